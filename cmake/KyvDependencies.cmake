@@ -1,0 +1,10 @@
+# Third-party libraries from the bootstrap's prefix (tools/build-deps).
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+find_package(Tiff CONFIG REQUIRED)
+find_package(pugixml CONFIG REQUIRED)
+find_package(lz4 CONFIG REQUIRED)
+find_package(xxHash CONFIG REQUIRED)
+find_package(OpenCV REQUIRED COMPONENTS core imgproc)
+find_package(GTest CONFIG REQUIRED)
+find_package(benchmark CONFIG REQUIRED)

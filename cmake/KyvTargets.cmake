@@ -1,0 +1,78 @@
+# Helpers that make one static library per folder, one GoogleTest executable
+# per tests/ folder and one benchmark executable per bench/ folder. Sources are
+# globbed so that adding a file needs no edit here.
+
+set(KYV_WARNINGS -Wall -Wextra)
+
+function(kyv_sources out dir)
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS
+       ${dir}/*.cpp ${dir}/*.c ${dir}/*.h ${dir}/*.hpp ${dir}/*.rc)
+  set(${out} ${_src} PARENT_SCOPE)
+endfunction()
+
+function(kyv_common_options target)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:${KYV_WARNINGS}>)
+  target_compile_definitions(${target} PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+                             _WIN32_WINNT=0x0A00 WINVER=0x0A00)
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+endfunction()
+
+# kyv_library(<folder> [LINK libs...])
+function(kyv_library folder)
+  cmake_parse_arguments(A "" "" "LINK" ${ARGN})
+  kyv_sources(src ${CMAKE_CURRENT_SOURCE_DIR})
+  list(FILTER src EXCLUDE REGEX "/CMakeLists.txt$")
+  set(target kyv_${folder})
+  set(_compiled ${src})
+  list(FILTER _compiled INCLUDE REGEX "\\.(c|cpp|rc)$")
+  if(NOT _compiled)
+    # A folder whose first sources are still to come is an empty library.
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp "namespace { [[maybe_unused]] int kyv_empty_unit; }\n")
+    list(APPEND src ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+  endif()
+  add_library(${target} STATIC ${src})
+  kyv_common_options(${target})
+  if(A_LINK)
+    target_link_libraries(${target} PUBLIC ${A_LINK})
+  endif()
+endfunction()
+
+# kyv_test_executable(<folder> LINK libs...): every source under tests/<folder>.
+function(kyv_test_executable folder)
+  cmake_parse_arguments(A "" "" "LINK" ${ARGN})
+  kyv_sources(src ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT src)
+    return()
+  endif()
+  set(target ${folder}_tests)
+  add_executable(${target} ${src})
+  kyv_common_options(${target})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${A_LINK} GTest::gmock GTest::gtest_main)
+  # Discovery at test time: a fresh Wine prefix takes seconds to start, which
+  # would make discovery at build time fail or crawl.
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       PROPERTIES ENVIRONMENT "KYV_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+endfunction()
+
+function(kyv_bench_executable folder)
+  cmake_parse_arguments(A "" "" "LINK" ${ARGN})
+  kyv_sources(src ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT src)
+    return()
+  endif()
+  set(target ${folder}_bench)
+  add_executable(${target} ${src})
+  kyv_common_options(${target})
+  target_link_libraries(${target} PRIVATE ${A_LINK} benchmark::benchmark_main benchmark::benchmark shlwapi)
+  set_property(GLOBAL APPEND PROPERTY KYV_BENCHMARKS ${target})
+endfunction()
+
+# Every Windows program of the build runs under Wine through a wrapper that
+# uses this build's own Wine prefix.
+set(KYV_WINE_RUN ${CMAKE_BINARY_DIR}/wine-run)
+file(WRITE ${KYV_WINE_RUN}
+"#!/usr/bin/env bash\nexport KYV_WINEPREFIX=\"${CMAKE_BINARY_DIR}/wineprefix\"\nexec \"${CMAKE_SOURCE_DIR}/tools/wine-run\" \"$@\"\n")
+file(CHMOD ${KYV_WINE_RUN} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${KYV_WINE_RUN})

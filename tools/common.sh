@@ -1,0 +1,40 @@
+# Shared set-up of tools/test, tools/run and tools/bench: system packages,
+# the third-party cache, and a configured build directory.
+# shellcheck shell=bash
+KYV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+KYV_BUILD="${KYV_BUILD_DIR:-$KYV_ROOT/build}"
+
+kyv_setup() {
+  "$KYV_ROOT/tools/setup-system"
+  local out
+  out=$("$KYV_ROOT/tools/build-deps")
+  KYV_PREFIX=$(printf '%s\n' "$out" | tail -n 1)
+  [ -f "$KYV_PREFIX/.complete" ] || { echo "dependency bootstrap failed" >&2; return 1; }
+}
+
+kyv_configure() {
+  local cached=""
+  [ -f "$KYV_BUILD/CMakeCache.txt" ] && cached=$(grep -s '^KYV_DEPS_PREFIX:' "$KYV_BUILD/CMakeCache.txt" | cut -d= -f2-)
+  if [ ! -f "$KYV_BUILD/build.ninja" ] || [ "$cached" != "$KYV_PREFIX" ]; then
+    cmake -S "$KYV_ROOT" -B "$KYV_BUILD" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$KYV_ROOT/cmake/mingw-w64-x86_64.cmake" \
+      -DKYV_DEPS_PREFIX="$KYV_PREFIX" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  fi
+}
+
+kyv_build() {  # kyv_build [targets...]
+  if [ "$#" -gt 0 ]; then
+    cmake --build "$KYV_BUILD" --target "$@"
+  else
+    cmake --build "$KYV_BUILD"
+  fi
+}
+
+# Runs a command inside a fresh virtual X display; the build's Wine server is
+# stopped before the display goes away so no Wine process outlives it.
+kyv_with_display() {
+  local rc=0
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$@" || rc=$?
+  KYV_WINEPREFIX="$KYV_BUILD/wineprefix" bash -c '. "$0/tools/wine-env"; "$KYV_WINESERVER" -k >/dev/null 2>&1' "$KYV_ROOT" || true
+  return $rc
+}
