@@ -1,0 +1,138 @@
+#include "common/AsyncCallHandler.h"
+
+#include <pthread.h>
+#include <windows.h>
+
+#include <exception>
+
+#include "common/kyv_string.h"
+#include "common/kyv_thread.h"
+
+namespace KYV {
+
+AsyncCallHandler::AsyncCallHandler(IAsyncCallListener& listener, const char* /*name*/) : m_listener(listener) {
+    m_worker = new std::thread(&AsyncCallHandler::Run, this);
+}
+
+AsyncCallHandler::~AsyncCallHandler() {
+    Stop();
+    for (IAsyncCallParameter* call : m_queue) {
+        delete call;
+    }
+    m_queue.clear();
+}
+
+void AsyncCallHandler::DoAsyncCall(IAsyncCallParameter& call) {
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_queue.push_back(&call);
+    }
+    m_workCondition.notify_one();
+}
+
+uint64_t AsyncCallHandler::GetNumberOfPendingAsyncCalls() {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    return m_queue.size();
+}
+
+bool AsyncCallHandler::IsBusy() {
+    return m_busy.load();
+}
+
+void AsyncCallHandler::Purge() {
+    std::deque<IAsyncCallParameter*> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        dropped.swap(m_queue);
+    }
+    // Deleted outside the mutex: a call's destructor may take locks of its own.
+    for (IAsyncCallParameter* call : dropped) {
+        delete call;
+    }
+    while (m_busy.load()) {
+        KYV::sleep(5);
+    }
+}
+
+void AsyncCallHandler::Stop() {
+    std::unique_lock<std::mutex> stopLock(m_stopMutex);
+    if (m_worker == nullptr) {
+        return;
+    }
+    m_stop.store(true);
+    {
+        // Taking the queue mutex orders the flag before a waiting worker's next predicate test.
+        std::lock_guard<std::mutex> queueLock(m_queueMutex);
+    }
+    m_workCondition.notify_one();
+    m_stoppedCondition.wait(stopLock, [this] { return m_workerEnded; });
+    // The worker has nothing left but its return; join so its thread is gone before the members.
+    m_worker->join();
+    delete m_worker;
+    m_worker = nullptr;
+}
+
+unsigned long AsyncCallHandler::GetThreadID() {
+    std::lock_guard<std::mutex> stopLock(m_stopMutex);
+    if (m_worker == nullptr) {
+        return 0;
+    }
+    return ::GetThreadId(static_cast<HANDLE>(pthread_gethandle(m_worker->native_handle())));
+}
+
+void AsyncCallHandler::Run() {
+    while (!m_stop.load()) {
+        IAsyncCallParameter* call = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(m_queueMutex);
+            m_workCondition.wait(lock, [this] { return !m_queue.empty() || m_stop.load(); });
+            if (!m_stop.load()) {
+                call = m_queue.front();
+                m_queue.pop_front();
+                m_busy.store(true);
+            }
+        }
+        if (call != nullptr) {
+            try {
+                RunCall(*call);
+            } catch (...) {
+                // Only the error report itself can get here (out of memory); nothing leaves the worker.
+            }
+            delete call;
+            m_busy.store(false);
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_stopMutex);
+    m_workerEnded = true;
+    m_stoppedCondition.notify_one();
+}
+
+void AsyncCallHandler::RunCall(IAsyncCallParameter& call) {
+    try {
+        m_listener.OnInvoke(call, *this);
+    } catch (exception& error) {
+        ReportError(error, call);
+    } catch (const std::exception& error) {
+        try {
+            string text;
+            text.format(L"std exception: %s", string(error.what()).c_str());
+            exception wrapped(text.c_str(), L"Unknown file", __LINE__, "Run");
+            ReportError(wrapped, call);
+        } catch (...) {
+            // Not even the error text could be made; the worker goes on.
+        }
+    } catch (...) {
+        exception wrapped(L"Unexcepted exception", L"Unknown file", __LINE__, "Run");
+        ReportError(wrapped, call);
+    }
+}
+
+void AsyncCallHandler::ReportError(exception& error, IAsyncCallParameter& call) {
+    try {
+        m_listener.OnError(error, call, *this);
+    } catch (...) {
+        // A failing error handler must not end the worker.
+    }
+}
+
+}  // namespace KYV

@@ -1,0 +1,75 @@
+#pragma once
+// A worker thread that runs queued calls one at a time in arrival order.
+//
+// Threads: clients call DoAsyncCall, GetNumberOfPendingAsyncCalls, IsBusy, Purge, Stop and the
+// destructor; the worker runs the listener's OnInvoke and OnError. Lock order: the stop mutex
+// before the queue mutex; the worker never holds both. Stop and Purge must not be called from
+// the listener (on the worker), since both wait for the worker.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "common/kyv_error.h"
+
+namespace KYV {
+
+class AsyncCallHandler;
+
+// One queued call; the client derives its record from it. The handler owns a queued call
+// and deletes it after running it or when it drops it unrun.
+class IAsyncCallParameter {
+public:
+    virtual ~IAsyncCallParameter() = default;
+};
+
+class IAsyncCallListener {
+public:
+    virtual ~IAsyncCallListener() = default;
+    // Runs one call on the worker thread.
+    virtual void OnInvoke(IAsyncCallParameter& call, AsyncCallHandler& handler) = 0;
+    // The call failed; an exception thrown from here is dropped.
+    virtual void OnError(exception& error, IAsyncCallParameter& call, AsyncCallHandler& handler) = 0;
+};
+
+class AsyncCallHandler {
+public:
+    // The listener must outlive the handler; the name has no effect. The worker starts at once.
+    AsyncCallHandler(IAsyncCallListener& listener, const char* name);
+    virtual ~AsyncCallHandler();
+    AsyncCallHandler(const AsyncCallHandler&) = delete;
+    AsyncCallHandler& operator=(const AsyncCallHandler&) = delete;
+
+    // Takes ownership of call, which must have been made with new.
+    virtual void DoAsyncCall(IAsyncCallParameter& call);
+    // Queued calls, not counting one that is running.
+    virtual uint64_t GetNumberOfPendingAsyncCalls();
+    virtual bool IsBusy();
+    // Deletes every queued call unrun, then waits until no call is running.
+    virtual void Purge();
+    // Ends the worker after the call it is running, if any; queued calls stay queued.
+    virtual void Stop();
+    // The worker's kernel thread identifier; 0 once stopped.
+    virtual unsigned long GetThreadID();
+
+private:
+    void Run();
+    void RunCall(IAsyncCallParameter& call);
+    void ReportError(exception& error, IAsyncCallParameter& call);
+
+    std::thread* m_worker = nullptr;  // owned; null once stopped
+    IAsyncCallListener& m_listener;
+    std::deque<IAsyncCallParameter*> m_queue;  // owned calls
+    std::mutex m_queueMutex;
+    std::condition_variable m_workCondition;
+    std::mutex m_stopMutex;
+    std::condition_variable m_stoppedCondition;
+    bool m_workerEnded = false;  // under m_stopMutex
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_busy{false};  // set under m_queueMutex in the step that takes a call
+};
+
+}  // namespace KYV

@@ -1,0 +1,107 @@
+#include "common/kyv_thread.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "common/kyv_error.h"
+
+namespace KYV {
+
+static_assert(sizeof(unsigned long) == sizeof(DWORD), "thread ids are DWORDs");
+
+Thread::Thread() = default;
+
+Thread::~Thread() {
+    Destroy();
+}
+
+bool Thread::Exists() const {
+    return is_valid_win32_handle(m_handle);
+}
+
+void Thread::Create(ThreadFunction function, void* argument) {
+    void* threadArgument = argument != nullptr ? argument : this;
+    DWORD id = 0;
+    HANDLE handle = ::CreateThread(nullptr, 0, function, threadArgument, 0, &id);
+    if (handle == nullptr) {
+        KYV_THROW(cant_create_thread, L"");
+    }
+    m_threadId = id;
+    m_handle = handle;
+}
+
+void Thread::Start() {
+    m_running.store(true);
+}
+
+void Thread::Stop() {
+    m_running.store(false);
+}
+
+bool Thread::IsRunning() const {
+    return m_running.load();
+}
+
+void Thread::Sleep() {
+    if (m_running.load() && m_pauseMilliseconds > 0) {
+        ::Sleep(static_cast<DWORD>(m_pauseMilliseconds));
+    }
+}
+
+void Thread::Destroy() {
+    if (!Exists()) {
+        return;
+    }
+    m_running.store(false);
+    ::WaitForSingleObject(m_handle, INFINITE);
+    ::CloseHandle(m_handle);
+    m_handle = nullptr;
+}
+
+resource_lock::resource_lock(void* mutex) : m_mutex(mutex) {
+    m_waitResult = ::WaitForSingleObject(mutex, INFINITE);
+    // The previous owner died holding it: the mutex is ours now and must be released.
+    if (m_waitResult == WAIT_ABANDONED) {
+        m_waitResult = WAIT_OBJECT_0;
+    }
+    if (m_waitResult != WAIT_OBJECT_0) {
+        m_mutex = nullptr;
+        KYV_THROW(exception, L"can't acquire the mutex");
+    }
+}
+
+resource_lock::~resource_lock() {
+    unlock();
+}
+
+void resource_lock::unlock() {
+    if (m_mutex != nullptr && m_waitResult == WAIT_OBJECT_0) {
+        ::ReleaseMutex(m_mutex);
+        m_mutex = nullptr;
+    }
+}
+
+bool memequal(const void* a, const void* b, unsigned long long length) {
+    return length == 0 || std::memcmp(a, b, static_cast<size_t>(length)) == 0;
+}
+
+bool VoidPtrToBoolean(const void* p) {
+    return p != nullptr;
+}
+
+void* BooleanToVoidPtr(bool value) {
+    return value ? reinterpret_cast<void*>(static_cast<uintptr_t>(1)) : nullptr;
+}
+
+void sleep(unsigned int milliseconds) {
+    ::Sleep(milliseconds);
+}
+
+void SetThreadName(const char* /*name*/, unsigned int /*threadId*/) {}
+
+bool is_valid_win32_handle(void* handle) {
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+}  // namespace KYV

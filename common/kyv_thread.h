@@ -1,0 +1,70 @@
+#pragma once
+// Thin wrappers over Win32 threads and mutexes. Handles are plain void* here so
+// that this header does not pull in <windows.h>.
+
+#include <atomic>
+
+namespace KYV {
+
+// A Win32 thread with a running flag that the thread function polls.
+// The flag is the only state shared with the started thread.
+class Thread {
+public:
+    using ThreadFunction = unsigned long (*)(void*);
+
+    Thread();
+    ~Thread();
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    bool Exists() const;
+    // Starts the thread at once; a null argument hands the thread this object.
+    // Throws KYV::cant_create_thread when the kernel refuses. Leaves the running flag alone.
+    void Create(ThreadFunction function, void* argument);
+    void Start();
+    void Stop();
+    bool IsRunning() const;
+    // Pauses for the pause interval while running; returns at once otherwise.
+    void Sleep();
+    // Clears the running flag, waits for the thread to end and closes its handle.
+    void Destroy();
+
+    int GetPauseInterval() const { return m_pauseMilliseconds; }
+    void SetPauseInterval(int milliseconds) { m_pauseMilliseconds = milliseconds; }
+    unsigned long GetThreadID() const { return m_threadId; }
+    void* GetHandle() const { return m_handle; }
+
+private:
+    unsigned long m_threadId = 0;  // written by the kernel at creation
+    void* m_handle = nullptr;
+    int m_pauseMilliseconds = 1;
+    std::atomic<bool> m_running{false};
+};
+
+// Holds a Win32 mutex (not owned) from construction until unlock or destruction.
+// An abandoned mutex counts as acquired; a failed wait throws.
+class resource_lock {
+public:
+    explicit resource_lock(void* mutex);
+    virtual ~resource_lock();
+    resource_lock(const resource_lock&) = delete;
+    resource_lock& operator=(const resource_lock&) = delete;
+
+    virtual void unlock();
+
+    unsigned long GetWaitResult() const { return m_waitResult; }
+
+private:
+    unsigned long m_waitResult = 0;
+    void* m_mutex = nullptr;  // null once released
+};
+
+bool memequal(const void* a, const void* b, unsigned long long length);
+// Booleans travel as notification data pointers: null is false.
+bool VoidPtrToBoolean(const void* p);
+void* BooleanToVoidPtr(bool value);
+void sleep(unsigned int milliseconds);
+void SetThreadName(const char* name, unsigned int threadId);
+bool is_valid_win32_handle(void* handle);
+
+}  // namespace KYV

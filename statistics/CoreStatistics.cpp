@@ -1,0 +1,278 @@
+#include "statistics/CoreStatistics.h"
+
+#include <atomic>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "common/kyv_error.h"
+#include "common/kyv_time.h"
+
+namespace KYV {
+
+namespace {
+
+// Numbers for made identifiers. Never reused, so a removed definition's identifier
+// can't come back for another one while the first is still registered elsewhere.
+std::atomic<unsigned long long> g_nextStatNumber{1};
+
+constexpr double kLargestReal = std::numeric_limits<double>::max();
+
+}  // namespace
+
+// ---- StatDefinition ----
+
+StatDefinition::StatDefinition() = default;
+
+StatDefinition::StatDefinition(StatName name) {
+    const StatParameters& row = StatDescriptions::getStatParameters(name);
+    const unsigned long long number = g_nextStatNumber.fetch_add(1);
+    Initialize(UniqueStatID(row.name + std::to_wstring(number)), name);
+}
+
+StatDefinition::StatDefinition(const UniqueStatID& id, StatName name) {
+    Initialize(id, name);
+}
+
+StatDefinition::StatDefinition(const UniqueStatID& id, StatName name, Listener* listener) {
+    Initialize(id, name);
+    SubscribeListener(listener);
+}
+
+StatDefinition::~StatDefinition() = default;
+
+void StatDefinition::Initialize(const UniqueStatID& id, StatName name) {
+    // Looked up first: an unknown row leaves the definition as it was.
+    const StatParameters& row = StatDescriptions::getStatParameters(name);
+    m_row = &row;
+    SetUpFromRow();
+    m_statName = name;
+    m_id = id;
+}
+
+void StatDefinition::SetUpFromRow() {
+    const StatParameters& row = *m_row;
+    bool averaging = false;
+    int window = 0;
+    std::unique_ptr<double[]> ring;
+    if (row.averaging == ALL_DATA) {
+        averaging = true;
+    } else if (row.averaging != NO_AVG) {
+        if (row.averaging < 0) {
+            throw std::bad_array_new_length();
+        }
+        averaging = true;
+        window = row.averaging;
+        ring = std::make_unique<double[]>(static_cast<size_t>(window));
+    }
+
+    m_value = 0;
+    m_average = 0;
+    m_time = nullptr;
+    m_received = 0;
+    m_averaged = 0;
+    m_throwAwayCount = 10;
+    m_sum = 0.0;
+    m_ringPosition = 0;
+    m_averaging = averaging;
+    m_window = window;
+    m_ring = std::move(ring);
+
+    // Tracked extremes start at the far end of the row's value type.
+    const bool integerRow = row.valueType == kVariantInt;
+    m_trackMin = row.minimum == CALC;
+    if (m_trackMin) {
+        if (integerRow) {
+            m_min = std::numeric_limits<int>::max();
+        } else {
+            m_min = kLargestReal;
+        }
+    } else {
+        m_min = row.minimum;
+    }
+    m_trackMax = row.maximum == CALC;
+    if (m_trackMax) {
+        if (integerRow) {
+            m_max = std::numeric_limits<int>::min();
+        } else {
+            m_max = -kLargestReal;
+        }
+    } else {
+        m_max = row.maximum;
+    }
+}
+
+void StatDefinition::SetValue(const LiberalVariant& value, Time* time) {
+    m_value = value;
+    m_time = time;
+    ++m_received;
+    if (m_received <= m_throwAwayCount) {
+        return;
+    }
+    if (m_trackMin && value < m_min) {
+        m_min = value;
+    }
+    if (m_trackMax && m_max < value) {
+        m_max = value;
+    }
+    if (m_averaging) {
+        UpdateAverage(value);
+    }
+    NotifyListeners(kValueAccepted, this);
+}
+
+void StatDefinition::SetThrowAwayCount(int count) {
+    m_throwAwayCount = count > 0 ? static_cast<uint64_t>(count) : 0;
+}
+
+void StatDefinition::ResetHistory() {
+    if (m_row != nullptr) {
+        SetUpFromRow();
+    }
+}
+
+void StatDefinition::UpdateAverage(const LiberalVariant& value) {
+    if (!m_averaging) {
+        return;
+    }
+    const double x = value.GetRealVal();
+    ++m_averaged;
+    if (m_window > 0) {
+        const uint64_t window = static_cast<uint64_t>(m_window);
+        if (m_averaged > window) {
+            m_averaged = window;
+        }
+        if (m_ringPosition == m_window) {
+            m_ringPosition = 0;
+        }
+        m_ring[m_ringPosition++] = x;
+        double sum = 0.0;
+        for (uint64_t i = 0; i < m_averaged; ++i) {
+            sum += m_ring[i];
+        }
+        m_sum = sum;
+        m_average = sum / static_cast<double>(m_averaged);
+        return;
+    }
+    if (m_sum > kLargestReal - x) {
+        // The running sum would overflow: start again from this value.
+        m_averaged = 1;
+        m_sum = x;
+        m_average = x;
+        return;
+    }
+    m_sum += x;
+    m_average = m_sum / static_cast<double>(m_averaged);
+}
+
+LiberalVariant& StatDefinition::GetValue(LiberalVariant& value, Time& time) const {
+    value = m_value;
+    if (m_time != nullptr) {
+        time = *m_time;
+    }
+    return value;
+}
+
+// ---- StatCollection ----
+
+StatCollection* StatCollection::m_singleton = nullptr;
+bool StatCollection::m_initialized = false;
+
+StatCollection::StatCollection() {
+    m_singleton = this;
+    m_initialized = true;
+}
+
+StatCollection::~StatCollection() {
+    m_singleton = nullptr;
+    m_initialized = false;
+}
+
+StatCollection& StatCollection::instance() {
+    static StatCollection collection;
+    return collection;
+}
+
+StatCollection::StatsMap& StatCollection::stats_map() {
+    static StatsMap map;
+    return map;
+}
+
+void StatCollection::StaticSubscribeListener(Listener* listener) {
+    instance().SubscribeListener(listener);
+}
+
+void StatCollection::StaticUnsubscribeListener(Listener* listener) {
+    instance().UnsubscribeListener(listener, false);
+}
+
+size_t StatCollection::GetStatCount() {
+    instance();
+    return stats_map().size();
+}
+
+void StatCollection::Clear() {
+    if (!m_initialized) {
+        return;
+    }
+    stats_map().clear();
+}
+
+void StatCollection::AddStatistic(StatDefinition* definition) {
+    StatCollection& collection = instance();
+    if (definition == nullptr) {
+        KYV_THROW(null_pointer_exception, L"no statistic to add");
+    }
+    StatsMap& map = stats_map();
+    const string key = definition->GetID().GetString();
+    if (map.find(key) != map.end()) {
+        KYV_THROW(exception, L"Stat object with specified uniqueID already in Stat Collection.");
+    }
+    map.emplace(key, definition);
+    try {
+        collection.NotifyListeners(kStatisticAdded, definition);
+    } catch (...) {
+        // The owner sees the failure and won't remove it, so don't keep it.
+        auto it = map.find(key);
+        if (it != map.end() && it->second == definition) {
+            map.erase(it);
+        }
+        throw;
+    }
+}
+
+void StatCollection::RemoveStatistic(StatDefinition* definition) {
+    StatsMap& map = stats_map();
+    const string key = definition != nullptr ? definition->GetID().GetString() : string();
+    auto it = map.find(key);
+    // Another definition under the same text is not this one.
+    if (definition == nullptr || it == map.end() || it->second != definition) {
+        KYV_THROW(exception, L"Stat object with specified uniqueID does not exist in Stat Collection.");
+    }
+    auto eraseEntry = [&map, &key, definition] {
+        auto found = map.find(key);
+        if (found != map.end() && found->second == definition) {
+            map.erase(found);
+        }
+    };
+    try {
+        instance().NotifyListeners(kStatisticRemoving, definition);
+    } catch (...) {
+        // The owner is going away: its entry must not outlive it.
+        eraseEntry();
+        throw;
+    }
+    eraseEntry();
+}
+
+StatDefinition* StatCollection::FindStatistic(UniqueStatID id) {
+    const StatsMap& map = stats_map();
+    auto it = map.find(id.GetString());
+    return it != map.end() ? it->second : nullptr;
+}
+
+const StatCollection::StatsMap& StatCollection::GetAllStats() {
+    return stats_map();
+}
+
+}  // namespace KYV
