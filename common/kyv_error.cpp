@@ -10,8 +10,7 @@ namespace {
 
 void narrow_copy(char* out, const char* in, size_t capacity) {
     size_t n = 0;
-    for (; n + 1 < capacity && in[n]; ++n)
-        out[n] = in[n];
+    for (; n + 1 < capacity && in[n]; ++n) out[n] = in[n];
     out[n] = 0;
 }
 

@@ -43,13 +43,13 @@ private:
 };
 
 // Declares a family member that prepends its category text to the message.
-#define KYV_EXCEPTION_CLASS(Name, Base, Category)                                      \
-    class Name : public Base {                                                         \
-    public:                                                                            \
+#define KYV_EXCEPTION_CLASS(Name, Base, Category)                                         \
+    class Name : public Base {                                                            \
+    public:                                                                               \
         Name(const wchar_t* message, const wchar_t* file, int line, const char* function) \
-            : Base(message, file, line, function) {                                    \
-            prepend(Category);                                                         \
-        }                                                                              \
+            : Base(message, file, line, function) {                                       \
+            prepend(Category);                                                            \
+        }                                                                                 \
     }
 
 KYV_EXCEPTION_CLASS(io_exception, exception, "I/O error");
@@ -65,7 +65,8 @@ KYV_EXCEPTION_CLASS(media_library_exception, exception, "media library error");
 KYV_EXCEPTION_CLASS(out_of_memory_exception, exception, "out of memory");
 KYV_EXCEPTION_CLASS(divide_by_zero_exception, exception, "cannot divide by zero");
 KYV_EXCEPTION_CLASS(cant_register_window_class, exception, "can't register window class");
-KYV_EXCEPTION_CLASS(variable_already_initialized_exception, exception, "variable has already been initialized");
+KYV_EXCEPTION_CLASS(variable_already_initialized_exception, exception,
+                    "variable has already been initialized");
 KYV_EXCEPTION_CLASS(cant_create_thread, exception, "can't create thread");
 
 KYV_EXCEPTION_CLASS(bad_filename, io_exception, "bad filename");
@@ -85,11 +86,13 @@ KYV_EXCEPTION_CLASS(cant_read_stream_exception, io_exception, "can't read stream
 KYV_EXCEPTION_CLASS(lib_not_initialized_exception, library_exception, "library is not initialized");
 
 KYV_EXCEPTION_CLASS(variant_null_exception, variant_exception, "variant is null");
-KYV_EXCEPTION_CLASS(incorrect_type_request_exception, variant_exception, "type requested does not match type stored");
+KYV_EXCEPTION_CLASS(incorrect_type_request_exception, variant_exception,
+                    "type requested does not match type stored");
 
 KYV_EXCEPTION_CLASS(null_pointer_exception, bad_pointer_exception, "the pointer is bad");
 
-KYV_EXCEPTION_CLASS(cant_convert_to_int_exception, cant_typecast_exception, "string cannot be converted to int");
+KYV_EXCEPTION_CLASS(cant_convert_to_int_exception, cant_typecast_exception,
+                    "string cannot be converted to int");
 
 KYV_EXCEPTION_CLASS(video_is_image, media_library_exception,
                     "video is actually a still image (filename not using ZOM extension?)");

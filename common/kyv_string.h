@@ -44,6 +44,7 @@ public:
 
     string operator+(const string& s) const;
     string operator+(const std::wstring& s) const;
+    string operator+(std::wstring&& s) const;  // else ambiguous with std::operator+ on rvalues
     string operator+(const std::string& s) const;
     string operator+(const wchar_t* s) const;
     string operator+(const char* s) const;

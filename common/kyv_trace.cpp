@@ -24,12 +24,12 @@ public:
 };
 traceBufInit s_traceBufInit;
 
-// Built before main so that the visibility stack exists for the whole run.
-TraceSettingsStack& s_settingsStack = trace_settings_stack();
+// Built before main so that the visibility stack exists for the whole run; trace itself goes
+// through trace_settings_stack() so that tracing from other static initialisers is safe too.
+[[maybe_unused]] TraceSettingsStack& s_settingsStack = trace_settings_stack();
 
 void write_line(const wchar_t* line) {
-    if (TraceSink sink = s_sink.load(std::memory_order_acquire))
-        sink(line);
+    if (TraceSink sink = s_sink.load(std::memory_order_acquire)) sink(line);
     OutputDebugStringW(line);
 }
 
@@ -46,17 +46,14 @@ TraceSettingsStack::TraceSettingsStack() { m_entries.reserve(20); }
 
 void TraceSettingsStack::Push(const TraceSettings& settings) {
     m_entries.push_back(settings);
-    if (!settings.IsVisible())
-        m_visible.store(false, std::memory_order_relaxed);
+    if (!settings.IsVisible()) m_visible.store(false, std::memory_order_relaxed);
 }
 
 void TraceSettingsStack::Pop() {
-    if (m_entries.empty())
-        return;
+    if (m_entries.empty()) return;
     m_entries.pop_back();
     bool visible = true;
-    for (const TraceSettings& entry : m_entries)
-        visible = visible && entry.IsVisible();
+    for (const TraceSettings& entry : m_entries) visible = visible && entry.IsVisible();
     m_visible.store(visible, std::memory_order_relaxed);
 }
 
@@ -67,15 +64,13 @@ TraceVisibilityChange::TraceVisibilityChange(bool visible) : m_active(true) {
 TraceVisibilityChange::~TraceVisibilityChange() { Release(); }
 
 void TraceVisibilityChange::Release() {
-    if (!m_active)
-        return;
+    if (!m_active) return;
     m_active = false;
     trace_settings_stack().Pop();
 }
 
 void trace(const wchar_t* fmt, ...) {
-    if (!s_settingsStack.IsTracingVisible())
-        return;
+    if (!trace_settings_stack().IsTracingVisible()) return;
     wchar_t line[kTraceLine];
     va_list args;
     va_start(args, fmt);
@@ -85,23 +80,20 @@ void trace(const wchar_t* fmt, ...) {
 }
 
 void trace_nodup(wchar_t* prev, const wchar_t* fmt, ...) {
-    if (!s_settingsStack.IsTracingVisible())
-        return;
+    if (!trace_settings_stack().IsTracingVisible()) return;
     wchar_t line[kTraceLine];
     va_list args;
     va_start(args, fmt);
     format_into(line, kTraceLine, fmt, args);
     va_end(args);
-    if (std::wcscmp(line, prev) == 0)
-        return;
+    if (std::wcscmp(line, prev) == 0) return;
     std::wcsncpy(prev, line, kTraceLine - 1);
     prev[kTraceLine - 1] = 0;
     write_line(line);
 }
 
 void trace_text(const wchar_t* text) {
-    if (s_settingsStack.IsTracingVisible())
-        write_line(text);
+    if (trace_settings_stack().IsTracingVisible()) write_line(text);
 }
 
 }  // namespace KYV
