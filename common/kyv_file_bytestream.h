@@ -1,0 +1,60 @@
+// The byte stream over one file on disk, and its UTF-16 text-writing variant.
+#pragma once
+
+#include <cstdio>
+
+#include "common/kyv_bytestream.h"
+#include "common/kyv_file_stream.h"
+#include "statistics/CoreStatistics.h"
+
+namespace KYV {
+
+// The file is open from the end of construction on. Typed values are big-endian on x86-64 until
+// SetEndianType is called (a new stream has byte order 0). Every read feeds "Physical read rate".
+class FileByteStream : public ByteStream {
+public:
+    FileByteStream(string path, bytestream::io_mode mode);
+    ~FileByteStream() override;
+    FileByteStream(const FileByteStream&) = delete;
+    FileByteStream& operator=(const FileByteStream&) = delete;
+
+    using ByteStream::Read;
+    using ByteStream::Write;
+
+    string GetFilename() override;
+    unsigned long long Read(unsigned char* buffer, unsigned long long count) override;
+    unsigned long long Write(unsigned char const* buffer, unsigned long long count) override;
+    void SetPosition(unsigned long long position) override;
+    void SetPosition(long long offset, SeekOrigin origin) override;
+    unsigned long long GetPosition() override;
+    bool IsEndOfFile() override;
+    bool AreWeDirectReading() const override { return true; }
+    IByteStreamPerformanceStats* GetPerformanceStats() const override { return m_performanceStats; }
+    void SetPerformanceStats(IByteStreamPerformanceStats* stats) override { m_performanceStats = stats; }
+    void SetDirectReads(bool) override {}
+
+    void Initialize(bytestream::io_mode mode);
+    // Closes the file now and reports a failed flush (a saved file that did not reach the disk)
+    // as io_exception "can't close file". Afterwards every operation throws "File stream is null".
+    void Close();
+
+private:
+    FILE* OpenFile();
+
+    string m_filename;
+    FILE* m_file = nullptr;
+    StatDefinition m_readRate;
+    IByteStreamPerformanceStats* m_performanceStats = nullptr;  // not owned
+};
+
+// Writes a byte-order mark (FF FE) on creation, then little-endian UTF-16 text without terminator.
+class Utf16OutputFileByteStream : public FileByteStream {
+public:
+    explicit Utf16OutputFileByteStream(const string& path);
+
+    using FileByteStream::Write;
+    // Returns the number of bytes written.
+    virtual unsigned long long Write(string const& text);
+};
+
+}  // namespace KYV
