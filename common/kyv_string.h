@@ -109,3 +109,7 @@ int hex_to_int(wchar_t c);  // throws KYV::data_exception for a non-hex digit
 uint64_t hex_to_int(const string& text);
 
 }  // namespace KYV
+
+// Lets KYV::string key unordered containers like std::wstring.
+template <>
+struct std::hash<KYV::string> : std::hash<std::wstring> {};

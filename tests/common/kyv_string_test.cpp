@@ -7,6 +7,7 @@
 #include <ostream>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "common/kyv_error.h"
@@ -188,6 +189,12 @@ TEST(StringGet, CopiesExactlyCountCharacters) {
     string(L"abcdef").get(buf, 3);
     EXPECT_EQ(std::string(buf, 4), std::string("abc\0", 4));
     EXPECT_EQ(buf[4], 'Z');
+}
+
+TEST(StringHash, MatchesWideString) {
+    std::unordered_set<string> set{string(L"a"), string("a"), string(L"b")};
+    EXPECT_EQ(set.size(), 2u);
+    EXPECT_EQ(std::hash<string>{}(string(L"xy")), std::hash<std::wstring>{}(L"xy"));
 }
 
 TEST(StringMin, FirstOnTie) {
