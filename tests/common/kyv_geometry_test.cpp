@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "common/kyv_error.h"
@@ -233,6 +234,8 @@ struct RoundCase {
     int expected;
 };
 
+void PrintTo(const RoundCase& c, std::ostream* os) { *os << c.value; }
+
 class RoundTest : public testing::TestWithParam<RoundCase> {};
 
 TEST_P(RoundTest, HalvesGoUp) {
@@ -251,6 +254,8 @@ struct ModulusCase {
     int b;
     int expected;
 };
+
+void PrintTo(const ModulusCase& c, std::ostream* os) { *os << c.a << " mod " << c.b; }
 
 class SignedModulusTest : public testing::TestWithParam<ModulusCase> {};
 
