@@ -1,0 +1,117 @@
+#include "decoder/Lz4FastDecompress.h"
+
+#include <cstring>
+
+namespace {
+
+inline void copy8(uint8_t* d, const uint8_t* s) { std::memcpy(d, s, 8); }
+
+// Adds extension bytes to a length of 15: bytes are added up to and
+// including the first one that is not 255. False when the block ends first.
+inline bool readLengthExtension(const uint8_t*& ip, const uint8_t* iend, uint64_t& length) {
+    for (;;) {
+        if (ip >= iend) return false;
+        const uint8_t b = *ip++;
+        length += b;
+        if (b != 255) return true;
+    }
+}
+
+// Forward copy of a match that lies offset bytes behind op. An offset below
+// the length repeats the last offset bytes, as a byte-by-byte copy would.
+// The caller guarantees offset <= produced bytes and op + length <= oend.
+inline void copyMatch(uint8_t* op, uint64_t offset, uint64_t length, uint8_t* oend) {
+    const uint8_t* match = op - offset;
+    uint8_t* const cpyEnd = op + length;
+    if (offset == 1) {
+        std::memset(op, *match, length);
+        return;
+    }
+    if (offset < 8) {
+        // The first bytes make the pattern period a multiple of offset that is
+        // at least 8, after which 8-byte steps never read unwritten bytes.
+        uint64_t period = offset;
+        while (period < 8) period += offset;
+        const uint64_t head = length < period ? length : period;
+        for (uint64_t i = 0; i < head; ++i) op[i] = match[i];
+        op += head;
+        match = op - period;
+    }
+    if (cpyEnd + 8 <= oend) {
+        while (op < cpyEnd) {
+            copy8(op, match);
+            op += 8;
+            match += 8;
+        }
+        return;
+    }
+    while (op < cpyEnd) *op++ = *match++;
+}
+
+}  // namespace
+
+const uint8_t SHR4table[256] = {
+#define KYV_SHR4_ROW(h) h, h, h, h, h, h, h, h, h, h, h, h, h, h, h, h
+    KYV_SHR4_ROW(0),  KYV_SHR4_ROW(1),  KYV_SHR4_ROW(2),  KYV_SHR4_ROW(3),
+    KYV_SHR4_ROW(4),  KYV_SHR4_ROW(5),  KYV_SHR4_ROW(6),  KYV_SHR4_ROW(7),
+    KYV_SHR4_ROW(8),  KYV_SHR4_ROW(9),  KYV_SHR4_ROW(10), KYV_SHR4_ROW(11),
+    KYV_SHR4_ROW(12), KYV_SHR4_ROW(13), KYV_SHR4_ROW(14), KYV_SHR4_ROW(15),
+#undef KYV_SHR4_ROW
+};
+
+int64_t Lz4DecodeBlock(const uint8_t* block, uint64_t blockSize, uint8_t* output, uint64_t outputCapacity) {
+    if (blockSize == 0) return 0;  // an empty block unpacks to nothing
+    if (!block || !output) return -1;
+    const uint8_t* ip = block;
+    const uint8_t* const iend = block + blockSize;
+    uint8_t* op = output;
+    uint8_t* const oend = output + outputCapacity;
+
+    for (;;) {
+        if (ip >= iend) return -1;  // the block ended after a match
+        const unsigned token = *ip++;
+
+        uint64_t literals = SHR4table[token];
+        if (literals == 15 && !readLengthExtension(ip, iend, literals)) return -1;
+        if (literals > static_cast<uint64_t>(iend - ip) || literals > static_cast<uint64_t>(oend - op))
+            return -1;
+        if (literals <= 16 && ip + 16 <= iend && op + 16 <= oend) {
+            // Over-copying into slack that the next step overwrites anyway.
+            copy8(op, ip);
+            copy8(op + 8, ip + 8);
+        } else {
+            std::memcpy(op, ip, literals);
+        }
+        ip += literals;
+        op += literals;
+        if (ip >= iend) break;  // a valid block ends with its literal run
+
+        if (iend - ip < 2) return -1;
+        uint64_t offset = static_cast<uint64_t>(ip[0]) | (static_cast<uint64_t>(ip[1]) << 8);
+        ip += 2;
+        if (offset == 0) offset = 1;  // offset 0 repeats the last byte
+        if (offset > static_cast<uint64_t>(op - output)) return -1;
+
+        uint64_t matchLength = token & 15;
+        if (matchLength == 15 && !readLengthExtension(ip, iend, matchLength)) return -1;
+        matchLength += 4;
+        if (matchLength > static_cast<uint64_t>(oend - op)) return -1;
+        copyMatch(op, offset, matchLength, oend);
+        op += matchLength;
+    }
+    return op - output;
+}
+
+int Lz4FastDecompress(const uint8_t* frame, uint64_t frameSize, uint8_t* output, uint64_t outputCapacity,
+                      uint64_t* outputSize) {
+    if (outputSize) *outputSize = 0;
+    if (!frame || !outputSize || frameSize < kLz4FirstBlockOffset) return -1;
+    const uint32_t word = static_cast<uint32_t>(frame[7]) | (static_cast<uint32_t>(frame[8]) << 8) |
+                          (static_cast<uint32_t>(frame[9]) << 16) | (static_cast<uint32_t>(frame[10]) << 24);
+    if (word & 0x80000000u) return -1;  // stored blocks are used in place
+    if (word > frameSize - kLz4FirstBlockOffset) return -1;
+    const int64_t produced = Lz4DecodeBlock(frame + kLz4FirstBlockOffset, word, output, outputCapacity);
+    if (produced < 0) return -1;
+    *outputSize = static_cast<uint64_t>(produced);
+    return 0;
+}
