@@ -32,4 +32,14 @@ void SelectFractalKernels(KernelImpl impl);
 constexpr int kKernelTableRows = 9;
 constexpr int KernelEntryIndex(int tableRow, int level) { return 5 * tableRow + level; }
 
+// Byte offset from range + displacement to the top-left of the 2S x 2S
+// source area of a two-to-one kernel of level L: the range block sits in the
+// middle of the area (S = 4, 8, 16), one pixel in unless zoomed (S = 2), or
+// at its corner (S = 1).
+inline int64_t TwoToOneCornerOffset(const KYVDecodingContext* ctx, int level) {
+    if (level == 0) return 0;
+    if (level == 1) return ctx->two_to_one2x2rangecorner_offset;
+    return -(int64_t{1} << (level - 1)) * (4 + static_cast<int64_t>(ctx->Framebufwidth));
+}
+
 } // namespace KYV

@@ -3,6 +3,7 @@
 // implementation. Included by the table module only.
 #include "decoder/FrameUtils.h"
 #include "decoder/InitDec.h"
+#include "decoder/Kernels.h"
 #include "decoder/KernelsCore.h"
 
 namespace KYV::kernels {
@@ -84,19 +85,6 @@ void OneToOneEntry(KYVDecodingContext* ctx, uint8_t* dest, int64_t d, uint32_t q
     ctx->faultSite = site;
 }
 
-// Corner of the 2S x 2S source area relative to range + displacement.
-template <int L>
-inline int64_t TwoToOneCorner(const KYVDecodingContext* ctx) {
-    constexpr int kS = 1 << L;
-    if constexpr (kS == 1) {
-        return 0;
-    } else if constexpr (kS == 2) {
-        return ctx->two_to_one2x2rangecorner_offset;
-    } else {
-        return -static_cast<int64_t>(kS / 2) * (4 + static_cast<int64_t>(ctx->Framebufwidth));
-    }
-}
-
 template <int L, int P, bool Alpha, bool Sse2>
 void TwoToOneEntry(KYVDecodingContext* ctx, uint8_t* dest, int64_t d, uint32_t q, KYVBitCursor* cursor,
                    int32_t statsFlag) {
@@ -104,7 +92,7 @@ void TwoToOneEntry(KYVDecodingContext* ctx, uint8_t* dest, int64_t d, uint32_t q
     const int32_t site = ctx->faultSite;
     ctx->faultSite = KYVFAULT_TWO24A_1 + L;
     const uint32_t qvec = SettleQVector<P>(ctx, L, q, cursor, statsFlag, kTwoRefine);
-    const uint8_t* area = dest + d + TwoToOneCorner<L>(ctx);
+    const uint8_t* area = dest + d + TwoToOneCornerOffset(ctx, L);
     if constexpr (Sse2) {
         TwoToOneSse2<kS, Alpha>(dest, area, ctx->Framebufwidth, qvec, ctx->alpha, ctx->scratchblock);
     } else {
