@@ -19,7 +19,10 @@ Broadcaster::~Broadcaster() {
 }
 
 void Broadcaster::Subscribe(Listener* listener) {
-    push_back_unique(m_listeners, listener);
+    // A null entry would only fault at the next notification.
+    if (listener != nullptr) {
+        push_back_unique(m_listeners, listener);
+    }
 }
 
 void Broadcaster::SubscribeListener(Listener* listener) {

@@ -31,7 +31,7 @@ public:
     // listener that destroyed it returns.
     virtual ~Broadcaster();
 
-    // Appends the listener unless it is already subscribed.
+    // Appends the listener unless it is already subscribed (or null).
     virtual void Subscribe(Listener* listener);
     virtual void SubscribeListener(Listener* listener);
     // Removes the listener; with deleteListener set, also deletes it, subscribed or not.

@@ -77,6 +77,12 @@ TEST_F(BroadcasterTest, SubscribingTwiceKeepsOneEntry) {
     EXPECT_EQ(Notify(3), Log{});
 }
 
+TEST_F(BroadcasterTest, NullListenerIsNeverSubscribed) {
+    broadcaster.Subscribe(nullptr);
+    broadcaster.Subscribe(&a);
+    EXPECT_EQ(Notify(1), Log{"A1"});
+}
+
 TEST_F(BroadcasterTest, UnsubscribingAStrangerChangesNothing) {
     SubscribeAll();
     Recorder stranger("S", log);
