@@ -1,0 +1,112 @@
+#include "common/logger/KYVLoggerOutputs.h"
+
+#include <windows.h>
+
+#include <cstdarg>
+#include <cstring>
+
+namespace KYV {
+
+namespace {
+
+constexpr size_t kMaxNameLength = 1023;
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// Creates every folder of the chain; existing folders and errors are ignored.
+void create_folder_chain(const std::string& folder)
+{
+    for (size_t i = 0; i < folder.size(); ++i) {
+        if (is_separator(folder[i]) && i >= 2)
+            CreateDirectoryA(folder.substr(0, i).c_str(), nullptr);
+    }
+    CreateDirectoryA(folder.c_str(), nullptr);
+}
+
+}  // namespace
+
+CLogFile::~CLogFile()
+{
+    close();
+}
+
+void CLogFile::set_name(const char* title)
+{
+    m_title = title ? title : "";
+}
+
+void CLogFile::open(const char* baseName, const char* extension)
+{
+    const std::string name = std::string(baseName ? baseName : "") + "." + extension;
+    if (name.size() > kMaxNameLength)
+        throw "can't open log file for writing";
+    const size_t last = name.find_last_of("\\/");
+    if (last != std::string::npos)
+        create_folder_chain(name.substr(0, last));
+    m_file = std::fopen(name.c_str(), "wb");
+    if (!m_file)
+        throw "can't open log file for writing";
+}
+
+void CLogFile::close()
+{
+    if (!m_file)
+        return;
+    try {
+        write_footer();
+    } catch (...) {
+        // A footer that cannot be written still lets the file close.
+    }
+    std::fflush(m_file);
+    std::fclose(m_file);
+    m_file = nullptr;
+}
+
+void CLogFile::print(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int written = m_file ? std::vfprintf(m_file, format, args) : -1;
+    va_end(args);
+    if (written < 0)
+        throw "can't write to log file";
+}
+
+void CLogFile::put(const std::string& text)
+{
+    if (!m_file || std::fwrite(text.data(), 1, text.size(), m_file) != text.size())
+        throw "can't write to log file";
+}
+
+CLogFileTabDelimited::CLogFileTabDelimited(const char* baseName, const char* title, bool flushEachEvent)
+    : m_flushEachEvent(flushEachEvent)
+{
+    set_name(title);
+    m_timePrecision = 2;
+    open(baseName, "txt");
+    write_header();
+}
+
+CLogFileTabDelimited::~CLogFileTabDelimited()
+{
+    close();
+}
+
+void CLogFileTabDelimited::write_header()
+{
+    print("%s\r\n\r\n", m_title.c_str());
+    print("Time\tLevel\tSeverity\t\tProcess\tThread\tModule\tFunction\tContext\tMessage\r\n");
+    std::fflush(m_file);
+}
+
+void CLogFileTabDelimited::write(const loggerHost_logevent& e)
+{
+    print("%02d:%02d:%02d:%04d:%04d:%04d\t%d\t%d\t%s\t%d\t%d\t%s(%d)\t%s()\t%s\t%s\r\n", int(e.time.hours),
+          int(e.time.minutes), int(e.time.seconds), int(e.time.milliseconds), int(e.time.microseconds),
+          int(e.time.nanoseconds), e.level, e.severity, KYV_logger_readable_severity(e.severity), int(e.process_id),
+          int(e.thread_id), e.file.c_str(), e.line, e.function.c_str(), e.context.c_str(), e.message.c_str());
+    if (m_flushEachEvent)
+        std::fflush(m_file);
+}
+
+}  // namespace KYV
