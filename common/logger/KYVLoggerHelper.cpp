@@ -1,7 +1,5 @@
 #include "common/logger/KYVLoggerHelper.h"
 
-#include <climits>
-
 #include "include_pool/KYVCLogger.h"
 
 KYVLoggerHelper* KYVLoggerHelper::m_loggerHelper = nullptr;
