@@ -43,15 +43,16 @@ StatDefinition::~StatDefinition() = default;
 
 void StatDefinition::Initialize(const UniqueStatID& id, StatName name) {
     // Looked up first: an unknown row leaves the definition as it was.
-    const StatParameters& row = StatDescriptions::getStatParameters(name);
-    m_row = &row;
-    SetUpFromRow();
-    m_statName = name;
+    InitializeFromRow(id, StatDescriptions::getStatParameters(name));
+}
+
+void StatDefinition::InitializeFromRow(const UniqueStatID& id, const StatParameters& row) {
+    SetUpFromRow(row);
+    m_statName = row.id;
     m_id = id;
 }
 
-void StatDefinition::SetUpFromRow() {
-    const StatParameters& row = *m_row;
+void StatDefinition::SetUpFromRow(const StatParameters& row) {
     bool averaging = false;
     int window = 0;
     std::unique_ptr<double[]> ring;
@@ -66,6 +67,7 @@ void StatDefinition::SetUpFromRow() {
         ring = std::make_unique<double[]>(static_cast<size_t>(window));
     }
 
+    m_row = &row;
     m_value = 0;
     m_average = 0;
     m_time = nullptr;
@@ -127,7 +129,7 @@ void StatDefinition::SetThrowAwayCount(int count) {
 
 void StatDefinition::ResetHistory() {
     if (m_row != nullptr) {
-        SetUpFromRow();
+        SetUpFromRow(*m_row);
     }
 }
 

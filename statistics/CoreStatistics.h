@@ -66,8 +66,13 @@ public:
     StatName GetStatName() const { return m_statName; }
     uint64_t GetValueCount() const { return m_received; }
 
+protected:
+    // Binds to a row that the caller keeps alive for the definition's life.
+    void InitializeFromRow(const UniqueStatID& id, const StatParameters& row);
+
 private:
-    void SetUpFromRow();
+    // Allocates before it changes anything, so a failure leaves the definition as it was.
+    void SetUpFromRow(const StatParameters& row);
 
     StatName m_statName = kStatFilename;
     UniqueStatID m_id;
