@@ -61,11 +61,8 @@ void Thread::Destroy() {
 
 resource_lock::resource_lock(void* mutex) : m_mutex(mutex) {
     m_waitResult = ::WaitForSingleObject(mutex, INFINITE);
-    // The previous owner died holding it: the mutex is ours now and must be released.
-    if (m_waitResult == WAIT_ABANDONED) {
-        m_waitResult = WAIT_OBJECT_0;
-    }
-    if (m_waitResult != WAIT_OBJECT_0) {
+    // WAIT_ABANDONED: the previous owner died holding it; the mutex is ours all the same.
+    if (m_waitResult != WAIT_OBJECT_0 && m_waitResult != WAIT_ABANDONED) {
         m_mutex = nullptr;
         KYV_THROW(exception, L"can't acquire the mutex");
     }
@@ -76,7 +73,7 @@ resource_lock::~resource_lock() {
 }
 
 void resource_lock::unlock() {
-    if (m_mutex != nullptr && m_waitResult == WAIT_OBJECT_0) {
+    if (m_mutex != nullptr) {
         ::ReleaseMutex(m_mutex);
         m_mutex = nullptr;
     }

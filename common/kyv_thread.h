@@ -52,11 +52,12 @@ public:
 
     virtual void unlock();
 
+    // WAIT_OBJECT_0 or WAIT_ABANDONED; either way the lock held the mutex.
     unsigned long GetWaitResult() const { return m_waitResult; }
 
 private:
     unsigned long m_waitResult = 0;
-    void* m_mutex = nullptr;  // null once released
+    void* m_mutex = nullptr;  // set while held; null once released
 };
 
 bool memequal(const void* a, const void* b, unsigned long long length);

@@ -194,6 +194,10 @@ struct ErrorCase {
     bool isDataError;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class AsyncCallErrors : public AsyncCallHandlerTest, public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(AsyncCallErrors, FailureBecomesOneOnErrorAndTheWorkerGoesOn) {

@@ -191,6 +191,7 @@ TEST(ResourceLock, AbandonedMutexIsTakenAndReleased) {
     owner.join();
     {
         KYV::resource_lock lock(m.handle);
+        EXPECT_EQ(static_cast<unsigned long>(WAIT_ABANDONED), lock.GetWaitResult());
         EXPECT_FALSE(free_for_other_thread(m.handle));
     }
     EXPECT_TRUE(free_for_other_thread(m.handle));

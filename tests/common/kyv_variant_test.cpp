@@ -133,6 +133,10 @@ const LiberalCase kLiberalCases[] = {
      ok(std::wstring(L"false"))},
 };
 
+void PrintTo(const LiberalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LiberalConversion : public ::testing::TestWithParam<LiberalCase> {};
 
 TEST_P(LiberalConversion, GettersConvertOrThrow) {
