@@ -1,0 +1,59 @@
+#pragma once
+// Diagnostics of the procedural decoder: post-mortems of failed passes in
+// the context's dump file, the classification of caught faults, result-code
+// texts, and developer dumps (never called by the decoder itself).
+#include <cstdint>
+#include <cstdio>
+
+#include "decoder/InitDec.h"
+
+// Post-mortems stop once a dump file has reached this size, so a damaged
+// stream can neither grow it without bound nor keep slowing decoding down.
+constexpr long kMaxDumpFileBytes = 1L << 20;
+
+// Description of a result code or its negation; "No description" otherwise.
+const char* GetDecoderErrorDescription(int code);
+const char* GetExceptionString(uint32_t code);
+const char* GetExceptionFlag(uint32_t flags);
+// Runs the run-time heap check; *status receives its result.
+const char* GetHeapCheckString(int* status);
+
+// 1 when a fault caught in the colour-fill pass may be continued (-7), 0 when
+// it is critical (-5). record/faultContext: EXCEPTION_RECORD*, CONTEXT*.
+int IsCriticalError(const void* exceptionRecord, const void* faultContext);
+// Makes the fault guard use IsCriticalError; done once by the first decode.
+void InstallDecoderFaultClassifier();
+
+// Appends one post-mortem of the context to its dump file.
+void DumpDecoderInformation(KYVDecodingContext* ctx, const char* heading);
+// Sections of a post-mortem.
+void DumpDecodingContextToFile(const KYVDecodingContext* ctx, FILE* file);
+void DumpStats(const KYVDecodingContextStats* stats, FILE* file);
+void WalkStack(FILE* file);
+void DumpStackInformation(FILE* file);
+void InterpretException(uint32_t code, uint32_t flags, const void* address, FILE* file);
+void DumpExceptionRegisters(const KYVDecodingContext* ctx, FILE* file);
+// Walks at most maxFrames frames from faultContext (a CONTEXT*, or null for
+// the caller's own) under lock (a CRITICAL_SECTION*); returns the result of
+// the last symbol lookup.
+int WalkStackFrames(void* lock, const void* faultContext, int* frameCount, int maxFrames, FILE* file);
+
+// Line, source file name (after the last backslash) and symbol of address;
+// 0 when both were found, else the system error of the last failed lookup
+// (then 0, "<No File>" and "<No Symbol>"). Buffers hold 260 characters.
+int GetSymFileLine(void* process, uint64_t address, unsigned* line, char* fileName, char* symbolName);
+// The part of path after its last backslash (all of it without one).
+const char* SplitFilePath(const char* path);
+
+// Developer dumps at fixed paths; the decoder never calls them.
+void DumpAllTables(const KYVDecodingContext* ctx);
+void DumpTable(const char* name, const void* address, unsigned long size, int elementSize);
+void DumpDecodingContext(const KYVDecodingContext* ctx, int number);
+void WriteTempRGBFrame(const KYVDecodingContext* ctx);
+void PrintStackFrames();
+void PrintStackInformation();
+void PrintExceptionRecord(const void* exceptionRecord);
+void WalkHeapWithInfo(int maximumBlocks);
+long HL_do_cfs_Handler(void* exceptionPointers);
+// The table dump into any file (DumpTable's body), for tests.
+void WriteTable(FILE* file, const char* name, const void* address, unsigned long size, int elementSize);
