@@ -17,14 +17,26 @@ constexpr int32_t kMarginRows = 32;
 
 KYVDecoderFaultInjection g_injection{};
 
-// One process-wide lock for Debug Help, made by the first context and kept for the process's life:
-// contexts on several workers come and go, so it must never be re-created or deleted under them.
+// One process-wide lock for Debug Help. Contexts on several workers come and go, so it lives from the
+// first live context to the last: never re-created or deleted while any context exists.
 CRITICAL_SECTION dbgHelpLock;
-INIT_ONCE g_lockOnce = INIT_ONCE_STATIC_INIT;
+SRWLOCK g_lockGuard = SRWLOCK_INIT;
+int g_liveContexts = 0;
 
-BOOL CALLBACK CreateDbgHelpLock(PINIT_ONCE, PVOID, PVOID*) {
-    if (g_injection.failLockCreation) return FALSE;
-    return InitializeCriticalSectionAndSpinCount(&dbgHelpLock, 1024);
+bool AcquireDbgHelpLock() {
+    AcquireSRWLockExclusive(&g_lockGuard);
+    bool ok = true;
+    if (g_liveContexts == 0)
+        ok = !g_injection.failLockCreation && InitializeCriticalSectionAndSpinCount(&dbgHelpLock, 1024);
+    if (ok) ++g_liveContexts;
+    ReleaseSRWLockExclusive(&g_lockGuard);
+    return ok;
+}
+
+void ReleaseDbgHelpLock() {
+    AcquireSRWLockExclusive(&g_lockGuard);
+    if (g_liveContexts > 0 && --g_liveContexts == 0) DeleteCriticalSection(&dbgHelpLock);
+    ReleaseSRWLockExclusive(&g_lockGuard);
 }
 
 bool Injected(int& counter) {
@@ -167,9 +179,10 @@ void GuardedTableFree(void* ptr, uint64_t size) {
 }
 
 void* KYVDbgHelpLock() {
-    BOOL pending = FALSE;
-    if (!InitOnceBeginInitialize(&g_lockOnce, INIT_ONCE_CHECK_ONLY, &pending, nullptr) || pending) return nullptr;
-    return &dbgHelpLock;
+    AcquireSRWLockShared(&g_lockGuard);
+    void* lock = g_liveContexts > 0 ? &dbgHelpLock : nullptr;
+    ReleaseSRWLockShared(&g_lockGuard);
+    return lock;
 }
 
 void KYVSetDecoderFaultInjection(const KYVDecoderFaultInjection& injection) { g_injection = injection; }
@@ -186,7 +199,7 @@ int InitDecodeEX(const Init_decode_info_typeEX* info, void** handle) {
         c = static_cast<KYVDecodingContext*>(HeapAlloc0(sizeof(KYVDecodingContext)));
         if (c == nullptr) return KYVDEC_MEMORY_ERROR;
         *handle = c;
-        if (!InitOnceExecuteOnce(&g_lockOnce, CreateDbgHelpLock, nullptr, nullptr)) {
+        if (!AcquireDbgHelpLock()) {
             std::free(c);
             *handle = nullptr;
             return KYVDEC_LOCK_FAILED;
@@ -251,7 +264,7 @@ int InitDecodeEX(const Init_decode_info_typeEX* info, void** handle) {
 void CloseDecodeEX(void* context) {
     auto* c = static_cast<KYVDecodingContext*>(context);
     if (c == nullptr) return;
-    // dbgHelpLock stays: other contexts may still walk stacks under it.
+    ReleaseDbgHelpLock();
     if (c->frameBufferOwnerFlag == 0) ReleaseOwnedFrameBuffers(c);
     ReleaseTablesAndStats(c);
     std::free(c);

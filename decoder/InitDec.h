@@ -314,8 +314,8 @@ void CloseDecodeEX(void* context);
 void* GuardedTableAlloc(uint64_t size);
 void GuardedTableFree(void* ptr, uint64_t size);
 
-// The process-wide critical section that serialises Debug Help calls (a CRITICAL_SECTION).
-// Created once, never deleted; null until the first context was created.
+// The process-wide critical section that serialises Debug Help calls (a CRITICAL_SECTION). It
+// exists while any context exists (null otherwise) and is never re-created or deleted under one.
 void* KYVDbgHelpLock();
 
 // Test seams: the n-th next run-time-heap or guarded allocation (1 = the next) fails, and the

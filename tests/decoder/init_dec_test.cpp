@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "decoder/InitDec.h"
+#include "support/decoder_context.h"
+
+using namespace KYV::test;
+
+namespace {
+
+// Clears the fault injection whatever the test does.
+struct InjectionScope {
+    explicit InjectionScope(const KYVDecoderFaultInjection& injection) { KYVSetDecoderFaultInjection(injection); }
+    ~InjectionScope() { KYVSetDecoderFaultInjection(KYVDecoderFaultInjection{}); }
+};
+
+bool AllZero(const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(InitDecodeEX, SixteenBySixteenGeometry) {
+    DecoderContext ctx(MakeInitInfo(16, 16, 16));
+    ASSERT_EQ(ctx.Result(), 0);
+    EXPECT_EQ(ctx->Framebufwidth, 64);
+    EXPECT_EQ(ctx->Framebufarea, 1024);
+    EXPECT_EQ(ctx->Framebitsperpixel, 32);
+    EXPECT_EQ(ctx->Framebytesperpixel, 4);
+    EXPECT_EQ(ctx->Log2maxblockwidth, 4);
+    EXPECT_EQ(ctx->Log2maxblockwidth_mult4, 16);
+    EXPECT_EQ(ctx->cf_type, 9);
+    EXPECT_EQ(ctx->Numallocs, 2);
+    EXPECT_EQ(ctx->frameBufferOwnerFlag, 0);
+    // Margin 2176 + frame 1024 + 68 bytes: one page plus the guard page.
+    EXPECT_EQ(ctx->frameBufferSlots[0].size, 3268u);
+    EXPECT_EQ(ctx->frameBufferSlots[1].size, 3268u);
+    for (uint8_t* frame : {ctx->Current_framebufptr, ctx->Next_framebufptr}) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(frame) % 16, 0u);
+        EXPECT_TRUE(AllZero(frame - 2176, 2176 + 1024 + 56));
+    }
+    EXPECT_EQ(ctx->Gray_dword, 0x80808080u);
+    EXPECT_EQ(ctx->cf_nextblock_increment, 16 * (4 - 64));
+    EXPECT_EQ(ctx->cf_nextrow_increment, 64 * 15);
+    EXPECT_EQ(ctx->cf_rowend_increment, 64 * 16);
+    EXPECT_EQ(ctx->vidovud_nextblock_increment, 64);
+    EXPECT_EQ(ctx->vidovud_nextrow_increment, 64 * 15);
+    EXPECT_EQ(ctx->vidovud_rowend_increment, 64 * 16);
+    EXPECT_EQ(ctx->flg24_mult4maxnumlevels, 20);
+    EXPECT_EQ(ctx->two_to_one2x2rangecorner_offset, -4 - 64);
+    EXPECT_EQ(ctx->alpha_bit_mask, 1u);
+    EXPECT_EQ(ctx->statsEnabled, 0);
+    ASSERT_NE(ctx->stats, nullptr);
+    EXPECT_TRUE(AllZero(reinterpret_cast<const uint8_t*>(ctx->stats), sizeof(KYVDecodingContextStats)));
+    // The largest blocks' lookups read an offset that nothing writes.
+    EXPECT_EQ(ctx->fewerqbits16offset_div4, 0);
+    EXPECT_EQ(ctx->cfProcs, cf_function);
+}
+
+TEST(InitDecodeEX, ZoomedStreamGeometry) {
+    // A 640 x 360 stream at zoom 2 with 8-pixel blocks.
+    DecoderContext ctx(MakeInitInfo(1280, 720, 16, 2));
+    ASSERT_EQ(ctx.Result(), 0);
+    EXPECT_EQ(ctx->Framebufwidth, 5120);
+    EXPECT_EQ(ctx->Framebufarea, 3686400);
+    EXPECT_EQ(ctx->frameBufferSlots[0].size, 163968u + 3686400u + 68u);
+    EXPECT_EQ(ctx->two_to_one2x2rangecorner_offset, 0);
+    EXPECT_EQ(ctx->Zoomflg, 2);
+}
+
+TEST(InitDecodeEX, Log2OfEveryBlockWidth) {
+    const int widths[] = {1, 2, 4, 8, 16};
+    for (int i = 0; i < 5; ++i) {
+        DecoderContext ctx(MakeInitInfo(32, 32, widths[i]));
+        ASSERT_EQ(ctx.Result(), 0) << widths[i];
+        EXPECT_EQ(ctx->Log2maxblockwidth, i);
+        EXPECT_EQ(ctx->cf_type, 5 + i);
+    }
+}
+
+TEST(InitDecodeEX, AlphaSelectsTheKernelTables) {
+    DecoderContext opaque(MakeInitInfo(16, 16, 16, 1, 255));
+    ASSERT_EQ(opaque.Result(), 0);
+    EXPECT_EQ(opaque->alpha, 0xFF000000u);
+    EXPECT_EQ(opaque->alphaIsMax, 1);
+    EXPECT_EQ(opaque->zoomProcs, two_to_one_32_alpha_procs);
+    EXPECT_EQ(opaque->oneToOneProcs, one_to_one_32_alpha_procs);
+
+    DecoderContext other(MakeInitInfo(16, 16, 16, 1, 254));
+    ASSERT_EQ(other.Result(), 0);
+    EXPECT_EQ(other->alpha, 0xFE000000u);
+    EXPECT_EQ(other->alphaIsMax, 0);
+    EXPECT_EQ(other->zoomProcs, two_to_one_32_procs);
+    EXPECT_EQ(other->oneToOneProcs, one_to_one_32_procs);
+}
+
+TEST(InitDecodeEX, NullRecordIsNoDecoderInformation) {
+    void* handle = nullptr;
+    EXPECT_EQ(InitDecodeEX(nullptr, &handle), -9);
+    EXPECT_EQ(handle, nullptr);
+}
+
+// Geometry that no pass serves is refused before anything is allocated.
+struct BadGeometry {
+    int width, height, block, zoom, result;
+};
+
+void PrintTo(const BadGeometry& g, std::ostream* os) {
+    *os << g.width << "x" << g.height << " block " << g.block << " zoom " << g.zoom;
+}
+
+class InitDecodeRefuses : public ::testing::TestWithParam<BadGeometry> {};
+
+TEST_P(InitDecodeRefuses, BeforeAllocating) {
+    const BadGeometry g = GetParam();
+    // Any allocation would fail: a refusal must come first.
+    InjectionScope scope(KYVDecoderFaultInjection{1, 1, false});
+    void* handle = nullptr;
+    const Init_decode_info_typeEX info = MakeInitInfo(g.width, g.height, g.block, g.zoom);
+    EXPECT_EQ(InitDecodeEX(&info, &handle), g.result);
+    EXPECT_EQ(handle, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Geometry, InitDecodeRefuses,
+                         ::testing::Values(BadGeometry{64, 64, 33, 1, -2},   // wider than 32
+                                           BadGeometry{64, 64, 32, 1, -2},   // no kernel serves 32
+                                           BadGeometry{48, 48, 24, 1, -2},   // not a power of two
+                                           BadGeometry{64, 64, 0, 1, -2},    //
+                                           BadGeometry{0, 16, 16, 1, -2},    // empty frame
+                                           BadGeometry{16, -16, 16, 1, -2},  //
+                                           BadGeometry{24, 16, 16, 1, -2},   // partial block column
+                                           BadGeometry{16, 24, 16, 1, -2},   // partial block row
+                                           BadGeometry{16, 16, 16, 0, -2},   // zoom out of 1..8
+                                           BadGeometry{16, 16, 16, 9, -2},   //
+                                           BadGeometry{1 << 21, 16, 16, 1, -1},     // products overflow
+                                           BadGeometry{1 << 15, 1 << 15, 16, 1, -1}  // frame overflows
+                                           ));
+
+TEST(InitDecodeEX, WiderThan32LeavesAnExistingContextAlone) {
+    DecoderContext ctx(MakeInitInfo(16, 16, 16));
+    ASSERT_EQ(ctx.Result(), 0);
+    KYVDecodingContext* before = ctx.get();
+    const Init_decode_info_typeEX bad = MakeInitInfo(16, 16, 33);
+    EXPECT_EQ(InitDecodeEX(&bad, ctx.handle()), -2);
+    EXPECT_EQ(ctx.get(), before);
+    EXPECT_EQ(ctx->Framebufwidth, 64);
+}
+
+TEST(InitDecodeEX, CallerBuffersOfExactlyTheNeededSize) {
+    std::vector<uint8_t> a(1024 + 68, 0x11), b(1024 + 68, 0x22);
+    Init_decode_info_typeEX info = MakeInitInfo(16, 16, 16);
+    info.frameBuffers[0] = {a.data(), a.size()};
+    info.frameBuffers[1] = {b.data(), b.size()};
+    info.frameBuffers[4] = {reinterpret_cast<uint8_t*>(0x1234), 7};
+    DecoderContext ctx(info);
+    ASSERT_EQ(ctx.Result(), 0);
+    EXPECT_EQ(ctx->Current_framebufptr, a.data());
+    EXPECT_EQ(ctx->Next_framebufptr, b.data());
+    EXPECT_EQ(ctx->frameBufferOwnerFlag, 1);
+    EXPECT_EQ(ctx->Numallocs, 0);
+    EXPECT_EQ(ctx->frameBufferSlots[4].size, 7u);
+}
+
+TEST(InitDecodeEX, CallerBufferOneByteShortIsRefused) {
+    for (int shortOne = 0; shortOne < 2; ++shortOne) {
+        std::vector<uint8_t> a(1024 + 68 - (shortOne == 0)), b(1024 + 68 - (shortOne == 1));
+        Init_decode_info_typeEX info = MakeInitInfo(16, 16, 16);
+        info.frameBuffers[0] = {a.data(), a.size()};
+        info.frameBuffers[1] = {b.data(), b.size()};
+        void* handle = nullptr;
+        EXPECT_EQ(InitDecodeEX(&info, &handle), -11);
+        EXPECT_EQ(handle, nullptr);
+    }
+}
+
+TEST(InitDecodeEX, ExactlyOneCallerBufferIsAMemoryErrorAndTheBufferSurvives) {
+    std::vector<uint8_t> a(1024 + 68, 0x5A);
+    Init_decode_info_typeEX info = MakeInitInfo(16, 16, 16);
+    info.frameBuffers[1] = {a.data(), a.size()};
+    void* handle = nullptr;
+    EXPECT_EQ(InitDecodeEX(&info, &handle), -1);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(a, std::vector<uint8_t>(1024 + 68, 0x5A));
+}
+
+// Every allocation of a new context: the record (heap 1), the tables and frame buffers (guarded
+// 1..29), the statistics block (heap 2). Each failure is -1 with nothing left behind.
+TEST(InitDecodeEX, EveryAllocationFailureIsAMemoryError) {
+    for (int n = 1; n <= 29; ++n) {
+        InjectionScope scope(KYVDecoderFaultInjection{0, n, false});
+        void* handle = nullptr;
+        const Init_decode_info_typeEX info = MakeInitInfo(16, 16, 16);
+        EXPECT_EQ(InitDecodeEX(&info, &handle), -1) << "guarded allocation " << n;
+        EXPECT_EQ(handle, nullptr);
+    }
+    for (int n = 1; n <= 2; ++n) {
+        InjectionScope scope(KYVDecoderFaultInjection{n, 0, false});
+        void* handle = nullptr;
+        const Init_decode_info_typeEX info = MakeInitInfo(16, 16, 16);
+        EXPECT_EQ(InitDecodeEX(&info, &handle), -1) << "heap allocation " << n;
+        EXPECT_EQ(handle, nullptr);
+    }
+    // 27 tables and 2 buffers: the 30th guarded allocation is never asked for.
+    InjectionScope scope(KYVDecoderFaultInjection{0, 30, false});
+    DecoderContext ctx(MakeInitInfo(16, 16, 16));
+    EXPECT_EQ(ctx.Result(), 0);
+}
+
+TEST(InitDecodeEX, LockCreationFailureReleasesTheContext) {
+    ASSERT_EQ(KYVDbgHelpLock(), nullptr) << "another context is alive";
+    {
+        InjectionScope scope(KYVDecoderFaultInjection{0, 0, true});
+        void* handle = nullptr;
+        const Init_decode_info_typeEX info = MakeInitInfo(16, 16, 16);
+        EXPECT_EQ(InitDecodeEX(&info, &handle), -13);
+        EXPECT_EQ(handle, nullptr);
+    }
+    DecoderContext ctx(MakeInitInfo(16, 16, 16));
+    EXPECT_EQ(ctx.Result(), 0);
+}
+
+TEST(InitDecodeEX, OneLockLivesWhileAnyContextLives) {
+    ASSERT_EQ(KYVDbgHelpLock(), nullptr);
+    auto first = std::make_unique<DecoderContext>(MakeInitInfo(16, 16, 16));
+    void* lock = KYVDbgHelpLock();
+    ASSERT_NE(lock, nullptr);
+    {
+        DecoderContext second(MakeInitInfo(16, 16, 16));
+        EXPECT_EQ(KYVDbgHelpLock(), lock);
+        // Re-initialising does not make another one.
+        const Init_decode_info_typeEX info = MakeInitInfo(32, 32, 8);
+        EXPECT_EQ(InitDecodeEX(&info, second.handle()), 0);
+        EXPECT_EQ(KYVDbgHelpLock(), lock);
+    }
+    EXPECT_EQ(KYVDbgHelpLock(), lock);
+    first.reset();
+    EXPECT_EQ(KYVDbgHelpLock(), nullptr);
+}
+
+TEST(InitDecodeEX, ReinitialisingOwnBuffersMakesFreshZeroedOnes) {
+    DecoderContext ctx(MakeInitInfo(16, 16, 16));
+    ASSERT_EQ(ctx.Result(), 0);
+    std::memset(ctx->Current_framebufptr, 0xAB, 1024);
+    std::memset(ctx->Next_framebufptr, 0xCD, 1024);
+    const Init_decode_info_typeEX info = MakeInitInfo(32, 16, 8);
+    ASSERT_EQ(InitDecodeEX(&info, ctx.handle()), 0);
+    EXPECT_EQ(ctx->Framebufarea, 2048);
+    EXPECT_EQ(ctx->Numallocs, 2);
+    EXPECT_EQ(ctx->frameBufferOwnerFlag, 0);
+    EXPECT_TRUE(AllZero(ctx->Current_framebufptr, 2048));
+    EXPECT_TRUE(AllZero(ctx->Next_framebufptr, 2048));
+}
+
+TEST(InitDecodeEX, ReinitialisingCallerBuffersWithoutBuffersAllocates) {
+    std::vector<uint8_t> a(1024 + 68), b(1024 + 68);
+    Init_decode_info_typeEX info = MakeInitInfo(16, 16, 16);
+    info.frameBuffers[0] = {a.data(), a.size()};
+    info.frameBuffers[1] = {b.data(), b.size()};
+    DecoderContext ctx(info);
+    ASSERT_EQ(ctx.Result(), 0);
+    const Init_decode_info_typeEX own = MakeInitInfo(16, 16, 16);
+    ASSERT_EQ(InitDecodeEX(&own, ctx.handle()), 0);
+    EXPECT_EQ(ctx->frameBufferOwnerFlag, 0);
+    EXPECT_EQ(ctx->Numallocs, 2);
+    EXPECT_NE(ctx->Current_framebufptr, a.data());
+}
+
+TEST(InitDecodeEX, FailedReinitialisationReleasesTheContext) {
+    DecoderContext ctx(MakeInitInfo(16, 16, 16));
+    ASSERT_EQ(ctx.Result(), 0);
+    std::vector<uint8_t> a(100), b(100);
+    Init_decode_info_typeEX info = MakeInitInfo(16, 16, 16);
+    info.frameBuffers[0] = {a.data(), a.size()};
+    info.frameBuffers[1] = {b.data(), b.size()};
+    EXPECT_EQ(InitDecodeEX(&info, ctx.handle()), -11);
+    EXPECT_EQ(ctx.get(), nullptr);
+}
+
+TEST(CloseDecodeEX, LeavesCallerBuffersUntouched) {
+    std::vector<uint8_t> a(1024 + 68, 1), b(1024 + 68, 2);
+    Init_decode_info_typeEX info = MakeInitInfo(16, 16, 16);
+    info.frameBuffers[0] = {a.data(), a.size()};
+    info.frameBuffers[1] = {b.data(), b.size()};
+    void* handle = nullptr;
+    ASSERT_EQ(InitDecodeEX(&info, &handle), 0);
+    CloseDecodeEX(handle);
+    EXPECT_EQ(a, std::vector<uint8_t>(1024 + 68, 1));
+    EXPECT_EQ(b, std::vector<uint8_t>(1024 + 68, 2));
+    CloseDecodeEX(nullptr);
+}
+
+TEST(InitDecodeEX, DumpFileNameIsTheExecutablePathAndTime) {
+    DecoderContext ctx(MakeInitInfo(16, 16, 16));
+    ASSERT_EQ(ctx.Result(), 0);
+    const std::string name = ctx->dumpFileName;
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    ASSERT_EQ(name.size(), std::strlen(exe) + 1 + 14 + 8);
+    EXPECT_EQ(name.substr(0, std::strlen(exe)), exe);
+    EXPECT_EQ(name[std::strlen(exe)], '.');
+    for (size_t i = std::strlen(exe) + 1; i < name.size() - 8; ++i) EXPECT_TRUE(isdigit(name[i])) << name;
+    EXPECT_EQ(name.substr(name.size() - 8), ".dmp.txt");
+}
