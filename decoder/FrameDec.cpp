@@ -8,10 +8,16 @@ namespace {
 
 KYVDecodingContext* asContext(void* context) { return static_cast<KYVDecodingContext*>(context); }
 
+// The fractal pass counts 4 bytes as it starts, before reading any.
+constexpr uint64_t kFractalPassHeadStart = 4;
+
 // The passes count whole bytes as they leave them; more than the coded
-// frame holds means they read on into the padding.
-bool readPastEnd(const KYVDecodingContext* c, const uint8_t* data, uint64_t dataSize) {
-    return data != nullptr && c->totalBytesDecoded > dataSize;
+// frame holds means they read on into the padding. (What lies beyond the
+// padding, the unpacker keeps unreadable.)
+bool readPastEnd(const KYVDecodingContext* c, const uint8_t* data, uint64_t dataSize, uint64_t headStart) {
+    if (data == nullptr) return false;
+    const uint64_t counted = c->totalBytesDecoded > headStart ? c->totalBytesDecoded - headStart : 0;
+    return counted > dataSize;
 }
 
 }  // namespace
@@ -48,13 +54,14 @@ int DecodeFrameEX(void* context, const uint8_t* data, uint64_t dataSize, int fra
 
     if (result == KYVDEC_OK) {
         result = static_cast<int>(do_cfs(c));
-        if (result == KYVDEC_OK && readPastEnd(c, data, dataSize)) result = KYVDEC_MINOR_CONTINUABLE_ERROR;
+        if (result == KYVDEC_OK && readPastEnd(c, data, dataSize, 0)) result = KYVDEC_MINOR_CONTINUABLE_ERROR;
         if (result != KYVDEC_OK && result != KYVDEC_CRITICAL_ERROR)
             DumpDecoderInformation(c, "do_cfs() failed");
     }
     if (result == KYVDEC_OK && fractalSection) {
         result = static_cast<int>(c->alphaIsMax == 1 ? do_fractals_alpha(c) : do_fractals(c));
-        if (result == KYVDEC_OK && readPastEnd(c, data, dataSize)) result = KYVDEC_MINOR_CONTINUABLE_ERROR;
+        if (result == KYVDEC_OK && readPastEnd(c, data, dataSize, kFractalPassHeadStart))
+            result = KYVDEC_MINOR_CONTINUABLE_ERROR;
         if (result != KYVDEC_OK) DumpDecoderInformation(c, "do_fractals_alpha() failed");
     }
 

@@ -1,0 +1,24 @@
+#pragma once
+// Test-only packing of coded frames into encoded frames (display flag,
+// frame type and compression type, payload) for every compression type.
+#include <cstdint>
+#include <vector>
+
+namespace KYV::test {
+
+enum class Packing {
+    Stored,          // type 0
+    StoredType6,     // type 6: passes through like 0
+    Lz4Type1,        // fast LZ4 (packer kind 2)
+    Lz4Type2,        // fast LZ4 (packer kind 0)
+    Lz4StoredBlock,  // type 1 with the block marked uncompressed
+    Deflate,         // type 4, DEF0 container
+};
+
+const char* PackingName(Packing p);
+
+// coded: the coded frame without padding (empty for a frame without data).
+std::vector<uint8_t> BuildEncodedFrame(const std::vector<uint8_t>& coded, int frameType, Packing packing,
+                                       uint8_t displayFlag = 0);
+
+}  // namespace KYV::test
