@@ -125,6 +125,9 @@ int64_t FractalsBody(KYVDecodingContext* c, void* arg) {
     if (c->statsEnabled && c->stats) ++c->stats->do_fractals;
     // Bytes before the fractal section, for the recorded bit positions.
     const uint8_t* frameStart = c->Videocodeptr - c->totalBytesDecoded;
+    // The pass's count: 4 at the start, then every whole-byte advance of the
+    // read position but the frame's last. It is a progress figure for the
+    // status record and the post-mortem, not an exact count of bytes read.
     c->totalBytesDecoded += 4;
     KYVSetUpFractalLevels(c);
 
