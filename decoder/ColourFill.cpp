@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr uint32_t kMaxEntries = 40;       // N and E must stay below this
-constexpr uint32_t kMaxEntryLength = 40;   // longer entries are refused at once
+constexpr uint32_t kMaxEntries = 40;      // N and E must stay below this
+constexpr uint32_t kMaxEntryLength = 40;  // longer entries are refused at once
 constexpr uint32_t kMaxCodeLength = 16;
 constexpr uint8_t kLookFurther = 254;
 constexpr uint8_t kEscape = 255;
@@ -16,7 +16,8 @@ constexpr uint8_t kEscape = 255;
 // The length-bit code with its bit order reversed, through the byte reversal table.
 uint32_t Reversed(const KYVDecodingContext* c, uint32_t code, uint32_t length) {
     if (length <= 8) return c->Bit_reversetbl[code & 0xFF] >> (8 - length);
-    const uint32_t r16 = (uint32_t{c->Bit_reversetbl[code & 0xFF]} << 8) | c->Bit_reversetbl[(code >> 8) & 0xFF];
+    const uint32_t r16 =
+        (uint32_t{c->Bit_reversetbl[code & 0xFF]} << 8) | c->Bit_reversetbl[(code >> 8) & 0xFF];
     return r16 >> (16 - length);
 }
 
@@ -91,7 +92,8 @@ int64_t DecodeBlocks(KYVDecodingContext* c) {
 
 int64_t ColourFillBody(KYVDecodingContext* c, void*) {
     if (c->statsEnabled && c->stats) ++c->stats->do_cfs;
-    c->currentmnext = reinterpret_cast<intptr_t>(c->Current_framebufptr) - reinterpret_cast<intptr_t>(c->Next_framebufptr);
+    c->currentmnext =
+        reinterpret_cast<intptr_t>(c->Current_framebufptr) - reinterpret_cast<intptr_t>(c->Next_framebufptr);
     c->endchk = c->Next_framebufptr + c->Framebufarea;
     c->rowendchk = c->rowendchk_start = c->Next_framebufptr + c->Framebufwidth;
     if (c->FrameType == 1) {

@@ -76,7 +76,8 @@ void SetSizes(KYVDecodingContext* c) {
     c->size_q_huffinvtbl = 4096;
     c->size_method_huffinvtbl = 32;
     c->size_truncx_mult4 = 33;
-    c->size_fewerqbitsoffset_div4_tbl = c->size_qbits_esc3_tbl = c->size_qbits_esc3and_tbl = kPerRowTableBytes;
+    c->size_fewerqbitsoffset_div4_tbl = c->size_qbits_esc3_tbl = c->size_qbits_esc3and_tbl =
+        kPerRowTableBytes;
     c->size_qbits_esc_offset_tbl = c->size_qbits_11factor_tbl = kPerRowTableBytes;
     c->size_qbits_and_sub_21factor_tbl = kPerRowTableBytes;
     c->size_scratchblock = 4096;

@@ -49,7 +49,9 @@ bool IsProcessorFault(DWORD code) {
 // Where a caught fault resumes: a fresh call frame below the guard, which jumps back into
 // KYVRunGuarded. Reached by rewriting the faulting thread's context, so the exception dispatch
 // completes normally before the jump.
-[[noreturn]] __attribute__((noinline)) void ResumeAtGuard(GuardFrame* frame) { __builtin_longjmp(frame->jmp, 1); }
+[[noreturn]] __attribute__((noinline)) void ResumeAtGuard(GuardFrame* frame) {
+    __builtin_longjmp(frame->jmp, 1);
+}
 
 void RecordFault(KYVDecodingContext* ctx, const EXCEPTION_RECORD* rec, const CONTEXT* r) {
     ctx->exceptionCode = rec->ExceptionCode;
@@ -101,8 +103,8 @@ void SaveCallerRegisters(KYVDecodingContext* ctx, void* returnAddress) {
 
 }  // namespace
 
-__attribute__((noinline)) int64_t KYVRunGuarded(KYVDecodingContext* ctx, KYVFaultSite site, KYVGuardedBody body,
-                                                void* arg) {
+__attribute__((noinline)) int64_t KYVRunGuarded(KYVDecodingContext* ctx, KYVFaultSite site,
+                                                KYVGuardedBody body, void* arg) {
     if (!InitOnceExecuteOnce(&g_installOnce, Install, nullptr, nullptr)) {
         // Without the handler a fault would crash the process: refuse to run unguarded.
         return KYVDEC_CRITICAL_ERROR;
@@ -135,9 +137,9 @@ void KYVSetFaultClassifier(KYVFaultClassifier classifier) {
 int KYVDefaultFaultClassifier(const void* exceptionRecord, const void*) {
     const auto* rec = static_cast<const EXCEPTION_RECORD*>(exceptionRecord);
     HMODULE module = nullptr;
-    const BOOL inModule =
-        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           static_cast<LPCWSTR>(rec->ExceptionAddress), &module);
+    const BOOL inModule = GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        static_cast<LPCWSTR>(rec->ExceptionAddress), &module);
     if (!inModule) return 0;
     return _heapchk() == _HEAPOK ? 1 : 0;
 }
@@ -145,18 +147,31 @@ int KYVDefaultFaultClassifier(const void* exceptionRecord, const void*) {
 uint32_t* KYVFaultCounter(KYVDecodingContextStats* s, int32_t site) {
     if (s == nullptr) return nullptr;
     switch (site) {
-        case KYVFAULT_CFS: return &s->xhandler_do_cfs;
-        case KYVFAULT_FRACTALS: return &s->xhandler_do_fractals;
-        case KYVFAULT_ONE24_1: return &s->xhandler_do_one24_1;
-        case KYVFAULT_ONE24_2: return &s->xhandler_do_one24_2;
-        case KYVFAULT_ONE24_4: return &s->xhandler_do_one24_4;
-        case KYVFAULT_ONE24_8: return &s->xhandler_do_one24_8;
-        case KYVFAULT_ONE24_16: return &s->xhandler_do_one24_16;
-        case KYVFAULT_TWO24A_1: return &s->xhandler_do_two24a_1;
-        case KYVFAULT_TWO24A_2: return &s->xhandler_do_two24a_2;
-        case KYVFAULT_TWO24A_4: return &s->xhandler_do_two24a_4;
-        case KYVFAULT_TWO24A_8: return &s->xhandler_do_two24a_8;
-        case KYVFAULT_TWO24A_16: return &s->xhandler_do_two24a_16;
-        default: return nullptr;
+        case KYVFAULT_CFS:
+            return &s->xhandler_do_cfs;
+        case KYVFAULT_FRACTALS:
+            return &s->xhandler_do_fractals;
+        case KYVFAULT_ONE24_1:
+            return &s->xhandler_do_one24_1;
+        case KYVFAULT_ONE24_2:
+            return &s->xhandler_do_one24_2;
+        case KYVFAULT_ONE24_4:
+            return &s->xhandler_do_one24_4;
+        case KYVFAULT_ONE24_8:
+            return &s->xhandler_do_one24_8;
+        case KYVFAULT_ONE24_16:
+            return &s->xhandler_do_one24_16;
+        case KYVFAULT_TWO24A_1:
+            return &s->xhandler_do_two24a_1;
+        case KYVFAULT_TWO24A_2:
+            return &s->xhandler_do_two24a_2;
+        case KYVFAULT_TWO24A_4:
+            return &s->xhandler_do_two24a_4;
+        case KYVFAULT_TWO24A_8:
+            return &s->xhandler_do_two24a_8;
+        case KYVFAULT_TWO24A_16:
+            return &s->xhandler_do_two24a_16;
+        default:
+            return nullptr;
     }
 }

@@ -66,7 +66,8 @@ int CheckGeometry(const Init_decode_info_typeEX& info) {
     const int64_t area = framebufwidth * info.height;
     // Displacement products reach 256 rows of the zoomed frame.
     if (256 * framebufwidth * info.zoomFactor > INT32_MAX) return KYVDEC_MEMORY_ERROR;
-    if (MarginBytes(framebufwidth) + area + kFrameBufferExtra + kPageSize > INT32_MAX) return KYVDEC_MEMORY_ERROR;
+    if (MarginBytes(framebufwidth) + area + kFrameBufferExtra + kPageSize > INT32_MAX)
+        return KYVDEC_MEMORY_ERROR;
     return KYVDEC_OK;
 }
 
@@ -100,8 +101,8 @@ void BuildDumpFileName(KYVDecodingContext* c) {
     GetLocalTime(&t);
     // A long path is cut so that the point, the 14 digits and ".dmp.txt" always survive.
     const int keep = static_cast<int>(sizeof c->dumpFileName) - 24;
-    std::snprintf(c->dumpFileName, sizeof c->dumpFileName, "%.*s.%04d%02d%02d%02d%02d%02d.dmp.txt", keep, path,
-                  t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+    std::snprintf(c->dumpFileName, sizeof c->dumpFileName, "%.*s.%04d%02d%02d%02d%02d%02d.dmp.txt", keep,
+                  path, t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
 }
 
 int SetUpFrameBuffers(KYVDecodingContext* c, const Init_decode_info_typeEX& info, void** handle) {
@@ -113,7 +114,8 @@ int SetUpFrameBuffers(KYVDecodingContext* c, const Init_decode_info_typeEX& info
         return Fail(handle, KYVDEC_MEMORY_ERROR);
     }
     if (first.ptr != nullptr) {
-        if (first.size < need || second.size < need) return Fail(handle, KYVDEC_INSUFFICIENT_FRAME_BUFFER_MEMORY);
+        if (first.size < need || second.size < need)
+            return Fail(handle, KYVDEC_INSUFFICIENT_FRAME_BUFFER_MEMORY);
         for (int i = 0; i < 6; ++i) c->frameBufferSlots[i] = info.frameBuffers[i];
         c->Current_framebufptr = first.ptr;
         c->Next_framebufptr = second.ptr;
@@ -126,7 +128,8 @@ int SetUpFrameBuffers(KYVDecodingContext* c, const Init_decode_info_typeEX& info
         slot.size = static_cast<uint64_t>(margin) + c->Framebufarea + kFrameBufferExtra;
         slot.ptr = static_cast<uint8_t*>(GuardedTableAlloc(slot.size));
         if (slot.ptr == nullptr) return Fail(handle, KYVDEC_MEMORY_ERROR);
-        uint8_t* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(slot.ptr) + 15) & ~uintptr_t{15});
+        uint8_t* aligned =
+            reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(slot.ptr) + 15) & ~uintptr_t{15});
         std::memset(aligned, 0, margin);
         (i == 0 ? c->Current_framebufptr : c->Next_framebufptr) = aligned + margin;
         ++c->Numallocs;

@@ -172,8 +172,8 @@ struct KYVDecodingContext {
     uint8_t* endchk;           // [C][F] Next_framebufptr + Framebufarea, set by the colour-fill pass
     int64_t currentmnext;      // [C][F] Current_framebufptr - Next_framebufptr
     int32_t num_cfs;
-    int32_t longcf_mask;         // [C][F]
-    int32_t cf_escape_huffcode;  // [C][F] bit-reversed escape code
+    int32_t longcf_mask;                  // [C][F]
+    int32_t cf_escape_huffcode;           // [C][F] bit-reversed escape code
     int32_t vidovud_nextblock_increment;  // [F]
     int32_t vidovud_nextrow_increment;    // [F]
     int32_t vidovud_rowend_increment;     // [F]
@@ -185,7 +185,7 @@ struct KYVDecodingContext {
     int32_t fewerqbits4offset_div4;
     int32_t fewerqbits8offset_div4;
     int32_t fewerqbits16offset_div4;
-    int32_t statsEnabled;  // [C][F]
+    int32_t statsEnabled;      // [C][F]
     int32_t* splitincrement1;  // [F] five entries each, by sub-block level
     int32_t* splitincrement2;
     int32_t* splitincrement3;

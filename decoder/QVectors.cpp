@@ -21,9 +21,9 @@ constexpr Triple q15_items9bit[] = {{3, 3, 3}};
 constexpr Triple q15_items10bit[] = {{3, 3, 2}, {3, 2, 3}, {2, 3, 3}, {3, 2, 2}, {2, 3, 2}, {2, 2, 3},
                                      {2, 2, 0}, {2, 0, 2}, {0, 2, 2}, {3, 0, 0}, {0, 3, 0}, {0, 0, 3}};
 constexpr Triple q15_items12bit[] = {
-    {4, 4, 4},  {5, 5, 5},  {6, 6, 6},  {3, 2, 1},  {3, 1, 2},  {2, 3, 1},  {2, 1, 3},  {1, 3, 2},
-    {1, 2, 3},  {3, 1, 0},  {3, 0, 1},  {1, 3, 0},  {1, 0, 3},  {0, 3, 1},  {0, 1, 3},  {3, 0, 0},
-    {0, 3, 0},  {0, 0, 3},  {1, -1, 0}, {1, 0, -1}, {0, 1, -1}, {1, 1, -1}, {1, -1, 1}, {-1, 1, 1},
+    {4, 4, 4}, {5, 5, 5}, {6, 6, 6},  {3, 2, 1},  {3, 1, 2},  {2, 3, 1},  {2, 1, 3},  {1, 3, 2},
+    {1, 2, 3}, {3, 1, 0}, {3, 0, 1},  {1, 3, 0},  {1, 0, 3},  {0, 3, 1},  {0, 1, 3},  {3, 0, 0},
+    {0, 3, 0}, {0, 0, 3}, {1, -1, 0}, {1, 0, -1}, {0, 1, -1}, {1, 1, -1}, {1, -1, 1}, {-1, 1, 1},
 };
 
 struct Group {
@@ -42,7 +42,9 @@ int SignedField(uint32_t n, int shift, int bits) {
     return v >= (1 << (bits - 1)) ? v - (1 << bits) : v;
 }
 
-int UnsignedField(uint32_t n, int shift, int bits) { return static_cast<int>((n >> shift) & ((1u << bits) - 1u)); }
+int UnsignedField(uint32_t n, int shift, int bits) {
+    return static_cast<int>((n >> shift) & ((1u << bits) - 1u));
+}
 
 }  // namespace
 
@@ -89,14 +91,18 @@ int BuildQVectorsFor32BitColors(KYVDecodingContext* ctx) {
     for (int k = 0; k <= 5; ++k) {
         const int scale = 8 << k;
         for (int i = 0; i < kBaseQVectors; ++i)
-            t[kBaseQVectors * k + i] = ComposeQVector32(scale * va[i], scale * vb[i], scale * vc[i], order, 1);
+            t[kBaseQVectors * k + i] =
+                ComposeQVector32(scale * va[i], scale * vb[i], scale * vc[i], order, 1);
     }
     // Escaped values: three equal two's-complement fields, coarser as the fields get shorter.
     struct Region {
         int base, bits, scale;
     };
-    const Region regions[] = {{kQVec5BitBase, 5, 8}, {kQVec4BitBase, 4, 16}, {kQVec3BitBase, 3, 32},
-                              {kQVec2BitBase, 2, 64}, {kQVec1BitBase, 1, 128}};
+    const Region regions[] = {{kQVec5BitBase, 5, 8},
+                              {kQVec4BitBase, 4, 16},
+                              {kQVec3BitBase, 3, 32},
+                              {kQVec2BitBase, 2, 64},
+                              {kQVec1BitBase, 1, 128}};
     for (const Region& r : regions) {
         for (uint32_t n = 0; n < (1u << (3 * r.bits)); ++n)
             t[r.base + n] = ComposeQVector32(r.scale * SignedField(n, 2 * r.bits, r.bits),
@@ -116,13 +122,14 @@ int BuildQVectorsFor32BitColors(KYVDecodingContext* ctx) {
     // Refinements: unsigned channel values 0 to 7, added to the m4 base vectors.
     uint32_t* x = ctx->extraq_vect1;
     for (uint32_t n = 0; n < 8; ++n)
-        x[n] = ComposeQVector32(4 * UnsignedField(n, 2, 1), 4 * UnsignedField(n, 1, 1), 4 * UnsignedField(n, 0, 1),
-                                order, 0);
+        x[n] = ComposeQVector32(4 * UnsignedField(n, 2, 1), 4 * UnsignedField(n, 1, 1),
+                                4 * UnsignedField(n, 0, 1), order, 0);
     for (uint32_t n = 0; n < 64; ++n)
         x[8 + n] = ComposeQVector32(2 * UnsignedField(n, 4, 2), 2 * UnsignedField(n, 2, 2),
                                     2 * UnsignedField(n, 0, 2), order, 0);
     for (uint32_t n = 0; n < 512; ++n)
-        x[72 + n] = ComposeQVector32(UnsignedField(n, 6, 3), UnsignedField(n, 3, 3), UnsignedField(n, 0, 3), order, 0);
+        x[72 + n] = ComposeQVector32(UnsignedField(n, 6, 3), UnsignedField(n, 3, 3), UnsignedField(n, 0, 3),
+                                     order, 0);
     return KYVDEC_OK;
 }
 

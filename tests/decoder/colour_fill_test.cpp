@@ -32,7 +32,8 @@ std::string GeometryName(const ::testing::TestParamInfo<Geometry>& info) {
 class ColourFillFixture {
 public:
     explicit ColourFillFixture(const Geometry& g)
-        : m_geometry{g.blocksWide * g.block * g.zoom, g.blocksHigh * g.block * g.zoom, g.block * g.zoom, g.zoom},
+        : m_geometry{g.blocksWide * g.block * g.zoom, g.blocksHigh * g.block * g.zoom, g.block * g.zoom,
+                     g.zoom},
           m_ctx(MakeInitInfo(m_geometry.width, m_geometry.height, m_geometry.blockWidth, g.zoom)) {}
 
     KYVDecodingContext* ctx() { return m_ctx.get(); }
@@ -56,12 +57,14 @@ public:
         ASSERT_EQ(result, ref.result);
         const std::vector<uint32_t> next = ReadFrame(m_ctx.get(), m_ctx->Next_framebufptr);
         if (ref.result != 0) {
-            EXPECT_EQ(next, std::vector<uint32_t>(next.size(), kUntouched)) << "refused frames stay untouched";
+            EXPECT_EQ(next, std::vector<uint32_t>(next.size(), kUntouched))
+                << "refused frames stay untouched";
             return;
         }
         ASSERT_EQ(next.size(), ref.next.size());
         for (size_t i = 0; i < next.size(); ++i)
-            ASSERT_EQ(next[i], ref.next[i]) << "pixel " << i % m_geometry.width << ", " << i / m_geometry.width;
+            ASSERT_EQ(next[i], ref.next[i])
+                << "pixel " << i % m_geometry.width << ", " << i / m_geometry.width;
         if (header == nullptr) {
             EXPECT_EQ(m_ctx->Videocodeptr, nullptr);
             EXPECT_EQ(m_ctx->totalBytesDecoded, 0u);
@@ -84,7 +87,8 @@ public:
             for (int x0 = 0; x0 < m_geometry.width; x0 += s) {
                 std::vector<int> fitting;
                 for (size_t i = 0; i < h.Entries().size(); ++i)
-                    if (Fits(x0, y0, h.Entries()[i].dx, h.Entries()[i].dy)) fitting.push_back(static_cast<int>(i));
+                    if (Fits(x0, y0, h.Entries()[i].dx, h.Entries()[i].dy))
+                        fitting.push_back(static_cast<int>(i));
                 if (!fitting.empty() && std::uniform_int_distribution<int>(0, 99)(rng) >= escapePercent) {
                     h.PutEntry(w, fitting[std::uniform_int_distribution<size_t>(0, fitting.size() - 1)(rng)]);
                     continue;
@@ -225,25 +229,25 @@ std::vector<uint8_t> Header(int n, int e, std::vector<int> lengths) {
     return h;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headers, ColourFillRefuses,
-    ::testing::Values(BadHeader{"N = 40", Header(40, 5, std::vector<int>(40, 6)), -6},
-                      BadHeader{"E = 40", Header(1, 40, {1}), -6},
-                      BadHeader{"E = 17", Header(1, 17, {1}), -7},
-                      BadHeader{"E = 39", Header(2, 39, {1, 2}), -7},
-                      BadHeader{"entry of 17 bits", Header(2, 1, {2, 17}), -7},
-                      BadHeader{"entry of 40 bits", Header(2, 1, {2, 40}), -7},
-                      BadHeader{"entry of 41 bits", Header(2, 1, {2, 41}), -7},
-                      BadHeader{"entry of 0 bits", Header(2, 1, {0, 2}), -7},
-                      BadHeader{"escape of 0 bits", Header(2, 0, {1, 1}), -7},
-                      BadHeader{"out of order", Header(3, 2, {3, 2, 3}), -7},
-                      BadHeader{"incomplete", Header(2, 2, {2, 3}), -7},
-                      BadHeader{"over-subscribed", Header(3, 1, {1, 2, 2}), -7}),
-    [](const ::testing::TestParamInfo<BadHeader>& info) {
-        std::string name;
-        for (const char* p = info.param.what; *p; ++p) name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Headers, ColourFillRefuses,
+                         ::testing::Values(BadHeader{"N = 40", Header(40, 5, std::vector<int>(40, 6)), -6},
+                                           BadHeader{"E = 40", Header(1, 40, {1}), -6},
+                                           BadHeader{"E = 17", Header(1, 17, {1}), -7},
+                                           BadHeader{"E = 39", Header(2, 39, {1, 2}), -7},
+                                           BadHeader{"entry of 17 bits", Header(2, 1, {2, 17}), -7},
+                                           BadHeader{"entry of 40 bits", Header(2, 1, {2, 40}), -7},
+                                           BadHeader{"entry of 41 bits", Header(2, 1, {2, 41}), -7},
+                                           BadHeader{"entry of 0 bits", Header(2, 1, {0, 2}), -7},
+                                           BadHeader{"escape of 0 bits", Header(2, 0, {1, 1}), -7},
+                                           BadHeader{"out of order", Header(3, 2, {3, 2, 3}), -7},
+                                           BadHeader{"incomplete", Header(2, 2, {2, 3}), -7},
+                                           BadHeader{"over-subscribed", Header(3, 1, {1, 2, 2}), -7}),
+                         [](const ::testing::TestParamInfo<BadHeader>& info) {
+                             std::string name;
+                             for (const char* p = info.param.what; *p; ++p)
+                                 name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
 
 TEST(ColourFill, ThirtyNineEntriesPassTheHeaderCheck) {
     ColourFillFixture f(Geometry{4, 4, 4, 1});
@@ -266,11 +270,11 @@ TEST(ColourFill, EscapePlacement) {
         int e;
         uint32_t escapeCode;  // as written, top bit first
     } placements[] = {
-        {{1, 2}, 2, 0b11},         // last
-        {{1, 2, 3}, 3, 0b111},     // last, as long as the longest entry
-        {{2, 2}, 1, 0b0},          // first
-        {{2, 2, 3, 3}, 2, 0b10},   // after the entries of its own length
-        {{1, 3, 3}, 2, 0b10},      // before the first longer entry
+        {{1, 2}, 2, 0b11},        // last
+        {{1, 2, 3}, 3, 0b111},    // last, as long as the longest entry
+        {{2, 2}, 1, 0b0},         // first
+        {{2, 2, 3, 3}, 2, 0b10},  // after the entries of its own length
+        {{1, 3, 3}, 2, 0b10},     // before the first longer entry
     };
     for (const Placement& p : placements) {
         SCOPED_TRACE(p.e);

@@ -29,17 +29,28 @@ TEST(DecodingTables, SizeFields) {
     DecoderContext ctx(MakeInitInfo(16, 16, 16));
     ASSERT_EQ(ctx.Result(), 0);
     const std::pair<uint32_t, uint32_t> sizes[] = {
-        {ctx->size_splitincrement1, 20},          {ctx->size_splitincrement4, 20},
-        {ctx->size_address_offsettbl, 1024},      {ctx->size_q_vectortbl1m4, 131556},
-        {ctx->size_q_vectortbl3m4, 131556},       {ctx->size_q_vectortbl1, 152700},
-        {ctx->size_q_vectortbl2, 152700},         {ctx->size_extraq_vect1, 2336},
-        {ctx->size_flg24_mult4maxnumlevels, 0},   {ctx->size_Multframebufwidthtbl, 2048},
-        {ctx->size_Multframebytesperpixeltbl, 2048}, {ctx->size_Bit_reversetbl, 256},
-        {ctx->size_cf_huffcodestbl, 512},         {ctx->size_cf_shorthuffinvtbl, 256},
-        {ctx->size_cf_longhuffinvtbl, 65536},     {ctx->size_cf_codelengthtbl, 256},
-        {ctx->size_cf_offsettbl, 1024},           {ctx->size_address_huffinvtbl, 128},
-        {ctx->size_q_huffinvtbl, 4096},           {ctx->size_method_huffinvtbl, 32},
-        {ctx->size_truncx_mult4, 33},             {ctx->size_qbits_and_sub_21factor_tbl, 36},
+        {ctx->size_splitincrement1, 20},
+        {ctx->size_splitincrement4, 20},
+        {ctx->size_address_offsettbl, 1024},
+        {ctx->size_q_vectortbl1m4, 131556},
+        {ctx->size_q_vectortbl3m4, 131556},
+        {ctx->size_q_vectortbl1, 152700},
+        {ctx->size_q_vectortbl2, 152700},
+        {ctx->size_extraq_vect1, 2336},
+        {ctx->size_flg24_mult4maxnumlevels, 0},
+        {ctx->size_Multframebufwidthtbl, 2048},
+        {ctx->size_Multframebytesperpixeltbl, 2048},
+        {ctx->size_Bit_reversetbl, 256},
+        {ctx->size_cf_huffcodestbl, 512},
+        {ctx->size_cf_shorthuffinvtbl, 256},
+        {ctx->size_cf_longhuffinvtbl, 65536},
+        {ctx->size_cf_codelengthtbl, 256},
+        {ctx->size_cf_offsettbl, 1024},
+        {ctx->size_address_huffinvtbl, 128},
+        {ctx->size_q_huffinvtbl, 4096},
+        {ctx->size_method_huffinvtbl, 32},
+        {ctx->size_truncx_mult4, 33},
+        {ctx->size_qbits_and_sub_21factor_tbl, 36},
         {ctx->size_scratchblock, 4096},
     };
     for (const auto& [actual, expected] : sizes) EXPECT_EQ(actual, expected);
@@ -53,9 +64,9 @@ TEST(DecodingTables, SpiralStartsAsListed) {
     DecoderContext ctx(MakeInitInfo(640, 16, 16));
     ASSERT_EQ(ctx.Result(), 0);
     const std::pair<int, int> first[] = {
-        {0, 0},   {0, -1},  {-1, -1}, {-1, 0}, {-1, 1}, {0, 1},  {1, 1},  {1, 0},  {1, -1},
-        {1, -2},  {0, -2},  {-1, -2}, {-2, -2}, {-2, -1}, {-2, 0}, {-2, 1}, {-2, 2}, {-1, 2},
-        {0, 2},   {1, 2},   {2, 2},   {2, 1},  {2, 0},  {2, -1}, {2, -2}, {2, -3},
+        {0, 0},  {0, -1}, {-1, -1}, {-1, 0},  {-1, 1},  {0, 1},  {1, 1},  {1, 0},  {1, -1},
+        {1, -2}, {0, -2}, {-1, -2}, {-2, -2}, {-2, -1}, {-2, 0}, {-2, 1}, {-2, 2}, {-1, 2},
+        {0, 2},  {1, 2},  {2, 2},   {2, 1},   {2, 0},   {2, -1}, {2, -2}, {2, -3},
     };
     for (int n = 0; n < 26; ++n)
         EXPECT_EQ(ctx->address_offsettbl[n], first[n].second * 2560 + first[n].first * 4) << n;
@@ -126,9 +137,9 @@ TEST(DecodingTables, QBitRows) {
     DecoderContext ctx(MakeInitInfo(16, 16, 16));
     ASSERT_EQ(ctx.Result(), 0);
     const int rows[9][6] = {
-        {0, 0, 36359, 605, 0, 0},      {3, 7, 36956, 484, 0, 0},       {6, 63, 37376, 363, 0, 0},
-        {9, 511, 37227, 242, 0, 0},    {12, 4095, 33373, 121, 0, 0},   {15, 32767, 726, 0, 20, 20},
-        {15, 32767, 121, 0, 40, 40},   {15, 32767, 121, 0, 60, 60},    {15, 32767, 121, 0, 80, 80},
+        {0, 0, 36359, 605, 0, 0},    {3, 7, 36956, 484, 0, 0},     {6, 63, 37376, 363, 0, 0},
+        {9, 511, 37227, 242, 0, 0},  {12, 4095, 33373, 121, 0, 0}, {15, 32767, 726, 0, 20, 20},
+        {15, 32767, 121, 0, 40, 40}, {15, 32767, 121, 0, 60, 60},  {15, 32767, 121, 0, 80, 80},
     };
     for (int r = 0; r < 9; ++r) {
         EXPECT_EQ(ctx->qbits_esc3_tbl[r], rows[r][0]) << r;

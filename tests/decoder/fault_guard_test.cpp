@@ -100,7 +100,8 @@ TEST_F(FaultGuard, ColourFillFaultsJudgedCriticalGiveMinusFive) {
 
 TEST_F(FaultGuard, RepeatedFaultsAndNestedGuards) {
     PastTheEnd arg{table, 100};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(KYVRunGuarded(ctx.get(), KYVFAULT_FRACTALS, ReadPastTheEnd, &arg), -7);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(KYVRunGuarded(ctx.get(), KYVFAULT_FRACTALS, ReadPastTheEnd, &arg), -7);
     struct Outer {
         PastTheEnd* inner;
         int64_t innerResult = 0;

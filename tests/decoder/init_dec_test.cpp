@@ -16,7 +16,9 @@ namespace {
 
 // Clears the fault injection whatever the test does.
 struct InjectionScope {
-    explicit InjectionScope(const KYVDecoderFaultInjection& injection) { KYVSetDecoderFaultInjection(injection); }
+    explicit InjectionScope(const KYVDecoderFaultInjection& injection) {
+        KYVSetDecoderFaultInjection(injection);
+    }
     ~InjectionScope() { KYVSetDecoderFaultInjection(KYVDecoderFaultInjection{}); }
 };
 
@@ -130,17 +132,17 @@ TEST_P(InitDecodeRefuses, BeforeAllocating) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Geometry, InitDecodeRefuses,
-                         ::testing::Values(BadGeometry{64, 64, 33, 1, -2},   // wider than 32
-                                           BadGeometry{64, 64, 32, 1, -2},   // no kernel serves 32
-                                           BadGeometry{48, 48, 24, 1, -2},   // not a power of two
-                                           BadGeometry{64, 64, 0, 1, -2},    //
-                                           BadGeometry{0, 16, 16, 1, -2},    // empty frame
-                                           BadGeometry{16, -16, 16, 1, -2},  //
-                                           BadGeometry{24, 16, 16, 1, -2},   // partial block column
-                                           BadGeometry{16, 24, 16, 1, -2},   // partial block row
-                                           BadGeometry{16, 16, 16, 0, -2},   // zoom out of 1..8
-                                           BadGeometry{16, 16, 16, 9, -2},   //
-                                           BadGeometry{1 << 21, 16, 16, 1, -1},     // products overflow
+                         ::testing::Values(BadGeometry{64, 64, 33, 1, -2},           // wider than 32
+                                           BadGeometry{64, 64, 32, 1, -2},           // no kernel serves 32
+                                           BadGeometry{48, 48, 24, 1, -2},           // not a power of two
+                                           BadGeometry{64, 64, 0, 1, -2},            //
+                                           BadGeometry{0, 16, 16, 1, -2},            // empty frame
+                                           BadGeometry{16, -16, 16, 1, -2},          //
+                                           BadGeometry{24, 16, 16, 1, -2},           // partial block column
+                                           BadGeometry{16, 24, 16, 1, -2},           // partial block row
+                                           BadGeometry{16, 16, 16, 0, -2},           // zoom out of 1..8
+                                           BadGeometry{16, 16, 16, 9, -2},           //
+                                           BadGeometry{1 << 21, 16, 16, 1, -1},      // products overflow
                                            BadGeometry{1 << 15, 1 << 15, 16, 1, -1}  // frame overflows
                                            ));
 

@@ -35,8 +35,8 @@ constexpr int kEscapeSymbol = -1;
 
 }  // namespace
 
-CfReferenceResult ReferenceColourFill(const CfGeometry& g, const std::vector<uint32_t>& previous, int frameType,
-                                      const uint8_t* header) {
+CfReferenceResult ReferenceColourFill(const CfGeometry& g, const std::vector<uint32_t>& previous,
+                                      int frameType, const uint8_t* header) {
     CfReferenceResult out;
     const size_t pixels = static_cast<size_t>(g.width) * static_cast<size_t>(g.height);
     if (frameType == 1) {
@@ -130,8 +130,9 @@ CfReferenceResult ReferenceColourFill(const CfGeometry& g, const std::vector<uin
                 for (int x = bx; x < bx + s; ++x) {
                     const int64_t dst = int64_t{y} * g.width + x;
                     const int64_t src = dst + shift;
-                    out.next[static_cast<size_t>(dst)] =
-                        src >= 0 && src < static_cast<int64_t>(pixels) ? previous[static_cast<size_t>(src)] : 0;
+                    out.next[static_cast<size_t>(dst)] = src >= 0 && src < static_cast<int64_t>(pixels)
+                                                             ? previous[static_cast<size_t>(src)]
+                                                             : 0;
                 }
             }
         }

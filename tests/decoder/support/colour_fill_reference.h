@@ -9,7 +9,7 @@
 namespace KYV::test {
 
 struct CfGeometry {
-    int width = 0;       // pixels of the decoded (zoomed) frame
+    int width = 0;  // pixels of the decoded (zoomed) frame
     int height = 0;
     int blockWidth = 0;  // largest block, zoomed
     int zoom = 1;
@@ -24,7 +24,7 @@ struct CfReferenceResult {
 
 // frameType as DecodeFrameEX receives it; header points at the byte after Qbits, or is null for a
 // frame without data. Source pixels outside the frame read 0 (the zeroed margins of the buffer).
-CfReferenceResult ReferenceColourFill(const CfGeometry& g, const std::vector<uint32_t>& previous, int frameType,
-                                      const uint8_t* header);
+CfReferenceResult ReferenceColourFill(const CfGeometry& g, const std::vector<uint32_t>& previous,
+                                      int frameType, const uint8_t* header);
 
 }  // namespace KYV::test

@@ -7,7 +7,8 @@
 
 namespace KYV::test {
 
-Init_decode_info_typeEX MakeInitInfo(int width, int height, int maxBlockWidth, int zoom, uint8_t alpha, int bgrFlag) {
+Init_decode_info_typeEX MakeInitInfo(int width, int height, int maxBlockWidth, int zoom, uint8_t alpha,
+                                     int bgrFlag) {
     Init_decode_info_typeEX info{};
     info.width = width;
     info.height = height;

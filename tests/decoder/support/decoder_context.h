@@ -9,8 +9,8 @@
 namespace KYV::test {
 
 // width, height and maxBlockWidth at the decoded resolution (already multiplied by zoom).
-Init_decode_info_typeEX MakeInitInfo(int width, int height, int maxBlockWidth, int zoom = 1, uint8_t alpha = 255,
-                                     int bgrFlag = 1);
+Init_decode_info_typeEX MakeInitInfo(int width, int height, int maxBlockWidth, int zoom = 1,
+                                     uint8_t alpha = 255, int bgrFlag = 1);
 
 // Owns one context made by InitDecodeEX; Init() reports the result code.
 class DecoderContext {
