@@ -29,17 +29,17 @@ void ZerovurDecoder::UseKernels(KernelImpl impl) {
     m_ctx->zoomProcs = m_ctx->alphaIsMax ? m_tables.twoToOneAlpha : m_tables.twoToOne;
 }
 
-int ZerovurDecoder::Decode(const std::vector<uint8_t>& bytes, int frameType) {
+int ZerovurDecoder::Decode(const uint8_t* data, int frameType) {
     KYVDecodingContext* c = m_ctx;
     c->exceptionAddress = nullptr;
     c->exceptionCode = c->exceptionFlags = 0;
     c->totalBytesDecoded = c->currentBitPosition = 0;
     c->FrameType = frameType;
-    const bool fractal = frameType != 2 && !bytes.empty();
+    const bool fractal = frameType != 2 && data != nullptr;
     c->Videocodeptr = nullptr;
     if (fractal) {
-        c->Qbits = bytes[0];
-        c->Videocodeptr = bytes.data() + 1;
+        c->Qbits = data[0];
+        c->Videocodeptr = data + 1;
         c->totalBytesDecoded = 1;
     }
     c->Bit_position = 0;

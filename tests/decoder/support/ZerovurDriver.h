@@ -27,7 +27,10 @@ public:
 
     // Colour-fill pass, then (on success, for a frame with data) the fractal
     // pass of the context's variant; the buffers swap whatever the result.
-    int Decode(const std::vector<uint8_t>& bytes, int frameType);
+    int Decode(const std::vector<uint8_t>& bytes, int frameType) {
+        return Decode(bytes.empty() ? nullptr : bytes.data(), frameType);
+    }
+    int Decode(const uint8_t* data, int frameType);
     int Decode(const ZerovurEncodedFrame& f) { return Decode(f.bytes, f.frameType); }
 
     // The frame decoded last, one 32-bit value per pixel.
