@@ -16,6 +16,7 @@ namespace {
 loggerHost_output_fn s_fnEventOutputter = nullptr;
 CLoggerQueue* s_pLogging_queue = nullptr;
 HANDLE s_hThread = nullptr;
+HANDLE s_hStopEvent = nullptr;  // wakes the writer from its pause when the host stops
 std::atomic<int> s_thread_logevent_writer_running{0};
 float s_thread_queueFlushInterval = 1.0f;
 LARGE_INTEGER s_startTicks{};
@@ -61,7 +62,7 @@ DWORD WINAPI writer_thread(void*)
         const DWORD elapsed = GetTickCount() - t0;
         const double wait = double(s_thread_queueFlushInterval) * 1000.0 - double(elapsed);
         if (wait > 0)
-            Sleep(DWORD(wait));
+            WaitForSingleObject(s_hStopEvent, DWORD(wait));
     }
     output_all(local);
     resource_lock lock(s_pLogging_queue->handle());
@@ -142,7 +143,8 @@ void loggerHost_start(loggerHost_output_fn output, uint64_t capacity, float inte
         s_pLogging_queue = queue;
     }
     s_thread_logevent_writer_running.store(1);
-    s_hThread = CreateThread(nullptr, 0, writer_thread, nullptr, 0, nullptr);
+    s_hStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    s_hThread = s_hStopEvent ? CreateThread(nullptr, 0, writer_thread, nullptr, 0, nullptr) : nullptr;
     if (!s_hThread) {
         s_thread_logevent_writer_running.store(0);
         loggerHost_stop();
@@ -154,9 +156,14 @@ void loggerHost_stop()
 {
     if (s_hThread) {
         s_thread_logevent_writer_running.store(0);
+        SetEvent(s_hStopEvent);
         WaitForSingleObject(s_hThread, INFINITE);
         CloseHandle(s_hThread);
         s_hThread = nullptr;
+    }
+    if (s_hStopEvent) {
+        CloseHandle(s_hStopEvent);
+        s_hStopEvent = nullptr;
     }
     std::lock_guard<std::mutex> guard(g_hostState);
     delete s_pLogging_queue;
