@@ -55,11 +55,13 @@ bool Transform(Pass& p, bool twoToOne) {
     const int32_t stride = c->Framebufwidth;
     if (!twoToOne) {
         const uintptr_t src = dest + static_cast<uintptr_t>(d);
-        if (!KYVBlockInside(p.next, src, 1 << level, stride)) return OutOfBounds(p, KYVFAULT_ONE24_1 + level, src);
+        if (!KYVBlockInside(p.next, src, 1 << level, stride))
+            return OutOfBounds(p, KYVFAULT_ONE24_1 + level, src);
         p.oneToOne[level + c->qbits_11factor[level] / 4](c, p.dest, d, q, &p.cursor, p.statsFlag);
     } else {
         const uintptr_t area = dest + static_cast<uintptr_t>(d + KYV::TwoToOneCornerOffset(c, level));
-        if (!KYVBlockInside(p.next, area, 2 << level, stride)) return OutOfBounds(p, KYVFAULT_TWO24A_1 + level, area);
+        if (!KYVBlockInside(p.next, area, 2 << level, stride))
+            return OutOfBounds(p, KYVFAULT_TWO24A_1 + level, area);
         p.twoToOne[level + c->qbits_and_sub_21factor[level] / 4](c, p.dest, d, q, &p.cursor, p.statsFlag);
     }
     return true;
@@ -104,13 +106,26 @@ bool Split(Pass& p) {
 
 bool RunMethod(Pass& p, uint32_t symbol) {
     switch (symbol) {
-    case 2: Count(p, &Stats::method_2); return Transform(p, true);
-    case 3: Count(p, &Stats::method_3); return ColourFill(p);
-    case 4: return Split(p);
-    case 5: Count(p, &Stats::method_5); return Transform(p, false) && Split(p);
-    case 6: Count(p, &Stats::method_6); return Transform(p, true) && Split(p);
-    case 7: Count(p, &Stats::method_7); return ColourFill(p) && Split(p);
-    default: Count(p, &Stats::method_1); return Transform(p, false);  // 0 and 1
+        case 2:
+            Count(p, &Stats::method_2);
+            return Transform(p, true);
+        case 3:
+            Count(p, &Stats::method_3);
+            return ColourFill(p);
+        case 4:
+            return Split(p);
+        case 5:
+            Count(p, &Stats::method_5);
+            return Transform(p, false) && Split(p);
+        case 6:
+            Count(p, &Stats::method_6);
+            return Transform(p, true) && Split(p);
+        case 7:
+            Count(p, &Stats::method_7);
+            return ColourFill(p) && Split(p);
+        default:
+            Count(p, &Stats::method_1);
+            return Transform(p, false);  // 0 and 1
     }
 }
 
@@ -191,12 +206,12 @@ int64_t FractalsBody(KYVDecodingContext* c, void* arg) {
 const Variant kPlain{one_to_one_32_procs};
 const Variant kAlpha{one_to_one_32_alpha_procs};
 
-} // namespace
+}  // namespace
 
 void KYVSetUpFractalLevels(KYVDecodingContext* c) {
     const int top = c->Log2maxblockwidth;
     const int qbits = c->Qbits > 16 ? 16 : c->Qbits;
-    int32_t* fewer[6] = {&c->fewerqbitsoffset_div4, &c->fewerqbits1offset_div4, &c->fewerqbits2offset_div4,
+    int32_t* fewer[6] = {&c->fewerqbitsoffset_div4,  &c->fewerqbits1offset_div4, &c->fewerqbits2offset_div4,
                          &c->fewerqbits4offset_div4, &c->fewerqbits8offset_div4, &c->fewerqbits16offset_div4};
     // Levels above the largest one get the offset such a level would have,
     // one q bit more per level: the lt5 entry of the largest width reads it.

@@ -42,4 +42,4 @@ inline int64_t TwoToOneCornerOffset(const KYVDecodingContext* ctx, int level) {
     return -(int64_t{1} << (level - 1)) * (4 + static_cast<int64_t>(ctx->Framebufwidth));
 }
 
-} // namespace KYV
+}  // namespace KYV

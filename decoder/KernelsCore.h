@@ -30,14 +30,14 @@ inline QOffsets UnpackQVector(uint32_t q) {
 // One-to-one core: rebuilds the S x S block at dst from the block at
 // dst + disp, in reference order (row by row, left to right, each read seeing
 // the writes before it). alpha is the alpha byte in the top byte.
-using OneToOneCore = void (*)(uint8_t* dst, std::ptrdiff_t disp, std::ptrdiff_t stride,
-                              uint32_t qvec, uint32_t alpha);
+using OneToOneCore = void (*)(uint8_t* dst, std::ptrdiff_t disp, std::ptrdiff_t stride, uint32_t qvec,
+                              uint32_t alpha);
 
 // Two-to-one core: averages the 2S x 2S area at `area` down to S x S, adds the
 // offsets and writes the block at dst. Every source pixel is read before the
 // first write. scratch holds at least S * S * 4 bytes.
-using TwoToOneCore = void (*)(uint8_t* dst, const uint8_t* area, std::ptrdiff_t stride,
-                              uint32_t qvec, uint32_t alpha, uint8_t* scratch);
+using TwoToOneCore = void (*)(uint8_t* dst, const uint8_t* area, std::ptrdiff_t stride, uint32_t qvec,
+                              uint32_t alpha, uint8_t* scratch);
 
 // Family 0 are the plain kernels (lane 3 cleared, then the alpha byte OR-ed
 // in); family 1 the alpha twins, which skip the clearing and are chosen only
@@ -52,16 +52,14 @@ void FillBlockKernelCoresSse2(BlockKernelCores& cores);
 
 // The cores themselves, instantiated for S = 1, 2, 4, 8, 16 and both families.
 template <int S, bool Alpha>
-void OneToOneScalar(uint8_t* dst, std::ptrdiff_t disp, std::ptrdiff_t stride, uint32_t qvec,
-                    uint32_t alpha);
+void OneToOneScalar(uint8_t* dst, std::ptrdiff_t disp, std::ptrdiff_t stride, uint32_t qvec, uint32_t alpha);
 template <int S, bool Alpha>
-void TwoToOneScalar(uint8_t* dst, const uint8_t* area, std::ptrdiff_t stride, uint32_t qvec,
-                    uint32_t alpha, uint8_t* scratch);
+void TwoToOneScalar(uint8_t* dst, const uint8_t* area, std::ptrdiff_t stride, uint32_t qvec, uint32_t alpha,
+                    uint8_t* scratch);
 template <int S, bool Alpha>
-void OneToOneSse2(uint8_t* dst, std::ptrdiff_t disp, std::ptrdiff_t stride, uint32_t qvec,
-                  uint32_t alpha);
+void OneToOneSse2(uint8_t* dst, std::ptrdiff_t disp, std::ptrdiff_t stride, uint32_t qvec, uint32_t alpha);
 template <int S, bool Alpha>
-void TwoToOneSse2(uint8_t* dst, const uint8_t* area, std::ptrdiff_t stride, uint32_t qvec,
-                  uint32_t alpha, uint8_t* scratch);
+void TwoToOneSse2(uint8_t* dst, const uint8_t* area, std::ptrdiff_t stride, uint32_t qvec, uint32_t alpha,
+                  uint8_t* scratch);
 
-} // namespace KYV
+}  // namespace KYV

@@ -30,11 +30,16 @@ inline constexpr Counter kTwoRefine[3][5] = {
 // The fewer-q-bits field an lt5 entry of level L reads: the one of level L + 1.
 inline int32_t FewerQBitsOffset(const KYVDecodingContext* ctx, int level) {
     switch (level) {
-    case 0: return ctx->fewerqbits1offset_div4;
-    case 1: return ctx->fewerqbits2offset_div4;
-    case 2: return ctx->fewerqbits4offset_div4;
-    case 3: return ctx->fewerqbits8offset_div4;
-    default: return ctx->fewerqbits16offset_div4;
+        case 0:
+            return ctx->fewerqbits1offset_div4;
+        case 1:
+            return ctx->fewerqbits2offset_div4;
+        case 2:
+            return ctx->fewerqbits4offset_div4;
+        case 3:
+            return ctx->fewerqbits8offset_div4;
+        default:
+            return ctx->fewerqbits16offset_div4;
     }
 }
 
@@ -52,7 +57,7 @@ inline uint32_t SettleQVector(KYVDecodingContext* ctx, int level, uint32_t q, KY
     } else if constexpr (P == kEq5) {
         return ctx->q_vectortbl1[q];
     } else {
-        constexpr uint32_t kBits = 3 * (P - 1);                       // 3, 6, 9
+        constexpr uint32_t kBits = 3 * (P - 1);  // 3, 6, 9
         constexpr uint32_t kBase = P == k6Bit ? 0 : (P == k7Bit ? 8 : 72);
         Count(ctx, statsFlag, refine[P - k6Bit][level]);
         const uint32_t e = (KYVLoad32(cursor->bytePtr) >> cursor->bitOffset) & ((1u << kBits) - 1u);
@@ -101,4 +106,4 @@ void TwoToOneEntry(KYVDecodingContext* ctx, uint8_t* dest, int64_t d, uint32_t q
     ctx->faultSite = site;
 }
 
-} // namespace KYV::kernels
+}  // namespace KYV::kernels

@@ -38,11 +38,10 @@ inline uint32_t WithAlpha(uint32_t px, uint32_t alpha) {
     return Alpha ? (px | alpha) : ((px & 0x00FFFFFFu) | alpha);
 }
 
-} // namespace
+}  // namespace
 
 template <int S, bool Alpha>
-void OneToOneScalar(uint8_t* dst, std::ptrdiff_t disp, std::ptrdiff_t stride, uint32_t qvec,
-                    uint32_t alpha) {
+void OneToOneScalar(uint8_t* dst, std::ptrdiff_t disp, std::ptrdiff_t stride, uint32_t qvec, uint32_t alpha) {
     const QOffsets o = UnpackQVector(qvec);
     for (int y = 0; y < S; ++y) {
         uint8_t* row = dst + y * stride;
@@ -54,8 +53,8 @@ void OneToOneScalar(uint8_t* dst, std::ptrdiff_t disp, std::ptrdiff_t stride, ui
 }
 
 template <int S, bool Alpha>
-void TwoToOneScalar(uint8_t* dst, const uint8_t* area, std::ptrdiff_t stride, uint32_t qvec,
-                    uint32_t alpha, uint8_t* scratch) {
+void TwoToOneScalar(uint8_t* dst, const uint8_t* area, std::ptrdiff_t stride, uint32_t qvec, uint32_t alpha,
+                    uint8_t* scratch) {
     // Average everything first: the area may cover the range block.
     for (int y = 0; y < S; ++y) {
         const uint8_t* r0 = area + 2 * y * stride;
@@ -78,15 +77,13 @@ void TwoToOneScalar(uint8_t* dst, const uint8_t* area, std::ptrdiff_t stride, ui
     }
 }
 
-#define KYV_INSTANTIATE_SCALAR(S)                                                              \
-    template void OneToOneScalar<S, false>(uint8_t*, std::ptrdiff_t, std::ptrdiff_t, uint32_t, \
-                                           uint32_t);                                          \
-    template void OneToOneScalar<S, true>(uint8_t*, std::ptrdiff_t, std::ptrdiff_t, uint32_t,  \
-                                          uint32_t);                                           \
-    template void TwoToOneScalar<S, false>(uint8_t*, const uint8_t*, std::ptrdiff_t, uint32_t, \
-                                           uint32_t, uint8_t*);                                \
-    template void TwoToOneScalar<S, true>(uint8_t*, const uint8_t*, std::ptrdiff_t, uint32_t,  \
-                                          uint32_t, uint8_t*);
+#define KYV_INSTANTIATE_SCALAR(S)                                                                         \
+    template void OneToOneScalar<S, false>(uint8_t*, std::ptrdiff_t, std::ptrdiff_t, uint32_t, uint32_t); \
+    template void OneToOneScalar<S, true>(uint8_t*, std::ptrdiff_t, std::ptrdiff_t, uint32_t, uint32_t);  \
+    template void TwoToOneScalar<S, false>(uint8_t*, const uint8_t*, std::ptrdiff_t, uint32_t, uint32_t,  \
+                                           uint8_t*);                                                     \
+    template void TwoToOneScalar<S, true>(uint8_t*, const uint8_t*, std::ptrdiff_t, uint32_t, uint32_t,   \
+                                          uint8_t*);
 KYV_INSTANTIATE_SCALAR(1)
 KYV_INSTANTIATE_SCALAR(2)
 KYV_INSTANTIATE_SCALAR(4)
@@ -117,4 +114,4 @@ void FillBlockKernelCoresScalar(BlockKernelCores& c) {
     c.twoToOne[1][4] = TwoToOneScalar<16, true>;
 }
 
-} // namespace KYV
+}  // namespace KYV

@@ -13,17 +13,17 @@ namespace {
 // Offsets o0 o1 o2 0 for two pixels in 16-bit lanes.
 inline __m128i OffsetLanes(uint32_t qvec) {
     const QOffsets o = UnpackQVector(qvec);
-    return _mm_set_epi16(0, static_cast<short>(o.o2), static_cast<short>(o.o1),
-                         static_cast<short>(o.o0), 0, static_cast<short>(o.o2),
-                         static_cast<short>(o.o1), static_cast<short>(o.o0));
+    return _mm_set_epi16(0, static_cast<short>(o.o2), static_cast<short>(o.o1), static_cast<short>(o.o0), 0,
+                         static_cast<short>(o.o2), static_cast<short>(o.o1), static_cast<short>(o.o0));
 }
 
 struct Lanes {
-    __m128i off;   // OffsetLanes
-    __m128i mask;  // 0x00FFFFFF per pixel (zero_alpha_mask)
-    __m128i alpha; // alpha byte in lane 3 of every pixel
+    __m128i off;    // OffsetLanes
+    __m128i mask;   // 0x00FFFFFF per pixel (zero_alpha_mask)
+    __m128i alpha;  // alpha byte in lane 3 of every pixel
     explicit Lanes(uint32_t qvec, uint32_t a)
-        : off(OffsetLanes(qvec)), mask(_mm_set1_epi32(0x00FFFFFF)),
+        : off(OffsetLanes(qvec)),
+          mask(_mm_set1_epi32(0x00FFFFFF)),
           alpha(_mm_set1_epi32(static_cast<int>(a))) {}
 };
 
@@ -126,11 +126,10 @@ inline __m128i TwoToOne2(const uint8_t* r0, const uint8_t* r1, const Lanes& l) {
     return _mm_or_si128(_mm_and_si128(_mm_packus_epi16(m, m), l.mask), l.alpha);
 }
 
-} // namespace
+}  // namespace
 
 template <int S, bool Alpha>
-void OneToOneSse2(uint8_t* dst, std::ptrdiff_t disp, std::ptrdiff_t stride, uint32_t qvec,
-                  uint32_t alpha) {
+void OneToOneSse2(uint8_t* dst, std::ptrdiff_t disp, std::ptrdiff_t stride, uint32_t qvec, uint32_t alpha) {
     const Lanes l(qvec, alpha);
     if constexpr (S == 1) {
         Store1(dst, Offset2<Alpha>(Load1(dst + disp), l));
@@ -154,8 +153,8 @@ void OneToOneSse2(uint8_t* dst, std::ptrdiff_t disp, std::ptrdiff_t stride, uint
 }
 
 template <int S, bool Alpha>
-void TwoToOneSse2(uint8_t* dst, const uint8_t* area, std::ptrdiff_t stride, uint32_t qvec,
-                  uint32_t alpha, uint8_t* scratch) {
+void TwoToOneSse2(uint8_t* dst, const uint8_t* area, std::ptrdiff_t stride, uint32_t qvec, uint32_t alpha,
+                  uint8_t* scratch) {
     const Lanes l(qvec, alpha);
     if constexpr (S == 1) {
         const __m128i top = Load2(area);
@@ -192,15 +191,13 @@ void TwoToOneSse2(uint8_t* dst, const uint8_t* area, std::ptrdiff_t stride, uint
     }
 }
 
-#define KYV_INSTANTIATE_SSE2(S)                                                              \
-    template void OneToOneSse2<S, false>(uint8_t*, std::ptrdiff_t, std::ptrdiff_t, uint32_t, \
-                                         uint32_t);                                          \
-    template void OneToOneSse2<S, true>(uint8_t*, std::ptrdiff_t, std::ptrdiff_t, uint32_t,  \
-                                        uint32_t);                                           \
-    template void TwoToOneSse2<S, false>(uint8_t*, const uint8_t*, std::ptrdiff_t, uint32_t, \
-                                         uint32_t, uint8_t*);                                \
-    template void TwoToOneSse2<S, true>(uint8_t*, const uint8_t*, std::ptrdiff_t, uint32_t,  \
-                                        uint32_t, uint8_t*);
+#define KYV_INSTANTIATE_SSE2(S)                                                                         \
+    template void OneToOneSse2<S, false>(uint8_t*, std::ptrdiff_t, std::ptrdiff_t, uint32_t, uint32_t); \
+    template void OneToOneSse2<S, true>(uint8_t*, std::ptrdiff_t, std::ptrdiff_t, uint32_t, uint32_t);  \
+    template void TwoToOneSse2<S, false>(uint8_t*, const uint8_t*, std::ptrdiff_t, uint32_t, uint32_t,  \
+                                         uint8_t*);                                                     \
+    template void TwoToOneSse2<S, true>(uint8_t*, const uint8_t*, std::ptrdiff_t, uint32_t, uint32_t,   \
+                                        uint8_t*);
 KYV_INSTANTIATE_SSE2(1)
 KYV_INSTANTIATE_SSE2(2)
 KYV_INSTANTIATE_SSE2(4)
@@ -231,4 +228,4 @@ void FillBlockKernelCoresSse2(BlockKernelCores& c) {
     c.twoToOne[1][4] = TwoToOneSse2<16, true>;
 }
 
-} // namespace KYV
+}  // namespace KYV

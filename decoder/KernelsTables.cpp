@@ -9,10 +9,12 @@ using namespace KYV::kernels;
 
 // Entry 5 * row + L; rows 5-8 repeat lt5, eq5, lt5, eq5 (other colour depths).
 #define KYV_ROW(E, P, A, I) E<0, P, A, I>, E<1, P, A, I>, E<2, P, A, I>, E<3, P, A, I>, E<4, P, A, I>
-#define KYV_TABLE(E, A, I)                                                                   \
-    {KYV_ROW(E, kLt5, A, I), KYV_ROW(E, kEq5, A, I), KYV_ROW(E, k6Bit, A, I),                 \
-     KYV_ROW(E, k7Bit, A, I), KYV_ROW(E, k8Bit, A, I), KYV_ROW(E, kLt5, A, I),                \
-     KYV_ROW(E, kEq5, A, I), KYV_ROW(E, kLt5, A, I), KYV_ROW(E, kEq5, A, I)}
+#define KYV_TABLE(E, A, I)                                                                                   \
+    {                                                                                                        \
+        KYV_ROW(E, kLt5, A, I), KYV_ROW(E, kEq5, A, I), KYV_ROW(E, k6Bit, A, I), KYV_ROW(E, k7Bit, A, I),    \
+            KYV_ROW(E, k8Bit, A, I), KYV_ROW(E, kLt5, A, I), KYV_ROW(E, kEq5, A, I), KYV_ROW(E, kLt5, A, I), \
+            KYV_ROW(E, kEq5, A, I)                                                                           \
+    }
 
 namespace {
 
@@ -21,7 +23,7 @@ const KYVFractalKernelEntry kOneAlphaScalar[45] = KYV_TABLE(OneToOneEntry, true,
 const KYVFractalKernelEntry kTwoScalar[45] = KYV_TABLE(TwoToOneEntry, false, false);
 const KYVFractalKernelEntry kTwoAlphaScalar[45] = KYV_TABLE(TwoToOneEntry, true, false);
 
-} // namespace
+}  // namespace
 
 // x86-64 always has SSE2, so the tables start with the SSE2 entries.
 KYVFractalKernelEntry one_to_one_32_procs[45] = KYV_TABLE(OneToOneEntry, false, true);
@@ -52,7 +54,7 @@ void Fill(KYVFractalKernelEntry* oneToOne, KYVFractalKernelEntry* oneToOneAlpha,
     }
 }
 
-} // namespace
+}  // namespace
 
 void FillFractalKernelTables(FractalKernelTables& t, KernelImpl impl) {
     Fill(t.oneToOne, t.oneToOneAlpha, t.twoToOne, t.twoToOneAlpha, impl);
@@ -63,4 +65,4 @@ void SelectFractalKernels(KernelImpl impl) {
          impl);
 }
 
-} // namespace KYV
+}  // namespace KYV

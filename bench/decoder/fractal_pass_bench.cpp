@@ -93,4 +93,4 @@ BENCHMARK(BM_FractalPass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FractalPassScalar)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace

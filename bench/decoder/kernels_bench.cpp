@@ -83,4 +83,4 @@ BENCHMARK(BM_OneToOneLeft_Scalar)->DenseRange(1, 4);
 BENCHMARK(BM_TwoToOne_Sse2)->DenseRange(0, 4);
 BENCHMARK(BM_TwoToOne_Scalar)->DenseRange(0, 4);
 
-} // namespace
+}  // namespace

@@ -50,13 +50,11 @@ TEST(QVectorUnpack, UndoesTheBorrows) {
         uint32_t q;
         int o0, o1, o2;
     } cases[] = {
-        {0x0013FE05u, 5, -2, 20},    // bytes 05 FE 13 00
-        {0x00FEFFFDu, -3, 0, -1},    // bytes FD FF FE 00
-        {0x0100FF03u, 3, -1, 1},     // bytes 03 FF 00 01: byte 3 ignored
-        {0x0000FF03u, 3, -1, 1},
-        {0x00007FFFu, -1, 128, 0},   // o1 reaches +128
-        {0x00808080u, -128, -127, -127},
-        {0x00F7F7F8u, -8, -8, -8},
+        {0x0013FE05u, 5, -2, 20},                                    // bytes 05 FE 13 00
+        {0x00FEFFFDu, -3, 0, -1},                                    // bytes FD FF FE 00
+        {0x0100FF03u, 3, -1, 1},                                     // bytes 03 FF 00 01: byte 3 ignored
+        {0x0000FF03u, 3, -1, 1},         {0x00007FFFu, -1, 128, 0},  // o1 reaches +128
+        {0x00808080u, -128, -127, -127}, {0x00F7F7F8u, -8, -8, -8},
     };
     for (const Case& c : cases) {
         const KYV::QOffsets o = KYV::UnpackQVector(c.q);
@@ -108,7 +106,8 @@ TEST_P(KernelCoreTest, AlphaTwinsGiveThePlainPixelsForAlpha255) {
     for (int level = 0; level < KYV::kKernelLevels; ++level) {
         const int s = 1 << level;
         Frame a, b;
-        for (int i = 0; i < static_cast<int>(a.bytes.size()); ++i) a.bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+        for (int i = 0; i < static_cast<int>(a.bytes.size()); ++i)
+            a.bytes[i] = static_cast<uint8_t>(i * 37 + 11);
         b = a;
         cores.oneToOne[0][level](a.At(2, 2), 8, Frame::kStride, 0x00FE03F9u, kAlphaFF);
         cores.oneToOne[1][level](b.At(2, 2), 8, Frame::kStride, 0x00FE03F9u, kAlphaFF);
@@ -149,14 +148,22 @@ TEST_P(KernelCoreTest, TwoToOneWorkedExamples) {
         Px p[4];
         Px want;
     } cases[] = {
-        {0x0013FE05u, {{10, 200, 3, 9}, {11, 201, 4, 9}, {12, 202, 4, 9}, {13, 203, 4, 9}}, {0x11, 0xC8, 0x18, 0xFF}},
-        {0x00FEFFFDu, {{0, 0, 255, 0}, {0, 0, 255, 0}, {1, 1, 254, 0}, {0, 1, 255, 0}}, {0x00, 0x01, 0xFE, 0xFF}},
+        {0x0013FE05u,
+         {{10, 200, 3, 9}, {11, 201, 4, 9}, {12, 202, 4, 9}, {13, 203, 4, 9}},
+         {0x11, 0xC8, 0x18, 0xFF}},
+        {0x00FEFFFDu,
+         {{0, 0, 255, 0}, {0, 0, 255, 0}, {1, 1, 254, 0}, {0, 1, 255, 0}},
+         {0x00, 0x01, 0xFE, 0xFF}},
         // rounding: (0,0,0,1) -> 0, (0,0,1,1) -> 1, (0,1,1,1) -> 1
         {0, {{0, 0, 0, 0}, {0, 0, 1, 0}, {0, 1, 1, 0}, {1, 1, 1, 0}}, {0, 1, 1, 0xFF}},
         // (254,255,255,255) -> 255; saturation 250 + 10, 3 - 5
-        {0x00FB0AFFu, {{254, 250, 3, 0}, {255, 250, 3, 0}, {255, 250, 3, 0}, {255, 250, 3, 0}}, {254, 255, 0, 0xFF}},
+        {0x00FB0AFFu,
+         {{254, 250, 3, 0}, {255, 250, 3, 0}, {255, 250, 3, 0}, {255, 250, 3, 0}},
+         {254, 255, 0, 0xFF}},
         // clamped borrows: 80 80 80 -> -128, -127, -127
-        {0x00808080u, {{200, 200, 200, 0}, {200, 200, 200, 0}, {200, 200, 200, 0}, {200, 200, 200, 0}}, {72, 73, 73, 0xFF}},
+        {0x00808080u,
+         {{200, 200, 200, 0}, {200, 200, 200, 0}, {200, 200, 200, 0}, {200, 200, 200, 0}},
+         {72, 73, 73, 0xFF}},
         // o1 = +128 with byte 1 = 7F and o0 negative
         {0x00007FFFu, {{5, 200, 0, 0}, {5, 200, 0, 0}, {5, 200, 0, 0}, {5, 200, 0, 0}}, {4, 255, 0, 0xFF}},
     };
@@ -218,4 +225,4 @@ TEST_P(KernelCoreTest, TwoToOneReadsTheWholeAreaBeforeWriting) {
 INSTANTIATE_TEST_SUITE_P(Cores, KernelCoreTest, ::testing::ValuesIn(kSets),
                          [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+}  // namespace

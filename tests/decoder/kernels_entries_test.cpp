@@ -25,7 +25,7 @@ protected:
 TEST_P(KernelEntryTest, EightBitQReadsNineRefinementBitsAndAddsTheVectors) {
     BareContext b;
     b.Fill(0x00404040);
-    b.qv1m4[7] = 0x00FBFBFC;      // -4, -4, -4
+    b.qv1m4[7] = 0x00FBFBFC;         // -4, -4, -4
     b.extra[72 + 418] = 0x00050307;  // 7, 3, 5, no borrow
     const uint8_t bits[8] = {0x78, 0x56, 0x34, 0x12, 0, 0, 0, 0};
     KYVBitCursor c{bits, 13};
@@ -158,8 +158,8 @@ TEST_P(KernelEntryTest, SixteenWideTwoToOneAtDisplacementZeroHalvesTheAreaAround
             const int a = 20 + 2 * x - 8, r = 20 + 2 * y - 8;
             const int c0 = (3 * a + 3 * (a + 1) + 3 * a + 3 * (a + 1) + 2) / 4;
             const int c1 = (2 * r + 2 * r + 2 * (r + 1) + 2 * (r + 1) + 2) / 4;
-            ASSERT_EQ(b.Get(20 + x, 20 + y), 0xFF000000u | static_cast<uint32_t>(c0 & 0xFF) |
-                                                  static_cast<uint32_t>(c1 << 8))
+            ASSERT_EQ(b.Get(20 + x, 20 + y),
+                      0xFF000000u | static_cast<uint32_t>(c0 & 0xFF) | static_cast<uint32_t>(c1 << 8))
                 << x << "," << y;
         }
 }
@@ -193,6 +193,8 @@ TEST_P(KernelEntryTest, TwoToOneOneByOneAtDisplacementZeroAveragesRightAndBelow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Impl, KernelEntryTest, ::testing::Values(KernelImpl::Scalar, KernelImpl::Sse2),
-                         [](const auto& info) { return info.param == KernelImpl::Scalar ? "Scalar" : "Sse2"; });
+                         [](const auto& info) {
+                             return info.param == KernelImpl::Scalar ? "Scalar" : "Sse2";
+                         });
 
-} // namespace
+}  // namespace

@@ -51,8 +51,9 @@ std::string DescribeDifference(const Buffer& want, const Buffer& got) {
 
 // Displacements worth hitting often: the path boundaries and the overlaps.
 std::ptrdiff_t PickDisplacement(std::mt19937& rng, int s) {
-    static const std::ptrdiff_t special[] = {0, -4, 4, -8, 8, -12, 12, -16, 16, -20, 20, -24, 24,
-                                             -kStride, kStride, -kStride - 4, -kStride + 4, kStride - 4};
+    static const std::ptrdiff_t special[] = {
+        0,   -4, 4,   -8, 8,        -12,     12,           -16,          16,
+        -20, 20, -24, 24, -kStride, kStride, -kStride - 4, -kStride + 4, kStride - 4};
     std::uniform_int_distribution<int> pick(0, 3);
     if (pick(rng) == 0) return special[rng() % std::size(special)];
     // Anywhere that keeps the source block inside the frame of a range block
@@ -121,8 +122,9 @@ TEST_P(KernelRandomTest, Sse2MatchesScalar) {
             scalar.oneToOne[p.family][p.level](rangeA, d, kStride, q, alpha);
             sse2.oneToOne[p.family][p.level](rangeB, d, kStride, q, alpha);
         }
-        ASSERT_EQ(a.bytes, b.bytes) << "seed " << seed << " d " << d << " q " << std::hex << q
-                                    << " alpha " << alpha << "\n" << DescribeDifference(a, b);
+        ASSERT_EQ(a.bytes, b.bytes) << "seed " << seed << " d " << d << " q " << std::hex << q << " alpha "
+                                    << alpha << "\n"
+                                    << DescribeDifference(a, b);
         for (std::ptrdiff_t i = 0; i < kGuard; ++i) {
             ASSERT_EQ(b.bytes[i], kGuardByte) << "guard before, seed " << seed;
             ASSERT_EQ(b.bytes[b.bytes.size() - 1 - i], kGuardByte) << "guard after, seed " << seed;
@@ -147,4 +149,4 @@ INSTANTIATE_TEST_SUITE_P(AllKernels, KernelRandomTest, ::testing::ValuesIn(AllPa
                                     std::to_string(1 << p.level) + (p.family ? "Alpha" : "Plain");
                          });
 
-} // namespace
+}  // namespace

@@ -45,20 +45,20 @@ TEST(ZerovurPassCases, LevelsOfSixteenWideBlocksWithEightQBits) {
     ASSERT_TRUE(d.Ok());
     d.Context()->statsEnabled = 1;
     const auto bytes = FirstBlockOnly(8, 2, [](BitWriter& w) {
-        PutMethod(w, 5);        // 16 x 16 one-to-one, then split
+        PutMethod(w, 5);  // 16 x 16 one-to-one, then split
         PutAddress(w, 0);
-        PutQSymbol(w, 0);       // base (-4, -4, -4)
-        w.PutBits(0, 9);        // 8bitq: refinement 0
-        w.PutBits(1, 1);        // quadrant 0: split at 8
+        PutQSymbol(w, 0);  // base (-4, -4, -4)
+        w.PutBits(0, 9);   // 8bitq: refinement 0
+        w.PutBits(1, 1);   // quadrant 0: split at 8
         PutMethod(w, 4);
-        w.PutBits(1, 1);        // quadrant 0: split at 4
+        w.PutBits(1, 1);  // quadrant 0: split at 4
         PutMethod(w, 4);
-        w.PutBits(1, 1);        // quadrant 0: split at 2
+        w.PutBits(1, 1);  // quadrant 0: split at 2
         PutMethod(w, 4);
-        w.PutBits(1, 1);        // 1 x 1 at (0, 0): q row 4, looked up with the 2 x 2 offset (0)
+        w.PutBits(1, 1);  // 1 x 1 at (0, 0): q row 4, looked up with the 2 x 2 offset (0)
         PutMethod(w, 1);
         PutAddress(w, 0);
-        PutQSymbol(w, 1);       // 8 x (1, 1, 1), not 16 x
+        PutQSymbol(w, 1);                                         // 8 x (1, 1, 1), not 16 x
         for (int split = 0; split < 4; ++split) w.PutBits(0, 3);  // the other quadrants of each split
     });
     ASSERT_EQ(d.Decode(bytes, 1), 0);
@@ -88,14 +88,40 @@ TEST(ZerovurPassCases, EquivalentCodingsGiveTheSamePicture) {
         void (*b)(BitWriter&);
     } pairs[] = {
         {"method 5 with four empty quadrants is method 1",
-         [](BitWriter& w) { PutMethod(w, 1); PutAddress(w, 10); PutQSymbol(w, 17); },
-         [](BitWriter& w) { PutMethod(w, 5); PutAddress(w, 10); PutQSymbol(w, 17); w.PutBits(0, 4); }},
+         [](BitWriter& w) {
+             PutMethod(w, 1);
+             PutAddress(w, 10);
+             PutQSymbol(w, 17);
+         },
+         [](BitWriter& w) {
+             PutMethod(w, 5);
+             PutAddress(w, 10);
+             PutQSymbol(w, 17);
+             w.PutBits(0, 4);
+         }},
         {"an escaped address 0 is the block itself",
-         [](BitWriter& w) { PutMethod(w, 2); PutAddress(w, 0); PutQSymbol(w, 3); },
-         [](BitWriter& w) { PutMethod(w, 2); PutAddress(w, 0, true); PutQSymbol(w, 3); }},
+         [](BitWriter& w) {
+             PutMethod(w, 2);
+             PutAddress(w, 0);
+             PutQSymbol(w, 3);
+         },
+         [](BitWriter& w) {
+             PutMethod(w, 2);
+             PutAddress(w, 0, true);
+             PutQSymbol(w, 3);
+         }},
         {"method 6 with empty quadrants is method 2",
-         [](BitWriter& w) { PutMethod(w, 2); PutAddress(w, 5); PutQEscape(w, 77, 15); },
-         [](BitWriter& w) { PutMethod(w, 6); PutAddress(w, 5); PutQEscape(w, 77, 15); w.PutBits(0, 4); }},
+         [](BitWriter& w) {
+             PutMethod(w, 2);
+             PutAddress(w, 5);
+             PutQEscape(w, 77, 15);
+         },
+         [](BitWriter& w) {
+             PutMethod(w, 6);
+             PutAddress(w, 5);
+             PutQEscape(w, 77, 15);
+             w.PutBits(0, 4);
+         }},
     };
     for (const Pair& p : pairs) {
         std::vector<uint32_t> pictures[2];
@@ -200,4 +226,4 @@ TEST(ZerovurPassCases, NothingCountsWithStatisticsOff) {
     EXPECT_EQ(0, std::memcmp(&zero, d.Context()->stats, sizeof zero));
 }
 
-} // namespace
+}  // namespace

@@ -60,8 +60,8 @@ TEST_P(ZerovurPassOutOfBounds, EndsThePassWithMinus7AndRecordsTheFault) {
     EXPECT_EQ(c->stats->xhandler_do_fractals, 0u);
     EXPECT_EQ(c->faultSite, 0);
     const std::vector<uint32_t> pic = d.Picture();
-    EXPECT_EQ(pic[0], 0xFF888888u);                  // decoded before the failure
-    EXPECT_EQ(pic[31 * 32 + 31], 0x80808080u);       // the failing block is untouched
+    EXPECT_EQ(pic[0], 0xFF888888u);             // decoded before the failure
+    EXPECT_EQ(pic[31 * 32 + 31], 0x80808080u);  // the failing block is untouched
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,7 +138,8 @@ TEST(ZerovurPassFaultGuard, KernelFaultIsCaughtAndCountedByItsSize) {
                     int64_t d;
                 } call{(two ? tables.twoToOne : tables.oneToOne)[KYV::KernelEntryIndex(1, level)], dest, 0};
                 // The first source pixel is the first byte of the inaccessible page.
-                call.d = static_cast<int64_t>(size) - 4 - (two ? KYV::TwoToOneCornerOffset(&b.ctx, level) : 0);
+                call.d =
+                    static_cast<int64_t>(size) - 4 - (two ? KYV::TwoToOneCornerOffset(&b.ctx, level) : 0);
                 const int64_t r = KYVRunGuarded(
                     &b.ctx, KYVFAULT_FRACTALS,
                     [](KYVDecodingContext* ctx, void* arg) -> int64_t {
@@ -153,12 +154,16 @@ TEST(ZerovurPassFaultGuard, KernelFaultIsCaughtAndCountedByItsSize) {
                 EXPECT_EQ(b.ctx.exceptionCode, kAccessViolation);
                 EXPECT_EQ(b.ctx.faultSite, 0);
                 const uint32_t KYVDecodingContextStats::*one[5] = {
-                    &KYVDecodingContextStats::xhandler_do_one24_1, &KYVDecodingContextStats::xhandler_do_one24_2,
-                    &KYVDecodingContextStats::xhandler_do_one24_4, &KYVDecodingContextStats::xhandler_do_one24_8,
+                    &KYVDecodingContextStats::xhandler_do_one24_1,
+                    &KYVDecodingContextStats::xhandler_do_one24_2,
+                    &KYVDecodingContextStats::xhandler_do_one24_4,
+                    &KYVDecodingContextStats::xhandler_do_one24_8,
                     &KYVDecodingContextStats::xhandler_do_one24_16};
                 const uint32_t KYVDecodingContextStats::*twoC[5] = {
-                    &KYVDecodingContextStats::xhandler_do_two24a_1, &KYVDecodingContextStats::xhandler_do_two24a_2,
-                    &KYVDecodingContextStats::xhandler_do_two24a_4, &KYVDecodingContextStats::xhandler_do_two24a_8,
+                    &KYVDecodingContextStats::xhandler_do_two24a_1,
+                    &KYVDecodingContextStats::xhandler_do_two24a_2,
+                    &KYVDecodingContextStats::xhandler_do_two24a_4,
+                    &KYVDecodingContextStats::xhandler_do_two24a_8,
                     &KYVDecodingContextStats::xhandler_do_two24a_16};
                 EXPECT_EQ(b.stats.*(two ? twoC : one)[level], 1u) << level << " " << two;
                 if (two) {
@@ -172,4 +177,4 @@ TEST(ZerovurPassFaultGuard, KernelFaultIsCaughtAndCountedByItsSize) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -25,16 +25,16 @@ struct Config {
 
 std::string Name(const Config& c) {
     return std::to_string(c.nativeWidth) + "x" + std::to_string(c.nativeHeight) + "B" +
-           std::to_string(c.nativeBlock) + "Zoom" + std::to_string(c.zoom) + "Alpha" + std::to_string(c.alpha) +
-           (c.impl == KernelImpl::Scalar ? "Scalar" : "Sse2");
+           std::to_string(c.nativeBlock) + "Zoom" + std::to_string(c.zoom) + "Alpha" +
+           std::to_string(c.alpha) + (c.impl == KernelImpl::Scalar ? "Scalar" : "Sse2");
 }
 
 std::string FirstDifference(const std::vector<uint32_t>& want, const std::vector<uint32_t>& got, int width) {
     for (size_t i = 0; i < want.size(); ++i)
         if (want[i] != got[i]) {
             char buf[128];
-            std::snprintf(buf, sizeof buf, "pixel (%d, %d): model %08X, decoder %08X", static_cast<int>(i % width),
-                          static_cast<int>(i / width), want[i], got[i]);
+            std::snprintf(buf, sizeof buf, "pixel (%d, %d): model %08X, decoder %08X",
+                          static_cast<int>(i % width), static_cast<int>(i / width), want[i], got[i]);
             return buf;
         }
     return "none";
@@ -44,8 +44,8 @@ class ZerovurPassRandomTest : public ::testing::TestWithParam<Config> {};
 
 TEST_P(ZerovurPassRandomTest, DecodesLikeTheReferenceModel) {
     const Config cfg = GetParam();
-    const ZerovurGeometry g{cfg.nativeWidth * cfg.zoom, cfg.nativeHeight * cfg.zoom, cfg.nativeBlock * cfg.zoom,
-                            cfg.zoom};
+    const ZerovurGeometry g{cfg.nativeWidth * cfg.zoom, cfg.nativeHeight * cfg.zoom,
+                            cfg.nativeBlock * cfg.zoom, cfg.zoom};
     const CfGeometry cg{g.width, g.height, g.blockWidth, g.zoom};
     KYVDecodingContextStats seen{};
     int qEscapes = 0;
@@ -66,13 +66,14 @@ TEST_P(ZerovurPassRandomTest, DecodesLikeTheReferenceModel) {
             o.codedPercent = 30 + static_cast<int>(rng() % 71);
             o.splitPercent = static_cast<int>(rng() % 80);
             const ZerovurEncodedFrame f = encoder.Encode(o);
-            ASSERT_EQ(decoder.Decode(f), 0) << "seed " << seed << " frame " << frame << " type " << f.frameType;
-            CfReferenceResult start = ReferenceColourFill(cg, model, f.frameType,
-                                                          f.bytes.empty() ? nullptr : f.bytes.data() + 1);
+            ASSERT_EQ(decoder.Decode(f), 0)
+                << "seed " << seed << " frame " << frame << " type " << f.frameType;
+            CfReferenceResult start =
+                ReferenceColourFill(cg, model, f.frameType, f.bytes.empty() ? nullptr : f.bytes.data() + 1);
             ASSERT_EQ(start.result, 0);
             if (f.frameType != 2)
-                ZerovurApplyOps(g, decoder.QTables(), f.qbits, cfg.alpha, cfg.alpha == 0xFF, model, start.next,
-                                f.ops);
+                ZerovurApplyOps(g, decoder.QTables(), f.qbits, cfg.alpha, cfg.alpha == 0xFF, model,
+                                start.next, f.ops);
             model = std::move(start.next);
             const std::vector<uint32_t> got = decoder.Picture();
             ASSERT_TRUE(model == got) << "seed " << seed << " frame " << frame << " type " << f.frameType
@@ -81,14 +82,15 @@ TEST_P(ZerovurPassRandomTest, DecodesLikeTheReferenceModel) {
             for (const ZerovurOp& op : f.ops) qEscapes += op.qEscape;
         }
         const KYVDecodingContextStats& st = *decoder.Context()->stats;
-        for (auto counter : {&KYVDecodingContextStats::method_1, &KYVDecodingContextStats::method_2,
-                             &KYVDecodingContextStats::method_3, &KYVDecodingContextStats::method_5,
-                             &KYVDecodingContextStats::method_6, &KYVDecodingContextStats::method_7,
-                             &KYVDecodingContextStats::splitblock, &KYVDecodingContextStats::one16_24_8bitq,
-                             &KYVDecodingContextStats::one8_24_8bitq, &KYVDecodingContextStats::one4_24_8bitq,
-                             &KYVDecodingContextStats::one4_24_6bitq, &KYVDecodingContextStats::one4_24_7bitq,
-                             &KYVDecodingContextStats::one4_24_8bitq, &KYVDecodingContextStats::two4_24a_6bitq,
-                             &KYVDecodingContextStats::two4_24a_7bitq, &KYVDecodingContextStats::two4_24a_8bitq})
+        for (auto counter :
+             {&KYVDecodingContextStats::method_1, &KYVDecodingContextStats::method_2,
+              &KYVDecodingContextStats::method_3, &KYVDecodingContextStats::method_5,
+              &KYVDecodingContextStats::method_6, &KYVDecodingContextStats::method_7,
+              &KYVDecodingContextStats::splitblock, &KYVDecodingContextStats::one16_24_8bitq,
+              &KYVDecodingContextStats::one8_24_8bitq, &KYVDecodingContextStats::one4_24_8bitq,
+              &KYVDecodingContextStats::one4_24_6bitq, &KYVDecodingContextStats::one4_24_7bitq,
+              &KYVDecodingContextStats::one4_24_8bitq, &KYVDecodingContextStats::two4_24a_6bitq,
+              &KYVDecodingContextStats::two4_24a_7bitq, &KYVDecodingContextStats::two4_24a_8bitq})
             seen.*counter += st.*counter;
     }
     // The frames reached what they are meant to cover.
@@ -135,4 +137,4 @@ std::vector<Config> Configs() {
 INSTANTIATE_TEST_SUITE_P(Frames, ZerovurPassRandomTest, ::testing::ValuesIn(Configs()),
                          [](const auto& info) { return Name(info.param); });
 
-} // namespace
+}  // namespace

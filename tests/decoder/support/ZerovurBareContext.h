@@ -52,4 +52,4 @@ struct BareContext {
     void Set(int x, int y, uint32_t v) { std::memcpy(At(x, y), &v, 4); }
 };
 
-} // namespace zerovur_test
+}  // namespace zerovur_test

@@ -59,4 +59,4 @@ ZerovurQTables ZerovurDecoder::QTables() const {
     return ZerovurQTables{m_ctx->q_vectortbl1, m_ctx->q_vectortbl1m4, m_ctx->extraq_vect1};
 }
 
-} // namespace KYV::test
+}  // namespace KYV::test

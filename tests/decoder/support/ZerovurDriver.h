@@ -44,4 +44,4 @@ private:
     FractalKernelTables m_tables{};
 };
 
-} // namespace KYV::test
+}  // namespace KYV::test

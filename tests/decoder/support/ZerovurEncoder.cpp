@@ -15,7 +15,7 @@ constexpr int kRefinementBits[9] = {0, 0, 0, 0, 0, 0, 3, 6, 9};
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int CeilDiv(int a, int b) { return -FloorDiv(-a, b); }
 
-} // namespace
+}  // namespace
 
 ZerovurEncoder::ZerovurEncoder(const ZerovurGeometry& g, uint32_t seed) : m_g(g), m_rng(seed) {
     while ((2 << m_topLevel) <= g.blockWidth) ++m_topLevel;
@@ -186,7 +186,8 @@ void ZerovurEncoder::PutColourFill(BitWriter& w, ZerovurOp& op, int s, const Col
         }
     }
     const int loX = std::max(-128, CeilDiv(-op.x, z)), hiX = std::min(127, FloorDiv(m_g.width - s - op.x, z));
-    const int loY = std::max(-128, CeilDiv(-op.y, z)), hiY = std::min(127, FloorDiv(m_g.height - s - op.y, z));
+    const int loY = std::max(-128, CeilDiv(-op.y, z)),
+              hiY = std::min(127, FloorDiv(m_g.height - s - op.y, z));
     const int dx = std::uniform_int_distribution<int>(loX, hiX)(m_rng);
     const int dy = std::uniform_int_distribution<int>(loY, hiY)(m_rng);
     cf->PutEscape(w, dx, dy);
@@ -194,4 +195,4 @@ void ZerovurEncoder::PutColourFill(BitWriter& w, ZerovurOp& op, int s, const Col
     op.dy = dy * z;
 }
 
-} // namespace KYV::test
+}  // namespace KYV::test

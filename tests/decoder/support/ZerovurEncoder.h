@@ -20,8 +20,8 @@
 namespace KYV::test {
 
 struct ZerovurFrameOptions {
-    int frameType = 0;      // 0 predicted (with a colour-fill code), 1 from grey, 2 repeated, 3 copy + fractal
-    int qbits = 8;          // the Qbits byte; above 16 counts as 16
+    int frameType = 0;  // 0 predicted (with a colour-fill code), 1 from grey, 2 repeated, 3 copy + fractal
+    int qbits = 8;      // the Qbits byte; above 16 counts as 16
     int codedPercent = 60;  // share of largest blocks with a method
     int splitPercent = 35;  // share of quadrants with a method inside a split
     int cfEntries = 6;      // colour-fill code size for type 0 (0: a header with N = 0)
@@ -67,4 +67,4 @@ private:
     std::vector<ZerovurOp>* m_ops = nullptr;
 };
 
-} // namespace KYV::test
+}  // namespace KYV::test

@@ -41,9 +41,11 @@ void Offsets(uint32_t q, int (&o)[3]) {
     o[2] = b2 + (b1 < 0);
 }
 
-} // namespace
+}  // namespace
 
-int ZerovurQRow(int qbits, int topLevel, int level) { return RowOfQBits(QBitsOfLevel(qbits, topLevel, level)); }
+int ZerovurQRow(int qbits, int topLevel, int level) {
+    return RowOfQBits(QBitsOfLevel(qbits, topLevel, level));
+}
 
 void ZerovurSpiral(int n, int* dx, int* dy) {
     int x = 0, y = 0, i = 0;
@@ -111,8 +113,9 @@ void ZerovurApplyOps(const ZerovurGeometry& g, const ZerovurQTables& t, int qbit
             for (int y = 0; y < s; ++y)
                 for (int x = 0; x < s; ++x) {
                     const Lanes src = Split(at(next, op.x + sx + x, op.y + sy + y));
-                    int v[4] = {Clamp(src.v[0] + o[0]), Clamp(src.v[1] + o[1]), Clamp(src.v[2] + o[2]),
-                                alphaTwins ? static_cast<int>(src.v[3] | alphaByte) : static_cast<int>(alphaByte)};
+                    int v[4] = {
+                        Clamp(src.v[0] + o[0]), Clamp(src.v[1] + o[1]), Clamp(src.v[2] + o[2]),
+                        alphaTwins ? static_cast<int>(src.v[3] | alphaByte) : static_cast<int>(alphaByte)};
                     at(next, op.x + x, op.y + y) = Join(v);
                 }
             continue;
@@ -132,7 +135,8 @@ void ZerovurApplyOps(const ZerovurGeometry& g, const ZerovurQTables& t, int qbit
                 for (int k = 0; k < 3; ++k) {
                     int sum = 0;
                     for (int j = 0; j < 2; ++j)
-                        for (int i = 0; i < 2; ++i) sum += Split(at(next, ax + 2 * x + i, ay + 2 * y + j)).v[k];
+                        for (int i = 0; i < 2; ++i)
+                            sum += Split(at(next, ax + 2 * x + i, ay + 2 * y + j)).v[k];
                     v[k] = Clamp((sum + 2) / 4 + o[k]);
                 }
                 v[3] = static_cast<int>(alphaByte);
@@ -143,4 +147,4 @@ void ZerovurApplyOps(const ZerovurGeometry& g, const ZerovurQTables& t, int qbit
     }
 }
 
-} // namespace KYV::test
+}  // namespace KYV::test

@@ -10,9 +10,9 @@
 namespace KYV::test {
 
 struct ZerovurGeometry {
-    int width = 0;      // pixels of the decoded (zoomed) frame
+    int width = 0;  // pixels of the decoded (zoomed) frame
     int height = 0;
-    int blockWidth = 0; // largest block, zoomed
+    int blockWidth = 0;  // largest block, zoomed
     int zoom = 1;
 };
 
@@ -21,7 +21,7 @@ enum class ZerovurOpKind { OneToOne, TwoToOne, ColourFill };
 // One block rebuilt by a method, in the order the decoder meets it.
 struct ZerovurOp {
     ZerovurOpKind kind = ZerovurOpKind::OneToOne;
-    int x = 0;      // top-left pixel of the range block
+    int x = 0;  // top-left pixel of the range block
     int y = 0;
     int level = 0;  // S = 1 << level, zoomed
     // Transforms: the spiral index. Colour fill: the source offset in
@@ -56,4 +56,4 @@ void ZerovurApplyOps(const ZerovurGeometry& g, const ZerovurQTables& t, int qbit
                      bool alphaTwins, const std::vector<uint32_t>& previous, std::vector<uint32_t>& next,
                      const std::vector<ZerovurOp>& ops);
 
-} // namespace KYV::test
+}  // namespace KYV::test
