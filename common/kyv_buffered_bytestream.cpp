@@ -295,9 +295,16 @@ unsigned long long BufferedByteStream::GetPosition() {
     return Buffering() ? m_logicalPosition : m_source->GetPosition();
 }
 
+// While the queue is empty and the filler has not yet looked at the source's end, the answer
+// waits for the filler: a reader must not see "more data" and then find none.
 bool BufferedByteStream::IsEndOfFile() {
     if (!Buffering())
         return m_source->IsEndOfFile();
+    if (m_queue.empty() && !m_endOfSource) {
+        WaitForMoreData(1);
+        if (m_queue.empty() && !m_endOfSource && m_fillerFailed.load(std::memory_order_acquire))
+            RethrowFillerFailure();
+    }
     return m_endOfSource && m_queue.empty();
 }
 

@@ -130,6 +130,9 @@ void FileByteStream::SetPosition(long long offset, SeekOrigin origin) {
     }
     if (_fseeki64(m_file, offset, runtimeOrigin) != 0)
         KYV_THROW(io_exception, L"Seek operation returned an error");
+    // A seek ends any end-of-file state, but this run time's seek can leave the indicator set,
+    // and IsEndOfFile trusts it. Errors were cleared when they were reported.
+    clearerr(m_file);
 }
 
 unsigned long long FileByteStream::GetPosition() {

@@ -1,0 +1,179 @@
+// The read-ahead stream with its real filler thread: stopping in every state, filler failures,
+// and a randomized comparison with the plain file stream.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+#include "common/kyv_buffered_bytestream.h"
+#include "common/kyv_file_bytestream.h"
+#include "support/kyv_gate_source.h"
+#include "support/kyv_io_test_support.h"
+
+namespace {
+
+using kyvtest::Bytes;
+using kyvtest::GateSource;
+using kyvtest::finishes;
+
+TEST(BufferedStop, WhileFillerWaitsForRoom) {
+    auto stream = std::make_unique<KYV::BufferedByteStream>(new GateSource(kyvtest::pattern_bytes(1000)), 16);
+    unsigned char byte;
+    stream->Read(byte);  // the queue has been filled; the filler then waits for room
+    EXPECT_TRUE(finishes([&] { stream.reset(); }));
+}
+
+TEST(BufferedStop, WhileDirectReadsAreOn) {
+    auto stream = std::make_unique<KYV::BufferedByteStream>(new GateSource(kyvtest::pattern_bytes(1000)), 16);
+    unsigned char byte;
+    stream->Read(byte);
+    stream->SetDirectReads(true);
+    stream->Read(byte);
+    EXPECT_TRUE(finishes([&] { stream.reset(); }));
+}
+
+TEST(BufferedStop, AtTheEndOfTheSource) {
+    auto stream = std::make_unique<KYV::BufferedByteStream>(new GateSource(kyvtest::pattern_bytes(10)), 64);
+    Bytes all(10);
+    stream->Read(all.data(), all.size());
+    EXPECT_TRUE(stream->IsEndOfFile());
+    EXPECT_TRUE(finishes([&] { stream.reset(); }));
+}
+
+TEST(BufferedStop, RightAfterConstruction) {
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_TRUE(finishes([] { KYV::BufferedByteStream stream(new GateSource(kyvtest::pattern_bytes(100)), 8); }));
+    }
+}
+
+TEST(BufferedStop, WhileFillerIsInsideASourceRead) {
+    auto* source = new GateSource(kyvtest::pattern_bytes(1000));
+    source->arm();
+    auto stream = std::make_unique<KYV::BufferedByteStream>(source, 16);
+    source->wait_entered(1);
+    std::thread destroyer([&] { stream.reset(); });
+    source->open();  // the read in progress completes, then the filler sees the stop
+    destroyer.join();
+    EXPECT_EQ(stream, nullptr);
+}
+
+TEST(BufferedFailure, SmallReadGetsTheSourceError) {
+    Bytes data = kyvtest::pattern_bytes(100);
+    auto* source = new GateSource(data);
+    source->fail_at(20);
+    KYV::BufferedByteStream stream(source, 16);
+    Bytes got(16);
+    EXPECT_EQ(stream.Read(got.data(), 16), 16u);  // queued before the failure
+    EXPECT_EQ(got, Bytes(data.begin(), data.begin() + 16));
+    try {
+        stream.Read(got.data(), 16);
+        FAIL();
+    } catch (const KYV::cant_read_stream_exception& e) {
+        EXPECT_EQ(e.describe_simple(), L"can't read stream: I/O error: disk gone");
+    }
+    EXPECT_EQ(stream.GetPosition(), 16u);
+    EXPECT_EQ(stream.Read(got.data(), 4), 4u);  // what arrived before the failure is still served
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 4), Bytes(data.begin() + 16, data.begin() + 20));
+    EXPECT_THROW(stream.IsEndOfFile(), KYV::cant_read_stream_exception);
+}
+
+TEST(BufferedFailure, LargeReadKeepsPositionOfBytesTaken) {
+    Bytes data = kyvtest::pattern_bytes(100);
+    auto* source = new GateSource(data);
+    source->fail_at(40);
+    auto stream = std::make_unique<KYV::BufferedByteStream>(source, 16);
+    stream->SetPartialReadPolicy(true);
+    Bytes got(64);
+    EXPECT_THROW(stream->Read(got.data(), 64), KYV::cant_read_stream_exception);
+    EXPECT_EQ(stream->GetPosition(), 40u);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 40), Bytes(data.begin(), data.begin() + 40));
+    EXPECT_TRUE(finishes([&] { stream.reset(); }));  // the filler has already ended
+}
+
+// Random small and large reads, seeks from every origin, end tests and direct-read detours give
+// the same bytes and positions as the plain file stream.
+class BufferedVersusPlain : public testing::TestWithParam<unsigned long long> {
+protected:
+    kyvtest::TempFolder m_folder;
+};
+
+TEST_P(BufferedVersusPlain, RandomizedOperations) {
+    const unsigned long long bufferSize = GetParam();
+    const Bytes data = kyvtest::pattern_bytes(200000 + 17, 3);
+    const std::wstring path = m_folder.write(L"data.bin", data);
+    const long long size = static_cast<long long>(data.size());
+    const char* seedText = getenv("KYV_IO_SEED");  // another sequence when set
+    const unsigned seed = (seedText != nullptr ? static_cast<unsigned>(atoi(seedText)) : 1234u) +
+                          static_cast<unsigned>(bufferSize);
+    std::mt19937 random(seed);
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " buffer " << bufferSize);
+
+    KYV::FileByteStream plain(path, KYV::bytestream::mode_read);
+    plain.SetPartialReadPolicy(true);
+    KYV::BufferedByteStream buffered(new KYV::FileByteStream(path, KYV::bytestream::mode_read), bufferSize);
+    buffered.SetPartialReadPolicy(true);
+
+    auto pick = [&](long long low, long long high) {
+        return std::uniform_int_distribution<long long>(low, high)(random);
+    };
+    Bytes a, b;
+    for (int step = 0; step < 600; ++step) {
+        SCOPED_TRACE(step);
+        switch (pick(0, 7)) {
+        case 0:
+        case 1: {
+            long long n = pick(0, static_cast<long long>(bufferSize));
+            if (pick(0, 2) == 0)
+                n = pick(static_cast<long long>(bufferSize) + 1, 3 * static_cast<long long>(bufferSize) + 5);
+            a.assign(n, 0);
+            b.assign(n, 0);
+            ASSERT_EQ(buffered.Read(b.data(), n), plain.Read(a.data(), n));
+            ASSERT_EQ(b, a);
+            break;
+        }
+        case 2: {
+            unsigned long long target = static_cast<unsigned long long>(pick(0, size + 10));
+            plain.SetPosition(target);
+            buffered.SetPosition(target);
+            break;
+        }
+        case 3: {
+            long long position = static_cast<long long>(plain.GetPosition());
+            long long offset = pick(-position, 3000);
+            plain.SetPosition(offset, KYV::kSeekCurrent);
+            buffered.SetPosition(offset, KYV::kSeekCurrent);
+            break;
+        }
+        case 4: {
+            long long offset = pick(-size, 0);
+            plain.SetPosition(offset, KYV::kSeekEnd);
+            buffered.SetPosition(offset, KYV::kSeekEnd);
+            break;
+        }
+        case 5:
+            ASSERT_EQ(buffered.IsEndOfFile(), plain.IsEndOfFile());
+            break;
+        case 6: {
+            // The length probe of the Matroska reader, then a look elsewhere.
+            buffered.SetDirectReads(true);
+            buffered.SetPosition(0, KYV::kSeekEnd);
+            ASSERT_EQ(buffered.GetPosition(), static_cast<unsigned long long>(size));
+            long long at = pick(0, size - 100);
+            buffered.SetPosition(static_cast<unsigned long long>(at));
+            b.assign(100, 0);
+            ASSERT_EQ(buffered.Read(b.data(), 100), 100u);
+            ASSERT_EQ(b, Bytes(data.begin() + at, data.begin() + at + 100));
+            buffered.SetDirectReads(false);
+            break;
+        }
+        default:
+            break;
+        }
+        ASSERT_EQ(buffered.GetPosition(), plain.GetPosition());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BufferSizes, BufferedVersusPlain, testing::Values(1ull, 7ull, 4096ull, 65536ull));
+
+}  // namespace
