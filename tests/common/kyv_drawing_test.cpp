@@ -270,3 +270,24 @@ TEST(BrushMaps, SegmentsAndColours)
 }
 
 }  // namespace
+
+namespace {
+
+void send_key(WORD key, bool up)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &input, sizeof input);
+}
+
+TEST(Keys, IsKeyDownFollowsTheKeyboard)
+{
+    send_key(VK_F13, false);
+    EXPECT_TRUE(KYV::IsKeyDown(VK_F13));
+    send_key(VK_F13, true);
+    EXPECT_FALSE(KYV::IsKeyDown(VK_F13));
+}
+
+}  // namespace
