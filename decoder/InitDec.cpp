@@ -92,7 +92,9 @@ int Fail(void** handle, int result) {
     return result;
 }
 
-void BuildDumpFileName(KYVDecodingContext* c) {
+}  // namespace
+
+void InitializeDumpFile(KYVDecodingContext* c) {
     wchar_t wide[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, wide, MAX_PATH);
     char path[MAX_PATH] = {};
@@ -104,6 +106,8 @@ void BuildDumpFileName(KYVDecodingContext* c) {
     std::snprintf(c->dumpFileName, sizeof c->dumpFileName, "%.*s.%04d%02d%02d%02d%02d%02d.dmp.txt", keep,
                   path, t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
 }
+
+namespace {
 
 int SetUpFrameBuffers(KYVDecodingContext* c, const Init_decode_info_typeEX& info, void** handle) {
     const KYVFrameBufferSlot& first = info.frameBuffers[0];
@@ -157,6 +161,10 @@ void SetDerivedValues(KYVDecodingContext* c) {
 }
 
 }  // namespace
+
+uint8_t* ZDQ_PBM_Align_64bit_Pointer_To_16Byte_Boundary(uint8_t* p) {
+    return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + 15) & ~uintptr_t{15});
+}
 
 void* GuardedTableAlloc(uint64_t size) {
     if (Injected(g_injection.failGuardedAllocAt)) return nullptr;
@@ -260,7 +268,7 @@ int InitDecodeEX(const Init_decode_info_typeEX* info, void** handle) {
     c->exceptionAddress = nullptr;
     c->totalBytesDecoded = 0;
     c->currentBitPosition = 0;
-    BuildDumpFileName(c);
+    InitializeDumpFile(c);
     return result;
 }
 

@@ -310,6 +310,12 @@ int InitDecodeEX(const Init_decode_info_typeEX* info, void** contextHandle);
 // Releases a context and everything it owns; null does nothing.
 void CloseDecodeEX(void* context);
 
+// Builds dumpFileName: the executable's path, a point, the 14 digits of the local time and
+// ".dmp.txt"; a path too long is cut so that the rest always fits.
+void InitializeDumpFile(KYVDecodingContext* ctx);
+// The next multiple of 16 at or above p.
+uint8_t* ZDQ_PBM_Align_64bit_Pointer_To_16Byte_Boundary(uint8_t* p);
+
 // Page-granular allocation whose usable bytes end exactly at an inaccessible page.
 void* GuardedTableAlloc(uint64_t size);
 void GuardedTableFree(void* ptr, uint64_t size);

@@ -311,3 +311,10 @@ TEST(InitDecodeEX, DumpFileNameIsTheExecutablePathAndTime) {
     for (size_t i = std::strlen(exe) + 1; i < name.size() - 8; ++i) EXPECT_TRUE(isdigit(name[i])) << name;
     EXPECT_EQ(name.substr(name.size() - 8), ".dmp.txt");
 }
+
+TEST(InitDecodeEX, AlignsFramesUpTo16Bytes) {
+    alignas(16) static uint8_t block[64];
+    EXPECT_EQ(ZDQ_PBM_Align_64bit_Pointer_To_16Byte_Boundary(block), block);
+    EXPECT_EQ(ZDQ_PBM_Align_64bit_Pointer_To_16Byte_Boundary(block + 1), block + 16);
+    EXPECT_EQ(ZDQ_PBM_Align_64bit_Pointer_To_16Byte_Boundary(block + 15), block + 16);
+}
