@@ -114,12 +114,12 @@ void AsyncCallHandler::RunCall(IAsyncCallParameter& call) {
         ReportError(error, call);
     } catch (const std::exception& error) {
         try {
-            string text;
-            text.format(L"std exception: %s", string(error.what()).c_str());
+            // Concatenated, not formatted: a long what() text must still reach the listener.
+            const string text = string(L"std exception: ") + error.what();
             exception wrapped(text.c_str(), L"Unknown file", __LINE__, "Run");
             ReportError(wrapped, call);
         } catch (...) {
-            // Not even the error text could be made; the worker goes on.
+            // Not even the error text could be made (out of memory); the worker goes on.
         }
     } catch (...) {
         exception wrapped(L"Unexcepted exception", L"Unknown file", __LINE__, "Run");

@@ -98,7 +98,10 @@ bool Variant::less_than(const Variant& a, const Variant& b, bool equal) {
         return false;
     }
     if (a.m_type == kVariantBool) {
-        return !a.GetBoolVal() && b.GetBoolVal();
+        // Both sides are read even when this flag is true: the other side's conversion may throw.
+        const bool mine = a.GetBoolVal();
+        const bool theirs = b.GetBoolVal();
+        return !mine && theirs;
     }
     if (is_integer_tag(a.m_type)) {
         if (is_integer_tag(b.m_type)) {

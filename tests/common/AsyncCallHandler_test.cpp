@@ -77,7 +77,10 @@ private:
     bool m_open = false;
 };
 
-enum class Action { kReturn, kThrowKyv, kThrowStd, kThrowInt, kBlock };
+enum class Action { kReturn, kThrowKyv, kThrowStd, kThrowLongStd, kThrowInt, kBlock };
+
+// Longer than any formatted text may be.
+const std::string kLongWhat(3000, 'w');
 
 class Call : public IAsyncCallParameter {
 public:
@@ -117,6 +120,8 @@ public:
             throw KYV::data_exception(L"bad sample", L"Unknown file", 12, "Decode");
         case Action::kThrowStd:
             throw std::runtime_error("boom");
+        case Action::kThrowLongStd:
+            throw std::runtime_error(kLongWhat);
         case Action::kThrowInt:
             throw 42;
         case Action::kBlock:
@@ -222,6 +227,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"StdException", Action::kThrowStd, L"std exception: boom", "Run", false},
                       ErrorCase{"Integer", Action::kThrowInt, L"Unexcepted exception", "Run", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AsyncCallHandlerTest, LongStdExceptionTextStillReachesOnError) {
+    AsyncCallHandler handler(listener, "test");
+    Queue(handler, "long", Action::kThrowLongStd);
+    ASSERT_TRUE(log.WaitFor("delete long"));
+    const std::vector<ReportedError> errors = listener.Errors();
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_EQ(L"std exception: " + std::wstring(kLongWhat.begin(), kLongWhat.end()), errors[0].message);
+    EXPECT_EQ("Run", errors[0].function);
+}
 
 TEST_F(AsyncCallHandlerTest, ExceptionFromOnErrorIsDropped) {
     listener.throwFromOnError = true;

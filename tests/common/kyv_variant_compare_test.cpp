@@ -194,7 +194,10 @@ TEST(LiberalVariant, EqualityAndOrder) {
 
 TEST(LiberalVariant, FlagAgainstTextConvertsTheText) {
     EXPECT_TRUE(lv(false) < lv(L"true"));
+    EXPECT_FALSE(lv(true) < lv(L"1"));
     EXPECT_THROW(lv(false) < lv(L"maybe"), KYV::cant_convert_to_int_exception);
+    // The other side is converted whatever this flag holds.
+    EXPECT_THROW(lv(true) < lv(L"maybe"), KYV::cant_convert_to_int_exception);
 }
 
 TEST(StrictVariant, EqualityNeedsTheSameKind) {
@@ -217,6 +220,13 @@ TEST(StrictVariant, EqualityNeedsTheSameKind) {
     flag = true;
     // A text against a flag reads the flag as text, which a strict variant refuses.
     EXPECT_THROW(t < flag, KYV::incorrect_type_request_exception);
+    // A flag against anything but a flag reads the other side as a flag, refused likewise.
+    StrictVariant falseFlag;
+    falseFlag = false;
+    EXPECT_TRUE(falseFlag < flag);
+    EXPECT_FALSE(flag < falseFlag);
+    EXPECT_THROW(flag < i, KYV::incorrect_type_request_exception);
+    EXPECT_THROW(falseFlag < t, KYV::incorrect_type_request_exception);
 }
 
 // ---- ownership of text ----
