@@ -32,7 +32,7 @@ public:
         std::snprintf(ctx->dumpFileName, sizeof ctx->dumpFileName, "%s", m_path.c_str());
     }
     std::string Text() const {
-        std::ifstream in(m_path, std::ios::binary);
+        std::ifstream in(m_path);  // text mode, as the dumps are written
         std::ostringstream s;
         s << in.rdbuf();
         return s.str();
