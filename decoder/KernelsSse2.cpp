@@ -175,17 +175,26 @@ void TwoToOneSse2(uint8_t* dst, const uint8_t* area, std::ptrdiff_t stride, uint
             Store4(dst + y * stride, rows[y]);
         }
     } else {
-        // The area may overlap the range block: build the block in scratch,
-        // then copy it.
+        // An area whose bytes lie wholly before or after the range block's is
+        // written straight through; otherwise the block is built in scratch.
+        const auto a = reinterpret_cast<uintptr_t>(area);
+        const auto r = reinterpret_cast<uintptr_t>(dst);
+        const uintptr_t areaEnd = a + static_cast<uintptr_t>((2 * S - 1) * stride + 8 * S);
+        const uintptr_t rangeEnd = r + static_cast<uintptr_t>((S - 1) * stride + 4 * S);
+        const bool apart = areaEnd <= r || rangeEnd <= a;
+        uint8_t* out = apart ? dst : scratch;
+        const std::ptrdiff_t outStride = apart ? stride : 4 * S;
         for (int y = 0; y < S; ++y) {
             const uint8_t* r0 = area + 2 * y * stride;
             for (int x = 0; x < S; x += 4) {
-                Store4(scratch + 4 * (y * S + x), TwoToOne4(r0 + 8 * x, r0 + stride + 8 * x, l));
+                Store4(out + y * outStride + 4 * x, TwoToOne4(r0 + 8 * x, r0 + stride + 8 * x, l));
             }
         }
-        for (int y = 0; y < S; ++y) {
-            for (int x = 0; x < S; x += 4) {
-                Store4(dst + y * stride + 4 * x, Load4(scratch + 4 * (y * S + x)));
+        if (!apart) {
+            for (int y = 0; y < S; ++y) {
+                for (int x = 0; x < S; x += 4) {
+                    Store4(dst + y * stride + 4 * x, Load4(scratch + 4 * (y * S + x)));
+                }
             }
         }
     }
