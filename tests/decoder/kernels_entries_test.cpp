@@ -198,3 +198,29 @@ INSTANTIATE_TEST_SUITE_P(Impl, KernelEntryTest, ::testing::Values(KernelImpl::Sc
                          });
 
 }  // namespace
+
+namespace {
+
+TEST(KernelTables, SelectionRewritesTheProcessTablesSlotBySlot) {
+    KYV::FractalKernelTables scalar{}, sse2{};
+    KYV::FillFractalKernelTables(scalar, KernelImpl::Scalar);
+    KYV::FillFractalKernelTables(sse2, KernelImpl::Sse2);
+    KYV::SelectFractalKernels(KernelImpl::Scalar);
+    for (int i = 0; i < 45; ++i) {
+        EXPECT_EQ(one_to_one_32_procs[i], scalar.oneToOne[i]) << i;
+        EXPECT_EQ(two_to_one_32_alpha_procs[i], scalar.twoToOneAlpha[i]) << i;
+        EXPECT_NE(scalar.oneToOne[i], sse2.oneToOne[i]) << i;
+    }
+    KYV::SelectFractalKernels(KernelImpl::Sse2);
+    for (int i = 0; i < 45; ++i) {
+        EXPECT_EQ(one_to_one_32_alpha_procs[i], sse2.oneToOneAlpha[i]) << i;
+        EXPECT_EQ(two_to_one_32_procs[i], sse2.twoToOne[i]) << i;
+    }
+    // Rows 5-8 repeat the lt5 and eq5 entries.
+    for (int level = 0; level < 5; ++level) {
+        EXPECT_EQ(sse2.oneToOne[KernelEntryIndex(5, level)], sse2.oneToOne[KernelEntryIndex(0, level)]);
+        EXPECT_EQ(sse2.twoToOne[KernelEntryIndex(8, level)], sse2.twoToOne[KernelEntryIndex(1, level)]);
+    }
+}
+
+}  // namespace
