@@ -10,6 +10,14 @@ namespace KYV {
 
 namespace {
 constexpr double kBytesPerMiB = 1048576.0;
+
+// Non-zero when the file could not be flushed or closed. The flush is its own step: this run
+// time's fclose can drop the failure of the bytes it still held.
+int close_file(FILE* file) {
+    int flushed = fflush(file);
+    int closed = fclose(file);
+    return flushed != 0 ? flushed : closed;
+}
 }  // namespace
 
 FileByteStream::FileByteStream(string path, bytestream::io_mode mode)
@@ -26,7 +34,7 @@ FileByteStream::FileByteStream(string path, bytestream::io_mode mode)
 }
 
 FileByteStream::~FileByteStream() {
-    if (m_file != nullptr && fclose(m_file) != 0) {
+    if (m_file != nullptr && close_file(m_file) != 0) {
         io_exception failure(L"can't close file", L"Unknown file", __LINE__, "~FileByteStream");
         trace_exception(failure);
     }
@@ -63,7 +71,7 @@ void FileByteStream::Initialize(bytestream::io_mode mode) {
 void FileByteStream::Close() {
     if (m_file == nullptr)
         return;
-    int result = fclose(m_file);
+    int result = close_file(m_file);
     m_file = nullptr;
     if (result != 0)
         KYV_THROW(io_exception, L"can't close file");

@@ -39,7 +39,11 @@ size_t last_separator(const string& path) {
 int file_handle::close() {
     int result = 0;
     if (m_file != nullptr) {
+        // Flushed on its own: this run time's fclose can drop the failure of held-back bytes.
+        int flushed = fflush(m_file);
         result = fclose(m_file);
+        if (flushed != 0)
+            result = flushed;
         m_file = nullptr;
     }
     return result;

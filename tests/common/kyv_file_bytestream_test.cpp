@@ -168,6 +168,22 @@ TEST_F(FileByteStreamTest, WriteOnReadOnlyFileReportsError) {
     }
 }
 
+TEST_F(FileByteStreamTest, CloseReportsBytesThatNeverArrived) {
+    // The run time holds small writes back; the pipe's reader is gone before they are flushed.
+    kyvtest::ReaderlessPipe pipe;
+    ASSERT_TRUE(pipe.valid());
+    KYV::FileByteStream stream(pipe.name(), KYV::bytestream::mode_write);
+    pipe.cut();
+    const unsigned char bytes[3] = {1, 2, 3};
+    EXPECT_EQ(stream.Write(bytes, 3), 3u);
+    try {
+        stream.Close();
+        FAIL() << "a lost write was not reported";
+    } catch (const KYV::io_exception& e) {
+        EXPECT_EQ(e.describe_simple(), L"I/O error: can't close file");
+    }
+}
+
 TEST_F(FileByteStreamTest, ClosedStreamRefusesEveryOperation) {
     KYV::FileByteStream stream(m_folder.write(L"c", Bytes{1}), KYV::bytestream::mode_read);
     stream.Close();

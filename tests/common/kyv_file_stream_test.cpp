@@ -109,6 +109,17 @@ TEST_F(OlderFileStreamTest, CloseTwiceAndDestructorRelease) {
     EXPECT_TRUE(DeleteFileW(path.c_str()));
 }
 
+TEST_F(OlderFileStreamTest, CloseReportsBytesThatNeverArrived) {
+    kyvtest::ReaderlessPipe pipe;
+    ASSERT_TRUE(pipe.valid());
+    m_stream.open(pipe.name(), KYV::bytestream::mode_write);
+    pipe.cut();
+    const unsigned char bytes[3] = {1, 2, 3};
+    m_stream.write(bytes, 3);
+    EXPECT_THROW(m_stream.close(), KYV::cant_write_file);
+    EXPECT_FALSE(m_stream.is_open());
+}
+
 TEST_F(OlderFileStreamTest, ReopenClosesTheEarlierFile) {
     std::wstring first = m_folder.write(L"first", Bytes{1});
     m_stream.open(first, KYV::bytestream::mode_read);

@@ -108,6 +108,34 @@ private:
     std::wstring m_path;
 };
 
+// A named pipe whose reader can be cut off: a writer's held-back bytes then never arrive.
+class ReaderlessPipe {
+public:
+    ReaderlessPipe() {
+        static int counter = 0;
+        m_name = L"\\\\.\\pipe\\kyv_io_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+                 std::to_wstring(++counter);
+        m_server = CreateNamedPipeW(m_name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+    }
+    ~ReaderlessPipe() { cut(); }
+    ReaderlessPipe(const ReaderlessPipe&) = delete;
+    ReaderlessPipe& operator=(const ReaderlessPipe&) = delete;
+
+    bool valid() const { return m_server != INVALID_HANDLE_VALUE; }
+    const std::wstring& name() const { return m_name; }
+    void cut() {
+        if (m_server != INVALID_HANDLE_VALUE) {
+            DisconnectNamedPipe(m_server);
+            CloseHandle(m_server);
+            m_server = INVALID_HANDLE_VALUE;
+        }
+    }
+
+private:
+    std::wstring m_name;
+    HANDLE m_server;
+};
+
 inline Bytes read_file(const std::wstring& path) {
     std::ifstream in(std::filesystem::path(path), std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
