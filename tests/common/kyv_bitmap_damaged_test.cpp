@@ -10,15 +10,15 @@
 #include "common/kyv_bitmap.h"
 #include "support/kyv_bitmap_fixture.h"
 
-using kyvtest::BmpSpec;
+using kyvtest::BmpLayout;
 using kyvtest::make_bmp;
 using kyvtest::ScratchFile;
 
 namespace {
 
-BmpSpec valid_24()
+BmpLayout valid_24()
 {
-    BmpSpec s{3, 2, 24, 0, 40, 0, {}, {}, {}};
+    BmpLayout s{3, 2, 24, 0, 40, 0, {}, {}, {}};
     s.pixels.assign(24, 0x5A);
     return s;
 }
@@ -90,15 +90,15 @@ INSTANTIATE_TEST_SUITE_P(Headers, BmpDamaged, testing::ValuesIn(kDamage),
 
 TEST(BmpDamaged, EveryTruncationFails)
 {
-    for (const BmpSpec& spec : {valid_24(), BmpSpec{2, 2, 8, 1, 40, 256, std::vector<uint8_t>(1024, 7), {},
+    for (const BmpLayout& layout : {valid_24(), BmpLayout{2, 2, 8, 1, 40, 256, std::vector<uint8_t>(1024, 7), {},
                                                      {0, 3, 1, 2, 3, 0, 0, 0, 2, 1, 0, 1}}}) {
-        const std::vector<uint8_t> bytes = make_bmp(spec);
+        const std::vector<uint8_t> bytes = make_bmp(layout);
         ScratchFile file(L"truncated.bmp");
         for (size_t length = 0; length < bytes.size(); ++length) {
             file.write(std::vector<uint8_t>(bytes.begin(), bytes.begin() + length));
             KYV::CBitmap bitmap;
             // A run-length file cut right behind a complete command may still end cleanly.
-            if (spec.compression == 0 || length < 14 + 40 + 1024)
+            if (layout.compression == 0 || length < 14 + 40 + 1024)
                 EXPECT_FALSE(bitmap.Load(file.wide())) << "length " << length;
             else
                 bitmap.Load(file.wide());
@@ -111,9 +111,9 @@ TEST(BmpDamaged, EveryTruncationFails)
 
 TEST(BmpDamaged, RunLengthAbsoluteRunCutShortFails)
 {
-    BmpSpec spec{4, 1, 8, 1, 40, 256, std::vector<uint8_t>(1024, 0), {}, {0, 4, 1, 2}};
+    BmpLayout layout{4, 1, 8, 1, 40, 256, std::vector<uint8_t>(1024, 0), {}, {0, 4, 1, 2}};
     ScratchFile file(L"rle_cut.bmp");
-    file.write(make_bmp(spec));
+    file.write(make_bmp(layout));
     KYV::CBitmap bitmap;
     EXPECT_FALSE(bitmap.Load(file.wide()));
 }
@@ -121,9 +121,9 @@ TEST(BmpDamaged, RunLengthAbsoluteRunCutShortFails)
 TEST(BmpDamaged, RunLengthRunsAreClippedToThePicture)
 {
     // A run of 200 on a 4 x 2 picture, then a delta far outside it.
-    BmpSpec spec{4, 2, 8, 1, 40, 256, std::vector<uint8_t>(1024, 9), {}, {200, 1, 0, 2, 250, 250, 3, 1, 0, 1}};
+    BmpLayout layout{4, 2, 8, 1, 40, 256, std::vector<uint8_t>(1024, 9), {}, {200, 1, 0, 2, 250, 250, 3, 1, 0, 1}};
     ScratchFile file(L"rle_clip.bmp");
-    file.write(make_bmp(spec));
+    file.write(make_bmp(layout));
     KYV::CBitmap bitmap;
     ASSERT_TRUE(bitmap.Load(file.wide()));
     const uint8_t* p = bitmap.GetBits();
@@ -136,9 +136,9 @@ TEST(BmpDamaged, RunLengthRunsAreClippedToThePicture)
 TEST(BmpDamaged, RandomBitFlipsNeverCrash)
 {
     std::mt19937 random(12345);
-    BmpSpec spec{5, 3, 8, 1, 40, 256, std::vector<uint8_t>(1024, 1), {},
+    BmpLayout layout{5, 3, 8, 1, 40, 256, std::vector<uint8_t>(1024, 1), {},
                  {3, 4, 0, 5, 1, 2, 3, 4, 5, 0, 0, 0, 2, 1, 1, 7, 8, 0, 1}};
-    const std::vector<uint8_t> bytes = make_bmp(spec);
+    const std::vector<uint8_t> bytes = make_bmp(layout);
     ScratchFile file(L"flips.bmp");
     int loaded = 0;
     for (int round = 0; round < 200; ++round) {

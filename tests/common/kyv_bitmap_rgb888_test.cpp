@@ -7,7 +7,7 @@
 
 #include "support/kyv_bitmap_fixture.h"
 
-using kyvtest::BmpSpec;
+using kyvtest::BmpLayout;
 using kyvtest::make_bmp;
 using kyvtest::ScratchFile;
 

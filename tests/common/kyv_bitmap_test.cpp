@@ -8,7 +8,7 @@
 
 #include "support/kyv_bitmap_fixture.h"
 
-using kyvtest::BmpSpec;
+using kyvtest::BmpLayout;
 using kyvtest::make_bmp;
 using kyvtest::ScratchFile;
 using Rgba = std::array<uint8_t, 4>;
@@ -33,7 +33,7 @@ std::vector<uint8_t> palette_bytes(const std::vector<Rgba>& entries)
 
 struct LoadCase {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     std::vector<Rgba> expected;  // in file row order
 };
 
@@ -80,15 +80,15 @@ std::vector<LoadCase> load_cases()
                      {{248, 248, 248, 255}, {8, 8, 8, 255}}});
 
     // 24 bits, 5 wide: 15 bytes of pixels and 1 of padding per row.
-    BmpSpec rgb{5, 2, 24, 0, 40, 0, {}, {}, {}};
+    BmpLayout rgb{5, 2, 24, 0, 40, 0, {}, {}, {}};
     LoadCase c24{"TwentyFourBit", rgb, {}};
     for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < 5; ++x) {
             uint8_t b = uint8_t(10 * x), g = uint8_t(100 + y), r = uint8_t(200 + x);
-            c24.spec.pixels.insert(c24.spec.pixels.end(), {b, g, r});
+            c24.layout.pixels.insert(c24.layout.pixels.end(), {b, g, r});
             c24.expected.push_back({r, g, b, 255});
         }
-        c24.spec.pixels.push_back(0xEE);
+        c24.layout.pixels.push_back(0xEE);
     }
     cases.push_back(c24);
 
@@ -105,7 +105,7 @@ std::vector<LoadCase> load_cases()
                      {{1, 2, 3, 4}}});
 
     // 8-bit run length: a run, an absolute run of 3 (padded), end of line, a delta, end of picture.
-    BmpSpec rle{6, 3, 8, 1, 40, 256, palette_bytes(p256), {},
+    BmpLayout rle{6, 3, 8, 1, 40, 256, palette_bytes(p256), {},
                 {2, 5, 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 2, 1, 1, 9, 0, 1}};
     LoadCase cr{"RunLength8", rle, {}};
     const Rgba zero = {0, 0, 0, 0};
@@ -122,12 +122,12 @@ TEST_P(BmpLoad, DecodesPixelsInFileRowOrder)
 {
     const LoadCase& c = GetParam();
     ScratchFile file(std::wstring(L"load_") + std::wstring(c.name, c.name + std::strlen(c.name)) + L".bmp");
-    file.write(make_bmp(c.spec));
+    file.write(make_bmp(c.layout));
     KYV::CBitmap bitmap;
     ASSERT_TRUE(bitmap.Load(file.wide()));
-    EXPECT_EQ(bitmap.GetWidth(), uint32_t(c.spec.width));
-    EXPECT_EQ(bitmap.GetHeight(), uint32_t(c.spec.height));
-    EXPECT_EQ(bitmap.GetBitCount(), c.spec.bitsPerPixel);
+    EXPECT_EQ(bitmap.GetWidth(), uint32_t(c.layout.width));
+    EXPECT_EQ(bitmap.GetHeight(), uint32_t(c.layout.height));
+    EXPECT_EQ(bitmap.GetBitCount(), c.layout.bitsPerPixel);
     EXPECT_EQ(pixels_of(bitmap), c.expected);
 }
 
@@ -171,13 +171,13 @@ TEST(BmpLoad, MissingFileKeepsThePicture)
 
 TEST(BmpLoad, EightBitNeedsColoursUsedOfTheFullPalette)
 {
-    BmpSpec spec{1, 1, 8, 0, 40, 0, palette_bytes(full256()), {}, {0, 0, 0, 0}};
+    BmpLayout layout{1, 1, 8, 0, 40, 0, palette_bytes(full256()), {}, {0, 0, 0, 0}};
     ScratchFile file(L"cu.bmp");
-    file.write(make_bmp(spec));
+    file.write(make_bmp(layout));
     KYV::CBitmap bitmap;
     EXPECT_FALSE(bitmap.Load(file.wide()));
-    spec.colorsUsed = 256;
-    file.write(make_bmp(spec));
+    layout.colorsUsed = 256;
+    file.write(make_bmp(layout));
     EXPECT_TRUE(bitmap.Load(file.wide()));
 }
 

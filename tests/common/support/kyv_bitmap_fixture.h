@@ -10,7 +10,7 @@
 
 namespace kyvtest {
 
-struct BmpSpec {
+struct BmpLayout {
     int32_t width = 1;
     int32_t height = 1;
     uint16_t bitsPerPixel = 24;
@@ -40,7 +40,7 @@ inline uint32_t get32(const std::vector<uint8_t>& in, size_t at)
 }
 
 // Masks of a 40-byte header follow it; larger headers carry them inside.
-inline std::vector<uint8_t> make_bmp(const BmpSpec& s)
+inline std::vector<uint8_t> make_bmp(const BmpLayout& s)
 {
     std::vector<uint8_t> info;
     put32(info, s.headerSize);
