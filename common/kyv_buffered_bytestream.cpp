@@ -5,12 +5,10 @@
 #include <vector>
 
 #include "common/kyv_time.h"
-#include "common/kyv_variant.h"
 
 namespace KYV {
 
 namespace {
-constexpr double kBytesPerMiB = 1048576.0;
 constexpr auto kEndOfSourcePoll = std::chrono::milliseconds(5);
 
 EndianType endian_of(IByteStream* source) { return source != nullptr ? source->GetEndianType() : kEndianNone; }
@@ -185,15 +183,7 @@ unsigned long long BufferedByteStream::Read(unsigned char* buffer, unsigned long
         result = ReadLarge(buffer, count);
     else
         result = ReadQueued(buffer, count);
-    double seconds = watch.elapsed();
-    if (seconds > 0) {
-        double rate = static_cast<double>(result) / seconds / kBytesPerMiB;
-        if (m_performanceStats != nullptr)
-            m_performanceStats->SetReadRate(rate);
-        LiberalVariant value;
-        value = rate;
-        m_readRate.SetValue(value, nullptr);
-    }
+    record_read_rate(result, watch.elapsed(), m_performanceStats, m_readRate);
     if (!m_partialReadsAllowed && result != count)
         KYV_THROW(partial_read_exception, L"# of bytes read is not what was expected");
     return result;

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "common/kyv_variant.h"
+#include "statistics/CoreStatistics.h"
+
 namespace KYV {
 
 EndianType g_endianness = kEndianNone;
@@ -57,6 +60,18 @@ void ByteStream::Write(int value) { WriteTyped(&value, sizeof value); }
 void ByteStream::Write(long long value) { WriteTyped(&value, sizeof value); }
 void ByteStream::Write(float value) { WriteTyped(&value, sizeof value); }
 void ByteStream::Write(double value) { WriteTyped(&value, sizeof value); }
+
+void record_read_rate(unsigned long long bytes, double seconds, IByteStreamPerformanceStats* sink,
+                      StatDefinition& statistic) {
+    if (seconds <= 0)
+        return;
+    double rate = static_cast<double>(bytes) / seconds / 1048576.0;
+    if (sink != nullptr)
+        sink->SetReadRate(rate);
+    LiberalVariant value;
+    value = rate;
+    statistic.SetValue(value, nullptr);
+}
 
 void byteswap2(void* p) {
     auto* b = static_cast<unsigned char*>(p);

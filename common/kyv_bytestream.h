@@ -5,6 +5,8 @@
 
 namespace KYV {
 
+class StatDefinition;
+
 enum EndianType : int {
     kEndianNone = 0,  // no order chosen yet: typed values are reversed once the platform order is known
     kLittleEndian = 1,
@@ -127,6 +129,11 @@ private:
     void ReadTyped(void* value, unsigned long long size);
     void WriteTyped(void* value, unsigned long long size);
 };
+
+// Hands the rate of a finished read in MiB per second to the sink (when set) and the statistic;
+// a read that took no measurable time updates neither.
+void record_read_rate(unsigned long long bytes, double seconds, IByteStreamPerformanceStats* sink,
+                      StatDefinition& statistic);
 
 unsigned short byteswap16(unsigned short value);
 unsigned int byteswap32(unsigned int value);

@@ -4,7 +4,6 @@
 #include "common/kyv_filelib.h"
 #include "common/kyv_time.h"
 #include "common/kyv_trace.h"
-#include "common/kyv_variant.h"
 
 namespace KYV {
 
@@ -84,15 +83,7 @@ unsigned long long FileByteStream::Read(unsigned char* buffer, unsigned long lon
         KYV_THROW(null_pointer_exception, L"File stream is null");
     stopwatch watch;
     unsigned long long got = fread(buffer, 1, count, m_file);
-    double seconds = watch.elapsed();
-    if (seconds > 0) {
-        double rate = static_cast<double>(got) / seconds / kBytesPerMiB;
-        if (m_performanceStats != nullptr)
-            m_performanceStats->SetReadRate(rate);
-        LiberalVariant value;
-        value = rate;
-        m_readRate.SetValue(value, nullptr);
-    }
+    record_read_rate(got, watch.elapsed(), m_performanceStats, m_readRate);
     if (int error = ferror(m_file)) {
         clearerr(m_file);  // the stream stays usable after a failed read
         string message;
