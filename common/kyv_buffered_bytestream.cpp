@@ -11,10 +11,13 @@ namespace KYV {
 namespace {
 constexpr auto kEndOfSourcePoll = std::chrono::milliseconds(5);
 
-EndianType endian_of(IByteStream* source) { return source != nullptr ? source->GetEndianType() : kEndianNone; }
+EndianType endian_of(IByteStream* source) {
+    return source != nullptr ? source->GetEndianType() : kEndianNone;
+}
 }  // namespace
 
-BufferedByteStream::BufferedByteStream(IByteStream* source) : BufferedByteStream(source, kDefaultBufferSize) {}
+BufferedByteStream::BufferedByteStream(IByteStream* source)
+    : BufferedByteStream(source, kDefaultBufferSize) {}
 
 BufferedByteStream::BufferedByteStream(IByteStream* source, unsigned long long bufferSize)
     : ByteStream(endian_of(source)),
@@ -32,8 +35,7 @@ BufferedByteStream::BufferedByteStream(IByteStream* source, unsigned long long b
 }
 
 void BufferedByteStream::Initialize(IByteStream* source) {
-    if (source == nullptr)
-        KYV_THROW(null_pointer_exception, L"Bytestream is null");
+    if (source == nullptr) KYV_THROW(null_pointer_exception, L"Bytestream is null");
     m_source = source;
     SetPartialReadPolicy(source->GetPartialReadPolicy());
     source->SetPartialReadPolicy(true);  // short reads come back as counts, not exceptions
@@ -77,8 +79,7 @@ BufferedByteStream::~BufferedByteStream() {
 }
 
 void BufferedByteStream::StopFiller() {
-    if (!m_filler.joinable())
-        return;
+    if (!m_filler.joinable()) return;
     {
         std::unique_lock<std::mutex> lock(m_stopMutex);
         m_stopRequested = true;
@@ -101,13 +102,13 @@ void BufferedByteStream::RunReadBufferLoop() {
         while (!m_stopRequested) {
             WaitForBufferedReads();
             WaitForDataNeeded();
-            if (m_stopRequested)
-                break;
+            if (m_stopRequested) break;
             FillOnce(staging.data());
             if (m_endOfSource) {
                 // The source may still grow: look again every few milliseconds.
                 std::unique_lock<std::mutex> lock(m_dataNeededMutex);
-                m_dataNeeded.wait_for(lock, kEndOfSourcePoll, [this] { return m_stopRequested || !m_endOfSource; });
+                m_dataNeeded.wait_for(lock, kEndOfSourcePoll,
+                                      [this] { return m_stopRequested || !m_endOfSource; });
             }
         }
     } catch (...) {
@@ -123,16 +124,14 @@ void BufferedByteStream::RunReadBufferLoop() {
 
 void BufferedByteStream::FillOnce(unsigned char* staging) {
     std::lock_guard<std::mutex> queueLock(m_queueMutex);
-    if (m_directReads)
-        return;
+    if (m_directReads) return;
     unsigned long long queued = m_queue.size();
     if (m_source->IsEndOfFile()) {
         m_endOfSource = true;
     } else {
         unsigned long long got = m_source->Read(staging, m_bufferSize - queued);
         m_queue.push(staging, got);
-        if (m_source->IsEndOfFile())
-            m_endOfSource = true;
+        if (m_source->IsEndOfFile()) m_endOfSource = true;
     }
     std::lock_guard<std::mutex> dataLock(m_dataAvailableMutex);
     m_dataAvailable.notify_all();
@@ -192,8 +191,7 @@ unsigned long long BufferedByteStream::Read(unsigned char* buffer, unsigned long
 unsigned long long BufferedByteStream::ReadQueued(unsigned char* buffer, unsigned long long count) {
     WaitForMoreData(count);
     unsigned long long queued = m_queue.size();
-    if (queued < count && m_fillerFailed.load(std::memory_order_acquire))
-        RethrowFillerFailure();
+    if (queued < count && m_fillerFailed.load(std::memory_order_acquire)) RethrowFillerFailure();
     if (!m_partialReadsAllowed && queued < count)
         KYV_THROW(unexpected_eof_exception, L"Can't refill buffer & read size > data in buffer.");
     unsigned long long taken = queued < count ? queued : count;
@@ -213,8 +211,7 @@ unsigned long long BufferedByteStream::ReadLarge(unsigned char* buffer, unsigned
         WaitForMoreData(1);
         unsigned long long queued = m_queue.size();
         if (queued == 0) {
-            if (m_fillerFailed.load(std::memory_order_acquire))
-                RethrowFillerFailure();
+            if (m_fillerFailed.load(std::memory_order_acquire)) RethrowFillerFailure();
             continue;  // the source ended: IsEndOfFile decides
         }
         unsigned long long taken = queued < remaining ? queued : remaining;
@@ -230,15 +227,13 @@ unsigned long long BufferedByteStream::ReadLarge(unsigned char* buffer, unsigned
 }
 
 unsigned long long BufferedByteStream::Write(unsigned char const* buffer, unsigned long long count) {
-    if (!Buffering())
-        return m_source->Write(buffer, count);
+    if (!Buffering()) return m_source->Write(buffer, count);
     std::lock_guard<std::mutex> lock(m_queueMutex);  // the filler must not use the source meanwhile
     return m_source->Write(buffer, count);
 }
 
 void BufferedByteStream::SetPosition(unsigned long long position) {
-    if (static_cast<long long>(position) < 0)
-        KYV_THROW(null_pointer_exception, L"Not supported");
+    if (static_cast<long long>(position) < 0) KYV_THROW(null_pointer_exception, L"Not supported");
     SetPosition(static_cast<long long>(position), kSeekBegin);
 }
 
@@ -260,14 +255,12 @@ void BufferedByteStream::SetPosition(long long offset, SeekOrigin origin) {
     } else if (origin != kSeekBegin) {
         KYV_THROW(io_exception, L"Seek operation returned an error");
     }
-    if (target < 0)
-        KYV_THROW(io_exception, L"Seek operation returned an error");
+    if (target < 0) KYV_THROW(io_exception, L"Seek operation returned an error");
     SeekBuffered(static_cast<unsigned long long>(target));
 }
 
 void BufferedByteStream::SeekBuffered(unsigned long long target) {
-    if (target == m_logicalPosition)
-        return;
+    if (target == m_logicalPosition) return;
     unsigned long long queued = m_queue.size();
     if (m_logicalPosition < target && target < m_logicalPosition + queued) {
         m_queue.erase(target - m_logicalPosition);  // inside the buffered data
@@ -288,8 +281,7 @@ unsigned long long BufferedByteStream::GetPosition() {
 // While the queue is empty and the filler has not yet looked at the source's end, the answer
 // waits for the filler: a reader must not see "more data" and then find none.
 bool BufferedByteStream::IsEndOfFile() {
-    if (!Buffering())
-        return m_source->IsEndOfFile();
+    if (!Buffering()) return m_source->IsEndOfFile();
     if (m_queue.empty() && !m_endOfSource) {
         WaitForMoreData(1);
         if (m_queue.empty() && !m_endOfSource && m_fillerFailed.load(std::memory_order_acquire))
@@ -300,8 +292,7 @@ bool BufferedByteStream::IsEndOfFile() {
 
 void BufferedByteStream::SetDirectReads(bool direct) {
     std::lock_guard<std::mutex> lock(m_queueMutex);
-    if (direct == m_directReads)
-        return;  // a second switch would lose the position the filler stands at
+    if (direct == m_directReads) return;  // a second switch would lose the position the filler stands at
     if (direct) {
         m_savedSourcePosition = m_source->GetPosition();
         m_directReads = true;

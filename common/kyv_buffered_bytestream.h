@@ -36,8 +36,7 @@ public:
     bool empty() const { return size() == 0; }
 
     void push(const T* items, unsigned long long n) {
-        if (n == 0)
-            return;
+        if (n == 0) return;
         unsigned long long w = m_write.load(std::memory_order_relaxed);
         if (distance(m_read.load(std::memory_order_acquire), w) + n > m_capacity)
             KYV_THROW(exception, L"Array is too full to push that many elements");
@@ -46,16 +45,12 @@ public:
     }
 
     void pop(unsigned long long n, T* out) {
-        if (n == 0)
-            return;
-        if (n > m_capacity)
-            KYV_THROW(exception, L"Size larger than array");
+        if (n == 0) return;
+        if (n > m_capacity) KYV_THROW(exception, L"Size larger than array");
         unsigned long long r = m_read.load(std::memory_order_relaxed);
         unsigned long long available = distance(r, m_write.load(std::memory_order_acquire));
-        if (available == 0)
-            KYV_THROW(exception, L"Cannot pop array is empty");
-        if (available < n)
-            KYV_THROW(exception, L"Pop size larger than number of elements in array");
+        if (available == 0) KYV_THROW(exception, L"Cannot pop array is empty");
+        if (available < n) KYV_THROW(exception, L"Pop size larger than number of elements in array");
         copy_out(r, out, n);
         m_read.store((r + n) % (m_capacity + 1), std::memory_order_release);
     }
@@ -80,16 +75,14 @@ private:
 
     void copy_in(unsigned long long w, const T* items, unsigned long long n) {
         unsigned long long first = n;
-        if (w + n > m_capacity)
-            first = m_capacity - w + 1;
+        if (w + n > m_capacity) first = m_capacity - w + 1;
         std::memcpy(m_storage.get() + w, items, first * sizeof(T));
         std::memcpy(m_storage.get(), items + first, (n - first) * sizeof(T));
     }
 
     void copy_out(unsigned long long r, T* out, unsigned long long n) const {
         unsigned long long first = n;
-        if (r + n > m_capacity)
-            first = m_capacity - r + 1;
+        if (r + n > m_capacity) first = m_capacity - r + 1;
         std::memcpy(out, m_storage.get() + r, first * sizeof(T));
         std::memcpy(out + first, m_storage.get(), (n - first) * sizeof(T));
     }

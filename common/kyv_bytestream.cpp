@@ -29,13 +29,11 @@ const StreamDetails& ByteStream::GetStreamDetails() const { return m_streamDetai
 // A plain comparison with the platform order: a stream of order 0 reverses once the order is known.
 void ByteStream::ReadTyped(void* value, unsigned long long size) {
     Read(static_cast<unsigned char*>(value), size);
-    if (m_endian != g_endianness)
-        generic_swap(value, size);
+    if (m_endian != g_endianness) generic_swap(value, size);
 }
 
 void ByteStream::WriteTyped(void* value, unsigned long long size) {
-    if (m_endian != g_endianness)
-        generic_swap(value, size);
+    if (m_endian != g_endianness) generic_swap(value, size);
     Write(static_cast<unsigned char const*>(value), size);
 }
 
@@ -63,11 +61,9 @@ void ByteStream::Write(double value) { WriteTyped(&value, sizeof value); }
 
 void record_read_rate(unsigned long long bytes, double seconds, IByteStreamPerformanceStats* sink,
                       StatDefinition& statistic) {
-    if (seconds <= 0)
-        return;
+    if (seconds <= 0) return;
     double rate = static_cast<double>(bytes) / seconds / 1048576.0;
-    if (sink != nullptr)
-        sink->SetReadRate(rate);
+    if (sink != nullptr) sink->SetReadRate(rate);
     LiberalVariant value;
     value = rate;
     statistic.SetValue(value, nullptr);
@@ -124,8 +120,7 @@ void byteswap(double& value) { byteswap8(&value); }
 
 namespace {
 bool differs_from_platform(EndianType endian) {
-    if (!is_endianness_known())
-        determine_platform_endianness();
+    if (!is_endianness_known()) determine_platform_endianness();
     return endian != g_endianness;
 }
 }  // namespace
@@ -144,10 +139,17 @@ unsigned long long byteswap64(unsigned long long value, EndianType endian) {
 
 void* generic_swap(void* p, unsigned long long size) {
     switch (size) {
-    case 2: byteswap2(p); break;
-    case 4: byteswap4(p); break;
-    case 8: byteswap8(p); break;
-    default: break;
+        case 2:
+            byteswap2(p);
+            break;
+        case 4:
+            byteswap4(p);
+            break;
+        case 8:
+            byteswap8(p);
+            break;
+        default:
+            break;
     }
     return p;
 }

@@ -15,8 +15,7 @@ class find_search {
 public:
     explicit find_search(const wchar_t* pattern) : m_handle(FindFirstFileW(pattern, &m_data)) {}
     ~find_search() {
-        if (valid())
-            FindClose(m_handle);
+        if (valid()) FindClose(m_handle);
     }
     find_search(const find_search&) = delete;
     find_search& operator=(const find_search&) = delete;
@@ -30,7 +29,9 @@ private:
     HANDLE m_handle;
 };
 
-bool is_folder(const WIN32_FIND_DATAW& data) { return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+bool is_folder(const WIN32_FIND_DATAW& data) {
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 bool is_reparse_point(const string& path) {
     DWORD attributes = GetFileAttributesW(path.c_str());
@@ -45,23 +46,22 @@ bool filesystem_item::operator<(const filesystem_item& other) const {
 void filesystem_item_list::perform(const wchar_t* pattern, bool sort) {
     m_items.clear();
     find_search search(pattern);
-    if (!search.valid())
-        return;
+    if (!search.valid()) return;
     do {
         const WIN32_FIND_DATAW& data = search.entry();
-        if (data.cFileName[0] == L'.')
-            continue;
-        filesystem_item item(data.cFileName, is_folder(data) ? filesystem_item::kFolder : filesystem_item::kFile);
-        if (filter(item))
-            m_items.push_back(std::move(item));
+        if (data.cFileName[0] == L'.') continue;
+        filesystem_item item(data.cFileName,
+                             is_folder(data) ? filesystem_item::kFolder : filesystem_item::kFile);
+        if (filter(item)) m_items.push_back(std::move(item));
     } while (search.next());
-    if (sort)
-        std::sort(m_items.begin(), m_items.end());
+    if (sort) std::sort(m_items.begin(), m_items.end());
 }
 
 bool filesystem_item_list::filter(const filesystem_item&) const { return true; }
 
-bool filesystem_file_list::filter(const filesystem_item& item) const { return item.kind == filesystem_item::kFile; }
+bool filesystem_file_list::filter(const filesystem_item& item) const {
+    return item.kind == filesystem_item::kFile;
+}
 
 bool filesystem_folder_list::filter(const filesystem_item& item) const {
     return item.kind == filesystem_item::kFolder;
@@ -87,8 +87,7 @@ void recursive_file_list::perform(const string& pattern, bool sort) {
     for (size_t i = 0; i < folders.size(); ++i) {
         string sub = folder + kPathSep + folders[static_cast<int>(i)].name;
         // Junctions and symbolic links may loop back up the tree.
-        if (is_reparse_point(sub))
-            continue;
+        if (is_reparse_point(sub)) continue;
         recursive_file_list below;
         below.perform(sub + kPathSep + mask, sort);
         m_files.insert(m_files.end(), below.m_files.begin(), below.m_files.end());
@@ -98,11 +97,9 @@ void recursive_file_list::perform(const string& pattern, bool sort) {
 void file_list::init(const wchar_t* pattern) {
     m_names.clear();
     find_search search(pattern);
-    if (!search.valid())
-        return;
+    if (!search.valid()) return;
     do {
-        if (!is_folder(search.entry()))
-            m_names.emplace_back(search.entry().cFileName);
+        if (!is_folder(search.entry())) m_names.emplace_back(search.entry().cFileName);
     } while (search.next());
 }
 

@@ -8,28 +8,35 @@ namespace KYV {
 
 const wchar_t* bytestream::describe(io_mode mode) {
     switch (mode) {
-    case mode_read: return L"reading";
-    case mode_write: return L"writing";
-    case mode_read_write: return L"reading and writing";
-    case mode_create_read_write: return L"reading and writing after creating";
+        case mode_read:
+            return L"reading";
+        case mode_write:
+            return L"writing";
+        case mode_read_write:
+            return L"reading and writing";
+        case mode_create_read_write:
+            return L"reading and writing after creating";
     }
     return L"unknown";
 }
 
 const wchar_t* bytestream::runtime_mode(io_mode mode) {
     switch (mode) {
-    case mode_read: return L"rb";
-    case mode_write: return L"wb";
-    case mode_read_write: return L"r+b";
-    case mode_create_read_write: return L"w+b";
+        case mode_read:
+            return L"rb";
+        case mode_write:
+            return L"wb";
+        case mode_read_write:
+            return L"r+b";
+        case mode_create_read_write:
+            return L"w+b";
     }
     return nullptr;
 }
 
 file_bytestream::~file_bytestream() {
     // A destructor can't report; callers that care about the flush call close first.
-    if (m_file.exists())
-        m_file.close();
+    if (m_file.exists()) m_file.close();
 }
 
 void file_bytestream::open(const string& path, io_mode mode) {
@@ -48,24 +55,20 @@ void file_bytestream::open(const string& path, io_mode mode) {
 }
 
 void file_bytestream::close() {
-    if (!m_file.exists())
-        return;
+    if (!m_file.exists()) return;
     bool writing = m_writing;
     m_writing = false;
-    if (m_file.close() != 0 && writing)
-        throw cant_write_file(L"", L"Unknown file", __LINE__, "close");
+    if (m_file.close() != 0 && writing) throw cant_write_file(L"", L"Unknown file", __LINE__, "close");
 }
 
 void file_bytestream::read(void* buffer, unsigned long long length) {
-    if (length == 0 && m_file.exists())
-        return;
+    if (length == 0 && m_file.exists()) return;
     if (!m_file.exists() || fread(buffer, length, 1, m_file) != 1)
         throw cant_read_file(L"", L"Unknown file", 760, "read");
 }
 
 void file_bytestream::write(const void* data, unsigned long long length) {
-    if (length == 0 && m_file.exists())
-        return;
+    if (length == 0 && m_file.exists()) return;
     if (!m_file.exists() || fwrite(data, length, 1, m_file) != 1)
         throw cant_write_file(L"", L"Unknown file", 768, "write");
 }
@@ -77,14 +80,12 @@ void file_bytestream::seek(long long offset, int origin) {
 
 long long file_bytestream::tell() {
     long long position = m_file.exists() ? _ftelli64(m_file) : -1;
-    if (position == -1)
-        throw cant_get_file_mark(L"", L"Unknown file", 783, "tell");
+    if (position == -1) throw cant_get_file_mark(L"", L"Unknown file", 783, "tell");
     return position;
 }
 
 long long file_bytestream::size() {
-    if (!m_file.exists())
-        throw cant_determine_file_size(L"", L"Unknown file", 426, "file_size");
+    if (!m_file.exists()) throw cant_determine_file_size(L"", L"Unknown file", 426, "file_size");
     return file_size(m_file);
 }
 

@@ -28,10 +28,8 @@ bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
 size_t last_separator(const string& path) {
     size_t back = path.rfind(L'\\');
     size_t fwd = path.rfind(L'/');
-    if (back == string::npos)
-        return fwd;
-    if (fwd == string::npos)
-        return back;
+    if (back == string::npos) return fwd;
+    if (fwd == string::npos) return back;
     return back > fwd ? back : fwd;
 }
 }  // namespace
@@ -42,8 +40,7 @@ int file_handle::close() {
         // Flushed on its own: this run time's fclose can drop the failure of held-back bytes.
         int flushed = fflush(m_file);
         result = fclose(m_file);
-        if (flushed != 0)
-            result = flushed;
+        if (flushed != 0) result = flushed;
         m_file = nullptr;
     }
     return result;
@@ -52,10 +49,8 @@ int file_handle::close() {
 int filename_extension_position(const wchar_t* path) {
     int length = static_cast<int>(wcslen(path));
     for (int i = length - 1; i > 0; --i) {
-        if (path[i] == L'.')
-            return i;
-        if (is_separator(path[i]))
-            return -1;
+        if (path[i] == L'.') return i;
+        if (is_separator(path[i])) return -1;
     }
     return length > 0 && path[0] == L'.' ? 0 : -1;
 }
@@ -71,7 +66,8 @@ wchar_t* set_filename_extension(wchar_t* buffer, size_t bufferSize, const wchar_
     size_t extLength = extension != nullptr ? wcslen(extension) : 0;
     size_t resultLength = extLength > 0 ? stem + 1 + extLength : stem;
     if (resultLength >= bufferSize)
-        throw_traced(data_exception(L"resulting filespec too long", L"Unknown file", 237, "set_filename_extension"));
+        throw_traced(
+            data_exception(L"resulting filespec too long", L"Unknown file", 237, "set_filename_extension"));
     buffer[stem] = L'\0';
     if (extLength > 0) {
         buffer[stem] = L'.';
@@ -104,8 +100,7 @@ string parent_of_filespec(const string& path) {
 }
 
 string quoted_filename(const string& path) {
-    if (path.find(L' ') == string::npos)
-        return path;
+    if (path.find(L' ') == string::npos) return path;
     return string(kDblQuote) + path + kDblQuote;
 }
 
@@ -113,14 +108,12 @@ bool path_has_illegal_characters(const wchar_t* path) { return wcspbrk(path, L"|
 
 bool filename_extension_is(const wchar_t* path, const wchar_t* extensions) {
     int dot = filename_extension_position(path);
-    if (dot < 0)
-        return false;
+    if (dot < 0) return false;
     const wchar_t* extension = path + dot + 1;
     std::vector<string> items;
     explode(extensions, L"|", items);
     for (const string& item : items) {
-        if (strequal_ci(extension, item.c_str()))
-            return true;
+        if (strequal_ci(extension, item.c_str())) return true;
     }
     return false;
 }
@@ -139,8 +132,7 @@ bool file_exists(const string& path) { return file_exists(path.c_str()); }
 bool folder_exists(const wchar_t* path) {
     WIN32_FIND_DATAW data;
     HANDLE search = FindFirstFileW(path, &data);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
+    if (search == INVALID_HANDLE_VALUE) return false;
     FindClose(search);
     return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
@@ -160,8 +152,7 @@ string current_folder() {
     if (length >= buffer.size()) {
         buffer.assign(length + 1, L'\0');
         length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
-        if (length >= buffer.size())
-            return string();
+        if (length >= buffer.size()) return string();
     }
     return string(buffer.data(), length);
 }
@@ -169,7 +160,8 @@ string current_folder() {
 string relative_pathspec_to_absolute(const string& path) {
     wchar_t full[kMaxPath];
     if (_wfullpath(full, path.c_str(), kMaxPath) == nullptr)
-        throw_traced(io_exception(L"cannot convert relative pathspec to absolute", L"Unknown file", 391, "relative_pathspec_to_absolute"));
+        throw_traced(io_exception(L"cannot convert relative pathspec to absolute", L"Unknown file", 391,
+                                  "relative_pathspec_to_absolute"));
     return full;
 }
 
@@ -182,29 +174,28 @@ string relative_pathspec_to_absolute(const string& path, const string& base) {
     string combined;
     if (rooted) {
         // Rooted on the base's drive ("C:"); a base without a drive leaves the path as it is.
-        combined = absoluteBase.size() >= 2 && absoluteBase[1] == L':' ? string(absoluteBase.substr(0, 2)) : string();
+        combined = absoluteBase.size() >= 2 && absoluteBase[1] == L':' ? string(absoluteBase.substr(0, 2))
+                                                                       : string();
         combined += path;
     } else {
         combined = absoluteBase;
-        if (!combined.empty() && !is_separator(combined.back()))
-            combined += kPathSep;
+        if (!combined.empty() && !is_separator(combined.back())) combined += kPathSep;
         combined += path;
     }
     return relative_pathspec_to_absolute(combined);
 }
 
 void create_folder(const string& path) {
-    if (CreateDirectoryW(path.c_str(), nullptr))
-        return;
+    if (CreateDirectoryW(path.c_str(), nullptr)) return;
     DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS) {
-        if (folder_exists(path))
-            return;
+        if (folder_exists(path)) return;
         throw io_exception(L"can't create folder; a file with that name already exists", L"Unknown file", 493,
                            "create_folder");
     }
     if (error == ERROR_PATH_NOT_FOUND)
-        throw io_exception(L"can't create folder: parent path not found", L"Unknown file", 501, "create_folder");
+        throw io_exception(L"can't create folder: parent path not found", L"Unknown file", 501,
+                           "create_folder");
     throw io_exception(L"can't create folder", L"Unknown file", 504, "create_folder");
 }
 
@@ -239,8 +230,7 @@ void copy_bytes(FILE* source, FILE* destination, std::vector<unsigned char>& buf
 void file_copy(const wchar_t* source, const wchar_t* destination, file_copy_progress progress, void* user) {
     constexpr size_t kBlock = 0x20000;
     file_handle in(_wfopen(source, L"rb"));
-    if (!in.exists())
-        throw cant_copy_file(L"can't open source file", L"Unknown file", 440, "file_copy");
+    if (!in.exists()) throw cant_copy_file(L"can't open source file", L"Unknown file", 440, "file_copy");
     file_handle out(_wfopen(destination, L"wb"));
     if (!out.exists())
         throw cant_copy_file(L"can't open destination file", L"Unknown file", 444, "file_copy");
@@ -251,16 +241,13 @@ void file_copy(const wchar_t* source, const wchar_t* destination, file_copy_prog
     std::vector<unsigned char> buffer(kBlock);
     for (unsigned long long i = 0; i < blocks; ++i) {
         copy_bytes(in, out, buffer, kBlock, 460, 463);
-        if (progress != nullptr)
-            progress(static_cast<float>(i) / static_cast<float>(blocks), user);
+        if (progress != nullptr) progress(static_cast<float>(i) / static_cast<float>(blocks), user);
     }
-    if (remainder > 0)
-        copy_bytes(in, out, buffer, remainder, 472, 475);
+    if (remainder > 0) copy_bytes(in, out, buffer, remainder, 472, 475);
     // The last bytes reach the disk only when the file is closed.
     if (out.close() != 0)
         throw cant_copy_file(L"can't write destination file", L"Unknown file", __LINE__, "file_copy");
-    if (progress != nullptr)
-        progress(1.0f, user);
+    if (progress != nullptr) progress(1.0f, user);
 }
 
 void file_copy(const string& source, const string& destination, file_copy_progress progress, void* user) {
@@ -284,27 +271,30 @@ string get_temporary_filespec(const wchar_t* extension) {
     wchar_t folder[kMaxPath];
     DWORD length = GetTempPathW(kMaxPath, folder);
     if (length == 0 || length > kMaxPath)
-        throw_traced(io_exception(L"can't get temporary pathspec", L"Unknown file", 652, "get_temporary_filespec"));
+        throw_traced(
+            io_exception(L"can't get temporary pathspec", L"Unknown file", 652, "get_temporary_filespec"));
     if (extension == nullptr || extension[0] == L'\0') {
         wchar_t name[kMaxPath];
         if (GetTempFileNameW(folder, L"ZUN", 0, name) == 0)
-            throw_traced(io_exception(L"can't get temporary pathspec", L"Unknown file", 659, "get_temporary_filespec"));
+            throw_traced(io_exception(L"can't get temporary pathspec", L"Unknown file", 659,
+                                      "get_temporary_filespec"));
         return name;
     }
     for (int attempt = 0; attempt < 20; ++attempt) {
         time_t now = time(nullptr);
         string name;
         name.format(L"%sZUN_%I64u.%s", folder, static_cast<unsigned long long>(now), extension);
-        HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file =
+            CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             CloseHandle(file);
             return name;
         }
         // The name carries whole seconds: the next one needs the clock to move on.
-        while (time(nullptr) == now)
-            Sleep(10);
+        while (time(nullptr) == now) Sleep(10);
     }
-    throw_traced(io_exception(L"cannot create temporary file", L"Unknown file", 685, "get_temporary_filespec"));
+    throw_traced(
+        io_exception(L"cannot create temporary file", L"Unknown file", 685, "get_temporary_filespec"));
 }
 
 void find(ByteStream& stream, const char* pattern, unsigned long long window, unsigned long long) {

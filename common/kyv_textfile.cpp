@@ -20,8 +20,7 @@ std::vector<unsigned char> read_whole_file(const string& path) {
     if (size >= 0xFFFFFFFEull)
         throw_traced(io_exception(L"text file is too large", L"Unknown file", 557, "load_text_file"));
     std::vector<unsigned char> buffer(static_cast<size_t>(size) + 2, 0);
-    if (size > 0)
-        stream.Read(buffer.data(), size);
+    if (size > 0) stream.Read(buffer.data(), size);
     return buffer;
 }
 
@@ -29,11 +28,9 @@ string utf16_text(const std::vector<unsigned char>& buffer, size_t size) {
     EndianType order = buffer[0] == 0xFE ? kBigEndian : kLittleEndian;
     std::vector<unsigned short> units(size / 2);  // an odd last byte is no unit
     std::memcpy(units.data(), buffer.data(), units.size() * 2);
-    if (order != g_endianness)
-        byteswap_array<unsigned short>(units.data(), units.size());
+    if (order != g_endianness) byteswap_array<unsigned short>(units.data(), units.size());
     string text;
-    for (size_t i = 1; i < units.size() && units[i] != 0; ++i)
-        text += static_cast<wchar_t>(units[i]);
+    for (size_t i = 1; i < units.size() && units[i] != 0; ++i) text += static_cast<wchar_t>(units[i]);
     return text;
 }
 
@@ -49,9 +46,11 @@ void load_text_file(const string& path, string* text, std::vector<string>* lines
     std::vector<unsigned char> buffer = read_whole_file(path);
     size_t size = buffer.size() - 2;
     if (encoding == kTextEncodingUtf16 && size < 2)
-        throw_traced(unexpected_eof_exception(L"file is requested to read as UTF-16 but does not have enough data",
-                                              L"Unknown file", 569, "load_text_file"));
-    bool marked = size >= 2 && ((buffer[0] == 0xFF && buffer[1] == 0xFE) || (buffer[0] == 0xFE && buffer[1] == 0xFF));
+        throw_traced(
+            unexpected_eof_exception(L"file is requested to read as UTF-16 but does not have enough data",
+                                     L"Unknown file", 569, "load_text_file"));
+    bool marked =
+        size >= 2 && ((buffer[0] == 0xFF && buffer[1] == 0xFE) || (buffer[0] == 0xFE && buffer[1] == 0xFF));
     string content;
     if ((encoding == kTextEncodingDetect || encoding == kTextEncodingUtf16) && marked) {
         content = utf16_text(buffer, size);
@@ -61,10 +60,8 @@ void load_text_file(const string& path, string* text, std::vector<string>* lines
                                         L"Unknown file", 599, "load_text_file"));
         content = narrow_text(buffer);
     }
-    if (lines != nullptr)
-        explode(content, L"\r\n", *lines);
-    if (text != nullptr)
-        *text = std::move(content);
+    if (lines != nullptr) explode(content, L"\r\n", *lines);
+    if (text != nullptr) *text = std::move(content);
 }
 
 }  // namespace KYV

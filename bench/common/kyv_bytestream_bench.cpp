@@ -22,7 +22,8 @@ public:
     BenchFile() {
         wchar_t folder[MAX_PATH];
         GetTempPathW(MAX_PATH, folder);
-        m_path = std::wstring(folder) + L"kyv_bytestream_bench_" + std::to_wstring(GetCurrentProcessId()) + L".bin";
+        m_path = std::wstring(folder) + L"kyv_bytestream_bench_" + std::to_wstring(GetCurrentProcessId()) +
+                 L".bin";
         std::vector<unsigned char> block(kPiece);
         unsigned state = 12345;
         KYV::FileByteStream out(m_path, KYV::bytestream::mode_write);
@@ -48,11 +49,9 @@ const std::wstring& bench_path() {
 void read_in_pieces(benchmark::State& state, KYV::IByteStream& stream, std::vector<unsigned char>& buffer) {
     stream.SetPosition(0ull);
     unsigned long long total = 0;
-    while (total < kFileSize)
-        total += stream.Read(buffer.data(), kPiece);
+    while (total < kFileSize) total += stream.Read(buffer.data(), kPiece);
     benchmark::DoNotOptimize(buffer.data());
-    if (total != kFileSize)
-        state.SkipWithError("short read");
+    if (total != kFileSize) state.SkipWithError("short read");
 }
 
 void BM_BufferedRead(benchmark::State& state) {
@@ -83,8 +82,7 @@ void BM_WholeRead(benchmark::State& state) {
     std::vector<unsigned char> buffer(kFileSize);
     for (auto _ : state) {
         KYV::FileByteStream stream(path, KYV::bytestream::mode_read);
-        if (stream.Read(buffer.data(), kFileSize) != kFileSize)
-            state.SkipWithError("short read");
+        if (stream.Read(buffer.data(), kFileSize) != kFileSize) state.SkipWithError("short read");
         benchmark::DoNotOptimize(buffer.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));

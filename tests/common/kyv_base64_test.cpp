@@ -15,8 +15,7 @@ std::wstring encode(const std::string& bytes) {
 
 std::wstring widened(const std::string& bytes) {
     std::wstring out;
-    for (unsigned char b : bytes)
-        out += static_cast<wchar_t>(b);
+    for (unsigned char b : bytes) out += static_cast<wchar_t>(b);
     return out;
 }
 
@@ -25,8 +24,13 @@ TEST(Base64, StandardVectors) {
     const struct {
         const char* bytes;
         const wchar_t* text;
-    } cases[] = {{"", L""},         {"f", L"Zg=="},         {"fo", L"Zm8="},        {"foo", L"Zm9v"},
-                 {"foob", L"Zm9vYg=="}, {"fooba", L"Zm9vYmE="}, {"foobar", L"Zm9vYmFy"}};
+    } cases[] = {{"", L""},
+                 {"f", L"Zg=="},
+                 {"fo", L"Zm8="},
+                 {"foo", L"Zm9v"},
+                 {"foob", L"Zm9vYg=="},
+                 {"fooba", L"Zm9vYmE="},
+                 {"foobar", L"Zm9vYmFy"}};
     for (const auto& c : cases) {
         EXPECT_EQ(encode(c.bytes), c.text);
         EXPECT_EQ(KYV::base64_decode(c.text), widened(c.bytes));
@@ -40,8 +44,7 @@ TEST(Base64, HighBitsAndFullAlphabet) {
 
 TEST(Base64, EveryByteValueRoundTrips) {
     std::string all;
-    for (int i = 0; i < 256; ++i)
-        all += static_cast<char>(i);
+    for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
     for (size_t length : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(4), size_t(254), size_t(256)}) {
         std::string part = all.substr(256 - length);
         std::wstring text = encode(part);

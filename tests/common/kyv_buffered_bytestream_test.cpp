@@ -81,8 +81,7 @@ TEST(CircularQueue, MatchesAPlainFifo) {
         unsigned long long n = random() % 14;
         if (random() % 2 == 0 && reference.size() + n <= 13) {
             Bytes in(n);
-            for (auto& b : in)
-                reference.push_back(b = next++);
+            for (auto& b : in) reference.push_back(b = next++);
             queue.push(in.data(), n);
         } else if (n <= reference.size() && n > 0) {
             Bytes out(n);
@@ -178,8 +177,9 @@ TEST(BufferedByteStream, ShortSmallReadFollowsPolicy) {
         strict.Read(buffer, 10);
         FAIL();
     } catch (const KYV::unexpected_eof_exception& e) {
-        EXPECT_EQ(message_of(e),
-                  L"unexpected end of file reached: I/O error: Can't refill buffer & read size > data in buffer.");
+        EXPECT_EQ(
+            message_of(e),
+            L"unexpected end of file reached: I/O error: Can't refill buffer & read size > data in buffer.");
     }
     KYV::BufferedByteStream lenient(new GateSource(data), 16);
     lenient.SetPartialReadPolicy(true);
@@ -200,8 +200,9 @@ TEST(BufferedByteStream, SmallAndLargePathsAtTheEnd) {
         stream.Read(got.data(), 5);
         FAIL();
     } catch (const KYV::unexpected_eof_exception& e) {
-        EXPECT_EQ(message_of(e), L"unexpected end of file reached: I/O error: At EOF, buffer empty, and did not "
-                                 L"fulfill read size request.");
+        EXPECT_EQ(message_of(e),
+                  L"unexpected end of file reached: I/O error: At EOF, buffer empty, and did not "
+                  L"fulfill read size request.");
     }
     EXPECT_EQ(got[0], data[9]);
     EXPECT_EQ(stream.GetPosition(), 10u);  // the byte taken counts

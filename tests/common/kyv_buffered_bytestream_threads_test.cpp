@@ -14,8 +14,8 @@
 namespace {
 
 using kyvtest::Bytes;
-using kyvtest::GateSource;
 using kyvtest::finishes;
+using kyvtest::GateSource;
 
 TEST(BufferedStop, WhileFillerWaitsForRoom) {
     auto stream = std::make_unique<KYV::BufferedByteStream>(new GateSource(kyvtest::pattern_bytes(1000)), 16);
@@ -43,7 +43,8 @@ TEST(BufferedStop, AtTheEndOfTheSource) {
 
 TEST(BufferedStop, RightAfterConstruction) {
     for (int i = 0; i < 20; ++i) {
-        EXPECT_TRUE(finishes([] { KYV::BufferedByteStream stream(new GateSource(kyvtest::pattern_bytes(100)), 8); }));
+        EXPECT_TRUE(
+            finishes([] { KYV::BufferedByteStream stream(new GateSource(kyvtest::pattern_bytes(100)), 8); }));
     }
 }
 
@@ -121,54 +122,55 @@ TEST_P(BufferedVersusPlain, RandomizedOperations) {
     for (int step = 0; step < 600; ++step) {
         SCOPED_TRACE(step);
         switch (pick(0, 7)) {
-        case 0:
-        case 1: {
-            long long n = pick(0, static_cast<long long>(bufferSize));
-            if (pick(0, 2) == 0)
-                n = pick(static_cast<long long>(bufferSize) + 1, 3 * static_cast<long long>(bufferSize) + 5);
-            a.assign(n, 0);
-            b.assign(n, 0);
-            ASSERT_EQ(buffered.Read(b.data(), n), plain.Read(a.data(), n));
-            ASSERT_EQ(b, a);
-            break;
-        }
-        case 2: {
-            unsigned long long target = static_cast<unsigned long long>(pick(0, size + 10));
-            plain.SetPosition(target);
-            buffered.SetPosition(target);
-            break;
-        }
-        case 3: {
-            long long position = static_cast<long long>(plain.GetPosition());
-            long long offset = pick(-position, 3000);
-            plain.SetPosition(offset, KYV::kSeekCurrent);
-            buffered.SetPosition(offset, KYV::kSeekCurrent);
-            break;
-        }
-        case 4: {
-            long long offset = pick(-size, 0);
-            plain.SetPosition(offset, KYV::kSeekEnd);
-            buffered.SetPosition(offset, KYV::kSeekEnd);
-            break;
-        }
-        case 5:
-            ASSERT_EQ(buffered.IsEndOfFile(), plain.IsEndOfFile());
-            break;
-        case 6: {
-            // The length probe of the Matroska reader, then a look elsewhere.
-            buffered.SetDirectReads(true);
-            buffered.SetPosition(0, KYV::kSeekEnd);
-            ASSERT_EQ(buffered.GetPosition(), static_cast<unsigned long long>(size));
-            long long at = pick(0, size - 100);
-            buffered.SetPosition(static_cast<unsigned long long>(at));
-            b.assign(100, 0);
-            ASSERT_EQ(buffered.Read(b.data(), 100), 100u);
-            ASSERT_EQ(b, Bytes(data.begin() + at, data.begin() + at + 100));
-            buffered.SetDirectReads(false);
-            break;
-        }
-        default:
-            break;
+            case 0:
+            case 1: {
+                long long n = pick(0, static_cast<long long>(bufferSize));
+                if (pick(0, 2) == 0)
+                    n = pick(static_cast<long long>(bufferSize) + 1,
+                             3 * static_cast<long long>(bufferSize) + 5);
+                a.assign(n, 0);
+                b.assign(n, 0);
+                ASSERT_EQ(buffered.Read(b.data(), n), plain.Read(a.data(), n));
+                ASSERT_EQ(b, a);
+                break;
+            }
+            case 2: {
+                unsigned long long target = static_cast<unsigned long long>(pick(0, size + 10));
+                plain.SetPosition(target);
+                buffered.SetPosition(target);
+                break;
+            }
+            case 3: {
+                long long position = static_cast<long long>(plain.GetPosition());
+                long long offset = pick(-position, 3000);
+                plain.SetPosition(offset, KYV::kSeekCurrent);
+                buffered.SetPosition(offset, KYV::kSeekCurrent);
+                break;
+            }
+            case 4: {
+                long long offset = pick(-size, 0);
+                plain.SetPosition(offset, KYV::kSeekEnd);
+                buffered.SetPosition(offset, KYV::kSeekEnd);
+                break;
+            }
+            case 5:
+                ASSERT_EQ(buffered.IsEndOfFile(), plain.IsEndOfFile());
+                break;
+            case 6: {
+                // The length probe of the Matroska reader, then a look elsewhere.
+                buffered.SetDirectReads(true);
+                buffered.SetPosition(0, KYV::kSeekEnd);
+                ASSERT_EQ(buffered.GetPosition(), static_cast<unsigned long long>(size));
+                long long at = pick(0, size - 100);
+                buffered.SetPosition(static_cast<unsigned long long>(at));
+                b.assign(100, 0);
+                ASSERT_EQ(buffered.Read(b.data(), 100), 100u);
+                ASSERT_EQ(b, Bytes(data.begin() + at, data.begin() + at + 100));
+                buffered.SetDirectReads(false);
+                break;
+            }
+            default:
+                break;
         }
         ASSERT_EQ(buffered.GetPosition(), plain.GetPosition());
     }

@@ -53,8 +53,7 @@ enum class Kind { kMemory, kFile };
 
 std::unique_ptr<KYV::ByteStream> make_stream(Kind kind, const kyvtest::TempFolder& folder, const Bytes& bytes,
                                              KYV::EndianType order) {
-    if (kind == Kind::kMemory)
-        return std::make_unique<kyvtest::MemoryByteStream>(bytes, order);
+    if (kind == Kind::kMemory) return std::make_unique<kyvtest::MemoryByteStream>(bytes, order);
     static int n = 0;
     std::wstring path = folder.write(L"typed" + std::to_wstring(++n), bytes);
     auto stream = std::make_unique<KYV::FileByteStream>(path, KYV::bytestream::mode_create_read_write);
@@ -70,8 +69,8 @@ protected:
     kyvtest::TempFolder m_folder;
 };
 
-using AllTypes = testing::Types<unsigned char, unsigned short, unsigned int, unsigned long long, signed char, short,
-                                int, long long, float, double>;
+using AllTypes = testing::Types<unsigned char, unsigned short, unsigned int, unsigned long long, signed char,
+                                short, int, long long, float, double>;
 TYPED_TEST_SUITE(TypedIo, AllTypes);
 
 TYPED_TEST(TypedIo, ReadFollowsByteOrderOnEveryStream) {
@@ -99,7 +98,8 @@ TYPED_TEST(TypedIo, WriteProducesTheOrderedBytesAndReadsBack) {
             stream->SetPosition(0ull);
             Bytes written(sizeof(TypeParam));
             ASSERT_EQ(stream->Read(written.data(), written.size()), sizeof(TypeParam));
-            EXPECT_EQ(written, Bytes(kSource.begin(), kSource.begin() + sizeof(TypeParam))) << "order " << order;
+            EXPECT_EQ(written, Bytes(kSource.begin(), kSource.begin() + sizeof(TypeParam)))
+                << "order " << order;
             stream->SetPosition(0ull);
             TypeParam back{};
             stream->Read(back);

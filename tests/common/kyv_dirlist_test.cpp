@@ -21,8 +21,7 @@ protected:
     void SetUp() override {
         for (const wchar_t* name : {L"b.txt", L"A.txt", L"c.dat", L".hidden.txt"})
             m_folder.write(name, Bytes{1});
-        for (const wchar_t* name : {L"sub", L"sub\\deeper", L".git", L"x.txt"})
-            m_folder.folder(name);
+        for (const wchar_t* name : {L"sub", L"sub\\deeper", L".git", L"x.txt"}) m_folder.folder(name);
         for (const wchar_t* name : {L"sub\\d.txt", L"sub\\deeper\\e.txt", L".git\\f.txt", L"x.txt\\y.txt"})
             m_folder.write(name, Bytes{1});
     }
@@ -30,8 +29,7 @@ protected:
     template <typename List>
     std::vector<std::wstring> names(List& list) const {
         std::vector<std::wstring> out;
-        for (size_t i = 0; i < list.size(); ++i)
-            out.push_back(list[static_cast<int>(i)].name);
+        for (size_t i = 0; i < list.size(); ++i) out.push_back(list[static_cast<int>(i)].name);
         return out;
     }
 
@@ -90,8 +88,7 @@ TEST_F(DirListTest, RecursiveListingIsDepthFirst) {
     KYV::recursive_file_list list;
     list.perform(pattern(L"*.txt"), true);
     std::vector<std::wstring> got;
-    for (size_t i = 0; i < list.size(); ++i)
-        got.push_back(list[static_cast<int>(i)]);
+    for (size_t i = 0; i < list.size(); ++i) got.push_back(list[static_cast<int>(i)]);
     // x.txt is a folder: not listed as a file, but entered. .git is never entered.
     EXPECT_EQ(got, (std::vector<std::wstring>{pattern(L"A.txt"), pattern(L"b.txt"), pattern(L"sub\\d.txt"),
                                               pattern(L"sub\\deeper\\e.txt"), pattern(L"x.txt\\y.txt")}));
@@ -101,8 +98,7 @@ TEST_F(DirListTest, RecursiveListingIsDepthFirst) {
 bool make_junction(const std::wstring& folder, const std::wstring& target) {
     HANDLE handle = CreateFileW(folder.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
+    if (handle == INVALID_HANDLE_VALUE) return false;
     // A mount-point reparse buffer: tag, data length, reserved, then the substitute and print names.
     std::wstring substitute = L"\\??\\" + target;
     const USHORT nameBytes = static_cast<USHORT>(substitute.size() * sizeof(wchar_t));
@@ -118,8 +114,8 @@ bool make_junction(const std::wstring& folder, const std::wstring& target) {
     put16(14, 0);
     std::memcpy(buffer.data() + 16, substitute.c_str(), nameBytes);
     DWORD returned = 0;
-    BOOL ok = DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()),
-                              nullptr, 0, &returned, nullptr);
+    BOOL ok = DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, buffer.data(),
+                              static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr);
     CloseHandle(handle);
     return ok != 0;
 }

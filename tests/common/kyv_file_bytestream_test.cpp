@@ -206,7 +206,8 @@ TEST_F(FileByteStreamTest, ReadRateStatisticLivesWithTheStream) {
         EXPECT_EQ(count_registered(KYV::kStatPhysicalReadRate), before + 2);
     }
     EXPECT_EQ(count_registered(KYV::kStatPhysicalReadRate), before);
-    EXPECT_THROW(KYV::FileByteStream(m_folder.path(L"none"), KYV::bytestream::mode_read), KYV::file_not_found);
+    EXPECT_THROW(KYV::FileByteStream(m_folder.path(L"none"), KYV::bytestream::mode_read),
+                 KYV::file_not_found);
     EXPECT_EQ(count_registered(KYV::kStatPhysicalReadRate), before);
 }
 
@@ -232,8 +233,7 @@ TEST_F(FileByteStreamTest, SinkReceivesPositiveRates) {
 // A collection listener that refuses every registration makes AddStatistic fail.
 struct RefusingListener : KYV::Listener {
     void OnNotify(KYV::Broadcaster&, int code, void*) override {
-        if (code == KYV::StatCollection::kStatisticAdded)
-            throw 1;
+        if (code == KYV::StatCollection::kStatisticAdded) throw 1;
     }
 };
 

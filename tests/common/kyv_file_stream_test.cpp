@@ -41,7 +41,8 @@ TEST_F(OlderFileStreamTest, UnknownModeFailsAndStaysClosed) {
         m_stream.open(m_folder.path(L"x"), static_cast<KYV::bytestream::io_mode>(7));
         FAIL();
     } catch (const KYV::cant_open_file& e) {
-        EXPECT_EQ(e.describe(), L"Unknown file(736), open: can't open file: I/O error: unrecognized file opening mode");
+        EXPECT_EQ(e.describe(),
+                  L"Unknown file(736), open: can't open file: I/O error: unrecognized file opening mode");
     }
     EXPECT_FALSE(m_stream.is_open());
 }

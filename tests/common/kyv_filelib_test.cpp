@@ -16,9 +16,8 @@ TEST(PathTexts, ExtensionPosition) {
     const struct {
         const wchar_t* path;
         int expected;
-    } cases[] = {{L"a.txt", 1},      {L"c:\\x.y\\name", -1}, {L"c:/x.y/name", -1}, {L".profile", 0},
-                 {L"", -1},          {L"a.b.c", 3},          {L"name", -1},        {L"dir\\.hidden", 4},
-                 {L"c:\\v\\f.mkv", 6}};
+    } cases[] = {{L"a.txt", 1}, {L"c:\\x.y\\name", -1}, {L"c:/x.y/name", -1}, {L".profile", 0},    {L"", -1},
+                 {L"a.b.c", 3}, {L"name", -1},          {L"dir\\.hidden", 4}, {L"c:\\v\\f.mkv", 6}};
     for (const auto& c : cases) {
         EXPECT_EQ(KYV::filename_extension_position(c.path), c.expected) << c.path;
         EXPECT_EQ(KYV::filename_extension_position(KYV::string(c.path)), c.expected) << c.path;
@@ -97,7 +96,8 @@ TEST(PathTexts, QuotingWildcardsAndIllegalCharacters) {
     EXPECT_TRUE(KYV::contains_wildcard(L"*.kyv"));
     EXPECT_TRUE(KYV::contains_wildcard(L"a?.kyv"));
     EXPECT_FALSE(KYV::contains_wildcard(L"a.kyv"));
-    for (const wchar_t* bad : {L"a|b", L"a<b", L"a>b", L"a\"b", L"a+b", L"a,b", L"a;b", L"a=b", L"a[b", L"a]b"})
+    for (const wchar_t* bad :
+         {L"a|b", L"a<b", L"a>b", L"a\"b", L"a+b", L"a,b", L"a;b", L"a=b", L"a[b", L"a]b"})
         EXPECT_TRUE(KYV::path_has_illegal_characters(bad)) << bad;
     EXPECT_FALSE(KYV::path_has_illegal_characters(L"c:\\a b\\c-d_(e).f"));
 }
@@ -149,7 +149,8 @@ TEST_F(FileLibTest, CreateFolder) {
         const wchar_t* message;
         int line;
     } failures[] = {
-        {m_folder.write(L"file", Bytes{1}), L"can't create folder; a file with that name already exists", 493},
+        {m_folder.write(L"file", Bytes{1}), L"can't create folder; a file with that name already exists",
+         493},
         {m_folder.path(L"no\\such"), L"can't create folder: parent path not found", 501},
     };
     for (const auto& f : failures) {
@@ -180,7 +181,9 @@ TEST_F(FileLibTest, FileSizeRestoresPosition) {
 }
 
 struct Progress {
-    static void record(float fraction, void* user) { static_cast<Progress*>(user)->calls.push_back(fraction); }
+    static void record(float fraction, void* user) {
+        static_cast<Progress*>(user)->calls.push_back(fraction);
+    }
     std::vector<float> calls;
 };
 
@@ -201,8 +204,7 @@ TEST_F(FileLibTest, CopyReportsProgressPerBlock) {
         KYV::file_copy(source.c_str(), destination.c_str(), &Progress::record, &progress);
         EXPECT_EQ(kyvtest::read_file(destination), data) << c.size;
         ASSERT_EQ(progress.calls.size(), c.progress.size()) << c.size;
-        for (size_t i = 0; i < c.progress.size(); ++i)
-            EXPECT_FLOAT_EQ(progress.calls[i], c.progress[i]);
+        for (size_t i = 0; i < c.progress.size(); ++i) EXPECT_FLOAT_EQ(progress.calls[i], c.progress[i]);
     }
     KYV::file_copy(KYV::string(m_folder.path(L"src")), KYV::string(m_folder.path(L"dst2")), nullptr, nullptr);
     EXPECT_EQ(kyvtest::read_file(m_folder.path(L"dst2")).size(), 3 * 131072u + 10);
@@ -213,7 +215,8 @@ TEST_F(FileLibTest, CopyFailures) {
         KYV::file_copy(m_folder.path(L"none").c_str(), m_folder.path(L"d").c_str(), nullptr, nullptr);
         FAIL();
     } catch (const KYV::cant_copy_file& e) {
-        EXPECT_EQ(e.describe(), L"Unknown file(440), file_copy: can't copy file: I/O error: can't open source file");
+        EXPECT_EQ(e.describe(),
+                  L"Unknown file(440), file_copy: can't copy file: I/O error: can't open source file");
     }
     std::wstring source = m_folder.write(L"s", Bytes{1});
     std::wstring folder = m_folder.folder(L"target");
@@ -232,7 +235,8 @@ TEST_F(FileLibTest, RenameRefusesSameNameInAnyCase) {
             KYV::rename_file(path, m_folder.path(L"NAME.TXT"), force);
             FAIL();
         } catch (const KYV::io_exception& e) {
-            EXPECT_EQ(e.describe(), L"Unknown file(622), rename_file: I/O error: cannot rename file to itself");
+            EXPECT_EQ(e.describe(),
+                      L"Unknown file(622), rename_file: I/O error: cannot rename file to itself");
         }
         EXPECT_TRUE(KYV::file_exists(path.c_str()));
     }

@@ -80,7 +80,9 @@ TEST_F(TextFileTest, OneMarkByteAloneIsEightBitText) {
 TEST_F(TextFileTest, EightBitEncodingReadsMarkAsBytes) {
     KYV::string whole;
     KYV::load_text_file(m_folder.write(L"le", utf16(L"a", false)), &whole, nullptr, KYV::kTextEncoding8Bit);
-    EXPECT_EQ(std::wstring(whole), L"\u00ff\u00fe" L"a");
+    EXPECT_EQ(std::wstring(whole),
+              L"\u00ff\u00fe"
+              L"a");
 }
 
 TEST_F(TextFileTest, Utf16DemandFailures) {
@@ -90,10 +92,12 @@ TEST_F(TextFileTest, Utf16DemandFailures) {
         const wchar_t* expected;
     } cases[] = {
         {L"one", Bytes{0xFF},
-         L"Unknown file(569), load_text_file: unexpected end of file reached: I/O error: file is requested to read "
+         L"Unknown file(569), load_text_file: unexpected end of file reached: I/O error: file is requested "
+         L"to read "
          L"as UTF-16 but does not have enough data"},
         {L"ascii", Bytes{'a', 'b', 'c'},
-         L"Unknown file(599), load_text_file: data error: file is requested to read as UTF-16 but is not in UTF-16 "
+         L"Unknown file(599), load_text_file: data error: file is requested to read as UTF-16 but is not in "
+         L"UTF-16 "
          L"format"},
     };
     for (const auto& c : cases) {

@@ -14,10 +14,10 @@ namespace kyvtest {
 
 class GateSource : public MemoryByteStream {
 public:
-    explicit GateSource(Bytes data, bool* deleted = nullptr) : MemoryByteStream(std::move(data)), m_deleted(deleted) {}
+    explicit GateSource(Bytes data, bool* deleted = nullptr)
+        : MemoryByteStream(std::move(data)), m_deleted(deleted) {}
     ~GateSource() override {
-        if (m_deleted != nullptr)
-            *m_deleted = true;
+        if (m_deleted != nullptr) *m_deleted = true;
     }
 
     using MemoryByteStream::Read;

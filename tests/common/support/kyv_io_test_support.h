@@ -29,18 +29,14 @@ public:
     unsigned long long Read(unsigned char* buffer, unsigned long long count) override {
         unsigned long long left = m_position < m_data.size() ? m_data.size() - m_position : 0;
         unsigned long long got = count < left ? count : left;
-        if (got != 0)
-            std::memcpy(buffer, m_data.data() + m_position, got);
+        if (got != 0) std::memcpy(buffer, m_data.data() + m_position, got);
         m_position += got;
-        if (got != count && !m_partialReadsAllowed)
-            KYV_THROW_NOTRACE(KYV::partial_read_exception, L"short");
+        if (got != count && !m_partialReadsAllowed) KYV_THROW_NOTRACE(KYV::partial_read_exception, L"short");
         return got;
     }
     unsigned long long Write(unsigned char const* buffer, unsigned long long count) override {
-        if (m_position + count > m_data.size())
-            m_data.resize(m_position + count);
-        if (count != 0)
-            std::memcpy(m_data.data() + m_position, buffer, count);
+        if (m_position + count > m_data.size()) m_data.resize(m_position + count);
+        if (count != 0) std::memcpy(m_data.data() + m_position, buffer, count);
         m_position += count;
         return count;
     }
@@ -75,8 +71,7 @@ public:
         for (;;) {
             m_path = std::wstring(base) + L"kyv_io_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
                      std::to_wstring(++counter);
-            if (CreateDirectoryW(m_path.c_str(), nullptr))
-                break;
+            if (CreateDirectoryW(m_path.c_str(), nullptr)) break;
         }
     }
     ~TempFolder() {
