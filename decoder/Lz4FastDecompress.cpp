@@ -6,6 +6,8 @@ namespace {
 
 inline void copy8(uint8_t* d, const uint8_t* s) { std::memcpy(d, s, 8); }
 
+inline void copy16(uint8_t* d, const uint8_t* s) { std::memcpy(d, s, 16); }
+
 // Adds extension bytes to a length of 15: bytes are added up to and
 // including the first one that is not 255. False when the block ends first.
 inline bool readLengthExtension(const uint8_t*& ip, const uint8_t* iend, uint64_t& length) {
@@ -17,35 +19,41 @@ inline bool readLengthExtension(const uint8_t*& ip, const uint8_t* iend, uint64_
     }
 }
 
+// Steps that turn a match of offset 1 to 7 into one of offset 8 or more
+// after its first 8 bytes (the published LZ4 decoders use the same ones).
+constexpr unsigned kInc32[8] = {0, 1, 2, 1, 0, 4, 4, 4};
+constexpr int kDec64[8] = {0, 0, 0, -1, -4, 1, 2, 3};
+
 // Forward copy of a match that lies offset bytes behind op. An offset below
 // the length repeats the last offset bytes, as a byte-by-byte copy would.
 // The caller guarantees offset <= produced bytes and op + length <= oend.
 inline void copyMatch(uint8_t* op, uint64_t offset, uint64_t length, uint8_t* oend) {
     const uint8_t* match = op - offset;
     uint8_t* const cpyEnd = op + length;
-    if (offset == 1) {
-        std::memset(op, *match, length);
+    if (cpyEnd + 16 > oend) {
+        // Near the end of the output: exact byte copy.
+        while (op < cpyEnd) *op++ = *match++;
         return;
     }
+    // Room for 8-byte steps past the match's end.
     if (offset < 8) {
-        // The first bytes make the pattern period a multiple of offset that is
-        // at least 8, after which 8-byte steps never read unwritten bytes.
-        uint64_t period = offset;
-        while (period < 8) period += offset;
-        const uint64_t head = length < period ? length : period;
-        for (uint64_t i = 0; i < head; ++i) op[i] = match[i];
-        op += head;
-        match = op - period;
+        op[0] = match[0];
+        op[1] = match[1];
+        op[2] = match[2];
+        op[3] = match[3];
+        match += kInc32[offset];
+        std::memcpy(op + 4, match, 4);
+        match -= kDec64[offset];
+    } else {
+        copy8(op, match);
+        match += 8;
     }
-    if (cpyEnd + 8 <= oend) {
-        while (op < cpyEnd) {
-            copy8(op, match);
-            op += 8;
-            match += 8;
-        }
-        return;
+    op += 8;
+    while (op < cpyEnd) {
+        copy8(op, match);
+        op += 8;
+        match += 8;
     }
-    while (op < cpyEnd) *op++ = *match++;
 }
 
 }  // namespace
@@ -71,14 +79,45 @@ int64_t Lz4DecodeBlock(const uint8_t* block, uint64_t blockSize, uint8_t* output
         if (ip >= iend) return -1;  // the block ended after a match
         const unsigned token = *ip++;
 
+        // Short sequences with room around them (most of a block): fixed-size
+        // copies, no length extensions.
+        if (token < 0xF0 && (token & 15) != 15 && iend - ip >= 18 && oend - op >= 48) {
+            const uint64_t lit = SHR4table[token];
+            copy16(op, ip);
+            ip += lit;
+            op += lit;
+            uint64_t offset = static_cast<uint64_t>(ip[0]) | (static_cast<uint64_t>(ip[1]) << 8);
+            ip += 2;
+            if (offset == 0) offset = 1;
+            if (offset > static_cast<uint64_t>(op - output)) return -1;
+            const uint64_t length = (token & 15) + 4;
+            if (offset >= 8) {
+                const uint8_t* match = op - offset;
+                copy8(op, match);
+                copy8(op + 8, match + 8);
+                copy8(op + 16, match + 16);
+            } else {
+                copyMatch(op, offset, length, oend);
+            }
+            op += length;
+            continue;
+        }
+
         uint64_t literals = SHR4table[token];
         if (literals == 15 && !readLengthExtension(ip, iend, literals)) return -1;
         if (literals > static_cast<uint64_t>(iend - ip) || literals > static_cast<uint64_t>(oend - op))
             return -1;
-        if (literals <= 16 && ip + 16 <= iend && op + 16 <= oend) {
-            // Over-copying into slack that the next step overwrites anyway.
-            copy8(op, ip);
-            copy8(op + 8, ip + 8);
+        if (static_cast<uint64_t>(iend - ip) >= literals + 16 &&
+            static_cast<uint64_t>(oend - op) >= literals + 16) {
+            // Over-copying into slack that later steps overwrite in order.
+            uint8_t* d = op;
+            const uint8_t* s = ip;
+            uint8_t* const e = op + literals;
+            do {
+                copy16(d, s);
+                d += 16;
+                s += 16;
+            } while (d < e);
         } else {
             std::memcpy(op, ip, literals);
         }
