@@ -69,14 +69,16 @@ class BmpDamaged : public testing::TestWithParam<DamageCase> {};
 
 TEST_P(BmpDamaged, FailsAndLeavesNoPicture)
 {
-    ScratchFile good(L"damaged_good.bmp");
+    // Names of their own: the cases run as parallel processes.
+    const std::wstring name(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    ScratchFile good(L"damaged_good_" + name + L".bmp");
     good.write(make_bmp(valid_24()));
     KYV::CBitmap bitmap(good.wide());
     ASSERT_EQ(bitmap.GetWidth(), 3u);
 
     std::vector<uint8_t> bytes = make_bmp(valid_24());
     GetParam().damage(bytes);
-    ScratchFile file(L"damaged_" + std::wstring(GetParam().name, GetParam().name + std::strlen(GetParam().name)));
+    ScratchFile file(L"damaged_" + name + L".bmp");
     file.write(bytes);
     EXPECT_FALSE(bitmap.Load(file.wide()));
     EXPECT_EQ(bitmap.GetWidth(), 0u);
