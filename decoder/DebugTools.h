@@ -7,8 +7,11 @@
 
 #include "decoder/InitDec.h"
 
-// Post-mortems stop once a dump file has reached this size, so a damaged
-// stream can neither grow it without bound nor keep slowing decoding down.
+// A context writes at most this many post-mortems, so a damaged stream can
+// neither grow its dump file without bound nor keep slowing decoding down.
+constexpr int32_t kMaxPostMortemsPerContext = 16;
+// And none once its dump file has reached this size (several contexts, or a
+// re-initialised one, may share a file name made in the same second).
 constexpr long kMaxDumpFileBytes = 1L << 20;
 
 // Description of a result code or its negation; "No description" otherwise.
@@ -24,7 +27,8 @@ int IsCriticalError(const void* exceptionRecord, const void* faultContext);
 // Makes the fault guard use IsCriticalError; done once by the first decode.
 void InstallDecoderFaultClassifier();
 
-// Appends one post-mortem of the context to its dump file.
+// Appends one post-mortem of the context to its dump file, unless the
+// context has used up its kMaxPostMortemsPerContext or the file its size cap.
 void DumpDecoderInformation(KYVDecodingContext* ctx, const char* heading);
 // Sections of a post-mortem.
 void DumpDecodingContextToFile(const KYVDecodingContext* ctx, FILE* file);

@@ -195,6 +195,9 @@ void DumpStats(const KYVDecodingContextStats* s, FILE* f) {
 
 void DumpDecoderInformation(KYVDecodingContext* c, const char* heading) {
     if (c == nullptr) return;
+    // Every attempt counts, so an unopenable file is not retried frame after frame.
+    if (c->postMortemCount >= kMaxPostMortemsPerContext) return;
+    ++c->postMortemCount;
     FILE* f = openDumpFile(c->dumpFileName);
     if (f == nullptr) return;
     char when[32];

@@ -302,6 +302,7 @@ struct KYVDecodingContext {
     const KYVFractalKernelEntry* oneToOneProcs;  // [F] one_to_one_32_(alpha_)procs by alphaIsMax
     const KYVColourFillKernel* cfProcs;          // [C][F] cf_function; tests may point it elsewhere
     int32_t faultSite;                           // [C][F] KYVFaultSite of the code now running
+    int32_t postMortemCount;  // post-mortems this context has tried to write (they are capped)
 };
 
 // Creates (*contextHandle null) or re-initialises (*contextHandle set) a context. On a failure

@@ -141,9 +141,36 @@ TEST(DiagnosticsPostMortem, CappedDumpFileTakesNoMore) {
 
 TEST(DiagnosticsPostMortem, UnopenableDumpFileIsSkipped) {
     DecoderContext ctx(MakeInitInfo(16, 16, 16));
-    std::snprintf(ctx->dumpFileName, sizeof ctx->dumpFileName, "%s", "Z:\\no\\such\\folder\\x.dmp.txt");
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    char name[MAX_PATH];
+    std::snprintf(name, sizeof name, "%skyv_no_such_folder_%lu\\x.dmp.txt", folder, GetCurrentProcessId());
+    std::snprintf(ctx->dumpFileName, sizeof ctx->dumpFileName, "%s", name);
     DumpDecoderInformation(ctx.get(), "do_cfs() failed");
-    SUCCEED();
+    EXPECT_EQ(GetFileAttributesA(name), INVALID_FILE_ATTRIBUTES);  // nothing made, nothing thrown
+    EXPECT_EQ(ctx->postMortemCount, 1);  // the attempt counts against the context's cap
+}
+
+// A damaged stream fails frame after frame: each context writes its first
+// post-mortems and then no more, while a fresh context starts its own count.
+TEST(DiagnosticsPostMortem, PostMortemsAreCappedPerContext) {
+    const uint8_t data[] = {8, 45, 0, 0, 0, 0, 0, 0};  // colour-fill header with N = 45: -6
+    ScratchDumpFile first("percontext1");
+    ScratchDumpFile second("percontext2");
+    DecoderContext a(MakeInitInfo(16, 16, 16));
+    DecoderContext b(MakeInitInfo(16, 16, 16));
+    first.AttachTo(a.get());
+    second.AttachTo(b.get());
+    uint8_t* out = nullptr;
+    for (int i = 0; i < kMaxPostMortemsPerContext + 5; ++i)
+        ASSERT_EQ(DecodeFrameEX(a.get(), data, 2, 0, &out), -6);
+    EXPECT_EQ(Count(first.Text(), ">>>File: "), static_cast<size_t>(kMaxPostMortemsPerContext));
+    EXPECT_EQ(a->postMortemCount, kMaxPostMortemsPerContext);
+    EXPECT_LT(first.Text().size(), static_cast<size_t>(kMaxDumpFileBytes));  // the count stopped it
+
+    ASSERT_EQ(DecodeFrameEX(b.get(), data, 2, 0, &out), -6);
+    EXPECT_EQ(Count(second.Text(), ">>>File: "), 1u);
+    EXPECT_EQ(b->postMortemCount, 1);
 }
 
 TEST(DiagnosticsPostMortem, StackWalkStopsAtItsFrameLimit) {
