@@ -213,14 +213,14 @@ void KYVSetUpFractalLevels(KYVDecodingContext* c) {
     const int qbits = c->Qbits > 16 ? 16 : c->Qbits;
     int32_t* fewer[6] = {&c->fewerqbitsoffset_div4,  &c->fewerqbits1offset_div4, &c->fewerqbits2offset_div4,
                          &c->fewerqbits4offset_div4, &c->fewerqbits8offset_div4, &c->fewerqbits16offset_div4};
-    // Levels above the largest one get the offset such a level would have,
-    // one q bit more per level: the lt5 entry of the largest width reads it.
-    for (int level = 5; level >= 0; --level) {
-        int q = qbits - (top - level);
-        if (q > 16) q = 16;
+    // The lt5 entry of the largest width reads the field of a level above the
+    // largest one, which no level fills: it reads 0, also after a
+    // re-initialisation to smaller blocks left an older frame's value there.
+    for (int level = 5; level > top; --level) *fewer[level] = 0;
+    for (int level = top; level >= 0; --level) {
+        const int q = qbits - (top - level);
         const int row = c->truncx_mult4[q < -16 ? -16 : q] / 4;
         *fewer[level] = c->fewerqbitsoffset_div4_tbl[row];
-        if (level > top || level > 4) continue;
         c->qbits_esc3[level] = c->qbits_esc3_tbl[row];
         c->qbits_esc3and[level] = c->qbits_esc3and_tbl[row];
         c->qbits_esc_offset[level] = c->qbits_esc_offset_tbl[row];

@@ -2,8 +2,10 @@
 // the q precision of each level, the equivalences the codes promise, and
 // the two variants reading the same bits.
 #include "decoder/ColourFill.h"
+#include "decoder/FrameDec.h"
 #include "decoder/FrameDecZerovur.h"
 #include "support/ZerovurDriver.h"
+#include "support/decoder_context.h"
 #include "support/coded_frame.h"
 #include "support/static_codes.h"
 
@@ -78,6 +80,56 @@ TEST(ZerovurPassCases, LevelsOfSixteenWideBlocksWithEightQBits) {
     EXPECT_EQ(c->stats->method_5, 1u);
     EXPECT_EQ(c->stats->method_1, 1u);
     EXPECT_EQ(c->stats->do_fractals, 1u);
+}
+
+// The lt5 entry of the largest blocks reads the fewer-q-bits field of the level
+// above them, which no level fills: q symbol 1 selects 8 x (1, 1, 1), not 16 x.
+TEST(ZerovurPassCases, LargestBlocksOfFewQBitsLookTheirQUpWithoutOffset) {
+    for (const int block : {16, 8, 4}) {
+        ZerovurDecoder d(Geometry(32, 16, block), 0xFF);
+        ASSERT_TRUE(d.Ok());
+        const auto bytes = FirstBlockOnly(3, (32 / block) * (16 / block), [](BitWriter& w) {
+            PutMethod(w, 1);  // q row 3 at the largest level: lt5
+            PutAddress(w, 0);
+            PutQSymbol(w, 1);
+        });
+        ASSERT_EQ(d.Decode(bytes, 1), 0) << block;
+        const std::vector<uint32_t> pic = d.Picture();
+        EXPECT_EQ(pic[0], 0xFF888888u) << block;
+        EXPECT_EQ(pic[(block - 1) * 32 + block - 1], 0xFF888888u) << block;
+        EXPECT_EQ(pic[block], kGrey) << block;
+        const KYVDecodingContext* c = d.Context();
+        const int32_t above[] = {c->fewerqbits16offset_div4, c->fewerqbits8offset_div4, c->fewerqbits4offset_div4};
+        for (int i = 0; i < 5 - c->Log2maxblockwidth; ++i) EXPECT_EQ(above[i], 0) << block << " field " << i;
+    }
+}
+
+// Re-initialised to smaller blocks, the context still holds the fewer-q-bits
+// offsets of its earlier frames; the largest blocks must not pick them up.
+TEST(ZerovurPassCases, ReinitialisedToSmallerBlocksTheLargestStillUseNoOffset) {
+    DecoderContext ctx(MakeInitInfo(32, 16, 16));
+    ASSERT_EQ(ctx.Result(), 0);
+    uint8_t* out = nullptr;
+    BitWriter zeros;
+    zeros.PutBits(0, 2);
+    const std::vector<uint8_t> first = CodedFrameType1(4, zeros);  // level 4 at q row 4: offset 121
+    ASSERT_EQ(DecodeFrameEX(ctx.get(), first.data(), first.size() - kCodedFramePadding, 1, &out), 0);
+    ASSERT_EQ(ctx->fewerqbits8offset_div4, 121);
+
+    ASSERT_EQ(ctx.Init(MakeInitInfo(32, 16, 8)), 0);
+    BitWriter w;
+    w.PutBits(1, 1);
+    PutMethod(w, 1);
+    PutAddress(w, 0);
+    PutQSymbol(w, 1);
+    w.PutBits(0, 7);
+    const std::vector<uint8_t> second = CodedFrameType1(3, w);
+    ASSERT_EQ(DecodeFrameEX(ctx.get(), second.data(), second.size() - kCodedFramePadding, 1, &out), 0);
+    EXPECT_EQ(ctx->fewerqbits8offset_div4, 0);
+    const std::vector<uint32_t> pic = ReadFrame(ctx.get(), out);
+    EXPECT_EQ(pic[0], 0xFF888888u);
+    EXPECT_EQ(pic[7 * 32 + 7], 0xFF888888u);
+    EXPECT_EQ(pic[8], kGrey);
 }
 
 TEST(ZerovurPassCases, EquivalentCodingsGiveTheSamePicture) {

@@ -77,7 +77,9 @@ uint32_t ZerovurQVector(const ZerovurQTables& t, int qbits, int topLevel, const 
     const int row = ZerovurQRow(qbits, topLevel, op.level);
     const uint32_t index = op.qEscape ? op.qValue + kEscapeOffset[row] : op.qValue;
     if (row <= 4) {
-        // Looked up with the offset of the level twice as wide.
+        // Looked up with the offset of the level twice as wide; above the
+        // largest level there is none, and the offset is 0.
+        if (op.level == topLevel) return t.qv1[index];
         const int wider = RowOfQBits(QBitsOfLevel(qbits, topLevel, op.level + 1));
         return t.qv1[index + kFewerOffset[wider]];
     }
