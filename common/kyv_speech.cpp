@@ -15,8 +15,10 @@ void WindowsTextToSpeechSystem::Mute(bool muteNow)
 {
     if (muteNow) {
         Cancel();
+        // A second mute must not replace the kept volume with the muted 0.
+        if (!mute)
+            savedVolume = GetVolume();
         mute = false;
-        savedVolume = GetVolume();
         SetVolume(0.0);
         mute = true;
     } else {

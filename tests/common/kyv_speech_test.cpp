@@ -41,6 +41,38 @@ TEST(Speech, SpeakNeedsAnEngineAndNoMute)
     EXPECT_EQ(engine.spoken, L"b");
 }
 
+// Keeps a real volume so muting and unmuting can be watched.
+class VolumeSpeech : public KYV::WindowsTextToSpeechSystem {
+public:
+    void SetVolume(double v) override { volume = v; }
+    double GetVolume() const override { return volume; }
+    double volume = 0.8;
+};
+
+TEST(Speech, MuteTwiceKeepsTheSavedVolume)
+{
+    VolumeSpeech speech;
+    speech.Mute(true);
+    EXPECT_EQ(speech.GetVolume(), 0.0);
+    speech.Mute(true);
+    EXPECT_TRUE(speech.IsMute());
+    EXPECT_EQ(speech.GetVolume(), 0.0);
+    speech.Mute(false);
+    EXPECT_FALSE(speech.IsMute());
+    EXPECT_EQ(speech.GetVolume(), 0.8);
+}
+
+TEST(Speech, UnmuteRestoresTheVolumeOfTheLatestMute)
+{
+    VolumeSpeech speech;
+    speech.Mute(true);
+    speech.Mute(false);
+    speech.SetVolume(0.3);
+    speech.Mute(true);
+    speech.Mute(false);
+    EXPECT_EQ(speech.GetVolume(), 0.3);
+}
+
 TEST(Speech, DurationFailsAndLeavesTheSystemUnmuted)
 {
     KYV::WindowsTextToSpeechSystem speech;
