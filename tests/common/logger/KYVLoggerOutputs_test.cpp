@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/kyv_bitmap_fixture.h"
 
@@ -70,9 +73,24 @@ std::string row(const char* cls, const char* style, int severity, const char* na
     return std::string("<tr class='") + cls + "' " + style + "><td>01:02:03:0004:0005</td>\r\n" + tail;
 }
 
-TEST(HtmlLog, RowsAlternateTheirBackgroundBelowWarnings)
+const std::string kFirstColour = "style='background-color:#dcebe3'";
+const std::string kSecondColour = "style='background-color:#fff'";
+
+// The style text of every event row, in order.
+std::vector<std::string> row_styles(const std::string& html)
 {
-    ScratchFile file(L"htmllog.htm");
+    std::vector<std::string> styles;
+    for (size_t at = html.find("<tr class='"); at != std::string::npos; at = html.find("<tr class='", at + 1)) {
+        const size_t from = html.find("' ", at + 11) + 2;
+        styles.push_back(html.substr(from, html.find('>', from) - from));
+    }
+    return styles;
+}
+
+// A log of rows of severities 0, 250 and 100, the last without a line.
+std::string three_rows(const wchar_t* name)
+{
+    ScratchFile file(name);
     {
         KYV::CLogFileHTML log(base_of(file).c_str(), "T", false);
         KYV::loggerHost_logevent e = sample_event();
@@ -83,17 +101,60 @@ TEST(HtmlLog, RowsAlternateTheirBackgroundBelowWarnings)
         e.line = -1;
         log.write(e);
     }
-    const std::string html = contents(file);
+    return contents(file);
+}
+
+TEST(HtmlLog, RowLayoutAndColoursBySeverity)
+{
+    const std::string html = three_rows(L"htmllog.htm");
     const std::string header = "<html><head><title>T</title></head><body>\r\n<style>\r\ntd\r\n{\r\n";
     ASSERT_EQ(html.compare(0, header.size(), header), 0) << html;
     EXPECT_NE(html.find("<h1>T</h1>\r\n<table style='border-spacing:0px;'>\r\n<tr>\r\n<td class='head'>Time</td>"),
               std::string::npos);
-    const std::string rows = row("info", "style='background-color:#dcebe3'", 0, "Info", "(12)") +
-                             row("error", "", 250, "Error", "(12)") +
-                             row("warning", "style='background-color:#fff'", 100, "Warning", "");
+    // Rows written earlier in this process decide which colour comes first; the error row takes no turn.
+    const std::vector<std::string> styles = row_styles(html);
+    ASSERT_EQ(styles.size(), 3u);
+    const bool firstTurn = styles[0] == kFirstColour;
+    const std::string& first = firstTurn ? kFirstColour : kSecondColour;
+    const std::string& second = firstTurn ? kSecondColour : kFirstColour;
+    const std::string rows = row("info", first.c_str(), 0, "Info", "(12)") + row("error", "", 250, "Error", "(12)") +
+                             row("warning", second.c_str(), 100, "Warning", "");
     const size_t at = html.find("<tr class='info'");
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(html.substr(at), rows + "</table></body></html>\r\n");
+}
+
+// Exits with 0 when the rows colour as in a process that has written no row before.
+[[noreturn]] void exit_with_fresh_row_colours()
+{
+    const std::vector<std::string> styles = row_styles(three_rows(L"htmllog_fresh.htm"));
+    for (const std::string& style : styles)
+        std::fprintf(stderr, "[%s]\n", style.c_str());
+    std::exit(styles == std::vector<std::string>{kFirstColour, "", kSecondColour} ? 0 : 1);
+}
+
+TEST(HtmlLogDeathTest, AProcessStartsItsRowColoursWithTheFirst)
+{
+    // The alternation is process-wide, so only a fresh process shows where it starts.
+    EXPECT_EXIT(exit_with_fresh_row_colours(), testing::ExitedWithCode(0), "");
+}
+
+TEST(HtmlLog, EveryLogFileSharesTheAlternation)
+{
+    ScratchFile fileA(L"htmlshare_a.htm"), fileB(L"htmlshare_b.htm");
+    {
+        KYV::CLogFileHTML a(base_of(fileA).c_str(), "A", false), b(base_of(fileB).c_str(), "B", false);
+        const KYV::loggerHost_logevent e = sample_event();
+        a.write(e);
+        b.write(e);
+        a.write(e);
+    }
+    const std::vector<std::string> inA = row_styles(contents(fileA)), inB = row_styles(contents(fileB));
+    ASSERT_EQ(inA.size(), 2u);
+    ASSERT_EQ(inB.size(), 1u);
+    EXPECT_NE(inA[0], inB[0]);
+    EXPECT_EQ(inA[0], inA[1]);
+    EXPECT_TRUE(inB[0] == kFirstColour || inB[0] == kSecondColour) << inB[0];
 }
 
 struct MessageCase {
