@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/kyv_buffered_bytestream.h"
 #include "common/kyv_file_bytestream.h"
 #include "support/kyv_io_test_support.h"
 
@@ -48,8 +49,9 @@ bool same_bits(T a, T b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-// The stream kinds the typed operations run over.
-enum class Kind { kMemory, kFile };
+// The stream kinds the typed operations run over. The read-ahead stream's buffer of 4 bytes
+// serves the 8-byte values by its large-read path.
+enum class Kind { kMemory, kFile, kBuffered };
 
 std::unique_ptr<KYV::ByteStream> make_stream(Kind kind, const kyvtest::TempFolder& folder, const Bytes& bytes,
                                              KYV::EndianType order) {
@@ -60,6 +62,7 @@ std::unique_ptr<KYV::ByteStream> make_stream(Kind kind, const kyvtest::TempFolde
     stream->Write(bytes.data(), bytes.size());
     stream->SetPosition(0ull);
     stream->SetEndianType(order);
+    if (kind == Kind::kBuffered) return std::make_unique<KYV::BufferedByteStream>(stream.release(), 4);
     return stream;
 }
 
@@ -74,7 +77,7 @@ using AllTypes = testing::Types<unsigned char, unsigned short, unsigned int, uns
 TYPED_TEST_SUITE(TypedIo, AllTypes);
 
 TYPED_TEST(TypedIo, ReadFollowsByteOrderOnEveryStream) {
-    for (Kind kind : {Kind::kMemory, Kind::kFile}) {
+    for (Kind kind : {Kind::kMemory, Kind::kFile, Kind::kBuffered}) {
         for (KYV::EndianType order : {KYV::kEndianNone, KYV::kLittleEndian, KYV::kBigEndian}) {
             auto stream = make_stream(kind, this->m_folder, kSource, order);
             TypeParam value{};
@@ -157,6 +160,32 @@ TEST(PartialReads, ShortTypedReadKeepsOldBytesAndStillReverses) {
         unsigned int atEnd = 0xDEADBEEF;
         stream.Read(atEnd);  // nothing left: only the reversal happens
         EXPECT_EQ(atEnd, c.order == KYV::kBigEndian ? 0xEFBEADDEu : 0xDEADBEEFu);
+    }
+}
+
+TEST(PartialReads, TypedReadAtTheEndOfFileAndMemoryStreams) {
+    kyvtest::TempFolder folder;
+    for (Kind kind : {Kind::kMemory, Kind::kFile}) {
+        for (KYV::EndianType order : {KYV::kLittleEndian, KYV::kBigEndian}) {
+            SCOPED_TRACE(testing::Message() << "kind " << int(kind) << " order " << order);
+            const bool big = order == KYV::kBigEndian;
+            auto strict = make_stream(kind, folder, {0xAB}, order);
+            EXPECT_FALSE(strict->IsEndOfFile());
+            unsigned short value = 0;
+            EXPECT_THROW(strict->Read(value), KYV::partial_read_exception);
+
+            auto lenient = make_stream(kind, folder, {0xAB}, order);
+            lenient->SetPartialReadPolicy(true);
+            value = 0x1122;
+            lenient->Read(value);
+            EXPECT_EQ(value, big ? 0xAB11 : 0x11AB);
+            EXPECT_TRUE(lenient->IsEndOfFile());
+            unsigned long long atEnd = 0x0102030405060708ull;
+            lenient->Read(atEnd);
+            EXPECT_EQ(atEnd, big ? 0x0807060504030201ull : 0x0102030405060708ull);
+            EXPECT_EQ(lenient->GetPosition(), 1u);
+            EXPECT_TRUE(lenient->IsEndOfFile());
+        }
     }
 }
 
