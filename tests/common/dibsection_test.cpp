@@ -4,8 +4,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace {
+
+// A copy would release the same section twice.
+static_assert(!std::is_copy_constructible_v<KYV::dibsection>);
+static_assert(!std::is_copy_assignable_v<KYV::dibsection>);
+static_assert(!std::is_copy_constructible_v<KYV::textual_dibsection>);
 
 int g_allocations = 0;
 int g_releases = 0;
