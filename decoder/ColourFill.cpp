@@ -53,7 +53,7 @@ int CheckCode(const uint8_t* entries, uint32_t n, uint32_t e) {
 
 int64_t DecodeBlocks(KYVDecodingContext* c) {
     const uint8_t* const start = c->Videocodeptr;
-    KYVBitCursor cursor{start, c->Bit_position};
+    KYVBitCursor cursor{start, c->Bit_position, KYVCodeEnd(c)};
     uint8_t* dest = c->Next_framebufptr;
     uint8_t* rowEnd = c->rowendchk;
     uint8_t* const end = c->endchk;
@@ -66,6 +66,8 @@ int64_t DecodeBlocks(KYVDecodingContext* c) {
     const int64_t rowEndStep = c->cf_rowend_increment;
     const uint32_t refill = c->complement_max_cfcodelength;
     for (;;) {
+        // A truncated frame ends here instead of reading on.
+        if (KYVCursorPastEnd(cursor)) return KYVDEC_MINOR_CONTINUABLE_ERROR;
         uint32_t moved;
         const int64_t displacement = KYVDecodeColourFill(c, cursor, &moved);
         const uintptr_t src = reinterpret_cast<uintptr_t>(dest) + static_cast<uintptr_t>(displacement);
@@ -83,6 +85,7 @@ int64_t DecodeBlocks(KYVDecodingContext* c) {
         if (cursor.bitOffset > refill) KYVNormalizeCursor(cursor);
     }
     KYVNormalizeCursor(cursor);
+    if (KYVCursorPastEnd(cursor)) return KYVDEC_MINOR_CONTINUABLE_ERROR;
     c->rowendchk = rowEnd;
     c->totalBytesDecoded += static_cast<uint64_t>(cursor.bytePtr - start);
     c->Videocodeptr = cursor.bytePtr;
@@ -105,6 +108,10 @@ int64_t ColourFillBody(KYVDecodingContext* c, void*) {
         return KYVDEC_OK;
     }
     const uint8_t* header = c->Videocodeptr;
+    const uintptr_t end = KYVCodeEnd(c);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(header);
+    const uintptr_t available = end >= at ? end - at : 0;
+    if (available < 2) return KYVDEC_MINOR_CONTINUABLE_ERROR;  // the header is cut off
     if (header[0] >= kMaxEntries || header[1] >= kMaxEntries) return KYVDEC_INCORRECT_FRAME_TYPE;
     if (header[0] == 0) {
         c->num_cfs = 0;
@@ -113,8 +120,9 @@ int64_t ColourFillBody(KYVDecodingContext* c, void*) {
         do_static_cf(c);
         return KYVDEC_OK;
     }
-    if (const int r = BuildColourFillCode(c, header); r != KYVDEC_OK) return r;
     const uint32_t headerBytes = 2 + 3 * uint32_t{header[0]};
+    if (available < headerBytes) return KYVDEC_MINOR_CONTINUABLE_ERROR;
+    if (const int r = BuildColourFillCode(c, header); r != KYVDEC_OK) return r;
     c->totalBytesDecoded += headerBytes;
     c->Videocodeptr += headerBytes;
     return DecodeBlocks(c);

@@ -8,18 +8,6 @@ namespace {
 
 KYVDecodingContext* asContext(void* context) { return static_cast<KYVDecodingContext*>(context); }
 
-// The fractal pass counts 4 bytes as it starts, before reading any.
-constexpr uint64_t kFractalPassHeadStart = 4;
-
-// The passes count whole bytes as they leave them; more than the coded
-// frame holds means they read on into the padding. (What lies beyond the
-// padding, the unpacker keeps unreadable.)
-bool readPastEnd(const KYVDecodingContext* c, const uint8_t* data, uint64_t dataSize, uint64_t headStart) {
-    if (data == nullptr) return false;
-    const uint64_t counted = c->totalBytesDecoded > headStart ? c->totalBytesDecoded - headStart : 0;
-    return counted > dataSize;
-}
-
 }  // namespace
 
 int DecodeFrameEX(void* context, const uint8_t* data, uint64_t dataSize, int frameType, uint8_t** output) {
@@ -38,6 +26,8 @@ int DecodeFrameEX(void* context, const uint8_t* data, uint64_t dataSize, int fra
     c->FrameType = frameType;
 
     const bool fractalSection = frameType != 2 && data != nullptr;
+    // The passes read no further than this and fail once they pass it.
+    c->codeEnd = data != nullptr ? data + dataSize : nullptr;
     int result = KYVDEC_OK;
     if (fractalSection) {
         if (dataSize == 0) {
@@ -54,17 +44,15 @@ int DecodeFrameEX(void* context, const uint8_t* data, uint64_t dataSize, int fra
 
     if (result == KYVDEC_OK) {
         result = static_cast<int>(do_cfs(c));
-        if (result == KYVDEC_OK && readPastEnd(c, data, dataSize, 0)) result = KYVDEC_MINOR_CONTINUABLE_ERROR;
         if (result != KYVDEC_OK && result != KYVDEC_CRITICAL_ERROR)
             DumpDecoderInformation(c, "do_cfs() failed");
     }
     if (result == KYVDEC_OK && fractalSection) {
         result = static_cast<int>(c->alphaIsMax == 1 ? do_fractals_alpha(c) : do_fractals(c));
-        if (result == KYVDEC_OK && readPastEnd(c, data, dataSize, kFractalPassHeadStart))
-            result = KYVDEC_MINOR_CONTINUABLE_ERROR;
         if (result != KYVDEC_OK) DumpDecoderInformation(c, "do_fractals_alpha() failed");
     }
 
+    c->codeEnd = nullptr;
     if (output != nullptr) *output = c->Next_framebufptr;
     uint8_t* const previous = c->Current_framebufptr;
     c->Current_framebufptr = c->Next_framebufptr;

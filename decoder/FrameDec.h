@@ -22,8 +22,9 @@ struct tag_KYVDecodingStatusInfo {
 // unpacking) of dataSize bytes; data must be followed by at least 4
 // readable bytes. Null data (or frame type 2) means no fractal section.
 // *output receives the decoded frame, which stays intact through the next
-// decode. A pass that consumes more than dataSize bytes ends the frame with
-// -7. A failed frame still swaps the buffers.
+// decode. A pass that needs more than dataSize bytes ends the frame with -7
+// and reads at most the 3 bytes after them. A failed frame still swaps the
+// buffers.
 int DecodeFrameEX(void* context, const uint8_t* data, uint64_t dataSize, int frameType, uint8_t** output);
 // Makes first/second the context's frame buffers (from now on for good) and
 // decodes into second. first may be null only for frame type 1.

@@ -148,7 +148,7 @@ int64_t FractalsBody(KYVDecodingContext* c, void* arg) {
 
     Pass p{};
     p.ctx = c;
-    p.cursor = KYVBitCursor{c->Videocodeptr, c->Bit_position};
+    p.cursor = KYVBitCursor{c->Videocodeptr, c->Bit_position, KYVCodeEnd(c)};
     p.level = c->Log2maxblockwidth;
     p.statsFlag = c->statsEnabled;
     p.oneToOne = c->oneToOneProcs ? c->oneToOneProcs : variant->oneToOne;
@@ -168,6 +168,11 @@ int64_t FractalsBody(KYVDecodingContext* c, void* arg) {
     uint8_t* rowEnd = c->Next_framebufptr + c->Framebufwidth;
     p.dest = c->Next_framebufptr;
     for (;;) {
+        // Past the end of the coded data the frame is cut off: stop reading.
+        if (KYVCursorPastEnd(p.cursor)) {
+            c->rowendchk = rowEnd;
+            return KYVDEC_MINOR_CONTINUABLE_ERROR;
+        }
         // Runs of zero flags are taken 16 at a time, the byte pointer then
         // moving on by 2, so a fetch always holds the next flag and method.
         if (p.cursor.bitOffset >= 16) {
@@ -200,7 +205,7 @@ int64_t FractalsBody(KYVDecodingContext* c, void* arg) {
         }
     }
     c->rowendchk = rowEnd;
-    return KYVDEC_OK;
+    return KYVCursorPastEnd(p.cursor) ? KYVDEC_MINOR_CONTINUABLE_ERROR : KYVDEC_OK;
 }
 
 const Variant kPlain{one_to_one_32_procs};

@@ -40,8 +40,33 @@ inline uint32_t KYVLoad32(const uint8_t* p) {
     return v;
 }
 
+// The fetch of a word that reaches past the end of the coded data: bits past the end read as 0,
+// and nothing beyond the 3 bytes after the end is read.
+inline uint32_t KYVPeekTailBits(const KYVBitCursor& c) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(c.bytePtr);
+    if (at >= c.end) return 0;
+    const uint64_t bits = 8 * uint64_t{c.end - at};  // fewer than 32
+    if (bits <= c.bitOffset) return 0;
+    return (KYVLoad32(c.bytePtr) >> c.bitOffset) & ((1u << (bits - c.bitOffset)) - 1u);
+}
+
 // The next 32 - bitOffset bits, first bit in bit 0. bitOffset must be below 32.
-inline uint32_t KYVPeekBits(const KYVBitCursor& c) { return KYVLoad32(c.bytePtr) >> c.bitOffset; }
+inline uint32_t KYVPeekBits(const KYVBitCursor& c) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(c.bytePtr);
+    if (at < c.end && c.end - at >= 4) return KYVLoad32(c.bytePtr) >> c.bitOffset;
+    return KYVPeekTailBits(c);
+}
+
+// Whether the cursor has taken bits beyond the end of the coded data.
+inline bool KYVCursorPastEnd(const KYVBitCursor& c) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(c.bytePtr) + (c.bitOffset >> 3);
+    return at > c.end || (at == c.end && (c.bitOffset & 7) != 0);
+}
+
+// The cursor limit for a context's coded data (unbounded without one).
+inline uintptr_t KYVCodeEnd(const KYVDecodingContext* ctx) {
+    return ctx->codeEnd != nullptr ? reinterpret_cast<uintptr_t>(ctx->codeEnd) : UINTPTR_MAX;
+}
 
 // Takes n raw bits (n + bitOffset at most 32).
 inline uint32_t KYVTakeBits(KYVBitCursor& c, uint32_t n) {

@@ -95,6 +95,10 @@ struct KYVDecodingContext;
 struct KYVBitCursor {
     const uint8_t* bytePtr;
     uint32_t bitOffset;
+    // Address of the end of the coded data. A fetch at a byte past it reads no memory and gives
+    // zero bits, so no fetch reads more than 3 bytes beyond the coded data; the passes fail once
+    // their read position has passed it. Unbounded unless set.
+    uintptr_t end = UINTPTR_MAX;
 };
 
 // A fractal kernel entry (one-to-one or two-to-one), as the procedure tables hold them.
@@ -303,6 +307,8 @@ struct KYVDecodingContext {
     const KYVColourFillKernel* cfProcs;          // [C][F] cf_function; tests may point it elsewhere
     int32_t faultSite;                           // [C][F] KYVFaultSite of the code now running
     int32_t postMortemCount;  // post-mortems this context has tried to write (they are capped)
+    // [C][F] End of the coded data during a frame decode, null (unbounded) otherwise.
+    const uint8_t* codeEnd;
 };
 
 // Creates (*contextHandle null) or re-initialises (*contextHandle set) a context. On a failure

@@ -60,7 +60,7 @@ inline uint32_t SettleQVector(KYVDecodingContext* ctx, int level, uint32_t q, KY
         constexpr uint32_t kBits = 3 * (P - 1);  // 3, 6, 9
         constexpr uint32_t kBase = P == k6Bit ? 0 : (P == k7Bit ? 8 : 72);
         Count(ctx, statsFlag, refine[P - k6Bit][level]);
-        const uint32_t e = (KYVLoad32(cursor->bytePtr) >> cursor->bitOffset) & ((1u << kBits) - 1u);
+        const uint32_t e = KYVPeekBits(*cursor) & ((1u << kBits) - 1u);
         cursor->bitOffset += kBits;
         return ctx->q_vectortbl1m4[q] + ctx->extraq_vect1[kBase + e];
     }

@@ -250,7 +250,7 @@ TEST(BinaryDecoderObject, RepeatedFrameReturnsThePreviousPictureWithoutReadingTh
     KYV::BinaryDecoder decoder;
     Init_decode_info_typeEX r = Record(16, 16, 16);
     decoder.Init(&r);
-    const uint8_t grey[3] = {0, 0x01, 8};  // type 1 from grey, stored, Qbits only: no coded block
+    const uint8_t grey[4] = {0, 0x01, 8, 0};  // type 1 from grey, stored, Qbits, the block's flag 0
     uint8_t* first = nullptr;
     ASSERT_NO_THROW(decoder.Decode(grey, sizeof grey, &first));
     // Type 2 carries a payload, which the decode does not read.

@@ -1,5 +1,6 @@
 // The procedural decoding interface beneath the decoder object.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstring>
 #include <vector>
@@ -71,6 +72,58 @@ TEST(FrameDecode, ReadingPastTheCodedDataIsAFailure) {
     EXPECT_EQ(DecodeFrameEX(ctx.get(), data.data(), 2, 0, &out), -7);
     EXPECT_NE(dump.Text().find("do_cfs() failed"), std::string::npos);
     EXPECT_EQ(out, ctx->Current_framebufptr) << "a failed frame still swaps";
+}
+
+// Coded data placed right before an inaccessible page, with 4 readable bytes
+// of 0xFF between them: a pass that read on past the data would take those
+// bits as coded blocks and run into the page.
+class DataBeforeGuardPage {
+public:
+    explicit DataBeforeGuardPage(const Bytes& data) {
+        m_block = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        DWORD old = 0;
+        VirtualProtect(m_block + 4096, 4096, PAGE_NOACCESS, &old);
+        std::memset(m_block + 4096 - 4, 0xFF, 4);
+        m_data = m_block + 4096 - 4 - data.size();
+        std::memcpy(m_data, data.data(), data.size());
+    }
+    ~DataBeforeGuardPage() { VirtualFree(m_block, 0, MEM_RELEASE); }
+    DataBeforeGuardPage(const DataBeforeGuardPage&) = delete;
+    DataBeforeGuardPage& operator=(const DataBeforeGuardPage&) = delete;
+    const uint8_t* data() const { return m_data; }
+
+private:
+    uint8_t* m_block = nullptr;
+    uint8_t* m_data = nullptr;
+};
+
+TEST(FrameDecode, PassesStopAtTheEndOfTheCodedData) {
+    // 64 x 48 in blocks of 16: 12 largest blocks.
+    const struct {
+        const char* what;
+        int frameType;
+        Bytes data;
+        int want;
+    } cases[] = {
+        {"12 flags in 2 bytes", 1, {8, 0x00, 0x00}, 0},
+        {"8 of 12 flags", 1, {8, 0x00}, -7},
+        {"Qbits only", 1, {8}, -7},
+        {"colour-fill codes of 8 of 12 blocks", 0, {8, 1, 1, 0, 0, 1, 0x00}, -7},
+        {"colour-fill codes of all 12 blocks", 0, {8, 1, 1, 0, 0, 1, 0x00, 0x00, 0x00}, 0},  // and 12 zero flags
+        {"colour-fill entries cut off", 0, {8, 2, 1, 0, 0, 2, 0, 0}, -7},
+        {"colour-fill header cut off", 0, {8, 1}, -7},
+    };
+    for (const auto& c : cases) {
+        DecoderContext ctx(MakeInitInfo(64, 48, 16));
+        ASSERT_EQ(ctx.Result(), 0);
+        ScratchDumpFile dump("stopatend");
+        dump.AttachTo(ctx.get());
+        const DataBeforeGuardPage placed(c.data);
+        uint8_t* out = nullptr;
+        EXPECT_EQ(DecodeFrameEX(ctx.get(), placed.data(), c.data.size(), c.frameType, &out), c.want) << c.what;
+        EXPECT_EQ(ctx->exceptionCode, 0u) << c.what << ": stopped by itself, not by a fault";
+        EXPECT_EQ(ctx->codeEnd, nullptr) << c.what;
+    }
 }
 
 TEST(FrameDecode, CallerBuffers) {

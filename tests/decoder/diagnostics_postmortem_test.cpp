@@ -40,7 +40,7 @@ TEST(DiagnosticsPostMortem, FailedPassWithoutFaultHasNoExceptionSection) {
     dump.AttachTo(ctx.get());
     const uint8_t data[] = {8, 45, 0, 0, 0, 0, 0, 0};  // colour-fill header with N = 45: out of range
     uint8_t* out = nullptr;
-    ASSERT_EQ(DecodeFrameEX(ctx.get(), data, 2, 0, &out), -6);
+    ASSERT_EQ(DecodeFrameEX(ctx.get(), data, 3, 0, &out), -6);
     const std::string text = dump.Text();
     ExpectInOrder(text, {"\n\n=====================================================================\n\n",
                          ">>>File: ", "\n>>>Line: 2114\n>>>Time: ", "\ndo_cfs() failed\n",
@@ -163,12 +163,12 @@ TEST(DiagnosticsPostMortem, PostMortemsAreCappedPerContext) {
     second.AttachTo(b.get());
     uint8_t* out = nullptr;
     for (int i = 0; i < kMaxPostMortemsPerContext + 5; ++i)
-        ASSERT_EQ(DecodeFrameEX(a.get(), data, 2, 0, &out), -6);
+        ASSERT_EQ(DecodeFrameEX(a.get(), data, 3, 0, &out), -6);
     EXPECT_EQ(Count(first.Text(), ">>>File: "), static_cast<size_t>(kMaxPostMortemsPerContext));
     EXPECT_EQ(a->postMortemCount, kMaxPostMortemsPerContext);
     EXPECT_LT(first.Text().size(), static_cast<size_t>(kMaxDumpFileBytes));  // the count stopped it
 
-    ASSERT_EQ(DecodeFrameEX(b.get(), data, 2, 0, &out), -6);
+    ASSERT_EQ(DecodeFrameEX(b.get(), data, 3, 0, &out), -6);
     EXPECT_EQ(Count(second.Text(), ">>>File: "), 1u);
     EXPECT_EQ(b->postMortemCount, 1);
 }
