@@ -129,8 +129,9 @@ TEST(LoggerHost, CopiesMissingTextsAsEmptyAndStampsTime)
 TEST(LoggerHost, FullQueueDropsQuietly)
 {
     g_written.clear();
-    KYV::loggerHost_start(collect, 2, 10.0f);
-    // The writer may take the first events before the rest arrive, so at least two and at most all pass.
+    // An interval no test outlasts: the writer makes one pass at its start, then only the final flush.
+    KYV::loggerHost_start(collect, 2, 100000.0f);
+    // That first pass may take events before the rest arrive, so at least two and at most four pass.
     _KYV_logevent e{0, 0, nullptr, -1, nullptr, nullptr, "m", nullptr};
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(loggerHost_writing_callback_for_logger(&e, nullptr), 1);
