@@ -29,6 +29,9 @@ std::string Name(const Config& c) {
            (c.callerBuffers ? "CallerBuffers" : "");
 }
 
+// Readable in test listings (ctest shows the parameter).
+void PrintTo(const Config& c, std::ostream* os) { *os << Name(c); }
+
 Init_decode_info_typeEX Record(const ZerovurGeometry& g) {
     Init_decode_info_typeEX info{};
     info.width = g.width;

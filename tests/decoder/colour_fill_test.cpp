@@ -22,11 +22,14 @@ struct Geometry {
     int blocksWide, blocksHigh, block, zoom;  // block at the stream's own resolution
 };
 
-std::string GeometryName(const ::testing::TestParamInfo<Geometry>& info) {
-    const Geometry& g = info.param;
+std::string GeometryText(const Geometry& g) {
     return std::to_string(g.blocksWide) + "x" + std::to_string(g.blocksHigh) + "_blocks_of_" +
            std::to_string(g.block) + "_zoom_" + std::to_string(g.zoom);
 }
+
+std::string GeometryName(const ::testing::TestParamInfo<Geometry>& info) { return GeometryText(info.param); }
+
+void PrintTo(const Geometry& g, std::ostream* os) { *os << GeometryText(g); }
 
 // A context whose previous frame holds a pattern and whose next frame holds kUntouched.
 class ColourFillFixture {

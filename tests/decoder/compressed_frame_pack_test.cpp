@@ -18,6 +18,10 @@ struct PackCase {
     uint8_t wantType;
 };
 
+void PrintTo(const PackCase& c, std::ostream* os) {
+    *os << "kind " << c.kind << ", " << kyv_test::sampleKindName(c.sample) << ", " << c.size << " bytes";
+}
+
 class CompressedFramePack : public testing::TestWithParam<PackCase> {};
 
 TEST_P(CompressedFramePack, PackedPayloadUnpacksToTheData) {

@@ -19,6 +19,8 @@ struct CoreSet {
     void (*fill)(BlockKernelCores&);
 };
 
+void PrintTo(const CoreSet& s, std::ostream* os) { *os << s.name; }
+
 const CoreSet kSets[] = {{"Scalar", KYV::FillBlockKernelCoresScalar},
                          {"Sse2", KYV::FillBlockKernelCoresSse2}};
 

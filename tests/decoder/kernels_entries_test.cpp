@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+namespace KYV {
+// Readable in test listings (ctest shows the parameter).
+void PrintTo(KernelImpl impl, std::ostream* os) { *os << (impl == KernelImpl::Scalar ? "Scalar" : "Sse2"); }
+}  // namespace KYV
+
 namespace {
 
 using KYV::FractalKernelTables;

@@ -75,6 +75,10 @@ struct Param {
     int level;
 };
 
+void PrintTo(const Param& p, std::ostream* os) {
+    *os << (p.twoToOne ? "two-to-one " : "one-to-one ") << (1 << p.level) << (p.family ? " alpha" : " plain");
+}
+
 class KernelRandomTest : public ::testing::TestWithParam<Param> {};
 
 TEST_P(KernelRandomTest, Sse2MatchesScalar) {

@@ -98,6 +98,10 @@ struct Sample {
     size_t size;
 };
 
+void PrintTo(const Sample& s, std::ostream* os) {
+    *os << kyv_test::sampleKindName(s.kind) << ", " << s.size << " bytes";
+}
+
 class Lz4BlockRoundTrip : public testing::TestWithParam<Sample> {};
 
 TEST_P(Lz4BlockRoundTrip, MatchesTheLibraryCompressor) {

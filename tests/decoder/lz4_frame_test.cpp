@@ -3,6 +3,7 @@
 #include <lz4frame.h>
 #include <xxhash.h>
 
+#include <string>
 #include <vector>
 
 #include "decoder/LZ4Object.h"
@@ -55,6 +56,13 @@ struct Case {
     bool highRatio;
 };
 
+std::string CaseName(const Case& c) {
+    return std::string(kyv_test::sampleKindName(c.kind)) + "_" + std::to_string(c.size) +
+           (c.highRatio ? "_HighRatio" : "");
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << CaseName(c); }
+
 class Lz4MtRoundTrip : public testing::TestWithParam<Case> {};
 
 TEST_P(Lz4MtRoundTrip, ReferenceReaderAndOurReaderGetTheDataBack) {
@@ -73,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Lz4MtRoundTrip,
                          testing::Values(Case{K::Text, 1, false}, Case{K::Random, 5000, false},
                                          Case{K::Mixed, 100000, true}, Case{K::Zeros, 4u << 20, false},
                                          Case{K::Mixed, (9u << 20) + 3, false},
-                                         Case{K::Text, (4u << 20) + 1, true}));
+                                         Case{K::Text, (4u << 20) + 1, true}),
+                         [](const testing::TestParamInfo<Case>& i) { return CaseName(i.param); });
 
 TEST(Lz4MtFrame, SequentialAndParallelModesWriteTheSameBytes) {
     const Bytes data = kyv_test::makeSample(K::Mixed, (10u << 20) + 77, 2);

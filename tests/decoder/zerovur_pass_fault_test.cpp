@@ -36,6 +36,8 @@ struct OutOfBoundsCase {
     uint32_t KYVDecodingContextStats::*counter;
 };
 
+void PrintTo(const OutOfBoundsCase& c, std::ostream* os) { *os << c.name; }
+
 class ZerovurPassOutOfBounds : public ::testing::TestWithParam<OutOfBoundsCase> {};
 
 // The last block of a 32 x 32 frame takes its source 7 rows and 7 pixels

@@ -29,6 +29,9 @@ std::string Name(const Config& c) {
            std::to_string(c.alpha) + (c.impl == KernelImpl::Scalar ? "Scalar" : "Sse2");
 }
 
+// Readable in test listings (ctest shows the parameter).
+void PrintTo(const Config& c, std::ostream* os) { *os << Name(c); }
+
 std::string FirstDifference(const std::vector<uint32_t>& want, const std::vector<uint32_t>& got, int width) {
     for (size_t i = 0; i < want.size(); ++i)
         if (want[i] != got[i]) {
