@@ -1,6 +1,7 @@
 // The kernel entries of the procedure tables: q precision, refinement bits,
 // the fewer-q-bits fields, counters and the source-area corners.
 #include "decoder/Kernels.h"
+#include "decoder/KernelNames.h"
 #include "support/ZerovurBareContext.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +227,32 @@ TEST(KernelTables, SelectionRewritesTheProcessTablesSlotBySlot) {
         EXPECT_EQ(sse2.oneToOne[KernelEntryIndex(5, level)], sse2.oneToOne[KernelEntryIndex(0, level)]);
         EXPECT_EQ(sse2.twoToOne[KernelEntryIndex(8, level)], sse2.twoToOne[KernelEntryIndex(1, level)]);
     }
+}
+
+// The SSE2 tables hold the named entries: entry 5 * row + L of width 1 << L.
+TEST(KernelTables, NamedEntriesStandInTheSse2Tables) {
+    KYV::FractalKernelTables sse2{};
+    KYV::FillFractalKernelTables(sse2, KernelImpl::Sse2);
+    const struct {
+        const KYVFractalKernelEntry* table;
+        int row, level;
+        KYVFractalKernelEntry named;
+    } slots[] = {
+        {sse2.oneToOne, 0, 0, one1_32_lt5},         {sse2.oneToOne, 1, 4, one16_32_eq5},
+        {sse2.oneToOne, 2, 3, one8_32_6bitq},       {sse2.oneToOne, 4, 2, one4_32_8bitq},
+        {sse2.oneToOne, 7, 1, one2_32_lt5},         {sse2.oneToOneAlpha, 3, 3, one8_32_7bitq_2},
+        {sse2.oneToOneAlpha, 6, 0, one1_32_eq5_2},  {sse2.twoToOne, 3, 3, two8_32a_7bitq},
+        {sse2.twoToOne, 8, 4, two16_32a_eq5},       {sse2.twoToOneAlpha, 2, 1, two2_32a_6bitq_2},
+        {sse2.twoToOneAlpha, 5, 2, two4_32a_lt5_2},
+    };
+    for (const auto& s : slots)
+        EXPECT_EQ(s.table[KernelEntryIndex(s.row, s.level)], s.named) << s.row << " " << s.level;
+    // A kernel's own name is its 8bitq entry.
+    EXPECT_EQ(do_one_to_one8x8_32, one8_32_8bitq);
+    EXPECT_EQ(do_one_to_one1x1_32_2, one1_32_8bitq_2);
+    EXPECT_EQ(do_two_to_one16x16_32_a, two16_32a_8bitq);
+    EXPECT_EQ(do_two_to_one2x2_32_a_2, two2_32a_8bitq_2);
+    EXPECT_EQ(sse2.twoToOneAlpha[KernelEntryIndex(4, 1)], do_two_to_one2x2_32_a_2);
 }
 
 }  // namespace
