@@ -83,8 +83,9 @@ bool ColourFill(Pass& p) {
 
 bool RunMethod(Pass& p, uint32_t symbol);
 
-// Four quadrants, each a flag and, when set, a method one level down.
-bool Split(Pass& p) {
+// Four quadrants, each a flag and, when set, a method one level down. A 1 x 1
+// block has none: nothing is read.
+bool splitblock(Pass& p) {
     if (p.level == 0) return true;
     KYVDecodingContext* c = p.ctx;
     Count(p, &Stats::splitblock);
@@ -104,30 +105,39 @@ bool Split(Pass& p) {
     return true;
 }
 
-bool RunMethod(Pass& p, uint32_t symbol) {
-    switch (symbol) {
-        case 2:
-            Count(p, &Stats::method_2);
-            return Transform(p, true);
-        case 3:
-            Count(p, &Stats::method_3);
-            return ColourFill(p);
-        case 4:
-            return Split(p);
-        case 5:
-            Count(p, &Stats::method_5);
-            return Transform(p, false) && Split(p);
-        case 6:
-            Count(p, &Stats::method_6);
-            return Transform(p, true) && Split(p);
-        case 7:
-            Count(p, &Stats::method_7);
-            return ColourFill(p) && Split(p);
-        default:
-            Count(p, &Stats::method_1);
-            return Transform(p, false);  // 0 and 1
-    }
+// The method handlers; each returns false when the pass must end (-7).
+bool method_0(Pass& p) {  // one-to-one transform (symbols 0 and 1)
+    Count(p, &Stats::method_1);
+    return Transform(p, false);
 }
+bool method_2(Pass& p) {  // two-to-one transform
+    Count(p, &Stats::method_2);
+    return Transform(p, true);
+}
+bool method_3(Pass& p) {  // colour fill from the previous frame
+    Count(p, &Stats::method_3);
+    return ColourFill(p);
+}
+bool method_5(Pass& p) {  // one-to-one, then split
+    Count(p, &Stats::method_5);
+    return Transform(p, false) && splitblock(p);
+}
+bool method_6(Pass& p) {  // two-to-one, then split
+    Count(p, &Stats::method_6);
+    return Transform(p, true) && splitblock(p);
+}
+bool method_7(Pass& p) {  // colour fill, then split
+    Count(p, &Stats::method_7);
+    return ColourFill(p) && splitblock(p);
+}
+
+// By method symbol; symbol 0 never decodes and shares the one-to-one handler.
+// Both variants share it: they differ in the kernel tables their Pass holds.
+using MethodHandler = bool (*)(Pass&);
+const MethodHandler methods[8] = {method_0,   method_0, method_2, method_3,
+                                  splitblock, method_5, method_6, method_7};
+
+bool RunMethod(Pass& p, uint32_t symbol) { return methods[symbol & 7](p); }
 
 struct Variant {
     const KYVFractalKernelEntry* oneToOne;
