@@ -13,6 +13,7 @@ constexpr double kDeflateAdvantage = 2.0;
 constexpr uint8_t kOldRecordAlpha = 255;
 // Smallest encoded frame: the display flag and the type byte.
 constexpr uint64_t kFrameHeaderBytes = 2;
+constexpr int kRepeatedFrame = 2;
 
 template <typename Record>
 bool validRecord(const Record* info) {
@@ -96,6 +97,9 @@ void BinaryDecoder::unpack(const uint8_t* frame, uint64_t frameSize, const uint8
     if (frame == nullptr || frameSize < kFrameHeaderBytes) ThrowException(KYVDEC_MINOR_CONTINUABLE_ERROR);
     const int compression = GetCompressionType(frame);
     const uint64_t payloadSize = frameSize - kFrameHeaderBytes;
+    // A repeated frame reads no coded data, so its payload, whatever it
+    // holds, is not unpacked (nor refused).
+    if (GetFrameType(frame) == kRepeatedFrame) return;
     // An empty stored payload is a frame without a fractal section.
     if (payloadSize == 0 && passesThrough(compression)) return;
     if (compressedFrame_ == nullptr) ThrowException(KYVDEC_MEMORY_ERROR);  // never initialised

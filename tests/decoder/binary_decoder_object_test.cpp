@@ -264,4 +264,28 @@ TEST(BinaryDecoderObject, RepeatedFrameReturnsThePreviousPictureWithoutReadingTh
     EXPECT_EQ(px, 0x80808080u);
 }
 
+// A repeated frame's payload is never unpacked, so one that could not be
+// (an empty LZ4 payload, a reserved compression type) does not fail it.
+TEST(BinaryDecoderObject, RepeatedFrameIgnoresAPayloadThatCannotBeUnpacked) {
+    KYV::BinaryDecoder decoder;
+    Init_decode_info_typeEX r = Record(16, 16, 16);
+    decoder.Init(&r);
+    const uint8_t grey[4] = {0, 0x01, 8, 0};
+    uint8_t* previous = nullptr;
+    ASSERT_NO_THROW(decoder.Decode(grey, sizeof grey, &previous));
+    const std::vector<uint8_t> repeats[] = {
+        {0, 0x12}, {0, 0x22, 1, 2, 3}, {1, 0x32, 9, 9}, {0, 0x42, 'D', 'E'}};
+    for (const std::vector<uint8_t>& repeat : repeats) {
+        uint8_t* out = nullptr;
+        ASSERT_NO_THROW(decoder.Decode(repeat.data(), repeat.size(), &out)) << int{repeat[1]};
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(std::memcmp(out, previous, 16 * 16 * 4), 0) << int{repeat[1]};
+        previous = out;
+    }
+    // A predicted frame with the same unusable payload still fails.
+    const uint8_t predicted[4] = {0, 0x30, 9, 9};
+    uint8_t* out = nullptr;
+    EXPECT_THROW(decoder.Decode(predicted, sizeof predicted, &out), KYV::decoder_continuable_minor_exception);
+}
+
 }  // namespace
