@@ -80,7 +80,8 @@ TEST(FrameDecode, ReadingPastTheCodedDataIsAFailure) {
 class DataBeforeGuardPage {
 public:
     explicit DataBeforeGuardPage(const Bytes& data) {
-        m_block = static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        m_block =
+            static_cast<uint8_t*>(VirtualAlloc(nullptr, 2 * 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
         DWORD old = 0;
         VirtualProtect(m_block + 4096, 4096, PAGE_NOACCESS, &old);
         std::memset(m_block + 4096 - 4, 0xFF, 4);
@@ -109,7 +110,10 @@ TEST(FrameDecode, PassesStopAtTheEndOfTheCodedData) {
         {"8 of 12 flags", 1, {8, 0x00}, -7},
         {"Qbits only", 1, {8}, -7},
         {"colour-fill codes of 8 of 12 blocks", 0, {8, 1, 1, 0, 0, 1, 0x00}, -7},
-        {"colour-fill codes of all 12 blocks", 0, {8, 1, 1, 0, 0, 1, 0x00, 0x00, 0x00}, 0},  // and 12 zero flags
+        {"colour-fill codes of all 12 blocks",
+         0,
+         {8, 1, 1, 0, 0, 1, 0x00, 0x00, 0x00},
+         0},  // and 12 zero flags
         {"colour-fill entries cut off", 0, {8, 2, 1, 0, 0, 2, 0, 0}, -7},
         {"colour-fill header cut off", 0, {8, 1}, -7},
     };
@@ -120,7 +124,8 @@ TEST(FrameDecode, PassesStopAtTheEndOfTheCodedData) {
         dump.AttachTo(ctx.get());
         const DataBeforeGuardPage placed(c.data);
         uint8_t* out = nullptr;
-        EXPECT_EQ(DecodeFrameEX(ctx.get(), placed.data(), c.data.size(), c.frameType, &out), c.want) << c.what;
+        EXPECT_EQ(DecodeFrameEX(ctx.get(), placed.data(), c.data.size(), c.frameType, &out), c.want)
+            << c.what;
         EXPECT_EQ(ctx->exceptionCode, 0u) << c.what << ": stopped by itself, not by a fault";
         EXPECT_EQ(ctx->codeEnd, nullptr) << c.what;
     }

@@ -99,7 +99,8 @@ TEST(ZerovurPassCases, LargestBlocksOfFewQBitsLookTheirQUpWithoutOffset) {
         EXPECT_EQ(pic[(block - 1) * 32 + block - 1], 0xFF888888u) << block;
         EXPECT_EQ(pic[block], kGrey) << block;
         const KYVDecodingContext* c = d.Context();
-        const int32_t above[] = {c->fewerqbits16offset_div4, c->fewerqbits8offset_div4, c->fewerqbits4offset_div4};
+        const int32_t above[] = {c->fewerqbits16offset_div4, c->fewerqbits8offset_div4,
+                                 c->fewerqbits4offset_div4};
         for (int i = 0; i < 5 - c->Log2maxblockwidth; ++i) EXPECT_EQ(above[i], 0) << block << " field " << i;
     }
 }
