@@ -53,7 +53,7 @@ function(kyv_test_executable folder)
   # would make discovery at build time fail or crawl.
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES ENVIRONMENT "KYV_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+                       PROPERTIES TIMEOUT 300)
 endfunction()
 
 function(kyv_bench_executable folder)
