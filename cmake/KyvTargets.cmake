@@ -37,10 +37,12 @@ function(kyv_library folder)
   endif()
 endfunction()
 
-# kyv_test_executable(<folder> LINK libs...): every source under tests/<folder>.
+# kyv_test_executable(<folder> LINK libs...): every source under tests/<folder>
+# except tests/<folder>/tools/, which holds the programs of kyv_test_tool.
 function(kyv_test_executable folder)
   cmake_parse_arguments(A "" "" "LINK" ${ARGN})
   kyv_sources(src ${CMAKE_CURRENT_SOURCE_DIR})
+  list(FILTER src EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/tools/")
   if(NOT src)
     return()
   endif()
@@ -54,6 +56,16 @@ function(kyv_test_executable folder)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                        PROPERTIES TIMEOUT 300)
+endfunction()
+
+# kyv_test_tool(<name> LINK libs...): a console program from tests/<folder>/tools/<name>.cpp
+# that host-side tests run under Wine next to the peers.
+function(kyv_test_tool name)
+  cmake_parse_arguments(A "" "" "LINK" ${ARGN})
+  add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/tools/${name}.cpp)
+  kyv_common_options(${name})
+  target_link_libraries(${name} PRIVATE ${A_LINK})
+  target_link_options(${name} PRIVATE -municode)
 endfunction()
 
 function(kyv_bench_executable folder)

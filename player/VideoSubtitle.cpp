@@ -1,0 +1,153 @@
+#include "player/VideoSubtitle.h"
+
+#include <algorithm>
+
+#include "common/kyv_error.h"
+
+namespace KYV {
+
+VideoSubtitle::VideoSubtitle(const string& text, const Time& start, const Time& end)
+    : m_text(text), m_start(start), m_end(end) {
+    if (end < start) KYV_THROW(data_exception, L"bad subtitle timing");
+}
+
+void VideoSubtitle::SetDuration(const Time& duration) { m_end = m_start + duration; }
+
+Time VideoSubtitle::Duration() const { return m_end - m_start; }
+
+bool VideoSubtitle::Exists() const { return !m_text.empty() && m_end > m_start; }
+
+bool VideoSubtitle::Intersects(const VideoSubtitle& other) const {
+    return m_start < other.m_end && m_end > other.m_start;
+}
+
+bool VideoSubtitle::Intersects(const Time& time) const { return m_start <= time && time <= m_end; }
+
+bool VideoSubtitle::operator<(const VideoSubtitle& other) const { return m_start < other.m_start; }
+
+Subtitles::Subtitles(const Subtitles& other)
+    : last_rendered(other.last_rendered), cursor(other.cursor), items(other.items), dirty(other.dirty) {
+    if (other.current != nullptr) current = &items[other.current - other.items.data()];
+}
+
+Subtitles& Subtitles::operator=(const Subtitles& other) {
+    if (this == &other) return *this;
+    items = other.items;
+    dirty = other.dirty;
+    current = other.current != nullptr ? &items[other.current - other.items.data()] : nullptr;
+    last_rendered = other.last_rendered;
+    cursor = other.cursor;
+    return *this;
+}
+
+bool Subtitles::IsValid() const {
+    for (size_t i = 0; i < items.size(); ++i) {
+        for (size_t j = i + 1; j < items.size(); ++j) {
+            if (items[i].Intersects(items[j])) return false;
+        }
+    }
+    if (current == nullptr || items.empty()) return true;
+    return current >= items.data() && current < items.data() + items.size();
+}
+
+int Subtitles::Count() const { return static_cast<int>(items.size()); }
+
+bool Subtitles::Exists() const { return !items.empty(); }
+
+VideoSubtitle& Subtitles::Get(const Time& time, int* index) {
+    int found = GetIndex(time);
+    if (index != nullptr) *index = found;
+    return Get(found);
+}
+
+VideoSubtitle& Subtitles::Get(int index) {
+    if (index < 0 || index >= Count()) KYV_THROW(data_exception, L"subtitle not found");
+    return items[static_cast<size_t>(index)];
+}
+
+const VideoSubtitle& Subtitles::GetConst(int index) const {
+    if (index < 0 || index >= Count()) KYV_THROW(data_exception, L"subtitle not found");
+    return items[static_cast<size_t>(index)];
+}
+
+int Subtitles::GetIndex(const Time& time) const {
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].Intersects(time)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void Subtitles::Add(const VideoSubtitle& item) {
+    if (!CanAdd(item)) KYV_THROW(data_exception, L"cannot add subtitle; temporal overlap");
+    current = nullptr;  // the append may move the items
+    items.push_back(item);
+    Sort();
+    SetDirty(true);
+}
+
+void Subtitles::Remove(const Time& time) {
+    int index = GetIndex(time);
+    if (index >= 0) Remove(index);
+}
+
+void Subtitles::Remove(int index) {
+    if (index < 0 || index >= Count()) return;
+    current = nullptr;
+    items.erase(items.begin() + index);
+    SetDirty(true);
+}
+
+void Subtitles::Replace(const VideoSubtitle& oldItem, const VideoSubtitle& newItem) {
+    if (!CanReplace(oldItem, newItem))
+        KYV_THROW(exception, L"replacement subtitle overlaps existing subtitle");
+    // Copies: the arguments may be items of this list.
+    const Time oldStart = oldItem.GetStartTime();
+    const VideoSubtitle replacement = newItem;
+    Remove(oldStart);
+    Add(replacement);
+}
+
+bool Subtitles::CanAdd(const VideoSubtitle& item) const {
+    for (const VideoSubtitle& existing : items) {
+        if (existing.Intersects(item)) return false;
+    }
+    return true;
+}
+
+bool Subtitles::CanReplace(const VideoSubtitle& oldItem, const VideoSubtitle& newItem) const {
+    int replaced = GetIndex(oldItem.GetStartTime());
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (static_cast<int>(i) != replaced && items[i].Intersects(newItem)) return false;
+    }
+    return true;
+}
+
+void Subtitles::Sort() {
+    std::stable_sort(items.begin(), items.end());
+    current = nullptr;
+}
+
+void Subtitles::Seek(const Time& time) {
+    const int old = cursor;
+    cursor = Count();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (time < items[i].GetEndTime()) {
+            cursor = static_cast<int>(i);
+            break;
+        }
+    }
+    if (cursor >= Count()) return;
+    if (cursor == old && current != nullptr) return;
+    current = GetNext();
+}
+
+VideoSubtitle* Subtitles::GetNext() {
+    if (cursor < 0 || cursor >= Count()) return nullptr;
+    return &items[static_cast<size_t>(cursor++)];
+}
+
+bool Subtitles::IsDirty() const { return dirty; }
+
+void Subtitles::SetDirty(bool flag) { dirty = flag; }
+
+}  // namespace KYV
