@@ -1,0 +1,71 @@
+#include "media/ByteStreamTypeDiscoverer.h"
+
+#include "common/kyv_thread.h"
+#include "media/MediaThrow.h"
+
+namespace KYV {
+
+namespace {
+
+bool BytesAt(const unsigned char* buffer, unsigned int offset, const char* text, unsigned int length) {
+    return memequal(buffer + offset, text, length);
+}
+
+}  // namespace
+
+KYVByteStreamType ByteStreamTypeDiscoverer::GetByteStreamType(IByteStream* byteStream) {
+    if (byteStream == nullptr) media_throw<bad_pointer_exception>(L"byteStream cannot be null", "GetByteStreamType", 8);
+    return GetByteStreamType(*byteStream);
+}
+
+KYVByteStreamType ByteStreamTypeDiscoverer::GetByteStreamType(IByteStream& byteStream) {
+    unsigned char buffer[kDiscoveryLength] = {};
+    const unsigned long long position = byteStream.GetPosition();
+    byteStream.SetPosition(0ull);
+    const unsigned long long got = byteStream.Read(buffer, kDiscoveryLength);
+    byteStream.SetPosition(position);
+    if (got < kDiscoveryLength) return kByteStreamUnknown;
+    if (IsLegacyHWOByteStream(buffer)) return kByteStreamLegacyHWO;
+    if (IsMKVByteStream(buffer)) return kByteStreamMKV;
+    if (IsContainerXMLHeaderFile(buffer)) return kByteStreamXMLHeader;
+    if (IsBitmapByteStream(buffer)) return kByteStreamBMP;
+    if (IsWaveByteStream(buffer)) return kByteStreamWAVE;
+    if (IsTiffByteStream(buffer)) return kByteStreamTIFF;
+    if (IsDpxByteStream(buffer)) return kByteStreamDPX;
+    if (IsPngByteStream(buffer)) return kByteStreamPNG;
+    return kByteStreamUnknown;
+}
+
+bool ByteStreamTypeDiscoverer::IsLegacyHWOByteStream(const unsigned char* buffer) {
+    return BytesAt(buffer, 72, "PICT", 4);
+}
+
+bool ByteStreamTypeDiscoverer::IsMKVByteStream(const unsigned char* buffer) {
+    return BytesAt(buffer, 0, "\x1A\x45\xDF\xA3", 4);
+}
+
+bool ByteStreamTypeDiscoverer::IsContainerXMLHeaderFile(const unsigned char* buffer) {
+    return BytesAt(buffer, 22, "<ZUNK>", 6);
+}
+
+bool ByteStreamTypeDiscoverer::IsBitmapByteStream(const unsigned char* buffer) { return BytesAt(buffer, 0, "BM", 2); }
+
+bool ByteStreamTypeDiscoverer::IsWaveByteStream(const unsigned char* buffer) {
+    return BytesAt(buffer, 8, "WAVE", 4);
+}
+
+bool ByteStreamTypeDiscoverer::IsTiffByteStream(const unsigned char* buffer) {
+    // "II" decides the byte order: an "II" file is never tried as "MM".
+    if (BytesAt(buffer, 0, "II", 2)) return BytesAt(buffer, 2, "\x2A\x00", 2);
+    return BytesAt(buffer, 0, "MM\x00\x2A", 4);
+}
+
+bool ByteStreamTypeDiscoverer::IsDpxByteStream(const unsigned char* buffer) {
+    return BytesAt(buffer, 0, "SDPX", 4) || BytesAt(buffer, 0, "XPDS", 4);
+}
+
+bool ByteStreamTypeDiscoverer::IsPngByteStream(const unsigned char* buffer) {
+    return BytesAt(buffer, 0, "\x89\x50\x4E\x47", 4);
+}
+
+}  // namespace KYV

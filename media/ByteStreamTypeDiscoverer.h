@@ -1,0 +1,46 @@
+// File-type discovery: the kind of file on a byte stream, told from its first 100 bytes.
+#pragma once
+
+#include <cstdint>
+
+#include "common/kyv_bytestream.h"
+
+namespace KYV {
+
+enum KYVByteStreamType : int32_t {
+    kByteStreamUnknown = 0,    // no test matched, or fewer than 100 bytes could be read
+    kByteStreamLegacyHWO = 1,  // 72-byte header, then "PICT" chunks
+    kByteStreamMKV = 2,
+    kByteStreamWAVE = 3,
+    kByteStreamUnassigned = 4,  // never produced; refused like 0
+    kByteStreamXMLHeader = 5,   // the XML container header of an image sequence
+    kByteStreamBMP = 6,
+    kByteStreamTIFF = 7,  // DNG files begin like TIFF files and are reported as 7
+    kByteStreamDNG = 8,   // never produced by discovery; accepted by the factory
+    kByteStreamDPX = 9,
+    kByteStreamPNG = 10,
+};
+
+class ByteStreamTypeDiscoverer {
+public:
+    static constexpr unsigned int kDiscoveryLength = 100;
+
+    // Reads up to 100 bytes from position 0 and puts the position back before any test. A
+    // stream that returns a short count gives 0; one that throws on a short read passes its
+    // error on (its position is then not restored).
+    static KYVByteStreamType GetByteStreamType(IByteStream& byteStream);
+    // As above; a null stream throws bad_pointer_exception "byteStream cannot be null".
+    static KYVByteStreamType GetByteStreamType(IByteStream* byteStream);
+
+    // Each looks at fixed offsets of a 100-byte buffer only.
+    static bool IsLegacyHWOByteStream(const unsigned char* buffer);
+    static bool IsMKVByteStream(const unsigned char* buffer);
+    static bool IsContainerXMLHeaderFile(const unsigned char* buffer);
+    static bool IsBitmapByteStream(const unsigned char* buffer);
+    static bool IsWaveByteStream(const unsigned char* buffer);
+    static bool IsTiffByteStream(const unsigned char* buffer);
+    static bool IsDpxByteStream(const unsigned char* buffer);
+    static bool IsPngByteStream(const unsigned char* buffer);
+};
+
+}  // namespace KYV

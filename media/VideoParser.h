@@ -1,0 +1,88 @@
+// The legacy HWO stream: a 72-byte header, then one "PICT" chunk per frame. The video parser
+// reads the header, hands out one sample per chunk and positions by time through a table of
+// contents that it builds while reading.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/kyv_bytestream.h"
+#include "media/MediaContainer.h"
+
+namespace KYV {
+
+constexpr unsigned int MAX_VIDEO_WIDTH = 16384;
+constexpr unsigned int MAX_VIDEO_HEIGHT = 16384;
+
+// Bytes 20 to 71 of the legacy header, little-endian, in file order.
+struct Global_header_type {
+    uint16_t frame_rate_numerator;
+    uint16_t frame_rate_denominator;  // 0 reads as 1
+    uint32_t frame_width;             // at most MAX_VIDEO_WIDTH
+    uint32_t frame_height;            // at most MAX_VIDEO_HEIGHT
+    uint32_t display_width;
+    uint32_t display_height;
+    uint32_t crop_left;
+    uint32_t crop_top;
+    uint32_t pixel_depth;
+    uint32_t frame_count;  // not 0
+    uint32_t max_block_width;
+    uint32_t min_block_width;
+    uint32_t reserved;  // the zoom value: 0, 1, 2, 4 or 8
+    uint32_t encode_method;
+};
+static_assert(sizeof(Global_header_type) == 52, "the legacy header record is 52 bytes");
+
+constexpr unsigned int kLegacyHeaderSize = 72;
+constexpr unsigned int kLegacyHeaderRecordOffset = 20;
+
+#pragma pack(push, 1)
+// One chunk seen: the frame type (low four bits of the frame's second byte) and where the chunk
+// starts. Entry i describes chunk i + 1.
+struct TOCEntry {
+    uint8_t frameType;
+    uint64_t position;
+};
+#pragma pack(pop)
+
+class VideoParser : public IMediaStreamReader {
+public:
+    // Reads and checks the header; the stream must stand at position 0. The parser owns the
+    // stream once constructed; when the constructor throws, the stream stays the caller's.
+    explicit VideoParser(IByteStream* byteStream);
+    ~VideoParser() override;
+    VideoParser(const VideoParser&) = delete;
+    VideoParser& operator=(const VideoParser&) = delete;
+
+    Global_header_type GetHeader() const { return m_header; }
+    uint16_t GetFrameRateNumerator() const { return m_header.frame_rate_numerator; }
+    uint16_t GetFrameRateDenominator() const { return m_header.frame_rate_denominator; }
+    // One over the frame rate, to the nearest nanosecond.
+    Time GetFrameDuration() const;
+
+    IMediaStream& GetMediaStream() override;
+    void SetMediaStream(IMediaStream& stream) { m_mediaStream = &stream; }
+    // The next frame as a new sample (adopting its buffer), or null at the end of the stream.
+    IMediaSample* GetNextSample() override { return GetNextSample(false); }
+    // skip: consume one chunk without reading its frame (recorded in the table), return null.
+    IMediaSample* GetNextSample(bool skip);
+    // The next sample becomes the key frame at or before the frame due at time.
+    void SetPosition(Time time) override;
+    virtual bool IsEndOfStream();
+
+    // Gives the byte stream back to the caller: the parser no longer deletes it.
+    IByteStream* ReleaseByteStream();
+    const std::vector<TOCEntry>& GetTableOfContents() const { return m_toc; }
+
+private:
+    void ParseHeader();
+
+    Global_header_type m_header{};
+    IByteStream* m_byteStream;  // owned
+    IMediaStream* m_mediaStream = nullptr;
+    uint64_t m_frameCounter = 0;  // the number of the last chunk consumed
+    std::vector<TOCEntry> m_toc;
+    uint64_t m_streamSize = 0;  // chunk sizes are checked against it before any allocation
+};
+
+}  // namespace KYV
