@@ -35,7 +35,7 @@ Bytes WriteHwo(const HwoHeader& header, const std::vector<Bytes>& frames) {
 std::vector<Bytes> HwoFrames(const std::vector<uint8_t>& frameTypes) {
     std::vector<Bytes> frames;
     for (size_t i = 0; i < frameTypes.size(); ++i)
-        frames.push_back(HwoFrame(frameTypes[i], 10 + 3 * i, static_cast<unsigned>(i + 1)));
+        frames.push_back(HwoFrame(frameTypes[i], 40 + 3 * i, static_cast<unsigned>(i + 1)));
     return frames;
 }
 

@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "media/AudioMediaStream.h"
+#include "media/HWOContainerReader.h"
+#include "media/LittleEndian.h"
+#include "media/MediaMemory.h"
+#include "media/VideoMediaStream.h"
+#include "support/HwoWriter.h"
+#include "support/WaveWriter.h"
+
+using namespace KYV;
+using mediatest::Bytes;
+using mediatest::ExpectFailure;
+using mediatest::HwoHeader;
+using mediatest::Seconds;
+
+namespace {
+
+std::unique_ptr<HWOContainerReader> ReaderOver(const std::vector<Bytes>& files, bool partialReads = false) {
+    std::vector<IByteStream*> streams;
+    for (const Bytes& file : files) {
+        auto* stream = new ReadOnlyMemoryByteStream(file);
+        stream->SetPartialReadPolicy(partialReads);
+        streams.push_back(stream);
+    }
+    return std::make_unique<HWOContainerReader>(streams);
+}
+
+std::unique_ptr<VideoParser> ParserOver(const Bytes& file, bool partialReads = false) {
+    auto* stream = new ReadOnlyMemoryByteStream(file);
+    stream->SetPartialReadPolicy(partialReads);
+    return std::make_unique<VideoParser>(stream);
+}
+
+// Reads the next sample, checks its number and returns it.
+std::unique_ptr<IMediaSample> Next(VideoParser& parser) { return std::unique_ptr<IMediaSample>(parser.GetNextSample()); }
+
+}  // namespace
+
+TEST(HWOContainerReader, DescribesTheFractalStreamFromTheHeader) {
+    HwoHeader header;
+    header.zoom = 2;
+    auto reader = ReaderOver({mediatest::WriteHwo(header, mediatest::HwoFrames({1, 0, 0}))});
+    ASSERT_EQ(reader->GetNumberOfMediaStreams(), 1u);
+    auto* stream = dynamic_cast<VELOMAVideoMediaStream*>(reader->GetStreams()[0]);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->GetId(), HWOContainerReader::VIDEO_STREAM_ID);
+    EXPECT_EQ(stream->GetMediaStreamSubtype(), kSubtypeFourCC);
+    EXPECT_EQ(stream->GetFourCCCode(), KYV2_Payload_FOURCC_CODE);
+    EXPECT_EQ(stream->GetNumberOfSamples(), 3u);
+    EXPECT_EQ(stream->GetNumberOfSamplesPerSecond().Numerator(), 25u);
+    EXPECT_EQ(stream->GetNumberOfSamplesPerSecond().Denominator(), 1u);
+    EXPECT_EQ(stream->GetPixelWidth(), 64u);
+    EXPECT_EQ(stream->GetPixelHeight(), 48u);
+    EXPECT_EQ(stream->GetDisplayWidth(), 60u);
+    EXPECT_EQ(stream->GetDisplayHeight(), 44u);
+    EXPECT_EQ(stream->GetPixelCropLeft(), 1u);
+    EXPECT_EQ(stream->GetPixelCropTop(), 2u);
+    EXPECT_EQ(stream->GetPixelAspectRatioNumerator(), 1u);
+    EXPECT_EQ(stream->GetPixelAspectRatioDenominator(), 1u);
+    EXPECT_EQ(stream->GetVideoInterlaceMode(), 2);
+    // The version-2 record, byte for byte: version, depth, block widths, flag, scale, default,
+    // method, format version 1, reserved words.
+    Bytes record;
+    for (uint32_t v : {2u, 24u, 16u, 4u}) mediatest::AppendLE32(record, v);
+    record.push_back(1);
+    for (uint32_t v : {2u, 2u, 1u, 1u, 0u, 0u}) mediatest::AppendLE32(record, v);
+    EXPECT_EQ(stream->GetCodecPrivateData(), record);
+    EXPECT_FALSE(reader->IsStillImage());
+}
+
+TEST(HWOContainerReader, ZoomValueGivesFlagScaleAndDefault) {
+    struct Case {
+        uint32_t zoom;
+        bool flag;
+        unsigned int scaleWord, defaultWord;
+    };
+    for (const Case& c : {Case{0, false, 0, 1}, Case{1, true, 2, 1}, Case{2, true, 2, 2}, Case{4, true, 4, 4},
+                          Case{8, true, 8, 8}}) {
+        HwoHeader header;
+        header.zoom = c.zoom;
+        auto reader = ReaderOver({mediatest::WriteHwo(header, mediatest::HwoFrames({1}))});
+        auto* stream = dynamic_cast<VELOMAVideoMediaStream*>(reader->GetStreams()[0]);
+        Bytes record = stream->GetCodecPrivateData();
+        EXPECT_EQ(record[16] != 0, c.flag) << c.zoom;
+        EXPECT_EQ(GetLE32(&record[17]), c.scaleWord) << c.zoom;
+        EXPECT_EQ(GetLE32(&record[21]), c.defaultWord) << c.zoom;
+    }
+    for (uint32_t bad : {3u, 16u, 0xFFFFFFFFu}) {
+        HwoHeader header;
+        header.zoom = bad;
+        ExpectFailure<exception>([&] { ReaderOver({mediatest::WriteHwo(header, mediatest::HwoFrames({1}))}); },
+                                 L"Invalid zoom value (in Global_header_type.reserved)", "HWOContainerReader", 52);
+    }
+}
+
+TEST(VideoParser, HeaderChecks) {
+    auto parse = [](HwoHeader header) { ParserOver(mediatest::WriteHwo(header, mediatest::HwoFrames({1}))); };
+    HwoHeader noFrames;
+    noFrames.frameCount = 0;
+    ExpectFailure<data_exception>([&] { parse(noFrames); }, L"No frames", "ParseHeader", 65);
+    HwoHeader edge;
+    edge.frameWidth = 16384;
+    edge.frameHeight = 16384;
+    EXPECT_NO_THROW(parse(edge));
+    HwoHeader wide;
+    wide.frameWidth = 16385;
+    ExpectFailure<data_exception>([&] { parse(wide); }, L"Frame width too big", "ParseHeader", 66);
+    HwoHeader tall;
+    tall.frameHeight = 16385;
+    ExpectFailure<data_exception>([&] { parse(tall); }, L"Frame height too big", "ParseHeader", 67);
+    HwoHeader stillRate;
+    stillRate.rateNumerator = 0;
+    ExpectFailure<data_exception>([&] { parse(stillRate); }, L"Invalid frame rate (numerator is 0)", "ParseHeader");
+    ExpectFailure<bad_pointer_exception>([] { VideoParser parser(nullptr); }, L"byteStream cannot be null",
+                                         "VideoParser", 17);
+    auto* moved = new ReadOnlyMemoryByteStream(mediatest::WriteHwo(HwoHeader(), mediatest::HwoFrames({1})));
+    std::unique_ptr<ReadOnlyMemoryByteStream> owned(moved);
+    moved->SetPosition(1ull);
+    ExpectFailure<exception>([&] { VideoParser parser(moved); }, L"Current position not at start of file/header",
+                             "ParseHeader", 52);
+}
+
+TEST(VideoParser, ADenominatorOfZeroReadsAsOne) {
+    HwoHeader header;
+    header.rateNumerator = 30;
+    header.rateDenominator = 0;
+    auto reader = ReaderOver({mediatest::WriteHwo(header, mediatest::HwoFrames({1}))});
+    Ratio<unsigned int> rate = reader->GetStreams()[0]->GetNumberOfSamplesPerSecond();
+    EXPECT_EQ(rate.Numerator(), 30u);
+    EXPECT_EQ(rate.Denominator(), 1u);
+    auto* parser = static_cast<VideoParser*>(reader->GetMediaStreamReader(*reader->GetStreams()[0]));
+    EXPECT_EQ(parser->GetFrameRateDenominator(), 0u);
+    EXPECT_EQ(parser->GetFrameDuration().TotalNanoseconds(), 33333333u);
+}
+
+TEST(VideoParser, HandsOutEveryFrameWithNumberTimeAndZeroedSlack) {
+    std::vector<Bytes> frames = {mediatest::HwoFrame(1, 11, 1), mediatest::HwoFrame(0, 20, 2),
+                                 mediatest::HwoFrame(2, 7, 3)};
+    auto parser = ParserOver(mediatest::WriteHwo(HwoHeader(), frames));
+    for (size_t i = 0; i < frames.size(); ++i) {
+        auto sample = Next(*parser);
+        ASSERT_NE(sample, nullptr);
+        const size_t padded = frames[i].size() + frames[i].size() % 2;
+        EXPECT_EQ(sample->GetNumber(), i + 1);
+        EXPECT_EQ(sample->GetTimeStamp().TotalNanoseconds(), i * 40000000u);
+        EXPECT_EQ(sample->GetDuration().TotalNanoseconds(), 40000000u);
+        EXPECT_EQ(sample->IsKeyFrame(), i == 0);
+        EXPECT_EQ(sample->GetCopyMode(), kCopyModeAdopted);
+        ASSERT_EQ(sample->GetDataSize(), padded + 4);  // an odd frame of S bytes hands out S + 5
+        const unsigned char* data = sample->GetData();
+        EXPECT_EQ(Bytes(data, data + frames[i].size()), frames[i]);
+        EXPECT_EQ(Bytes(data + padded, data + padded + 4), Bytes(4, 0));
+    }
+    EXPECT_EQ(parser->GetNextSample(), nullptr);
+    EXPECT_EQ(parser->GetNextSample(), nullptr);
+    EXPECT_TRUE(parser->IsEndOfStream());
+}
+
+TEST(VideoParser, PositionsOnTheKeyFrameAtOrBeforeTheTime) {
+    //                                 1  2  3  4  5  6  7  8  9  10
+    const std::vector<uint8_t> types = {1, 0, 0, 0, 1, 0, 0, 2, 1, 0};
+    auto parser = ParserOver(mediatest::WriteHwo(HwoHeader(), mediatest::HwoFrames(types)));
+    struct Case {
+        double seconds;
+        unsigned long long number;
+    };
+    for (const Case& c : {Case{0.25, 5}, Case{0.0, 1}, Case{0.39, 9}, Case{0.16, 5}, Case{0.15, 1}, Case{100.0, 9},
+                          Case{0.06, 1}}) {
+        parser->SetPosition(Seconds(c.seconds));
+        auto sample = Next(*parser);
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(sample->GetNumber(), c.number) << c.seconds;
+        EXPECT_EQ(sample->GetTimeStamp().TotalNanoseconds(), (c.number - 1) * 40000000u) << c.seconds;
+        EXPECT_TRUE(sample->IsKeyFrame());
+        auto following = Next(*parser);
+        ASSERT_NE(following, nullptr);
+        EXPECT_EQ(following->GetNumber(), c.number + 1);
+    }
+    ASSERT_EQ(parser->GetTableOfContents().size(), 10u);  // seeking back never duplicated an entry
+    EXPECT_EQ(parser->GetTableOfContents()[7].frameType, 2);
+    EXPECT_EQ(parser->GetTableOfContents()[0].position, 72u);
+}
+
+TEST(VideoParser, PositioningStopsAtTheEndOfAShortStream) {
+    HwoHeader header;
+    header.frameCount = 40;  // more than the file holds
+    auto parser = ParserOver(mediatest::WriteHwo(header, mediatest::HwoFrames({1, 0, 1, 0, 0})));
+    parser->SetPosition(Seconds(1.2));
+    auto sample = Next(*parser);
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->GetNumber(), 3u);  // the last key frame found
+    EXPECT_EQ(parser->GetTableOfContents().size(), 5u);
+}
+
+TEST(VideoParser, PositioningWithoutAKeyFrameSettlesOnTheFirstFrame) {
+    auto parser = ParserOver(mediatest::WriteHwo(HwoHeader(), mediatest::HwoFrames({0, 0, 0, 2})));
+    parser->SetPosition(Seconds(0.1));
+    auto sample = Next(*parser);
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->GetNumber(), 1u);
+}
+
+TEST(VideoParser, ChunkSizesAreCheckedBeforeAnythingIsAllocated) {
+    struct Case {
+        uint32_t size;
+        const wchar_t* message;
+    };
+    for (const Case& c : {Case{0, L"Chunk size is too small"}, Case{1, L"Chunk size is too small"},
+                          Case{0xFFFFFFFFu, L"Chunk size is beyond the end of the stream"},
+                          Case{0x7FFFFFFFu, L"Chunk size is beyond the end of the stream"},
+                          Case{31, L"Chunk size is beyond the end of the stream"}}) {
+        Bytes file = mediatest::WriteHwo(HwoHeader(), {mediatest::HwoFrame(1, 30, 1)});
+        mediatest::PutLE32(file, 76, c.size);
+        for (bool partialReads : {false, true}) {
+            auto parser = ParserOver(file, partialReads);
+            ResetLargestMediaAllocation();
+            ExpectFailure<data_exception>([&] { parser->GetNextSample(); }, c.message, "GetNextSample");
+            ExpectFailure<data_exception>([&] { parser->SetPosition(Seconds(1)); }, c.message, "GetNextSample");
+            EXPECT_LE(LargestMediaAllocation(), file.size());
+        }
+    }
+}
+
+TEST(VideoParser, DamagedChunksFailWithTheirErrors) {
+    Bytes file = mediatest::WriteHwo(HwoHeader(), mediatest::HwoFrames({1, 0}));
+    Bytes wrongId = file;
+    wrongId[72] = 'X';
+    ExpectFailure<data_exception>([&] { ParserOver(wrongId)->GetNextSample(); }, L"Riff Id is not 'PICT'",
+                                  "GetNextSample", 121);
+    // Cut inside the second chunk's payload: the first frame still comes out.
+    Bytes cutPayload(file.begin(), file.end() - 3);
+    for (bool partialReads : {false, true}) {
+        auto parser = ParserOver(cutPayload, partialReads);
+        EXPECT_NE(Next(*parser), nullptr);
+        ExpectFailure<data_exception>([&] { parser->GetNextSample(); }, L"Chunk size is beyond the end of the stream");
+    }
+    // Cut inside the second chunk's header.
+    const size_t secondChunk = 72 + 8 + 40;
+    Bytes cutHeader(file.begin(), file.begin() + secondChunk + 5);
+    auto lenient = ParserOver(cutHeader, true);
+    EXPECT_NE(Next(*lenient), nullptr);
+    ExpectFailure<io_exception>([&] { lenient->GetNextSample(); }, L"Bytes read not equal to chunk header size",
+                                "GetNextSample", 116);
+    auto strict = ParserOver(cutHeader, false);
+    EXPECT_NE(Next(*strict), nullptr);
+    ExpectFailure<partial_read_exception>([&] { strict->GetNextSample(); },
+                                          L"Number of bytes read different than requested");
+}
+
+TEST(VideoParser, AFailedFrameAllocationThrowsOutOfMemory) {
+    auto parser = ParserOver(mediatest::WriteHwo(HwoHeader(), {mediatest::HwoFrame(1, 300, 1)}));
+    SetMediaAllocationLimit(100);
+    ExpectFailure<out_of_memory_exception>([&] { parser->GetNextSample(); }, L"Failed to malloc frame data",
+                                           "GetNextSample", 157);
+    SetMediaAllocationLimit(0);
+}
+
+TEST(HWOContainerReader, LegacyStreamWithWaveCompanion) {
+    mediatest::WaveFormat format;
+    const Bytes wave = mediatest::PcmWave(format, 176400 * 2 + 1000);
+    const Bytes hwo = mediatest::WriteHwo(HwoHeader(), mediatest::HwoFrames({1, 0, 0, 1}));
+    auto reader = ReaderOver({hwo, wave});
+    ASSERT_EQ(reader->GetNumberOfMediaStreams(), 2u);
+    IMediaStream& video = *reader->GetStreams()[0];
+    auto* audio = dynamic_cast<AudioMediaStream*>(reader->GetStreams()[1]);
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->GetId(), HWOContainerReader::AUDIO_STREAM_ID);
+    EXPECT_EQ(audio->GetMediaStreamSubtype(), kSubtypeWAVE);
+    EXPECT_EQ(audio->GetFourCCCode(), 0u);
+    EXPECT_EQ(audio->GetNumberOfSamplesPerSecond().Numerator(), 44100u);
+    EXPECT_EQ(audio->GetNumberOfSamplesPerSecond().Denominator(), 1u);
+    EXPECT_EQ(audio->GetNumberOfSamples(), 88200u);  // whole seconds of the file
+    Bytes formatBlock = mediatest::FormatChunkData(format);
+    formatBlock.resize(18, 0);
+    EXPECT_EQ(audio->GetCodecPrivateData(), formatBlock);
+
+    IMediaStreamReader* videoReader = reader->GetMediaStreamReader(video);
+    IMediaStreamReader* audioReader = reader->GetMediaStreamReader(*audio);
+    EXPECT_EQ(videoReader, reader->GetMediaStreamReader(video));  // the same parser on every call
+    EXPECT_EQ(&videoReader->GetMediaStream(), &video);
+    EXPECT_EQ(&audioReader->GetMediaStream(), audio);
+    std::unique_ptr<IMediaSample> piece(audioReader->GetNextSample());
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(piece->GetDataSize(), 176400u);
+    EXPECT_EQ(Bytes(piece->GetData(), piece->GetData() + 176400), Bytes(wave.begin() + 44, wave.begin() + 44 + 176400));
+    std::unique_ptr<IMediaSample> frame(videoReader->GetNextSample());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetNumber(), 1u);
+
+    SubtitleMediaStream subtitle(9, kSubtypeWAVE, 0, Ratio<unsigned int>(0, 1), {}, 0);
+    ExpectFailure<exception>([&] { reader->GetMediaStreamReader(subtitle); }, L"Unexpected IMediaStream",
+                             "GetMediaStreamReader", 181);
+}
+
+TEST(HWOContainerReader, StreamsFollowTheOrderOfTheByteStreams) {
+    const Bytes wave = mediatest::PcmWave(mediatest::WaveFormat(), 1000);
+    const Bytes hwo = mediatest::WriteHwo(HwoHeader(), mediatest::HwoFrames({1}));
+    auto waveFirst = ReaderOver({wave, hwo});
+    ASSERT_EQ(waveFirst->GetNumberOfMediaStreams(), 2u);
+    EXPECT_NE(dynamic_cast<AudioMediaStream*>(waveFirst->GetStreams()[0]), nullptr);
+    EXPECT_NE(dynamic_cast<VELOMAVideoMediaStream*>(waveFirst->GetStreams()[1]), nullptr);
+    EXPECT_TRUE(waveFirst->IsStillImage());  // one frame
+    auto loneWave = ReaderOver({wave});
+    ASSERT_EQ(loneWave->GetNumberOfMediaStreams(), 1u);
+    EXPECT_FALSE(loneWave->IsStillImage());
+    ExpectFailure<exception>([&] { loneWave->GetMediaStreamReader(*waveFirst->GetStreams()[1]); },
+                             L"Unexpected IMediaStream");
+}
+
+TEST(HWOContainerReader, ListRefusals) {
+    ExpectFailure<data_exception>([] { HWOContainerReader reader({}); }, L"Byte stream is empty", "HWOContainerReader",
+                                  27);
+    ExpectFailure<data_exception>([] { ReaderOver({Bytes(200, 0x33)}); }, L"No video streams found",
+                                  "HWOContainerReader", 124);
+}
+
+TEST(HWOContainerReader, OwnsEveryByteStreamOnceMadeAndNoneWhenItFails) {
+    int deletions = 0;
+    const Bytes hwo = mediatest::WriteHwo(HwoHeader(), mediatest::HwoFrames({1}));
+    const Bytes wave = mediatest::PcmWave(mediatest::WaveFormat(), 1000);
+    {
+        HWOContainerReader reader({new mediatest::TrackedStream(hwo, deletions),
+                                   new mediatest::TrackedStream(wave, deletions),
+                                   new mediatest::TrackedStream(Bytes(200, 1), deletions),
+                                   new mediatest::TrackedStream(hwo, deletions)});
+        EXPECT_EQ(reader.GetNumberOfMediaStreams(), 2u);  // one parser of each kind
+        EXPECT_EQ(deletions, 0);
+    }
+    EXPECT_EQ(deletions, 4);
+
+    deletions = 0;
+    HwoHeader bad;
+    bad.zoom = 3;
+    std::vector<IByteStream*> streams = {new mediatest::TrackedStream(wave, deletions),
+                                         new mediatest::TrackedStream(mediatest::WriteHwo(bad, mediatest::HwoFrames({1})), deletions)};
+    ExpectFailure<exception>([&] { HWOContainerReader reader(streams); },
+                             L"Invalid zoom value (in Global_header_type.reserved)");
+    EXPECT_EQ(deletions, 0);
+    std::vector<IByteStream*> withNull = {streams[0], nullptr};
+    ExpectFailure<bad_pointer_exception>([&] { HWOContainerReader reader(withNull); }, L"byteStreams[i] cannot be null",
+                                         "HWOContainerReader", 31);
+    EXPECT_EQ(deletions, 0);
+    for (IByteStream* stream : streams) delete stream;
+    EXPECT_EQ(deletions, 2);
+}
