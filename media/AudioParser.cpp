@@ -182,8 +182,11 @@ IMediaSample* AudioParser::GetNextSample() {
 
 void AudioParser::SetPosition(Time time) {
     if (time > m_fileDuration) time = m_fileDuration;
-    if (time == m_currentTime) return;
-    MoveToChunkOffset(BufferSizeFromAudioDuration(Format(), time));
+    // The current time alone cannot tell whether the data is already there: pieces shorter than
+    // a second add nothing to it, so after the last piece of a short file it still reads 0.
+    const uint64_t offset = BufferSizeFromAudioDuration(Format(), time);
+    if (time == m_currentTime && offset == m_chunk.DataSize() - m_bytesRemaining) return;
+    MoveToChunkOffset(offset);
     m_currentTime = time;
 }
 

@@ -100,15 +100,27 @@ TEST(AudioParser, PositionsByTime) {
     piece.reset(parser->GetNextSample());
     EXPECT_EQ(piece->GetTimeStamp().TotalSeconds(), 2.0);
     EXPECT_EQ(piece->GetData()[0], file[44 + 352800]);
-    const unsigned int remaining = parser->BytesRemainingInChunk();
-    parser->SetPosition(Seconds(2));  // the current time: nothing moves
-    EXPECT_EQ(parser->BytesRemainingInChunk(), remaining);
+    parser->SetPosition(Seconds(2));  // the last piece lasted "0 s": back to its start
+    EXPECT_EQ(parser->BytesRemainingInChunk(), 88200u);
+    parser->SetPosition(Seconds(1));
+    parser->SetPosition(Seconds(1));  // the current time: nothing moves
+    EXPECT_EQ(parser->BytesRemainingInChunk(), 441000u - 176400u);
     EXPECT_EQ(AudioParser::BufferSizeFromAudioDuration(parser->Format(), Seconds(0.3)), 52920u);
     WaveFormat odd;
     odd.avgBytesPerSec = 10;
     odd.blockAlign = 4;
     auto oddParser = ParserOver(mediatest::PcmWave(odd, 100));
     EXPECT_EQ(AudioParser::BufferSizeFromAudioDuration(oddParser->Format(), Seconds(0.5)), 8u);  // 5 up to 8
+}
+
+TEST(AudioParser, PositioningAfterTheLastPieceOfAShortFileGoesBack) {
+    const Bytes file = mediatest::PcmWave(WaveFormat(), 176400 / 2);  // half a second: the piece lasts "0 s"
+    auto parser = ParserOver(file);
+    ASSERT_EQ(ReadAll(*parser).size(), 1u);
+    parser->SetPosition(Seconds(0));
+    std::vector<Piece> again = ReadAll(*parser);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].size, 88200u);
 }
 
 TEST(AudioParser, FormatBlocksArriveWholeAndAtLeastEighteenBytes) {
