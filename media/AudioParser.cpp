@@ -15,7 +15,8 @@ namespace KYV {
 void AudioParser::FreeDeleter::operator()(unsigned char* p) const { std::free(p); }
 
 AudioParser::AudioParser(IByteStream* byteStream) : m_byteStream(byteStream) {
-    if (byteStream == nullptr) media_throw<bad_pointer_exception>(L"byteStream cannot be null", "AudioParser", 66);
+    if (byteStream == nullptr)
+        media_throw<bad_pointer_exception>(L"byteStream cannot be null", "AudioParser", 66);
     m_fileSize = file_size(*byteStream);
     ReadRiffHeader();
     ParseWAVEHeader();
@@ -30,14 +31,15 @@ IByteStream* AudioParser::ReleaseByteStream() {
 }
 
 IMediaStream& AudioParser::GetMediaStream() {
-    if (m_mediaStream == nullptr) media_throw<exception>(L"Media stream not initialize", "GetMediaStream", 485);
+    if (m_mediaStream == nullptr)
+        media_throw<exception>(L"Media stream not initialize", "GetMediaStream", 485);
     return *m_mediaStream;
 }
 
 void AudioParser::ReadExactly(unsigned char* buffer, uint64_t length, const char* function) {
     if (m_byteStream->Read(buffer, length) != length) {
-        media_throw<partial_read_exception>(L"Bytes read not equal to requested size -- truncated or corrupt file",
-                                            function, __LINE__);
+        media_throw<partial_read_exception>(
+            L"Bytes read not equal to requested size -- truncated or corrupt file", function, __LINE__);
     }
 }
 
@@ -94,14 +96,15 @@ void AudioParser::MoveToChunkOffset(uint64_t offset) {
 
 uint64_t AudioParser::ReadDataFromChunk(unsigned char* buffer, uint64_t length) {
     if (length > m_bytesRemaining) {
-        media_throw<cant_read_stream_exception>(L"Read length greater than bytes remaining", "ReadDataFromChunk",
-                                                249);
+        media_throw<cant_read_stream_exception>(L"Read length greater than bytes remaining",
+                                                "ReadDataFromChunk", 249);
     }
     const uint64_t got = m_byteStream->Read(buffer, length);
     m_bytesRemaining -= static_cast<uint32_t>(std::min<uint64_t>(got, m_bytesRemaining));
     if (got != length) {
-        media_throw<partial_read_exception>(L"Bytes read not equal to requested size -- truncated or corrupt file",
-                                            "ReadDataFromChunk", __LINE__);
+        media_throw<partial_read_exception>(
+            L"Bytes read not equal to requested size -- truncated or corrupt file", "ReadDataFromChunk",
+            __LINE__);
     }
     return got;
 }
@@ -123,10 +126,11 @@ void AudioParser::ParseWAVEHeader() {
 }
 
 void AudioParser::ReadFormatBlock() {
-    if (m_chunk.FourCC() != ckid_WAVE_FMT) media_throw<data_exception>(L"Chunk is wrong type", "ReadFormatBlock", 328);
+    if (m_chunk.FourCC() != ckid_WAVE_FMT)
+        media_throw<data_exception>(L"Chunk is wrong type", "ReadFormatBlock", 328);
     if (m_format) {
-        media_throw<variable_already_initialized_exception>(L"wave format already initialized", "ReadFormatBlock",
-                                                            329);
+        media_throw<variable_already_initialized_exception>(L"wave format already initialized",
+                                                            "ReadFormatBlock", 329);
     }
     const uint32_t dataSize = m_chunk.DataSize();
     if (dataSize < 16) media_throw<data_exception>(L"Chunk is too small", "ReadFormatBlock", 338);
@@ -144,7 +148,8 @@ void AudioParser::ReadFormatBlock() {
     if (format->nBlockAlign == 0)
         media_throw<data_exception>(L"Invalid wave format (nBlockAlign is 0)", "ReadFormatBlock", __LINE__);
     if (format->nAvgBytesPerSec == 0)
-        media_throw<data_exception>(L"Invalid wave format (nAvgBytesPerSec is 0)", "ReadFormatBlock", __LINE__);
+        media_throw<data_exception>(L"Invalid wave format (nAvgBytesPerSec is 0)", "ReadFormatBlock",
+                                    __LINE__);
     m_format = std::move(block);
     m_formatSize = blockSize;
 }
@@ -157,7 +162,8 @@ Time AudioParser::AudioDurationFromBufferSize(const WAVEFORMATEX* format, uint64
 uint64_t AudioParser::BufferSizeFromAudioDuration(const WAVEFORMATEX* format, Time duration) {
     const double bytes = static_cast<double>(format->nAvgBytesPerSec) * duration.TotalSeconds();
     uint64_t size = bytes > 0 ? static_cast<uint64_t>(bytes) : 0;
-    if (format->nBlockAlign != 0 && size % format->nBlockAlign != 0) size += format->nBlockAlign - size % format->nBlockAlign;
+    if (format->nBlockAlign != 0 && size % format->nBlockAlign != 0)
+        size += format->nBlockAlign - size % format->nBlockAlign;
     return size;
 }
 
@@ -167,14 +173,14 @@ IMediaSample* AudioParser::GetNextSample() {
     if (IsEndOfStream()) return nullptr;
     const WAVEFORMATEX* format = Format();
     // Computed in 64 bits: a rate near 4 GiB must not wrap to a piece of nothing.
-    const uint64_t piece = std::min<uint64_t>(AlignUp<uint64_t>(format->nAvgBytesPerSec, format->nBlockAlign),
-                                              m_bytesRemaining);
+    const uint64_t piece =
+        std::min<uint64_t>(AlignUp<uint64_t>(format->nAvgBytesPerSec, format->nBlockAlign), m_bytesRemaining);
     std::unique_ptr<unsigned char, FreeDeleter> buffer(static_cast<unsigned char*>(media_malloc(piece)));
     if (!buffer) media_throw<out_of_memory_exception>(L"pData is null", "GetNextSample", 463);
     ReadDataFromChunk(buffer.get(), piece);
     const Time duration = AudioDurationFromBufferSize(format, piece);
-    IMediaSample* sample = new BaseMediaSample(m_currentTime, duration, 0, true, static_cast<unsigned int>(piece),
-                                               buffer.get(), kCopyModeAdopted);
+    IMediaSample* sample = new BaseMediaSample(
+        m_currentTime, duration, 0, true, static_cast<unsigned int>(piece), buffer.get(), kCopyModeAdopted);
     buffer.release();  // the sample owns it now
     m_currentTime += duration;
     return sample;

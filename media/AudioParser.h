@@ -10,8 +10,8 @@
 
 namespace KYV {
 
-constexpr unsigned int RIFF_CHUNK_SIZE = 8;   // a chunk header
-constexpr unsigned int RIFF_LIST_SIZE = 12;   // the RIFF header
+constexpr unsigned int RIFF_CHUNK_SIZE = 8;  // a chunk header
+constexpr unsigned int RIFF_LIST_SIZE = 12;  // the RIFF header
 constexpr uint32_t ckid_WAVE_FILE = MakeFourCC('W', 'A', 'V', 'E');
 constexpr uint32_t ckid_WAVE_FMT = MakeFourCC('f', 'm', 't', ' ');
 constexpr uint32_t ckid_WAVE_DATA = MakeFourCC('d', 'a', 't', 'a');
@@ -66,7 +66,9 @@ public:
     CRiffChunk Chunk() const { return m_chunk; }
     uint32_t BytesRemainingInChunk() const { return m_bytesRemaining; }
     // The chunk's data size made even, plus its header.
-    uint64_t ChunkActualSize() const { return ((uint64_t{m_chunk.DataSize()} + 1) & ~uint64_t{1}) + RIFF_CHUNK_SIZE; }
+    uint64_t ChunkActualSize() const {
+        return ((uint64_t{m_chunk.DataSize()} + 1) & ~uint64_t{1}) + RIFF_CHUNK_SIZE;
+    }
 
     IMediaStream& GetMediaStream() override;
     void SetMediaStream(IMediaStream& stream) { m_mediaStream = &stream; }

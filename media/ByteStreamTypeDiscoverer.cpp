@@ -14,7 +14,8 @@ bool BytesAt(const unsigned char* buffer, unsigned int offset, const char* text,
 }  // namespace
 
 KYVByteStreamType ByteStreamTypeDiscoverer::GetByteStreamType(IByteStream* byteStream) {
-    if (byteStream == nullptr) media_throw<bad_pointer_exception>(L"byteStream cannot be null", "GetByteStreamType", 8);
+    if (byteStream == nullptr)
+        media_throw<bad_pointer_exception>(L"byteStream cannot be null", "GetByteStreamType", 8);
     return GetByteStreamType(*byteStream);
 }
 
@@ -48,7 +49,9 @@ bool ByteStreamTypeDiscoverer::IsContainerXMLHeaderFile(const unsigned char* buf
     return BytesAt(buffer, 22, "<ZUNK>", 6);
 }
 
-bool ByteStreamTypeDiscoverer::IsBitmapByteStream(const unsigned char* buffer) { return BytesAt(buffer, 0, "BM", 2); }
+bool ByteStreamTypeDiscoverer::IsBitmapByteStream(const unsigned char* buffer) {
+    return BytesAt(buffer, 0, "BM", 2);
+}
 
 bool ByteStreamTypeDiscoverer::IsWaveByteStream(const unsigned char* buffer) {
     return BytesAt(buffer, 8, "WAVE", 4);

@@ -15,7 +15,8 @@ HWOContainerReader::HWOContainerReader(std::vector<IByteStream*> byteStreams) {
     try {
         for (IByteStream* byteStream : byteStreams) {
             if (byteStream == nullptr)
-                media_throw<bad_pointer_exception>(L"byteStreams[i] cannot be null", "HWOContainerReader", 31);
+                media_throw<bad_pointer_exception>(L"byteStreams[i] cannot be null", "HWOContainerReader",
+                                                   31);
             const KYVByteStreamType kind = ByteStreamTypeDiscoverer::GetByteStreamType(*byteStream);
             if (kind == kByteStreamLegacyHWO && m_videoParser == nullptr) {
                 AddVideoStream(byteStream);
@@ -25,7 +26,8 @@ HWOContainerReader::HWOContainerReader(std::vector<IByteStream*> byteStreams) {
                 m_unusedByteStreams.push_back(byteStream);
             }
         }
-        if (m_streams.empty()) media_throw<data_exception>(L"No video streams found", "HWOContainerReader", 124);
+        if (m_streams.empty())
+            media_throw<data_exception>(L"No video streams found", "HWOContainerReader", 124);
     } catch (...) {
         ReleaseAll();
         throw;
@@ -62,7 +64,8 @@ void HWOContainerReader::AddVideoStream(IByteStream* byteStream) {
     const Global_header_type header = m_videoParser->GetHeader();
     const uint32_t zoom = header.reserved;
     if (zoom != 0 && zoom != 1 && zoom != 2 && zoom != 4 && zoom != 8) {
-        media_throw<exception>(L"Invalid zoom value (in Global_header_type.reserved)", "HWOContainerReader", 52);
+        media_throw<exception>(L"Invalid zoom value (in Global_header_type.reserved)", "HWOContainerReader",
+                               52);
     }
     const unsigned char zoomEncoded = zoom != 0 ? 1 : 0;
     const uint32_t zoomScale = zoom == 0 ? 0 : zoom == 1 ? 2 : zoom;
@@ -74,9 +77,9 @@ void HWOContainerReader::AddVideoStream(IByteStream* byteStream) {
     const uint16_t denominator = header.frame_rate_denominator == 0 ? 1 : header.frame_rate_denominator;
     auto stream = std::make_unique<VELOMAVideoMediaStream>(
         VIDEO_STREAM_ID, kSubtypeFourCC, header.frame_count,
-        Ratio<unsigned int>(header.frame_rate_numerator, denominator), header.display_width, header.display_height,
-        header.frame_width, header.frame_height, header.crop_top, header.crop_left, 1, 1,
-        kVideoInterlaceModeProgressive, record, KYV2_Payload_FOURCC_CODE);
+        Ratio<unsigned int>(header.frame_rate_numerator, denominator), header.display_width,
+        header.display_height, header.frame_width, header.frame_height, header.crop_top, header.crop_left, 1,
+        1, kVideoInterlaceModeProgressive, record, KYV2_Payload_FOURCC_CODE);
     m_videoParser->SetMediaStream(*stream);
     m_streams.push_back(stream.get());
     stream.release();
@@ -90,8 +93,9 @@ void HWOContainerReader::AddAudioStream(IByteStream* byteStream) {
     // Whole seconds of the file duration, so a fraction of a second is not counted.
     const auto samples = static_cast<unsigned long long>(static_cast<double>(format->nSamplesPerSec) *
                                                          m_audioParser->FileDuration().TotalSeconds());
-    auto stream = std::make_unique<AudioMediaStream>(AUDIO_STREAM_ID, kSubtypeWAVE, samples,
-                                                     Ratio<unsigned int>(format->nSamplesPerSec, 1), formatBlock, 0);
+    auto stream =
+        std::make_unique<AudioMediaStream>(AUDIO_STREAM_ID, kSubtypeWAVE, samples,
+                                           Ratio<unsigned int>(format->nSamplesPerSec, 1), formatBlock, 0);
     m_audioParser->SetMediaStream(*stream);
     m_streams.push_back(stream.get());
     stream.release();

@@ -39,11 +39,14 @@ private:
 
 }  // namespace
 
-IMediaContainerReader* MediaContainerFactory::CreateMediaContainerReader(std::vector<IByteStream*> byteStreams) {
-    if (byteStreams.empty()) media_throw<data_exception>(L"Byte stream is empty", "CreateMediaContainerReader", 13);
+IMediaContainerReader* MediaContainerFactory::CreateMediaContainerReader(
+    std::vector<IByteStream*> byteStreams) {
+    if (byteStreams.empty())
+        media_throw<data_exception>(L"Byte stream is empty", "CreateMediaContainerReader", 13);
     LeftoverByteStreams leftovers(byteStreams);
     if (byteStreams[0] == nullptr)
-        media_throw<bad_pointer_exception>(L"byteStreams[0] cannot be null", "CreateMediaContainerReader", 18);
+        media_throw<bad_pointer_exception>(L"byteStreams[0] cannot be null", "CreateMediaContainerReader",
+                                           18);
     const KYVByteStreamType kind = ByteStreamTypeDiscoverer::GetByteStreamType(*byteStreams[0]);
     for (const ReaderKind& row : kReaderKinds) {
         if (row.kind == kind) return row.make(byteStreams);

@@ -35,7 +35,8 @@ void Drain(IMediaStreamReader& reader) {
         // Touch the bytes the sample claims to hold.
         volatile unsigned char sink = 0;
         const unsigned char* bytes = sample->GetData();
-        for (unsigned int i = 0; bytes != nullptr && i < sample->GetDataSize(); i += 4096) sink = sink ^ bytes[i];
+        for (unsigned int i = 0; bytes != nullptr && i < sample->GetDataSize(); i += 4096)
+            sink = sink ^ bytes[i];
         delete sample;
     }
 }
@@ -91,7 +92,8 @@ int FuzzCodecPrivateData(const unsigned char* data, size_t size) {
     const std::vector<unsigned char> input(data, data + size);
     SwallowFamily([&] {
         std::vector<unsigned char> bytes(input);
-        std::unique_ptr<VelomaCodecPrivateData> record(VelomaCodecPrivateDataFactory::CreateVelomaCodecPrivateData(bytes));
+        std::unique_ptr<VelomaCodecPrivateData> record(
+            VelomaCodecPrivateDataFactory::CreateVelomaCodecPrivateData(bytes));
         const unsigned int values[] = {record->GetVersion(),       record->GetPixelDepth(),
                                        record->GetMaxBlockWidth(), record->GetMinBlockWidth(),
                                        record->GetZoomScale(),     record->GetZoomDefaultScale(),
@@ -106,15 +108,16 @@ int FuzzCodecPrivateData(const unsigned char* data, size_t size) {
         SwallowFamily([&] { record->SetCodecPrivateData(input); });
     });
     SwallowFamily([&] {
-        VELOMAVideoMediaStream stream(1, kSubtypeFourCC, 1, Ratio<unsigned int>(25, 1), 64, 48, 64, 48, 0, 0, 1, 1,
-                                      kVideoInterlaceModeProgressive, input, KYV2_Payload_FOURCC_CODE);
+        VELOMAVideoMediaStream stream(1, kSubtypeFourCC, 1, Ratio<unsigned int>(25, 1), 64, 48, 64, 48, 0, 0,
+                                      1, 1, kVideoInterlaceModeProgressive, input, KYV2_Payload_FOURCC_CODE);
         stream.GetScalingFeatures();
         stream.GetScalingRatio();
         std::unique_ptr<IMediaStream> copy(stream.Clone());
         std::vector<unsigned char> changed(input);
         if (!changed.empty()) changed.back() ^= 0xFF;
         SwallowFamily([&] { stream.SetCodecPrivateData(changed); });
-        SwallowFamily([&] { stream.SetCodecPrivateData(std::vector<unsigned char>(input.begin(), input.end() - 1)); });
+        SwallowFamily(
+            [&] { stream.SetCodecPrivateData(std::vector<unsigned char>(input.begin(), input.end() - 1)); });
         stream.GetVELOMACodecPrivateData()->GetZoomScale();
     });
     SwallowFamily([&] {

@@ -8,7 +8,7 @@ namespace KYV {
 namespace {
 std::atomic<unsigned long long> g_largestAllocation{0};
 std::atomic<unsigned long long> g_allocationLimit{0};
-}
+}  // namespace
 
 void* media_malloc(size_t size) {
     if (size == 0) return nullptr;
@@ -24,6 +24,8 @@ unsigned long long LargestMediaAllocation() { return g_largestAllocation.load(st
 
 void ResetLargestMediaAllocation() { g_largestAllocation.store(0, std::memory_order_relaxed); }
 
-void SetMediaAllocationLimit(unsigned long long limit) { g_allocationLimit.store(limit, std::memory_order_relaxed); }
+void SetMediaAllocationLimit(unsigned long long limit) {
+    g_allocationLimit.store(limit, std::memory_order_relaxed);
+}
 
 }  // namespace KYV

@@ -33,7 +33,8 @@ BaseMediaSample::BaseMediaSample(Time timeStamp, Time duration, unsigned long lo
 BaseMediaSample::BaseMediaSample(BaseMediaSample& source, CopyMode copyMode) {
     BaseMediaSample::CopyAttributes(source);
     std::unique_ptr<unsigned char, FreeDeleter> copy;
-    if (copyMode != kCopyModeBorrowed) copy.reset(CopyBuffer(source.GetData(), source.GetDataSize(), "BaseMediaSample"));
+    if (copyMode != kCopyModeBorrowed)
+        copy.reset(CopyBuffer(source.GetData(), source.GetDataSize(), "BaseMediaSample"));
     // Any owning mode is a copy of the bytes: adopting the source's buffer would give it two owners.
     BaseMediaSample::SetCopyMode(copyMode == kCopyModeBorrowed ? kCopyModeBorrowed : kCopyModeCopied);
     m_data = copyMode == kCopyModeBorrowed ? source.GetData() : copy.release();
@@ -44,11 +45,13 @@ BaseMediaSample::~BaseMediaSample() {
     m_data = nullptr;
 }
 
-unsigned char* BaseMediaSample::CopyBuffer(const unsigned char* data, unsigned int size, const char* function) {
+unsigned char* BaseMediaSample::CopyBuffer(const unsigned char* data, unsigned int size,
+                                           const char* function) {
     if (size == 0) return nullptr;
     if (data == nullptr) media_throw<bad_pointer_exception>(L"data cannot be null", function, __LINE__);
     auto* buffer = static_cast<unsigned char*>(media_malloc(size));
-    if (buffer == nullptr) media_throw<out_of_memory_exception>(L"Failed to allocate sample data", function, __LINE__);
+    if (buffer == nullptr)
+        media_throw<out_of_memory_exception>(L"Failed to allocate sample data", function, __LINE__);
     std::memcpy(buffer, data, size);
     return buffer;
 }
@@ -64,7 +67,8 @@ bool BaseMediaSample::OwnsBuffer() const {
     }
 }
 
-const LiberalVariant& BaseMediaSample::Lookup(MediaSampleAttributeID id, const char* function, int line) const {
+const LiberalVariant& BaseMediaSample::Lookup(MediaSampleAttributeID id, const char* function,
+                                              int line) const {
     auto it = m_attributes.find(id);
     if (it == m_attributes.end()) media_throw<exception>(L"Attribute not found", function, line);
     return it->second;
@@ -91,7 +95,8 @@ unsigned int BaseMediaSample::GetDataSize() const {
 }
 
 CopyMode BaseMediaSample::GetCopyMode() const {
-    return static_cast<CopyMode>(static_cast<int32_t>(static_cast<long long>(Lookup(kSampleCopyMode, "GetCopyMode", 103))));
+    return static_cast<CopyMode>(
+        static_cast<int32_t>(static_cast<long long>(Lookup(kSampleCopyMode, "GetCopyMode", 103))));
 }
 
 LiberalVariant BaseMediaSample::GetAttributeValue(MediaSampleAttributeID id) const {
@@ -158,7 +163,8 @@ void BaseMediaSample::SetAttributeValue(MediaSampleAttributeID id, LiberalVarian
 }
 
 void BaseMediaSample::CopyAttributes(IMediaSample& source) {
-    for (MediaSampleAttributeID id : source.GetAttributeIdList()) SetAttributeValue(id, source.GetAttributeValue(id));
+    for (MediaSampleAttributeID id : source.GetAttributeIdList())
+        SetAttributeValue(id, source.GetAttributeValue(id));
 }
 
 }  // namespace KYV

@@ -12,18 +12,18 @@
 namespace KYV {
 
 enum MediaSampleAttributeID : int32_t {
-    kSampleTimeStamp = 0,         // 64-bit integer: total nanoseconds
-    kSampleDuration = 1,          // 64-bit integer: total nanoseconds
-    kSampleNumber = 2,            // video frames count from 1; WAVE audio pieces carry 0
-    kSampleKeyFrame = 4,          // integer 0 or 1
-    kSampleDataSize = 5,          // integer, an unsigned 32-bit value
-    kSampleCopyMode = 6,          // integer, a CopyMode
-    kSampleDecodeTime = 7,        // real, milliseconds (decoding engine)
-    kSampleFrameType = 8,         // integer: 0 I-frame, 1 P-frame, 3 static carry-forward
-    kSampleDisplayFlag = 9,       // bool
-    kSampleCopyCallbackTime = 10, // real, milliseconds
-    kSampleDecoderThreadId = 11,  // integer
-    kSampleDecodeStart = 12,      // real, seconds on the decoding engine's clock
+    kSampleTimeStamp = 0,          // 64-bit integer: total nanoseconds
+    kSampleDuration = 1,           // 64-bit integer: total nanoseconds
+    kSampleNumber = 2,             // video frames count from 1; WAVE audio pieces carry 0
+    kSampleKeyFrame = 4,           // integer 0 or 1
+    kSampleDataSize = 5,           // integer, an unsigned 32-bit value
+    kSampleCopyMode = 6,           // integer, a CopyMode
+    kSampleDecodeTime = 7,         // real, milliseconds (decoding engine)
+    kSampleFrameType = 8,          // integer: 0 I-frame, 1 P-frame, 3 static carry-forward
+    kSampleDisplayFlag = 9,        // bool
+    kSampleCopyCallbackTime = 10,  // real, milliseconds
+    kSampleDecoderThreadId = 11,   // integer
+    kSampleDecodeStart = 12,       // real, seconds on the decoding engine's clock
 };
 
 // Who owns a sample's buffer. Ownership follows the copy mode held when the sample dies, so

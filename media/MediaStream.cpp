@@ -17,11 +17,12 @@ BaseMediaStream::BaseMediaStream(uint32_t id, MediaStreamSubtype subtype, unsign
 }
 
 BaseMediaStream::BaseMediaStream(const BaseMediaStream& other) : IMediaStream() {
-    for (const auto& entry : other.m_attributes) BaseMediaStream::SetAttributeValue(entry.first, entry.second.get());
+    for (const auto& entry : other.m_attributes)
+        BaseMediaStream::SetAttributeValue(entry.first, entry.second.get());
 }
 
-const LiberalVariant& BaseMediaStream::ReadValue(MediaStreamAttributeID id, const char* function, int absentLine,
-                                                 int kindLine) const {
+const LiberalVariant& BaseMediaStream::ReadValue(MediaStreamAttributeID id, const char* function,
+                                                 int absentLine, int kindLine) const {
     const MediaVariant* value = m_attributes.Find(id);
     if (value == nullptr) media_throw<exception>(L"Attribute not found", function, absentLine);
     if (value->type != MediaVariantType::LibVariant)
@@ -69,17 +70,22 @@ uint32_t BaseMediaStream::GetFourCCCode() const {
 }
 
 MediaStreamSubtype BaseMediaStream::GetMediaStreamSubtype() const {
-    return static_cast<MediaStreamSubtype>(static_cast<int>(ReadValue(kStreamSubtype, "GetMediaStreamSubtype", 65, 66)));
+    return static_cast<MediaStreamSubtype>(
+        static_cast<int>(ReadValue(kStreamSubtype, "GetMediaStreamSubtype", 65, 66)));
 }
 
-void BaseMediaStream::SetFourCCCode(uint32_t fourCC) { StoreNumber(kStreamFourCC, static_cast<long long>(fourCC)); }
+void BaseMediaStream::SetFourCCCode(uint32_t fourCC) {
+    StoreNumber(kStreamFourCC, static_cast<long long>(fourCC));
+}
 
 void BaseMediaStream::SetMediaStreamSubtype(MediaStreamSubtype subtype) {
     auto* value = new MediaVariant;
     m_attributes.SetValue(kStreamSubtype, value)->value = static_cast<int>(subtype);
 }
 
-uint32_t BaseMediaStream::GetId() const { return static_cast<uint32_t>(ReadNumber(kStreamId, "GetId", 56, 57)); }
+uint32_t BaseMediaStream::GetId() const {
+    return static_cast<uint32_t>(ReadNumber(kStreamId, "GetId", 56, 57));
+}
 
 unsigned long long BaseMediaStream::GetNumberOfSamples() const {
     return static_cast<unsigned long long>(ReadNumber(kStreamNumberOfSamples, "GetNumberOfSamples", 74, 75));
@@ -94,7 +100,8 @@ Time BaseMediaStream::GetDuration() const {
 }
 
 Ratio<unsigned int> BaseMediaStream::GetNumberOfSamplesPerSecond() const {
-    const long long numerator = ReadNumber(kStreamSamplesPerSecondNumerator, "GetNumberOfSamplesPerSecond", 83, 84);
+    const long long numerator =
+        ReadNumber(kStreamSamplesPerSecondNumerator, "GetNumberOfSamplesPerSecond", 83, 84);
     const long long denominator =
         ReadNumber(kStreamSamplesPerSecondDenominator, "GetNumberOfSamplesPerSecond", 88, 89);
     return Ratio<unsigned int>(static_cast<unsigned int>(numerator), static_cast<unsigned int>(denominator));
@@ -117,7 +124,9 @@ MediaVariant BaseMediaStream::GetAttributeValue(MediaStreamAttributeID id) const
     return *value;
 }
 
-bool BaseMediaStream::IsAttributeAvailable(MediaStreamAttributeID id) const { return m_attributes.Find(id) != nullptr; }
+bool BaseMediaStream::IsAttributeAvailable(MediaStreamAttributeID id) const {
+    return m_attributes.Find(id) != nullptr;
+}
 
 std::vector<MediaStreamAttributeID> BaseMediaStream::GetAttributeIdList() const {
     std::vector<MediaStreamAttributeID> ids;
@@ -141,7 +150,8 @@ void BaseMediaStream::SetCodecPrivateData(const std::vector<unsigned char>& code
 }
 
 void BaseMediaStream::SetAttributeValue(MediaStreamAttributeID id, const MediaVariant* value) {
-    if (value == nullptr) media_throw<bad_pointer_exception>(L"value cannot be null", "SetAttributeValue", __LINE__);
+    if (value == nullptr)
+        media_throw<bad_pointer_exception>(L"value cannot be null", "SetAttributeValue", __LINE__);
     m_attributes.SetValue(id, new MediaVariant(*value));
 }
 

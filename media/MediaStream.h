@@ -124,13 +124,14 @@ protected:
     // failures (key absent, wrong kind).
     const LiberalVariant& ReadValue(MediaStreamAttributeID id, const char* function, int absentLine,
                                     int kindLine) const;
-    long long ReadNumber(MediaStreamAttributeID id, const char* function, int absentLine, int kindLine) const {
+    long long ReadNumber(MediaStreamAttributeID id, const char* function, int absentLine,
+                         int kindLine) const {
         return static_cast<long long>(ReadValue(id, function, absentLine, kindLine));
     }
     // A stored value of kind vector. The wrong kind throws null_pointer_exception, or the plain
     // exception when plainKindError is set.
-    const std::vector<unsigned char>& ReadBytes(MediaStreamAttributeID id, const char* function, int absentLine,
-                                                int kindLine, bool plainKindError) const;
+    const std::vector<unsigned char>& ReadBytes(MediaStreamAttributeID id, const char* function,
+                                                int absentLine, int kindLine, bool plainKindError) const;
     void StoreNumber(MediaStreamAttributeID id, long long value);
     void StoreBytes(MediaStreamAttributeID id, const std::vector<unsigned char>& bytes);
     // The bytes held by the stored value of id, which live until that value is replaced.

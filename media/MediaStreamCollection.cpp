@@ -9,7 +9,8 @@ namespace KYV {
 namespace {
 
 bool BelongsTo(IMediaStream* stream, const std::type_info& type) {
-    if (type == typeid(VELOMAVideoMediaStream)) return dynamic_cast<VELOMAVideoMediaStream*>(stream) != nullptr;
+    if (type == typeid(VELOMAVideoMediaStream))
+        return dynamic_cast<VELOMAVideoMediaStream*>(stream) != nullptr;
     if (type == typeid(VideoMediaStream)) return dynamic_cast<VideoMediaStream*>(stream) != nullptr;
     if (type == typeid(AudioMediaStream)) return dynamic_cast<AudioMediaStream*>(stream) != nullptr;
     return false;
@@ -18,7 +19,8 @@ bool BelongsTo(IMediaStream* stream, const std::type_info& type) {
 }  // namespace
 
 IMediaStream* MediaStreamCollection::at(size_t index) const {
-    if (index >= m_streams.size()) media_throw<range_check_exception>(L"stream index out of range", "at", __LINE__);
+    if (index >= m_streams.size())
+        media_throw<range_check_exception>(L"stream index out of range", "at", __LINE__);
     return m_streams[index];
 }
 

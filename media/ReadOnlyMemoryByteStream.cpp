@@ -15,7 +15,8 @@ unsigned long long ReadOnlyMemoryByteStream::Read(unsigned char* buffer, unsigne
     if (got != 0) std::memcpy(buffer, m_bytes.data() + m_position, static_cast<size_t>(got));
     m_position += got;
     if (got != count && !m_partialReadsAllowed)
-        media_throw<partial_read_exception>(L"Number of bytes read different than requested", "Read", __LINE__);
+        media_throw<partial_read_exception>(L"Number of bytes read different than requested", "Read",
+                                            __LINE__);
     return got;
 }
 
@@ -24,7 +25,8 @@ unsigned long long ReadOnlyMemoryByteStream::Write(unsigned char const*, unsigne
 }
 
 void ReadOnlyMemoryByteStream::SetPosition(unsigned long long position) {
-    if (static_cast<long long>(position) < 0) media_throw<null_pointer_exception>(L"Not supported", "SetPosition", __LINE__);
+    if (static_cast<long long>(position) < 0)
+        media_throw<null_pointer_exception>(L"Not supported", "SetPosition", __LINE__);
     m_position = position;
 }
 
@@ -35,7 +37,8 @@ void ReadOnlyMemoryByteStream::SetPosition(long long offset, SeekOrigin origin) 
     if (origin != kSeekBegin && origin != kSeekEnd && origin != kSeekCurrent)
         media_throw<io_exception>(L"Seek operation returned an error", "SetPosition", __LINE__);
     long long target = 0;
-    if (__builtin_add_overflow(base, offset, &target) || target < 0) media_throw<io_exception>(L"Seek operation returned an error", "SetPosition", __LINE__);
+    if (__builtin_add_overflow(base, offset, &target) || target < 0)
+        media_throw<io_exception>(L"Seek operation returned an error", "SetPosition", __LINE__);
     m_position = static_cast<unsigned long long>(target);
 }
 

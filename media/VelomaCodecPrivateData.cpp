@@ -13,13 +13,15 @@ namespace {
 void CheckLayout(const std::vector<unsigned char>& bytes, unsigned int size, unsigned int version,
                  const char* function) {
     if (bytes.size() != size) media_throw<exception>(L"Invalid VELOMA private data size", function, 6);
-    if (GetLE32(bytes.data()) != version) media_throw<exception>(L"Invalid VELOMA private data version", function, 7);
+    if (GetLE32(bytes.data()) != version)
+        media_throw<exception>(L"Invalid VELOMA private data version", function, 7);
 }
 
 }  // namespace
 
 unsigned char* VelomaCodecPrivateData::Checked(const char* function) const {
-    if (m_bytes.size() < LayoutSize()) media_throw<exception>(L"Invalid VELOMA private data size", function, __LINE__);
+    if (m_bytes.size() < LayoutSize())
+        media_throw<exception>(L"Invalid VELOMA private data size", function, __LINE__);
     return m_bytes.data();
 }
 
@@ -44,8 +46,9 @@ VelomaCodecPrivateDataVersion1::VelomaCodecPrivateDataVersion1(std::vector<unsig
 VelomaCodecPrivateDataVersion1::VelomaCodecPrivateDataVersion1(
     std::vector<unsigned char>& bytes, unsigned int decodeFrameWidth, unsigned int decodeFrameHeight,
     unsigned int displayX, unsigned int displayY, unsigned int pixelDepth, unsigned int maxBlockWidth,
-    unsigned int minBlockWidth, unsigned char zoomEncodedFlag, unsigned int zoomScale, unsigned int encodeMethod,
-    unsigned int vidovudBinaryStreamVersion, unsigned int reserved1, unsigned int reserved2)
+    unsigned int minBlockWidth, unsigned char zoomEncodedFlag, unsigned int zoomScale,
+    unsigned int encodeMethod, unsigned int vidovudBinaryStreamVersion, unsigned int reserved1,
+    unsigned int reserved2)
     : VelomaCodecPrivateData(bytes) {
     bytes.assign(kSize, 0);
     unsigned char* p = bytes.data();
@@ -78,9 +81,9 @@ VelomaCodecPrivateDataVersion2::VelomaCodecPrivateDataVersion2(std::vector<unsig
 
 VelomaCodecPrivateDataVersion2::VelomaCodecPrivateDataVersion2(
     std::vector<unsigned char>& bytes, unsigned int pixelDepth, unsigned int maxBlockWidth,
-    unsigned int minBlockWidth, unsigned char zoomEncodedFlag, unsigned int zoomScale, unsigned int zoomDefaultScale,
-    unsigned int encodeMethod, unsigned int vidovudBinaryStreamVersion, unsigned int reserved1,
-    unsigned int reserved2)
+    unsigned int minBlockWidth, unsigned char zoomEncodedFlag, unsigned int zoomScale,
+    unsigned int zoomDefaultScale, unsigned int encodeMethod, unsigned int vidovudBinaryStreamVersion,
+    unsigned int reserved1, unsigned int reserved2)
     : VelomaCodecPrivateData(bytes) {
     bytes.assign(kSize, 0);
     unsigned char* p = bytes.data();
@@ -106,25 +109,27 @@ void VelomaCodecPrivateDataVersion2::SetZoomEncodedFlag(bool value) {
 VelomaCodecPrivateData* VelomaCodecPrivateDataFactory::CreateVelomaCodecPrivateData(
     std::vector<unsigned char>& bytes) {
     // One to three bytes hold no whole version word: refused like an empty vector.
-    if (bytes.size() < 4) media_throw<exception>(L"Unsupported VelomaCodecPrivateData", "CreateVelomaCodecPrivateData", 5);
+    if (bytes.size() < 4)
+        media_throw<exception>(L"Unsupported VelomaCodecPrivateData", "CreateVelomaCodecPrivateData", 5);
     switch (GetLE32(bytes.data())) {
-    case 1:
-        return new VelomaCodecPrivateDataVersion1(bytes);
-    case 2:
-        return new VelomaCodecPrivateDataVersion2(bytes);
-    default:
-        media_throw<exception>(L"Unsupported VelomaCodecPrivateData version", "CreateVelomaCodecPrivateData", 21);
+        case 1:
+            return new VelomaCodecPrivateDataVersion1(bytes);
+        case 2:
+            return new VelomaCodecPrivateDataVersion2(bytes);
+        default:
+            media_throw<exception>(L"Unsupported VelomaCodecPrivateData version",
+                                   "CreateVelomaCodecPrivateData", 21);
     }
 }
 
 VelomaCodecPrivateData* VelomaCodecPrivateDataFactory::CreateDefaultVelomaCodecPrivateData(
     std::vector<unsigned char>& bytes, unsigned int pixelDepth, unsigned int maxBlockWidth,
-    unsigned int minBlockWidth, unsigned char zoomEncodedFlag, unsigned int zoomScale, unsigned int zoomDefaultScale,
-    unsigned int encodeMethod, unsigned int vidovudBinaryStreamVersion, unsigned int reserved1,
-    unsigned int reserved2) {
-    return new VelomaCodecPrivateDataVersion2(bytes, pixelDepth, maxBlockWidth, minBlockWidth, zoomEncodedFlag,
-                                              zoomScale, zoomDefaultScale, encodeMethod, vidovudBinaryStreamVersion,
-                                              reserved1, reserved2);
+    unsigned int minBlockWidth, unsigned char zoomEncodedFlag, unsigned int zoomScale,
+    unsigned int zoomDefaultScale, unsigned int encodeMethod, unsigned int vidovudBinaryStreamVersion,
+    unsigned int reserved1, unsigned int reserved2) {
+    return new VelomaCodecPrivateDataVersion2(bytes, pixelDepth, maxBlockWidth, minBlockWidth,
+                                              zoomEncodedFlag, zoomScale, zoomDefaultScale, encodeMethod,
+                                              vidovudBinaryStreamVersion, reserved1, reserved2);
 }
 
 }  // namespace KYV

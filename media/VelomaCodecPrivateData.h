@@ -57,7 +57,9 @@ protected:
     unsigned int Word(unsigned int offset, const char* function) const;
     void SetWord(unsigned int offset, unsigned int value, const char* function);
     // The rules of the two zoom getters, over the stored words.
-    unsigned int ZoomScaleFrom(unsigned int stored) const { return GetZoomEncodedFlag() && stored == 0 ? 2 : stored; }
+    unsigned int ZoomScaleFrom(unsigned int stored) const {
+        return GetZoomEncodedFlag() && stored == 0 ? 2 : stored;
+    }
     unsigned int ZoomDefaultFrom(unsigned int stored) const {
         return GetZoomEncodedFlag() && stored == 0 ? 1 : stored;
     }
@@ -74,9 +76,10 @@ public:
     // Resizes the vector to 53 bytes and writes version 1 and every value. Reserved1 is also
     // the default zoom scale's word.
     VelomaCodecPrivateDataVersion1(std::vector<unsigned char>& bytes, unsigned int decodeFrameWidth,
-                                   unsigned int decodeFrameHeight, unsigned int displayX, unsigned int displayY,
-                                   unsigned int pixelDepth, unsigned int maxBlockWidth, unsigned int minBlockWidth,
-                                   unsigned char zoomEncodedFlag, unsigned int zoomScale, unsigned int encodeMethod,
+                                   unsigned int decodeFrameHeight, unsigned int displayX,
+                                   unsigned int displayY, unsigned int pixelDepth, unsigned int maxBlockWidth,
+                                   unsigned int minBlockWidth, unsigned char zoomEncodedFlag,
+                                   unsigned int zoomScale, unsigned int encodeMethod,
                                    unsigned int vidovudBinaryStreamVersion, unsigned int reserved1,
                                    unsigned int reserved2);
 
@@ -86,9 +89,13 @@ public:
     unsigned int GetMinBlockWidth() const override { return Word(28, "GetMinBlockWidth"); }
     bool GetZoomEncodedFlag() const override { return Checked("GetZoomEncodedFlag")[32] != 0; }
     unsigned int GetZoomScale() const override { return ZoomScaleFrom(Word(33, "GetZoomScale")); }
-    unsigned int GetZoomDefaultScale() const override { return ZoomDefaultFrom(Word(45, "GetZoomDefaultScale")); }
+    unsigned int GetZoomDefaultScale() const override {
+        return ZoomDefaultFrom(Word(45, "GetZoomDefaultScale"));
+    }
     unsigned int GetEncodeMethod() const override { return Word(37, "GetEncodeMethod"); }
-    unsigned int GetVidovudBinaryStreamVersion() const override { return Word(41, "GetVidovudBinaryStreamVersion"); }
+    unsigned int GetVidovudBinaryStreamVersion() const override {
+        return Word(41, "GetVidovudBinaryStreamVersion");
+    }
     unsigned int GetReserved1() const override { return Word(45, "GetReserved1"); }
     unsigned int GetReserved2() const override { return Word(49, "GetReserved2"); }
     void SetVersion(unsigned int value) override { SetWord(0, value, "SetVersion"); }
@@ -131,9 +138,13 @@ public:
     unsigned int GetMinBlockWidth() const override { return Word(12, "GetMinBlockWidth"); }
     bool GetZoomEncodedFlag() const override { return Checked("GetZoomEncodedFlag")[16] != 0; }
     unsigned int GetZoomScale() const override { return ZoomScaleFrom(Word(17, "GetZoomScale")); }
-    unsigned int GetZoomDefaultScale() const override { return ZoomDefaultFrom(Word(21, "GetZoomDefaultScale")); }
+    unsigned int GetZoomDefaultScale() const override {
+        return ZoomDefaultFrom(Word(21, "GetZoomDefaultScale"));
+    }
     unsigned int GetEncodeMethod() const override { return Word(25, "GetEncodeMethod"); }
-    unsigned int GetVidovudBinaryStreamVersion() const override { return Word(29, "GetVidovudBinaryStreamVersion"); }
+    unsigned int GetVidovudBinaryStreamVersion() const override {
+        return Word(29, "GetVidovudBinaryStreamVersion");
+    }
     unsigned int GetReserved1() const override { return Word(33, "GetReserved1"); }
     unsigned int GetReserved2() const override { return Word(37, "GetReserved2"); }
     void SetVersion(unsigned int value) override { SetWord(0, value, "SetVersion"); }

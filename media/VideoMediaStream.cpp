@@ -4,13 +4,12 @@
 
 namespace KYV {
 
-VideoMediaStream::VideoMediaStream(uint32_t id, MediaStreamSubtype subtype, unsigned long long numberOfSamples,
-                                   Ratio<unsigned int> samplesPerSecond, unsigned int displayWidth,
-                                   unsigned int displayHeight, unsigned int pixelWidth, unsigned int pixelHeight,
-                                   unsigned int pixelCropTop, unsigned int pixelCropLeft,
-                                   unsigned int pixelAspectRatioNumerator,
-                                   unsigned int pixelAspectRatioDenominator, KYVVideoInterlaceMode interlaceMode,
-                                   const std::vector<unsigned char>& codecPrivateData, uint32_t fourCC)
+VideoMediaStream::VideoMediaStream(
+    uint32_t id, MediaStreamSubtype subtype, unsigned long long numberOfSamples,
+    Ratio<unsigned int> samplesPerSecond, unsigned int displayWidth, unsigned int displayHeight,
+    unsigned int pixelWidth, unsigned int pixelHeight, unsigned int pixelCropTop, unsigned int pixelCropLeft,
+    unsigned int pixelAspectRatioNumerator, unsigned int pixelAspectRatioDenominator,
+    KYVVideoInterlaceMode interlaceMode, const std::vector<unsigned char>& codecPrivateData, uint32_t fourCC)
     : BaseMediaStream(id, subtype, numberOfSamples, samplesPerSecond, codecPrivateData, fourCC) {
     VideoMediaStream::SetScalingFeatures(ScalingFeatures({Ratio<unsigned long long>(1, 1)}));
     VideoMediaStream::SetDisplayWidth(displayWidth);
@@ -46,7 +45,8 @@ unsigned int VideoMediaStream::GetPixelHeight() const {
 // Clamped at 0: a display larger than the coded frame must not become a crop of about 4 billion
 // pixels in a file written from this stream.
 unsigned int VideoMediaStream::GetPixelCropBottom() const {
-    const long long bottom = static_cast<long long>(GetPixelHeight()) - GetDisplayHeight() - GetPixelCropTop();
+    const long long bottom =
+        static_cast<long long>(GetPixelHeight()) - GetDisplayHeight() - GetPixelCropTop();
     return bottom > 0 ? static_cast<unsigned int>(bottom) : 0;
 }
 
@@ -123,8 +123,8 @@ void VideoMediaStream::SetScalingRatio(Ratio<unsigned long long> ratio) {
         }
     }
     if (!offered) {
-        media_throw<scaling_ratio_not_supported_exception>(L"Video Media Stream does not support the scaling ratio",
-                                                           "SetScalingRatio", 281);
+        media_throw<scaling_ratio_not_supported_exception>(
+            L"Video Media Stream does not support the scaling ratio", "SetScalingRatio", 281);
     }
     StoreNumber(kStreamScalingRatioNumerator, static_cast<long long>(ratio.Numerator()));
     StoreNumber(kStreamScalingRatioDenominator, static_cast<long long>(ratio.Denominator()));
@@ -135,16 +135,17 @@ void VideoMediaStream::SetScalingFeatures(ScalingFeatures features) {
 }
 
 VELOMAVideoMediaStream::VELOMAVideoMediaStream(
-    uint32_t id, MediaStreamSubtype subtype, unsigned long long numberOfSamples, Ratio<unsigned int> samplesPerSecond,
-    unsigned int displayWidth, unsigned int displayHeight, unsigned int pixelWidth, unsigned int pixelHeight,
-    unsigned int pixelCropTop, unsigned int pixelCropLeft, unsigned int pixelAspectRatioNumerator,
-    unsigned int pixelAspectRatioDenominator, KYVVideoInterlaceMode interlaceMode,
-    const std::vector<unsigned char>& codecPrivateData, uint32_t fourCC)
-    : VideoMediaStream(id, subtype, numberOfSamples, samplesPerSecond, displayWidth, displayHeight, pixelWidth,
-                       pixelHeight, pixelCropTop, pixelCropLeft, pixelAspectRatioNumerator,
+    uint32_t id, MediaStreamSubtype subtype, unsigned long long numberOfSamples,
+    Ratio<unsigned int> samplesPerSecond, unsigned int displayWidth, unsigned int displayHeight,
+    unsigned int pixelWidth, unsigned int pixelHeight, unsigned int pixelCropTop, unsigned int pixelCropLeft,
+    unsigned int pixelAspectRatioNumerator, unsigned int pixelAspectRatioDenominator,
+    KYVVideoInterlaceMode interlaceMode, const std::vector<unsigned char>& codecPrivateData, uint32_t fourCC)
+    : VideoMediaStream(id, subtype, numberOfSamples, samplesPerSecond, displayWidth, displayHeight,
+                       pixelWidth, pixelHeight, pixelCropTop, pixelCropLeft, pixelAspectRatioNumerator,
                        pixelAspectRatioDenominator, interlaceMode, codecPrivateData, fourCC) {
     // The record views the copy the stream stored, not the caller's vector.
-    m_record.reset(VelomaCodecPrivateDataFactory::CreateVelomaCodecPrivateData(*StoredBytes(kStreamCodecPrivateData)));
+    m_record.reset(
+        VelomaCodecPrivateDataFactory::CreateVelomaCodecPrivateData(*StoredBytes(kStreamCodecPrivateData)));
     if (!m_record->GetZoomEncodedFlag()) return;
     // Levels double as 32-bit values: the list ends at 2^31, the last level that fits.
     const unsigned long long largest = m_record->GetZoomScale();
@@ -156,7 +157,8 @@ VELOMAVideoMediaStream::VELOMAVideoMediaStream(
     SetScalingRatio(Ratio<unsigned long long>(m_record->GetZoomDefaultScale(), 1));
 }
 
-VELOMAVideoMediaStream::VELOMAVideoMediaStream(const VELOMAVideoMediaStream& other) : VideoMediaStream(other) {
+VELOMAVideoMediaStream::VELOMAVideoMediaStream(const VELOMAVideoMediaStream& other)
+    : VideoMediaStream(other) {
     ViewStoredBytes();
 }
 
@@ -173,7 +175,8 @@ void VELOMAVideoMediaStream::ViewStoredBytes() {
 template <typename Store>
 void VELOMAVideoMediaStream::ReplaceCodecPrivateData(const std::vector<unsigned char>& bytes, Store store) {
     std::vector<unsigned char> probe(bytes);
-    delete VelomaCodecPrivateDataFactory::CreateVelomaCodecPrivateData(probe);  // throws for bytes of no record
+    delete VelomaCodecPrivateDataFactory::CreateVelomaCodecPrivateData(
+        probe);        // throws for bytes of no record
     m_record.reset();  // it views bytes that the store is about to destroy
     try {
         store();

@@ -20,11 +20,12 @@ enum KYVVideoInterlaceMode : int32_t {
 class VideoMediaStream : public BaseMediaStream {
 public:
     VideoMediaStream(uint32_t id, MediaStreamSubtype subtype, unsigned long long numberOfSamples,
-                     Ratio<unsigned int> samplesPerSecond, unsigned int displayWidth, unsigned int displayHeight,
-                     unsigned int pixelWidth, unsigned int pixelHeight, unsigned int pixelCropTop,
-                     unsigned int pixelCropLeft, unsigned int pixelAspectRatioNumerator,
-                     unsigned int pixelAspectRatioDenominator, KYVVideoInterlaceMode interlaceMode,
-                     const std::vector<unsigned char>& codecPrivateData, uint32_t fourCC);
+                     Ratio<unsigned int> samplesPerSecond, unsigned int displayWidth,
+                     unsigned int displayHeight, unsigned int pixelWidth, unsigned int pixelHeight,
+                     unsigned int pixelCropTop, unsigned int pixelCropLeft,
+                     unsigned int pixelAspectRatioNumerator, unsigned int pixelAspectRatioDenominator,
+                     KYVVideoInterlaceMode interlaceMode, const std::vector<unsigned char>& codecPrivateData,
+                     uint32_t fourCC);
     VideoMediaStream(const VideoMediaStream& other) = default;
     IMediaStream* Clone() override;
 
@@ -72,8 +73,8 @@ public:
                            unsigned int displayHeight, unsigned int pixelWidth, unsigned int pixelHeight,
                            unsigned int pixelCropTop, unsigned int pixelCropLeft,
                            unsigned int pixelAspectRatioNumerator, unsigned int pixelAspectRatioDenominator,
-                           KYVVideoInterlaceMode interlaceMode, const std::vector<unsigned char>& codecPrivateData,
-                           uint32_t fourCC);
+                           KYVVideoInterlaceMode interlaceMode,
+                           const std::vector<unsigned char>& codecPrivateData, uint32_t fourCC);
     // Copies the attributes (levels and ratio as they are) and views the copy's own bytes.
     VELOMAVideoMediaStream(const VELOMAVideoMediaStream& other);
     ~VELOMAVideoMediaStream() override;

@@ -25,7 +25,8 @@ struct FreeDeleter {
 }  // namespace
 
 VideoParser::VideoParser(IByteStream* byteStream) : m_byteStream(byteStream) {
-    if (byteStream == nullptr) media_throw<bad_pointer_exception>(L"byteStream cannot be null", "VideoParser", 17);
+    if (byteStream == nullptr)
+        media_throw<bad_pointer_exception>(L"byteStream cannot be null", "VideoParser", 17);
     ParseHeader();
 }
 
@@ -46,7 +47,8 @@ void VideoParser::ParseHeader() {
     // The record is little-endian on disk and in memory (x86-64 only).
     std::memcpy(&m_header, header + kLegacyHeaderRecordOffset, sizeof m_header);
     if (m_header.frame_count == 0) media_throw<data_exception>(L"No frames", "ParseHeader", 65);
-    if (m_header.frame_width > MAX_VIDEO_WIDTH) media_throw<data_exception>(L"Frame width too big", "ParseHeader", 66);
+    if (m_header.frame_width > MAX_VIDEO_WIDTH)
+        media_throw<data_exception>(L"Frame width too big", "ParseHeader", 66);
     if (m_header.frame_height > MAX_VIDEO_HEIGHT)
         media_throw<data_exception>(L"Frame height too big", "ParseHeader", 67);
     // A rate of 0 frames per second has no frame duration to number frames or seek by.
@@ -64,7 +66,8 @@ Time VideoParser::GetFrameDuration() const {
 }
 
 IMediaStream& VideoParser::GetMediaStream() {
-    if (m_mediaStream == nullptr) media_throw<exception>(L"Media stream not initialize", "GetMediaStream", 280);
+    if (m_mediaStream == nullptr)
+        media_throw<exception>(L"Media stream not initialize", "GetMediaStream", 280);
     return *m_mediaStream;
 }
 
@@ -101,19 +104,22 @@ IMediaSample* VideoParser::GetNextSample(bool skip) {
         frameType = leading[1] & 0x0F;
     } else {
         const size_t bufferSize = static_cast<size_t>(payloadLength + kSlackSize);
-        std::unique_ptr<unsigned char, FreeDeleter> buffer(static_cast<unsigned char*>(media_malloc(bufferSize)));
-        if (!buffer) media_throw<out_of_memory_exception>(L"Failed to malloc frame data", "GetNextSample", 157);
+        std::unique_ptr<unsigned char, FreeDeleter> buffer(
+            static_cast<unsigned char*>(media_malloc(bufferSize)));
+        if (!buffer)
+            media_throw<out_of_memory_exception>(L"Failed to malloc frame data", "GetNextSample", 157);
         std::memset(buffer.get() + payloadLength, 0, kSlackSize);
         if (m_byteStream->Read(buffer.get(), payloadLength) != payloadLength) {
-            media_throw<partial_read_exception>(L"Bytes read not equal to frame size -- truncated or corrupt file",
-                                                "GetNextSample", 175);
+            media_throw<partial_read_exception>(
+                L"Bytes read not equal to frame size -- truncated or corrupt file", "GetNextSample", 175);
         }
         frameType = buffer.get()[1] & 0x0F;
         Time timeStamp;
         timeStamp.SetTotalSeconds(static_cast<double>(number - 1) * GetFrameDuration().TotalSeconds());
         try {
-            sample = new BaseMediaSample(timeStamp, GetFrameDuration(), number, frameType == kKeyFrameType,
-                                         static_cast<unsigned int>(bufferSize), buffer.get(), kCopyModeAdopted);
+            sample =
+                new BaseMediaSample(timeStamp, GetFrameDuration(), number, frameType == kKeyFrameType,
+                                    static_cast<unsigned int>(bufferSize), buffer.get(), kCopyModeAdopted);
         } catch (const std::bad_alloc&) {
             media_throw<out_of_memory_exception>(L"Sample creation failed", "GetNextSample", 201);
         }

@@ -28,7 +28,8 @@ std::unique_ptr<AudioParser> ParserOver(const Bytes& file, bool partialReads = f
 
 // Expects the construction over file to fail with E and text; the stream stays ours.
 template <class E>
-void ExpectRefused(const Bytes& file, const std::wstring& text, const char* function = nullptr, int line = -1) {
+void ExpectRefused(const Bytes& file, const std::wstring& text, const char* function = nullptr,
+                   int line = -1) {
     for (bool partialReads : {false, true}) {
         ReadOnlyMemoryByteStream stream(file);
         stream.SetPartialReadPolicy(partialReads);
@@ -44,7 +45,8 @@ struct Piece {
 std::vector<Piece> ReadAll(AudioParser& parser) {
     std::vector<Piece> pieces;
     while (IMediaSample* sample = parser.GetNextSample()) {
-        pieces.push_back({sample->GetDataSize(), sample->GetTimeStamp().TotalSeconds(), sample->GetDuration().TotalSeconds()});
+        pieces.push_back({sample->GetDataSize(), sample->GetTimeStamp().TotalSeconds(),
+                          sample->GetDuration().TotalSeconds()});
         EXPECT_EQ(sample->GetNumber(), 0u);
         EXPECT_TRUE(sample->IsKeyFrame());
         EXPECT_EQ(sample->GetCopyMode(), kCopyModeAdopted);
@@ -62,7 +64,8 @@ TEST(AudioParser, TheWorkedExampleOfTwoAndAHalfSeconds) {
     EXPECT_EQ(parser->Chunk().FourCC(), 1635017060u);  // "data"
     EXPECT_EQ(parser->BytesRemainingInChunk(), 441000u);
     std::unique_ptr<IMediaSample> first(parser->GetNextSample());
-    EXPECT_EQ(Bytes(first->GetData(), first->GetData() + 176400), Bytes(file.begin() + 44, file.begin() + 44 + 176400));
+    EXPECT_EQ(Bytes(first->GetData(), first->GetData() + 176400),
+              Bytes(file.begin() + 44, file.begin() + 44 + 176400));
     std::vector<Piece> rest = ReadAll(*parser);
     ASSERT_EQ(rest.size(), 2u);
     EXPECT_EQ(first->GetDataSize(), 176400u);
@@ -135,7 +138,8 @@ TEST(AudioParser, FormatBlocksArriveWholeAndAtLeastEighteenBytes) {
 
     WaveFormat extensible;
     extensible.formatTag = 0xFFFE;
-    const Bytes extra = {22, 0, 16, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 16, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    const Bytes extra = {22, 0, 16, 0, 3,    0, 0, 0,    1, 0,    0,    0,
+                         0,  0, 16, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
     auto wide = ParserOver(WriteRiff({FormatChunk(extensible, extra), DataChunk(Bytes(16, 1))}));
     ASSERT_EQ(wide->FormatSize(), 40u);
     const auto* wideBytes = reinterpret_cast<const unsigned char*>(wide->Format());
@@ -155,10 +159,11 @@ TEST(AudioParser, StepsOverOtherChunksAndPadBytes) {
 TEST(AudioParser, StructuralRefusals) {
     const WaveChunk fmt = FormatChunk(WaveFormat());
     const WaveChunk data = DataChunk(Bytes(100, 0));
-    ExpectRefused<data_exception>(WriteRiff({data, fmt}), L"Format or data chunk missing", "ParseWAVEHeader", 311);
+    ExpectRefused<data_exception>(WriteRiff({data, fmt}), L"Format or data chunk missing", "ParseWAVEHeader",
+                                  311);
     ExpectRefused<exception>(WriteRiff({fmt}), L"at the end of container", "MoveToNextChunk", 182);
-    ExpectRefused<variable_already_initialized_exception>(WriteRiff({fmt, fmt, data}), L"wave format already initialized",
-                                                          "ReadFormatBlock", 329);
+    ExpectRefused<variable_already_initialized_exception>(
+        WriteRiff({fmt, fmt, data}), L"wave format already initialized", "ReadFormatBlock", 329);
     Bytes notRiff = WriteRiff({fmt, data});
     notRiff[3] = 'X';
     ExpectRefused<exception>(notRiff, L" ", "ReadRiffHeader", 120);
@@ -179,16 +184,17 @@ TEST(AudioParser, FormatsThatWouldDivideByZeroAreRefused) {
                                   "ReadFormatBlock");
     WaveFormat noRate;
     noRate.avgBytesPerSec = 0;
-    ExpectRefused<data_exception>(mediatest::PcmWave(noRate, 100), L"Invalid wave format (nAvgBytesPerSec is 0)",
-                                  "ReadFormatBlock");
+    ExpectRefused<data_exception>(mediatest::PcmWave(noRate, 100),
+                                  L"Invalid wave format (nAvgBytesPerSec is 0)", "ReadFormatBlock");
 }
 
 TEST(AudioParser, SizesAreBoundedByTheFileBeforeAnythingIsAllocated) {
     WaveChunk hugeFmt = FormatChunk(WaveFormat());
     hugeFmt.declaredSize = 0xFFFFFF00u;
     WaveChunk hugeList{"LIST", Bytes(8, 0), 0x7FFFFFF0u};
-    for (const Bytes& file : {WriteRiff({hugeFmt, DataChunk(Bytes(100, 0))}, 0xFFFFFFFFu),
-                              WriteRiff({FormatChunk(WaveFormat()), hugeList, DataChunk(Bytes(100, 0))}, 0xFFFFFFFFu)}) {
+    for (const Bytes& file :
+         {WriteRiff({hugeFmt, DataChunk(Bytes(100, 0))}, 0xFFFFFFFFu),
+          WriteRiff({FormatChunk(WaveFormat()), hugeList, DataChunk(Bytes(100, 0))}, 0xFFFFFFFFu)}) {
         ResetLargestMediaAllocation();
         ExpectRefused<data_exception>(file, L"Chunk size is too big");
         EXPECT_LE(LargestMediaAllocation(), file.size());
@@ -231,16 +237,17 @@ TEST(AudioParser, AShortReadIsAnErrorNotAPieceWithAnUnreadTail) {
     auto shrunk = std::make_unique<mediatest::ShrunkStream>(file, 500);
     shrunk->SetPartialReadPolicy(true);
     AudioParser parser(shrunk.release());
-    ExpectFailure<partial_read_exception>([&] { parser.GetNextSample(); },
-                                          L"Bytes read not equal to requested size -- truncated or corrupt file",
-                                          "ReadDataFromChunk");
+    ExpectFailure<partial_read_exception>(
+        [&] { parser.GetNextSample(); },
+        L"Bytes read not equal to requested size -- truncated or corrupt file", "ReadDataFromChunk");
 }
 
 TEST(AudioParser, OutOfMemoryPaths) {
     const Bytes file = mediatest::PcmWave(WaveFormat(), 441000);
     auto parser = ParserOver(file);
     SetMediaAllocationLimit(1000);
-    ExpectFailure<out_of_memory_exception>([&] { parser->GetNextSample(); }, L"pData is null", "GetNextSample", 463);
+    ExpectFailure<out_of_memory_exception>([&] { parser->GetNextSample(); }, L"pData is null",
+                                           "GetNextSample", 463);
     SetMediaAllocationLimit(10);
     ExpectRefused<null_pointer_exception>(file, L"wave format is null", "ReadFormatBlock", 349);
     SetMediaAllocationLimit(0);
@@ -248,6 +255,7 @@ TEST(AudioParser, OutOfMemoryPaths) {
 
 TEST(AudioParser, InnerStepsRefuseOutOfRangeRequests) {
     auto parser = ParserOver(mediatest::PcmWave(WaveFormat(), 400));
-    ExpectFailure<exception>([&] { parser->GetMediaStream(); }, L"Media stream not initialize", "GetMediaStream", 485);
+    ExpectFailure<exception>([&] { parser->GetMediaStream(); }, L"Media stream not initialize",
+                             "GetMediaStream", 485);
     EXPECT_EQ(AudioParser::AudioDurationFromBufferSize(parser->Format(), 176400 * 3 / 2).TotalSeconds(), 1.0);
 }

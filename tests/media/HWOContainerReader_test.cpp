@@ -35,7 +35,9 @@ std::unique_ptr<VideoParser> ParserOver(const Bytes& file, bool partialReads = f
 }
 
 // Reads the next sample, checks its number and returns it.
-std::unique_ptr<IMediaSample> Next(VideoParser& parser) { return std::unique_ptr<IMediaSample>(parser.GetNextSample()); }
+std::unique_ptr<IMediaSample> Next(VideoParser& parser) {
+    return std::unique_ptr<IMediaSample>(parser.GetNextSample());
+}
 
 }  // namespace
 
@@ -91,8 +93,9 @@ TEST(HWOContainerReader, ZoomValueGivesFlagScaleAndDefault) {
     for (uint32_t bad : {3u, 16u, 0xFFFFFFFFu}) {
         HwoHeader header;
         header.zoom = bad;
-        ExpectFailure<exception>([&] { ReaderOver({mediatest::WriteHwo(header, mediatest::HwoFrames({1}))}); },
-                                 L"Invalid zoom value (in Global_header_type.reserved)", "HWOContainerReader", 52);
+        ExpectFailure<exception>(
+            [&] { ReaderOver({mediatest::WriteHwo(header, mediatest::HwoFrames({1}))}); },
+            L"Invalid zoom value (in Global_header_type.reserved)", "HWOContainerReader", 52);
     }
 }
 
@@ -113,14 +116,15 @@ TEST(VideoParser, HeaderChecks) {
     ExpectFailure<data_exception>([&] { parse(tall); }, L"Frame height too big", "ParseHeader", 67);
     HwoHeader stillRate;
     stillRate.rateNumerator = 0;
-    ExpectFailure<data_exception>([&] { parse(stillRate); }, L"Invalid frame rate (numerator is 0)", "ParseHeader");
+    ExpectFailure<data_exception>([&] { parse(stillRate); }, L"Invalid frame rate (numerator is 0)",
+                                  "ParseHeader");
     ExpectFailure<bad_pointer_exception>([] { VideoParser parser(nullptr); }, L"byteStream cannot be null",
                                          "VideoParser", 17);
     auto* moved = new ReadOnlyMemoryByteStream(mediatest::WriteHwo(HwoHeader(), mediatest::HwoFrames({1})));
     std::unique_ptr<ReadOnlyMemoryByteStream> owned(moved);
     moved->SetPosition(1ull);
-    ExpectFailure<exception>([&] { VideoParser parser(moved); }, L"Current position not at start of file/header",
-                             "ParseHeader", 52);
+    ExpectFailure<exception>([&] { VideoParser parser(moved); },
+                             L"Current position not at start of file/header", "ParseHeader", 52);
 }
 
 TEST(VideoParser, ADenominatorOfZeroReadsAsOne) {
@@ -167,8 +171,8 @@ TEST(VideoParser, PositionsOnTheKeyFrameAtOrBeforeTheTime) {
         double seconds;
         unsigned long long number;
     };
-    for (const Case& c : {Case{0.25, 5}, Case{0.0, 1}, Case{0.39, 9}, Case{0.16, 5}, Case{0.15, 1}, Case{100.0, 9},
-                          Case{0.06, 1}}) {
+    for (const Case& c : {Case{0.25, 5}, Case{0.0, 1}, Case{0.39, 9}, Case{0.16, 5}, Case{0.15, 1},
+                          Case{100.0, 9}, Case{0.06, 1}}) {
         parser->SetPosition(Seconds(c.seconds));
         auto sample = Next(*parser);
         ASSERT_NE(sample, nullptr);
@@ -218,7 +222,8 @@ TEST(VideoParser, ChunkSizesAreCheckedBeforeAnythingIsAllocated) {
             auto parser = ParserOver(file, partialReads);
             ResetLargestMediaAllocation();
             ExpectFailure<data_exception>([&] { parser->GetNextSample(); }, c.message, "GetNextSample");
-            ExpectFailure<data_exception>([&] { parser->SetPosition(Seconds(1)); }, c.message, "GetNextSample");
+            ExpectFailure<data_exception>([&] { parser->SetPosition(Seconds(1)); }, c.message,
+                                          "GetNextSample");
             EXPECT_LE(LargestMediaAllocation(), file.size());
         }
     }
@@ -235,15 +240,16 @@ TEST(VideoParser, DamagedChunksFailWithTheirErrors) {
     for (bool partialReads : {false, true}) {
         auto parser = ParserOver(cutPayload, partialReads);
         EXPECT_NE(Next(*parser), nullptr);
-        ExpectFailure<data_exception>([&] { parser->GetNextSample(); }, L"Chunk size is beyond the end of the stream");
+        ExpectFailure<data_exception>([&] { parser->GetNextSample(); },
+                                      L"Chunk size is beyond the end of the stream");
     }
     // Cut inside the second chunk's header.
     const size_t secondChunk = 72 + 8 + 40;
     Bytes cutHeader(file.begin(), file.begin() + secondChunk + 5);
     auto lenient = ParserOver(cutHeader, true);
     EXPECT_NE(Next(*lenient), nullptr);
-    ExpectFailure<io_exception>([&] { lenient->GetNextSample(); }, L"Bytes read not equal to chunk header size",
-                                "GetNextSample", 116);
+    ExpectFailure<io_exception>([&] { lenient->GetNextSample(); },
+                                L"Bytes read not equal to chunk header size", "GetNextSample", 116);
     auto strict = ParserOver(cutHeader, false);
     EXPECT_NE(Next(*strict), nullptr);
     ExpectFailure<partial_read_exception>([&] { strict->GetNextSample(); },
@@ -285,7 +291,8 @@ TEST(HWOContainerReader, LegacyStreamWithWaveCompanion) {
     std::unique_ptr<IMediaSample> piece(audioReader->GetNextSample());
     ASSERT_NE(piece, nullptr);
     EXPECT_EQ(piece->GetDataSize(), 176400u);
-    EXPECT_EQ(Bytes(piece->GetData(), piece->GetData() + 176400), Bytes(wave.begin() + 44, wave.begin() + 44 + 176400));
+    EXPECT_EQ(Bytes(piece->GetData(), piece->GetData() + 176400),
+              Bytes(wave.begin() + 44, wave.begin() + 44 + 176400));
     std::unique_ptr<IMediaSample> frame(videoReader->GetNextSample());
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->GetNumber(), 1u);
@@ -311,8 +318,8 @@ TEST(HWOContainerReader, StreamsFollowTheOrderOfTheByteStreams) {
 }
 
 TEST(HWOContainerReader, ListRefusals) {
-    ExpectFailure<data_exception>([] { HWOContainerReader reader({}); }, L"Byte stream is empty", "HWOContainerReader",
-                                  27);
+    ExpectFailure<data_exception>([] { HWOContainerReader reader({}); }, L"Byte stream is empty",
+                                  "HWOContainerReader", 27);
     ExpectFailure<data_exception>([] { ReaderOver({Bytes(200, 0x33)}); }, L"No video streams found",
                                   "HWOContainerReader", 124);
 }
@@ -334,14 +341,15 @@ TEST(HWOContainerReader, OwnsEveryByteStreamOnceMadeAndNoneWhenItFails) {
     deletions = 0;
     HwoHeader bad;
     bad.zoom = 3;
-    std::vector<IByteStream*> streams = {new mediatest::TrackedStream(wave, deletions),
-                                         new mediatest::TrackedStream(mediatest::WriteHwo(bad, mediatest::HwoFrames({1})), deletions)};
+    std::vector<IByteStream*> streams = {
+        new mediatest::TrackedStream(wave, deletions),
+        new mediatest::TrackedStream(mediatest::WriteHwo(bad, mediatest::HwoFrames({1})), deletions)};
     ExpectFailure<exception>([&] { HWOContainerReader reader(streams); },
                              L"Invalid zoom value (in Global_header_type.reserved)");
     EXPECT_EQ(deletions, 0);
     std::vector<IByteStream*> withNull = {streams[0], nullptr};
-    ExpectFailure<bad_pointer_exception>([&] { HWOContainerReader reader(withNull); }, L"byteStreams[i] cannot be null",
-                                         "HWOContainerReader", 31);
+    ExpectFailure<bad_pointer_exception>([&] { HWOContainerReader reader(withNull); },
+                                         L"byteStreams[i] cannot be null", "HWOContainerReader", 31);
     EXPECT_EQ(deletions, 0);
     for (IByteStream* stream : streams) delete stream;
     EXPECT_EQ(deletions, 2);

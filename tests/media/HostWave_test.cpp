@@ -77,7 +77,8 @@ public:
         audio->SetPosition(mediatest::Seconds(static_cast<double>(at)));
         std::unique_ptr<IMediaSample> piece(audio->GetNextSample());
         ASSERT_NE(piece, nullptr);
-        EXPECT_TRUE(std::equal(piece->GetData(), piece->GetData() + piece->GetDataSize(), raw.begin() + at * perSecond));
+        EXPECT_TRUE(std::equal(piece->GetData(), piece->GetData() + piece->GetDataSize(),
+                               raw.begin() + at * perSecond));
     }
 
 private:
@@ -100,8 +101,12 @@ bool RegisterHostWaveCases() {
         std::getline(fields, channels, '|');
         std::getline(fields, bits, '|');
         std::getline(fields, tag, '|');
-        HostCase c{name, Widen(wave), Widen(raw), static_cast<unsigned>(std::stoul(rate)),
-                   static_cast<unsigned>(std::stoul(channels)), static_cast<unsigned>(std::stoul(bits)),
+        HostCase c{name,
+                   Widen(wave),
+                   Widen(raw),
+                   static_cast<unsigned>(std::stoul(rate)),
+                   static_cast<unsigned>(std::stoul(channels)),
+                   static_cast<unsigned>(std::stoul(bits)),
                    static_cast<unsigned>(std::stoul(tag, nullptr, 0))};
         testing::RegisterTest("HostWave", c.name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
                               [c]() -> testing::Test* { return new HostWaveTest(c); });

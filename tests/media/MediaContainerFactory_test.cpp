@@ -33,7 +33,8 @@ TEST(MediaContainerFactory, ListRefusals) {
     int deletions = 0;
     ExpectFailure<bad_pointer_exception>(
         [&] {
-            MediaContainerFactory::CreateMediaContainerReader({nullptr, new TrackedStream(Legacy(), deletions)});
+            MediaContainerFactory::CreateMediaContainerReader(
+                {nullptr, new TrackedStream(Legacy(), deletions)});
         },
         L"byteStreams[0] cannot be null", "CreateMediaContainerReader", 18);
     EXPECT_EQ(deletions, 1);
@@ -41,7 +42,8 @@ TEST(MediaContainerFactory, ListRefusals) {
 
 TEST(MediaContainerFactory, StreamsOfNoKnownKindAreRefusedAndDeleted) {
     int deletions = 0;
-    for (const Bytes& bytes : {Bytes{}, Bytes(99, 0), Bytes(100, 0x33), Bytes(Legacy().begin(), Legacy().begin() + 99)}) {
+    for (const Bytes& bytes :
+         {Bytes{}, Bytes(99, 0), Bytes(100, 0x33), Bytes(Legacy().begin(), Legacy().begin() + 99)}) {
         ExpectFailure<data_exception>(
             [&] {
                 MediaContainerFactory::CreateMediaContainerReader(
@@ -55,7 +57,10 @@ TEST(MediaContainerFactory, StreamsOfNoKnownKindAreRefusedAndDeleted) {
 TEST(MediaContainerFactory, AShortStreamThatThrowsPassesItsErrorOn) {
     int deletions = 0;
     ExpectFailure<partial_read_exception>(
-        [&] { MediaContainerFactory::CreateMediaContainerReader({new TrackedStream(Bytes(50, 0), deletions, false)}); },
+        [&] {
+            MediaContainerFactory::CreateMediaContainerReader(
+                {new TrackedStream(Bytes(50, 0), deletions, false)});
+        },
         L"Number of bytes read different than requested");
     EXPECT_EQ(deletions, 1);
 }
@@ -87,7 +92,10 @@ TEST(MediaContainerFactory, AFailingReaderLeavesNoByteStreamBehind) {
         L"No frames");
     EXPECT_EQ(deletions, 2);
     ExpectFailure<bad_pointer_exception>(
-        [&] { MediaContainerFactory::CreateMediaContainerReader({new TrackedStream(Legacy(), deletions), nullptr}); },
+        [&] {
+            MediaContainerFactory::CreateMediaContainerReader(
+                {new TrackedStream(Legacy(), deletions), nullptr});
+        },
         L"byteStreams[i] cannot be null");
     EXPECT_EQ(deletions, 3);
 }

@@ -15,17 +15,23 @@ namespace {
 
 Bytes Record() {
     Bytes bytes;
-    delete VelomaCodecPrivateDataFactory::CreateDefaultVelomaCodecPrivateData(bytes, 24, 16, 4, 0, 0, 0, 1, 1, 0, 0);
+    delete VelomaCodecPrivateDataFactory::CreateDefaultVelomaCodecPrivateData(bytes, 24, 16, 4, 0, 0, 0, 1, 1,
+                                                                              0, 0);
     return bytes;
 }
 
 struct Streams {
-    AudioMediaStream audio{2, kSubtypeWAVE, 100, Ratio<unsigned int>(44100, 1), {}, 0};
-    VELOMAVideoMediaStream fractal{1, kSubtypeFourCC, 1, Ratio<unsigned int>(25, 1), 64, 48, 64, 48, 0, 0, 1, 1,
-                                   kVideoInterlaceModeProgressive, Record(), KYV2_Payload_FOURCC_CODE};
-    VideoMediaStream plain{3, kSubtypeRGB24, 1, Ratio<unsigned int>(25, 1), 64, 48, 64, 48, 0, 0, 1, 1,
-                           kVideoInterlaceModeProgressive, {}, 0};
-    SubtitleMediaStream subtitle{4, kSubtypeWAVE, 0, Ratio<unsigned int>(0, 1), {}, 0};
+    Streams()
+        : audio(2, kSubtypeWAVE, 100, Ratio<unsigned int>(44100, 1), {}, 0),
+          fractal(1, kSubtypeFourCC, 1, Ratio<unsigned int>(25, 1), 64, 48, 64, 48, 0, 0, 1, 1,
+                  kVideoInterlaceModeProgressive, Record(), KYV2_Payload_FOURCC_CODE),
+          plain(3, kSubtypeRGB24, 1, Ratio<unsigned int>(25, 1), 64, 48, 64, 48, 0, 0, 1, 1,
+                kVideoInterlaceModeProgressive, {}, 0),
+          subtitle(4, kSubtypeWAVE, 0, Ratio<unsigned int>(0, 1), {}, 0) {}
+    AudioMediaStream audio;
+    VELOMAVideoMediaStream fractal;
+    VideoMediaStream plain;
+    SubtitleMediaStream subtitle;
 };
 
 // Records the calls its adapters forward.
@@ -113,8 +119,10 @@ TEST(ContainerAdapters, HandedOutAdaptersLiveWithTheirList) {
     Streams s;
     FakeContainer container;
     HandedOutAdapters<IMediaStreamReader> adapters;
-    IMediaStreamReader* first = adapters.Keep(std::make_unique<ContainerMediaStreamReader>(container, s.audio));
-    IMediaStreamReader* second = adapters.Keep(std::make_unique<ContainerMediaStreamReader>(container, s.audio));
+    IMediaStreamReader* first =
+        adapters.Keep(std::make_unique<ContainerMediaStreamReader>(container, s.audio));
+    IMediaStreamReader* second =
+        adapters.Keep(std::make_unique<ContainerMediaStreamReader>(container, s.audio));
     EXPECT_NE(first, second);
     EXPECT_EQ(adapters.size(), 2u);
     EXPECT_EQ(&second->GetMediaStream(), &s.audio);

@@ -19,7 +19,8 @@ namespace {
 // file might claim, and a fixed series of random multi-byte mutations.
 std::vector<Bytes> Damaged(const Bytes& seed) {
     std::vector<Bytes> inputs;
-    for (size_t length = 0; length < seed.size(); ++length) inputs.emplace_back(seed.begin(), seed.begin() + length);
+    for (size_t length = 0; length < seed.size(); ++length)
+        inputs.emplace_back(seed.begin(), seed.begin() + length);
     for (size_t i = 0; i < seed.size(); ++i) {
         Bytes flipped = seed;
         flipped[i] ^= static_cast<unsigned char>(1u << (i % 8));
@@ -36,7 +37,8 @@ std::vector<Bytes> Damaged(const Bytes& seed) {
     for (int n = 0; n < 1000 && !seed.empty(); ++n) {
         Bytes mutant = seed;
         const int changes = 1 + static_cast<int>(random() % 8);
-        for (int c = 0; c < changes; ++c) mutant[random() % mutant.size()] = static_cast<unsigned char>(random());
+        for (int c = 0; c < changes; ++c)
+            mutant[random() % mutant.size()] = static_cast<unsigned char>(random());
         if (random() % 4 == 0) mutant.resize(random() % mutant.size());
         inputs.push_back(mutant);
     }
@@ -50,7 +52,8 @@ void Survives(int (*target)(const unsigned char*, size_t), const Bytes& seed) {
     for (const Bytes& input : Damaged(seed)) {
         ResetLargestMediaAllocation();
         ASSERT_EQ(target(input.data(), input.size()), 0);
-        ASSERT_LE(LargestMediaAllocation(), input.size() + sizeof(WAVEFORMATEX)) << "input of " << input.size();
+        ASSERT_LE(LargestMediaAllocation(), input.size() + sizeof(WAVEFORMATEX))
+            << "input of " << input.size();
     }
 }
 
@@ -68,7 +71,8 @@ Bytes WaveSeed() {
     format.avgBytesPerSec = 100;
     format.blockAlign = 2;
     return mediatest::WriteRiff({mediatest::WaveChunk{"LIST", Bytes(5, 'i'), std::nullopt},
-                                 mediatest::FormatChunk(format), mediatest::DataChunk(mediatest::Pattern(301, 5))});
+                                 mediatest::FormatChunk(format),
+                                 mediatest::DataChunk(mediatest::Pattern(301, 5))});
 }
 
 }  // namespace
@@ -88,7 +92,8 @@ TEST(MediaFuzzTargets, WaveParserSurvivesDamage) { Survives(&FuzzWaveParser, Wav
 
 TEST(MediaFuzzTargets, CodecPrivateDataSurvivesDamage) {
     Bytes version2;
-    delete VelomaCodecPrivateDataFactory::CreateDefaultVelomaCodecPrivateData(version2, 24, 16, 4, 1, 8, 4, 1, 1, 0, 0);
+    delete VelomaCodecPrivateDataFactory::CreateDefaultVelomaCodecPrivateData(version2, 24, 16, 4, 1, 8, 4, 1,
+                                                                              1, 0, 0);
     Survives(&FuzzCodecPrivateData, version2);
     Bytes version1;
     delete new VelomaCodecPrivateDataVersion1(version1, 64, 48, 0, 0, 24, 16, 4, 1, 4, 1, 1, 2, 0);

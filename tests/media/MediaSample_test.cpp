@@ -33,8 +33,8 @@ TEST(MediaSample, ValueConstructorStoresSixIntegerKeysInOrder) {
     unsigned char bytes[5] = {1, 2, 3, 4, 5};
     BaseMediaSample sample(Seconds(1.5), Seconds(0.04), 3, true, 5, bytes, kCopyModeBorrowed);
     EXPECT_EQ(sample.GetAttributeIdList(),
-              (std::vector<MediaSampleAttributeID>{kSampleTimeStamp, kSampleDuration, kSampleNumber, kSampleKeyFrame,
-                                                   kSampleDataSize, kSampleCopyMode}));
+              (std::vector<MediaSampleAttributeID>{kSampleTimeStamp, kSampleDuration, kSampleNumber,
+                                                   kSampleKeyFrame, kSampleDataSize, kSampleCopyMode}));
     EXPECT_EQ(StoredInt(sample, kSampleTimeStamp), 1500000000LL);
     EXPECT_EQ(StoredInt(sample, kSampleDuration), 40000000LL);
     EXPECT_EQ(StoredInt(sample, kSampleNumber), 3);
@@ -197,7 +197,8 @@ TEST(MediaSample, AFailedCopyAllocationThrowsOutOfMemory) {
                                            L"Failed to allocate sample data");
     BaseMediaSample target(Time(), Time(), 1, false, 64, bytes.data(), kCopyModeBorrowed);
     target.SetCopyMode(kCopyModeCopied);
-    ExpectFailure<out_of_memory_exception>([&] { target.SetData(bytes.data()); }, L"Failed to allocate sample data");
+    ExpectFailure<out_of_memory_exception>([&] { target.SetData(bytes.data()); },
+                                           L"Failed to allocate sample data");
     EXPECT_EQ(target.GetData(), bytes.data());  // unchanged
     target.SetCopyMode(kCopyModeBorrowed);
     SetMediaAllocationLimit(0);
@@ -205,5 +206,6 @@ TEST(MediaSample, AFailedCopyAllocationThrowsOutOfMemory) {
 
 TEST(MediaSample, CopyingFromNoBytesIsRefused) {
     ExpectFailure<bad_pointer_exception>(
-        [] { BaseMediaSample sample(Time(), Time(), 1, false, 8, nullptr, kCopyModeCopied); }, L"data cannot be null");
+        [] { BaseMediaSample sample(Time(), Time(), 1, false, 8, nullptr, kCopyModeCopied); },
+        L"data cannot be null");
 }

@@ -14,7 +14,8 @@ using mediatest::ExpectFailure;
 namespace {
 
 AudioMediaStream MakeStream(Ratio<unsigned int> rate = Ratio<unsigned int>(25, 1)) {
-    return AudioMediaStream(7, kSubtypeFourCC, 250, rate, mediatest::Pattern(53, 3), KYV2_Payload_FOURCC_CODE);
+    return AudioMediaStream(7, kSubtypeFourCC, 250, rate, mediatest::Pattern(53, 3),
+                            KYV2_Payload_FOURCC_CODE);
 }
 
 MediaVariant Number(long long n) {
@@ -35,18 +36,17 @@ MediaVariant Vector(Bytes bytes) {
 TEST(MediaStream, ConstructorStoresTheCommonKeysByteForByte) {
     AudioMediaStream stream = MakeStream();
     EXPECT_EQ(stream.GetAttributeIdList(),
-              (std::vector<MediaStreamAttributeID>{kStreamId, kStreamSubtype, kStreamNumberOfSamples,
-                                                   kStreamSamplesPerSecondNumerator,
-                                                   kStreamSamplesPerSecondDenominator, kStreamFourCC,
-                                                   kStreamCodecPrivateData}));
+              (std::vector<MediaStreamAttributeID>{
+                  kStreamId, kStreamSubtype, kStreamNumberOfSamples, kStreamSamplesPerSecondNumerator,
+                  kStreamSamplesPerSecondDenominator, kStreamFourCC, kStreamCodecPrivateData}));
     struct Expected {
         MediaStreamAttributeID key;
         long long value;
     };
-    for (const Expected& e : {Expected{kStreamId, 7}, Expected{kStreamSubtype, 0}, Expected{kStreamNumberOfSamples, 250},
-                              Expected{kStreamSamplesPerSecondNumerator, 25},
-                              Expected{kStreamSamplesPerSecondDenominator, 1},
-                              Expected{kStreamFourCC, 0x3256594B}}) {
+    for (const Expected& e :
+         {Expected{kStreamId, 7}, Expected{kStreamSubtype, 0}, Expected{kStreamNumberOfSamples, 250},
+          Expected{kStreamSamplesPerSecondNumerator, 25}, Expected{kStreamSamplesPerSecondDenominator, 1},
+          Expected{kStreamFourCC, 0x3256594B}}) {
         MediaVariant v = stream.GetAttributeValue(e.key);
         EXPECT_EQ(v.type, MediaVariantType::LibVariant) << e.key;
         EXPECT_EQ(static_cast<long long>(v.value), e.value) << e.key;
@@ -112,12 +112,13 @@ TEST(MediaStream, WrongKindsAndMissingKeysFailWithTheirClassesAndLines) {
     AudioMediaStream stream = MakeStream();
     MediaVariant vector = Vector({1, 2});
     stream.SetAttributeValue(kStreamId, &vector);
-    ExpectFailure<null_pointer_exception>([&] { stream.GetId(); }, L"MediaVariantType is not LibVariant", "GetId", 57);
+    ExpectFailure<null_pointer_exception>([&] { stream.GetId(); }, L"MediaVariantType is not LibVariant",
+                                          "GetId", 57);
     EXPECT_EQ(stream.GetAttributeValue(kStreamId).bytes, (Bytes{1, 2}));
     MediaVariant number = Number(4);
     stream.SetAttributeValue(kStreamCodecPrivateData, &number);
-    ExpectFailure<null_pointer_exception>([&] { stream.GetCodecPrivateData(); }, L"MediaVariantType is not vector",
-                                          "GetCodecPrivateData", 99);
+    ExpectFailure<null_pointer_exception>([&] { stream.GetCodecPrivateData(); },
+                                          L"MediaVariantType is not vector", "GetCodecPrivateData", 99);
     ExpectFailure<exception>([&] { stream.GetAttributeValue(static_cast<MediaStreamAttributeID>(2)); },
                              L"Attribute not found", "GetAttributeValue", 132);
     EXPECT_FALSE(stream.IsAttributeAvailable(static_cast<MediaStreamAttributeID>(2)));
@@ -195,8 +196,8 @@ TEST(Ratio, DefaultIsOneAndEqualityIsComponentWise) {
     EXPECT_FALSE(Ratio<unsigned long long>(2, 2) == one);
     EXPECT_TRUE(Ratio<unsigned long long>(1, 1) == one);
     EXPECT_DOUBLE_EQ(Ratio<unsigned int>(30000, 1001).AsDouble(), 30000.0 / 1001.0);
-    ExpectFailure<divide_by_zero_exception>([] { Ratio<unsigned int>(7, 0); }, L"Denominator cannot be 0", "Ratio",
-                                            116);
+    ExpectFailure<divide_by_zero_exception>([] { Ratio<unsigned int>(7, 0); }, L"Denominator cannot be 0",
+                                            "Ratio", 116);
 }
 
 TEST(AlignUp, RoundsUpToAMultipleAndLeavesAZeroAlignmentAlone) {

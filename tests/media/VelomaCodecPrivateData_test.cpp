@@ -30,7 +30,8 @@ Bytes Version2Bytes() {
 }
 
 std::unique_ptr<VelomaCodecPrivateData> Create(Bytes& bytes) {
-    return std::unique_ptr<VelomaCodecPrivateData>(VelomaCodecPrivateDataFactory::CreateVelomaCodecPrivateData(bytes));
+    return std::unique_ptr<VelomaCodecPrivateData>(
+        VelomaCodecPrivateDataFactory::CreateVelomaCodecPrivateData(bytes));
 }
 
 struct Field {
@@ -43,21 +44,26 @@ struct Field {
 std::vector<Field> Fields() {
     using R = VelomaCodecPrivateData;
     return {
-        {"PixelDepth", 20, 4, [](const R& r) { return r.GetPixelDepth(); }, [](R& r, unsigned v) { r.SetPixelDepth(v); }},
+        {"PixelDepth", 20, 4, [](const R& r) { return r.GetPixelDepth(); },
+         [](R& r, unsigned v) { r.SetPixelDepth(v); }},
         {"MaxBlockWidth", 24, 8, [](const R& r) { return r.GetMaxBlockWidth(); },
          [](R& r, unsigned v) { r.SetMaxBlockWidth(v); }},
         {"MinBlockWidth", 28, 12, [](const R& r) { return r.GetMinBlockWidth(); },
          [](R& r, unsigned v) { r.SetMinBlockWidth(v); }},
-        {"ZoomScale", 33, 17, [](const R& r) { return r.GetZoomScale(); }, [](R& r, unsigned v) { r.SetZoomScale(v); }},
+        {"ZoomScale", 33, 17, [](const R& r) { return r.GetZoomScale(); },
+         [](R& r, unsigned v) { r.SetZoomScale(v); }},
         {"ZoomDefaultScale", 45, 21, [](const R& r) { return r.GetZoomDefaultScale(); },
          [](R& r, unsigned v) { r.SetZoomDefaultScale(v); }},
         {"EncodeMethod", 37, 25, [](const R& r) { return r.GetEncodeMethod(); },
          [](R& r, unsigned v) { r.SetEncodeMethod(v); }},
         {"VidovudBinaryStreamVersion", 41, 29, [](const R& r) { return r.GetVidovudBinaryStreamVersion(); },
          [](R& r, unsigned v) { r.SetVidovudBinaryStreamVersion(v); }},
-        {"Reserved1", 45, 33, [](const R& r) { return r.GetReserved1(); }, [](R& r, unsigned v) { r.SetReserved1(v); }},
-        {"Reserved2", 49, 37, [](const R& r) { return r.GetReserved2(); }, [](R& r, unsigned v) { r.SetReserved2(v); }},
-        {"Version", 0, 0, [](const R& r) { return r.GetVersion(); }, [](R& r, unsigned v) { r.SetVersion(v); }},
+        {"Reserved1", 45, 33, [](const R& r) { return r.GetReserved1(); },
+         [](R& r, unsigned v) { r.SetReserved1(v); }},
+        {"Reserved2", 49, 37, [](const R& r) { return r.GetReserved2(); },
+         [](R& r, unsigned v) { r.SetReserved2(v); }},
+        {"Version", 0, 0, [](const R& r) { return r.GetVersion(); },
+         [](R& r, unsigned v) { r.SetVersion(v); }},
     };
 }
 
@@ -65,7 +71,8 @@ std::vector<Field> Fields() {
 
 TEST(VelomaCodecPrivateData, BuildingFromValuesWritesEveryByteOfVersion1) {
     Bytes bytes(100, 0xEE);  // nothing of the earlier content survives
-    VelomaCodecPrivateDataVersion1 record(bytes, 640, 480, 3, 4, 24, 16, 4, 1, 8, 1, 0x01020304u, 2, 0xA0B0C0D0u);
+    VelomaCodecPrivateDataVersion1 record(bytes, 640, 480, 3, 4, 24, 16, 4, 1, 8, 1, 0x01020304u, 2,
+                                          0xA0B0C0D0u);
     EXPECT_EQ(bytes, Version1Bytes());
     EXPECT_EQ(record.GetVelomaCodePrivateData(), bytes.data());
     EXPECT_EQ(&record.GetCodecPrivateData(), &bytes);
@@ -73,8 +80,9 @@ TEST(VelomaCodecPrivateData, BuildingFromValuesWritesEveryByteOfVersion1) {
 
 TEST(VelomaCodecPrivateData, BuildingFromValuesWritesEveryByteOfVersion2) {
     Bytes bytes(100, 0xEE);
-    std::unique_ptr<VelomaCodecPrivateData> record(VelomaCodecPrivateDataFactory::CreateDefaultVelomaCodecPrivateData(
-        bytes, 24, 16, 4, 1, 8, 4, 1, 0x01020304u, 5, 0xA0B0C0D0u));
+    std::unique_ptr<VelomaCodecPrivateData> record(
+        VelomaCodecPrivateDataFactory::CreateDefaultVelomaCodecPrivateData(bytes, 24, 16, 4, 1, 8, 4, 1,
+                                                                           0x01020304u, 5, 0xA0B0C0D0u));
     EXPECT_EQ(bytes, Version2Bytes());
     EXPECT_EQ(record->GetVersion(), 2u);
 }
@@ -92,7 +100,8 @@ TEST(VelomaCodecPrivateData, GettersReadEveryFieldAtItsOffset) {
         EXPECT_EQ(record->GetEncodeMethod(), 1u);
         EXPECT_EQ(record->GetVidovudBinaryStreamVersion(), 0x01020304u);
         EXPECT_EQ(record->GetReserved2(), 0xA0B0C0D0u);
-        EXPECT_EQ(record->GetZoomDefaultScale(), version == 1 ? 2u : 4u);  // version 1 shares Reserved1's word
+        EXPECT_EQ(record->GetZoomDefaultScale(),
+                  version == 1 ? 2u : 4u);  // version 1 shares Reserved1's word
     }
 }
 
@@ -133,21 +142,22 @@ TEST(VelomaCodecPrivateData, FactoryRefusals) {
              {word3, L"Unsupported VelomaCodecPrivateData version", "CreateVelomaCodecPrivateData", 21},
              {shortV1, L"Invalid VELOMA private data size", "VelomaCodecPrivateDataVersion1", 6},
              {longV2, L"Invalid VELOMA private data size", "VelomaCodecPrivateDataVersion2", 6},
-             {Bytes(v2.begin(), v2.end() - 1), L"Invalid VELOMA private data size", "VelomaCodecPrivateDataVersion2",
-              6},
+             {Bytes(v2.begin(), v2.end() - 1), L"Invalid VELOMA private data size",
+              "VelomaCodecPrivateDataVersion2", 6},
          }) {
         ExpectFailure<exception>([&] { Create(c.bytes); }, c.message, c.function, c.line);
     }
-    ExpectFailure<exception>([&] { VelomaCodecPrivateDataVersion1 r(longV2); }, L"Invalid VELOMA private data version",
-                             "VelomaCodecPrivateDataVersion1", 7);
-    ExpectFailure<exception>([&] { VelomaCodecPrivateDataVersion2 r(shortV1); }, L"Invalid VELOMA private data version",
-                             "VelomaCodecPrivateDataVersion2", 7);
+    ExpectFailure<exception>([&] { VelomaCodecPrivateDataVersion1 r(longV2); },
+                             L"Invalid VELOMA private data version", "VelomaCodecPrivateDataVersion1", 7);
+    ExpectFailure<exception>([&] { VelomaCodecPrivateDataVersion2 r(shortV1); },
+                             L"Invalid VELOMA private data version", "VelomaCodecPrivateDataVersion2", 7);
 }
 
 TEST(VelomaCodecPrivateData, ZoomGettersFillInDefaultsOnlyWhenTheFlagIsSet) {
     Bytes bytes;
     std::unique_ptr<VelomaCodecPrivateData> record(
-        VelomaCodecPrivateDataFactory::CreateDefaultVelomaCodecPrivateData(bytes, 24, 16, 4, 1, 0, 0, 1, 1, 0, 0));
+        VelomaCodecPrivateDataFactory::CreateDefaultVelomaCodecPrivateData(bytes, 24, 16, 4, 1, 0, 0, 1, 1, 0,
+                                                                           0));
     EXPECT_EQ(bytes[17], 0);  // stored as passed
     EXPECT_EQ(record->GetZoomScale(), 2u);
     EXPECT_EQ(record->GetZoomDefaultScale(), 1u);
@@ -188,7 +198,8 @@ TEST(VelomaCodecPrivateData, AShrunkVectorIsNeverReadPast) {
     Bytes bytes = Version2Bytes();
     auto record = Create(bytes);
     bytes.resize(20);
-    ExpectFailure<exception>([&] { record->GetReserved2(); }, L"Invalid VELOMA private data size", "GetReserved2");
+    ExpectFailure<exception>([&] { record->GetReserved2(); }, L"Invalid VELOMA private data size",
+                             "GetReserved2");
     ExpectFailure<exception>([&] { record->SetZoomEncodedFlag(true); }, L"Invalid VELOMA private data size");
     EXPECT_EQ(bytes.size(), 20u);
 }
@@ -201,7 +212,8 @@ TEST(VelomaCodecPrivateData, ReplacingTheBytesKeepsTheLayout) {
     record->SetCodecPrivateData(other);
     EXPECT_EQ(record->GetPixelDepth(), 32u);
     const Bytes kept = bytes;
-    ExpectFailure<exception>([&] { record->SetCodecPrivateData(Version1Bytes()); }, L"Invalid VELOMA private data size");
+    ExpectFailure<exception>([&] { record->SetCodecPrivateData(Version1Bytes()); },
+                             L"Invalid VELOMA private data size");
     Bytes wrongVersion = Version2Bytes();
     wrongVersion[0] = 1;
     ExpectFailure<exception>([&] { record->SetCodecPrivateData(wrongVersion); },

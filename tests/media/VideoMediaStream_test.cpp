@@ -15,19 +15,19 @@ using Level = Ratio<unsigned long long>;
 
 Bytes Record(unsigned char flag, uint32_t zoomScale, uint32_t zoomDefault) {
     Bytes bytes;
-    delete VelomaCodecPrivateDataFactory::CreateDefaultVelomaCodecPrivateData(bytes, 24, 16, 4, flag, zoomScale,
-                                                                              zoomDefault, 1, 1, 0, 0);
+    delete VelomaCodecPrivateDataFactory::CreateDefaultVelomaCodecPrivateData(
+        bytes, 24, 16, 4, flag, zoomScale, zoomDefault, 1, 1, 0, 0);
     return bytes;
 }
 
 VideoMediaStream Plain(unsigned int pixelHeight = 1088, unsigned int displayHeight = 1080) {
-    return VideoMediaStream(3, kSubtypeRGB24, 10, Ratio<unsigned int>(25, 1), 1920, displayHeight, 1920, pixelHeight,
-                            0, 0, 1, 1, kVideoInterlaceModeProgressive, {}, 0);
+    return VideoMediaStream(3, kSubtypeRGB24, 10, Ratio<unsigned int>(25, 1), 1920, displayHeight, 1920,
+                            pixelHeight, 0, 0, 1, 1, kVideoInterlaceModeProgressive, {}, 0);
 }
 
 VELOMAVideoMediaStream Fractal(const Bytes& record) {
-    return VELOMAVideoMediaStream(1, kSubtypeFourCC, 10, Ratio<unsigned int>(25, 1), 60, 44, 64, 48, 2, 1, 1, 1,
-                                  kVideoInterlaceModeProgressive, record, KYV2_Payload_FOURCC_CODE);
+    return VELOMAVideoMediaStream(1, kSubtypeFourCC, 10, Ratio<unsigned int>(25, 1), 60, 44, 64, 48, 2, 1, 1,
+                                  1, kVideoInterlaceModeProgressive, record, KYV2_Payload_FOURCC_CODE);
 }
 
 std::vector<unsigned long long> Numerators(const VideoMediaStream& stream) {
@@ -63,9 +63,9 @@ TEST(VideoMediaStream, StoresTheGeometryUnderItsKeys) {
 TEST(VideoMediaStream, APlainStreamOffersOnlyOneToOne) {
     VideoMediaStream stream = Plain();
     EXPECT_EQ(Numerators(stream), (std::vector<unsigned long long>{1}));
-    ExpectFailure<scaling_ratio_not_supported_exception>([&] { stream.SetScalingRatio(Level(2, 1)); },
-                                                         L"Video Media Stream does not support the scaling ratio",
-                                                         "SetScalingRatio", 281);
+    ExpectFailure<scaling_ratio_not_supported_exception>(
+        [&] { stream.SetScalingRatio(Level(2, 1)); },
+        L"Video Media Stream does not support the scaling ratio", "SetScalingRatio", 281);
     EXPECT_TRUE(stream.GetScalingRatio() == Level(1, 1));
     ExpectFailure<scaling_ratio_not_supported_exception>([&] { stream.SetScalingRatio(Level(2, 2)); },
                                                          L"does not support the scaling ratio");
@@ -87,8 +87,8 @@ TEST(VideoMediaStream, WrongKindsFailWithTheirClasses) {
     MediaVariant vector;
     vector.type = MediaVariantType::Vector;
     stream.SetAttributeValue(kStreamDisplayWidth, &vector);
-    ExpectFailure<null_pointer_exception>([&] { stream.GetDisplayWidth(); }, L"MediaVariantType is not LibVariant",
-                                          "GetDisplayWidth", 53);
+    ExpectFailure<null_pointer_exception>([&] { stream.GetDisplayWidth(); },
+                                          L"MediaVariantType is not LibVariant", "GetDisplayWidth", 53);
     MediaVariant number;
     number.value = 1LL;
     stream.SetAttributeValue(kStreamScalingFeatures, &number);

@@ -37,7 +37,8 @@ Bytes HwoHeaderBytes(const HwoHeader& header, size_t frameCount);
 // Header and chunks; a frame of odd size is followed by a pad byte.
 Bytes WriteHwo(const HwoHeader& header, const std::vector<Bytes>& frames);
 
-// Frame types in order (1 is a key frame), each frame of size 40 + 3 * index bytes (so that one frame makes a stream of 100 bytes or more).
+// Frame types in order (1 is a key frame), each frame of size 40 + 3 * index bytes (so that one frame makes a
+// stream of 100 bytes or more).
 std::vector<Bytes> HwoFrames(const std::vector<uint8_t>& frameTypes);
 
 }  // namespace mediatest

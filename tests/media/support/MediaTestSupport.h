@@ -30,9 +30,10 @@ void ExpectFailure(F f, const std::wstring& text, const char* function = nullptr
         f();
     } catch (const E& e) {
         const std::wstring message = e.describe_simple();
-        const bool endsWithText =
-            message.size() >= text.size() && message.compare(message.size() - text.size(), text.size(), text) == 0;
-        EXPECT_TRUE(endsWithText) << "message: " << Narrow(message) << ", expected it to end with " << Narrow(text);
+        const bool endsWithText = message.size() >= text.size() &&
+                                  message.compare(message.size() - text.size(), text.size(), text) == 0;
+        EXPECT_TRUE(endsWithText) << "message: " << Narrow(message) << ", expected it to end with "
+                                  << Narrow(text);
         if (function != nullptr) {
             EXPECT_STREQ(e.function(), function);
         }
@@ -66,7 +67,8 @@ private:
 // Claims extra bytes at its end that it never delivers, like a file that shrank after it was measured.
 class ShrunkStream : public KYV::ReadOnlyMemoryByteStream {
 public:
-    ShrunkStream(Bytes bytes, unsigned long long missing) : ReadOnlyMemoryByteStream(std::move(bytes)), m_missing(missing) {}
+    ShrunkStream(Bytes bytes, unsigned long long missing)
+        : ReadOnlyMemoryByteStream(std::move(bytes)), m_missing(missing) {}
     using ReadOnlyMemoryByteStream::SetPosition;
     void SetPosition(long long offset, KYV::SeekOrigin origin) override {
         if (origin == KYV::kSeekEnd) offset += static_cast<long long>(m_missing);
