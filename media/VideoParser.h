@@ -3,6 +3,7 @@
 // contents that it builds while reading.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,14 @@ struct Global_header_type {
     uint32_t encode_method;
 };
 static_assert(sizeof(Global_header_type) == 52, "the legacy header record is 52 bytes");
+// Offsets in the record are file offsets minus 20.
+static_assert(offsetof(Global_header_type, frame_width) == 4 &&
+                  offsetof(Global_header_type, crop_top) == 24 &&
+                  offsetof(Global_header_type, pixel_depth) == 28 &&
+                  offsetof(Global_header_type, frame_count) == 32 &&
+                  offsetof(Global_header_type, reserved) == 44 &&
+                  offsetof(Global_header_type, encode_method) == 48,
+              "the legacy header record keeps the file's layout");
 
 constexpr unsigned int kLegacyHeaderSize = 72;
 constexpr unsigned int kLegacyHeaderRecordOffset = 20;

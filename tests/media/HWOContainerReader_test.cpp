@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "media/AudioMediaStream.h"
@@ -125,6 +126,25 @@ TEST(VideoParser, HeaderChecks) {
     moved->SetPosition(1ull);
     ExpectFailure<exception>([&] { VideoParser parser(moved); },
                              L"Current position not at start of file/header", "ParseHeader", 52);
+}
+
+TEST(VideoParser, KeepsTheHeaderRecordByteForByte) {
+    HwoHeader header;
+    header.leading.fill(0xAB);
+    header.rateNumerator = 30000;
+    header.rateDenominator = 1001;
+    header.zoom = 4;
+    const Bytes file = mediatest::WriteHwo(header, mediatest::HwoFrames({1, 0}));
+    auto parser = ParserOver(file);
+    const Global_header_type record = parser->GetHeader();
+    Bytes kept(sizeof record);
+    std::memcpy(kept.data(), &record, sizeof record);
+    EXPECT_EQ(kept, Bytes(file.begin() + 20, file.begin() + 72));
+    EXPECT_EQ(record.frame_rate_numerator, 30000);
+    EXPECT_EQ(record.frame_count, 2u);
+    EXPECT_EQ(record.reserved, 4u);
+    EXPECT_EQ(record.encode_method, 1u);
+    EXPECT_EQ(parser->GetFrameDuration().TotalNanoseconds(), 33366667u);
 }
 
 TEST(VideoParser, ADenominatorOfZeroReadsAsOne) {
