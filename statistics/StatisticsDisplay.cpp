@@ -41,6 +41,7 @@ void StatisticsDisplay::Update(HDC dc) {
     if (!empty()) {
         int widest = 0;
         for (const Statistic* statistic : *this) {
+            if (!statistic) continue;  // skipped when drawing too
             const int width = GdiTextWidth(statistic->GetName(), dc);
             if (width > widest) widest = width;
         }

@@ -15,7 +15,7 @@ namespace KYV {
 class Statistic;
 
 // The rows are the vector's entries, in order, not owned: the owner clears the display before
-// deleting its statistics. A null entry is skipped when drawing; Update needs none.
+// deleting its statistics. A null entry is skipped: it takes no row and widens no column.
 class StatisticsDisplay : public std::vector<Statistic*> {
 public:
     enum Location : int { UpperLeft = 0, UpperRight = 1, LowerLeft = 2, LowerRight = 3, Hidden = 4 };

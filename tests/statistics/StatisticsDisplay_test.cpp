@@ -243,9 +243,10 @@ TEST_F(DisplayTest, NullEntryIsSkippedWithoutUsingARow) {
     display.SetLocation(StatisticsDisplay::UpperLeft);
     display.SetTextProtection(KYV::TextProtectionNone);
     display.EnableLineDrawing(false);
-    display.Update(canvas.dc());
     display.push_back(nullptr);
     display.push_back(number(L"Frame", 2));
+    display.Update(canvas.dc());
+    EXPECT_EQ(display.Column(0), canvas.text_width(L"Frame") + canvas.text_width(L"   "));
     display.Draw(canvas.dc(), RECT{0, 0, 800, 400});
     const RECT drawn = canvas.box_of(kWhite);
     EXPECT_LT(drawn.bottom, 2 * display.RowHeight()) << "the second statistic takes the second row";
