@@ -45,7 +45,7 @@ public:
     // columns: the three column offsets from x; widths receives value, minimum, bar and maximum widths.
     virtual void Draw(HDC dc, TextProtectionMode mode, int x, const int* columns, int y, int* widths) = 0;
     // Throws unknown_measurement_id, or data_exception when the unit's category differs from the
-    // presentation unit's; the new base unit stays set either way.
+    // presentation unit's (the unit then stays set).
     virtual void SetBaseUnits(MeasurementUnitID unit);
 
     bool UnitsShown() const { return m_showUnits; }
