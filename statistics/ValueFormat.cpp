@@ -21,6 +21,12 @@ int64_t truncate_to_int64(double value) {
 
 const wchar_t* yes_no(bool value, const wchar_t* yes, const wchar_t* no) { return value ? yes : no; }
 
+// The millisecond and rate formats: "%.3f", grouped when the format's flag asks for it.
+string& three_decimals(const ValueFormat& format, double value, string& out) {
+    out.format(L"%.3f", value);
+    return format.FormatThousands(out);
+}
+
 }  // namespace
 
 // ---- ValueFormat ("Default") ----
@@ -100,22 +106,19 @@ string& StandardTimeFormat::Format(double value, string& out) const {
 const wchar_t* StandardMillisecondFormat::GetName() const { return L"Standard milliseconds"; }
 
 string& StandardMillisecondFormat::Format(double value, string& out) const {
-    out.format(L"%.3f", value);
-    return FormatThousands(out);
+    return three_decimals(*this, value, out);
 }
 
 const wchar_t* StandardMegabitsPerSecondFormat::GetName() const { return L"Standard Mb/sec"; }
 
 string& StandardMegabitsPerSecondFormat::Format(double value, string& out) const {
-    out.format(L"%.3f", value);
-    return FormatThousands(out);
+    return three_decimals(*this, value, out);
 }
 
 const wchar_t* StandardMegabytesPerSecondFormat::GetName() const { return L"Standard MB/sec"; }
 
 string& StandardMegabytesPerSecondFormat::Format(double value, string& out) const {
-    out.format(L"%.3f", value);
-    return FormatThousands(out);
+    return three_decimals(*this, value, out);
 }
 
 const wchar_t* VideoFrameTypeFormat::GetName() const { return L"Video frame type"; }
