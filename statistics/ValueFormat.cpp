@@ -84,7 +84,9 @@ string& FullPrecisionFormat::Format(double value, string& out) const {
 const wchar_t* IntegerFormat::GetName() const { return L"Integer"; }
 
 string& IntegerFormat::Format(double value, string& out) const {
-    out.format(L"%I64d", static_cast<long long>(truncate_to_int64(value + 0.5)));
+    // Half away from zero on both sides: adding 0.5 alone would print -1234 as -1233.
+    const double rounded = value < 0.0 ? value - 0.5 : value + 0.5;
+    out.format(L"%I64d", static_cast<long long>(truncate_to_int64(rounded)));
     return FormatThousands(out);
 }
 

@@ -53,7 +53,7 @@ private:
     }
 
 KYV_NUMBER_FORMAT_CLASS(FullPrecisionFormat);               // "%f" less trailing zeros and "."
-KYV_NUMBER_FORMAT_CLASS(IntegerFormat);                     // rounded half up to a 64-bit integer
+KYV_NUMBER_FORMAT_CLASS(IntegerFormat);                     // rounded half away from zero, 64-bit
 KYV_NUMBER_FORMAT_CLASS(StandardSamplesPerSecondFormat);    // "%.0f"
 KYV_NUMBER_FORMAT_CLASS(StandardTimeFormat);                // seconds as hh:mm:ss.mmm, hours unwrapped
 KYV_NUMBER_FORMAT_CLASS(StandardMillisecondFormat);         // "%.3f"
