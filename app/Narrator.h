@@ -1,0 +1,68 @@
+// Speaks a playlist's narration side file: an SRT file whose elements are spoken at their times,
+// measured on the narrator's own clock from the start of the playlist (not from the position of
+// the video being played). After the last element the narration starts over.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "common/kyv_speech.h"
+#include "common/kyv_string.h"
+#include "common/kyv_time.h"
+#include "player/VideoSubtitle.h"
+
+namespace KYV {
+
+// UI thread only; no locks.
+class Narrator {
+public:
+    // Seconds on a clock that never goes back; the narrator measures its own time as the
+    // difference from the reading at its last restart.
+    using TimeSource = std::function<double()>;
+
+    Narrator() = default;
+    Narrator(const Narrator&) = delete;
+    Narrator& operator=(const Narrator&) = delete;
+    virtual ~Narrator();
+
+    // Loads the narration file and restarts the clock; the first element waits to be spoken.
+    // SRT reading errors and the bare narrow text "Playlist narration file is empty." go to the
+    // caller and leave the narrator closed.
+    void Open(const string& path);
+    void Close();
+    bool Exists() const { return m_list != nullptr; }
+    // Not owned; null speaks nothing (due elements are passed over all the same).
+    void Set(ITextToSpeechSystem* speech) { m_speech = speech; }
+    // Restarts the clock; the current element stays.
+    void Reset();
+    void Enable(bool enabled) { m_enabled = enabled; }
+    bool IsEnabled() const { return m_enabled; }
+    // Skips the elements whose end has passed, then speaks the current element when it is due:
+    // at most one element per call. May throw "Error occurred reading playlist narration." (see
+    // GetNextElement).
+    void HandleIdleEvent();
+    // The next element; after the last one the narration starts over (clock restarted, list
+    // sought to time zero). Throws the bare narrow text "Error occurred reading playlist
+    // narration." when no element ends after time zero.
+    void GetNextElement();
+
+    // Replaces the clock's time source (null: the performance counter) and restarts the clock.
+    void SetTimeSource(TimeSource source);
+    // Seconds since the clock's last restart.
+    double Elapsed() const;
+    // The element waiting to be spoken; null while closed.
+    const VideoSubtitle* CurrentElement() const { return m_current; }
+
+private:
+    void RestartClock();
+
+    std::unique_ptr<SpokenSubtitles> m_list;
+    VideoSubtitle* m_current = nullptr;  // points into m_list
+    ITextToSpeechSystem* m_speech = nullptr;
+    stopwatch m_clock;  // used while no time source is set
+    TimeSource m_timeSource;
+    double m_clockStart = 0.0;  // the time source's reading at the last restart
+    bool m_enabled = true;
+};
+
+}  // namespace KYV
