@@ -9,6 +9,8 @@
 
 namespace {
 
+const char* const kTooLarge = "playlist too large; playlist loading aborted";
+
 bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // "X:\..." and "\\server\..." name the same file from any folder; everything else depends on a
@@ -75,6 +77,7 @@ void ActivePlaylist::Close() {
     m_nextIndex = 0;
     m_narrator.Close();
     m_actualPlaylist.clear();
+    m_playlistReads = 0;
 }
 
 void ActivePlaylist::Start() {
@@ -108,6 +111,7 @@ void ActivePlaylist::Append(const KYV::PlaylistItem& entry, std::vector<KYV::str
 
     if (!entry.IsPlaylist()) {
         if (!KYV::file_exists(full)) return;
+        if (Count() >= kMaxEntries) throw kTooLarge;
         KYV::PlaylistItem copy = entry;
         if (!is_absolute(reference)) {
             // The entry is played from the shell's current folder, which need not be the
@@ -129,6 +133,7 @@ void ActivePlaylist::Append(const KYV::PlaylistItem& entry, std::vector<KYV::str
     }
     if (static_cast<int>(chain.size()) >= kMaxNestingDepth)
         throw "playlists nested too deeply; playlist loading aborted";
+    if (++m_playlistReads > kMaxPlaylistReads) throw kTooLarge;
 
     KYV::PlaylistDocument document;
     document.SetFilespec(full);

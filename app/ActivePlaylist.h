@@ -19,6 +19,10 @@ public:
     static constexpr int kNoFramesLeftCode = 3;
     // Playlist files nested deeper than this (the opened file is level 1) stop the open.
     static constexpr int kMaxNestingDepth = 16;
+    // Bounds of one open, so that playlists naming each other many times side by side (each
+    // level multiplying the work) end with an error instead of holding the program.
+    static constexpr int kMaxPlaylistReads = 4096;
+    static constexpr int kMaxEntries = 100000;
 
     explicit ActivePlaylist(bool looping = true);
     ~ActivePlaylist() override = default;
@@ -59,7 +63,9 @@ public:
     // current folder when the chain is empty). Disabled, empty, unresolvable and missing entries
     // and unreadable playlist files are dropped; media entries are appended with their
     // references resolved. Throws the bare narrow texts "circular playlist reference detected;
-    // playlist loading aborted" and "playlists nested too deeply; playlist loading aborted".
+    // playlist loading aborted", "playlists nested too deeply; playlist loading aborted" and,
+    // beyond the bounds above (counted since the last Open or Close), "playlist too large;
+    // playlist loading aborted".
     void Append(const KYV::PlaylistItem& entry, std::vector<KYV::string>& chain);
 
     // Acts on the player's code 3 only: hands over the entry at the next index and advances it.
@@ -73,4 +79,5 @@ private:
     KYV::Narrator m_narrator;
     bool m_looping = true;
     KYV::string m_actualPlaylist;
+    int m_playlistReads = 0;  // playlist files read since the last Open or Close
 };

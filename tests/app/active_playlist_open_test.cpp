@@ -193,6 +193,57 @@ TEST_F(OpenTest, DeeperNestingEndsTheOpenWithAClearError) {
     }
 }
 
+constexpr const wchar_t* kTooLarge = L"playlist too large; playlist loading aborted";
+
+TEST_F(OpenTest, PlaylistsMultiplyingEachOtherEndWithAnErrorInsteadOfHolding) {
+    // Each level names the next four times: without a bound, 4^11 files would be read.
+    media(L"m.kyv");
+    const int levels = 12;
+    for (int i = 0; i < levels; ++i) {
+        const std::wstring next = i + 1 < levels ? L"p" + std::to_wstring(i + 1) + L".playlist" : L"m.kyv";
+        write_playlist(at(L"p" + std::to_wstring(i) + L".playlist"), {{next}, {next}, {next}, {next}});
+    }
+    EXPECT_EQ(apptest::error_of([&] { active.Open(at(L"p0.playlist")); }), kTooLarge);
+    EXPECT_TRUE(active.IsEmpty());
+}
+
+TEST_F(OpenTest, ThePlaylistFilesReadInOneOpenAreBounded) {
+    media(L"a.kyv");
+    write_playlist(at(L"inner.playlist"), {{L"a.kyv"}});
+    // The opened file is the first read.
+    for (int inner : {ActivePlaylist::kMaxPlaylistReads - 1, ActivePlaylist::kMaxPlaylistReads}) {
+        write_playlist(at(L"top.playlist"),
+                       std::vector<Row>(static_cast<size_t>(inner), Row{L"inner.playlist"}));
+        const std::wstring error = apptest::error_of([&] { active.Open(at(L"top.playlist")); });
+        if (inner < ActivePlaylist::kMaxPlaylistReads) {
+            EXPECT_EQ(error, L"");
+            EXPECT_EQ(active.Count(), inner);
+        } else {
+            EXPECT_EQ(error, kTooLarge);
+            EXPECT_TRUE(active.IsEmpty());
+        }
+    }
+}
+
+TEST_F(OpenTest, TheEntriesOfOneOpenAreBounded) {
+    media(L"a.kyv");
+    const int perFile = 1000;
+    write_playlist(at(L"inner.playlist"), std::vector<Row>(perFile, Row{L"a.kyv"}));
+    const int fits = ActivePlaylist::kMaxEntries / perFile;
+    for (int copies : {fits, fits + 1}) {
+        write_playlist(at(L"top.playlist"),
+                       std::vector<Row>(static_cast<size_t>(copies), Row{L"inner.playlist"}));
+        const std::wstring error = apptest::error_of([&] { active.Open(at(L"top.playlist")); });
+        if (copies == fits) {
+            EXPECT_EQ(error, L"");
+            EXPECT_EQ(active.Count(), ActivePlaylist::kMaxEntries);
+        } else {
+            EXPECT_EQ(error, kTooLarge);
+            EXPECT_TRUE(active.IsEmpty());
+        }
+    }
+}
+
 TEST_F(OpenTest, RelativeReferencesResolveAgainstTheFolderOfThePlaylistHoldingThem) {
     const std::wstring list = apptest::make_folder(at(L"list"));
     apptest::make_folder(at(L"list\\media"));

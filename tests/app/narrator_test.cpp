@@ -89,6 +89,13 @@ TEST_F(NarratorTest, SpeakingTheLastElementStartsTheNarrationOver) {
     EXPECT_EQ(speech.spoken, Spoken({L"A", L"B", L"A"}));
 }
 
+TEST_F(NarratorTest, TextsAreSpokenWholeHoweverLongAndWhateverTheyHold) {
+    const std::string text = "100% sure: %s %n %d " + std::string(3000, 'x');
+    open({{text, 0, 2000}});
+    idle_at(0.0);
+    EXPECT_EQ(speech.spoken, Spoken({KYV::string(text)}));
+}
+
 TEST_F(NarratorTest, ResetRestartsTimingButKeepsTheCurrentElement) {
     open({{"A", 0, 2000}, {"B", 5000, 7000}});
     idle_at(0.0);
