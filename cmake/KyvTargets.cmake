@@ -48,12 +48,17 @@ function(kyv_library folder)
   endif()
 endfunction()
 
-# kyv_test_executable(<folder> LINK libs...): every source under tests/<folder>
-# except tests/<folder>/tools/, which holds the programs of kyv_test_tool.
+# kyv_test_executable(<folder> LINK libs... [EXCLUDE regex]): every source under
+# tests/<folder> except tests/<folder>/tools/, which holds the programs of
+# kyv_test_tool, and those matching EXCLUDE (for example helpers built as a
+# library of their own).
 function(kyv_test_executable folder)
-  cmake_parse_arguments(A "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(A "" "EXCLUDE" "LINK" ${ARGN})
   kyv_sources(src ${CMAKE_CURRENT_SOURCE_DIR})
   list(FILTER src EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/tools/")
+  if(A_EXCLUDE)
+    list(FILTER src EXCLUDE REGEX "${A_EXCLUDE}")
+  endif()
   if(NOT src)
     return()
   endif()

@@ -1,0 +1,100 @@
+#include "ui/kyv_menu_helper.h"
+
+namespace KYV {
+
+namespace {
+// Calls change on the menu and, when the menu does not hold the item, on every sub-menu below.
+template <class Change>
+void change_in_tree(HMENU menu, Change change) {
+    if (!menu || change(menu)) return;
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        if (HMENU sub = GetSubMenu(menu, i)) change_in_tree(sub, change);
+    }
+}
+}  // namespace
+
+void MenuHelper::SetCheck(HMENU menu, unsigned int id, bool checked) {
+    change_in_tree(menu, [&](HMENU m) {
+        return CheckMenuItem(m, id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED)) != DWORD(-1);
+    });
+}
+
+void MenuHelper::SetCheck(HWND window, unsigned int id, bool checked) {
+    SetCheck(GetMenu(window), id, checked);
+}
+
+void MenuHelper::SetEnable(HMENU menu, unsigned int id, bool enabled) {
+    change_in_tree(menu, [&](HMENU m) {
+        return EnableMenuItem(m, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : (MF_DISABLED | MF_GRAYED))) != -1;
+    });
+}
+
+void MenuHelper::SetEnable(HWND window, unsigned int id, bool enabled) {
+    SetEnable(GetMenu(window), id, enabled);
+}
+
+void MenuHelper::DeleteMenuItem(HMENU menu, unsigned int id) {
+    if (!menu || DeleteMenu(menu, id, MF_BYCOMMAND)) return;
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        if (HMENU sub = GetSubMenu(menu, i)) DeleteMenu(sub, id, MF_BYCOMMAND);
+    }
+}
+
+void MenuHelper::DeleteMenuItem(HWND window, unsigned int id) { DeleteMenuItem(GetMenu(window), id); }
+
+void MenuHelper::DeleteAllMenuItems(HMENU menu) {
+    while (GetMenuItemCount(menu) > 0) {
+        if (!DeleteMenu(menu, 0, MF_BYPOSITION)) break;
+    }
+}
+
+void MenuHelper::MenuItemText(HMENU menu, int item, bool byPosition, string& text) {
+    MENUITEMINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_TYPE;
+    info.fType = MFT_STRING;
+    info.dwTypeData = nullptr;
+    text.clear();
+    if (!GetMenuItemInfoW(menu, static_cast<UINT>(item), byPosition, &info)) return;
+    std::vector<wchar_t> buffer(info.cch + 1, L'\0');
+    info.cch = static_cast<UINT>(buffer.size());
+    info.dwTypeData = buffer.data();
+    if (GetMenuItemInfoW(menu, static_cast<UINT>(item), byPosition, &info)) text = buffer.data();
+}
+
+bool MenuHelper::FindMenuItem(HMENU menu, unsigned int id, HMENU& foundMenu, unsigned int& position,
+                              std::vector<string>* texts, std::vector<HMENU>* menus) {
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        MENUITEMINFOW info = {};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_ID | MIIM_SUBMENU;
+        if (!GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info)) continue;
+        bool found = false;
+        if (info.hSubMenu) {
+            found = FindMenuItem(info.hSubMenu, id, foundMenu, position, texts, menus);
+            if (found && menus) menus->push_back(info.hSubMenu);
+        } else if (info.wID == id) {
+            foundMenu = menu;
+            position = static_cast<unsigned int>(i);
+            found = true;
+        }
+        if (found) {
+            if (texts) {
+                string text;
+                MenuItemText(menu, i, true, text);
+                texts->push_back(text);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+unsigned int menu_flags(bool checked, bool enabled) {
+    return (checked ? MF_CHECKED : 0u) | (enabled ? 0u : (MF_DISABLED | MF_GRAYED));
+}
+
+}  // namespace KYV

@@ -1,0 +1,80 @@
+#include "ui/kyv_picture_window.h"
+
+#include <cstring>
+
+#include "common/kyv_bitmap.h"
+#include "common/kyv_filelib.h"
+
+namespace KYV {
+
+bool PictureWindow::handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
+                                        long long& result) {
+    if (Window::handle_window_event(message, wParam, lParam, result)) return true;
+    if (message == WM_PAINT) {
+        handle_paint_event();
+        result = 0;
+        return true;
+    }
+    return false;
+}
+
+void PictureWindow::handle_paint_event() {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(m_hWnd, &ps);
+    draw(dc);
+    EndPaint(m_hWnd, &ps);
+}
+
+void PictureWindow::draw(HDC dc) {
+    if (m_dib.exists()) BitBlt(dc, 0, 0, m_dib.width(), m_dib.height(), m_dib.dc(), 0, 0, SRCCOPY);
+}
+
+namespace {
+// Copies the 32-bit picture into the 24-bit section, the top row first.
+void copy_picture(const CBitmap& picture, textual_dibsection& section) {
+    const int width = static_cast<int>(picture.GetWidth());
+    const int height = static_cast<int>(picture.GetHeight());
+    const size_t sourceRow = size_t(width) * 4;
+    const uint8_t* bits = picture.GetBits();
+    for (int y = 0; y < height; ++y) {
+        // Files store the bottom row first unless they say they run top-down.
+        const int sourceY = picture.IsTopDown() ? y : height - 1 - y;
+        const uint8_t* source = bits + sourceRow * size_t(sourceY);
+        uint8_t* target = section.pixel_addr() + section.rowbytes() * y;
+        for (int x = 0; x < width; ++x) {
+            target[3 * x + 0] = source[4 * x + 0];
+            target[3 * x + 1] = source[4 * x + 1];
+            target[3 * x + 2] = source[4 * x + 2];
+        }
+    }
+    GdiFlush();
+}
+}  // namespace
+
+void PictureWindow::Create(int, int, const string& path, bool doubleClicks, HWND parent,
+                           const wchar_t* className) {
+    RegisterWindowClass(className, CS_HREDRAW | CS_VREDRAW | (doubleClicks ? CS_DBLCLKS : 0), nullptr);
+    if (!filename_extension_is(path, L"bmp")) KYV_THROW(bad_filetype_exception, L"unsupported bitmap format");
+    CBitmap picture;
+    if (!picture.Load(path.c_str())) {
+        if (!file_exists(path)) KYV_THROW(file_not_found, path);
+        KYV_THROW(cant_read_file, path);
+    }
+    const uint64_t width = picture.GetWidth();
+    const uint64_t height = picture.GetHeight();
+    if (width == 0 || height == 0 || picture.GetBits() == nullptr ||
+        picture.GetBitMapSize() < width * height * 4)
+        KYV_THROW(cant_read_file, path);
+    m_dib.create(int(width), int(height), L"Arial", 10, false);
+    if (!m_dib.exists()) KYV_THROW(cant_read_file, path);
+    copy_picture(picture, m_dib);
+    CreateWin32Window(0, className, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, int(width),
+                      int(height), parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+void PictureWindow::DrawNow() {
+    invalidate(false);
+    UpdateWindow(m_hWnd);
+}
+
+}  // namespace KYV

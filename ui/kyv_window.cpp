@@ -1,0 +1,232 @@
+#include "ui/kyv_window.h"
+
+#include <algorithm>
+
+#include "common/kyv_notify.h"
+#include "ui/kyv_window_error.h"
+
+namespace KYV {
+
+bool SimpleWindowEventFilter::Filter(Window&, unsigned int message, unsigned long long, long long) {
+    return collection_contains(m_messages, message);
+}
+
+void RegisterWindowClass(const wchar_t* className, UINT classStyle, HBRUSH background) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW existing;
+    if (GetClassInfoW(instance, className, &existing)) return;
+    WNDCLASSW wc = {};
+    wc.style = classStyle;
+    wc.lpfnWndProc = Window_procedure;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = background;
+    wc.lpszClassName = className;
+    if (!RegisterClassW(&wc)) KYV_THROW(cant_register_window_class, className);
+}
+
+namespace {
+Window* bound_object(HWND window) {
+    return reinterpret_cast<Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+}  // namespace
+
+Window* WindowFromHandle(HWND window) {
+    // Other windows may keep anything in their user data: only a class of ours binds objects.
+    if (!window || GetClassLongPtrW(window, GCLP_WNDPROC) != reinterpret_cast<ULONG_PTR>(&Window_procedure))
+        return nullptr;
+    return bound_object(window);
+}
+
+long long CALLBACK Window_procedure(HWND hwnd, unsigned int message, unsigned long long wParam,
+                                    long long lParam) {
+    Window* window = bound_object(hwnd);
+    if (!window) return DefWindowProcW(hwnd, message, wParam, lParam);
+    if (message == WM_DESTROY) window->m_destroyed = true;
+    try {
+        long long result = 0;
+        if (window->handle_window_event(message, wParam, lParam, result)) return result;
+    } catch (...) {
+        KeepCurrentWindowError();
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+Window::Window() = default;
+
+Window::~Window() {
+    if (exists()) DestroyWindow(m_hWnd);
+}
+
+void Window::close() { PostMessageW(m_hWnd, WM_CLOSE, 0, 0); }
+
+bool Window::exists() const { return m_hWnd != nullptr && !m_destroyed; }
+
+void Window::create(const string& title, int width, int height) {
+    m_title = title;
+    RegisterWindowClass(L"kyvwindow", CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW,
+                        static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    CreateWin32Window(0, L"kyvwindow", m_title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, width, height, nullptr,
+                      nullptr, GetModuleHandleW(nullptr), nullptr);
+    ShowWindow(m_hWnd, SW_SHOW);
+}
+
+void Window::CreateWin32Window(DWORD exStyle, const wchar_t* className, const wchar_t* windowName,
+                               DWORD style, int x, int y, int width, int height, HWND parent, HMENU menu,
+                               HINSTANCE instance, void* parameter) {
+    m_hWnd = CreateWindowExW(exStyle, className, windowName, style, x, y, width, height, parent, menu,
+                             instance, parameter);
+    if (m_hWnd == nullptr || m_hWnd == INVALID_HANDLE_VALUE) {
+        m_hWnd = nullptr;
+        KYV_THROW(cant_create_window, className);
+    }
+    Bind(m_hWnd);
+    handle_creation_event();
+}
+
+void Window::Bind(HWND window) {
+    m_hWnd = window;
+    m_destroyed = false;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+void Window::set_position(int x, int y) {
+    MoveWindow(m_hWnd, x, y, decorated_width(), decorated_height(), FALSE);
+}
+
+namespace {
+// The frame's size: outer rectangle minus client rectangle.
+SIZE frame_size(HWND window) {
+    RECT outer{}, client{};
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    return SIZE{width(outer) - width(client), height(outer) - height(client)};
+}
+}  // namespace
+
+void Window::resize(int w, int h) {
+    const SIZE frame = frame_size(m_hWnd);
+    SetWindowPos(m_hWnd, nullptr, 0, 0, w + frame.cx, h + frame.cy, SWP_NOZORDER | SWP_NOMOVE);
+}
+
+void Window::resizeWidth(int w) {
+    const SIZE frame = frame_size(m_hWnd);
+    SetWindowPos(m_hWnd, nullptr, 0, 0, w + frame.cx, height() + frame.cy, SWP_NOZORDER | SWP_NOMOVE);
+}
+
+void Window::resizeHeight(int h) {
+    const SIZE frame = frame_size(m_hWnd);
+    SetWindowPos(m_hWnd, nullptr, 0, 0, width() + frame.cx, h + frame.cy, SWP_NOZORDER | SWP_NOMOVE);
+}
+
+bool Window::needs_idle_events() const { return false; }
+
+void Window::handle_idle_event() {}
+
+void Window::handle_creation_event() {}
+
+bool Window::handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
+                                 long long& result) {
+    if (m_eventFilter && m_eventFilter->Filter(*this, message, wParam, lParam)) {
+        Window* parent = WindowFromHandle(GetParent(m_hWnd));
+        if (parent) return parent->handle_window_event(message, wParam, lParam, result);
+    }
+    if (m_rawCallback) m_rawCallback(*this, message, wParam, lParam, m_callbackData);
+    if (message == WM_MOUSEMOVE) {
+        m_mouseOver = true;
+        if (m_leaveTrackingArmed) {
+            m_leaveTrackingArmed = false;
+            TRACKMOUSEEVENT track = {};
+            track.cbSize = sizeof track;
+            track.dwFlags = TME_LEAVE;
+            track.hwndTrack = m_hWnd;
+            TrackMouseEvent(&track);
+        }
+    } else if (message == WM_MOUSELEAVE) {
+        m_mouseOver = false;
+        m_leaveTrackingArmed = true;
+    }
+    return false;
+}
+
+int Window::decorated_width() const {
+    RECT r{};
+    GetWindowRect(m_hWnd, &r);
+    return KYV::width(r);
+}
+
+int Window::decorated_height() const {
+    RECT r{};
+    GetWindowRect(m_hWnd, &r);
+    return KYV::height(r);
+}
+
+int Window::width() const {
+    RECT r{};
+    GetClientRect(m_hWnd, &r);
+    return KYV::width(r);
+}
+
+int Window::height() const {
+    RECT r{};
+    GetClientRect(m_hWnd, &r);
+    return KYV::height(r);
+}
+
+void Window::invalidate(bool erase) {
+    // A null handle would invalidate every window of the desktop.
+    if (!m_hWnd) return;
+    InvalidateRect(m_hWnd, nullptr, erase ? TRUE : FALSE);
+}
+
+void Window::fit_to_children() {
+    HWND child = GetWindow(m_hWnd, GW_CHILD);
+    if (!child) return;
+    int w = 0, h = 0;
+    for (; child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r{};
+        GetClientRect(child, &r);
+        w = std::max(w, KYV::width(r));
+        h = std::max(h, KYV::height(r));
+    }
+    resize(w, h);
+    invalidate(false);
+}
+
+void Window::focus() { SetFocus(m_hWnd); }
+
+void Window::show(bool visible) { ShowWindow(m_hWnd, visible ? SW_SHOW : SW_HIDE); }
+
+void Window::rect(Rect& out) const {
+    RECT r{};
+    GetClientRect(m_hWnd, &r);
+    out = Rect();
+    out.right = r.right;
+    out.bottom = r.bottom;
+}
+
+void Window::decorated_rect(Rect& out) const {
+    RECT r{};
+    GetWindowRect(m_hWnd, &r);
+    out = Rect();
+    out.left = r.left;
+    out.top = r.top;
+    out.right = r.right;
+    out.bottom = r.bottom;
+}
+
+void Window::SetRawCallback(WindowRawCallback callback, void* data) {
+    m_rawCallback = callback;
+    m_callbackData = data;
+}
+
+void Window::PostDelete(Window* window) {
+    if (!window) return;
+    // Without this the window's later messages would reach a deleted object.
+    if (window->m_hWnd && bound_object(window->m_hWnd) == window)
+        SetWindowLongPtrW(window->m_hWnd, GWLP_USERDATA, 0);
+    window->m_hWnd = nullptr;
+    delete window;
+}
+
+}  // namespace KYV

@@ -1,0 +1,27 @@
+#include "ui/kyv_window_error.h"
+
+namespace KYV {
+
+namespace {
+// One slot per thread: every thread runs its own windows and its own loop.
+thread_local std::exception_ptr t_windowError;
+}  // namespace
+
+void KeepWindowError(std::exception_ptr error) {
+    if (!t_windowError) t_windowError = error;
+}
+
+void KeepCurrentWindowError() { KeepWindowError(std::current_exception()); }
+
+bool HasWindowError() { return static_cast<bool>(t_windowError); }
+
+void RethrowWindowError() {
+    if (!t_windowError) return;
+    std::exception_ptr error = t_windowError;
+    t_windowError = nullptr;
+    std::rethrow_exception(error);
+}
+
+void DiscardWindowError() { t_windowError = nullptr; }
+
+}  // namespace KYV
