@@ -41,10 +41,11 @@ void copy_picture(const CBitmap& picture, textual_dibsection& section) {
         const int sourceY = picture.IsTopDown() ? y : height - 1 - y;
         const uint8_t* source = bits + sourceRow * size_t(sourceY);
         uint8_t* target = section.pixel_addr() + section.rowbytes() * y;
+        // The bitmap holds red, green, blue, alpha; the section blue, green, red.
         for (int x = 0; x < width; ++x) {
-            target[3 * x + 0] = source[4 * x + 0];
+            target[3 * x + 0] = source[4 * x + 2];
             target[3 * x + 1] = source[4 * x + 1];
-            target[3 * x + 2] = source[4 * x + 2];
+            target[3 * x + 2] = source[4 * x + 0];
         }
     }
     GdiFlush();

@@ -90,12 +90,14 @@ void TextListWindow::update_scrollbar_thumb(bool horizontal) {
     int low = 0, high = 0;
     GetScrollRange(m_hWnd, bar, &low, &high);
     const double f = lines > 0 ? double(m_firstVisibleRow) / lines : 0.0;
-    SetScrollPos(m_hWnd, bar, round(low + (high - low) * f), FALSE);
+    // The page first: the bar holds its position below max - page + 1, so a position set
+    // under the previous, larger page would stay cut short.
     SCROLLINFO info = {};
     info.cbSize = sizeof info;
     info.fMask = SIF_PAGE;
     info.nPage = lines > 0 ? round(double(high - low - 1) * NumberOfDisplayableRows() / lines) : 0;
-    SetScrollInfo(m_hWnd, bar, &info, TRUE);
+    SetScrollInfo(m_hWnd, bar, &info, FALSE);
+    SetScrollPos(m_hWnd, bar, round(low + (high - low) * f), TRUE);
 }
 
 void TextListWindow::handle_scroll_event(bool horizontal, int request, int position) {
