@@ -1,0 +1,260 @@
+#include "ui/kyv_file_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <thread>
+
+#include "common/kyv_error.h"
+#include "kyv_message_box_recorder.h"
+#include "kyv_scratch_folder.h"
+
+namespace {
+
+using kyvtest::MessageBoxRecorder;
+
+// The pieces of a null-separated, double-null-terminated filter list.
+std::vector<std::wstring> pieces(const wchar_t* list) {
+    std::vector<std::wstring> out;
+    while (list && *list) {
+        out.emplace_back(list);
+        list += out.back().size() + 1;
+    }
+    return out;
+}
+
+const std::vector<KYV::FileDialogFilter> kVideoFilters = {{L"Video", L"kyv"}, {L"Matroska", L"mkv"}};
+
+TEST(FileDialogFilters, OpenListsEveryFilterThenAllKnownThenAllFiles) {
+    const KYV::string text = KYV::FileDialogFilterText(kVideoFilters, true, true);
+    EXPECT_EQ(pieces(text.c_str()),
+              (std::vector<std::wstring>{L"Video (*.kyv)", L"*.kyv", L"Matroska (*.mkv)", L"*.mkv",
+                                         L"All known files", L"*.kyv;*.mkv", L"All files", L"*.*"}));
+    // Every piece is closed by a null character, and the list by one more.
+    EXPECT_EQ(text.back(), L'\0');
+    EXPECT_EQ(text.c_str()[text.size()], L'\0');
+}
+
+TEST(FileDialogFilters, OneFilterHasNoAllKnownEntry) {
+    EXPECT_EQ(pieces(KYV::FileDialogFilterText({{L"Playlist", L"playlist"}}, true, true).c_str()),
+              (std::vector<std::wstring>{L"Playlist (*.playlist)", L"*.playlist", L"All files", L"*.*"}));
+    EXPECT_EQ(pieces(KYV::FileDialogFilterText({{L"Playlist", L"playlist"}}, true, false).c_str()),
+              (std::vector<std::wstring>{L"Playlist (*.playlist)", L"*.playlist"}));
+}
+
+TEST(FileDialogFilters, SaveListsTheFiltersOnly) {
+    EXPECT_EQ(pieces(KYV::FileDialogFilterText(kVideoFilters, false, true).c_str()),
+              (std::vector<std::wstring>{L"Video (*.kyv)", L"*.kyv", L"Matroska (*.mkv)", L"*.mkv"}));
+}
+
+TEST(FileDialogRecord, OpenAndSaveRecords) {
+    const KYV::string filters = KYV::FileDialogFilterText(kVideoFilters, true, false);
+    const KYV::string title = L"Open Video";
+    wchar_t buffer[MAX_PATH];
+    OPENFILENAMEW record;
+    HWND owner = reinterpret_cast<HWND>(0x1234);
+    KYV::FillFileDialog(record, owner, buffer, L"C:\\video\\clip.kyv", filters, 1, title, true);
+    EXPECT_EQ(record.lStructSize, 152u);
+    EXPECT_EQ(record.hwndOwner, owner);
+    EXPECT_EQ(record.nFilterIndex, 2u);  // the dialog counts from 1
+    EXPECT_STREQ(record.lpstrFile, L"C:\\video\\clip.kyv");
+    EXPECT_EQ(record.nMaxFile, DWORD(MAX_PATH));
+    EXPECT_EQ(record.lpstrFilter, filters.c_str());
+    EXPECT_STREQ(record.lpstrTitle, L"Open Video");
+    EXPECT_EQ(record.lpstrFileTitle, nullptr);
+    EXPECT_EQ(record.lpstrInitialDir, nullptr);
+    EXPECT_EQ(record.lpstrCustomFilter, nullptr);
+    EXPECT_EQ(record.lpstrDefExt, nullptr);
+    EXPECT_EQ(record.Flags, DWORD(OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST));
+    KYV::FillFileDialog(record, owner, buffer, L"frame", filters, 0, title, false);
+    EXPECT_EQ(record.Flags, DWORD(OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT));
+    EXPECT_EQ(record.nFilterIndex, 1u);
+}
+
+TEST(FileDialogRecord, APathTooLongForTheBufferStartsWithAnEmptyName) {
+    const KYV::string filters = KYV::FileDialogFilterText(kVideoFilters, true, false);
+    wchar_t buffer[MAX_PATH];
+    buffer[0] = L'x';
+    OPENFILENAMEW record;
+    KYV::FillFileDialog(record, nullptr, buffer, KYV::string(259, L'a'), filters, 0, L"", true);
+    EXPECT_EQ(std::wstring(record.lpstrFile).size(), 259u);
+    KYV::FillFileDialog(record, nullptr, buffer, KYV::string(260, L'a'), filters, 0, L"", true);
+    EXPECT_STREQ(record.lpstrFile, L"");
+}
+
+// A dialog that answers without a window: it returns the scripted result, name and filter.
+struct FakeDialog {
+    inline static BOOL result = 1;
+    inline static std::wstring chosen;
+    inline static DWORD chosenIndex = 1;
+    inline static int calls = 0;
+    inline static std::wstring startName;
+    inline static DWORD startIndex = 0;
+    inline static DWORD flags = 0;
+
+    static BOOL WINAPI run(LPOPENFILENAMEW record) {
+        ++calls;
+        startName = record->lpstrFile;
+        startIndex = record->nFilterIndex;
+        flags = record->Flags;
+        if (result == 1) {
+            wcsncpy(record->lpstrFile, chosen.c_str(), record->nMaxFile);
+            record->nFilterIndex = chosenIndex;
+        }
+        return result;
+    }
+    static void script(BOOL answer, const std::wstring& name, DWORD index) {
+        result = answer;
+        chosen = name;
+        chosenIndex = index;
+        calls = 0;
+    }
+};
+
+TEST(OpenFilespec, OnlyAnAnswerOfOneIsAChoice) {
+    KYV::string path = L"C:\\start.kyv";
+    int index = 0;
+    FakeDialog::script(1, L"C:\\videos\\b.mkv", 2);
+    EXPECT_TRUE(KYV::GetOpenFilespec(nullptr, path, kVideoFilters, index, L"Open", true, FakeDialog::run));
+    EXPECT_EQ(FakeDialog::startName, L"C:\\start.kyv");
+    EXPECT_EQ(FakeDialog::startIndex, 1u);
+    EXPECT_EQ(path, L"C:\\videos\\b.mkv");
+    EXPECT_EQ(index, 1);
+    for (BOOL refusal : {0, 2}) {
+        FakeDialog::script(refusal, L"C:\\other.kyv", 1);
+        EXPECT_FALSE(
+            KYV::GetOpenFilespec(nullptr, path, kVideoFilters, index, L"Open", true, FakeDialog::run));
+        EXPECT_EQ(path, L"C:\\videos\\b.mkv");
+        EXPECT_EQ(index, 1);
+    }
+}
+
+// The save dialog's file and its confirmation: the tests' own folder holds frame.bmp.
+class SaveFilespec : public testing::Test {
+protected:
+    void SetUp() override {
+        FILE* f = _wfopen(folder.file(L"frame.bmp").c_str(), L"wb");
+        ASSERT_NE(f, nullptr);
+        fclose(f);
+    }
+    bool save(KYV::string& path, int& index) {
+        return KYV::GetSaveFilespec(nullptr, path, {{L"Windows bitmap", L"bmp"}, {L"Still image", L"zom"}},
+                                    index, L"Save Current Frame", FakeDialog::run);
+    }
+    kyvtest::ScratchFolder folder;
+    MessageBoxRecorder boxes;
+};
+
+TEST_F(SaveFilespec, AMissingExtensionIsAddedAfterAskingAboutTheFileReallyWritten) {
+    KYV::string path = L"proposed";
+    int index = 0;
+    FakeDialog::script(1, folder.file(L"frame"), 1);
+    boxes.Answer(IDYES);
+    EXPECT_TRUE(save(path, index));
+    EXPECT_EQ(FakeDialog::flags & OFN_OVERWRITEPROMPT, DWORD(OFN_OVERWRITEPROMPT));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, L"frame already exists.\nDo you want to replace it?");
+    EXPECT_EQ(boxes.Boxes()[0].caption, L"Confirm Save");
+    EXPECT_EQ(boxes.Boxes()[0].type, UINT(MB_YESNO | MB_ICONWARNING));
+    EXPECT_EQ(path, folder.file(L"frame.bmp"));  // the path that was asked about
+    EXPECT_EQ(index, 0);
+}
+
+TEST_F(SaveFilespec, DecliningKeepsThePathAndIndex) {
+    KYV::string path = L"proposed";
+    int index = 1;
+    FakeDialog::script(1, folder.file(L"frame"), 1);
+    boxes.Answer(IDNO);
+    EXPECT_FALSE(save(path, index));
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(path, L"proposed");
+    EXPECT_EQ(index, 1);
+}
+
+TEST_F(SaveFilespec, TheChosenExtensionInAnyCaseIsNotAskedAgain) {
+    KYV::string path;
+    int index = 0;
+    FakeDialog::script(1, folder.file(L"frame.BMP"), 1);
+    EXPECT_TRUE(save(path, index));
+    EXPECT_TRUE(boxes.Boxes().empty());  // the dialog itself asked
+    EXPECT_EQ(path, folder.file(L"frame.BMP"));
+}
+
+TEST_F(SaveFilespec, ANewFileGetsTheExtensionWithoutAQuestion) {
+    KYV::string path;
+    int index = 0;
+    FakeDialog::script(1, folder.file(L"still"), 2);
+    EXPECT_TRUE(save(path, index));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(path, folder.file(L"still.zom"));
+    EXPECT_EQ(index, 1);
+}
+
+TEST_F(SaveFilespec, CancellingChangesNothing) {
+    KYV::string path = L"proposed";
+    int index = 1;
+    FakeDialog::script(0, folder.file(L"frame"), 1);
+    EXPECT_FALSE(save(path, index));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(path, L"proposed");
+    EXPECT_EQ(index, 1);
+}
+
+struct OverwriteCase {
+    const char* name;
+    const wchar_t* path;
+    const wchar_t* extension;
+    const wchar_t* candidate;
+};
+
+void PrintTo(const OverwriteCase& c, std::ostream* os) { *os << c.name; }
+
+class OverwriteCandidates : public testing::TestWithParam<OverwriteCase> {};
+
+TEST_P(OverwriteCandidates, AppendTheExtensionOnlyWhenMissing) {
+    EXPECT_EQ(KYV::OverwriteCandidate(GetParam().path, GetParam().extension), GetParam().candidate);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OverwriteCandidates,
+    testing::Values(OverwriteCase{"Missing", L"C:\\a\\frame", L"bmp", L"C:\\a\\frame.bmp"},
+                    OverwriteCase{"Present", L"C:\\a\\frame.bmp", L"bmp", L"C:\\a\\frame.bmp"},
+                    OverwriteCase{"OtherCase", L"C:\\a\\frame.BmP", L"bmp", L"C:\\a\\frame.BmP"},
+                    OverwriteCase{"OtherExtension", L"C:\\a\\frame.png", L"bmp", L"C:\\a\\frame.png.bmp"},
+                    OverwriteCase{"DotInFolder", L"C:\\a.bmp\\frame", L"bmp", L"C:\\a.bmp\\frame.bmp"},
+                    OverwriteCase{"NoExtensionAsked", L"C:\\a\\frame", L"", L"C:\\a\\frame"}),
+    [](const testing::TestParamInfo<OverwriteCase>& info) { return info.param.name; });
+
+TEST(OkayToOverwrite, AsksOnlyAboutAnExistingFileAndTakesTheAnswer) {
+    kyvtest::ScratchFolder folder;
+    FILE* f = _wfopen(folder.file(L"clip.kyv").c_str(), L"wb");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    MessageBoxRecorder boxes;
+    EXPECT_TRUE(KYV::okay_to_overwrite_file(nullptr, folder.file(L"other"), L"kyv"));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    boxes.Answer(IDYES);
+    boxes.Answer(IDNO);
+    EXPECT_TRUE(KYV::okay_to_overwrite_file(nullptr, folder.file(L"clip"), L"kyv"));
+    EXPECT_FALSE(KYV::okay_to_overwrite_file(nullptr, folder.file(L"clip.kyv"), L"kyv"));
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].text, L"clip already exists.\nDo you want to replace it?");
+    EXPECT_EQ(boxes.Boxes()[1].text, L"clip.kyv already exists.\nDo you want to replace it?");
+}
+
+TEST(OpenFolder, WithoutComTheDialogCannotBeMade) {
+    // A thread of its own, which never initialised COM.
+    std::wstring error;
+    std::thread([&error] {
+        KYV::string path = L"C:\\";
+        try {
+            KYV::GetOpenFolder(path);
+        } catch (const KYV::exception& e) {
+            error = e.describe_simple();
+        }
+    }).join();
+    EXPECT_EQ(error, L"can't create OpenFolderDialog");
+}
+
+}  // namespace
