@@ -253,3 +253,25 @@ TEST(WindowBaseHandling, MouseLeaveTrackingArrivesAndRearms) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowBinding, CloseIsPostedAndTheOneDimensionResizes)
+{
+    ProbeWindow window;
+    window.create(L"close", 400, 300);
+    window.resizeWidth(250);
+    EXPECT_EQ(window.width(), 250);
+    window.resizeHeight(150);
+    EXPECT_EQ(window.height(), 150);
+    EXPECT_EQ(window.width(), 250);
+    PumpMessages();
+    window.messages.clear();
+    window.close();
+    EXPECT_TRUE(window.exists());  // posted, not sent
+    PumpMessages();
+    EXPECT_NE(std::find(window.messages.begin(), window.messages.end(), UINT(WM_CLOSE)), window.messages.end());
+    EXPECT_FALSE(window.exists());  // the default processing destroyed it
+}
+
+}  // namespace
