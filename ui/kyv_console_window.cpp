@@ -40,7 +40,6 @@ void ConsoleWindow::resized(int width, int height) { m_list.ResizeDecorated(widt
 
 void ConsoleWindow::Create(HWND parent, const string& title, unsigned int keepOnTopId) {
     m_keepOnTopId = keepOnTopId;
-    m_title = title;
     const wchar_t* className = L"zunk_veloma_console_window";
     RegisterWindowClass(className, CS_HREDRAW | CS_VREDRAW, nullptr);
     CreateWin32Window(0, className, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0,

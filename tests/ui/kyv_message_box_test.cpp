@@ -12,8 +12,7 @@ namespace {
 
 using kyvtest::MessageBoxRecorder;
 
-TEST(MessageBoxFunction, TheReplacementRecordsAndAnswers)
-{
+TEST(MessageBoxFunction, TheReplacementRecordsAndAnswers) {
     MessageBoxRecorder boxes;
     boxes.Answer(IDNO);
     EXPECT_EQ(KYV::ShowMessageBox(nullptr, L"Replace it?", L"Confirm Save", MB_YESNO), IDNO);
@@ -30,15 +29,11 @@ struct ErrorCase {
     const wchar_t* text;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class ErrorBoxes : public testing::TestWithParam<ErrorCase> {};
 
-TEST_P(ErrorBoxes, ShowTheErrorAsTheUserFacingEntriesDo)
-{
+TEST_P(ErrorBoxes, ShowTheErrorAsTheUserFacingEntriesDo) {
     MessageBoxRecorder boxes;
     try {
         GetParam().thrower();
@@ -58,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"NarrowText", [] { throw "cannot open or create registry key"; },
                   L"cannot open or create registry key"},
         ErrorCase{"WideText", [] { throw L"unsupported file format"; }, L"unsupported file format"},
-        ErrorCase{"StringObject", [] { throw KYV::string(L"'x' is not an integer"); }, L"'x' is not an integer"},
+        ErrorCase{"StringObject", [] { throw KYV::string(L"'x' is not an integer"); },
+                  L"'x' is not an integer"},
         ErrorCase{"Other", [] { throw 3.5; }, L"An unknown error occurred."}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
 

@@ -256,8 +256,7 @@ TEST(WindowBaseHandling, MouseLeaveTrackingArrivesAndRearms) {
 
 namespace {
 
-TEST(WindowBinding, CloseIsPostedAndTheOneDimensionResizes)
-{
+TEST(WindowBinding, CloseIsPostedAndTheOneDimensionResizes) {
     ProbeWindow window;
     window.create(L"close", 400, 300);
     window.resizeWidth(250);
@@ -270,7 +269,8 @@ TEST(WindowBinding, CloseIsPostedAndTheOneDimensionResizes)
     window.close();
     EXPECT_TRUE(window.exists());  // posted, not sent
     PumpMessages();
-    EXPECT_NE(std::find(window.messages.begin(), window.messages.end(), UINT(WM_CLOSE)), window.messages.end());
+    EXPECT_NE(std::find(window.messages.begin(), window.messages.end(), UINT(WM_CLOSE)),
+              window.messages.end());
     EXPECT_FALSE(window.exists());  // the default processing destroyed it
 }
 
