@@ -230,24 +230,27 @@ TEST(WindowBaseHandling, FitToChildrenTakesTheLargestChildSizes) {
 TEST(WindowBaseHandling, MouseLeaveTrackingArrivesAndRearms) {
     ProbeWindow window;
     window.create(L"leave", 200, 200);
-    window.set_position(100, 100);
+    // Far from the corner where the other tests' windows appear, and above them: the leave
+    // notification is armed only while the cursor is over this very window.
+    window.set_position(900, 700);
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     PumpMessages();
-    POINT inside{150, 150};
+    POINT inside{1000, 800};
     SetCursorPos(inside.x, inside.y);
     ScreenToClient(window, &inside);
     SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(inside.x, inside.y));
     EXPECT_TRUE(window.mouse_over_window());
     SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(inside.x + 1, inside.y));
-    SetCursorPos(900, 900);
+    SetCursorPos(880, 650);
     ASSERT_TRUE(kyvtest::PumpUntil([&] { return window.leaves > 0; }));
     EXPECT_EQ(window.leaves, 1);  // two moves asked for one notification
     EXPECT_FALSE(window.mouse_over_window());
 
     // Armed again: the next move inside asks for a new one.
-    SetCursorPos(150, 150);
+    SetCursorPos(1000, 800);
     SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(inside.x, inside.y));
     EXPECT_TRUE(window.mouse_over_window());
-    SetCursorPos(900, 900);
+    SetCursorPos(880, 650);
     ASSERT_TRUE(kyvtest::PumpUntil([&] { return window.leaves > 1; }));
     EXPECT_FALSE(window.mouse_over_window());
 }
