@@ -3,7 +3,8 @@
 #include "app/CrashDiagInternal.h"
 #include "app/CrashDiagWriter.h"
 
-// The handlers run on the faulting thread, without a lock, while the process may be failing.
+// The handlers run on the faulting thread while the process may be failing; nothing they do can
+// block for good.
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The text of a crash-log entry and its append to the log. Nothing here touches the C run time's
 // heap or streams: the heap may be damaged when this runs. The entry is built in a fixed buffer
-// and appended with one WriteFile, which also keeps entries of two threads from mixing.
+// and appended with one WriteFile, so entries of two threads never mix line by line.
 
 #include "app/CrashDiagInternal.h"
 #include "app/CrashDiagWriter.h"
@@ -8,6 +8,21 @@
 namespace {
 
 constexpr DWORD kAccessViolation = 0xC0000005;
+
+// Writers of this process take turns at the file. Windows appends through an append-only handle
+// atomically, but under Wine two threads appending at once can write over each other's entry. A
+// writer that waited this long writes anyway: the turn may belong to a writer that will never
+// finish (one that faulted and was resumed elsewhere).
+constexpr int kTurnWaitMs = 2000;
+volatile LONG g_fileTurn = 0;
+
+bool TakeFileTurn() {
+    for (int waited = 0; InterlockedCompareExchange(&g_fileTurn, 1, 0) != 0; ++waited) {
+        if (waited >= kTurnWaitMs) return false;
+        Sleep(1);
+    }
+    return true;
+}
 
 // A line-oriented text in a fixed buffer; what does not fit is cut.
 class EntryText {
@@ -156,16 +171,19 @@ void AppendCrashDiagEntry(CrashDiagScratch& s, const CrashDiagFault& fault) {
 
     // Built before the file opens: a fault while reading the records then leaves no handle open.
     const DWORD size = FormatEntry(s, fault);
+    const bool turn = TakeFileTurn();
     // Append-only access: every write lands at the end of the file, whoever else writes to it.
     const HANDLE file = CreateFileW(s.path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    LARGE_INTEGER current;
-    if (GetFileSizeEx(file, &current) &&
-        static_cast<uint64_t>(current.QuadPart) + size <= kCrashDiagLogLimit) {
-        DWORD written = 0;
-        WriteFile(file, s.text, size, &written, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        LARGE_INTEGER current;
+        if (GetFileSizeEx(file, &current) &&
+            static_cast<uint64_t>(current.QuadPart) + size <= kCrashDiagLogLimit) {
+            DWORD written = 0;
+            WriteFile(file, s.text, size, &written, nullptr);
+        }
+        CloseHandle(file);
     }
-    CloseHandle(file);
+    if (turn) InterlockedExchange(&g_fileTurn, 0);
 }

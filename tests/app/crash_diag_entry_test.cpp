@@ -318,6 +318,38 @@ TEST_F(CrashDiagEntries, EntriesFollowWhatTheLogHolds) {
                                               0x1111, "reading", 0x4444));
 }
 
+TEST_F(CrashDiagEntries, EntriesOfThreadsFaultingTogetherStayWhole) {
+    // Each entry is one append: entries of several threads never mix, and none is lost.
+    constexpr int kThreads = 8;
+    constexpr int kEach = 40;
+    HANDLE start = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(start, nullptr);
+    const auto writeEntries = [](void* startEvent) -> DWORD {
+        WaitForSingleObject(static_cast<HANDLE>(startEvent), INFINITE);
+        MadeRecords r(2, 1);
+        EXCEPTION_POINTERS p{&r.record, &r.context};
+        for (int i = 0; i < kEach; ++i) CrashDiagVectoredHandler(&p);
+        return 0;
+    };
+    HANDLE threads[kThreads];
+    for (HANDLE& thread : threads) {
+        thread = CreateThread(nullptr, 0, writeEntries, start, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+    }
+    SetEvent(start);
+    EXPECT_EQ(WaitForMultipleObjects(kThreads, threads, TRUE, 60000), WAIT_OBJECT_0);
+    for (HANDLE thread : threads) CloseHandle(thread);
+    CloseHandle(start);
+
+    const CrashLog log = Log();
+    EXPECT_TRUE(log.crlfLines);
+    ASSERT_EQ(log.entries.size(), static_cast<size_t>(kThreads * kEach));
+    for (const CrashLogEntry& entry : log.entries) {
+        ExpectEntry(entry, ExpectedEntry(kVectored, 0, EXCEPTION_ACCESS_VIOLATION, 0x1111, "writing", 0x4444));
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
 TEST_F(CrashDiagEntries, TheThreadsLastErrorIsKept) {
     MadeRecords r(2, 0);
     EXCEPTION_POINTERS p{&r.record, &r.context};
