@@ -1,0 +1,334 @@
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "mkv/ZUNK_VELOMA_KYV_MKV_Exceptions.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_Types.h"
+
+namespace MKV {
+
+namespace {
+
+// Largest chunk of a search, and of a payload read while the end of the file is unknown.
+constexpr unsigned long long kChunk = 4096;
+
+}  // namespace
+
+ContainerReader::ContainerReader() = default;
+
+ContainerReader::~ContainerReader() { Close(); }
+
+KYV::IByteStream* ContainerReader::Stream() {
+    if (m_stream == nullptr) KYV_THROW(KYV::io_exception, L"No file has been opened");
+    return m_stream;
+}
+
+unsigned long long ContainerReader::Read(unsigned long long count, unsigned char* destination) {
+    KYV::IByteStream* stream = Stream();
+    m_readWatch.reset();
+    unsigned long long delivered = stream->Read(destination, count);
+    m_readTime += m_readWatch.elapsed();
+    m_position += count;
+    return delivered;
+}
+
+void ContainerReader::ReadExact(unsigned long long count, unsigned char* destination) {
+    if (count == 0) return;
+    unsigned long long start = m_position;
+    if (Read(count, destination) != count) {
+        KYV::string text;
+        text.format(L"Unexpected end of file reading %llu bytes at location %llu", count, start);
+        KYV_THROW(KYV::matroska_invalid_data_exception, text);
+    }
+}
+
+void ContainerReader::CheckPayload(unsigned long long size) {
+    unsigned long long end = GetEOFPosition();
+    if (end == UNKNOWN_VALUE) end = m_payloadLimit;  // a stream of unknown length
+    else end = std::min(end, m_payloadLimit);
+    if (end == UNKNOWN_VALUE) return;
+    if (m_position > end || size > end - m_position) {
+        KYV::string text;
+        text.format(L"Payload of %llu bytes at location %llu reaches past the end at %llu", size, m_position,
+                    end);
+        KYV_THROW(KYV::matroska_invalid_data_exception, text);
+    }
+}
+
+unsigned long long ContainerReader::ReadVIntSized(unsigned long long& value, bool keepMarker, int& length) {
+    unsigned char first = 0;
+    ReadExact(1, &first);
+    if (first == 0) {
+        KYV::string text;
+        text.format(L"ReadVInt: Found invalid value (>64 bits) at location %llu\n", m_position);
+        KYV_THROW(KYV::matroska_invalid_vint_exception, text);
+    }
+    unsigned char mask = 0x80;
+    length = 1;
+    while ((first & mask) == 0) {
+        mask >>= 1;
+        ++length;
+    }
+    unsigned long long result = keepMarker ? first : (first & ~mask & 0xFF);
+    if (length > 1) {
+        unsigned char rest[7];
+        ReadExact(static_cast<unsigned long long>(length - 1), rest);
+        for (int i = 0; i < length - 1; ++i) result = (result << 8) | rest[i];
+    }
+    value = result;
+    return m_position;
+}
+
+unsigned long long ContainerReader::ReadVInt(unsigned long long& value, bool keepMarker) {
+    int length = 0;
+    return ReadVIntSized(value, keepMarker, length);
+}
+
+unsigned long long ContainerReader::ReadSize() {
+    unsigned long long value = 0;
+    int length = 0;
+    ReadVIntSized(value, false, length);
+    unsigned long long allOnes = (1ULL << (7 * length)) - 1;
+    return value == allOnes ? UNKNOWN_VALUE : value;
+}
+
+unsigned long long ContainerReader::ReadLeafSize() {
+    unsigned long long start = m_position;
+    unsigned long long size = ReadSize();
+    if (size == UNKNOWN_VALUE) {
+        KYV::string text;
+        text.format(L"A value of unknown size at location %llu", start);
+        KYV_THROW(KYV::matroska_invalid_data_exception, text);
+    }
+    return size;
+}
+
+void ContainerReader::ReadPayload(std::vector<unsigned char>& bytes, unsigned long long size) {
+    CheckPayload(size);
+    bytes.clear();
+    if (GetEOFPosition() == UNKNOWN_VALUE) {
+        // No length to check against: grow with what arrives instead of trusting the size.
+        while (bytes.size() < size) {
+            unsigned long long piece = std::min<unsigned long long>(size - bytes.size(), kChunk * 256);
+            size_t at = bytes.size();
+            bytes.resize(at + static_cast<size_t>(piece));
+            ReadExact(piece, bytes.data() + at);
+        }
+        return;
+    }
+    bytes.resize(static_cast<size_t>(size));
+    ReadExact(size, bytes.data());
+}
+
+unsigned long long ContainerReader::ReadBinary(std::vector<unsigned char>& value, unsigned long long size) {
+    if (size == 0) size = ReadLeafSize();
+    std::vector<unsigned char> bytes;
+    ReadPayload(bytes, size);
+    value.swap(bytes);
+    return m_position;
+}
+
+unsigned long long ContainerReader::ReadBinary(MkvBlockDataVector*& value, std::vector<unsigned char> prefix,
+                                               unsigned long long size) {
+    if (size == 0) size = ReadLeafSize();
+    if (size > UNKNOWN_VALUE - prefix.size()) KYV_THROW(KYV::matroska_invalid_data_exception, L"Frame too large");
+    CheckPayload(size);
+    std::unique_ptr<MkvBlockDataVector> frame;
+    if (GetEOFPosition() == UNKNOWN_VALUE) {
+        std::vector<unsigned char> bytes;
+        ReadPayload(bytes, size);
+        frame.reset(new MkvBlockDataVector(prefix.size() + size));
+        if (size != 0) std::memcpy(frame->data() + prefix.size(), bytes.data(), static_cast<size_t>(size));
+    } else {
+        // The frame's bytes go straight behind the prefix, without an intermediate copy.
+        frame.reset(new MkvBlockDataVector(prefix.size() + size));
+        try {
+            ReadExact(size, frame->data() + prefix.size());
+        } catch (...) {
+            frame->clear();
+            throw;
+        }
+    }
+    frame->prePend(prefix);
+    value = frame.release();
+    return m_position;
+}
+
+unsigned long long ContainerReader::ReadInt8(signed char& value) {
+    unsigned char byte = 0;
+    ReadExact(1, &byte);
+    value = static_cast<signed char>(byte);
+    return m_position;
+}
+
+unsigned long long ContainerReader::ReadInt16(short& value) {
+    unsigned char high = 0;
+    unsigned char low = 0;
+    ReadExact(1, &high);
+    ReadExact(1, &low);
+    value = static_cast<short>(static_cast<unsigned short>((high << 8) | low));
+    return m_position;
+}
+
+unsigned long long ContainerReader::ReadSignedPayload(long long& value) {
+    value = 0;
+    unsigned long long size = ReadLeafSize();
+    if (size > 8) KYV_THROW(KYV::matroska_invalid_uint_exception, L"ReadVInt: Largest valid value 64 bits");
+    unsigned char bytes[8];
+    ReadExact(size, bytes);
+    if (size == 0) return m_position;
+    unsigned long long result = (bytes[0] & 0x80) ? ~0ULL : 0;  // sign extension from the top bit
+    for (unsigned long long i = 0; i < size; ++i) result = (result << 8) | bytes[i];
+    value = static_cast<long long>(result);
+    return m_position;
+}
+
+unsigned long long ContainerReader::ReadInt(long long& value) { return ReadSignedPayload(value); }
+
+unsigned long long ContainerReader::ReadDate(long long& value) { return ReadSignedPayload(value); }
+
+unsigned long long ContainerReader::ReadUInt(unsigned long long& value) {
+    value = 0;
+    unsigned long long size = ReadLeafSize();
+    if (size > 8) KYV_THROW(KYV::matroska_invalid_uint_exception, L"ReadVInt: Largest valid value 64 bits");
+    unsigned char bytes[8];
+    ReadExact(size, bytes);
+    unsigned long long result = 0;
+    for (unsigned long long i = 0; i < size; ++i) result = (result << 8) | bytes[i];
+    value = result;
+    return m_position;
+}
+
+unsigned long long ContainerReader::ReadString(std::string& value) {
+    std::vector<unsigned char> bytes;
+    ReadPayload(bytes, ReadLeafSize());
+    // The text ends at the first zero byte.
+    auto zero = std::find(bytes.begin(), bytes.end(), 0);
+    value.assign(bytes.begin(), zero);
+    return m_position;
+}
+
+unsigned long long ContainerReader::ReadFloat(double& value) {
+    unsigned long long size = ReadLeafSize();
+    // Refused before the payload is read, so no size from the file is ever allocated here.
+    if (size != 4 && size != 8) KYV_THROW(KYV::matroska_invalid_value_exception, L"Invalid floating point format");
+    unsigned char bytes[8];
+    ReadExact(size, bytes);
+    if (size == 4) {
+        unsigned int bits = (unsigned(bytes[0]) << 24) | (unsigned(bytes[1]) << 16) | (unsigned(bytes[2]) << 8) |
+                            unsigned(bytes[3]);
+        float f;
+        std::memcpy(&f, &bits, 4);
+        value = f;
+    } else {
+        unsigned long long bits = 0;
+        for (int i = 0; i < 8; ++i) bits = (bits << 8) | bytes[i];
+        std::memcpy(&value, &bits, 8);
+    }
+    return m_position;
+}
+
+unsigned long long ContainerReader::ReadID(unsigned long long& id) { return ReadVInt(id, true); }
+
+unsigned long long ContainerReader::ReadContainer(unsigned long long& size) {
+    size = ReadSize();
+    return m_position;
+}
+
+bool ContainerReader::IsEndOfFile() {
+    if (m_eofPosition == 0) SeekEOF();
+    if (m_eofPosition == UNKNOWN_VALUE) return Stream()->IsEndOfFile();
+    return m_position >= m_eofPosition;
+}
+
+unsigned long long ContainerReader::GetEOFPosition() {
+    if (m_eofPosition == 0) SeekEOF();
+    return m_eofPosition;
+}
+
+void ContainerReader::SetDirectReads(bool on) { Stream()->SetDirectReads(on); }
+
+void ContainerReader::SetCurrentPosition(unsigned long long position, bool force) {
+    if (force || position != m_position) {
+        KYV::IByteStream* stream = Stream();
+        m_seekWatch.reset();
+        stream->SetPosition(position);
+        m_seekTime += m_seekWatch.elapsed();
+    }
+    m_position = position;
+}
+
+void ContainerReader::SetCurrentElementPosition(unsigned long long position) {
+    m_elementPosition = position == 0 ? m_position : position;
+}
+
+void ContainerReader::SeekEOF() {
+    KYV::IByteStream* stream = Stream();
+    unsigned long long saved = m_position;
+    SetDirectReads(true);
+    try {
+        stream->SetPosition(0, KYV::kSeekEnd);
+        unsigned long long end = stream->GetPosition();
+        m_eofPosition = end == 0 ? UNKNOWN_VALUE : end;
+    } catch (...) {
+        SetDirectReads(false);
+        throw;
+    }
+    SetBufferedByteStreamPosition(saved);
+    SetDirectReads(false);
+    // A stream without direct reads stays at its end; the next read must find it at the counter.
+    if (stream->GetPosition() != saved) stream->SetPosition(saved);
+}
+
+bool ContainerReader::HasParsingStopped() {
+    bool stopped = m_stopParsing;
+    m_stopParsing = false;
+    return stopped;
+}
+
+bool ContainerReader::FindElement(unsigned long long id, bool fromStart, unsigned long long limit) {
+    if (limit == 0) limit = UNKNOWN_VALUE;
+    if (fromStart) SetCurrentPosition(0, true);
+    std::vector<unsigned char> pattern;
+    for (int shift = 56; shift >= 0; shift -= 8) {
+        unsigned char byte = static_cast<unsigned char>(id >> shift);
+        if (byte != 0) pattern.push_back(byte);
+    }
+    unsigned long long chunkStart = m_position;
+    unsigned long long chunkSize = std::min(kChunk, limit);
+    unsigned long long total = 0;
+    std::vector<unsigned char> buffer;
+    for (;;) {
+        buffer.assign(static_cast<size_t>(chunkSize), 0);
+        unsigned long long delivered = Read(chunkSize, buffer.data());
+        auto end = buffer.begin() + static_cast<long long>(delivered);
+        auto match = std::search(buffer.begin(), end, pattern.begin(), pattern.end());
+        if (match != end) {
+            SetCurrentPosition(chunkStart + static_cast<unsigned long long>(match - buffer.begin()), false);
+            return true;
+        }
+        total += delivered;
+        if (delivered < chunkSize)
+            KYV_THROW(KYV::matroska_invalid_data_exception, L"Encountered end of file while searching for an element");
+        if (total >= limit) return false;
+        // The next chunk overlaps this one, so a pattern across the boundary is read whole.
+        chunkStart += chunkSize - pattern.size();
+        SetCurrentPosition(chunkStart, false);
+    }
+}
+
+void ContainerReader::Open(KYV::IByteStream* stream) {
+    Close();
+    m_stream = stream;
+    m_position = 0;
+}
+
+void ContainerReader::Close() {
+    if (m_stream == nullptr) return;
+    delete m_stream;
+    m_stream = nullptr;
+}
+
+}  // namespace MKV

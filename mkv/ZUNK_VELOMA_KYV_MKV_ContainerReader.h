@@ -1,0 +1,140 @@
+#pragma once
+// The EBML primitive reader: variable-length integers, element sizes and typed values over one
+// byte stream, with a position counter of its own, the current element's position, the end of
+// the file, a one-shot stop flag for the parser, the time spent reading and seeking, and the
+// search for an element ID.
+//
+// Sizes from the file never drive an allocation: a payload that reaches past the end of the file
+// (or past the payload limit that the parser sets for the enclosing master) is refused before
+// anything is allocated. A read that gets fewer bytes than it asks for is an error; the all-ones
+// size code of any width is the unknown size: a master's size reads as UNKNOWN_VALUE, a leaf with
+// it is an error.
+
+#include <string>
+#include <vector>
+
+#include "common/kyv_bytestream.h"
+#include "common/kyv_time.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_BlockDataVector.h"
+
+namespace MKV {
+
+class IContainerReader {
+public:
+    virtual ~IContainerReader() = default;
+    // Reads up to count bytes and returns the number delivered; the counter advances by count.
+    virtual unsigned long long Read(unsigned long long count, unsigned char* destination) = 0;
+    // size 0: a size field is read first. The vector changes only when the read succeeds.
+    virtual unsigned long long ReadBinary(std::vector<unsigned char>& value, unsigned long long size) = 0;
+    // A new frame buffer of prefix length + size bytes: the prefix, then size bytes of the stream.
+    // On success it replaces what value held (without freeing it); on failure value is unchanged.
+    virtual unsigned long long ReadBinary(MkvBlockDataVector*& value, std::vector<unsigned char> prefix,
+                                          unsigned long long size) = 0;
+    virtual unsigned long long ReadVInt(unsigned long long& value, bool keepMarker) = 0;
+    virtual unsigned long long ReadInt8(signed char& value) = 0;
+    virtual unsigned long long ReadInt16(short& value) = 0;
+    virtual unsigned long long ReadInt(long long& value) = 0;
+    virtual unsigned long long ReadDate(long long& value) = 0;
+    virtual unsigned long long ReadUInt(unsigned long long& value) = 0;
+    virtual unsigned long long ReadString(std::string& value) = 0;
+    virtual unsigned long long ReadFloat(double& value) = 0;
+    virtual unsigned long long ReadID(unsigned long long& id) = 0;
+    virtual unsigned long long ReadContainer(unsigned long long& size) = 0;
+    virtual bool IsEndOfFile() = 0;
+    virtual unsigned long long GetCurrentPosition() = 0;
+    virtual unsigned long long GetCurrentElementPosition() = 0;
+    virtual unsigned long long GetEOFPosition() = 0;
+    virtual void SetDirectReads(bool on) = 0;
+    virtual void SetCurrentPosition(unsigned long long position, bool force) = 0;
+    virtual void SetBufferedByteStreamPosition(unsigned long long position) = 0;
+    virtual void SetCurrentElementPosition(unsigned long long position) = 0;
+    virtual void SeekEOF() = 0;
+    virtual bool HasParsingStopped() = 0;
+    virtual void StopParsing() = 0;
+    virtual bool FindElement(unsigned long long id, bool fromStart, unsigned long long limit) = 0;
+    virtual double& ReadElapsed() = 0;
+    virtual double& SeekElapsed() = 0;
+    virtual void Open(KYV::IByteStream* stream) = 0;
+    virtual void Close() = 0;
+    // The file position that no payload may pass (the end of the enclosing master), or
+    // UNKNOWN_VALUE for none but the end of the file.
+    virtual void SetPayloadLimit(unsigned long long end) = 0;
+    virtual unsigned long long GetPayloadLimit() = 0;
+};
+
+class ContainerReader : public IContainerReader {
+public:
+    ContainerReader();
+    ~ContainerReader() override;
+    ContainerReader(const ContainerReader&) = delete;
+    ContainerReader& operator=(const ContainerReader&) = delete;
+
+    unsigned long long Read(unsigned long long count, unsigned char* destination) override;
+    unsigned long long ReadBinary(std::vector<unsigned char>& value, unsigned long long size) override;
+    unsigned long long ReadBinary(MkvBlockDataVector*& value, std::vector<unsigned char> prefix,
+                                  unsigned long long size) override;
+    unsigned long long ReadVInt(unsigned long long& value, bool keepMarker) override;
+    unsigned long long ReadInt8(signed char& value) override;
+    unsigned long long ReadInt16(short& value) override;
+    unsigned long long ReadInt(long long& value) override;
+    unsigned long long ReadDate(long long& value) override;
+    unsigned long long ReadUInt(unsigned long long& value) override;
+    unsigned long long ReadString(std::string& value) override;
+    unsigned long long ReadFloat(double& value) override;
+    unsigned long long ReadID(unsigned long long& id) override;
+    unsigned long long ReadContainer(unsigned long long& size) override;
+    // Whether the counter stands at or past the end of the file.
+    bool IsEndOfFile() override;
+    unsigned long long GetCurrentPosition() override { return m_position; }
+    unsigned long long GetCurrentElementPosition() override { return m_elementPosition; }
+    unsigned long long GetEOFPosition() override;
+    void SetDirectReads(bool on) override;
+    void SetCurrentPosition(unsigned long long position, bool force) override;
+    void SetBufferedByteStreamPosition(unsigned long long position) override { m_position = position; }
+    // 0 records the position counter.
+    void SetCurrentElementPosition(unsigned long long position) override;
+    // Measures the stream's length; the stream ends where the counter stands.
+    void SeekEOF() override;
+    bool HasParsingStopped() override;
+    void StopParsing() override { m_stopParsing = true; }
+    // Searches for the ID's non-zero bytes in chunks of at most 4096 bytes, the last, short
+    // chunk included; limit 0 searches to the end. True leaves the counter on the match; a search
+    // that reaches the end of the file without a match throws.
+    bool FindElement(unsigned long long id, bool fromStart, unsigned long long limit) override;
+    double& ReadElapsed() override { return m_readTime; }
+    double& SeekElapsed() override { return m_seekTime; }
+    // Takes the stream over; a stream held before is deleted.
+    void Open(KYV::IByteStream* stream) override;
+    void Close() override;
+    void SetPayloadLimit(unsigned long long end) override { m_payloadLimit = end; }
+    unsigned long long GetPayloadLimit() override { return m_payloadLimit; }
+
+private:
+    KYV::IByteStream* Stream();
+    // Reads exactly count bytes or throws.
+    void ReadExact(unsigned long long count, unsigned char* destination);
+    unsigned long long ReadVIntSized(unsigned long long& value, bool keepMarker, int& length);
+    // A size field; the all-ones code of its width gives UNKNOWN_VALUE.
+    unsigned long long ReadSize();
+    // A leaf's size field: the unknown size is refused.
+    unsigned long long ReadLeafSize();
+    // Refuses a payload of size bytes that reaches past the file or the payload limit.
+    void CheckPayload(unsigned long long size);
+    // Checks and reads a payload of size bytes (0 reads nothing).
+    void ReadPayload(std::vector<unsigned char>& bytes, unsigned long long size);
+    unsigned long long ReadSignedPayload(long long& value);
+
+    KYV::IByteStream* m_stream = nullptr;
+    bool m_stopParsing = false;
+    unsigned long long m_elementPosition = 0;
+    unsigned long long m_position = 0;
+    // 0: not measured yet; UNKNOWN_VALUE: the stream reported a length of 0.
+    unsigned long long m_eofPosition = 0;
+    unsigned long long m_payloadLimit = 0x1FFFFFFFFFFFFFFULL;
+    KYV::stopwatch m_readWatch;
+    KYV::stopwatch m_seekWatch;
+    double m_readTime = 0.0;
+    double m_seekTime = 0.0;
+};
+
+}  // namespace MKV

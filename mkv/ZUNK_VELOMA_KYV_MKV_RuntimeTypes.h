@@ -1,0 +1,132 @@
+#pragma once
+// The run-time types that element classes hold by value: the seek head's location index, the
+// per-track frame buffer with its input blocks, the writer's queued output blocks, the flat cue
+// record and the segment's cluster list. Here they are declared with their data and what owning
+// that data takes (construction and release); their reading and writing operations belong to the
+// parser, the block reader and the multiplexer.
+
+#include <map>
+#include <vector>
+
+#include "mkv/ZUNK_VELOMA_KYV_MKV_BlockDataVector.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ElementBase.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_Types.h"
+#include "statistics/CoreStatistics.h"
+
+namespace MKV {
+
+class MkvCluster;
+
+// The locations (relative to the segment start) of one kind of level-1 element, in the order
+// they were added, each with a flag that tells whether it has been visited.
+class MkvElementIndex {
+public:
+    MkvElementIndex() = default;
+    virtual ~MkvElementIndex() = default;
+
+private:
+    std::vector<unsigned long long> m_locations;
+    std::vector<bool> m_processed;
+};
+
+// One queued frame of a track, with or without its data; owns its data.
+class MkvInputBlock : public ElementBase {
+public:
+    enum _ReadMode { kReadModeNormal = 1, kReadModeFill = 3 };
+
+    MkvInputBlock() = default;
+    // A copy of every field but the data, which starts null (the further frames of a lace).
+    explicit MkvInputBlock(const MkvInputBlock* other);
+    virtual ~MkvInputBlock() { DeleteBlockData(); }
+    MkvInputBlock(const MkvInputBlock&) = delete;
+    MkvInputBlock& operator=(const MkvInputBlock&) = delete;
+
+    unsigned long long& ClusterKey() { return m_clusterKey; }
+    unsigned long long& TrackNumber() { return m_trackNumber; }
+    unsigned long long& FrameTimeCode() { return m_frameTimeCode; }
+    bool& KeyFrame() { return m_keyFrame; }
+    unsigned long long FrameDurationInMilliSeconds() const { return m_frameDuration; }
+    MkvBlockDataVector* BlockData() const { return m_blockData; }
+    // Frees the data and forgets it.
+    void DeleteBlockData();
+    // Forgets the data without freeing it (a receiver took it over).
+    void UncoupleBlockData() { m_blockData = nullptr; }
+
+private:
+    unsigned long long m_trackNumber = 0;
+    unsigned long long m_frameTimeCode = 0;  // cluster time code plus the relative time code
+    MkvBlockDataVector* m_blockData = nullptr;
+    bool m_keyFrame = false;
+    _FrameLacing m_lacing = kLacingNone;
+    unsigned long long m_frameCount = UNKNOWN_VALUE;
+    unsigned long long m_frameDuration = 0;  // milliseconds
+    unsigned long long m_clusterKey = 0;
+};
+
+// A track's blocks read ahead of the frame asked for, keyed by file position (plus the index of
+// a frame within a lace), at most 200; owns its blocks.
+class MkvInputFrameBuffer {
+public:
+    MkvInputFrameBuffer() = default;
+    virtual ~MkvInputFrameBuffer() { clear(); }
+    MkvInputFrameBuffer(const MkvInputFrameBuffer&) = delete;
+    MkvInputFrameBuffer& operator=(const MkvInputFrameBuffer&) = delete;
+
+    unsigned long long size() const { return m_blocks.size(); }
+    // Deletes every block with its data, first key first.
+    void clear();
+
+private:
+    bool m_pulled = false;  // set when the track is first pulled
+    unsigned long long m_capacity = 200;
+    std::map<unsigned long long, MkvInputBlock*> m_blocks;
+};
+
+// One frame queued by the multiplexer for the cluster being written.
+class OutputBlock {
+public:
+    unsigned char& BlockContainsKeyFrame() { return m_keyFrameFlags; }
+    unsigned long long& TimeCodeMilliSeconds() { return m_timeCode; }
+    bool& BelongsToNextTrack() { return m_heldBack; }
+    std::vector<unsigned char>& BlockData() { return m_data; }
+    unsigned long long& TrackNumber() { return m_trackNumber; }
+    unsigned long long& BlockDurationMilliSeconds() { return m_duration; }
+
+private:
+    unsigned char m_keyFrameFlags = 0;  // 0x80 for a key frame
+    unsigned long long m_timeCode = 0;
+    bool m_heldBack = false;  // the block belongs to the next cluster
+    std::vector<unsigned char> m_data;
+    unsigned long long m_trackNumber = 0;
+    unsigned long long m_duration = 0;
+};
+
+// One cue of the flat cue list.
+struct _MkvCueData {
+    _MkvCueData(unsigned long long time, unsigned long long track, unsigned long long clusterPosition)
+        : cueTime(time), cueTrack(track), cueClusterPosition(clusterPosition) {}
+    unsigned long long cueTime;
+    unsigned long long cueTrack;
+    unsigned long long cueClusterPosition;  // relative to the segment's payload
+};
+
+// The segment's clusters, keyed by their position in the segment, and the writer's queue of
+// frames. Registers the "Matroska memory buffer" statistic for its whole life.
+class MkvClusters : public ElementBase {
+public:
+    MkvClusters();
+    virtual ~MkvClusters();
+    MkvClusters(const MkvClusters&) = delete;
+    MkvClusters& operator=(const MkvClusters&) = delete;
+
+private:
+    unsigned long long m_seekEntryPosition = UNKNOWN_VALUE;  // the Cluster Seek entry's SeekPosition
+    std::map<unsigned long long, MkvCluster*> m_clusters;     // owned
+    unsigned long long m_activeClusterKey = UNKNOWN_VALUE;
+    std::vector<OutputBlock> m_queuedBlocks;
+    unsigned long long m_clusterStartTimeCode = 0;               // milliseconds
+    unsigned long long m_firstClusterPosition = UNKNOWN_VALUE;  // file position
+    KYV::StatDefinition m_memoryStatistic;
+};
+
+}  // namespace MKV
