@@ -63,7 +63,7 @@ unsigned long long ContainerReader::ReadVIntSized(unsigned long long& value, boo
     if (first == 0) {
         KYV::string text;
         text.format(L"ReadVInt: Found invalid value (>64 bits) at location %llu\n", m_position);
-        KYV_THROW(KYV::matroska_invalid_vint_exception, text);
+        KYV::throw_traced(KYV::matroska_invalid_vint_exception(text.c_str(), L"Unknown file", __LINE__, "ReadVInt"));
     }
     unsigned char mask = 0x80;
     length = 1;
@@ -172,10 +172,13 @@ unsigned long long ContainerReader::ReadInt16(short& value) {
     return m_position;
 }
 
-unsigned long long ContainerReader::ReadSignedPayload(long long& value) {
+unsigned long long ContainerReader::ReadSignedPayload(long long& value, const char* function) {
     value = 0;
     unsigned long long size = ReadLeafSize();
-    if (size > 8) KYV_THROW(KYV::matroska_invalid_uint_exception, L"ReadVInt: Largest valid value 64 bits");
+    // Refused like the unsigned read: a payload over 8 bytes holds no 64-bit value.
+    if (size > 8)
+        KYV::throw_traced(KYV::matroska_invalid_uint_exception(L"ReadVInt: Largest valid value 64 bits",
+                                                               L"Unknown file", __LINE__, function));
     unsigned char bytes[8];
     ReadExact(size, bytes);
     if (size == 0) return m_position;
@@ -185,9 +188,9 @@ unsigned long long ContainerReader::ReadSignedPayload(long long& value) {
     return m_position;
 }
 
-unsigned long long ContainerReader::ReadInt(long long& value) { return ReadSignedPayload(value); }
+unsigned long long ContainerReader::ReadInt(long long& value) { return ReadSignedPayload(value, "ReadInt"); }
 
-unsigned long long ContainerReader::ReadDate(long long& value) { return ReadSignedPayload(value); }
+unsigned long long ContainerReader::ReadDate(long long& value) { return ReadSignedPayload(value, "ReadDate"); }
 
 unsigned long long ContainerReader::ReadUInt(unsigned long long& value) {
     value = 0;

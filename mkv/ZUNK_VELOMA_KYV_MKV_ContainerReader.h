@@ -122,7 +122,7 @@ private:
     void CheckPayload(unsigned long long size);
     // Checks and reads a payload of size bytes (0 reads nothing).
     void ReadPayload(std::vector<unsigned char>& bytes, unsigned long long size);
-    unsigned long long ReadSignedPayload(long long& value);
+    unsigned long long ReadSignedPayload(long long& value, const char* function);
 
     KYV::IByteStream* m_stream = nullptr;
     bool m_stopParsing = false;

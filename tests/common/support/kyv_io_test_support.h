@@ -11,55 +11,14 @@
 
 #include "common/kyv_bytestream.h"
 #include "common/kyv_error.h"
+#include "common/kyv_memory_bytestream.h"
 
 namespace kyvtest {
 
 using Bytes = std::vector<unsigned char>;
 
-// A ByteStream over bytes in memory, with the block contract of the file stream.
-class MemoryByteStream : public KYV::ByteStream {
-public:
-    explicit MemoryByteStream(Bytes data = {}, KYV::EndianType endian = KYV::kEndianNone)
-        : ByteStream(endian), m_data(std::move(data)) {}
-
-    using ByteStream::Read;
-    using ByteStream::Write;
-
-    KYV::string GetFilename() override { return L"memory"; }
-    unsigned long long Read(unsigned char* buffer, unsigned long long count) override {
-        unsigned long long left = m_position < m_data.size() ? m_data.size() - m_position : 0;
-        unsigned long long got = count < left ? count : left;
-        if (got != 0) std::memcpy(buffer, m_data.data() + m_position, got);
-        m_position += got;
-        if (got != count && !m_partialReadsAllowed) KYV_THROW_NOTRACE(KYV::partial_read_exception, L"short");
-        return got;
-    }
-    unsigned long long Write(unsigned char const* buffer, unsigned long long count) override {
-        if (m_position + count > m_data.size()) m_data.resize(m_position + count);
-        if (count != 0) std::memcpy(m_data.data() + m_position, buffer, count);
-        m_position += count;
-        return count;
-    }
-    void SetPosition(unsigned long long position) override { m_position = position; }
-    void SetPosition(long long offset, KYV::SeekOrigin origin) override {
-        long long base = origin == KYV::kSeekBegin ? 0
-                         : origin == KYV::kSeekEnd ? static_cast<long long>(m_data.size())
-                                                   : static_cast<long long>(m_position);
-        m_position = static_cast<unsigned long long>(base + offset);
-    }
-    unsigned long long GetPosition() override { return m_position; }
-    bool IsEndOfFile() override { return m_position >= m_data.size(); }
-    bool AreWeDirectReading() const override { return true; }
-    KYV::IByteStreamPerformanceStats* GetPerformanceStats() const override { return nullptr; }
-    void SetPerformanceStats(KYV::IByteStreamPerformanceStats*) override {}
-    void SetDirectReads(bool) override {}
-
-    const Bytes& data() const { return m_data; }
-
-private:
-    Bytes m_data;
-    unsigned long long m_position = 0;
-};
+// The in-memory stream of the common core.
+using MemoryByteStream = KYV::MemoryByteStream;
 
 // A fresh folder under the temporary folder, removed with everything in it.
 class TempFolder {
