@@ -46,8 +46,10 @@ void ContainerReader::ReadExact(unsigned long long count, unsigned char* destina
 
 void ContainerReader::CheckPayload(unsigned long long size) {
     unsigned long long end = GetEOFPosition();
-    if (end == UNKNOWN_VALUE) end = m_payloadLimit;  // a stream of unknown length
-    else end = std::min(end, m_payloadLimit);
+    if (end == UNKNOWN_VALUE)
+        end = m_payloadLimit;  // a stream of unknown length
+    else
+        end = std::min(end, m_payloadLimit);
     if (end == UNKNOWN_VALUE) return;
     if (m_position > end || size > end - m_position) {
         KYV::string text;
@@ -63,7 +65,8 @@ unsigned long long ContainerReader::ReadVIntSized(unsigned long long& value, boo
     if (first == 0) {
         KYV::string text;
         text.format(L"ReadVInt: Found invalid value (>64 bits) at location %llu\n", m_position);
-        KYV::throw_traced(KYV::matroska_invalid_vint_exception(text.c_str(), L"Unknown file", __LINE__, "ReadVInt"));
+        KYV::throw_traced(
+            KYV::matroska_invalid_vint_exception(text.c_str(), L"Unknown file", __LINE__, "ReadVInt"));
     }
     unsigned char mask = 0x80;
     length = 1;
@@ -133,7 +136,8 @@ unsigned long long ContainerReader::ReadBinary(std::vector<unsigned char>& value
 unsigned long long ContainerReader::ReadBinary(MkvBlockDataVector*& value, std::vector<unsigned char> prefix,
                                                unsigned long long size) {
     if (size == 0) size = ReadLeafSize();
-    if (size > UNKNOWN_VALUE - prefix.size()) KYV_THROW(KYV::matroska_invalid_data_exception, L"Frame too large");
+    if (size > UNKNOWN_VALUE - prefix.size())
+        KYV_THROW(KYV::matroska_invalid_data_exception, L"Frame too large");
     CheckPayload(size);
     std::unique_ptr<MkvBlockDataVector> frame;
     if (GetEOFPosition() == UNKNOWN_VALUE) {
@@ -190,7 +194,9 @@ unsigned long long ContainerReader::ReadSignedPayload(long long& value, const ch
 
 unsigned long long ContainerReader::ReadInt(long long& value) { return ReadSignedPayload(value, "ReadInt"); }
 
-unsigned long long ContainerReader::ReadDate(long long& value) { return ReadSignedPayload(value, "ReadDate"); }
+unsigned long long ContainerReader::ReadDate(long long& value) {
+    return ReadSignedPayload(value, "ReadDate");
+}
 
 unsigned long long ContainerReader::ReadUInt(unsigned long long& value) {
     value = 0;
@@ -216,12 +222,13 @@ unsigned long long ContainerReader::ReadString(std::string& value) {
 unsigned long long ContainerReader::ReadFloat(double& value) {
     unsigned long long size = ReadLeafSize();
     // Refused before the payload is read, so no size from the file is ever allocated here.
-    if (size != 4 && size != 8) KYV_THROW(KYV::matroska_invalid_value_exception, L"Invalid floating point format");
+    if (size != 4 && size != 8)
+        KYV_THROW(KYV::matroska_invalid_value_exception, L"Invalid floating point format");
     unsigned char bytes[8];
     ReadExact(size, bytes);
     if (size == 4) {
-        unsigned int bits = (unsigned(bytes[0]) << 24) | (unsigned(bytes[1]) << 16) | (unsigned(bytes[2]) << 8) |
-                            unsigned(bytes[3]);
+        unsigned int bits = (unsigned(bytes[0]) << 24) | (unsigned(bytes[1]) << 16) |
+                            (unsigned(bytes[2]) << 8) | unsigned(bytes[3]);
         float f;
         std::memcpy(&f, &bits, 4);
         value = f;
@@ -314,7 +321,8 @@ bool ContainerReader::FindElement(unsigned long long id, bool fromStart, unsigne
         }
         total += delivered;
         if (delivered < chunkSize)
-            KYV_THROW(KYV::matroska_invalid_data_exception, L"Encountered end of file while searching for an element");
+            KYV_THROW(KYV::matroska_invalid_data_exception,
+                      L"Encountered end of file while searching for an element");
         if (total >= limit) return false;
         // The next chunk overlaps this one, so a pattern across the boundary is read whole.
         chunkStart += chunkSize - pattern.size();

@@ -70,13 +70,17 @@ void ContainerWriter::WriteVInt(unsigned long long value, unsigned long long wid
 
 void ContainerWriter::WriteID(unsigned long long id) { SerializeInt(id, GetUInt64Size(id)); }
 
-void ContainerWriter::WriteContainer(unsigned long long id, unsigned long long size, unsigned long long fixedWidth) {
+void ContainerWriter::WriteContainer(unsigned long long id, unsigned long long size,
+                                     unsigned long long fixedWidth) {
     WriteID(id);
-    if (fixedWidth == 0) WriteVInt(size);
-    else WriteVInt(size, fixedWidth);
+    if (fixedWidth == 0)
+        WriteVInt(size);
+    else
+        WriteVInt(size, fixedWidth);
 }
 
-void ContainerWriter::WriteElement(unsigned long long id, unsigned long long value, unsigned long long fixedWidth) {
+void ContainerWriter::WriteElement(unsigned long long id, unsigned long long value,
+                                   unsigned long long fixedWidth) {
     WriteID(id);
     unsigned long long width = fixedWidth != 0 ? 8 : GetUInt64Size(value);
     SerializeInt(0x80 + width, 1);
@@ -113,11 +117,14 @@ std::vector<unsigned char> ContainerWriter::ToVInt(unsigned long long value) {
     unsigned long long width = GetCodedUInt64Size(value);
     unsigned long long coded = value | (1ULL << (7 * width));
     std::vector<unsigned char> bytes;
-    for (unsigned long long i = 1; i <= width; ++i) bytes.push_back(static_cast<unsigned char>(coded >> (8 * (width - i))));
+    for (unsigned long long i = 1; i <= width; ++i)
+        bytes.push_back(static_cast<unsigned char>(coded >> (8 * (width - i))));
     return bytes;
 }
 
-void ContainerWriter::WriteEbmlBinary(const std::vector<unsigned char>& bytes) { Write(bytes.data(), bytes.size()); }
+void ContainerWriter::WriteEbmlBinary(const std::vector<unsigned char>& bytes) {
+    Write(bytes.data(), bytes.size());
+}
 
 unsigned long long ContainerWriter::Seek(unsigned long long position) {
     OpenStream()->SetPosition(position);

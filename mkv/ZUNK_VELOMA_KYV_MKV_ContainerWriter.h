@@ -27,8 +27,10 @@ public:
     virtual void WriteVInt(unsigned long long value) = 0;
     virtual void WriteVInt(unsigned long long value, unsigned long long width) = 0;
     virtual void WriteID(unsigned long long id) = 0;
-    virtual void WriteContainer(unsigned long long id, unsigned long long size, unsigned long long fixedWidth) = 0;
-    virtual void WriteElement(unsigned long long id, unsigned long long value, unsigned long long fixedWidth) = 0;
+    virtual void WriteContainer(unsigned long long id, unsigned long long size,
+                                unsigned long long fixedWidth) = 0;
+    virtual void WriteElement(unsigned long long id, unsigned long long value,
+                              unsigned long long fixedWidth) = 0;
     virtual void WriteElement(unsigned long long id, long long value, unsigned long long fixedWidth) = 0;
     virtual void WriteElement(unsigned long long id, double value, unsigned long long fixedWidth) = 0;
     virtual void WriteElement(unsigned long long id, std::string value, unsigned long long fixedWidth) = 0;
@@ -60,8 +62,10 @@ public:
     void WriteVInt(unsigned long long value) override;
     void WriteVInt(unsigned long long value, unsigned long long width) override;
     void WriteID(unsigned long long id) override;
-    void WriteContainer(unsigned long long id, unsigned long long size, unsigned long long fixedWidth) override;
-    void WriteElement(unsigned long long id, unsigned long long value, unsigned long long fixedWidth) override;
+    void WriteContainer(unsigned long long id, unsigned long long size,
+                        unsigned long long fixedWidth) override;
+    void WriteElement(unsigned long long id, unsigned long long value,
+                      unsigned long long fixedWidth) override;
     void WriteElement(unsigned long long id, long long value, unsigned long long fixedWidth) override;
     void WriteElement(unsigned long long id, double value, unsigned long long fixedWidth) override;
     void WriteElement(unsigned long long id, std::string value, unsigned long long fixedWidth) override;

@@ -18,7 +18,8 @@ public:
     ElementBase() = default;
     // Copies the three fields of another frame.
     explicit ElementBase(const ElementBase* other)
-        : m_position(other->m_position), m_elementLength(other->m_elementLength),
+        : m_position(other->m_position),
+          m_elementLength(other->m_elementLength),
           m_elementDataPosition(other->m_elementDataPosition) {}
 
     unsigned long long& Position() { return m_position; }

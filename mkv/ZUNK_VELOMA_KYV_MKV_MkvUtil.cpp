@@ -71,15 +71,15 @@ unsigned long long GetMaxElementSize(unsigned long long id, unsigned long long) 
     return GetElementSize(id, UNKNOWN_VALUE);
 }
 
-unsigned long long GetMaxElementSize(unsigned long long id, long long) {
-    return GetElementSize(id, ~0ULL);
-}
+unsigned long long GetMaxElementSize(unsigned long long id, long long) { return GetElementSize(id, ~0ULL); }
 
 unsigned long long GetMaxElementSize(unsigned long long id, double) { return GetUInt64Size(id) + 9; }
 
 unsigned long long GetMaxElementSize(unsigned long long, const std::string&) { return 1000; }
 
-unsigned long long GetMaxElementSize(unsigned long long, const void*, unsigned long long) { return UNKNOWN_VALUE; }
+unsigned long long GetMaxElementSize(unsigned long long, const void*, unsigned long long) {
+    return UNKNOWN_VALUE;
+}
 
 unsigned long long GetMaxElementSize(unsigned long long, unsigned short) { return 2; }
 
@@ -93,9 +93,9 @@ unsigned long long GetMaxElementSize(unsigned long long, bool) { return 1; }
 
 unsigned long long GetMaxElementSize(unsigned long long, _FrameLacing) { return 1; }
 
-void Write(ElementWriteContext* mux, unsigned long long id, unsigned long long size, _MkvEbmlElementLevel level,
-           const wchar_t* name, unsigned long long& elementPosition, unsigned long long& dataPosition, bool print,
-           unsigned long long fixedWidth) {
+void Write(ElementWriteContext* mux, unsigned long long id, unsigned long long size,
+           _MkvEbmlElementLevel level, const wchar_t* name, unsigned long long& elementPosition,
+           unsigned long long& dataPosition, bool print, unsigned long long fixedWidth) {
     ContainerWriter* writer = mux->Writer();
     elementPosition = writer->GetCurrentPosition();
     writer->WriteContainer(id, size, fixedWidth);
@@ -104,8 +104,9 @@ void Write(ElementWriteContext* mux, unsigned long long id, unsigned long long s
 }
 
 template <typename T>
-void Write(ElementWriteContext* mux, unsigned long long id, T value, _MkvEbmlElementLevel level, const wchar_t* name,
-           unsigned long long& elementPosition, bool print, unsigned long long fixedWidth) {
+void Write(ElementWriteContext* mux, unsigned long long id, T value, _MkvEbmlElementLevel level,
+           const wchar_t* name, unsigned long long& elementPosition, bool print,
+           unsigned long long fixedWidth) {
     ContainerWriter* writer = mux->Writer();
     elementPosition = writer->GetCurrentPosition();
     writer->WriteElement(id, value, fixedWidth);
@@ -117,12 +118,13 @@ template void Write<unsigned long long>(ElementWriteContext*, unsigned long long
                                         unsigned long long);
 template void Write<long long>(ElementWriteContext*, unsigned long long, long long, _MkvEbmlElementLevel,
                                const wchar_t*, unsigned long long&, bool, unsigned long long);
-template void Write<double>(ElementWriteContext*, unsigned long long, double, _MkvEbmlElementLevel, const wchar_t*,
-                            unsigned long long&, bool, unsigned long long);
+template void Write<double>(ElementWriteContext*, unsigned long long, double, _MkvEbmlElementLevel,
+                            const wchar_t*, unsigned long long&, bool, unsigned long long);
 template void Write<std::string>(ElementWriteContext*, unsigned long long, std::string, _MkvEbmlElementLevel,
                                  const wchar_t*, unsigned long long&, bool, unsigned long long);
-template void Write<std::vector<unsigned char>>(ElementWriteContext*, unsigned long long, std::vector<unsigned char>,
-                                                _MkvEbmlElementLevel, const wchar_t*, unsigned long long&, bool,
+template void Write<std::vector<unsigned char>>(ElementWriteContext*, unsigned long long,
+                                                std::vector<unsigned char>, _MkvEbmlElementLevel,
+                                                const wchar_t*, unsigned long long&, bool,
                                                 unsigned long long);
 
 unsigned long long ElementSeekSize(ElementWriteContext*, unsigned long long id) {
@@ -130,8 +132,8 @@ unsigned long long ElementSeekSize(ElementWriteContext*, unsigned long long id) 
     return payload + GetContainerSize(kSeekID, payload);
 }
 
-void WritePositionInSeekHead(ElementWriteContext* mux, unsigned long long& seekPositionSlot, unsigned long long id,
-                             unsigned long long position) {
+void WritePositionInSeekHead(ElementWriteContext* mux, unsigned long long& seekPositionSlot,
+                             unsigned long long id, unsigned long long position) {
     ContainerWriter* writer = mux->Writer();
     unsigned long long ignored = 0;
     if (position == UNKNOWN_VALUE) {
@@ -145,9 +147,11 @@ void WritePositionInSeekHead(ElementWriteContext* mux, unsigned long long& seekP
         return;
     }
     // A patch far past the end of the file would write gigabytes of nothing.
-    if (seekPositionSlot == UNKNOWN_VALUE) KYV_THROW(KYV::data_exception, L"The seek entry has not been written");
+    if (seekPositionSlot == UNKNOWN_VALUE)
+        KYV_THROW(KYV::data_exception, L"The seek entry has not been written");
     writer->SetCurrentPosition(seekPositionSlot);
-    Write<unsigned long long>(mux, kSeekPositionElement, position, kLevel3, L"SeekPosition", ignored, printXml, 8);
+    Write<unsigned long long>(mux, kSeekPositionElement, position, kLevel3, L"SeekPosition", ignored,
+                              printXml, 8);
     writer->SeekEOF();
 }
 
@@ -163,8 +167,10 @@ void WriteVoid(ElementWriteContext* mux, unsigned long long position, unsigned l
     writer->WriteEbmlBinary(std::vector<unsigned char>(static_cast<size_t>(payload), 0));
 }
 
-void WriteVoidOverSeekEntry(ElementWriteContext* mux, unsigned long long seekPositionSlot, unsigned long long id) {
-    if (seekPositionSlot == UNKNOWN_VALUE) KYV_THROW(KYV::data_exception, L"The seek entry has not been written");
+void WriteVoidOverSeekEntry(ElementWriteContext* mux, unsigned long long seekPositionSlot,
+                            unsigned long long id) {
+    if (seekPositionSlot == UNKNOWN_VALUE)
+        KYV_THROW(KYV::data_exception, L"The seek entry has not been written");
     unsigned long long payload = SeekPayloadSize(id);
     unsigned long long start =
         seekPositionSlot - GetElementSize(kSeekIDElement, id) - GetContainerSize(kSeekID, payload);
@@ -173,7 +179,8 @@ void WriteVoidOverSeekEntry(ElementWriteContext* mux, unsigned long long seekPos
 }
 
 void WriteLevel1SeekEntry(ElementWriteContext* mux, unsigned long long& seekEntryPlace,
-                          unsigned long long writtenPosition, unsigned long long id, unsigned long long position) {
+                          unsigned long long writtenPosition, unsigned long long id,
+                          unsigned long long position) {
     if (position == DETERMINE_VALUE) {
         // An entry that would point nowhere becomes a Void of its own length.
         if (writtenPosition == UNKNOWN_VALUE) {

@@ -49,16 +49,17 @@ unsigned long long GetMaxElementSize(unsigned long long id, _FrameLacing value);
 
 // The header of a master at the writer's position: the ID, then the size in its fewest bytes
 // (fixedWidth 0) or in fixedWidth bytes. Reports where the element and its payload start.
-void Write(ElementWriteContext* mux, unsigned long long id, unsigned long long size, _MkvEbmlElementLevel level,
-           const wchar_t* name, unsigned long long& elementPosition, unsigned long long& dataPosition, bool print,
-           unsigned long long fixedWidth);
+void Write(ElementWriteContext* mux, unsigned long long id, unsigned long long size,
+           _MkvEbmlElementLevel level, const wchar_t* name, unsigned long long& elementPosition,
+           unsigned long long& dataPosition, bool print, unsigned long long fixedWidth);
 
 // A whole leaf element. Integers take their fewest bytes with fixedWidth 0 and exactly 8 bytes
 // otherwise; a double always 8; a text or byte vector its bytes after their coded length.
 // Instances: unsigned long long, long long, double, std::string, std::vector<unsigned char>.
 template <typename T>
-void Write(ElementWriteContext* mux, unsigned long long id, T value, _MkvEbmlElementLevel level, const wchar_t* name,
-           unsigned long long& elementPosition, bool print, unsigned long long fixedWidth);
+void Write(ElementWriteContext* mux, unsigned long long id, T value, _MkvEbmlElementLevel level,
+           const wchar_t* name, unsigned long long& elementPosition, bool print,
+           unsigned long long fixedWidth);
 
 // The size of the Seek entry that WritePositionInSeekHead writes for id (21 bytes for a 4-byte ID).
 unsigned long long ElementSeekSize(ElementWriteContext* mux, unsigned long long id);
@@ -66,17 +67,19 @@ unsigned long long ElementSeekSize(ElementWriteContext* mux, unsigned long long 
 // SeekPosition starts in seekPositionSlot. Any other position: overwrites that SeekPosition
 // with the position in 8 bytes and moves the writer to the end of the file. Throws when the
 // entry was never written.
-void WritePositionInSeekHead(ElementWriteContext* mux, unsigned long long& seekPositionSlot, unsigned long long id,
-                             unsigned long long position);
+void WritePositionInSeekHead(ElementWriteContext* mux, unsigned long long& seekPositionSlot,
+                             unsigned long long id, unsigned long long position);
 // Overwrites the whole Seek entry of id, written before, with a Void element of the same length
 // and moves the writer to the end of the file: the entry of an element that was never written.
-void WriteVoidOverSeekEntry(ElementWriteContext* mux, unsigned long long seekPositionSlot, unsigned long long id);
+void WriteVoidOverSeekEntry(ElementWriteContext* mux, unsigned long long seekPositionSlot,
+                            unsigned long long id);
 // A Void element (0xEC) of exactly totalLength bytes (at least 2) at position; the writer stays after it.
 void WriteVoid(ElementWriteContext* mux, unsigned long long position, unsigned long long totalLength);
 // The seek-entry operation of a level-1 master: DETERMINE_VALUE patches with the written
 // position relative to the segment start, or voids the entry when the element was never written.
 void WriteLevel1SeekEntry(ElementWriteContext* mux, unsigned long long& seekEntryPlace,
-                          unsigned long long writtenPosition, unsigned long long id, unsigned long long position);
+                          unsigned long long writtenPosition, unsigned long long id,
+                          unsigned long long position);
 
 // Reads ---------------------------------------------------------------------------------------
 // Each fills the element position (the reader's current element position), the data position
@@ -86,20 +89,20 @@ void WriteLevel1SeekEntry(ElementWriteContext* mux, unsigned long long& seekEntr
 unsigned long long Read(IContainerReader* reader, unsigned long long& value, _MkvEbmlElementLevel level,
                         const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
                         unsigned long long& elementLength, bool print);
-unsigned long long Read(IContainerReader* reader, long long& value, _MkvEbmlElementLevel level, const wchar_t* name,
-                        unsigned long long& position, unsigned long long& dataPosition,
+unsigned long long Read(IContainerReader* reader, long long& value, _MkvEbmlElementLevel level,
+                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
                         unsigned long long& elementLength, bool print);
-unsigned long long Read(IContainerReader* reader, double& value, _MkvEbmlElementLevel level, const wchar_t* name,
-                        unsigned long long& position, unsigned long long& dataPosition,
+unsigned long long Read(IContainerReader* reader, double& value, _MkvEbmlElementLevel level,
+                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
                         unsigned long long& elementLength, bool print);
 unsigned long long Read(IContainerReader* reader, std::string& value, _MkvEbmlElementLevel level,
                         const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
                         unsigned long long& elementLength, bool print);
-unsigned long long Read(IContainerReader* reader, std::vector<unsigned char>& value, _MkvEbmlElementLevel level,
+unsigned long long Read(IContainerReader* reader, std::vector<unsigned char>& value,
+                        _MkvEbmlElementLevel level, const wchar_t* name, unsigned long long& position,
+                        unsigned long long& dataPosition, unsigned long long& elementLength, bool print);
+unsigned long long Read(IContainerReader* reader, bool& value, _MkvEbmlElementLevel level,
                         const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
-                        unsigned long long& elementLength, bool print);
-unsigned long long Read(IContainerReader* reader, bool& value, _MkvEbmlElementLevel level, const wchar_t* name,
-                        unsigned long long& position, unsigned long long& dataPosition,
                         unsigned long long& elementLength, bool print);
 unsigned long long Read(IContainerReader* reader, unsigned char& value, _MkvEbmlElementLevel level,
                         const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
@@ -108,8 +111,8 @@ unsigned long long Read(IContainerReader* reader, signed char& value, _MkvEbmlEl
                         const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
                         unsigned long long& elementLength, bool print);
 // Two raw bytes, big-endian.
-unsigned long long Read(IContainerReader* reader, short& value, _MkvEbmlElementLevel level, const wchar_t* name,
-                        unsigned long long& position, unsigned long long& dataPosition,
+unsigned long long Read(IContainerReader* reader, short& value, _MkvEbmlElementLevel level,
+                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
                         unsigned long long& elementLength, bool print);
 unsigned long long Read(IContainerReader* reader, _FrameLacing& value, _MkvEbmlElementLevel level,
                         const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
@@ -120,9 +123,10 @@ unsigned long long Read(IContainerReader* reader, _MkvEbmlElementLevel level, co
                         unsigned long long& position, unsigned long long& dataPosition,
                         unsigned long long& elementLength, bool print);
 // A variable-length integer without a size field (a block's track number).
-unsigned long long ReadVariable(IContainerReader* reader, unsigned long long& value, _MkvEbmlElementLevel level,
-                                const wchar_t* name, unsigned long long& position,
-                                unsigned long long& dataPosition, unsigned long long& elementLength, bool print);
+unsigned long long ReadVariable(IContainerReader* reader, unsigned long long& value,
+                                _MkvEbmlElementLevel level, const wchar_t* name, unsigned long long& position,
+                                unsigned long long& dataPosition, unsigned long long& elementLength,
+                                bool print);
 
 // The same reads taking the container parser (anything whose Reader() gives the primitive reader).
 template <typename Parser>

@@ -21,20 +21,26 @@ void Line(_MkvEbmlElementLevel level, const wchar_t* name, const wchar_t* value)
 }  // namespace
 
 const wchar_t* fmtValue(KYV::string& out, unsigned long long value) {
-    if (value == UNKNOWN_VALUE) out = L"unknown";
-    else out.format(L"%llu", value);
+    if (value == UNKNOWN_VALUE)
+        out = L"unknown";
+    else
+        out.format(L"%llu", value);
     return out.c_str();
 }
 
 const wchar_t* fmtValue(KYV::string& out, long long value) {
-    if (static_cast<unsigned long long>(value) == UNKNOWN_VALUE) out = L"unknown";
-    else out.format(L"%lld", value);
+    if (static_cast<unsigned long long>(value) == UNKNOWN_VALUE)
+        out = L"unknown";
+    else
+        out.format(L"%lld", value);
     return out.c_str();
 }
 
 const wchar_t* fmtDecHexValue(KYV::string& out, unsigned long long value) {
-    if (value == UNKNOWN_VALUE) out = L"unknown";
-    else out.format(L"%llu=0x%llX", value, value);
+    if (value == UNKNOWN_VALUE)
+        out = L"unknown";
+    else
+        out.format(L"%llu=0x%llX", value, value);
     return out.c_str();
 }
 

@@ -10,8 +10,8 @@ namespace {
 // element length := what the read took.
 template <typename ReadValue, typename PrintValue>
 unsigned long long ReadValueAt(IContainerReader* reader, unsigned long long& position,
-                               unsigned long long& dataPosition, unsigned long long& elementLength, bool print,
-                               ReadValue read, PrintValue printValue) {
+                               unsigned long long& dataPosition, unsigned long long& elementLength,
+                               bool print, ReadValue read, PrintValue printValue) {
     position = reader->GetCurrentElementPosition();
     dataPosition = reader->GetCurrentPosition();
     unsigned long long end = read();
@@ -30,16 +30,16 @@ unsigned long long Read(IContainerReader* reader, unsigned long long& value, _Mk
         [&] { Print(value, level, name); });
 }
 
-unsigned long long Read(IContainerReader* reader, long long& value, _MkvEbmlElementLevel level, const wchar_t* name,
-                        unsigned long long& position, unsigned long long& dataPosition,
+unsigned long long Read(IContainerReader* reader, long long& value, _MkvEbmlElementLevel level,
+                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
                         unsigned long long& elementLength, bool print) {
     return ReadValueAt(
         reader, position, dataPosition, elementLength, print, [&] { return reader->ReadInt(value); },
         [&] { Print(value, level, name); });
 }
 
-unsigned long long Read(IContainerReader* reader, double& value, _MkvEbmlElementLevel level, const wchar_t* name,
-                        unsigned long long& position, unsigned long long& dataPosition,
+unsigned long long Read(IContainerReader* reader, double& value, _MkvEbmlElementLevel level,
+                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
                         unsigned long long& elementLength, bool print) {
     return ReadValueAt(
         reader, position, dataPosition, elementLength, print, [&] { return reader->ReadFloat(value); },
@@ -54,16 +54,16 @@ unsigned long long Read(IContainerReader* reader, std::string& value, _MkvEbmlEl
         [&] { Print(value, level, name); });
 }
 
-unsigned long long Read(IContainerReader* reader, std::vector<unsigned char>& value, _MkvEbmlElementLevel level,
-                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
-                        unsigned long long& elementLength, bool print) {
+unsigned long long Read(IContainerReader* reader, std::vector<unsigned char>& value,
+                        _MkvEbmlElementLevel level, const wchar_t* name, unsigned long long& position,
+                        unsigned long long& dataPosition, unsigned long long& elementLength, bool print) {
     return ReadValueAt(
         reader, position, dataPosition, elementLength, print, [&] { return reader->ReadBinary(value, 0); },
         [&] { Print(value, level, name); });
 }
 
-unsigned long long Read(IContainerReader* reader, bool& value, _MkvEbmlElementLevel level, const wchar_t* name,
-                        unsigned long long& position, unsigned long long& dataPosition,
+unsigned long long Read(IContainerReader* reader, bool& value, _MkvEbmlElementLevel level,
+                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
                         unsigned long long& elementLength, bool print) {
     return ReadValueAt(
         reader, position, dataPosition, elementLength, print,
@@ -98,8 +98,8 @@ unsigned long long Read(IContainerReader* reader, signed char& value, _MkvEbmlEl
         [&] { Print(value, level, name); });
 }
 
-unsigned long long Read(IContainerReader* reader, short& value, _MkvEbmlElementLevel level, const wchar_t* name,
-                        unsigned long long& position, unsigned long long& dataPosition,
+unsigned long long Read(IContainerReader* reader, short& value, _MkvEbmlElementLevel level,
+                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
                         unsigned long long& elementLength, bool print) {
     return ReadValueAt(
         reader, position, dataPosition, elementLength, print, [&] { return reader->ReadInt16(value); },
@@ -129,9 +129,10 @@ unsigned long long Read(IContainerReader* reader, _MkvEbmlElementLevel level, co
     return dataPosition;
 }
 
-unsigned long long ReadVariable(IContainerReader* reader, unsigned long long& value, _MkvEbmlElementLevel level,
-                                const wchar_t* name, unsigned long long& position,
-                                unsigned long long& dataPosition, unsigned long long& elementLength, bool print) {
+unsigned long long ReadVariable(IContainerReader* reader, unsigned long long& value,
+                                _MkvEbmlElementLevel level, const wchar_t* name, unsigned long long& position,
+                                unsigned long long& dataPosition, unsigned long long& elementLength,
+                                bool print) {
     return ReadValueAt(
         reader, position, dataPosition, elementLength, print, [&] { return reader->ReadVInt(value, false); },
         [&] { Print(value, level, name); });

@@ -6,7 +6,8 @@ namespace MKV {
 void ReportInvalidValue(int line) {
     // A range failure never fails a read: the error is built, traced and caught right here.
     try {
-        KYV::throw_traced(KYV::matroska_invalid_value_exception(L"Invalid value", L"Unknown file", line, "CheckRange"));
+        KYV::throw_traced(
+            KYV::matroska_invalid_value_exception(L"Invalid value", L"Unknown file", line, "CheckRange"));
     } catch (const KYV::matroska_invalid_value_exception&) {
     }
 }

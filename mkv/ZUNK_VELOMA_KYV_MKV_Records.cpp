@@ -46,8 +46,8 @@ std::string& _SegmentInfo::int64ToDateString(long long value) {
     unsigned day = 0;
     CivilFromDays(days + kEpoch2001, year, month, day);
     char text[64];
-    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", year, month, day, secondOfDay / 3600,
-                  secondOfDay / 60 % 60, secondOfDay % 60);
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", year, month, day,
+                  secondOfDay / 3600, secondOfDay / 60 % 60, secondOfDay % 60);
     dateUTC = text;
     return dateUTC;
 }
@@ -62,8 +62,8 @@ long long _SegmentInfo::dateStringToInt64(const std::string& text) {
         consumed != 20 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
         second > 59)
         return 1;
-    long long seconds =
-        (DaysFromCivil(year, month, day) - kEpoch2001) * kSecondsPerDay + hour * 3600LL + minute * 60LL + second;
+    long long seconds = (DaysFromCivil(year, month, day) - kEpoch2001) * kSecondsPerDay + hour * 3600LL +
+                        minute * 60LL + second;
     // About 292 years either side of 2001 fit into signed 64-bit nanoseconds.
     constexpr long long kLimit = 9223372036LL;
     if (seconds > kLimit || seconds < -kLimit) return 1;

@@ -60,8 +60,10 @@ const T* FindSorted(const T* table, unsigned long long count, unsigned long long
     size_t high = static_cast<size_t>(count);
     while (low < high) {
         size_t middle = low + (high - low) / 2;
-        if (table[middle].id < id) low = middle + 1;
-        else high = middle;
+        if (table[middle].id < id)
+            low = middle + 1;
+        else
+            high = middle;
     }
     return low < count && table[low].id == id ? &table[low] : nullptr;
 }

@@ -5,9 +5,14 @@
 namespace MKV {
 
 MkvInputBlock::MkvInputBlock(const MkvInputBlock* other)
-    : ElementBase(other), m_trackNumber(other->m_trackNumber), m_frameTimeCode(other->m_frameTimeCode),
-      m_keyFrame(other->m_keyFrame), m_lacing(other->m_lacing), m_frameCount(other->m_frameCount),
-      m_frameDuration(other->m_frameDuration), m_clusterKey(other->m_clusterKey) {}
+    : ElementBase(other),
+      m_trackNumber(other->m_trackNumber),
+      m_frameTimeCode(other->m_frameTimeCode),
+      m_keyFrame(other->m_keyFrame),
+      m_lacing(other->m_lacing),
+      m_frameCount(other->m_frameCount),
+      m_frameDuration(other->m_frameDuration),
+      m_clusterKey(other->m_clusterKey) {}
 
 void MkvInputBlock::DeleteBlockData() {
     if (m_blockData == nullptr) return;

@@ -121,10 +121,10 @@ public:
 
 private:
     unsigned long long m_seekEntryPosition = UNKNOWN_VALUE;  // the Cluster Seek entry's SeekPosition
-    std::map<unsigned long long, MkvCluster*> m_clusters;     // owned
+    std::map<unsigned long long, MkvCluster*> m_clusters;    // owned
     unsigned long long m_activeClusterKey = UNKNOWN_VALUE;
     std::vector<OutputBlock> m_queuedBlocks;
-    unsigned long long m_clusterStartTimeCode = 0;               // milliseconds
+    unsigned long long m_clusterStartTimeCode = 0;              // milliseconds
     unsigned long long m_firstClusterPosition = UNKNOWN_VALUE;  // file position
     KYV::StatDefinition m_memoryStatistic;
 };

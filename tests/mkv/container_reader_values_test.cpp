@@ -84,9 +84,10 @@ TEST_P(ReaderValues, AFirstByteOfZeroThrowsWithTheLocationAfterIt) {
         reader.ReadVInt(value, false);
         FAIL() << "no throw";
     } catch (const KYV::matroska_invalid_vint_exception& e) {
-        EXPECT_EQ(std::wstring(e.describe()).find(L"ReadVInt: Found invalid value (>64 bits) at location 2") !=
-                      std::wstring::npos,
-                  true)
+        EXPECT_EQ(
+            std::wstring(e.describe()).find(L"ReadVInt: Found invalid value (>64 bits) at location 2") !=
+                std::wstring::npos,
+            true)
             << std::wstring(e.describe());
         EXPECT_STREQ(e.function(), "ReadVInt");
     }
@@ -103,12 +104,30 @@ TEST_P(ReaderValues, TheAllOnesSizeOfAnyWidthIsUnknownForAMasterAndAnErrorForALe
         EXPECT_EQ(size, MKV::UNKNOWN_VALUE);
 
         std::vector<std::function<void(MKV::ContainerReader&)>> leaves = {
-            [](MKV::ContainerReader& r) { unsigned long long v; r.ReadUInt(v); },
-            [](MKV::ContainerReader& r) { long long v; r.ReadInt(v); },
-            [](MKV::ContainerReader& r) { long long v; r.ReadDate(v); },
-            [](MKV::ContainerReader& r) { double v; r.ReadFloat(v); },
-            [](MKV::ContainerReader& r) { std::string v; r.ReadString(v); },
-            [](MKV::ContainerReader& r) { std::vector<unsigned char> v; r.ReadBinary(v, 0); },
+            [](MKV::ContainerReader& r) {
+                unsigned long long v;
+                r.ReadUInt(v);
+            },
+            [](MKV::ContainerReader& r) {
+                long long v;
+                r.ReadInt(v);
+            },
+            [](MKV::ContainerReader& r) {
+                long long v;
+                r.ReadDate(v);
+            },
+            [](MKV::ContainerReader& r) {
+                double v;
+                r.ReadFloat(v);
+            },
+            [](MKV::ContainerReader& r) {
+                std::string v;
+                r.ReadString(v);
+            },
+            [](MKV::ContainerReader& r) {
+                std::vector<unsigned char> v;
+                r.ReadBinary(v, 0);
+            },
         };
         for (auto& leaf : leaves) {
             MKV::ContainerReader& reader = Over(allOnes + Bytes(16, 0));
@@ -228,7 +247,8 @@ TEST_P(ReaderValues, PayloadsBeyondTheFileAreRefusedBeforeAnyAllocation) {
         std::string text = "kept";
         EXPECT_THROW(Over(file).ReadString(text), KYV::matroska_invalid_data_exception);
         MKV::MkvBlockDataVector* frame = nullptr;
-        EXPECT_THROW(Over(Bytes{1, 2, 3}).ReadBinary(frame, Bytes{1}, size), KYV::matroska_invalid_data_exception);
+        EXPECT_THROW(Over(Bytes{1, 2, 3}).ReadBinary(frame, Bytes{1}, size),
+                     KYV::matroska_invalid_data_exception);
         EXPECT_EQ(frame, nullptr);
     }
 }
@@ -246,12 +266,30 @@ TEST_P(ReaderValues, ThePayloadLimitBoundsPayloadsToo) {
 
 TEST_P(ReaderValues, ShortReadsAreErrors) {
     std::vector<std::function<void(MKV::ContainerReader&)>> reads = {
-        [](MKV::ContainerReader& r) { unsigned long long v; r.ReadVInt(v, false); },
-        [](MKV::ContainerReader& r) { unsigned long long v; r.ReadUInt(v); },
-        [](MKV::ContainerReader& r) { long long v; r.ReadInt(v); },
-        [](MKV::ContainerReader& r) { double v; r.ReadFloat(v); },
-        [](MKV::ContainerReader& r) { short v; r.ReadInt16(v); },
-        [](MKV::ContainerReader& r) { signed char v; r.ReadInt8(v); },
+        [](MKV::ContainerReader& r) {
+            unsigned long long v;
+            r.ReadVInt(v, false);
+        },
+        [](MKV::ContainerReader& r) {
+            unsigned long long v;
+            r.ReadUInt(v);
+        },
+        [](MKV::ContainerReader& r) {
+            long long v;
+            r.ReadInt(v);
+        },
+        [](MKV::ContainerReader& r) {
+            double v;
+            r.ReadFloat(v);
+        },
+        [](MKV::ContainerReader& r) {
+            short v;
+            r.ReadInt16(v);
+        },
+        [](MKV::ContainerReader& r) {
+            signed char v;
+            r.ReadInt8(v);
+        },
     };
     // Each value is cut short: a vint announcing 3 bytes with 2 present, payloads missing bytes.
     std::vector<Bytes> files = {{0x20, 0x01}, {0x84, 1, 2}, {0x82, 1}, {0x88, 1, 2, 3}, {0x01}, {}};
@@ -312,17 +350,15 @@ TEST_P(ReaderValues, TheEndOfFileIsTheCounterAtOrPastTheEnd) {
     EXPECT_TRUE(reader.IsEndOfFile());
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, ReaderValues,
-                         testing::Values(StreamConfig{StreamKind::kMemory, true},
-                                         StreamConfig{StreamKind::kMemory, false},
-                                         StreamConfig{StreamKind::kFile, true},
-                                         StreamConfig{StreamKind::kFile, false},
-                                         StreamConfig{StreamKind::kBuffered, true},
-                                         StreamConfig{StreamKind::kBuffered, false}),
-                         [](const testing::TestParamInfo<StreamConfig>& info) {
-                             std::string name = KindName(info.param.kind);
-                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
-                             return name + (info.param.partial ? "Partial" : "Whole");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ReaderValues,
+    testing::Values(StreamConfig{StreamKind::kMemory, true}, StreamConfig{StreamKind::kMemory, false},
+                    StreamConfig{StreamKind::kFile, true}, StreamConfig{StreamKind::kFile, false},
+                    StreamConfig{StreamKind::kBuffered, true}, StreamConfig{StreamKind::kBuffered, false}),
+    [](const testing::TestParamInfo<StreamConfig>& info) {
+        std::string name = KindName(info.param.kind);
+        name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+        return name + (info.param.partial ? "Partial" : "Whole");
+    });
 
 }  // namespace

@@ -132,7 +132,8 @@ TEST(ElementFrame, DestroyingTheRootsFreesTrees) {
     MKV::MkvTrackEntry* entry = segment->Tracks()->AddTrackEntry();
     entry->AddCodecInfoURL()->Value() = "a";
     entry->AddTrackTranslate()->AddTrackTranslateEditionUID();
-    entry->ContentEncodings()->AddContentEncoding()->ContentCompression()->ContentCompSettings()->Value() = {1};
+    entry->ContentEncodings()->AddContentEncoding()->ContentCompression()->ContentCompSettings()->Value() = {
+        1};
     segment->Chapters()->AddEditionEntry()->AddChapterAtom()->AddChapterDisplay()->AddChapterLanguage();
     segment->AddTags()->AddTag()->AddTagSimple();
     segment->Info()->AddChapterTranslate()->AddChapterTranslateEditionUID();
@@ -184,15 +185,18 @@ void ExpectCheck(Value in, Value out, bool traced) {
     element.Value() = in;
     element.CheckRange();
     if constexpr (std::is_floating_point_v<Value>) {
-        if (std::isnan(out)) EXPECT_TRUE(std::isnan(element.Value()));
-        else EXPECT_EQ(element.Value(), out);
+        if (std::isnan(out))
+            EXPECT_TRUE(std::isnan(element.Value()));
+        else
+            EXPECT_EQ(element.Value(), out);
     } else {
         EXPECT_EQ(element.Value(), out);
     }
     std::wstring text = capture.Text();
     EXPECT_EQ(text.find(L"Invalid value") != std::wstring::npos, traced) << text;
     if (traced) {
-        EXPECT_NE(text.find(L"CheckRange: Invalid value: data error: Invalid value"), std::wstring::npos) << text;
+        EXPECT_NE(text.find(L"CheckRange: Invalid value: data error: Invalid value"), std::wstring::npos)
+            << text;
         EXPECT_EQ(text.back(), L'\n');
     }
 }
@@ -238,7 +242,8 @@ TEST(RangeChecks, FloatsMustBeFinitePositiveNumbers) {
 
 TEST(Exceptions, TheReadErrorAndTheLengthError) {
     KYV::matroska_element_read_exception read(L"Read error element", L"Unknown file", 7, "Read");
-    EXPECT_EQ(std::wstring(read.describe()), L"Unknown file(7), Read: Invalid file format: data error: Read error element");
+    EXPECT_EQ(std::wstring(read.describe()),
+              L"Unknown file(7), Read: Invalid file format: data error: Read error element");
     KYV::string message;
     message.format(L"Element %s: ElementLength too large (%llu)", MKV::MkvEBMLVersion::m_name, 12ULL);
     KYV::matroska_element_element_length_too_long length(message.c_str(), L"Unknown file", 9, "Read");
@@ -259,14 +264,16 @@ TEST(Exceptions, CategoriesOfTheLibrary) {
         std::wstring text;
         std::wstring expected;
     } cases[] = {
-        {KYV::matroska_invalid_data_exception(L"m", L"f", 1, "F").describe(), L"f(1), F: Invalid data: data error: m"},
+        {KYV::matroska_invalid_data_exception(L"m", L"f", 1, "F").describe(),
+         L"f(1), F: Invalid data: data error: m"},
         {KYV::matroska_invalid_file_exception(L"m", L"f", 1, "F").describe(),
          L"f(1), F: Invalid file format: I/O error: m"},
         {KYV::matroska_invalid_uint_exception(L"m", L"f", 1, "F").describe(),
          L"f(1), F: Invalid uint value has been read, the file is corrupt: data error: m"},
         {KYV::matroska_invalid_vint_exception(L"m", L"f", 1, "F").describe(),
          L"f(1), F: Invalid vint value has been read, the file is corrupt: data error: m"},
-        {KYV::matroska_invalid_value_exception(L"m", L"f", 1, "F").describe(), L"f(1), F: Invalid value: data error: m"},
+        {KYV::matroska_invalid_value_exception(L"m", L"f", 1, "F").describe(),
+         L"f(1), F: Invalid value: data error: m"},
         {KYV::matroska_invalid_element_exception(L"m", L"f", 1, "F").describe(),
          L"f(1), F: Element invalid in context: data error: m"},
     };

@@ -62,7 +62,8 @@ TEST(LeafWrites, EmptyTextsAndBytesAreLeftOut) {
     unsigned long long size = 0;
     Bytes bytes = Written(title, &size);
     EXPECT_EQ(size, 131u);
-    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), (Bytes{0x7B, 0xA9, 0x40, 0x7F}));  // 127 needs two bytes
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4),
+              (Bytes{0x7B, 0xA9, 0x40, 0x7F}));  // 127 needs two bytes
     MKV::MkvCodecPrivate priv;
     ExpectWrites(priv, {});
     priv.Value() = {1, 2};
@@ -92,7 +93,7 @@ TEST(MasterWrites, TheDefaultEbmlHeaderIsFortyBytes) {
 
 TEST(MasterWrites, TheDefaultInfoPayload) {
     MKV::MkvInfo info;
-    ExpectWrites(info, Bytes{0x15, 0x49, 0xA9, 0x66, 0xA5} +                     // payload 37
+    ExpectWrites(info, Bytes{0x15, 0x49, 0xA9, 0x66, 0xA5} +                        // payload 37
                            Bytes{0x2A, 0xD7, 0xB1, 0x83, 0x0F, 0x42, 0x40} +        // 1000000 in 3 bytes
                            Bytes{0x2A, 0xD7, 0xB2, 0x84, 0x3B, 0x9A, 0xCA, 0x00} +  // 1000000000 in 4
                            Bytes{0x44, 0x89, 0x88, 0, 0, 0, 0, 0, 0, 0, 0} +        // 0.0 in 8
@@ -112,8 +113,8 @@ TEST(MasterWrites, InfoWritesItsChapterTranslationsInFull) {
     unsigned long long size = 0;
     Bytes bytes = Written(info, &size);
     Bytes translations = Bytes{0x69, 0x24, 0x93} + Bytes{0x69, 0xFC, 0x81, 5} + Bytes{0x69, 0xFC, 0x81, 6} +
-                         Bytes{0x69, 0xBF, 0x88} + kUnknown8 + Bytes{0x69, 0x24, 0x8F} + Bytes{0x69, 0xBF, 0x88} +
-                         kUnknown8 + Bytes{0x69, 0xA5, 0x81, 0xAB};
+                         Bytes{0x69, 0xBF, 0x88} + kUnknown8 + Bytes{0x69, 0x24, 0x8F} +
+                         Bytes{0x69, 0xBF, 0x88} + kUnknown8 + Bytes{0x69, 0xA5, 0x81, 0xAB};
     auto at = std::search(bytes.begin(), bytes.end(), translations.begin(), translations.end());
     EXPECT_EQ(at - bytes.begin(), 5);  // right after the Info header
     EXPECT_EQ(size, bytes.size());
@@ -127,7 +128,8 @@ TEST(MasterWrites, ALevelOneMasterRecordsWhereItWasWrittenOnce) {
     EXPECT_EQ(tracks.WrittenPosition(), 3u);
     tracks.ElementWrite(&context);
     EXPECT_EQ(tracks.WrittenPosition(), 3u);
-    EXPECT_EQ(context.Written(), (Bytes{0xEC, 0x81, 0x00, 0x16, 0x54, 0xAE, 0x6B, 0x80, 0x16, 0x54, 0xAE, 0x6B, 0x80}));
+    EXPECT_EQ(context.Written(),
+              (Bytes{0xEC, 0x81, 0x00, 0x16, 0x54, 0xAE, 0x6B, 0x80, 0x16, 0x54, 0xAE, 0x6B, 0x80}));
 }
 
 TEST(SeekEntries, TheInfoEntryIsTwentyOneBytesAndPatchesInPlace) {
@@ -214,12 +216,12 @@ class EmptyMasterForm : public testing::Test {};
 using EmptyMasters =
     testing::Types<MKV::MkvClusterSilentTracks, MKV::MkvBlockAdditions, MKV::MkvBlockMore, MKV::MkvSlices,
                    MKV::MkvTimeSlice, MKV::MkvReferenceFrame, MKV::MkvTrackTranslate, MKV::MkvTrackOperation,
-                   MKV::MkvTrackCombinePlanes, MKV::MkvTrackPlane, MKV::MkvTrackJoinBlocks, MKV::MkvContentEncodings,
-                   MKV::MkvContentEncoding, MKV::MkvContentCompression, MKV::MkvContentEncryption,
-                   MKV::MkvCueReference, MKV::MkvAttachments, MKV::MkvAttachedFile, MKV::MkvChapters,
-                   MKV::MkvEditionEntry, MKV::MkvChapterAtom, MKV::MkvChapterTrack, MKV::MkvChapterDisplay,
-                   MKV::MkvChapterProcess, MKV::MkvChapterProcessCommand, MKV::MkvTags, MKV::MkvTag,
-                   MKV::MkvTagTargets, MKV::MkvTagSimple>;
+                   MKV::MkvTrackCombinePlanes, MKV::MkvTrackPlane, MKV::MkvTrackJoinBlocks,
+                   MKV::MkvContentEncodings, MKV::MkvContentEncoding, MKV::MkvContentCompression,
+                   MKV::MkvContentEncryption, MKV::MkvCueReference, MKV::MkvAttachments, MKV::MkvAttachedFile,
+                   MKV::MkvChapters, MKV::MkvEditionEntry, MKV::MkvChapterAtom, MKV::MkvChapterTrack,
+                   MKV::MkvChapterDisplay, MKV::MkvChapterProcess, MKV::MkvChapterProcessCommand,
+                   MKV::MkvTags, MKV::MkvTag, MKV::MkvTagTargets, MKV::MkvTagSimple>;
 TYPED_TEST_SUITE(EmptyMasterForm, EmptyMasters);
 
 TYPED_TEST(EmptyMasterForm, WritesItsHeaderWithPayloadZero) {
@@ -278,8 +280,8 @@ TEST(PartialWrites, CueTrackPositionsWriteTrackAndClusterPositionOnly) {
     positions->CueBlockNumber()->Value() = 4;
     positions->CueDuration()->Value() = 40;
     positions->AddCueReference();
-    ExpectWrites(cues, {0x1C, 0x53, 0xBB, 0x6B, 0x8E, 0xBB, 0x8C, 0xB3, 0x81, 0x00, 0xB7, 0x87, 0xF7, 0x81, 0x01,
-                        0xF1, 0x82, 0x01, 0x2C});
+    ExpectWrites(cues, {0x1C, 0x53, 0xBB, 0x6B, 0x8E, 0xBB, 0x8C, 0xB3, 0x81, 0x00, 0xB7, 0x87, 0xF7, 0x81,
+                        0x01, 0xF1, 0x82, 0x01, 0x2C});
 }
 
 TEST(PartialWrites, VideoLeavesOutTheOldStereoModeAndTheFrameRate) {
@@ -316,14 +318,16 @@ TEST(PartialWrites, ATrackEntryWritesItsPartByTrackType) {
         Bytes bytes = Written(entry, &size);
         EXPECT_EQ(size, bytes.size());
         EXPECT_EQ(entry.ElementLength(), size - 1 - MKV::GetCodedUInt64Size(entry.ElementLength()));
-        auto has = [&](Bytes id) { return std::search(bytes.begin(), bytes.end(), id.begin(), id.end()) != bytes.end(); };
-        EXPECT_EQ(has({0x9A, 0x81, 0x00}), type == 1);  // the video part's first child
-        EXPECT_EQ(has({0xB5, 0x88, 0x40, 0xBF}), type == 2);  // the audio part's first child
-        EXPECT_FALSE(has({0x53, 0x7F}));  // TrackOffset
-        EXPECT_FALSE(has({0x6F, 0xAB}));  // TrackOverlay
-        EXPECT_FALSE(has({0x66, 0x24}));  // TrackTranslate
-        EXPECT_FALSE(has({0x6D, 0x80}));  // ContentEncodings
-        EXPECT_FALSE(has({0x53, 0x6E}));  // an empty TrackName
+        auto has = [&](Bytes id) {
+            return std::search(bytes.begin(), bytes.end(), id.begin(), id.end()) != bytes.end();
+        };
+        EXPECT_EQ(has({0x9A, 0x81, 0x00}), type == 1);              // the video part's first child
+        EXPECT_EQ(has({0xB5, 0x88, 0x40, 0xBF}), type == 2);        // the audio part's first child
+        EXPECT_FALSE(has({0x53, 0x7F}));                            // TrackOffset
+        EXPECT_FALSE(has({0x6F, 0xAB}));                            // TrackOverlay
+        EXPECT_FALSE(has({0x66, 0x24}));                            // TrackTranslate
+        EXPECT_FALSE(has({0x6D, 0x80}));                            // ContentEncodings
+        EXPECT_FALSE(has({0x53, 0x6E}));                            // an empty TrackName
         EXPECT_TRUE(has({0x22, 0xB5, 0x9C, 0x83, 'e', 'n', 'g'}));  // the default language is written
     }
 }

@@ -34,7 +34,8 @@ TEST(Records, TrackDefaults) {
     EXPECT_EQ(t.video.displayHeight, MKV::UNKNOWN_VALUE);
     EXPECT_EQ(t.video.gamma, 1.0);
     EXPECT_EQ(t.video.frameRate, 1.0);
-    EXPECT_EQ(t.video.pixelCropBottom + t.video.flagInterlaced + t.video.displayUnit + t.video.aspectRatio, 0u);
+    EXPECT_EQ(t.video.pixelCropBottom + t.video.flagInterlaced + t.video.displayUnit + t.video.aspectRatio,
+              0u);
     EXPECT_TRUE(t.video.colourSpace.empty());
     EXPECT_EQ(t.audio.samplingFreq, 8000.0);
     EXPECT_EQ(t.audio.outputSamplingFreq, 8000.0);
@@ -102,7 +103,8 @@ TEST(DateTexts, TheTextFormReadsBack) {
         MKV::_SegmentInfo info;
         EXPECT_EQ(MKV::_SegmentInfo::dateStringToInt64(info.int64ToDateString(value)), value);
     }
-    for (const char* other : {"March 11 1960", "", "2001-13-01T00:00:00Z", "2001-01-01T00:00:00", "9999-01-01T00:00:00Z"})
+    for (const char* other :
+         {"March 11 1960", "", "2001-13-01T00:00:00Z", "2001-01-01T00:00:00", "9999-01-01T00:00:00Z"})
         EXPECT_EQ(MKV::_SegmentInfo::dateStringToInt64(other), 1) << other;
 }
 

@@ -95,7 +95,7 @@ TEST(RecoveryTables, ChildLists) {
 
 TEST(RecoveryTables, SuccessorLists) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(T::SuccessorID(0x4485, i), U);  // TagBinary
-    EXPECT_EQ(T::SuccessorID(0x4D80, 0), 0x5741u);                       // MuxingApp, then WritingApp
+    EXPECT_EQ(T::SuccessorID(0x4D80, 0), 0x5741u);                        // MuxingApp, then WritingApp
     auto list = [](unsigned long long id) {
         std::vector<unsigned long long> out;
         for (int i = 0; T::SuccessorID(id, i) != U; ++i) out.push_back(T::SuccessorID(id, i));
@@ -103,12 +103,13 @@ TEST(RecoveryTables, SuccessorLists) {
     };
     std::vector<unsigned long long> video = list(0xE0);
     std::vector<unsigned long long> tail(video.end() - 5, video.end());
-    EXPECT_EQ(tail, (std::vector<unsigned long long>{0x6D80, 0x1C53BB6B, 0x1941A469, 0x1043A770, 0x1254C367}));
+    EXPECT_EQ(tail,
+              (std::vector<unsigned long long>{0x6D80, 0x1C53BB6B, 0x1941A469, 0x1043A770, 0x1254C367}));
     std::vector<unsigned long long> entry = list(0xAE);
     EXPECT_EQ(entry.back(), 0xAEu);
     EXPECT_EQ(entry[entry.size() - 2], 0x1254C367u);
-    EXPECT_EQ(list(0x1A45DFA3), (std::vector<unsigned long long>{0x4286, 0x42F7, 0x42F2, 0x42F3, 0x4282, 0x4287,
-                                                                  0x4285, 0x18538067, 0x1A45DFA3}));
+    EXPECT_EQ(list(0x1A45DFA3), (std::vector<unsigned long long>{0x4286, 0x42F7, 0x42F2, 0x42F3, 0x4282,
+                                                                 0x4287, 0x4285, 0x18538067, 0x1A45DFA3}));
     EXPECT_EQ(T::SuccessorID(0x12345, 0), U);
 }
 

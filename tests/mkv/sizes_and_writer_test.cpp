@@ -16,10 +16,21 @@ TEST(Sizes, CodedSizeWidths) {
     struct Case {
         unsigned long long value;
         unsigned long long width;
-    } cases[] = {{0, 1},       {126, 1},       {127, 2},       {16382, 2},     {16383, 3},
-                 {0x1FFFFE, 3}, {0x1FFFFF, 4}, {0xFFFFFFE, 4}, {0xFFFFFFF, 5}, {0x7FFFFFFFEULL, 5},
-                 {0x3FFFFFFFFFEULL, 6},       {0x1FFFFFFFFFFFEULL, 7},        {562949953421310ULL, 7},
-                 {562949953421311ULL, 8},     {MKV::UNKNOWN_VALUE, 8}};
+    } cases[] = {{0, 1},
+                 {126, 1},
+                 {127, 2},
+                 {16382, 2},
+                 {16383, 3},
+                 {0x1FFFFE, 3},
+                 {0x1FFFFF, 4},
+                 {0xFFFFFFE, 4},
+                 {0xFFFFFFF, 5},
+                 {0x7FFFFFFFEULL, 5},
+                 {0x3FFFFFFFFFEULL, 6},
+                 {0x1FFFFFFFFFFFEULL, 7},
+                 {562949953421310ULL, 7},
+                 {562949953421311ULL, 8},
+                 {MKV::UNKNOWN_VALUE, 8}};
     for (const auto& c : cases) EXPECT_EQ(MKV::GetCodedUInt64Size(c.value), c.width) << c.value;
 }
 
@@ -32,9 +43,18 @@ TEST(Sizes, UnsignedAndSignedWidths) {
     struct Case {
         long long value;
         unsigned long long width;
-    } cases[] = {{-1, 1},      {-128, 1},    {127, 1},     {-129, 2},   {128, 2},
-                 {200, 2},     {-32768, 2},  {-32769, 3},  {32768, 3},  {0, 1},
-                 {std::numeric_limits<long long>::min(), 8}, {std::numeric_limits<long long>::max(), 8}};
+    } cases[] = {{-1, 1},
+                 {-128, 1},
+                 {127, 1},
+                 {-129, 2},
+                 {128, 2},
+                 {200, 2},
+                 {-32768, 2},
+                 {-32769, 3},
+                 {32768, 3},
+                 {0, 1},
+                 {std::numeric_limits<long long>::min(), 8},
+                 {std::numeric_limits<long long>::max(), 8}};
     for (const auto& c : cases) EXPECT_EQ(MKV::GetInt64Size(c.value), c.width) << c.value;
 }
 
@@ -82,8 +102,8 @@ TEST_F(WriterBytes, VintsAtTheirFewestBytes) {
 TEST_F(WriterBytes, ContainersWithFixedAndFewestWidths) {
     W().WriteContainer(0x18538067, MKV::UNKNOWN_VALUE, 8);
     W().WriteContainer(0x1A45DFA3, 35, 0);
-    EXPECT_EQ(Out(), (Bytes{0x18, 0x53, 0x80, 0x67, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x1A, 0x45,
-                            0xDF, 0xA3, 0xA3}));
+    EXPECT_EQ(Out(), (Bytes{0x18, 0x53, 0x80, 0x67, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x1A,
+                            0x45, 0xDF, 0xA3, 0xA3}));
 }
 
 TEST_F(WriterBytes, Elements) {
@@ -131,8 +151,8 @@ TEST_F(WriterBytes, PlaceholdersArePatchedInPlace) {
     EXPECT_EQ(W().GetCurrentPosition(), place);
     W().WriteContainer(0x1F43B675, 3, 8);
     EXPECT_EQ(W().SeekEOF(), Out().size());
-    EXPECT_EQ(Out(), (Bytes{0xE7, 0x81, 0x01, 0x1F, 0x43, 0xB6, 0x75, 0x01, 0, 0, 0, 0, 0, 0, 0x03, 0xE7, 0x81,
-                            0x02}));
+    EXPECT_EQ(Out(), (Bytes{0xE7, 0x81, 0x01, 0x1F, 0x43, 0xB6, 0x75, 0x01, 0, 0, 0, 0, 0, 0, 0x03, 0xE7,
+                            0x81, 0x02}));
 }
 
 TEST(Writer, OpenCloseAndTheClosedState) {
@@ -172,8 +192,8 @@ TEST(Writer, SerializedIntegersAndDoubles) {
     w.WriteID(0x1A45DFA3);
     w.WriteID(0xE7);
     w.WriteEbmlBinary(Bytes{9, 9});
-    EXPECT_EQ(context.Written(), (Bytes{0x06, 0x07, 0x08, 0xFF, 0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0, 0x1A, 0x45, 0xDF,
-                                        0xA3, 0xE7, 9, 9}));
+    EXPECT_EQ(context.Written(), (Bytes{0x06, 0x07, 0x08, 0xFF, 0xFE, 0x80, 0,    0,    0, 0,
+                                        0,    0,    0,    0x1A, 0x45, 0xDF, 0xA3, 0xE7, 9, 9}));
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ TEST(TypedReads, AValueRecordsItsElementDataAndLength) {
     reader.ReadID(id);
     Frame f;
     unsigned long long value = 0;
-    unsigned long long end = MKV::Read(&reader, value, MKV::kLevel1, L"EBMLVersion", f.position, f.data, f.length, false);
+    unsigned long long end =
+        MKV::Read(&reader, value, MKV::kLevel1, L"EBMLVersion", f.position, f.data, f.length, false);
     EXPECT_EQ(value, 256u);
     EXPECT_EQ(f.position, 5u);
     EXPECT_EQ(f.data, 7u);
@@ -57,7 +58,8 @@ TEST(TypedReads, AMasterRecordsItsPayload) {
 
 TEST(TypedReads, AMasterOfUnknownSize) {
     MKV::ContainerReader reader;
-    reader.Open(new KYV::MemoryByteStream({0x18, 0x53, 0x80, 0x67, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    reader.Open(
+        new KYV::MemoryByteStream({0x18, 0x53, 0x80, 0x67, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
     unsigned long long id = 0;
     reader.ReadID(id);
     Frame f;
@@ -69,11 +71,11 @@ TEST(TypedReads, AMasterOfUnknownSize) {
 TEST(TypedReads, EveryValueTypeThroughTheParserForm) {
     FakeParser parser;
     parser.reader.Open(new KYV::MemoryByteStream(
-        Bytes{0x81, 0xFF} +                                         // signed -1
-        Bytes{0x84, 0x3F, 0x80, 0x00, 0x00} +                       // float 1.0
-        Bytes{0x83, 'a', 'b', 'c'} + Bytes{0x82, 9, 8} +            // text, bytes
+        Bytes{0x81, 0xFF} +                                            // signed -1
+        Bytes{0x84, 0x3F, 0x80, 0x00, 0x00} +                          // float 1.0
+        Bytes{0x83, 'a', 'b', 'c'} + Bytes{0x82, 9, 8} +               // text, bytes
         Bytes{0x01} + Bytes{0x86} + Bytes{0x03} + Bytes{0xFF, 0xFE} +  // flag, byte, lacing, 16-bit
-        Bytes{0x40, 0x02}));                                        // variable-length track number
+        Bytes{0x40, 0x02}));                                           // variable-length track number
     Frame f;
     long long s = 0;
     MKV::Read(&parser, s, MKV::kLevel2, L"DateUTC", f.position, f.data, f.length, false);
@@ -139,8 +141,10 @@ TEST(Prints, LinesOfEachType) {
         {[] { MKV::Print(true, MKV::kLevel0, L"F"); }, L" <F>true</F>\n"},
         {[] { MKV::Print(static_cast<short>(-3), MKV::kLevel2, L"T"); }, L"   <T>-3</T>\n"},
         {[] { MKV::Print(static_cast<unsigned char>(200), MKV::kLevel1, L"B"); }, L"  <B>200</B>\n"},
-        {[] { MKV::Print(MKV::kLacingXiph, MKV::kLevel4, L"x"); }, L"     <framelacing>     xiph</framelacing>\n"},
-        {[] { MKV::Print(MKV::kLacingFixedSize, MKV::kLevel0, L"x"); }, L" <framelacing>fixedsize</framelacing>\n"},
+        {[] { MKV::Print(MKV::kLacingXiph, MKV::kLevel4, L"x"); },
+         L"     <framelacing>     xiph</framelacing>\n"},
+        {[] { MKV::Print(MKV::kLacingFixedSize, MKV::kLevel0, L"x"); },
+         L" <framelacing>fixedsize</framelacing>\n"},
         {[] { MKV::Print(static_cast<MKV::_FrameLacing>(5), MKV::kLevel0, L"x"); }, L""},
         {[] { MKV::Print(1.5, MKV::kLevel6, L"D"); }, L"       <D>1.500000</D>\n"},
         {[] { MKV::Print(std::string("a%sb"), MKV::kLevel1, L"N%d"); }, L"  <N%d>a%sb</N%d>\n"},
@@ -150,7 +154,9 @@ TEST(Prints, LinesOfEachType) {
          L"  <SeekHeader update='true'>\n"},
         {[] { MKV::PrintCloseContainer(MKV::kLevel1, L"SeekHeader"); }, L""},
         {[] { MKV::Print(std::vector<unsigned char>{}, MKV::kLevel0, L"E"); }, L" <E size='0=0x0'></E>\n"},
-        {[] { MKV::Print(std::vector<unsigned char>{0x0A, 0xFF}, MKV::kLevelUnknown, L"E"); },
+        {[] {
+             MKV::Print(std::vector<unsigned char>{0x0A, 0xFF}, MKV::kLevelUnknown, L"E");
+         },
          L"<E size='2=0x2'> 0A FF</E>\n"},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,41 @@
+#pragma once
+// What a worker process tells its supervisor through a shared page: the input it runs and since
+// when, how far it got, and why it is about to end when it ends itself.
+
+#include <cstdint>
+
+namespace KYV::fuzz {
+
+enum FindingKind : int32_t {
+    kNoFinding = 0,
+    kCrash = 1,      // a processor fault, an abort, or any unexpected exit
+    kHang = 2,       // an input that ran longer than the watchdog allows
+    kMemory = 3,     // an allocation over the memory cap
+    kException = 4,  // an exception that the target does not expect
+};
+
+const char* FindingName(FindingKind kind);
+
+struct SharedState {
+    volatile uint64_t iteration;       // the input being run
+    volatile uint64_t startedTick;     // GetTickCount64 when it started
+    volatile uint64_t completed;       // inputs finished so far (the next iteration to run)
+    volatile int32_t running;          // 1 while an input runs
+    volatile int32_t stop;             // set by the supervisor: end after the current input
+    volatile int32_t reason;           // FindingKind, set before the worker ends itself
+    volatile uint32_t exceptionCode;   // of a processor fault
+    volatile uint64_t requestedBytes;  // of the allocation over the cap
+};
+
+// Exit codes of a worker that ends itself, and of one the supervisor ends.
+constexpr uint32_t kExitMemory = 0x4B590002;
+constexpr uint32_t kExitException = 0x4B590003;
+constexpr uint32_t kExitHang = 0x4B590004;
+
+// The memory cap of this process (0: none) and where to report when it is passed.
+void SetMemoryCap(uint64_t bytes, SharedState* report);
+// Turns processor faults and aborts into a report and an immediate exit, with no debugger or
+// dialog in between.
+void InstallCrashReporting(SharedState* report);
+
+}  // namespace KYV::fuzz

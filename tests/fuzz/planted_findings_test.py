@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""Host-side test of the fuzz driver: a planted crash, hang, over-allocation and unexpected
+exception are each reported as findings with their seed and iteration, and replay from the seed
+and iteration and from the saved input; a clean target reports nothing.
+
+    planted_findings_test.py WINE_RUN PLANTED_EXE FINDINGS_DIR"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+wine_run, program, findings = sys.argv[1:4]
+shutil.rmtree(findings, ignore_errors=True)
+os.makedirs(findings)
+failures = []
+
+
+def fuzz(*args, timeout=240):
+    result = subprocess.run([wine_run, program, *args], capture_output=True, text=True, timeout=timeout)
+    return result.returncode, result.stdout + result.stderr
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+
+
+for target, kind, trigger in [("planted_crash", "crash", 0xCC), ("planted_hang", "hang", 0xAA),
+                              ("planted_alloc", "memory", 0xBB), ("planted_throw", "exception", 0xDD)]:
+    code, out = fuzz("run", target, "--seed", "7", "--iterations", "3000", "--max-findings", "1",
+                     "--timeout-ms", "1500", "--memcap-mb", "512", "--findings", findings)
+    check(code == 1, f"{target}: exit code {code}\n{out}")
+    m = re.search(rf"FINDING {target} {kind} seed 7 iteration (\d+)", out)
+    check(m is not None, f"{target}: no {kind} finding reported\n{out}")
+    if m is None:
+        continue
+    iteration = m.group(1)
+    base = os.path.join(findings, target, f"{kind}-seed7-iteration{iteration}")
+    check(os.path.exists(base + ".txt"), f"{target}: no record")
+    with open(base + ".bin", "rb") as f:
+        check(trigger in f.read(), f"{target}: the saved input lacks its trigger")
+    code, out = fuzz("replay", target, "--seed", "7", "--iteration", iteration, "--timeout-ms", "1500",
+                     "--findings", os.path.join(findings, "replay"))
+    check(code == 1 and f"FINDING {target} {kind} seed 7 iteration {iteration}" in out,
+          f"{target}: the seed and iteration do not reproduce it\n{out}")
+    code, out = fuzz("replay", target, "--input", base + ".bin", "--timeout-ms", "1500",
+                     "--findings", os.path.join(findings, "replay-input"))
+    check(code == 1 and f"FINDING {target} {kind}" in out, f"{target}: the saved input does not reproduce it\n{out}")
+
+code, out = fuzz("run", "planted_clean", "--seed", "7", "--iterations", "500", "--findings", findings)
+check(code == 0 and "500 inputs" in out and "0 findings" in out, f"clean target: {code}\n{out}")
+
+for message in failures:
+    print("FAIL:", message)
+print(f"{len(failures)} failures")
+sys.exit(1 if failures else 0)
