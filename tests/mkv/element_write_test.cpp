@@ -348,3 +348,27 @@ TEST(PartialWrites, ATrackListWritesEveryEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+template <typename E>
+concept Writable = requires(E e, MKV::ElementWriteContext* mux) {
+    e.ElementWrite(mux);
+    e.ElementSize(mux, true);
+};
+
+template <typename E>
+concept SeekEntries = requires(E e, MKV::ElementWriteContext* mux) { e.ElementSeekSize(mux); };
+
+// The segment and the seek head are written by the multiplexer itself, the block-header fields
+// never; the cluster keeps its seek entry in the cluster list.
+static_assert(!Writable<MKV::MkvSegment> && !Writable<MKV::MkvSeekHeader>);
+static_assert(!Writable<MKV::MkvFrameTrackNumber> && !Writable<MKV::MkvFrameFlag> &&
+              !Writable<MKV::MkvElementLacing>);
+static_assert(Writable<MKV::MkvInfo> && Writable<MKV::MkvCluster> && Writable<MKV::MkvTagBinary>);
+static_assert(SeekEntries<MKV::MkvSeekHeader> && SeekEntries<MKV::MkvInfo> && SeekEntries<MKV::MkvTracks> &&
+              SeekEntries<MKV::MkvCues> && SeekEntries<MKV::MkvAttachments> && SeekEntries<MKV::MkvChapters> &&
+              SeekEntries<MKV::MkvTags>);
+static_assert(!SeekEntries<MKV::MkvCluster> && !SeekEntries<MKV::MkvTrackEntry>);
+
+}  // namespace

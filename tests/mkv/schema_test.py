@@ -230,6 +230,60 @@ def test_search(s, data):
         check(ours[e.cls] == expected.get(e.cls, rest), f"search length of {e.name}")
 
 
+def test_dispatch(s, data):
+    listed = {}
+    for line in data["Dispatch by parent"]:
+        m = re.match(r"- (roots|`(\w+)`): (.*)$", line)
+        parent = None if m.group(1) == "roots" else m.group(2)
+        for name, eid, mark in re.findall(r"`(\w+)` (0x[0-9A-F]+)( [+b\u00a7])?", m.group(3)):
+            check("Mkv" + name not in listed, f"dispatch lists {name} twice")
+            listed["Mkv" + name] = (parent, int(eid, 16), mark.strip())
+    check(set(listed) == {e.cls for e in s.with_id}, "the dispatch lists every element with an ID")
+    for cls, (parent, eid, mark) in listed.items():
+        e = s.el(cls)
+        check(e.id == eid, f"dispatch: ID of {cls}")
+        check((e.parent.cls if e.parent else None) == parent, f"dispatch: parent of {cls}")
+        special = e.opts.get("dispatch") in ("cluster", "scratch")
+        listChild = e.repeatable and not special and e.opts.get("dispatch") != "last"
+        check((mark == "+") == listChild, f"dispatch: {cls} as a list child")
+        check((mark == "b") == (e.type in ("bytes", "block") and not listChild and not special),
+              f"dispatch: {cls} as a binary or block leaf")
+        check((mark == "\u00a7") == special, f"dispatch: {cls} as an exception")
+    counts = {"list": 0, "list masters": 0, "embedded masters": 0, "defaults": 0, "binary": 0, "exceptions": 0}
+    for e in s.with_id:
+        special = e.opts.get("dispatch") in ("cluster", "scratch")
+        listChild = e.repeatable and not special and e.opts.get("dispatch") != "last"
+        if special:
+            counts["exceptions"] += 1
+        elif listChild:
+            counts["list"] += 1
+            counts["list masters"] += e.is_master
+        elif e.is_master:
+            counts["embedded masters"] += 1
+        elif e.type in ("bytes", "block"):
+            counts["binary"] += 1
+        else:
+            counts["defaults"] += 1
+    totals = data["Dispatch totals"][0]
+    expected = dict(zip(["list", "list masters", "embedded masters", "defaults", "binary", "exceptions"],
+                        map(int, re.findall(r"(\d+) (?:list|masters|embedded|leaves with|binary|elements)", totals))))
+    check(counts == expected, f"dispatch totals {counts} vs {expected}")
+
+
+def test_dispatch_source():
+    """Every ID has a case but the deferred branches, which fall to the skip by size."""
+    import emit_dispatch
+    with open(os.path.join(ROOT, "tools", "mkvgen", "elements.schema"), encoding="utf-8") as f:
+        text = f.read()
+    with tempfile.TemporaryDirectory() as folder:
+        for defer, cases in ((True, 165), (False, 210)):
+            path = os.path.join(folder, "elements.schema")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text if defer else re.sub(r"(?m)^dispatch-defer .*$", "", text))
+            source = emit_dispatch.emit_dispatch(schema_module.parse(path), "//")
+            check(source.count("    case 0x") == cases, f"{cases} dispatch cases expected")
+
+
 def test_deterministic():
     with tempfile.TemporaryDirectory() as first, tempfile.TemporaryDirectory() as second:
         for out in (first, second):
@@ -248,8 +302,9 @@ def main():
     s = schema_module.parse(os.path.join(ROOT, "tools", "mkvgen", "elements.schema"))
     data = sections(os.path.join(HERE, "data", "element_tables.md"))
     for test in (test_rows, test_levels, test_text_defaults, test_child_lists, test_repeatable,
-                 test_successor_examples, test_likely, test_search):
+                 test_successor_examples, test_likely, test_search, test_dispatch):
         test(s, data)
+    test_dispatch_source()
     test_deterministic()
     for message in failures:
         print("FAIL:", message)
