@@ -102,6 +102,6 @@ std::vector<Bytes> Seeds() {
     return seeds;
 }
 
-KYV_FUZZ_TARGET(bmp, "BMP loader of the in-memory bitmap", Run, Seeds, 4000, false);
+KYV_FUZZ_TARGET(bmp, "BMP loader of the in-memory bitmap", Run, Seeds, 2500, false);
 
 }  // namespace

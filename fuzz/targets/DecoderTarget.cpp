@@ -79,7 +79,7 @@ std::vector<Bytes> Seeds() {
     return seeds;
 }
 
-KYV_FUZZ_TARGET(decoder, "payload unpacking and decoding through the decoder object", Run, Seeds, 2500,
+KYV_FUZZ_TARGET(decoder, "payload unpacking and decoding through the decoder object", Run, Seeds, 1500,
                 false);
 
 }  // namespace

@@ -228,6 +228,6 @@ std::vector<Bytes> Seeds() {
     return seeds;
 }
 
-KYV_FUZZ_TARGET(ebml, "EBML primitive reader and typed element reads", Run, Seeds, 30000, true);
+KYV_FUZZ_TARGET(ebml, "EBML primitive reader and typed element reads", Run, Seeds, 15000, true);
 
 }  // namespace

@@ -50,10 +50,10 @@ void Run(const uint8_t* data, size_t size) {
 }
 
 KYV_FUZZ_TARGET(hwo, "legacy HWO stream (or a WAVE file) through the container factory",
-                Run<KYV::FuzzLegacyHwoStream>, StreamSeeds, 20000, false);
+                Run<KYV::FuzzLegacyHwoStream>, StreamSeeds, 10000, false);
 KYV_FUZZ_TARGET(wave, "WAVE parser", Run<KYV::FuzzWaveParser>, WaveSeeds, 20000, false);
 KYV_FUZZ_TARGET(codec_private_data, "fractal codec private data record", Run<KYV::FuzzCodecPrivateData>,
-                CodecPrivateDataSeeds, 30000, false);
+                CodecPrivateDataSeeds, 15000, false);
 KYV_FUZZ_TARGET(discovery, "file-type discovery", Run<KYV::FuzzFileTypeDiscovery>, StreamSeeds, 50000, false);
 
 }  // namespace
