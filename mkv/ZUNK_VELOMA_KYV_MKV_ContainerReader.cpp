@@ -334,6 +334,7 @@ void ContainerReader::Open(KYV::IByteStream* stream) {
     Close();
     m_stream = stream;
     m_position = 0;
+    m_eofPosition = 0;  // a length measured on a stream held before is not this stream's
 }
 
 void ContainerReader::Close() {

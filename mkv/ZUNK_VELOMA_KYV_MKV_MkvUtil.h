@@ -33,6 +33,8 @@ unsigned long long GetElementSize(unsigned long long id, const std::string& valu
 unsigned long long GetElementSize(unsigned long long id, const void* data, unsigned long long length);
 unsigned long long GetMaxContainerSize(unsigned long long id, unsigned long long size);
 // The largest payload length that the reads accept for a type; the value only picks the overload.
+// The element reads apply it to numeric leaves only: texts, bytes and blocks are bounded by the
+// file instead.
 unsigned long long GetMaxElementSize(unsigned long long id, unsigned long long value);
 unsigned long long GetMaxElementSize(unsigned long long id, long long value);
 unsigned long long GetMaxElementSize(unsigned long long id, double value);

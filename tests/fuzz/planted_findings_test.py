@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Host-side test of the fuzz driver: a planted crash, hang, over-allocation and unexpected
-exception are each reported as findings with their seed and iteration, and replay from the seed
-and iteration and from the saved input; a clean target reports nothing.
+"""Host-side test of the fuzz driver: a planted crash, hang, over-allocations (by malloc and by
+operator new) and unexpected exception are each reported as findings with their seed and
+iteration, and replay from the seed and iteration and from the saved input; a clean target
+reports nothing.
 
     planted_findings_test.py WINE_RUN PLANTED_EXE FINDINGS_DIR"""
 
@@ -28,7 +29,8 @@ def check(condition, message):
 
 
 for target, kind, trigger in [("planted_crash", "crash", 0xCC), ("planted_hang", "hang", 0xAA),
-                              ("planted_alloc", "memory", 0xBB), ("planted_throw", "exception", 0xDD)]:
+                              ("planted_alloc", "memory", 0xBB), ("planted_new", "memory", 0xEE),
+                              ("planted_throw", "exception", 0xDD)]:
     code, out = fuzz("run", target, "--seed", "7", "--iterations", "3000", "--max-findings", "1",
                      "--timeout-ms", "1500", "--memcap-mb", "512", "--findings", findings)
     check(code == 1, f"{target}: exit code {code}\n{out}")

@@ -164,10 +164,12 @@ TEST(ReaderWithoutStream, ReadsThrow) {
     reader.Close();  // nothing to close
 }
 
-TEST(ReaderOpen, ASecondOpenReleasesTheFirstStream) {
+TEST(ReaderOpen, ASecondOpenReleasesTheFirstStreamAndItsLength) {
     MKV::ContainerReader reader;
     reader.Open(new KYV::MemoryByteStream({0x81}));
-    reader.Open(new KYV::MemoryByteStream({0x82}));
+    EXPECT_EQ(reader.GetEOFPosition(), 1u);
+    reader.Open(new KYV::MemoryByteStream({0x82, 0x83}));
+    EXPECT_EQ(reader.GetEOFPosition(), 2u);
     unsigned long long v = 0;
     reader.ReadVInt(v, false);
     EXPECT_EQ(v, 2u);

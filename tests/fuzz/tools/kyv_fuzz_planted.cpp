@@ -35,6 +35,14 @@ void Allocate(const uint8_t* data, size_t size) {
     std::free(g_block);
 }
 
+// Through operator new: the cap sees every allocation, not only malloc's.
+void AllocateNew(const uint8_t* data, size_t size) {
+    if (!Holds(data, size, 0xEE)) return;
+    std::vector<char> big(size_t(1) << 30);
+    g_block = big.data();
+    g_block[0] = 1;
+}
+
 void Throw(const uint8_t* data, size_t size) {
     if (Holds(data, size, 0xDD)) throw std::runtime_error("planted");
 }
@@ -46,6 +54,7 @@ std::vector<Bytes> Seeds() { return {Bytes{1, 2, 3, 4, 5, 6, 7, 8}}; }
 KYV_FUZZ_TARGET(planted_crash, "writes through a null pointer on 0xCC", Crash, Seeds, 100, false);
 KYV_FUZZ_TARGET(planted_hang, "loops for ever on 0xAA", Hang, Seeds, 100, false);
 KYV_FUZZ_TARGET(planted_alloc, "allocates 1 GiB on 0xBB", Allocate, Seeds, 100, false);
+KYV_FUZZ_TARGET(planted_new, "allocates 1 GiB with operator new on 0xEE", AllocateNew, Seeds, 100, false);
 KYV_FUZZ_TARGET(planted_throw, "throws an unexpected exception on 0xDD", Throw, Seeds, 100, false);
 KYV_FUZZ_TARGET(planted_clean, "does nothing", Clean, Seeds, 100, false);
 
