@@ -9,6 +9,7 @@
 #include "fuzz/driver/FuzzTarget.h"
 #include "tests/decoder/support/ZerovurEncoder.h"
 #include "tests/decoder/support/coded_frame.h"
+#include "tests/decoder/support/decoder_context.h"
 #include "tests/decoder/support/encoded_frame_builder.h"
 
 namespace {
@@ -33,15 +34,9 @@ void Run(const uint8_t* data, size_t size) {
     try {
         // A fresh decoder for every input: a finding must not depend on the frames before it.
         KYV::BinaryDecoder decoder;
-        Init_decode_info_typeEX info{};
-        info.width = g.width;
-        info.height = g.height;
-        info.bitsPerPixel = 32;
-        info.maxBlockWidth = g.blockWidth;
-        info.minBlockWidth = g.zoom;
-        info.zoomFactor = g.zoom == 1 ? 0 : g.zoom;
-        info.bgrFlag = 1;
-        info.alphaValue = 255;
+        Init_decode_info_typeEX info = MakeInitInfo(g.width, g.height, g.blockWidth, g.zoom);
+        info.minBlockWidth = g.zoom;  // as the decoding engine fills the record
+        if (g.zoom == 1) info.zoomFactor = 0;
         decoder.Init(&info);
         // An exact copy, so that a read past the frame is a read past its allocation.
         Bytes frame(data + 1, data + size);

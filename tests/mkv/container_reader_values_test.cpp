@@ -25,6 +25,35 @@ void PrintTo(const StreamConfig& c, std::ostream* os) {
     *os << KindName(c.kind) << (c.partial ? " partial" : " whole");
 }
 
+// One typed read by name, the value thrown away.
+void ReadOne(MKV::ContainerReader& r, const std::string& kind) {
+    unsigned long long u = 0;
+    long long s = 0;
+    double d = 0;
+    std::string text;
+    std::vector<unsigned char> bytes;
+    short code = 0;
+    signed char byte = 0;
+    if (kind == "vint")
+        r.ReadVInt(u, false);
+    else if (kind == "uint")
+        r.ReadUInt(u);
+    else if (kind == "int")
+        r.ReadInt(s);
+    else if (kind == "date")
+        r.ReadDate(s);
+    else if (kind == "float")
+        r.ReadFloat(d);
+    else if (kind == "string")
+        r.ReadString(text);
+    else if (kind == "binary")
+        r.ReadBinary(bytes, 0);
+    else if (kind == "int16")
+        r.ReadInt16(code);
+    else if (kind == "int8")
+        r.ReadInt8(byte);
+}
+
 class ReaderValues : public testing::TestWithParam<StreamConfig> {
 protected:
     // A reader over bytes on the parameter's stream.
@@ -103,35 +132,9 @@ TEST_P(ReaderValues, TheAllOnesSizeOfAnyWidthIsUnknownForAMasterAndAnErrorForALe
         EXPECT_EQ(master.ReadContainer(size), static_cast<unsigned long long>(width));
         EXPECT_EQ(size, MKV::UNKNOWN_VALUE);
 
-        std::vector<std::function<void(MKV::ContainerReader&)>> leaves = {
-            [](MKV::ContainerReader& r) {
-                unsigned long long v;
-                r.ReadUInt(v);
-            },
-            [](MKV::ContainerReader& r) {
-                long long v;
-                r.ReadInt(v);
-            },
-            [](MKV::ContainerReader& r) {
-                long long v;
-                r.ReadDate(v);
-            },
-            [](MKV::ContainerReader& r) {
-                double v;
-                r.ReadFloat(v);
-            },
-            [](MKV::ContainerReader& r) {
-                std::string v;
-                r.ReadString(v);
-            },
-            [](MKV::ContainerReader& r) {
-                std::vector<unsigned char> v;
-                r.ReadBinary(v, 0);
-            },
-        };
-        for (auto& leaf : leaves) {
+        for (const char* leaf : {"uint", "int", "date", "float", "string", "binary"}) {
             MKV::ContainerReader& reader = Over(allOnes + Bytes(16, 0));
-            EXPECT_THROW(leaf(reader), KYV::matroska_invalid_data_exception);
+            EXPECT_THROW(ReadOne(reader, leaf), KYV::matroska_invalid_data_exception) << leaf;
         }
         // The largest known size of the width is a plain number.
         MKV::ContainerReader& largest = Over(Vint((1ULL << (7 * width)) - 2, width));
@@ -265,40 +268,15 @@ TEST_P(ReaderValues, ThePayloadLimitBoundsPayloadsToo) {
 }
 
 TEST_P(ReaderValues, ShortReadsAreErrors) {
-    std::vector<std::function<void(MKV::ContainerReader&)>> reads = {
-        [](MKV::ContainerReader& r) {
-            unsigned long long v;
-            r.ReadVInt(v, false);
-        },
-        [](MKV::ContainerReader& r) {
-            unsigned long long v;
-            r.ReadUInt(v);
-        },
-        [](MKV::ContainerReader& r) {
-            long long v;
-            r.ReadInt(v);
-        },
-        [](MKV::ContainerReader& r) {
-            double v;
-            r.ReadFloat(v);
-        },
-        [](MKV::ContainerReader& r) {
-            short v;
-            r.ReadInt16(v);
-        },
-        [](MKV::ContainerReader& r) {
-            signed char v;
-            r.ReadInt8(v);
-        },
-    };
+    const char* reads[] = {"vint", "uint", "int", "float", "int16", "int8"};
     // Each value is cut short: a vint announcing 3 bytes with 2 present, payloads missing bytes.
     std::vector<Bytes> files = {{0x20, 0x01}, {0x84, 1, 2}, {0x82, 1}, {0x88, 1, 2, 3}, {0x01}, {}};
-    for (size_t i = 0; i < reads.size(); ++i) {
+    for (size_t i = 0; i < std::size(reads); ++i) {
         SCOPED_TRACE(i);
         MKV::ContainerReader& reader = Over(files[i]);
         bool threw = false;
         try {
-            reads[i](reader);
+            ReadOne(reader, reads[i]);
         } catch (const KYV::exception&) {
             threw = true;  // the reader's own error, or the stream's when it refuses partial reads
         }
