@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerReader.h"
