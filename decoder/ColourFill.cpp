@@ -10,8 +10,6 @@ namespace {
 constexpr uint32_t kMaxEntries = 40;      // N and E must stay below this
 constexpr uint32_t kMaxEntryLength = 40;  // longer entries are refused at once
 constexpr uint32_t kMaxCodeLength = 16;
-constexpr uint8_t kLookFurther = 254;
-constexpr uint8_t kEscape = 255;
 
 // The length-bit code with its bit order reversed, through the byte reversal table.
 uint32_t Reversed(const KYVDecodingContext* c, uint32_t code, uint32_t length) {
@@ -31,9 +29,10 @@ void Mark(KYVDecodingContext* c, uint32_t reversed, uint32_t length, uint8_t val
     }
 }
 
-// A header whose code would shift by negative amounts, overflow its lengths or leave lookup cells
-// uncovered (stale from earlier frames) is refused: lengths 1 to 16, in non-decreasing order, the
-// escape included, and the code complete.
+// A header whose code would shift by negative amounts or overflow its lengths is refused: lengths
+// 1 to 16, in non-decreasing order, the escape included, and no more codewords than the lengths
+// allow. An incomplete code is accepted (stored streams may carry one): the lookup cells that no
+// codeword reaches hold kCfUnreached, and a block code that reaches one ends the pass.
 int CheckCode(const uint8_t* entries, uint32_t n, uint32_t e) {
     uint32_t previous = 0;
     uint32_t longest = e;
@@ -47,7 +46,7 @@ int CheckCode(const uint8_t* entries, uint32_t n, uint32_t e) {
         if (length <= kMaxCodeLength) kraft += uint64_t{1} << (kMaxCodeLength - length);
     }
     if (longest > kMaxCodeLength || e == 0) return KYVDEC_MINOR_CONTINUABLE_ERROR;
-    if (kraft != (uint64_t{1} << kMaxCodeLength)) return KYVDEC_MINOR_CONTINUABLE_ERROR;
+    if (kraft > (uint64_t{1} << kMaxCodeLength)) return KYVDEC_MINOR_CONTINUABLE_ERROR;
     return KYVDEC_OK;
 }
 
@@ -69,7 +68,8 @@ int64_t DecodeBlocks(KYVDecodingContext* c) {
         // A truncated frame ends here instead of reading on.
         if (KYVCursorPastEnd(cursor)) return KYVDEC_MINOR_CONTINUABLE_ERROR;
         uint32_t moved;
-        const int64_t displacement = KYVDecodeColourFill(c, cursor, &moved);
+        int64_t displacement;
+        if (!KYVDecodeColourFill(c, cursor, &displacement, &moved)) return KYVDEC_MINOR_CONTINUABLE_ERROR;
         const uintptr_t src = reinterpret_cast<uintptr_t>(dest) + static_cast<uintptr_t>(displacement);
         if (!KYVBlockInside(previous, src, blockWidth, stride)) {
             KYVRecordOutOfBounds(c, src);
@@ -148,36 +148,44 @@ int BuildColourFillCode(KYVDecodingContext* c, const uint8_t* header) {
         code = (code + 1) << (e - current);
         c->cf_escape_huffcode = code;
         current = e;
-        c->cf_escape_test = kEscape;
+        c->cf_escape_test = kCfEscape;
     };
     for (uint32_t i = 0; i < n; ++i) {
         const int dx = static_cast<int8_t>(entries[3 * i]);
         const int dy = static_cast<int8_t>(entries[3 * i + 1]);
         const uint32_t length = entries[3 * i + 2];
         if (length > c->cf_escape_test) assignEscape();
-        c->cf_offsettbl[i] = static_cast<int32_t>(c->currentmnext + c->Multframebufwidthtbl[256 + dy] +
-                                                  c->Multframebytesperpixeltbl[256 + dx]);
+        // Within a frame only: the buffers alternate, and later frames without a code of their own
+        // reuse this one with the distance between the buffers of their own decode.
+        c->cf_offsettbl[i] = c->Multframebufwidthtbl[256 + dy] + c->Multframebytesperpixeltbl[256 + dx];
         c->cf_codelengthtbl[i] = static_cast<uint8_t>(length);
         code = (code + 1) << (length - current);
         c->cf_huffcodestbl[i] = static_cast<uint16_t>(code);
         current = length;
     }
-    if (c->cf_escape_test != kEscape) assignEscape();
+    if (c->cf_escape_test != kCfEscape) assignEscape();
 
     c->max_cfcodelength = static_cast<uint8_t>(current);
     c->complement_max_cfcodelength = static_cast<uint8_t>(32 - current);
     c->longcf_mask = static_cast<int32_t>((1u << current) - 1u);
 
-    std::fill_n(c->cf_shorthuffinvtbl, 256, kLookFurther);
+    // Every cell starts unreached; cells of the short table that begin a longer code lead on to the
+    // long table, which is cleared as far as this code reads it.
+    std::fill_n(c->cf_shorthuffinvtbl, 256, kCfUnreached);
+    if (current > 8) std::fill_n(c->cf_longhuffinvtbl, size_t{1} << current, kCfUnreached);
+    auto place = [c](uint32_t reversed, uint32_t length, uint8_t value) {
+        if (length > 8) c->cf_shorthuffinvtbl[reversed & 0xFF] = kCfLookFurther;
+        Mark(c, reversed, length, value);
+    };
     for (int32_t i = 0; i < c->num_cfs_mod; ++i) {
         const uint32_t length = c->cf_codelengthtbl[i];
         const uint32_t reversed = Reversed(c, c->cf_huffcodestbl[i], length);
         c->cf_huffcodestbl[i] = static_cast<uint16_t>(reversed);
-        Mark(c, reversed, length, static_cast<uint8_t>(i));
+        place(reversed, length, static_cast<uint8_t>(i));
     }
     const uint32_t escape = Reversed(c, static_cast<uint32_t>(c->cf_escape_huffcode), e);
     c->cf_escape_huffcode = static_cast<int32_t>(escape);
-    Mark(c, escape, e, kEscape);
+    place(escape, e, kCfEscape);
     return KYVDEC_OK;
 }
 

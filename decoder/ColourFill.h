@@ -21,7 +21,8 @@ void do_start_from_gray(KYVDecodingContext* ctx);
 int BuildColourFillCode(KYVDecodingContext* ctx, const uint8_t* header);
 
 // The bytes of the allocation that holds the frame at `frame` (decoder-allocated block or caller
-// buffer), so that a block source can be checked against it; the frame alone when unknown.
+// buffer), so that a block source can be checked against it; the frame alone when unknown, and
+// an empty range for a null frame.
 struct KYVByteRange {
     const uint8_t* begin;
     const uint8_t* end;
@@ -33,7 +34,7 @@ inline bool KYVBlockInside(const KYVByteRange& range, uintptr_t src, int32_t blo
     const uintptr_t span = uintptr_t(blockWidth - 1) * uintptr_t(stride) + uintptr_t(blockWidth) * 4;
     const auto begin = reinterpret_cast<uintptr_t>(range.begin);
     const auto end = reinterpret_cast<uintptr_t>(range.end);
-    return src >= begin && src <= end && end - src >= span;
+    return begin != end && src >= begin && src <= end && end - src >= span;
 }
 
 // Records a source block outside its frame as an access violation at src, as the fault guard

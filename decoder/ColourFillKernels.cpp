@@ -85,6 +85,8 @@ void do_start_from_gray(KYVDecodingContext* ctx) {
 }
 
 KYVByteRange KYVFrameAllocation(const KYVDecodingContext* ctx, const uint8_t* frame) {
+    // No frame (a type-1 decode into caller buffers without a first one): nothing can be read.
+    if (frame == nullptr) return KYVByteRange{nullptr, nullptr};
     const auto f = reinterpret_cast<uintptr_t>(frame);
     for (int i = 0; i < 2; ++i) {
         const KYVFrameBufferSlot& s = ctx->frameBufferSlots[i];

@@ -12,8 +12,6 @@ namespace {
 
 constexpr double kDefaultAdvantage = 2.0;
 constexpr uint32_t kStoredBlockFlag = 0x80000000u;
-// An LZ4 sequence turns at most one input byte into 255 output bytes.
-constexpr uint64_t kLz4MaxExpansion = 255;
 // A deflate stream cannot expand by more than about 1032 to 1.
 constexpr uint64_t kDeflateMaxExpansion = 1032;
 
@@ -31,7 +29,8 @@ CompressedFrame::CompressedFrame()
       outputSize_(0),
       compressionType_(0),
       deflateAdvantage_(kDefaultAdvantage),
-      ownsOutput_(false) {}
+      ownsOutput_(false),
+      unpackLimit_(0) {}
 
 CompressedFrame::CompressedFrame(const uint8_t* payload, uint64_t payloadSize, uint8_t compressionType)
     : CompressedFrame() {
@@ -53,6 +52,7 @@ void CompressedFrame::Init(const uint8_t* payload, uint64_t payloadSize, uint8_t
 
 void CompressedFrame::Init(uint64_t payloadSize, double deflateAdvantage) {
     Init(nullptr, payloadSize, 0, deflateAdvantage);
+    unpackLimit_ = payloadSize > UINT64_MAX / 2 ? 0 : 2 * payloadSize;
 }
 
 void CompressedFrame::CleanUp() {
@@ -114,26 +114,50 @@ int CompressedFrame::unpackLz4() {
     // The header's block size code bounds the block's content.
     uint64_t capacity = lz4mtBlockMaximumSize((payload_[5] >> 4) & 7);
     if (capacity == 0) capacity = kMaxLz4PayloadData;
-    capacity = std::min(capacity, blockSize * kLz4MaxExpansion + 16);
-    uint8_t* scratch = arena_.reserve(capacity);
-    if (!scratch) return kUnpackNoMemory;
-    uint64_t produced = 0;
-    if (Lz4FastDecompress(payload_, payloadSize_, scratch, capacity, &produced) != 0) return kUnpackDamaged;
-    return place(scratch, produced);
+    // A walk over the sequences gives the unpacked size, so the block unpacks straight into place.
+    const uint8_t* const block = payload_ + kLz4FirstBlockOffset;
+    const int64_t size = Lz4BlockContentSize(block, blockSize);
+    if (size < 0 || static_cast<uint64_t>(size) > capacity) return kUnpackDamaged;
+    uint8_t* at = arena_.reserveAtEnd(static_cast<uint64_t>(size));
+    if (!at) return kUnpackNoMemory;
+    if (Lz4DecodeBlock(block, blockSize, at, static_cast<uint64_t>(size)) != size) return kUnpackDamaged;
+    output_ = at;
+    outputSize_ = static_cast<uint64_t>(size);
+    return kUnpackOk;
+}
+
+uint64_t CompressedFrame::inflateRoom() const {
+    // The size field is only the packer's record: the stream itself decides, within what a deflate
+    // stream of this size can produce, the overall cap and the frame's own bound.
+    const uint64_t streamSize = payloadSize_ - kDeflateContainerHeaderSize;
+    uint64_t room = streamSize > kMaxInflatedSize / kDeflateMaxExpansion
+                        ? kMaxInflatedSize
+                        : streamSize * kDeflateMaxExpansion + 64;
+    room = std::min(room, kMaxInflatedSize);
+    if (unpackLimit_ != 0) room = std::min(room, unpackLimit_);
+    return room;
 }
 
 int CompressedFrame::unpackDeflate() {
     if (!payload_ || payloadSize_ < kDeflateContainerHeaderSize) return kUnpackDamaged;
-    // The packer records the unpacked size; a record that the stream could
-    // not reach or that passes our limit marks a damaged container.
+    const uint64_t room = inflateRoom();
+    // A record that the stream bears out lets it inflate straight into place.
     const uint64_t declared = MiniZDeclaredSize(payload_, payloadSize_);
-    const uint64_t streamSize = payloadSize_ - kDeflateContainerHeaderSize;
-    const uint64_t reachable =
-        streamSize > kMaxInflatedSize ? kMaxInflatedSize : streamSize * kDeflateMaxExpansion + 64;
-    if (declared == 0 || declared > kMaxInflatedSize || declared > reachable) return kUnpackDamaged;
-    uint8_t* scratch = arena_.reserve(declared);
+    if (declared != 0 && declared <= room) {
+        uint8_t* at = arena_.reserveAtEnd(declared);
+        if (!at) return kUnpackNoMemory;
+        uint64_t produced = declared;
+        const int r = MiniZDecompress(payload_, at, payloadSize_, &produced);
+        if (r == -1 || r == -2) return kUnpackDamaged;
+        if (r == 0 && produced == declared) {
+            output_ = at;
+            outputSize_ = declared;
+            return kUnpackOk;
+        }
+    }
+    uint8_t* scratch = arena_.reserve(room);
     if (!scratch) return kUnpackNoMemory;
-    uint64_t produced = declared;
+    uint64_t produced = room;
     if (MiniZDecompress(payload_, scratch, payloadSize_, &produced) != 0) return kUnpackDamaged;
     return place(scratch, produced);
 }

@@ -32,6 +32,8 @@ public:
 
     virtual void Init(const uint8_t* payload, uint64_t payloadSize, uint8_t compressionType,
                       double deflateAdvantage);
+    // Also makes twice payloadSize (the size of the frame the payloads
+    // describe) the bound of what a deflate container may unpack to.
     virtual void Init(uint64_t payloadSize, double deflateAdvantage);
     // Releases an output this object allocated; in-place results stay.
     virtual void CleanUp();
@@ -45,6 +47,8 @@ public:
     // frame and its true length, valid until the next Decompress, Init or
     // destruction. Every coded frame handed out (stored ones included) is a
     // copy followed by kUnpackPadding zero bytes and an inaccessible page.
+    // A deflate container unpacks to what its stream produces, whatever its
+    // size field says, up to kMaxInflatedSize and the bound set by Init.
     // Returns a kUnpack result; on failure *output is null.
     virtual int Decompress(uint8_t** output, uint64_t* outputSize);
     virtual int Decompress(const uint8_t* payload, uint64_t payloadSize, uint8_t compressionType,
@@ -69,6 +73,7 @@ private:
     int packLz4(int kind, const uint8_t* data, uint64_t dataSize);
     int packBest(const uint8_t* data, uint64_t dataSize);
     int place(const uint8_t* src, uint64_t size);
+    uint64_t inflateRoom() const;
 
     const uint8_t* payload_;  // not owned
     uint8_t* output_;         // packed or unpacked result
@@ -76,8 +81,9 @@ private:
     uint64_t outputSize_;
     uint8_t compressionType_;
     double deflateAdvantage_;
-    bool ownsOutput_;     // packed output from malloc
-    PayloadArena arena_;  // unpacked output
+    bool ownsOutput_;       // packed output from malloc
+    uint64_t unpackLimit_;  // bound of an inflated payload (0: kMaxInflatedSize only)
+    PayloadArena arena_;    // unpacked output
 };
 
 }  // namespace Compression

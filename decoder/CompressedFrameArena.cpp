@@ -53,4 +53,11 @@ uint8_t* PayloadArena::placeAtEnd(const uint8_t* src, uint64_t size) {
     return dst;
 }
 
+uint8_t* PayloadArena::reserveAtEnd(uint64_t size) {
+    if (!reserve(size)) return nullptr;
+    uint8_t* const pad = base_ + usable_ - kUnpackPadding;
+    std::memset(pad, 0, kUnpackPadding);
+    return pad - size;
+}
+
 }  // namespace Compression

@@ -22,6 +22,9 @@ public:
     // they end at the padding, zeroes the padding and returns their start.
     // The arena must have room for them (reserve first).
     uint8_t* placeAtEnd(const uint8_t* src, uint64_t size);
+    // Room for `size` bytes that end at the padding, for unpacking straight into place: reserves,
+    // zeroes the padding and returns where the bytes start, or null without memory.
+    uint8_t* reserveAtEnd(uint64_t size);
     void release();
 
     uint64_t capacity() const { return usable_; }

@@ -26,17 +26,21 @@ int DecodeFrameEX(void* context, const uint8_t* data, uint64_t dataSize, int fra
     c->FrameType = frameType;
 
     const bool fractalSection = frameType != 2 && data != nullptr;
+    if (fractalSection && dataSize == 0) {
+        // Not even the q-precision byte: nothing is decoded and the buffers stay as they are, so
+        // the next frame is predicted from the last picture, not from the one before it.
+        c->Videocodeptr = nullptr;
+        c->Bit_position = 0;
+        if (output != nullptr) *output = c->Current_framebufptr;
+        return KYVDEC_MINOR_CONTINUABLE_ERROR;
+    }
     // The passes read no further than this and fail once they pass it.
     c->codeEnd = data != nullptr ? data + dataSize : nullptr;
     int result = KYVDEC_OK;
     if (fractalSection) {
-        if (dataSize == 0) {
-            result = KYVDEC_MINOR_CONTINUABLE_ERROR;  // not even the q-precision byte
-        } else {
-            c->Qbits = data[0];
-            c->Videocodeptr = data + 1;
-            c->totalBytesDecoded = 1;
-        }
+        c->Qbits = data[0];
+        c->Videocodeptr = data + 1;
+        c->totalBytesDecoded = 1;
     } else {
         c->Videocodeptr = nullptr;
     }

@@ -24,7 +24,8 @@ struct tag_KYVDecodingStatusInfo {
 // *output receives the decoded frame, which stays intact through the next
 // decode. A pass that needs more than dataSize bytes ends the frame with -7
 // and reads at most the 3 bytes after them. A failed frame still swaps the
-// buffers.
+// buffers, except for empty data (non-null, dataSize 0): -7 with nothing
+// decoded, *output the last frame and the buffers as they were.
 int DecodeFrameEX(void* context, const uint8_t* data, uint64_t dataSize, int frameType, uint8_t** output);
 // Makes first/second the context's frame buffers (from now on for good) and
 // decodes into second. first may be null only for frame type 1.

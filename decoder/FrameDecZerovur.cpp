@@ -71,7 +71,8 @@ bool Transform(Pass& p, bool twoToOne) {
 bool ColourFill(Pass& p) {
     KYVDecodingContext* c = p.ctx;
     uint32_t moved;
-    const int64_t d = KYVDecodeColourFill(c, p.cursor, &moved);
+    int64_t d;
+    if (!KYVDecodeColourFill(c, p.cursor, &d, &moved)) return false;  // no codeword of an incomplete code
     c->totalBytesDecoded += moved;
     const uintptr_t src = reinterpret_cast<uintptr_t>(p.dest) + static_cast<uintptr_t>(d);
     if (!KYVBlockInside(p.previous, src, 1 << p.level, c->Framebufwidth))

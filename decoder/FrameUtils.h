@@ -116,20 +116,29 @@ inline uint32_t KYVDecodeQIndex(const KYVDecodingContext* ctx, KYVBitCursor& c, 
     return raw + static_cast<uint32_t>(ctx->qbits_esc_offset[level]);
 }
 
+// Cells of the colour-fill lookup tables: an entry index below kCfUnreached, or one of these.
+constexpr uint8_t kCfUnreached = 253;    // no codeword of the frame's code starts with these bits
+constexpr uint8_t kCfLookFurther = 254;  // a code longer than 8 bits: look in the long table
+constexpr uint8_t kCfEscape = 255;
+
 // One colour-fill code of the frame's colour-fill code: the byte displacement from a block of the
-// next frame to its source in the previous frame (currentmnext included). An escape reads 16 raw
-// bits (dx, then dy, signed) after normalising and leaves the cursor 2 bytes further on.
-// *bytesMoved receives the bytes moved by the escape (0 otherwise). The cursor's bit offset must be
-// at most complement_max_cfcodelength on entry.
-inline int64_t KYVDecodeColourFill(const KYVDecodingContext* ctx, KYVBitCursor& c, uint32_t* bytesMoved) {
+// next frame to its source in the previous frame (currentmnext, the distance between the two
+// buffers at this decode, included). An escape reads 16 raw bits (dx, then dy, signed) after
+// normalising and leaves the cursor 2 bytes further on. *bytesMoved receives the bytes moved by the
+// escape (0 otherwise). The cursor's bit offset must be at most complement_max_cfcodelength on
+// entry. Returns false for bits that no codeword of an incomplete code reaches.
+inline bool KYVDecodeColourFill(const KYVDecodingContext* ctx, KYVBitCursor& c, int64_t* displacement,
+                                uint32_t* bytesMoved) {
     const uint32_t w = KYVPeekBits(c);
     uint32_t s = ctx->cf_shorthuffinvtbl[w & 0xFF];
-    if (s == 254) s = ctx->cf_longhuffinvtbl[w & static_cast<uint32_t>(ctx->longcf_mask)];
-    if (s != 255) {
-        *bytesMoved = 0;
+    if (s == kCfLookFurther) s = ctx->cf_longhuffinvtbl[w & static_cast<uint32_t>(ctx->longcf_mask)];
+    *bytesMoved = 0;
+    if (s < kCfUnreached) {
         c.bitOffset += ctx->cf_codelengthtbl[s];
-        return ctx->cf_offsettbl[s];
+        *displacement = ctx->currentmnext + ctx->cf_offsettbl[s];
+        return true;
     }
+    if (s != kCfEscape) return false;
     c.bitOffset += ctx->cf_escape_codelength;
     uint32_t moved = KYVNormalizeCursor(c);
     const uint32_t v = KYVPeekBits(c);
@@ -138,5 +147,7 @@ inline int64_t KYVDecodeColourFill(const KYVDecodingContext* ctx, KYVBitCursor& 
     c.bytePtr += 2;
     moved += 2;
     *bytesMoved = moved;
-    return ctx->currentmnext + ctx->Multframebufwidthtbl[256 + dy] + ctx->Multframebytesperpixeltbl[256 + dx];
+    *displacement =
+        ctx->currentmnext + ctx->Multframebufwidthtbl[256 + dy] + ctx->Multframebytesperpixeltbl[256 + dx];
+    return true;
 }

@@ -208,10 +208,10 @@ struct KYVDecodingContext {
     int32_t* Multframebytesperpixeltbl;  // [C][F] index 256 + dx
     uint8_t* Bit_reversetbl;
     uint16_t* cf_huffcodestbl;    // [C] per-frame colour-fill code (bit-reversed)
-    uint8_t* cf_shorthuffinvtbl;  // [C][F] entry index, 254 look further, 255 escape
+    uint8_t* cf_shorthuffinvtbl;  // [C][F] entry index, 253 no codeword, 254 look further, 255 escape
     uint8_t* cf_longhuffinvtbl;   // [C][F]
     uint8_t* cf_codelengthtbl;    // [C][F]
-    int32_t* cf_offsettbl;        // [C][F] displacement from the next frame into the previous one
+    int32_t* cf_offsettbl;        // [C][F] displacement within a frame; currentmnext is added at use
     uint8_t* address_huffinvtbl;  // [F] 7-bit lookup
     uint8_t* q_huffinvtbl;        // [F] 12-bit lookup
     uint8_t* method_huffinvtbl;   // [F] 5-bit lookup

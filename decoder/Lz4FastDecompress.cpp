@@ -141,6 +141,31 @@ int64_t Lz4DecodeBlock(const uint8_t* block, uint64_t blockSize, uint8_t* output
     return op - output;
 }
 
+int64_t Lz4BlockContentSize(const uint8_t* block, uint64_t blockSize) {
+    if (blockSize == 0) return 0;
+    if (!block) return -1;
+    const uint8_t* ip = block;
+    const uint8_t* const iend = block + blockSize;
+    uint64_t produced = 0;
+    for (;;) {
+        if (ip >= iend) return -1;
+        const unsigned token = *ip++;
+        uint64_t literals = token >> 4;
+        if (literals == 15 && !readLengthExtension(ip, iend, literals)) return -1;
+        if (literals > static_cast<uint64_t>(iend - ip)) return -1;
+        ip += literals;
+        produced += literals;
+        if (ip >= iend) return static_cast<int64_t>(produced);
+        if (iend - ip < 2) return -1;
+        ip += 2;
+        uint64_t matchLength = token & 15;
+        if (matchLength == 15 && !readLengthExtension(ip, iend, matchLength)) return -1;
+        produced += matchLength + 4;
+        // An LZ4 block cannot describe more than its input times 255.
+        if (produced > (uint64_t{1} << 40)) return -1;
+    }
+}
+
 int Lz4FastDecompress(const uint8_t* frame, uint64_t frameSize, uint8_t* output, uint64_t outputCapacity,
                       uint64_t* outputSize) {
     if (outputSize) *outputSize = 0;

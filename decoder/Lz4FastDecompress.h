@@ -20,5 +20,11 @@ int Lz4FastDecompress(const uint8_t* frame, uint64_t frameSize, uint8_t* output,
 // count, or -1.
 int64_t Lz4DecodeBlock(const uint8_t* block, uint64_t blockSize, uint8_t* output, uint64_t outputCapacity);
 
+// The number of bytes a bare LZ4 block unpacks to, found by walking its
+// sequences without copying, or -1 for a block whose lengths run past its
+// end or that does not end with a literal run. Match offsets are checked
+// by the decoding itself.
+int64_t Lz4BlockContentSize(const uint8_t* block, uint64_t blockSize);
+
 // The literal-length nibble of a token: entry i is i >> 4.
 extern const uint8_t SHR4table[256];

@@ -41,7 +41,7 @@ Bytes GoodCoded() {
     return Bytes(f.bytes.begin(), f.bytes.end() - kCodedFramePadding);
 }
 
-enum class Outcome { Throws, ThrowsOrDecodes };
+enum class Outcome { Throws, ThrowsOrDecodes, Decodes };
 
 struct Damage {
     const char* name;
@@ -80,16 +80,22 @@ std::vector<Damage> Damages() {
     }
     d.push_back({"huge stored block", Packing::Lz4StoredBlock,
                  [](Bytes& f) { SetLe32(f, kLz4SizeWord, 0xFFFFFFFF); }, Outcome::Throws});
+    // The size field is the packer's record only: the stream decides.
     d.push_back({"huge declared deflate size", Packing::Deflate,
                  [](Bytes& f) {
                      for (int i = 0; i < 8; ++i) f[kDeflateSizeField + i] = 0x7F;
                  },
-                 Outcome::Throws});
+                 Outcome::Decodes});
     d.push_back({"declared deflate size too small", Packing::Deflate,
                  [](Bytes& f) {
                      for (int i = 0; i < 8; ++i) f[kDeflateSizeField + i] = i == 0 ? 3 : 0;
                  },
-                 Outcome::Throws});
+                 Outcome::Decodes});
+    d.push_back({"declared deflate size 0", Packing::Deflate,
+                 [](Bytes& f) {
+                     for (int i = 0; i < 8; ++i) f[kDeflateSizeField + i] = 0;
+                 },
+                 Outcome::Decodes});
     d.push_back({"deflate magic", Packing::Deflate, [](Bytes& f) { f[2 + 3] = '1'; }, Outcome::Throws});
     d.push_back({"deflate stream bit flip", Packing::Deflate, [](Bytes& f) { f[2 + 13 + 4] ^= 0x10; },
                  Outcome::Throws});
@@ -133,6 +139,8 @@ TEST(BinaryDecoderDamage, DamagedFramesThrowDecoderExceptions) {
         const bool threw = DecodeDamaged(frame);
         if (d.outcome == Outcome::Throws) {
             EXPECT_TRUE(threw) << d.name << " / " << PackingName(d.packing);
+        } else if (d.outcome == Outcome::Decodes) {
+            EXPECT_FALSE(threw) << d.name << " / " << PackingName(d.packing);
         }
     }
 }

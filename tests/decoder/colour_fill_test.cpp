@@ -243,7 +243,6 @@ INSTANTIATE_TEST_SUITE_P(Headers, ColourFillRefuses,
                                            BadHeader{"entry of 0 bits", Header(2, 1, {0, 2}), -7},
                                            BadHeader{"escape of 0 bits", Header(2, 0, {1, 1}), -7},
                                            BadHeader{"out of order", Header(3, 2, {3, 2, 3}), -7},
-                                           BadHeader{"incomplete", Header(2, 2, {2, 3}), -7},
                                            BadHeader{"over-subscribed", Header(3, 1, {1, 2, 2}), -7}),
                          [](const ::testing::TestParamInfo<BadHeader>& info) {
                              std::string name;

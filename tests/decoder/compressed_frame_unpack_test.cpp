@@ -123,11 +123,6 @@ TEST(CompressedFrameUnpack, ReservedTypesAndBadContainersAreRefused) {
     container.resize(csize);
     Bytes def1 = container;
     def1[3] = '1';
-    Bytes lying = container;  // declares one byte less than the stream holds
-    lying[5] = static_cast<uint8_t>(data.size() - 1);
-    lying[6] = static_cast<uint8_t>((data.size() - 1) >> 8);
-    Bytes huge = container;
-    huge[12] = 0x7F;
     const Bytes storedTooLong = lz4Payload(Bytes(10, 'x'), 0x80000000u | 30);
     const struct {
         const char* what;
@@ -138,8 +133,6 @@ TEST(CompressedFrameUnpack, ReservedTypesAndBadContainersAreRefused) {
         {"type 3", data, 3, Compression::kUnpackUnsupported},
         {"type 5", data, 5, Compression::kUnpackUnsupported},
         {"magic DEF1", def1, 4, Compression::kUnpackDamaged},
-        {"declared size too small", lying, 4, Compression::kUnpackDamaged},
-        {"declared size huge", huge, 4, Compression::kUnpackDamaged},
         {"container cut short", Bytes(container.begin(), container.end() - 9), 4,
          Compression::kUnpackDamaged},
         {"container header only", Bytes(container.begin(), container.begin() + 12), 4,
@@ -156,6 +149,49 @@ TEST(CompressedFrameUnpack, ReservedTypesAndBadContainersAreRefused) {
         EXPECT_EQ(size, 0u) << c.what;
     }
     EXPECT_EQ(MiniZDecompress(def1.data(), nullptr, def1.size(), &csize), -1);
+}
+
+// The size field is the packer's record only: whatever it says, the stream
+// decides what comes out.
+TEST(CompressedFrameUnpack, DeflateSizeFieldDoesNotDecide) {
+    const Bytes data = kyv_test::makeSample(K::Text, 5000);
+    Bytes container(MiniZCompressBound(data.size()));
+    uint64_t csize = container.size();
+    ASSERT_EQ(MiniZCompress(data.data(), container.data(), data.size(), &csize), 0);
+    container.resize(csize);
+    const uint64_t records[] = {0,          1,         data.size() - 1, data.size() + 1, 3 * data.size(),
+                                1ull << 40, UINT64_MAX};
+    for (const uint64_t record : records) {
+        Bytes c = container;
+        for (int i = 0; i < 8; ++i) c[5 + i] = static_cast<uint8_t>(record >> (8 * i));
+        CompressedFrame cf;
+        uint8_t* out = nullptr;
+        uint64_t size = 0;
+        ASSERT_EQ(cf.Decompress(c.data(), c.size(), 4, &out, &size), 0) << record;
+        ASSERT_EQ(size, data.size()) << record;
+        EXPECT_EQ(Bytes(out, out + size), data) << record;
+        expectGuardedPadding(out, size);
+    }
+}
+
+// A container never unpacks to more than twice the frame size given to
+// Init (and never more than kMaxInflatedSize).
+TEST(CompressedFrameUnpack, DeflateOutputIsBoundedByTheFrameSize) {
+    const Bytes data(3000, 'a');
+    Bytes container(MiniZCompressBound(data.size()));
+    uint64_t csize = container.size();
+    ASSERT_EQ(MiniZCompress(data.data(), container.data(), data.size(), &csize), 0);
+    container.resize(csize);
+    for (const uint64_t frameSize : {1499ull, 1500ull}) {
+        CompressedFrame cf;
+        cf.Init(frameSize, 2.0);
+        uint8_t* out = nullptr;
+        uint64_t size = 0;
+        EXPECT_EQ(cf.Decompress(container.data(), container.size(), 4, &out, &size),
+                  frameSize == 1500 ? Compression::kUnpackOk : Compression::kUnpackDamaged)
+            << frameSize;
+        EXPECT_EQ(size, frameSize == 1500 ? data.size() : 0u);
+    }
 }
 
 TEST(CompressedFrameUnpack, DamagedPayloadsNeverCrash) {

@@ -50,7 +50,12 @@ ZerovurEncodedFrame ZerovurEncoder::Encode(const ZerovurFrameOptions& options) {
         headerBytes = {0, static_cast<uint8_t>(m_rng() % 40)};  // N = 0: no code of its own
     }
     f.hasColourFillCode = cf != nullptr;
-    EncodeFractalSection(w, options, cf.get(), f.ops);
+    const ColourFillHeader* methodCode = cf.get();
+    if (!cf && options.reuseColourFillCode && m_lastCf) {
+        methodCode = m_lastCf.get();
+        f.reusesColourFillCode = true;
+    }
+    EncodeFractalSection(w, options, methodCode, f.ops);
     const uint8_t qbits = static_cast<uint8_t>(options.qbits);
     if (options.frameType != 0) {
         f.bytes = CodedFrameType1(qbits, w);
@@ -59,6 +64,7 @@ ZerovurEncodedFrame ZerovurEncoder::Encode(const ZerovurFrameOptions& options) {
     } else {
         f.bytes = CodedFrameType0Raw(qbits, headerBytes, w);
     }
+    if (cf) m_lastCf = std::move(cf);
     return f;
 }
 

@@ -7,7 +7,8 @@
 //
 // It stays inside defined behaviour: sources lie inside the frame, native
 // 1 x 1 blocks are split only when decoding unzoomed, and methods 3 and 7
-// appear only in frames that carry their own colour-fill code.
+// appear only in frames that carry their own colour-fill code, or, when
+// asked for, in frames that reuse the code of the last frame that had one.
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -27,14 +28,19 @@ struct ZerovurFrameOptions {
     int cfEntries = 6;      // colour-fill code size for type 0 (0: a header with N = 0)
     // Method weights 1..7 (index 0 unused); methods 3 and 7 are dropped without a colour-fill code.
     int methodWeight[8] = {0, 4, 4, 2, 2, 2, 2, 1};
+    // A frame without a colour-fill code of its own (types 1 and 3, type 0 with cfEntries 0) codes
+    // methods 3 and 7 with the code of the last frame this encoder made with one, as the decoder
+    // keeps that code. Without such a frame before, they are dropped.
+    bool reuseColourFillCode = false;
 };
 
 struct ZerovurEncodedFrame {
     int frameType = 0;
     int qbits = 0;
-    std::vector<uint8_t> bytes;  // as the frame decode receives them (empty for type 2), padded
-    std::vector<ZerovurOp> ops;  // fractal-section operations in decode order
-    bool hasColourFillCode = false;
+    std::vector<uint8_t> bytes;         // as the frame decode receives them (empty for type 2), padded
+    std::vector<ZerovurOp> ops;         // fractal-section operations in decode order
+    bool hasColourFillCode = false;     // the frame carries a colour-fill code of its own
+    bool reusesColourFillCode = false;  // its methods 3 and 7 use an earlier frame's code
 };
 
 class ZerovurEncoder {
@@ -65,6 +71,8 @@ private:
     const ZerovurFrameOptions* m_options = nullptr;
     const ColourFillHeader* m_cf = nullptr;
     std::vector<ZerovurOp>* m_ops = nullptr;
+    // The code of the last frame made with one, for frames that reuse it.
+    std::unique_ptr<ColourFillHeader> m_lastCf;
 };
 
 }  // namespace KYV::test

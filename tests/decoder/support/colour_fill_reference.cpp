@@ -59,7 +59,8 @@ CfReferenceResult ReferenceColourFill(const CfGeometry& g, const std::vector<uin
         return out;
     }
 
-    // The code: lengths 1..16, non-decreasing, complete; the escape before the first longer entry.
+    // The code: lengths 1..16, non-decreasing, not over-subscribed (an incomplete code is taken, and
+    // bits that no codeword starts refuse the frame); the escape before the first longer entry.
     std::vector<Vector> vectors;
     std::vector<std::pair<int, int>> order;  // (symbol, length) in code order
     bool escapePlaced = false;
@@ -86,7 +87,7 @@ CfReferenceResult ReferenceColourFill(const CfGeometry& g, const std::vector<uin
     }
     uint64_t kraft = 0;
     for (const auto& [symbol, length] : order) kraft += uint64_t{1} << (16 - length);
-    if (kraft != (uint64_t{1} << 16)) {
+    if (kraft > (uint64_t{1} << 16)) {
         out.result = -7;
         return out;
     }
