@@ -68,6 +68,7 @@ TEST_P(ZerovurPassRandomTest, DecodesLikeTheReferenceModel) {
             o.qbits = static_cast<int>(rng() % 21);
             o.codedPercent = 30 + static_cast<int>(rng() % 71);
             o.splitPercent = static_cast<int>(rng() % 80);
+            o.reuseColourFillCode = rng() % 2 == 0;
             const ZerovurEncodedFrame f = encoder.Encode(o);
             ASSERT_EQ(decoder.Decode(f), 0)
                 << "seed " << seed << " frame " << frame << " type " << f.frameType;
