@@ -41,6 +41,9 @@ void dibsection::create(HDC dc, int bitCount, int width, int height, alloc_hook 
     }
     if (width < 1 || height < 1)
         return;
+    // Rows are sized, and pixels addressed, for 3 or 4 bytes per pixel only.
+    if (bitCount != 24 && bitCount != 32)
+        throw "can't create dibsection (bit count must be 24 or 32)";
     if (alloc)
         m_alloc = alloc;
     if (release)

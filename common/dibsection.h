@@ -24,7 +24,9 @@ public:
     virtual ~dibsection();
 
     // Keeps the section when it already has this size and bit count; a width or height
-    // below 1 leaves the object empty. Null hooks keep the stored ones.
+    // below 1 leaves the object empty. Null hooks keep the stored ones. A bit count other
+    // than 24 or 32 throws "can't create dibsection (bit count must be 24 or 32)" and leaves
+    // the object empty.
     virtual void create(HDC dc, int bitCount, int width, int height, alloc_hook alloc = nullptr,
                         release_hook release = nullptr);
     virtual void create(int width, int height, alloc_hook alloc = nullptr, release_hook release = nullptr);

@@ -44,7 +44,8 @@ CBitmap& copy(const dibsection& source, CBitmap& target)
     // The section's top row becomes the buffer's last row.
     for (uint64_t y = 0; y < h; ++y)
         std::memcpy(&buffer[(h - 1 - y) * rowSize], source.pixel_addr() + int64_t(y) * source.rowbytes(), rowSize);
-    target.SetBits(buffer.data(), uint32_t(w), int32_t(h), 0xFF0000, 0xFF00, 0xFF, bits == 32 ? 0xFF000000 : 0);
+    if (!target.SetBits(buffer.data(), uint32_t(w), int32_t(h), 0xFF0000, 0xFF00, 0xFF, bits == 32 ? 0xFF000000 : 0))
+        throw "can't copy dibsection into CBitmap (picture too large)";
     return target;
 }
 

@@ -10,7 +10,9 @@
 namespace KYV {
 
 // The bitmap holds the picture bottom row first, as a bottom-up BMP file stores it.
-// Throws the narrow text "unsupported dibsection bitdepth (must be 24 or 32)".
+// Throws the narrow text "unsupported dibsection bitdepth (must be 24 or 32)", or
+// "can't copy dibsection into CBitmap (picture too large)" when the bitmap refuses the picture
+// (it then keeps its old one).
 CBitmap& copy(const dibsection& source, CBitmap& target);
 // Re-creates the target when its size or depth differs.
 void copy(const dibsection& source, dibsection& target);

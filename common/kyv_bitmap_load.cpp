@@ -196,8 +196,10 @@ bool CBitmap::ReadRunLength8(FILE* file, const _BGRA* palette)
 {
     const uint64_t width = GetWidth(), height = GetHeight();
     uint64_t x = 0, y = 0;
+    // Pixel (x, y) is number y * width + x: a run past the row's end goes on at the start of the
+    // next row, as files written for that rule expect; nothing goes past the picture.
     auto put = [&](uint8_t index) {
-        if (x < width && y < height)
+        if (y < height && x < width * (height - y))
             put_palette_entry(m_pixels.get() + (y * width + x) * 4, palette[index]);
         ++x;
     };

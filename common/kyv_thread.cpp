@@ -27,6 +27,9 @@ void Thread::Create(ThreadFunction function, void* argument) {
     if (handle == nullptr) {
         KYV_THROW(cant_create_thread, L"");
     }
+    // A second Create replaces the thread this object knows: the earlier one runs on unwatched,
+    // but its handle is not left open.
+    if (Exists()) ::CloseHandle(m_handle);
     m_threadId = id;
     m_handle = handle;
 }

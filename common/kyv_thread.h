@@ -20,6 +20,8 @@ public:
     bool Exists() const;
     // Starts the thread at once; a null argument hands the thread this object.
     // Throws KYV::cant_create_thread when the kernel refuses. Leaves the running flag alone.
+    // Called again while a thread exists, it closes that thread's handle (the thread runs on,
+    // no longer known to this object) and keeps the new one.
     void Create(ThreadFunction function, void* argument);
     void Start();
     void Stop();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -200,6 +201,14 @@ StatCollection::StatsMap& StatCollection::stats_map() {
     return map;
 }
 
+// Byte streams register and remove their statistics on whichever thread makes and destroys them
+// (the UI thread, the frame loader's): every use of the map happens under this lock. Recursive, so
+// that listeners notified under it may look entries up.
+std::recursive_mutex& StatCollection::map_lock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 void StatCollection::StaticSubscribeListener(Listener* listener) {
     instance().SubscribeListener(listener);
 }
@@ -210,6 +219,7 @@ void StatCollection::StaticUnsubscribeListener(Listener* listener) {
 
 size_t StatCollection::GetStatCount() {
     instance();
+    std::lock_guard<std::recursive_mutex> lock(map_lock());
     return stats_map().size();
 }
 
@@ -217,6 +227,7 @@ void StatCollection::Clear() {
     if (!m_initialized) {
         return;
     }
+    std::lock_guard<std::recursive_mutex> lock(map_lock());
     stats_map().clear();
 }
 
@@ -225,6 +236,7 @@ void StatCollection::AddStatistic(StatDefinition* definition) {
     if (definition == nullptr) {
         KYV_THROW(null_pointer_exception, L"no statistic to add");
     }
+    std::lock_guard<std::recursive_mutex> lock(map_lock());
     StatsMap& map = stats_map();
     const string key = definition->GetID().GetString();
     if (map.find(key) != map.end()) {
@@ -244,6 +256,8 @@ void StatCollection::AddStatistic(StatDefinition* definition) {
 }
 
 void StatCollection::RemoveStatistic(StatDefinition* definition) {
+    StatCollection& collection = instance();
+    std::lock_guard<std::recursive_mutex> lock(map_lock());
     StatsMap& map = stats_map();
     const string key = definition != nullptr ? definition->GetID().GetString() : string();
     auto it = map.find(key);
@@ -258,7 +272,7 @@ void StatCollection::RemoveStatistic(StatDefinition* definition) {
         }
     };
     try {
-        instance().NotifyListeners(kStatisticRemoving, definition);
+        collection.NotifyListeners(kStatisticRemoving, definition);
     } catch (...) {
         // The owner is going away: its entry must not outlive it.
         eraseEntry();
@@ -268,6 +282,7 @@ void StatCollection::RemoveStatistic(StatDefinition* definition) {
 }
 
 StatDefinition* StatCollection::FindStatistic(UniqueStatID id) {
+    std::lock_guard<std::recursive_mutex> lock(map_lock());
     const StatsMap& map = stats_map();
     auto it = map.find(id.GetString());
     return it != map.end() ? it->second : nullptr;

@@ -1,12 +1,14 @@
 #pragma once
 // Collected statistics: a StatDefinition measures one row of the statistics table; its
 // owner registers it in the process-wide StatCollection, feeds it values and removes it
-// before destroying it. Nothing here takes a lock: a definition is fed by one thread, and
-// registrations and removals must not overlap.
+// before destroying it. A definition is fed by one thread and takes no lock; the collection's
+// registrations, removals, lookups and counts take one lock, since byte streams are made and
+// destroyed on more than one thread.
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "common/kyv_notify.h"
 #include "common/kyv_string.h"
@@ -115,12 +117,14 @@ public:
     // Throws when the identifier is not registered. The entry goes even if a listener throws.
     static void RemoveStatistic(StatDefinition* definition);
     static StatDefinition* FindStatistic(UniqueStatID id);
+    // The map itself, unguarded: for a reader that knows no registration runs meanwhile.
     static const StatsMap& GetAllStats();
 
 private:
     StatCollection();
     // Made on first use, so registrations from other modules' static objects are safe.
     static StatsMap& stats_map();
+    static std::recursive_mutex& map_lock();
 
     static StatCollection* m_singleton;
     static bool m_initialized;

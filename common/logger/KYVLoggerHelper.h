@@ -2,7 +2,7 @@
 // Ties the logger to an HTML log for the application: a reference-counted
 // singleton that opens the log, starts the log host and publishes the
 // application's logger in g_pKYVLogger. Initialize and Terminate are meant for
-// one thread; logging works from any thread.
+// one thread; logging works from any thread, also while Terminate runs.
 
 #include <cstdint>
 
@@ -14,7 +14,8 @@ public:
     // Opens "<baseName>.htm" titled title; maximum level 200.
     static void Initialize(const char* baseName, const char* title);
     static void Initialize(const char* baseName, const char* title, int32_t maximumLevel);
-    // The call that balances the first Initialize writes every event, the footer, and closes the log.
+    // The call that balances the first Initialize writes every event, the footer, and closes the log;
+    // a log file that cannot be finished throws "can't close log file" once everything is released.
     // Without an open Initialize it does nothing.
     static void Terminate();
     static void Log(int32_t level, int32_t severity, const char* file, int32_t line, const char* function,

@@ -27,7 +27,7 @@ void create_folder_chain(const std::string& folder)
 
 CLogFile::~CLogFile()
 {
-    close();
+    close_quietly();
 }
 
 void CLogFile::set_name(const char* title)
@@ -52,14 +52,28 @@ void CLogFile::close()
 {
     if (!m_file)
         return;
+    bool written = true;
     try {
         write_footer();
     } catch (...) {
-        // A footer that cannot be written still lets the file close.
+        written = false;  // the file is still closed
     }
-    std::fflush(m_file);
-    std::fclose(m_file);
+    const bool flushed = std::fflush(m_file) == 0;
+    const bool closed = std::fclose(m_file) == 0;
     m_file = nullptr;
+    if (!flushed || !closed)
+        throw "can't close log file";
+    if (!written)
+        throw "can't write to log file";
+}
+
+void CLogFile::close_quietly() noexcept
+{
+    try {
+        close();
+    } catch (...) {
+        // A destructor cannot report.
+    }
 }
 
 void CLogFile::print(const char* format, ...)
@@ -89,7 +103,7 @@ CLogFileTabDelimited::CLogFileTabDelimited(const char* baseName, const char* tit
 
 CLogFileTabDelimited::~CLogFileTabDelimited()
 {
-    close();
+    close_quietly();
 }
 
 void CLogFileTabDelimited::write_header()

@@ -26,12 +26,17 @@ public:
 
     const std::string& title() const { return m_title; }
 
+    // Writes the footer, flushes and closes. A flush or close that fails throws "can't close log
+    // file" (the file is closed all the same), so that lost lines do not pass unnoticed. The
+    // destructors close too, but cannot report: an owner that cares closes first.
+    void close();
+
 protected:
     // Opens "<baseName>.<extension>" for writing, creating its folders first.
     // Throws "can't open log file for writing".
     void open(const char* baseName, const char* extension);
-    // Writes the footer, flushes and closes; derived destructors call it while their footer still exists.
-    void close();
+    // Derived destructors close while their footer still exists.
+    void close_quietly() noexcept;
     // printf into the file; throws "can't write to log file".
     void print(const char* format, ...);
     void put(const std::string& text);

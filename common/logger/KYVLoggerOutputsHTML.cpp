@@ -107,7 +107,7 @@ CLogFileHTML::CLogFileHTML(const char* baseName, const char* title, bool flushEa
 
 CLogFileHTML::~CLogFileHTML()
 {
-    close();
+    close_quietly();
 }
 
 void CLogFileHTML::write_header()

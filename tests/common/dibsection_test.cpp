@@ -199,3 +199,25 @@ TEST(TextualDibsection, SetFontReplacesTheSelectedFont)
 }
 
 }  // namespace
+
+namespace {
+
+// Rows are sized for 3 or 4 bytes per pixel: other depths would let set_pixel and the copies
+// write past the section.
+TEST(Dibsection, DepthsOtherThanTwentyFourAndThirtyTwoAreRefused)
+{
+    for (const int bits : {0, 1, 4, 8, 15, 16, 48}) {
+        KYV::dibsection d;
+        d.create(20, 10);
+        try {
+            d.create(nullptr, bits, 21, 10);
+            ADD_FAILURE() << bits << " bits accepted";
+        } catch (const char* text) {
+            EXPECT_STREQ(text, "can't create dibsection (bit count must be 24 or 32)");
+        }
+        EXPECT_FALSE(d.exists()) << bits;
+        EXPECT_EQ(d.rowbytes(), 0) << bits;
+    }
+}
+
+}  // namespace

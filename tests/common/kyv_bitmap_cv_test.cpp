@@ -149,3 +149,28 @@ TEST(BitmapCopy, MissingSectionsAndDepthsThrowNarrowTexts)
 }
 
 }  // namespace
+
+namespace {
+
+// A section wider than a bitmap may be is reported, not passed off as copied.
+TEST(BitmapCopy, SectionBeyondTheBitmapLimitsIsReported)
+{
+    KYV::CBitmap b;
+    KYV::dibsection small;
+    small.create(2, 2);
+    fill(small);
+    KYV::copy(small, b);
+    KYV::dibsection wide;
+    wide.create(int(KYV::CBitmap::kMaxDimension) + 1, 1);
+    ASSERT_TRUE(wide.exists());
+    try {
+        KYV::copy(wide, b);
+        ADD_FAILURE() << "copied";
+    } catch (const char* text) {
+        EXPECT_STREQ(text, "can't copy dibsection into CBitmap (picture too large)");
+    }
+    EXPECT_EQ(b.GetWidth(), 2u);  // the old picture stays
+    EXPECT_EQ(b.GetHeight(), 2u);
+}
+
+}  // namespace

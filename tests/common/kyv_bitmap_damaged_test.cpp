@@ -120,19 +120,22 @@ TEST(BmpDamaged, RunLengthAbsoluteRunCutShortFails)
     EXPECT_FALSE(bitmap.Load(file.wide()));
 }
 
-TEST(BmpDamaged, RunLengthRunsAreClippedToThePicture)
+TEST(BmpDamaged, RunLengthRunsGoOnIntoTheNextRowAndStopAtThePicture)
 {
-    // A run of 200 on a 4 x 2 picture, then a delta far outside it.
-    BmpLayout layout{4, 2, 8, 1, 40, 256, std::vector<uint8_t>(1024, 9), {}, {200, 1, 0, 2, 250, 250, 3, 1, 0, 1}};
+    // Runs of 5 and 200 on a 4 x 3 picture, then a delta far outside it and a run there.
+    std::vector<uint8_t> palette(1024, 0);
+    for (int i = 0; i < 256; ++i)
+        palette[size_t(i) * 4 + 3] = uint8_t(i);  // alpha byte = index
+    BmpLayout layout{4, 3, 8, 1, 40, 256, palette, {}, {5, 7, 200, 9, 0, 2, 250, 250, 3, 1, 0, 1}};
     ScratchFile file(L"rle_clip.bmp");
     file.write(make_bmp(layout));
     KYV::CBitmap bitmap;
     ASSERT_TRUE(bitmap.Load(file.wide()));
     const uint8_t* p = bitmap.GetBits();
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(p[i * 4 + 3], 9) << i;  // first row filled from the palette
-    for (int i = 4; i < 8; ++i)
-        EXPECT_EQ(p[i * 4 + 3], 0) << i;  // the run did not wrap into the next row
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(p[i * 4 + 3], 7) << i;  // the first row, then on at the next row's start
+    for (int i = 5; i < 12; ++i)
+        EXPECT_EQ(p[i * 4 + 3], 9) << i;  // the long run up to the picture's last pixel
 }
 
 TEST(BmpDamaged, RandomBitFlipsNeverCrash)

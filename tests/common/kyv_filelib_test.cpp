@@ -139,6 +139,16 @@ TEST_F(FileLibTest, RelativeToAbsoluteLeavesCurrentFolderAlone) {
     EXPECT_EQ(std::wstring(KYV::relative_pathspec_to_absolute(L"n.txt")), std::wstring(before) + L"\\n.txt");
 }
 
+// The base is combined as text: a base that cannot be entered (it does not exist) converts all the
+// same, which a version that made it the current folder for a while could not do.
+TEST_F(FileLibTest, RelativeToAbsoluteNeverEntersTheBase) {
+    KYV::string before = KYV::current_folder();
+    const std::wstring missing = m_folder.path(L"no\\such\\base");
+    EXPECT_EQ(std::wstring(KYV::relative_pathspec_to_absolute(L"y.txt", missing)), missing + L"\\y.txt");
+    EXPECT_EQ(std::wstring(KYV::relative_pathspec_to_absolute(L"..\\z", missing)), m_folder.path(L"no\\such\\z"));
+    EXPECT_EQ(std::wstring(KYV::current_folder()), std::wstring(before));
+}
+
 TEST_F(FileLibTest, CreateFolder) {
     std::wstring folder = m_folder.path(L"new");
     KYV::create_folder(folder);

@@ -96,6 +96,22 @@ TEST(Thread, DestructorEndsARunningThread) {
 }
 
 // A pause that would never end shows that Sleep did not sleep.
+// A second Create keeps the new thread's handle and closes the first one's.
+TEST(Thread, SecondCreateClosesTheFirstHandle) {
+    KYV::Thread t;
+    t.Create(record_argument, &g_seen);
+    HANDLE first = t.GetHandle();
+    ASSERT_EQ(::WaitForSingleObject(first, 10000), WAIT_OBJECT_0);
+    t.Create(record_argument, &g_seen);
+    HANDLE second = t.GetHandle();
+    EXPECT_NE(second, first);
+    DWORD flags = 0;
+    EXPECT_FALSE(::GetHandleInformation(first, &flags)) << "the first handle is still open";
+    EXPECT_TRUE(::GetHandleInformation(second, &flags));
+    t.Destroy();
+    EXPECT_FALSE(t.Exists());
+}
+
 TEST(Thread, SleepReturnsAtOnceWhenStoppedOrWithoutPause) {
     KYV::Thread stopped;
     stopped.SetPauseInterval(INT_MAX);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/kyv_error.h"
@@ -295,6 +297,33 @@ TEST(StatCollection, ClearForgetsWithoutNotifying) {
     EXPECT_EQ(0u, StatCollection::GetStatCount());
     EXPECT_TRUE(recorder.notices.empty());
     EXPECT_EQ(nullptr, StatCollection::FindStatistic(a.GetID()));
+}
+
+// Byte streams are made and destroyed on more than one thread at once.
+TEST(StatCollection, RegistrationsFromSeveralThreads) {
+    const size_t before = StatCollection::GetStatCount();
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 4000;
+    std::vector<std::thread> threads;
+    std::vector<int> misses(kThreads, 0);
+    std::atomic<int> ready{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &misses, &ready] {
+            ++ready;
+            while (ready.load() < kThreads) {
+            }
+            for (int i = 0; i < kRounds; ++i) {
+                const std::wstring id = L"thread " + std::to_wstring(t) + L" " + std::to_wstring(i);
+                StatDefinition d(UniqueStatID(id), KYV::kStatBufferedReadRate);
+                StatCollection::AddStatistic(&d);
+                if (StatCollection::FindStatistic(UniqueStatID(id)) != &d) ++misses[t];
+                StatCollection::RemoveStatistic(&d);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(misses, std::vector<int>(kThreads, 0));
+    EXPECT_EQ(StatCollection::GetStatCount(), before);
 }
 
 TEST(UniqueStatID, ComparesByText) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/kyv_bitmap_fixture.h"
 
@@ -83,6 +86,28 @@ TEST(LoggerHelper, PicturesComeOnlyFromTheExplicitCall)
     const std::string html = contents(file);
     EXPECT_NE(html.find("frame<img src='http://host.invalid/p.png'/>"), std::string::npos);
     EXPECT_EQ(html.find("<img src='http://host.invalid/q.png'/>"), std::string::npos);
+}
+
+// Logging threads never use a logger that Terminate has withdrawn and destroyed.
+TEST(LoggerHelper, LoggingWhileTerminating)
+{
+    ScratchFile file(L"helper_race.htm");
+    std::atomic<bool> done{false};
+    std::vector<std::thread> loggers;
+    for (int t = 0; t < 4; ++t)
+        loggers.emplace_back([&done] {
+            while (!done.load())
+                KYVLoggerHelper::Log(0, 0, "race.cpp", 1, "log", "race", "line");
+        });
+    for (int round = 0; round < 100; ++round) {
+        KYVLoggerHelper::Initialize(base_of(file).c_str(), "race");
+        KYVLoggerHelper::Terminate();
+    }
+    done = true;
+    for (std::thread& t : loggers)
+        t.join();
+    EXPECT_EQ(g_pKYVLogger, nullptr);
+    EXPECT_EQ(KYVLoggerHelper::m_referenceCount, 0);
 }
 
 TEST(LoggerHelper, OutputWithoutAnInstanceGivesZero)

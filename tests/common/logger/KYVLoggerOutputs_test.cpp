@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <io.h>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,28 @@ TEST(HtmlLog, NearestPixelEnlargement)
             EXPECT_EQ(p[0], uint32_t(j * 3.0 / 8)) << i << " " << j;
             EXPECT_EQ(p[1], uint32_t(i * 2.0 / 5)) << i << " " << j;
         }
+}
+
+// A log whose file goes away under it: its buffered lines cannot be written.
+class BrokenTabLog : public KYV::CLogFileTabDelimited {
+public:
+    using CLogFileTabDelimited::CLogFileTabDelimited;
+    void break_file() { _close(_fileno(m_file)); }
+};
+
+TEST(LogFile, FailedFlushOrCloseIsReported)
+{
+    ScratchFile file(L"broken.txt");
+    BrokenTabLog log(base_of(file).c_str(), "t", false);
+    log.write(sample_event());  // buffered: flushes only at close
+    log.break_file();
+    try {
+        log.close();
+        FAIL() << "no throw";
+    } catch (const char* text) {
+        EXPECT_STREQ(text, "can't close log file");
+    }
+    log.close();  // closed all the same: nothing more to do
 }
 
 TEST(LogFile, FoldersAreCreatedAndFailuresThrow)
