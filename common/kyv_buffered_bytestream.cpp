@@ -1,20 +1,83 @@
 #include "common/kyv_buffered_bytestream.h"
 
-#include <chrono>
+#include <windows.h>
+
 #include <system_error>
-#include <vector>
 
 #include "common/kyv_time.h"
 
 namespace KYV {
 
 namespace {
-constexpr auto kEndOfSourcePoll = std::chrono::milliseconds(5);
+// At the end of the source the filler looks again this often: the source may still grow.
+constexpr DWORD kEndOfSourcePollMs = 5;
+// One fill reads at most this much, so that a reader waiting for the first bytes of an empty queue
+// does not wait for all of it, and the filler wakes only when this much room is free again.
+constexpr unsigned long long kMaxChunk = 1ull << 20;
 
 EndianType endian_of(IByteStream* source) {
     return source != nullptr ? source->GetEndianType() : kEndianNone;
 }
+
+// How often a reader looks for data arriving from a fill in progress before it sleeps (a few
+// hundred microseconds).
+constexpr int kReaderSpins = 1 << 14;
+
+unsigned long long chunk_for(unsigned long long bufferSize) {
+    unsigned long long chunk = bufferSize / 4;
+    if (chunk > kMaxChunk) chunk = kMaxChunk;
+    return chunk != 0 ? chunk : 1;
+}
+
+// The storage of the last queue destroyed, kept for the next stream of the same buffer size: the
+// player opens file after file with one size, and fresh pages cost more to touch the first time
+// than reading the file through them does.
+class SpareStorage {
+public:
+    std::unique_ptr<unsigned char[]> take(unsigned long long bufferSize) {
+        AcquireSRWLockExclusive(&m_lock);
+        std::unique_ptr<unsigned char[]> out;
+        if (m_size == bufferSize) out = std::move(m_storage);
+        ReleaseSRWLockExclusive(&m_lock);
+        return out;
+    }
+    void keep(std::unique_ptr<unsigned char[]> storage, unsigned long long bufferSize) {
+        AcquireSRWLockExclusive(&m_lock);
+        m_storage = std::move(storage);
+        m_size = bufferSize;
+        ReleaseSRWLockExclusive(&m_lock);
+    }
+
+private:
+    SRWLOCK m_lock = SRWLOCK_INIT;
+    std::unique_ptr<unsigned char[]> m_storage;
+    unsigned long long m_size = 0;
+};
+
+SpareStorage& spare_storage() {
+    static SpareStorage spare;
+    return spare;
+}
+
+// RAII holds of a slim lock.
+class ExclusiveHold {
+public:
+    explicit ExclusiveHold(SRWLOCK& lock) : m_lock(lock) { AcquireSRWLockExclusive(&m_lock); }
+    ~ExclusiveHold() { ReleaseSRWLockExclusive(&m_lock); }
+    ExclusiveHold(const ExclusiveHold&) = delete;
+    ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+
+private:
+    SRWLOCK& m_lock;
+};
 }  // namespace
+
+struct BufferedByteStream::Sync {
+    SRWLOCK fill = SRWLOCK_INIT;      // one fill at a time, never during a repositioning or a mode switch
+    SRWLOCK handOver = SRWLOCK_INIT;  // the waiting flags and the two conditions
+    CONDITION_VARIABLE dataAvailable = CONDITION_VARIABLE_INIT;  // the reader waits here
+    CONDITION_VARIABLE fillerWake = CONDITION_VARIABLE_INIT;     // the filler waits here
+};
 
 BufferedByteStream::BufferedByteStream(IByteStream* source)
     : BufferedByteStream(source, kDefaultBufferSize) {}
@@ -22,7 +85,9 @@ BufferedByteStream::BufferedByteStream(IByteStream* source)
 BufferedByteStream::BufferedByteStream(IByteStream* source, unsigned long long bufferSize)
     : ByteStream(endian_of(source)),
       m_bufferSize(bufferSize),
-      m_queue(bufferSize),
+      m_chunkSize(chunk_for(bufferSize)),
+      m_sync(new Sync),
+      m_queue(bufferSize, bufferSize != 0 ? spare_storage().take(bufferSize) : nullptr),
       m_readRate(kStatBufferedReadRate),
       m_bufferSizeStat(kStatReadAheadBufferSize) {
     try {
@@ -69,6 +134,7 @@ void BufferedByteStream::Initialize(IByteStream* source) {
 
 BufferedByteStream::~BufferedByteStream() {
     StopFiller();
+    if (m_bufferSize != 0) spare_storage().keep(m_queue.release_storage(), m_bufferSize);
     delete m_source;
     try {
         StatCollection::RemoveStatistic(&m_readRate);
@@ -81,13 +147,11 @@ BufferedByteStream::~BufferedByteStream() {
 void BufferedByteStream::StopFiller() {
     if (!m_filler.joinable()) return;
     {
-        std::unique_lock<std::mutex> lock(m_stopMutex);
+        ExclusiveHold hold(m_sync->handOver);
         m_stopRequested = true;
-        NotifyDataNeeded();
-        NotifyDirectReads();
-        m_stopCondition.wait(lock, [this] { return m_fillerEnded; });
+        WakeAllConditionVariable(&m_sync->fillerWake);
     }
-    // The filler's last step touches the stop mutex: join so it is done before members go.
+    // A fill in progress completes first; a filler that ended on a failure is joined at once.
     m_filler.join();
 }
 
@@ -97,72 +161,120 @@ unsigned int BufferedByteStream::RunReadBufferLoopFunction(void* stream) {
 }
 
 void BufferedByteStream::RunReadBufferLoop() {
+    m_fillerStarted = true;
     try {
-        std::vector<unsigned char> staging(m_bufferSize);
-        while (!m_stopRequested) {
-            WaitForBufferedReads();
-            WaitForDataNeeded();
-            if (m_stopRequested) break;
-            FillOnce(staging.data());
-            if (m_endOfSource) {
-                // The source may still grow: look again every few milliseconds.
-                std::unique_lock<std::mutex> lock(m_dataNeededMutex);
-                m_dataNeeded.wait_for(lock, kEndOfSourcePoll,
-                                      [this] { return m_stopRequested || !m_endOfSource; });
-            }
-        }
+        while (WaitForWork()) FillOnce();
     } catch (...) {
         m_fillerFailure = std::current_exception();
         m_fillerFailed.store(true, std::memory_order_release);
-        std::lock_guard<std::mutex> lock(m_dataAvailableMutex);
-        m_dataAvailable.notify_all();
+        NotifyDataAvailable();
     }
-    std::lock_guard<std::mutex> lock(m_stopMutex);
-    m_fillerEnded = true;
-    m_stopCondition.notify_all();
 }
 
-void BufferedByteStream::FillOnce(unsigned char* staging) {
-    std::lock_guard<std::mutex> queueLock(m_queueMutex);
+// Room for a chunk, or any room while a reader waits for more than is queued. Read under the
+// hand-over lock or after a full fence: the reader moves the read index without any lock.
+bool BufferedByteStream::WantsFill() const {
+    const unsigned long long room = m_bufferSize - m_queue.size();
+    return room >= m_chunkSize || (room != 0 && m_readerWaiting.load());
+}
+
+// Until there is something to fill (true) or a stop is requested (false). While direct reads are
+// on the filler rests; at the end of the source it looks again every few milliseconds.
+bool BufferedByteStream::WaitForWork() {
+    ExclusiveHold hold(m_sync->handOver);
+    for (;;) {
+        if (m_stopRequested) return false;
+        const bool direct = m_directReads.load();
+        const bool atEnd = m_endOfSource.load();
+        m_fillerWaiting = true;
+        // Pairs with the reader's fence between its pop and its look at m_fillerWaiting.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (!direct && !atEnd && WantsFill()) {
+            m_fillerWaiting = false;
+            return true;
+        }
+        const DWORD timeout = !direct && atEnd ? kEndOfSourcePollMs : INFINITE;
+        const BOOL woken = SleepConditionVariableSRW(&m_sync->fillerWake, &m_sync->handOver, timeout, 0);
+        m_fillerWaiting = false;
+        if (!woken && !m_stopRequested && !m_directReads.load() && m_endOfSource.load()) return true;
+    }
+}
+
+// One chunk from the source straight into the queue's free room (up to its wrap), published once
+// it is there, or the end of the source found.
+void BufferedByteStream::FillOnce() {
+    {
+        ExclusiveHold fill(m_sync->fill);
+        FillChunk();
+    }
+    NotifyDataAvailable();
+}
+
+// The fill lock is held. The source's end is asked only when a read comes back short.
+void BufferedByteStream::FillChunk() {
     if (m_directReads) return;
-    unsigned long long queued = m_queue.size();
-    if (m_source->IsEndOfFile()) {
-        m_endOfSource = true;
-    } else {
-        unsigned long long got = m_source->Read(staging, m_bufferSize - queued);
-        m_queue.push(staging, got);
-        if (m_source->IsEndOfFile()) m_endOfSource = true;
-    }
-    std::lock_guard<std::mutex> dataLock(m_dataAvailableMutex);
-    m_dataAvailable.notify_all();
+    unsigned char* at = nullptr;
+    unsigned long long room = m_queue.contiguous_room(&at);
+    if (room > m_chunkSize) room = m_chunkSize;
+    if (room == 0) return;
+    const unsigned long long got = m_source->Read(at, room);
+    m_queue.commit(got);
+    if (got < room && m_source->IsEndOfFile()) m_endOfSource = true;
 }
 
-void BufferedByteStream::WaitForBufferedReads() {
-    std::unique_lock<std::mutex> lock(m_readsAllowedMutex);
-    m_readsAllowed.wait(lock, [this] { return !m_directReads || m_stopRequested; });
+void BufferedByteStream::NotifyDataAvailable() {
+    ExclusiveHold hold(m_sync->handOver);
+    if (m_readerWaiting) WakeAllConditionVariable(&m_sync->dataAvailable);
 }
 
-void BufferedByteStream::WaitForDataNeeded() {
-    std::unique_lock<std::mutex> lock(m_dataNeededMutex);
-    m_dataNeeded.wait(lock, [this] { return m_queue.size() < m_bufferSize || m_stopRequested; });
+void BufferedByteStream::WakeFiller() {
+    ExclusiveHold hold(m_sync->handOver);
+    WakeAllConditionVariable(&m_sync->fillerWake);
 }
 
+// After a pop or a repositioning: wakes the filler only when it waits and now has work.
 void BufferedByteStream::NotifyDataNeeded() {
-    std::lock_guard<std::mutex> lock(m_dataNeededMutex);
-    m_dataNeeded.notify_all();
-}
-
-void BufferedByteStream::NotifyDirectReads() {
-    std::lock_guard<std::mutex> lock(m_readsAllowedMutex);
-    m_readsAllowed.notify_all();
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!m_fillerWaiting.load()) return;
+    ExclusiveHold hold(m_sync->handOver);
+    if (m_fillerWaiting && (WantsFill() || m_stopRequested)) WakeAllConditionVariable(&m_sync->fillerWake);
 }
 
 // Until count bytes are queued, the source has ended or the filler has failed.
 void BufferedByteStream::WaitForMoreData(unsigned long long count) {
-    std::unique_lock<std::mutex> lock(m_dataAvailableMutex);
-    m_dataAvailable.wait(lock, [this, count] {
+    auto ready = [this, count] {
         return m_queue.size() >= count || m_endOfSource || m_fillerFailed.load(std::memory_order_acquire);
-    });
+    };
+    while (!ready()) {
+        // While the filler has not started yet or rests (for want of a whole chunk's room), the
+        // reader fills a chunk itself instead of waiting for a hand-over; a busy filler is left to
+        // its work. Source failures pass out to the reader as they are.
+        const bool fillerIdle = !m_fillerStarted.load() || m_fillerWaiting.load();
+        if (fillerIdle && TryAcquireSRWLockExclusive(&m_sync->fill)) {
+            try {
+                FillChunk();
+            } catch (...) {
+                ReleaseSRWLockExclusive(&m_sync->fill);
+                throw;
+            }
+            ReleaseSRWLockExclusive(&m_sync->fill);
+            continue;
+        }
+        // The filler is inside a fill, which takes a fraction of a millisecond: look again for a
+        // while before sleeping, since a wake-up can take longer than that on a busy machine.
+        bool arrived = false;
+        for (int spin = 0; spin < kReaderSpins && !arrived; ++spin) {
+            YieldProcessor();
+            arrived = ready();
+        }
+        if (arrived) break;
+        ExclusiveHold hold(m_sync->handOver);
+        m_readerWaiting = true;
+        // A filler resting for want of a whole chunk's room fills what there is for a reader.
+        if (m_fillerWaiting) WakeAllConditionVariable(&m_sync->fillerWake);
+        if (!ready()) SleepConditionVariableSRW(&m_sync->dataAvailable, &m_sync->handOver, INFINITE, 0);
+        m_readerWaiting = false;
+    }
 }
 
 void BufferedByteStream::RethrowFillerFailure() { std::rethrow_exception(m_fillerFailure); }
@@ -228,7 +340,7 @@ unsigned long long BufferedByteStream::ReadLarge(unsigned char* buffer, unsigned
 
 unsigned long long BufferedByteStream::Write(unsigned char const* buffer, unsigned long long count) {
     if (!Buffering()) return m_source->Write(buffer, count);
-    std::lock_guard<std::mutex> lock(m_queueMutex);  // the filler must not use the source meanwhile
+    ExclusiveHold fill(m_sync->fill);  // the filler must not use the source meanwhile
     return m_source->Write(buffer, count);
 }
 
@@ -247,7 +359,7 @@ void BufferedByteStream::SetPosition(long long offset, SeekOrigin origin) {
     if (origin == kSeekCurrent) {
         target = static_cast<long long>(m_logicalPosition) + offset;
     } else if (origin == kSeekEnd) {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
+        ExclusiveHold fill(m_sync->fill);
         unsigned long long sourcePosition = m_source->GetPosition();
         m_source->SetPosition(0, kSeekEnd);
         target = static_cast<long long>(m_source->GetPosition()) + offset;
@@ -265,7 +377,7 @@ void BufferedByteStream::SeekBuffered(unsigned long long target) {
     if (m_logicalPosition < target && target < m_logicalPosition + queued) {
         m_queue.erase(target - m_logicalPosition);  // inside the buffered data
     } else {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
+        ExclusiveHold fill(m_sync->fill);
         m_queue.clear();
         m_source->SetPosition(static_cast<long long>(target), kSeekBegin);
         m_endOfSource = m_source->IsEndOfFile();
@@ -291,7 +403,7 @@ bool BufferedByteStream::IsEndOfFile() {
 }
 
 void BufferedByteStream::SetDirectReads(bool direct) {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
+    ExclusiveHold fill(m_sync->fill);
     if (direct == m_directReads) return;  // a second switch would lose the position the filler stands at
     if (direct) {
         m_savedSourcePosition = m_source->GetPosition();
@@ -299,7 +411,7 @@ void BufferedByteStream::SetDirectReads(bool direct) {
     } else {
         m_source->SetPosition(static_cast<long long>(m_savedSourcePosition), kSeekBegin);
         m_directReads = false;
-        NotifyDirectReads();
+        WakeFiller();
     }
 }
 

@@ -2,11 +2,9 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "common/kyv_bytestream.h"
@@ -23,6 +21,10 @@ class CircularQueue {
 public:
     explicit CircularQueue(unsigned long long capacity)
         : m_storage(new T[capacity + 1]), m_capacity(capacity) {}
+    // Over storage of capacity + 1 slots that the caller hands over (a new array when null).
+    CircularQueue(unsigned long long capacity, std::unique_ptr<T[]> storage)
+        : m_storage(storage ? std::move(storage) : std::unique_ptr<T[]>(new T[capacity + 1])),
+          m_capacity(capacity) {}
     virtual ~CircularQueue() { clear(); }
     CircularQueue(const CircularQueue&) = delete;
     CircularQueue& operator=(const CircularQueue&) = delete;
@@ -68,6 +70,27 @@ public:
         m_read.store(0, std::memory_order_release);
     }
 
+    // Empties the queue and gives its storage away (for reuse); the queue must not be used after.
+    std::unique_ptr<T[]> release_storage() {
+        clear();
+        return std::move(m_storage);
+    }
+
+    // Producer side, for filling in place: the free slots that follow the write index without
+    // wrapping (*at receives the first), and the publication of n items written there.
+    unsigned long long contiguous_room(T** at) {
+        unsigned long long w = m_write.load(std::memory_order_relaxed);
+        unsigned long long room = m_capacity - distance(m_read.load(std::memory_order_acquire), w);
+        unsigned long long toEnd = m_capacity + 1 - w;
+        *at = m_storage.get() + w;
+        return room < toEnd ? room : toEnd;
+    }
+    void commit(unsigned long long n) {
+        if (n == 0) return;
+        unsigned long long w = m_write.load(std::memory_order_relaxed);
+        m_write.store((w + n) % (m_capacity + 1), std::memory_order_release);
+    }
+
 private:
     unsigned long long distance(unsigned long long r, unsigned long long w) const {
         return r <= w ? w - r : w + m_capacity - r + 1;
@@ -93,10 +116,14 @@ private:
     unsigned long long m_capacity;
 };
 
-// Two threads use it: the owner's (every public operation) and the filler. Lock order: queue
-// mutex before data-available and before reads-allowed; stop-acknowledgement before data-needed
-// and reads-allowed. Every wait of the filler also ends on a stop request. A filler that fails
-// keeps the source's exception and readers that need more than the queued bytes get it.
+// Two threads use it: the owner's (every public operation) and the filler. The filler reads from
+// the source straight into the queue, a chunk at a time, and runs ahead until the queue is full;
+// it takes the fill lock for each chunk, which repositioning, writing and the direct-read switch
+// take too. Hand-overs go through one slim lock and two condition variables, and each side wakes
+// the other only when that one waits: the reader when it needs more than is queued, the filler
+// when a chunk's room is free again. Lock order: fill lock before the hand-over lock. Every wait of
+// the filler also ends on a stop request. A filler that fails keeps the source's exception and
+// readers that need more than the queued bytes get it.
 class BufferedByteStream : public ByteStream {
 public:
     static constexpr unsigned long long kDefaultBufferSize = 5242880;
@@ -132,11 +159,16 @@ public:
     unsigned long long GetBufferSize() const { return m_bufferSize; }
 
 private:
+    struct Sync;  // the slim locks and condition variables
+
     void Initialize(IByteStream* source);
     void StopFiller();
     static unsigned int RunReadBufferLoopFunction(void* stream);
     void RunReadBufferLoop();
-    void FillOnce(unsigned char* staging);
+    bool WaitForWork();
+    void FillOnce();
+    void FillChunk();
+    bool WantsFill() const;
 
     bool Buffering() const { return m_bufferSize != 0 && !m_directReads.load(); }
     unsigned long long ReadQueued(unsigned char* buffer, unsigned long long count);
@@ -146,22 +178,16 @@ private:
 
     void WaitForMoreData(unsigned long long count);
     void NotifyDataNeeded();
-    void NotifyDirectReads();
-    void WaitForDataNeeded();
-    void WaitForBufferedReads();
+    void NotifyDataAvailable();
+    void WakeFiller();
 
     unsigned long long m_bufferSize;
+    unsigned long long m_chunkSize;  // what one fill reads at most; the filler waits for this much room
     std::atomic<bool> m_stopRequested{false};
-    std::mutex m_queueMutex;  // one fill at a time, never during a repositioning or a mode switch
-    std::mutex m_stopMutex;
-    std::condition_variable m_stopCondition;
-    bool m_fillerEnded = false;  // under m_stopMutex
-    std::mutex m_dataAvailableMutex;
-    std::condition_variable m_dataAvailable;
-    std::mutex m_dataNeededMutex;
-    std::condition_variable m_dataNeeded;
-    std::mutex m_readsAllowedMutex;
-    std::condition_variable m_readsAllowed;
+    std::unique_ptr<Sync> m_sync;
+    std::atomic<bool> m_readerWaiting{false};  // written under the hand-over lock
+    std::atomic<bool> m_fillerWaiting{false};  // written under the hand-over lock
+    std::atomic<bool> m_fillerStarted{false};
     CircularQueue<unsigned char> m_queue;
     IByteStream* m_source = nullptr;  // owned
     std::atomic<bool> m_endOfSource{false};
