@@ -80,18 +80,56 @@ inline void LeftNeighbourPath(uint8_t* dst, std::ptrdiff_t stride, const Lanes& 
     }
 }
 
-// |d| <= 16: a source pixel may be one this call writes, so one at a time.
-template <int S, bool Alpha>
-inline void CollisionPath(uint8_t* dst, std::ptrdiff_t disp, std::ptrdiff_t stride, const Lanes& l) {
+// d = -4K (K = 1, 2, 3): a pixel's source is written earlier in the same 16-byte step, so the
+// steps cannot simply load and store. But pixel x of a row is then its row's pixel x mod K - K
+// (left of the block) plus (x / K + 1) offsets, saturated once: each lane's chain moves one way and
+// stays at 0 or 255 once it gets there. So four pixels at a time: a shuffle of the K pixels before
+// the block, plus the offsets times their multipliers.
+template <int K, int G>
+constexpr int ChainShuffle() {
+    return (((4 * G + 0) % K) << 0) | (((4 * G + 1) % K) << 2) | (((4 * G + 2) % K) << 4) |
+           (((4 * G + 3) % K) << 6);
+}
+
+// Offsets o0 o1 o2 0 times m0 for the low pixel and m1 for the high one, in 16-bit lanes.
+inline __m128i ScaledOffsets(const QOffsets& o, int m0, int m1) {
+    return _mm_set_epi16(0, static_cast<short>(m1 * o.o2), static_cast<short>(m1 * o.o1),
+                         static_cast<short>(m1 * o.o0), 0, static_cast<short>(m0 * o.o2),
+                         static_cast<short>(m0 * o.o1), static_cast<short>(m0 * o.o0));
+}
+
+template <int S, bool Alpha, int K, int G>
+inline void ChainGroup(const __m128i before, uint8_t* out, const __m128i (&off)[S / 4][2], const Lanes& l) {
+    const __m128i z = _mm_setzero_si128();
+    const __m128i base = _mm_shuffle_epi32(before, ChainShuffle<K, G>());
+    const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(base, z), off[G][0]);
+    const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(base, z), off[G][1]);
+    Store4(out + 16 * G, Finish<Alpha>(_mm_packus_epi16(lo, hi), l));
+}
+
+template <int S, bool Alpha, int K>
+inline void LeftChainPath(uint8_t* dst, std::ptrdiff_t stride, uint32_t qvec, const Lanes& l) {
+    const QOffsets o = UnpackQVector(qvec);
+    __m128i off[S / 4][2];
+    for (int g = 0; g < S / 4; ++g) {
+        const int x = 4 * g;
+        off[g][0] = ScaledOffsets(o, x / K + 1, (x + 1) / K + 1);
+        off[g][1] = ScaledOffsets(o, (x + 2) / K + 1, (x + 3) / K + 1);
+    }
     for (int y = 0; y < S; ++y) {
         uint8_t* row = dst + y * stride;
-        for (int x = 0; x < S; ++x) {
-            Store1(row + 4 * x, Offset2<Alpha>(Load1(row + 4 * x + disp), l));
+        const __m128i before = Load4(row - 4 * K);  // pixels -K .. 3 - K; only the first K are used
+        ChainGroup<S, Alpha, K, 0>(before, row, off, l);
+        if constexpr (S >= 8) ChainGroup<S, Alpha, K, 1>(before, row, off, l);
+        if constexpr (S >= 16) {
+            ChainGroup<S, Alpha, K, 2>(before, row, off, l);
+            ChainGroup<S, Alpha, K, 3>(before, row, off, l);
         }
     }
 }
 
-// |d| > 16: a 16-byte step never reads what it writes itself.
+// Any other displacement: a 16-byte step never reads what an earlier step of the same row has not
+// yet written in reference order, nor what it writes itself.
 template <int S, bool Alpha>
 inline void NoCollisionPath(uint8_t* dst, std::ptrdiff_t disp, std::ptrdiff_t stride, const Lanes& l) {
     for (int y = 0; y < S; ++y) {
@@ -143,9 +181,11 @@ void OneToOneSse2(uint8_t* dst, std::ptrdiff_t disp, std::ptrdiff_t stride, uint
         }
     } else {
         if (disp == -4) {
-            LeftNeighbourPath<S, Alpha>(dst, stride, l);
-        } else if (disp >= -16 && disp <= 16) {
-            CollisionPath<S, Alpha>(dst, disp, stride, l);
+            LeftChainPath<S, Alpha, 1>(dst, stride, qvec, l);
+        } else if (disp == -8) {
+            LeftChainPath<S, Alpha, 2>(dst, stride, qvec, l);
+        } else if (disp == -12) {
+            LeftChainPath<S, Alpha, 3>(dst, stride, qvec, l);
         } else {
             NoCollisionPath<S, Alpha>(dst, disp, stride, l);
         }

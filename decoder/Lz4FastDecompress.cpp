@@ -35,7 +35,35 @@ inline void copyMatch(uint8_t* op, uint64_t offset, uint64_t length, uint8_t* oe
         while (op < cpyEnd) *op++ = *match++;
         return;
     }
-    // Room for 8-byte steps past the match's end.
+    // Room for 8- and 16-byte steps past the match's end.
+    if (offset == 1 || offset == 2 || offset == 4) {
+        // Offsets that divide 8: the pattern repeats within one 8-byte word.
+        uint64_t pattern;
+        if (offset == 1) {
+            pattern = 0x0101010101010101ull * match[0];
+        } else if (offset == 2) {
+            uint16_t two;
+            std::memcpy(&two, match, 2);
+            pattern = 0x0001000100010001ull * two;
+        } else {
+            uint32_t four;
+            std::memcpy(&four, match, 4);
+            pattern = 0x0000000100000001ull * four;
+        }
+        do {
+            std::memcpy(op, &pattern, 8);
+            op += 8;
+        } while (op < cpyEnd);
+        return;
+    }
+    if (offset >= 16) {
+        do {
+            copy16(op, match);
+            op += 16;
+            match += 16;
+        } while (op < cpyEnd);
+        return;
+    }
     if (offset < 8) {
         op[0] = match[0];
         op[1] = match[1];
@@ -81,7 +109,25 @@ int64_t Lz4DecodeBlock(const uint8_t* block, uint64_t blockSize, uint8_t* output
 
         // Short sequences with room around them (most of a block): fixed-size
         // copies, no length extensions.
-        if (token < 0xF0 && (token & 15) != 15 && iend - ip >= 18 && oend - op >= 48) {
+        if (token < 0xF0 && iend - ip >= 18 && oend - op >= 48) {
+            if ((token & 15) == 15) {
+                // Literals as above, then a long match.
+                const uint64_t lit = SHR4table[token];
+                copy16(op, ip);
+                ip += lit;
+                op += lit;
+                uint64_t offset = static_cast<uint64_t>(ip[0]) | (static_cast<uint64_t>(ip[1]) << 8);
+                ip += 2;
+                if (offset == 0) offset = 1;
+                if (offset > static_cast<uint64_t>(op - output)) return -1;
+                uint64_t matchLength = 15;
+                if (!readLengthExtension(ip, iend, matchLength)) return -1;
+                matchLength += 4;
+                if (matchLength > static_cast<uint64_t>(oend - op)) return -1;
+                copyMatch(op, offset, matchLength, oend);
+                op += matchLength;
+                continue;
+            }
             const uint64_t lit = SHR4table[token];
             copy16(op, ip);
             ip += lit;
