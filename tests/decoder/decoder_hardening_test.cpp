@@ -14,6 +14,7 @@
 #include "support/colour_fill_header.h"
 #include "support/colour_fill_reference.h"
 #include "support/decoder_context.h"
+#include "support/dump_file.h"
 #include "support/static_codes.h"
 
 namespace {
@@ -45,6 +46,8 @@ Bytes StillPredictedFrame(int blocks) {
 TEST(DecoderHardening, ColourFillWithoutAPreviousFrameFails) {
     DecoderContext ctx(MakeInitInfo(1024, 64, 16));
     ASSERT_EQ(ctx.Result(), 0);
+    const ScratchDumpFile dumps("no_previous");  // post-mortems of the failed frames
+    dumps.AttachTo(ctx.get());
     CallerBuffers buffers(ctx.get());
     const int blocks = (1024 / 16) * (64 / 16);
     const Bytes predicted = StillPredictedFrame(blocks);
@@ -116,6 +119,8 @@ TEST(DecoderHardening, IncompleteColourFillCodes) {
         const ColourFillHeader header(c.entries, c.escape);
         DecoderContext ctx(MakeInitInfo(32, 32, 8));
         ASSERT_EQ(ctx.Result(), 0);
+        const ScratchDumpFile dumps("incomplete");
+        dumps.AttachTo(ctx.get());
         const CfGeometry g{32, 32, 8, 1};
         const std::vector<uint32_t> previous = PatternFrame(ctx.get(), 5);
         WriteFrame(ctx.get(), ctx->Current_framebufptr, previous);
