@@ -1,6 +1,7 @@
 #include "media/MediaContainerFactory.h"
 
 #include "media/ByteStreamTypeDiscoverer.h"
+#include "media/FragmentedContainerReader.h"
 #include "media/HWOContainerReader.h"
 #include "media/MediaThrow.h"
 
@@ -21,6 +22,12 @@ struct ReaderKind {
 const ReaderKind kReaderKinds[] = {
     {kByteStreamLegacyHWO, &HWOContainerReader::Create},
     {kByteStreamWAVE, &HWOContainerReader::Create},
+    {kByteStreamXMLHeader, &FragmentedContainerReader::Create<kByteStreamXMLHeader>},
+    {kByteStreamBMP, &FragmentedContainerReader::Create<kByteStreamBMP>},
+    {kByteStreamTIFF, &FragmentedContainerReader::Create<kByteStreamTIFF>},
+    {kByteStreamDNG, &FragmentedContainerReader::Create<kByteStreamDNG>},
+    {kByteStreamDPX, &FragmentedContainerReader::Create<kByteStreamDPX>},
+    {kByteStreamPNG, &FragmentedContainerReader::Create<kByteStreamPNG>},
 };
 
 // Deletes the byte streams still in the list when the factory returns or throws.

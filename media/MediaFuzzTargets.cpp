@@ -7,58 +7,12 @@
 #include "media/AudioParser.h"
 #include "media/ByteStreamTypeDiscoverer.h"
 #include "media/MediaContainerFactory.h"
-#include "media/ReadOnlyMemoryByteStream.h"
+#include "media/MediaFuzzSupport.h"
 #include "media/VideoMediaStream.h"
 
 namespace KYV {
 
-namespace {
-
-constexpr bool kPartialReadPolicies[] = {false, true};
-
-template <typename Run>
-void SwallowFamily(Run run) {
-    try {
-        run();
-    } catch (const exception&) {
-    }
-}
-
-ReadOnlyMemoryByteStream* NewStream(const unsigned char* data, size_t size, bool partialReads) {
-    auto* stream = new ReadOnlyMemoryByteStream(std::vector<unsigned char>(data, data + size));
-    stream->SetPartialReadPolicy(partialReads);
-    return stream;
-}
-
-void Drain(IMediaStreamReader& reader) {
-    while (IMediaSample* sample = reader.GetNextSample()) {
-        // Touch the bytes the sample claims to hold.
-        volatile unsigned char sink = 0;
-        const unsigned char* bytes = sample->GetData();
-        for (unsigned int i = 0; bytes != nullptr && i < sample->GetDataSize(); i += 4096)
-            sink = sink ^ bytes[i];
-        delete sample;
-    }
-}
-
-Time Seconds(double seconds) {
-    Time time;
-    time.SetTotalSeconds(seconds);
-    return time;
-}
-
-// Reads a stream, then positions it at its middle, past its end and at its start, reading after each.
-void Exercise(IMediaStreamReader& reader, double durationSeconds) {
-    SwallowFamily([&] { Drain(reader); });
-    for (double at : {durationSeconds / 2, durationSeconds * 4 + 1, 0.0}) {
-        SwallowFamily([&] {
-            reader.SetPosition(Seconds(at));
-            Drain(reader);
-        });
-    }
-}
-
-}  // namespace
+using namespace fuzzsupport;
 
 int FuzzLegacyHwoStream(const unsigned char* data, size_t size) {
     for (bool partialReads : kPartialReadPolicies) {
@@ -148,6 +102,8 @@ const MediaFuzzTarget kMediaFuzzTargets[] = {
     {"wave", &FuzzWaveParser},
     {"codec_private_data", &FuzzCodecPrivateData},
     {"discovery", &FuzzFileTypeDiscovery},
+    {"xml_header", &FuzzContainerXMLHeader},
+    {"image_sequence", &FuzzImageSequence},
 };
 const size_t kMediaFuzzTargetCount = sizeof kMediaFuzzTargets / sizeof kMediaFuzzTargets[0];
 

@@ -1,7 +1,7 @@
 // Fuzz targets of the media layer: each runs one parser over the input bytes and swallows the
-// errors of the exception family. Anything else (a crash, another exception, a hang, an
-// allocation beyond the input's size) is a finding. Each input runs twice, once over a stream
-// that throws on a short read and once over one that returns the short count.
+// errors of the exception family (and the system's bare texts). Anything else (a crash, another
+// exception, a hang, an allocation beyond the input's size) is a finding. Each input runs twice,
+// once over a stream that throws on a short read and once over one that returns the short count.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,13 @@ int FuzzWaveParser(const unsigned char* data, size_t size);
 int FuzzCodecPrivateData(const unsigned char* data, size_t size);
 // File-type discovery; the position must come back where it was.
 int FuzzFileTypeDiscovery(const unsigned char* data, size_t size);
+// The XML container header: the bytes as a header file are read, their streams written into a
+// new header, and that read back. Bare texts of bad numbers are swallowed too.
+int FuzzContainerXMLHeader(const unsigned char* data, size_t size);
+// Image sequences: the bytes are the first file of a numbered sequence (beside three small
+// frames that a header's relative pattern may name), opened through the container factory and
+// read; then every still-image probe and the DNG reading of the file.
+int FuzzImageSequence(const unsigned char* data, size_t size);
 
 struct MediaFuzzTarget {
     const char* name;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -7,17 +8,26 @@
 #include "media/MediaFuzzTargets.h"
 #include "media/MediaMemory.h"
 #include "media/VelomaCodecPrivateData.h"
+#include <png.h>
+
+#include "media/ContainerXMLHeader.h"
+#include "support/HeaderText.h"
 #include "support/HwoWriter.h"
+#include "support/ImageFiles.h"
 #include "support/WaveWriter.h"
+#include "tests/common/support/kyv_io_test_support.h"
 
 using namespace KYV;
 using mediatest::Bytes;
 
 namespace {
 
-// Truncated at every length, one bit flipped at every byte, every offset overwritten with sizes a
-// file might claim, and a fixed series of random multi-byte mutations.
-std::vector<Bytes> Damaged(const Bytes& seed) {
+enum class Seed { kBinary, kText };
+
+// Truncated at every length, one bit flipped at every byte, sizes a file might claim (a binary
+// seed: 32-bit values at every offset; a text seed: huge numbers in place of every run of
+// digits), and a fixed series of random multi-byte mutations.
+std::vector<Bytes> Damaged(const Bytes& seed, Seed kind) {
     std::vector<Bytes> inputs;
     for (size_t length = 0; length < seed.size(); ++length)
         inputs.emplace_back(seed.begin(), seed.begin() + length);
@@ -27,9 +37,21 @@ std::vector<Bytes> Damaged(const Bytes& seed) {
         inputs.push_back(flipped);
     }
     for (uint32_t huge : {0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFF0u, 0u, 1u}) {
-        for (size_t i = 0; i + 4 <= seed.size(); ++i) {
+        for (size_t i = 0; kind == Seed::kBinary && i + 4 <= seed.size(); ++i) {
             Bytes patched = seed;
             mediatest::PutLE32(patched, i, huge);
+            inputs.push_back(patched);
+        }
+    }
+    const auto isDigit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+    for (size_t start = 0; kind == Seed::kText && start < seed.size(); ++start) {
+        if (!isDigit(seed[start]) || (start > 0 && isDigit(seed[start - 1]))) continue;
+        size_t end = start;
+        while (end < seed.size() && isDigit(seed[end])) ++end;
+        for (const char* huge : {"4294967295", "2147483648", "-2147483648", "18446744073709551616", "0"}) {
+            Bytes patched(seed.begin(), seed.begin() + start);
+            patched.insert(patched.end(), huge, huge + std::strlen(huge));
+            patched.insert(patched.end(), seed.begin() + end, seed.end());
             inputs.push_back(patched);
         }
     }
@@ -47,13 +69,15 @@ std::vector<Bytes> Damaged(const Bytes& seed) {
 
 // Runs the target over every damaged form of the seed: it returns (no crash, nothing but the
 // family escapes, no hang) and never allocates more than the input holds.
-void Survives(int (*target)(const unsigned char*, size_t), const Bytes& seed) {
+// slack: what a parser may allocate beyond the input whatever the input says (the WAVE format
+// record; libpng's own structures).
+void Survives(int (*target)(const unsigned char*, size_t), const Bytes& seed,
+              size_t slack = sizeof(WAVEFORMATEX), Seed kind = Seed::kBinary) {
     EXPECT_EQ(target(seed.data(), seed.size()), 0);
-    for (const Bytes& input : Damaged(seed)) {
+    for (const Bytes& input : Damaged(seed, kind)) {
         ResetLargestMediaAllocation();
         ASSERT_EQ(target(input.data(), input.size()), 0);
-        ASSERT_LE(LargestMediaAllocation(), input.size() + sizeof(WAVEFORMATEX))
-            << "input of " << input.size();
+        ASSERT_LE(LargestMediaAllocation(), input.size() + slack) << "input of " << input.size();
     }
 }
 
@@ -78,10 +102,11 @@ Bytes WaveSeed() {
 }  // namespace
 
 TEST(MediaFuzzTargets, AreListedForTheDriver) {
-    ASSERT_EQ(kMediaFuzzTargetCount, 4u);
+    ASSERT_EQ(kMediaFuzzTargetCount, 6u);
     std::vector<std::string> names;
     for (size_t i = 0; i < kMediaFuzzTargetCount; ++i) names.push_back(kMediaFuzzTargets[i].name);
-    EXPECT_EQ(names, (std::vector<std::string>{"hwo", "wave", "codec_private_data", "discovery"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"hwo", "wave", "codec_private_data", "discovery", "xml_header",
+                                               "image_sequence"}));
 }
 
 TEST(MediaFuzzTargets, LegacyStreamSurvivesDamage) { Survives(&FuzzLegacyHwoStream, HwoSeed()); }
@@ -103,4 +128,89 @@ TEST(MediaFuzzTargets, CodecPrivateDataSurvivesDamage) {
 TEST(MediaFuzzTargets, DiscoverySurvivesDamage) {
     Survives(&FuzzFileTypeDiscovery, HwoSeed());
     Survives(&FuzzFileTypeDiscovery, WaveSeed());
+}
+
+namespace {
+
+// libpng's read structure (about 1.3 KiB), which the PNG probe allocates through the media
+// allocator; nothing of an image sequence's own may pass the input.
+constexpr size_t kLibrarySlack = 4 * 1024;
+
+// A compact header of one fractal stream, whose record takes the element form.
+Bytes FractalHeaderSeed() {
+    const std::string xml = mediatest::HeaderXml({mediatest::StreamText().Set(
+        "CodecPrivateData", mediatest::RecordXml("2", {{"PixelDepth", "24"},
+                                                       {"MaxBlockW", "16"},
+                                                       {"MinBlockW", "4"},
+                                                       {"ZoomEncodedFlag", "1"},
+                                                       {"Zoom", "4"},
+                                                       {"ZoomDefaultScale", "1"},
+                                                       {"EncodeMethod", "1"},
+                                                       {"VidovudBrinaryStreamVersion", "1"},
+                                                       {"Reserved1", "0"},
+                                                       {"Reserved2", "0"}}))});
+    return Bytes(xml.begin(), xml.end());
+}
+
+// A WAVE stream with Base64 data, whose files are the target's own numbered files, and a video
+// stream over the target's frames.
+Bytes SequenceHeaderSeed() {
+    const std::string xml =
+        mediatest::HeaderXml({mediatest::StreamText()
+                                  .Set("StreamId", "2")
+                                  .Set("MediaStreamType", "WAVE")
+                                  .Drop("FourCCCode")
+                                  .Drop("VideoStream")
+                                  .Set("FileNamePattern", "seq_%04d.img")
+                                  .Set("FirstFileIndex", "1")
+                                  .Set("CodecPrivateData", "AQACAESsAAAQsQIABAAQAA=="),
+                              mediatest::StreamText().Set("MediaStreamType", "RGB24").Drop("FourCCCode")});
+    return Bytes(xml.begin(), xml.end());
+}
+
+Bytes Written(void (*write)(const std::wstring&)) {
+    kyvtest::TempFolder folder;
+    const std::wstring path = folder.path(L"seed");
+    write(path);
+    return mediatest::ReadFile(path);
+}
+
+}  // namespace
+
+TEST(MediaFuzzTargets, XmlHeaderSurvivesDamage) {
+    Survives(&FuzzContainerXMLHeader, FractalHeaderSeed(), sizeof(WAVEFORMATEX), Seed::kText);
+    Survives(&FuzzContainerXMLHeader, SequenceHeaderSeed(), sizeof(WAVEFORMATEX), Seed::kText);
+}
+
+TEST(MediaFuzzTargets, ImageSequenceFromAHeaderSurvivesDamage) {
+    Survives(&FuzzImageSequence, SequenceHeaderSeed(), kLibrarySlack, Seed::kText);
+}
+
+TEST(MediaFuzzTargets, ImageSequenceFromABmpFileSurvivesDamage) {
+    Survives(&FuzzImageSequence, mediatest::BmpBytes(8, 2, 24), kLibrarySlack);
+}
+
+TEST(MediaFuzzTargets, ImageSequenceFromAPngFileSurvivesDamage) {
+    Survives(&FuzzImageSequence, Written([](const std::wstring& path) {
+        mediatest::WritePng(path, 4, 2, PNG_COLOR_TYPE_RGB, 8);
+    }),
+             kLibrarySlack);
+}
+
+TEST(MediaFuzzTargets, ImageSequenceFromATiffFileSurvivesDamage) {
+    Survives(&FuzzImageSequence,
+             Written([](const std::wstring& path) { mediatest::WriteTiff(path, 2, 2, 3, true); }),
+             kLibrarySlack);
+}
+
+TEST(MediaFuzzTargets, ImageSequenceFromDngFilesSurvivesDamage) {
+    Survives(&FuzzImageSequence, Written([](const std::wstring& path) {
+        mediatest::DngSpec spec;
+        spec.width = 4;
+        spec.height = 2;
+        spec.orientation = 6;
+        spec.defaultScale = std::vector<float>{1.5f, 1};
+        mediatest::WriteDng(path, spec);
+    }),
+             kLibrarySlack);
 }

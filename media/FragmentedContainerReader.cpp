@@ -1,0 +1,210 @@
+#include "media/FragmentedContainerReader.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "common/kyv_file_bytestream.h"
+#include "media/ContainerXMLHeader.h"
+#include "media/ContainerXMLHeaderNames.h"
+#include "media/MediaMemory.h"
+#include "media/MediaThrow.h"
+#include "media/StillImageProbes.h"
+
+namespace KYV {
+
+namespace {
+
+// The probe's stream of the first file, or null when the type has none.
+VideoMediaStream* ProbeFirstFile(KYVByteStreamType type, const string& firstFile) {
+    switch (type) {
+        case kByteStreamBMP:
+            return ContainerBmp().createVideoMediaStream(firstFile);
+        case kByteStreamTIFF:
+            // Discovery reports DNG files as TIFF: the DNG test tells them apart.
+            if (ContainerDng::IsContainerDngFile(firstFile))
+                return ContainerDng().createVideoMediaStream(firstFile);
+            if (ContainerTiff::IsContainerTiffFile(firstFile))
+                return ContainerTiff().createVideoMediaStream(firstFile);
+            return nullptr;
+        case kByteStreamDNG:
+            return ContainerDng().createVideoMediaStream(firstFile);
+        case kByteStreamDPX:
+            return ContainerDpx().createVideoMediaStream(firstFile);
+        case kByteStreamPNG:
+            return ContainerPNG().createVideoMediaStream(firstFile);
+        default:
+            return nullptr;
+    }
+}
+
+bool CanOpen(const string& name) {
+    FILE* file = _wfopen(name.c_str(), L"rb");
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+}
+
+}  // namespace
+
+FragmentedContainerReader::FragmentedContainerReader(const string& path, KYVByteStreamType type) {
+    try {
+        if (type == kByteStreamXMLHeader) {
+            SetUpFromHeader(path);
+        } else {
+            unsigned long long firstIndex = 0;
+            const string pattern = ExtractFilenamePattern(path, firstIndex);
+            SetUpNonXMLHeader(type, pattern, firstIndex);
+        }
+    } catch (...) {
+        Release();
+        throw;
+    }
+}
+
+FragmentedContainerReader::FragmentedContainerReader(const string& pattern, KYVByteStreamType type,
+                                                     unsigned long long firstIndex) {
+    try {
+        SetUpNonXMLHeader(type, pattern, firstIndex);
+    } catch (...) {
+        Release();
+        throw;
+    }
+}
+
+FragmentedContainerReader::~FragmentedContainerReader() { Release(); }
+
+void FragmentedContainerReader::Release() {
+    for (IMediaStream* stream : m_streams) delete stream;
+    m_streams = MediaStreamCollection();
+    std::free(m_readBuffer);
+    m_readBuffer = nullptr;
+    m_readBufferSize = 0;
+}
+
+void FragmentedContainerReader::SetUpFromHeader(const string& path) {
+    ContainerXMLHeader header;
+    header.Read(path);
+    // The header's streams are ours from here on, whatever fails next.
+    std::vector<std::unique_ptr<IMediaStream>> streams;
+    for (BaseMediaStream* stream : header.GetMediaStreams()) streams.emplace_back(stream);
+    if (header.GetContainerType() != XMLElementValue::ContainerType_fragmented)
+        media_throw<data_exception>(L"Invalid Fragmented header file", "FragmentedContainerReader", __LINE__);
+    // The header's own folder, so that its relative patterns name the same files however the
+    // player was started.
+    const string folder = FolderOfFile(path);
+    const std::vector<string>& patterns = header.GetFileNamePatterns();
+    const std::vector<unsigned long long>& firstIndices = header.GetFirstFileIndicies();
+    for (size_t i = 0; i < patterns.size() && i < streams.size(); ++i) {
+        const FileNamePattern pattern = FileNamePattern::FromFormat(patterns[i]).ResolvedAgainst(folder);
+        pattern.Name(firstIndices[i]);  // refuses a first name that cannot be formed
+        Append(streams[i].get(), pattern, firstIndices[i]);
+        streams[i].release();
+    }
+}
+
+void FragmentedContainerReader::SetUpNonXMLHeader(KYVByteStreamType type, const string& pattern,
+                                                  unsigned long long firstIndex) {
+    const FileNamePattern parsed = FileNamePattern::FromFormatOrName(pattern);
+    std::unique_ptr<IMediaStream> stream(ProbeFirstFile(type, parsed.Name(firstIndex)));
+    if (stream == nullptr) return;
+    Append(stream.get(), parsed, firstIndex);
+    stream.release();
+}
+
+void FragmentedContainerReader::Append(IMediaStream* stream, const FileNamePattern& pattern,
+                                       unsigned long long firstIndex) {
+    m_firstFileIndices.reserve(m_firstFileIndices.size() + 1);
+    m_positions.reserve(m_positions.size() + 1);
+    m_fileNamePatterns.reserve(m_fileNamePatterns.size() + 1);
+    m_streams.push_back(stream);
+    m_firstFileIndices.push_back(firstIndex);
+    m_positions.push_back(0);
+    m_fileNamePatterns.push_back(pattern);
+}
+
+string FragmentedContainerReader::GetFirstFilename(const string& pattern, unsigned long long number) {
+    return FileNamePattern::FromFormatOrName(pattern).Name(number);
+}
+
+string FragmentedContainerReader::ExtractFilenamePattern(const string& path, unsigned long long& firstIndex) {
+    return FileNamePattern::FromPath(path, firstIndex).Text();
+}
+
+IMediaStreamReader* FragmentedContainerReader::GetMediaStreamReader(IMediaStream& stream) {
+    return m_readers.Keep(std::make_unique<ContainerMediaStreamReader>(*this, stream));
+}
+
+size_t FragmentedContainerReader::FindMatchingStreamById(unsigned long long id) const {
+    for (size_t i = 0; i < m_streams.size(); ++i) {
+        if (m_streams[i] != nullptr && static_cast<unsigned long long>(m_streams[i]->GetId()) == id) return i;
+    }
+    media_throw<exception>(L"No matching stream found.", "FindMatchingStreamById", __LINE__);
+}
+
+bool FragmentedContainerReader::NextFileName(size_t index, string& name) const {
+    const unsigned long long first = m_firstFileIndices[index];
+    const unsigned long long position = m_positions[index];
+    if (!m_fileNamePatterns[index].HasNumber())
+        return position == 0 && m_fileNamePatterns[index].TryName(0, name);
+    if (position > ~0ull - first) return false;
+    return m_fileNamePatterns[index].TryName(first + position, name);
+}
+
+bool FragmentedContainerReader::IsEndOfStream(IMediaStream& stream) {
+    string name;
+    return !NextFileName(FindMatchingStreamById(stream.GetId()), name) || !CanOpen(name);
+}
+
+unsigned char* FragmentedContainerReader::ReadBuffer(size_t size) {
+    if (size > m_readBufferSize) {
+        std::free(m_readBuffer);
+        m_readBuffer = nullptr;
+        m_readBufferSize = 0;
+        m_readBuffer = static_cast<unsigned char*>(media_malloc(size));
+        if (m_readBuffer == nullptr)
+            media_throw<out_of_memory_exception>(L"Failed to allocate the read buffer", "GetNextSample",
+                                                 __LINE__);
+        m_readBufferSize = size;
+    }
+    return m_readBuffer;
+}
+
+IMediaSample* FragmentedContainerReader::GetNextSample(IMediaStream& stream) {
+    if (IsEndOfStream(stream)) return nullptr;
+    const size_t index = FindMatchingStreamById(stream.GetId());
+    string name;
+    NextFileName(index, name);
+    FileByteStream file(name, bytestream::mode_read);
+    file.SetPartialReadPolicy(true);
+    file.SetPosition(0, kSeekEnd);
+    const unsigned long long size = file.GetPosition();
+    if (size >= kMaxSampleFileSize)
+        media_throw<exception>(L"File is too big (not supported)", "GetNextSample", __LINE__);
+    file.SetPosition(0ull);
+    unsigned char* buffer = ReadBuffer(static_cast<size_t>(size));
+    const auto bytesRead = static_cast<unsigned int>(file.Read(buffer, size));
+
+    const unsigned long long position = m_positions[index];
+    const Time duration = m_streams[index]->GetSampleDuration();
+    Time timeStamp;
+    timeStamp.SetTotalSeconds(static_cast<double>(position) * duration.TotalSeconds());
+    auto* sample = new BaseMediaSample(timeStamp, duration, position + 1, position == 0, bytesRead, buffer,
+                                       kCopyModeCopied);
+    ++m_positions[index];
+    return sample;
+}
+
+void FragmentedContainerReader::SetPosition(IMediaStream& stream, Time time) {
+    const size_t index = FindMatchingStreamById(stream.GetId());
+    const double position = time.TotalSeconds() * m_streams[index]->GetNumberOfSamplesPerSecond().AsDouble();
+    // Saturated: a time beyond every file is simply the end.
+    if (!(position > 0))
+        m_positions[index] = 0;
+    else if (position >= 18446744073709551615.0)
+        m_positions[index] = ~0ull;
+    else
+        m_positions[index] = static_cast<unsigned long long>(position);
+}
+
+}  // namespace KYV

@@ -1,0 +1,80 @@
+// Image sequences: numbered files presented as a container of media streams, one file per sample.
+// The streams come from an XML container header or, for a numbered still image, from a probe of
+// the first file. Files are opened by name for one call at a time; none of the caller's byte
+// streams is kept. A sample is a file's whole content, neither parsed nor decoded.
+#pragma once
+
+#include <vector>
+
+#include "media/ByteStreamTypeDiscoverer.h"
+#include "media/FileNamePattern.h"
+#include "media/MediaContainer.h"
+
+namespace KYV {
+
+class FragmentedContainerReader : public IMediaContainerReader, public IContainerMediaStreamReader {
+public:
+    // Files of this size or more are refused as samples.
+    static constexpr unsigned long long kMaxSampleFileSize = 104857600;
+
+    // Type 5: the XML container header at path, whose container type must be "fragmented" and
+    // whose patterns are read relative to the header's own folder. Types 6 to 10: the numbered
+    // still image at path; the last run of digits in the path is the file number, and a path
+    // without digits is a one-sample sequence of that file.
+    FragmentedContainerReader(const string& path, KYVByteStreamType type);
+    // One still-image stream from a ready pattern ("%" written "%%", at most one conversion).
+    FragmentedContainerReader(const string& pattern, KYVByteStreamType type, unsigned long long firstIndex);
+    ~FragmentedContainerReader() override;
+    FragmentedContainerReader(const FragmentedContainerReader&) = delete;
+    FragmentedContainerReader& operator=(const FragmentedContainerReader&) = delete;
+
+    // The container factory's maker for types 5 to 10: the reader is made from the first byte
+    // stream's file name; the byte streams stay in the list.
+    template <KYVByteStreamType Type>
+    static IMediaContainerReader* Create(std::vector<IByteStream*>& byteStreams) {
+        return new FragmentedContainerReader(byteStreams[0]->GetFilename(), Type);
+    }
+
+    unsigned int GetNumberOfMediaStreams() override { return static_cast<unsigned int>(m_streams.size()); }
+    MediaStreamCollection& GetStreams() override { return m_streams; }
+    bool IsStillImage() override { return m_streams.HoldsStillImage(); }
+    // A new adapter bound to this reader and the stream; the reader keeps and deletes it.
+    IMediaStreamReader* GetMediaStreamReader(IMediaStream& stream) override;
+
+    // The stream's next file as a new sample, or null once the next file cannot be opened. A
+    // stream is matched to its entry by its id.
+    IMediaSample* GetNextSample(IMediaStream& stream) override;
+    // The next sample becomes the one at that time (rate x seconds, truncated); not limited.
+    void SetPosition(IMediaStream& stream, Time time) override;
+    // True when the stream's next file cannot be opened, or a one-file stream has been read.
+    bool IsEndOfStream(IMediaStream& stream);
+
+    // The first entry whose stream id is id; exception "No matching stream found." otherwise.
+    size_t FindMatchingStreamById(unsigned long long id) const;
+    // Appends one stream described by the probe of the type; a probe that yields no stream
+    // leaves no entry.
+    void SetUpNonXMLHeader(KYVByteStreamType type, const string& pattern, unsigned long long firstIndex);
+    // The name of file number in pattern (data_exception when it cannot be formed).
+    static string GetFirstFilename(const string& pattern, unsigned long long number);
+    // The pattern of a numbered path and its first file number.
+    static string ExtractFilenamePattern(const string& path, unsigned long long& firstIndex);
+
+private:
+    void SetUpFromHeader(const string& path);
+    void Append(IMediaStream* stream, const FileNamePattern& pattern, unsigned long long firstIndex);
+    // The name of the stream's next file; false when none can be formed.
+    bool NextFileName(size_t index, string& name) const;
+    // A buffer of at least size bytes, kept for later samples.
+    unsigned char* ReadBuffer(size_t size);
+    void Release();
+
+    MediaStreamCollection m_streams;  // owned
+    std::vector<unsigned long long> m_firstFileIndices;
+    std::vector<unsigned long long> m_positions;
+    std::vector<FileNamePattern> m_fileNamePatterns;
+    unsigned char* m_readBuffer = nullptr;  // from media_malloc
+    size_t m_readBufferSize = 0;
+    HandedOutAdapters<IMediaStreamReader> m_readers;
+};
+
+}  // namespace KYV

@@ -1,0 +1,68 @@
+// Helpers shared by the media fuzz targets: swallowing the expected failures, reading a stream
+// every way the player does, and a scratch folder for the targets that need files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/kyv_error.h"
+#include "common/kyv_string.h"
+#include "media/MediaContainer.h"
+#include "media/ReadOnlyMemoryByteStream.h"
+
+namespace KYV::fuzzsupport {
+
+inline constexpr bool kPartialReadPolicies[] = {false, true};
+
+template <typename Run>
+void SwallowFamily(Run run) {
+    try {
+        run();
+    } catch (const exception&) {
+    }
+}
+
+// The family and the bare texts some layers throw (a bad number's text, a formatting overflow).
+template <typename Run>
+void SwallowFailures(Run run) {
+    try {
+        run();
+    } catch (const exception&) {
+    } catch (const string&) {
+    } catch (const char*) {
+    }
+}
+
+ReadOnlyMemoryByteStream* NewStream(const unsigned char* data, size_t size, bool partialReads);
+
+// Reads at most maxSamples samples, touching the bytes each claims to hold.
+void Drain(IMediaStreamReader& reader, size_t maxSamples = SIZE_MAX);
+
+Time Seconds(double seconds);
+
+// Reads a stream, then positions it at its middle, past its end and at its start, reading after
+// each; failures of the family (and bare texts) are swallowed.
+void Exercise(IMediaStreamReader& reader, double durationSeconds, size_t maxSamples = SIZE_MAX);
+
+// A folder of the process under the temporary folder, made on first use and removed with its
+// files at exit. Creating a folder per input costs more than the target's work under Wine, so
+// the targets reuse it and overwrite their files: they are not re-entrant.
+class ScratchFolder {
+public:
+    static ScratchFolder& Get();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    string Path(const string& name) const { return m_path + L"\\" + name; }
+    // Writes the bytes as the named file and returns its path.
+    string Write(const string& name, const unsigned char* data, size_t size) const;
+    void Remove(const string& name) const;
+
+private:
+    ScratchFolder();
+
+    string m_path;
+};
+
+}  // namespace KYV::fuzzsupport

@@ -1,0 +1,33 @@
+// libtiff over a file opened by its wide name. The library's errors and warnings are kept here
+// instead of being printed, and no single allocation of the library may exceed the file's size
+// by more than its own bookkeeping.
+#pragma once
+
+#include <tiffio.h>
+
+#include "common/kyv_string.h"
+
+namespace KYV {
+
+class TiffFile {
+public:
+    // Opens for reading and reads the first directory; IsOpen tells whether that worked.
+    explicit TiffFile(const string& path);
+    ~TiffFile();
+    TiffFile(const TiffFile&) = delete;
+    TiffFile& operator=(const TiffFile&) = delete;
+
+    bool IsOpen() const { return m_tiff != nullptr; }
+    TIFF* get() const { return m_tiff; }
+    // The first error libtiff reported, or empty text.
+    string FirstError() const { return m_firstError; }
+
+private:
+    static int OnError(TIFF* tiff, void* self, const char* module, const char* format, va_list args);
+    static int OnWarning(TIFF* tiff, void* self, const char* module, const char* format, va_list args);
+
+    TIFF* m_tiff = nullptr;
+    string m_firstError;
+};
+
+}  // namespace KYV

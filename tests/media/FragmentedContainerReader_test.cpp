@@ -1,0 +1,374 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <png.h>
+
+#include <memory>
+
+#include "media/ContainerXMLHeader.h"
+#include "media/FragmentedContainerReader.h"
+#include "media/MediaMemory.h"
+#include "media/VideoMediaStream.h"
+#include "support/HeaderText.h"
+#include "support/ImageFiles.h"
+#include "support/MediaTestSupport.h"
+#include "tests/common/support/kyv_io_test_support.h"
+
+using namespace KYV;
+using mediatest::Bytes;
+using mediatest::ExpectFailure;
+using mediatest::HeaderXml;
+using mediatest::Seconds;
+using mediatest::StreamText;
+
+namespace {
+
+// Distinct bytes for file number n.
+Bytes Frame(int n) { return mediatest::Pattern(10 + n % 7, static_cast<unsigned>(n)); }
+
+// A BMP first file, then plain frames; each file named by the pattern (one %d-like conversion).
+std::wstring WriteBmpSequence(const std::wstring& folder, const wchar_t* format, int first, int count,
+                              Bytes* firstBytes = nullptr) {
+    std::wstring firstPath;
+    for (int n = first; n < first + count; ++n) {
+        wchar_t name[MAX_PATH];
+        swprintf(name, MAX_PATH, format, n);
+        const std::wstring path = folder + L"\\" + name;
+        const Bytes bytes = n == first ? mediatest::BmpBytes(4, 2, 24) : Frame(n);
+        EXPECT_TRUE(mediatest::WriteFile(path, bytes));
+        if (n == first) {
+            firstPath = path;
+            if (firstBytes != nullptr) *firstBytes = bytes;
+        }
+    }
+    return firstPath;
+}
+
+std::unique_ptr<IMediaSample> Next(FragmentedContainerReader& reader, IMediaStream& stream) {
+    return std::unique_ptr<IMediaSample>(reader.GetNextSample(stream));
+}
+
+Bytes Data(const IMediaSample& sample) {
+    return Bytes(sample.GetData(), sample.GetData() + sample.GetDataSize());
+}
+
+// Runs in another current folder and puts the old one back.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::wstring& folder) {
+        wchar_t old[MAX_PATH];
+        GetCurrentDirectoryW(MAX_PATH, old);
+        m_old = old;
+        SetCurrentDirectoryW(folder.c_str());
+    }
+    ~CurrentFolder() { SetCurrentDirectoryW(m_old.c_str()); }
+
+private:
+    std::wstring m_old;
+};
+
+}  // namespace
+
+TEST(FragmentedContainerReader, DerivesPatternsFromTheLastDigitRun) {
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* pattern;
+        unsigned long long first;
+        unsigned long long next;
+        const wchar_t* nextName;
+    };
+    const Case cases[] = {
+        {L"D:\\shots\\take7\\frame_0042.bmp", L"D:\\shots\\take7\\frame_%04d.bmp", 42, 43,
+         L"D:\\shots\\take7\\frame_0043.bmp"},
+        {L"D:\\seq2\\image.png", L"D:\\seq%01d\\image.png", 2, 3, L"D:\\seq3\\image.png"},
+        {L"D:\\seq\\img99.bmp", L"D:\\seq\\img%02d.bmp", 99, 100, L"D:\\seq\\img100.bmp"},
+        {L"D:\\seq\\img_0099.bmp", L"D:\\seq\\img_%04d.bmp", 99, 10000, L"D:\\seq\\img_10000.bmp"},
+        {L"D:\\seq\\frame007", L"D:\\seq\\frame%03d", 7, 8, L"D:\\seq\\frame008"},
+        {L"D:\\50%\\x_%d_01.png", L"D:\\50%%\\x_%%d_%02d.png", 1, 2, L"D:\\50%\\x_%d_02.png"},
+        {L"D:\\plain\\image.png", L"D:\\plain\\image.png", 0, 0, L"D:\\plain\\image.png"},
+        {L"D:\\seq\\f2147483647.png", L"D:\\seq\\f%010d.png", 2147483647, 2147483647,
+         L"D:\\seq\\f2147483647.png"},
+    };
+    for (const Case& c : cases) {
+        unsigned long long first = 99999;
+        EXPECT_EQ(FragmentedContainerReader::ExtractFilenamePattern(c.path, first), c.pattern);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(FragmentedContainerReader::GetFirstFilename(c.pattern, c.first), c.path);
+        EXPECT_EQ(FragmentedContainerReader::GetFirstFilename(c.pattern, c.next), c.nextName);
+    }
+    unsigned long long first = 0;
+    ExpectFailure<data_exception>(
+        [&] { FragmentedContainerReader::ExtractFilenamePattern(L"D:\\seq\\f2147483648.png", first); },
+        L"The file number 2147483648 in 'D:\\seq\\f2147483648.png' is beyond 2147483647");
+    // Beyond what a 32-bit conversion takes, no name can be formed.
+    ExpectFailure<data_exception>(
+        [] { FragmentedContainerReader::GetFirstFilename(L"f%04d.png", 2147483648ull); }, L"'f%04d.png'");
+}
+
+TEST(FragmentedContainerReader, ReadsOneSamplePerFileInOrder) {
+    kyvtest::TempFolder folder;
+    Bytes firstBytes;
+    const std::wstring first = WriteBmpSequence(folder.path(), L"img_%04d.bmp", 99, 3, &firstBytes);
+    ResetLargestMediaAllocation();
+    FragmentedContainerReader reader(first, kByteStreamBMP);
+    ASSERT_EQ(reader.GetNumberOfMediaStreams(), 1u);
+    IMediaStream& stream = *reader.GetStreams()[0];
+    EXPECT_NE(dynamic_cast<VideoMediaStream*>(&stream), nullptr);
+    EXPECT_EQ(stream.GetMediaStreamSubtype(), kSubtypeBMP24);
+    EXPECT_FALSE(reader.IsStillImage());  // the probe's stream declares 0 samples
+    const Bytes expected[] = {firstBytes, Frame(100), Frame(101)};
+    for (unsigned long long k = 0; k < 3; ++k) {
+        std::unique_ptr<IMediaSample> sample = Next(reader, stream);
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(Data(*sample), expected[k]);
+        EXPECT_EQ(sample->GetNumber(), k + 1);
+        EXPECT_EQ(sample->IsKeyFrame(), k == 0);
+        EXPECT_EQ(sample->GetDuration().TotalNanoseconds(), 41666667u);
+        EXPECT_EQ(sample->GetTimeStamp().TotalNanoseconds(), k * 41666667u);
+        EXPECT_EQ(sample->GetCopyMode(), kCopyModeCopied);
+    }
+    EXPECT_TRUE(reader.IsEndOfStream(stream));
+    EXPECT_EQ(Next(reader, stream), nullptr);
+    // The file after the last one appears: the stream goes on.
+    mediatest::WriteFile(folder.path(L"img_0102.bmp"), Frame(102));
+    std::unique_ptr<IMediaSample> late = Next(reader, stream);
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(Data(*late), Frame(102));
+    // The read buffer fits the files read, not 100 MiB.
+    EXPECT_LE(LargestMediaAllocation(), firstBytes.size());
+}
+
+TEST(FragmentedContainerReader, EndsAtTheFirstMissingFileAndPositionsByTime) {
+    kyvtest::TempFolder folder;
+    const std::wstring first = WriteBmpSequence(folder.path(), L"f_%04d.bmp", 10, 2);
+    mediatest::WriteFile(folder.path(L"f_0013.bmp"), Frame(13));
+    FragmentedContainerReader gap(first, kByteStreamBMP);
+    IMediaStream& gapStream = *gap.GetStreams()[0];
+    EXPECT_NE(Next(gap, gapStream), nullptr);
+    EXPECT_NE(Next(gap, gapStream), nullptr);
+    EXPECT_EQ(Next(gap, gapStream), nullptr);  // 0012 is missing; 0013 is never read
+
+    kyvtest::TempFolder long_;
+    const std::wstring start = WriteBmpSequence(long_.path(), L"s%03d.bmp", 5, 30);
+    FragmentedContainerReader reader(start, kByteStreamBMP);
+    IMediaStream& stream = *reader.GetStreams()[0];
+    reader.SetPosition(stream, Seconds(1.0));
+    std::unique_ptr<IMediaSample> sample = Next(reader, stream);
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(Data(*sample), Frame(29));
+    EXPECT_EQ(sample->GetNumber(), 25u);
+    EXPECT_FALSE(sample->IsKeyFrame());
+    EXPECT_EQ(sample->GetTimeStamp().TotalNanoseconds(), 1000000008u);
+    reader.SetPosition(stream, Seconds(0.99));
+    EXPECT_EQ(Next(reader, stream)->GetNumber(), 24u);
+    reader.SetPosition(stream, Seconds(100.0));
+    EXPECT_TRUE(reader.IsEndOfStream(stream));
+    reader.SetPosition(stream, Seconds(0));
+    EXPECT_TRUE(Next(reader, stream)->IsKeyFrame());
+    // Through the per-stream adapter, which the reader keeps.
+    IMediaStreamReader* adapter = reader.GetMediaStreamReader(stream);
+    EXPECT_EQ(&adapter->GetMediaStream(), &stream);
+    std::unique_ptr<IMediaSample> viaAdapter(adapter->GetNextSample());
+    ASSERT_NE(viaAdapter, nullptr);
+    EXPECT_EQ(viaAdapter->GetNumber(), 2u);
+}
+
+TEST(FragmentedContainerReader, APatternWithoutNumberIsOneSample) {
+    kyvtest::TempFolder folder;
+    const std::wstring path = folder.write(L"picture.bmp", mediatest::BmpBytes(3, 3, 24));
+    // What a path without digits gives: the path itself, its "%" escaped.
+    FragmentedContainerReader reader(EscapePercent(path), kByteStreamBMP, 0);
+    IMediaStream& stream = *reader.GetStreams()[0];
+    EXPECT_FALSE(reader.IsEndOfStream(stream));
+    EXPECT_NE(Next(reader, stream), nullptr);
+    EXPECT_TRUE(reader.IsEndOfStream(stream));
+    EXPECT_EQ(Next(reader, stream), nullptr);
+}
+
+TEST(FragmentedContainerReader, FileSizeLimit) {
+    kyvtest::TempFolder folder;
+    const std::wstring first = WriteBmpSequence(folder.path(), L"big_%d.bmp", 1, 1);
+    ASSERT_TRUE(mediatest::MakeFileOfSize(folder.path(L"big_2.bmp"), 104857599));
+    ASSERT_TRUE(mediatest::MakeFileOfSize(folder.path(L"big_3.bmp"), 104857600));
+    FragmentedContainerReader reader(first, kByteStreamBMP);
+    IMediaStream& stream = *reader.GetStreams()[0];
+    EXPECT_NE(Next(reader, stream), nullptr);
+    std::unique_ptr<IMediaSample> largest = Next(reader, stream);
+    ASSERT_NE(largest, nullptr);
+    EXPECT_EQ(largest->GetDataSize(), 104857599u);
+    largest.reset();
+    for (int attempt = 0; attempt < 2; ++attempt)  // the position does not advance
+        ExpectFailure<KYV::exception>([&] { Next(reader, stream); }, L"File is too big (not supported)",
+                                      "GetNextSample");
+}
+
+TEST(FragmentedContainerReader, StillImageKindsUseTheirProbes) {
+    kyvtest::TempFolder folder;
+    const std::wstring png = folder.path(L"p_01.png");
+    mediatest::WritePng(png, 6, 5, PNG_COLOR_TYPE_RGB, 8);
+    FragmentedContainerReader pngReader(png, kByteStreamPNG);
+    EXPECT_EQ(pngReader.GetStreams()[0]->GetMediaStreamSubtype(), kSubtypePNG24);
+
+    const std::wstring dng = folder.path(L"d_01.dng");
+    mediatest::WriteDng(dng, mediatest::DngSpec());
+    for (KYVByteStreamType type : {kByteStreamTIFF, kByteStreamDNG}) {
+        FragmentedContainerReader reader(dng, type);  // discovery calls a DNG file TIFF
+        EXPECT_EQ(reader.GetStreams()[0]->GetMediaStreamSubtype(), kSubtypeDNG24);
+    }
+    const std::wstring tif = folder.path(L"t_01.tif");
+    mediatest::WriteTiff(tif, 3, 3, 4, true);
+    FragmentedContainerReader tiffReader(tif, kByteStreamTIFF);
+    EXPECT_EQ(tiffReader.GetStreams()[0]->GetMediaStreamSubtype(), kSubtypeTIFF32);
+
+    // Neither test accepts it, and DPX has no probe: readers without a stream.
+    const std::wstring notTiff = folder.write(L"n_01.tif", Bytes{'I', 'I', 42, 0, 0xFF, 0xFF, 0xFF, 0x7F});
+    const std::wstring dpx = folder.write(L"x_01.dpx", Bytes(200, 'S'));
+    for (const auto& [path, type] : {std::pair{notTiff, kByteStreamTIFF}, std::pair{dpx, kByteStreamDPX}}) {
+        FragmentedContainerReader reader(path, type);
+        EXPECT_EQ(reader.GetNumberOfMediaStreams(), 0u);
+        EXPECT_FALSE(reader.IsStillImage());
+        VideoMediaStream other(1, kSubtypeBMP24, 0, Ratio<unsigned int>(24, 1), 1, 1, 1, 1, 0, 0, 1, 1,
+                               kVideoInterlaceModeProgressive, {}, 0);
+        ExpectFailure<KYV::exception>([&] { reader.GetNextSample(other); }, L"No matching stream found.",
+                                      "FindMatchingStreamById");
+    }
+    // A probe's refusal is the reader's.
+    const std::wstring grey = folder.path(L"g_01.png");
+    mediatest::WritePng(grey, 2, 2, PNG_COLOR_TYPE_GRAY, 8);
+    EXPECT_THROW(FragmentedContainerReader(grey, kByteStreamPNG), data_exception);
+}
+
+TEST(FragmentedContainerReader, PercentSignsAndNonAsciiFoldersOpenTheRightFiles) {
+    kyvtest::TempFolder folder;
+    const std::wstring dir = folder.folder(L"100%d_%s_\u039a\u03b1\u03c1\u03ad");
+    const std::wstring first = WriteBmpSequence(dir, L"\u00e9t\u00e9_%02d.bmp", 1, 3);
+    FragmentedContainerReader reader(first, kByteStreamBMP);
+    IMediaStream& stream = *reader.GetStreams()[0];
+    int samples = 0;
+    while (std::unique_ptr<IMediaSample> sample = Next(reader, stream)) {
+        if (samples > 0) {
+            EXPECT_EQ(Data(*sample), Frame(samples + 1));
+        }
+        ++samples;
+    }
+    EXPECT_EQ(samples, 3);
+}
+
+TEST(FragmentedContainerReader, HeaderStreamsAdvanceApartAndFindFramesFromAnyFolder) {
+    kyvtest::TempFolder folder;
+    const std::wstring frames = folder.folder(L"frames");
+    for (int n = 0; n < 3; ++n)
+        mediatest::WriteFile(frames + L"\\v_" + std::to_wstring(n) + L".kyv", Frame(n));
+    for (int n = 7; n < 9; ++n)
+        mediatest::WriteFile(folder.path(L"a_000" + std::to_wstring(n) + L".wav"), Frame(50 + n));
+    const std::string xml = HeaderXml(
+        {StreamText().Set("FileNamePattern", "frames\\v_%I64u.kyv"), StreamText()
+                                                                         .Set("StreamId", "2")
+                                                                         .Set("MediaStreamType", "WAVE")
+                                                                         .Drop("FourCCCode")
+                                                                         .Drop("VideoStream")
+                                                                         .Set("FileNamePattern", "a_%04u.wav")
+                                                                         .Set("FirstFileIndex", "7")});
+    folder.write(L"seq.xml", xml);
+    kyvtest::TempFolder elsewhere;
+    CurrentFolder current(elsewhere.path());
+    FragmentedContainerReader reader(folder.path(L"seq.xml"), kByteStreamXMLHeader);
+    ASSERT_EQ(reader.GetNumberOfMediaStreams(), 2u);
+    IMediaStream& video = *reader.GetStreams()[0];
+    IMediaStream& audio = *reader.GetStreams()[1];
+    EXPECT_EQ(Data(*Next(reader, audio)), Frame(57));
+    EXPECT_EQ(Data(*Next(reader, audio)), Frame(58));
+    EXPECT_EQ(Next(reader, audio), nullptr);
+    for (int n = 0; n < 3; ++n) {
+        std::unique_ptr<IMediaSample> sample = Next(reader, video);
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(Data(*sample), Frame(n));
+        EXPECT_EQ(sample->GetDuration().TotalNanoseconds(), 40000000u);
+    }
+    EXPECT_EQ(Next(reader, video), nullptr);
+    EXPECT_EQ(reader.FindMatchingStreamById(2), 1u);
+    ExpectFailure<KYV::exception>([&] { reader.FindMatchingStreamById(3); }, L"No matching stream found.");
+
+    // A header named by a relative path from the folder it was opened in.
+    kyvtest::TempFolder another;
+    CurrentFolder inHeaderFolder(folder.path());
+    FragmentedContainerReader relative(L"seq.xml", kByteStreamXMLHeader);
+    CurrentFolder away(another.path());
+    EXPECT_EQ(Data(*Next(relative, *relative.GetStreams()[0])), Frame(0));
+}
+
+TEST(FragmentedContainerReader, RefusesHeadersItCannotRead) {
+    kyvtest::TempFolder folder;
+    struct Case {
+        std::string xml;
+        const wchar_t* message;
+    };
+    const Case refused[] = {
+        {HeaderXml({StreamText()}, "normal"), L"Invalid Fragmented header file"},
+        {HeaderXml({StreamText()}, "fixed"), L"Invalid Fragmented header file"},
+        {"not xml at all", L"Invalid Fragmented header file"},
+        {HeaderXml({StreamText().Set("FileNamePattern", "frame_%s.kyv")}), L"'frame_%s.kyv'"},
+        {HeaderXml({StreamText().Set("FileNamePattern", "frame_%n.kyv")}), L"'frame_%n.kyv'"},
+        {HeaderXml({StreamText().Set("FileNamePattern", "f_%d_%d.kyv")}), L"'f_%d_%d.kyv'"},
+        {HeaderXml({StreamText().Set("FileNamePattern", "frame.kyv")}), L"'frame.kyv'"},
+        {HeaderXml({StreamText().Set("FileNamePattern", "f_%d.kyv").Set("FirstFileIndex", "-1")}),
+         L"f_%d.kyv'"},
+    };
+    for (const Case& c : refused) {
+        const std::wstring path = folder.write(L"h.xml", c.xml);
+        ExpectFailure<data_exception>([&] { FragmentedContainerReader(path, kByteStreamXMLHeader); },
+                                      c.message);
+    }
+    const std::wstring bad = folder.write(L"b.xml", HeaderXml({StreamText().Set("StreamId", "01")}));
+    EXPECT_THROW(FragmentedContainerReader(bad, kByteStreamXMLHeader), KYV::string);
+    EXPECT_THROW(FragmentedContainerReader(folder.path(L"missing.xml"), kByteStreamXMLHeader),
+                 data_exception);
+}
+
+TEST(FragmentedContainerReader, HeaderPatternsAcceptTheIntegerConversions) {
+    kyvtest::TempFolder folder;
+    struct Case {
+        const char* pattern;
+        const wchar_t* file;
+    };
+    const Case cases[] = {{"p_%d.kyv", L"p_12.kyv"},
+                          {"p_%05u.kyv", L"p_00012.kyv"},
+                          {"p_%I64u.kyv", L"p_12.kyv"},
+                          {"p_%llu.kyv", L"p_12.kyv"},
+                          {"100%%_%3d.kyv", L"100%_ 12.kyv"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        mediatest::WriteFile(folder.path(c.file), Frame(12));
+        const std::wstring path = folder.write(
+            L"h.xml",
+            HeaderXml({StreamText().Set("FileNamePattern", c.pattern).Set("FirstFileIndex", "12")}));
+        FragmentedContainerReader reader(path, kByteStreamXMLHeader);
+        std::unique_ptr<IMediaSample> sample = Next(reader, *reader.GetStreams()[0]);
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(Data(*sample), Frame(12));
+        DeleteFileW(folder.path(c.file).c_str());
+    }
+}
+
+TEST(FragmentedContainerReader, WrittenHeaderOpensItsFractalFrames) {
+    kyvtest::TempFolder folder;
+    Bytes record;
+    delete VelomaCodecPrivateDataFactory::CreateDefaultVelomaCodecPrivateData(record, 24, 16, 4, 1, 4, 1, 1,
+                                                                              1, 0, 0);
+    VELOMAVideoMediaStream stream(1, kSubtypeFourCC, 2, Ratio<unsigned int>(25, 1), 64, 48, 64, 48, 0, 0, 1,
+                                  1, kVideoInterlaceModeProgressive, record, KYV2_Payload_FOURCC_CODE);
+    const std::wstring path = folder.path(L"fractal.xml");
+    ContainerXMLHeader header(L"fragmented", path, {L"fr_%04I64u.kyv"}, {1});
+    header.AddMediaStream(stream);
+    ASSERT_TRUE(header.Write(path));
+    mediatest::WriteFile(folder.path(L"fr_0001.kyv"), Frame(1));
+    mediatest::WriteFile(folder.path(L"fr_0002.kyv"), Frame(2));
+    FragmentedContainerReader reader(path, kByteStreamXMLHeader);
+    auto* fractal = dynamic_cast<VELOMAVideoMediaStream*>(reader.GetStreams()[0]);
+    ASSERT_NE(fractal, nullptr);
+    EXPECT_EQ(fractal->GetCodecPrivateData(), record);
+    EXPECT_EQ(Data(*Next(reader, *fractal)), Frame(1));
+    EXPECT_EQ(Data(*Next(reader, *fractal)), Frame(2));
+    EXPECT_EQ(Next(reader, *fractal), nullptr);
+}
