@@ -101,6 +101,15 @@ TEST(FragmentedContainerReader, DerivesPatternsFromTheLastDigitRun) {
     ExpectFailure<data_exception>(
         [&] { FragmentedContainerReader::ExtractFilenamePattern(L"D:\\seq\\f2147483648.png", first); },
         L"The file number 2147483648 in 'D:\\seq\\f2147483648.png' is beyond 2147483647");
+    // A name longer than the system's formatting takes is refused, not cut.
+    const std::wstring longPattern = L"D:\\" + std::wstring(2040, L'a') + L"_%04d.png";
+    EXPECT_EQ(FragmentedContainerReader::GetFirstFilename(longPattern.substr(0, 2000) + L"%d", 7).size(),
+              2001u);
+    ExpectFailure<data_exception>([&] { FragmentedContainerReader::GetFirstFilename(longPattern, 1); },
+                                  L"characters with '" + longPattern + L"'");
+    ExpectFailure<data_exception>(
+        [&] { FragmentedContainerReader(L"C:\\" + std::wstring(2050, L'b') + L"_1.bmp", kByteStreamBMP); },
+        L"_%01d.bmp'");
     // Beyond what a 32-bit conversion takes, no name can be formed.
     ExpectFailure<data_exception>(
         [] { FragmentedContainerReader::GetFirstFilename(L"f%04d.png", 2147483648ull); }, L"'f%04d.png'");
