@@ -15,7 +15,6 @@
 #include "support/HwoWriter.h"
 #include "support/ImageFiles.h"
 #include "support/WaveWriter.h"
-#include "tests/common/support/kyv_io_test_support.h"
 
 using namespace KYV;
 using mediatest::Bytes;
@@ -136,54 +135,19 @@ namespace {
 // allocator; nothing of an image sequence's own may pass the input.
 constexpr size_t kLibrarySlack = 4 * 1024;
 
-// A compact header of one fractal stream, whose record takes the element form.
-Bytes FractalHeaderSeed() {
-    const std::string xml = mediatest::HeaderXml({mediatest::StreamText().Set(
-        "CodecPrivateData", mediatest::RecordXml("2", {{"PixelDepth", "24"},
-                                                       {"MaxBlockW", "16"},
-                                                       {"MinBlockW", "4"},
-                                                       {"ZoomEncodedFlag", "1"},
-                                                       {"Zoom", "4"},
-                                                       {"ZoomDefaultScale", "1"},
-                                                       {"EncodeMethod", "1"},
-                                                       {"VidovudBrinaryStreamVersion", "1"},
-                                                       {"Reserved1", "0"},
-                                                       {"Reserved2", "0"}}))});
-    return Bytes(xml.begin(), xml.end());
-}
-
-// A WAVE stream with Base64 data, whose files are the target's own numbered files, and a video
-// stream over the target's frames.
-Bytes SequenceHeaderSeed() {
-    const std::string xml =
-        mediatest::HeaderXml({mediatest::StreamText()
-                                  .Set("StreamId", "2")
-                                  .Set("MediaStreamType", "WAVE")
-                                  .Drop("FourCCCode")
-                                  .Drop("VideoStream")
-                                  .Set("FileNamePattern", "seq_%04d.img")
-                                  .Set("FirstFileIndex", "1")
-                                  .Set("CodecPrivateData", "AQACAESsAAAQsQIABAAQAA=="),
-                              mediatest::StreamText().Set("MediaStreamType", "RGB24").Drop("FourCCCode")});
-    return Bytes(xml.begin(), xml.end());
-}
-
-Bytes Written(void (*write)(const std::wstring&)) {
-    kyvtest::TempFolder folder;
-    const std::wstring path = folder.path(L"seed");
-    write(path);
-    return mediatest::ReadFile(path);
-}
+Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 }  // namespace
 
 TEST(MediaFuzzTargets, XmlHeaderSurvivesDamage) {
-    Survives(&FuzzContainerXMLHeader, FractalHeaderSeed(), sizeof(WAVEFORMATEX), Seed::kText);
-    Survives(&FuzzContainerXMLHeader, SequenceHeaderSeed(), sizeof(WAVEFORMATEX), Seed::kText);
+    Survives(&FuzzContainerXMLHeader, AsBytes(mediatest::FractalHeaderXml()), sizeof(WAVEFORMATEX),
+             Seed::kText);
+    Survives(&FuzzContainerXMLHeader, AsBytes(mediatest::SequenceHeaderXml()), sizeof(WAVEFORMATEX),
+             Seed::kText);
 }
 
 TEST(MediaFuzzTargets, ImageSequenceFromAHeaderSurvivesDamage) {
-    Survives(&FuzzImageSequence, SequenceHeaderSeed(), kLibrarySlack, Seed::kText);
+    Survives(&FuzzImageSequence, AsBytes(mediatest::SequenceHeaderXml()), kLibrarySlack, Seed::kText);
 }
 
 TEST(MediaFuzzTargets, ImageSequenceFromABmpFileSurvivesDamage) {
@@ -191,26 +155,18 @@ TEST(MediaFuzzTargets, ImageSequenceFromABmpFileSurvivesDamage) {
 }
 
 TEST(MediaFuzzTargets, ImageSequenceFromAPngFileSurvivesDamage) {
-    Survives(&FuzzImageSequence, Written([](const std::wstring& path) {
-        mediatest::WritePng(path, 4, 2, PNG_COLOR_TYPE_RGB, 8);
-    }),
-             kLibrarySlack);
+    Survives(&FuzzImageSequence, mediatest::PngBytes(4, 2, PNG_COLOR_TYPE_RGB, 8), kLibrarySlack);
 }
 
 TEST(MediaFuzzTargets, ImageSequenceFromATiffFileSurvivesDamage) {
-    Survives(&FuzzImageSequence,
-             Written([](const std::wstring& path) { mediatest::WriteTiff(path, 2, 2, 3, true); }),
-             kLibrarySlack);
+    Survives(&FuzzImageSequence, mediatest::TiffBytes(2, 2, 3, true), kLibrarySlack);
 }
 
 TEST(MediaFuzzTargets, ImageSequenceFromDngFilesSurvivesDamage) {
-    Survives(&FuzzImageSequence, Written([](const std::wstring& path) {
-        mediatest::DngSpec spec;
-        spec.width = 4;
-        spec.height = 2;
-        spec.orientation = 6;
-        spec.defaultScale = std::vector<float>{1.5f, 1};
-        mediatest::WriteDng(path, spec);
-    }),
-             kLibrarySlack);
+    mediatest::DngSpec spec;
+    spec.width = 4;
+    spec.height = 2;
+    spec.orientation = 6;
+    spec.defaultScale = std::vector<float>{1.5f, 1};
+    Survives(&FuzzImageSequence, mediatest::DngBytes(spec), kLibrarySlack);
 }

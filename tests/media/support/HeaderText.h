@@ -34,4 +34,10 @@ std::string RecordXml(const std::string& version,
 std::string HeaderXml(const std::vector<StreamText>& streams,
                       const std::string& containerType = "fragmented");
 
+// Seeds of the fuzz targets. One fractal stream whose record takes the element form:
+std::string FractalHeaderXml();
+// A WAVE stream with Base64 data whose files are "seq_0001.img" on, beside a video stream over
+// "frame_0000.kyv" on (the files of the image-sequence fuzz target).
+std::string SequenceHeaderXml();
+
 }  // namespace mediatest

@@ -42,7 +42,35 @@ void WriteZeroRows(TIFF* tiff, uint32_t width, uint32_t height, uint16_t samples
         throw std::runtime_error("libtiff cannot write the fixture's pixels");
 }
 
+// Runs the writer on a scratch file and returns what it wrote.
+template <class Write>
+Bytes WrittenBytes(Write write) {
+    static unsigned counter = 0;
+    wchar_t folder[MAX_PATH + 1];
+    GetTempPathW(MAX_PATH + 1, folder);
+    const std::wstring path = std::wstring(folder) + L"kyv_image_fixture_" +
+                              std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(counter++);
+    write(path);
+    Bytes bytes = ReadFile(path);
+    DeleteFileW(path.c_str());
+    return bytes;
+}
+
 }  // namespace
+
+Bytes PngBytes(uint32_t width, uint32_t height, int colorType, int bitDepth) {
+    return WrittenBytes(
+        [&](const std::wstring& path) { WritePng(path, width, height, colorType, bitDepth); });
+}
+
+Bytes TiffBytes(uint32_t width, uint32_t height, uint16_t samplesPerPixel, bool bigEndian) {
+    return WrittenBytes(
+        [&](const std::wstring& path) { WriteTiff(path, width, height, samplesPerPixel, bigEndian); });
+}
+
+Bytes DngBytes(const DngSpec& spec) {
+    return WrittenBytes([&](const std::wstring& path) { WriteDng(path, spec); });
+}
 
 Bytes BmpBytes(int32_t width, int32_t height, uint16_t bitsPerPixel) {
     const uint32_t rows = static_cast<uint32_t>(height < 0 ? -height : height);

@@ -50,6 +50,11 @@ struct TiffEntry {
 // Header, one directory of the entries (sorted by the caller) and pixel bytes after it.
 Bytes HandMadeTiff(const std::vector<TiffEntry>& entries, size_t pixelBytes);
 
+// The bytes of such files, written to a scratch file of the temporary folder and read back.
+Bytes PngBytes(uint32_t width, uint32_t height, int colorType, int bitDepth);
+Bytes TiffBytes(uint32_t width, uint32_t height, uint16_t samplesPerPixel, bool bigEndian);
+Bytes DngBytes(const DngSpec& spec);
+
 // Writes the bytes under the wide name; false when the file cannot be made.
 bool WriteFile(const std::wstring& path, const Bytes& bytes);
 Bytes ReadFile(const std::wstring& path);
