@@ -15,6 +15,8 @@
 
 namespace MKV {
 
+class ElementWriteContext;
+class MKV_ContainerMultiplexer;
 class MkvCluster;
 
 // The locations (relative to the segment start) of one kind of level-1 element, in the order
@@ -119,13 +121,39 @@ public:
     MkvClusters(const MkvClusters&) = delete;
     MkvClusters& operator=(const MkvClusters&) = delete;
 
+    // Writing (mkv/ZUNK_VELOMA_KYV_MKV_MkvClustersWrite.cpp). Queues one frame (a copy of its
+    // bytes) and writes a Cluster when more than MaxClusterSizeWrite bytes are queued or the frame
+    // lies more than 10 s after the cluster start. A duration above 32767 ms is refused.
+    void AddFrame(MKV_ContainerMultiplexer* mux, unsigned long long trackNumber, unsigned long long timeCode,
+                  unsigned long long duration, bool keyFrame, const std::vector<unsigned char>& bytes);
+    // One Cluster from the queue: every block when final, else those that end by the start of the
+    // next cluster (the last queued key frame of the primary track).
+    void WriteElementCluster(MKV_ContainerMultiplexer* mux, bool final);
+    // The last Cluster, with every block still queued.
+    void Flush(MKV_ContainerMultiplexer* mux);
+    // The Seek entry of the first Cluster: UNKNOWN_VALUE writes it with a placeholder,
+    // DETERMINE_VALUE patches it (a Void when no Cluster was written), any other value patches it
+    // with that value.
+    void WritePositionInSeekHead(ElementWriteContext* mux, unsigned long long position);
+    unsigned long long ElementSeekSize(ElementWriteContext* mux);
+    const std::vector<OutputBlock>& QueuedBlocks() const { return m_queuedBlocks; }
+    unsigned long long ClusterStartTimeCode() const { return m_clusterStartTimeCode; }
+    unsigned long long FirstClusterPosition() const { return m_firstClusterPosition; }
+
 private:
+    // Writes the blocks not held back as one Cluster with that ClusterTimecode, adds its cue point,
+    // takes them out of the queue and lets the next cluster start at nextStart.
+    void WriteCluster(MKV_ContainerMultiplexer* mux, unsigned long long clusterTimeCode,
+                      unsigned long long nextStart);
+
     unsigned long long m_seekEntryPosition = UNKNOWN_VALUE;  // the Cluster Seek entry's SeekPosition
     std::map<unsigned long long, MkvCluster*> m_clusters;    // owned
     unsigned long long m_activeClusterKey = UNKNOWN_VALUE;
     std::vector<OutputBlock> m_queuedBlocks;
     unsigned long long m_clusterStartTimeCode = 0;              // milliseconds
     unsigned long long m_firstClusterPosition = UNKNOWN_VALUE;  // file position
+    // Set by a cluster written without a split time: the next frame queued starts the next cluster.
+    bool m_startAtNextFrame = false;
     KYV::StatDefinition m_memoryStatistic;
 };
 

@@ -261,9 +261,12 @@ def parse(path):
         if block is not None:
             if raw.strip() == "end":
                 kind, element, body = block
-                if getattr(element, kind) is not None:
+                if kind == "members" and element.members is not None:
+                    element.members = element.members + body  # a further block adds to the first
+                elif getattr(element, kind) is not None:
                     raise SchemaError(f"line {number}: second {kind} block for {element.cls}")
-                setattr(element, kind, body)
+                else:
+                    setattr(element, kind, body)
                 block = None
             else:
                 block[2].append(raw)
