@@ -1,6 +1,8 @@
 // The multiplexer byte for byte: whole files built by hand (one frame; no frame), the records as
 // the elements write them, the primary track, and the calling-order errors.
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -350,6 +352,48 @@ TEST(MultiplexerOrder, TheWriterOfAMultiplexerThatWasNeverClosedDeletesItsStream
     // The Segment size is still the unknown size: the file was not completed.
     EXPECT_EQ(Bytes(file.begin() + 44, file.begin() + 52),
               (Bytes{0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
+}  // namespace
+
+namespace {
+
+// Records the counts of the block writes without reading the bytes.
+class CountingStream : public KYV::MemoryByteStream {
+public:
+    explicit CountingStream(std::vector<unsigned long long>& counts) : m_counts(counts) {}
+    using KYV::MemoryByteStream::Write;
+    unsigned long long Write(unsigned char const*, unsigned long long count) override {
+        m_counts.push_back(count);
+        m_position += count;
+        return count;
+    }
+    unsigned long long GetPosition() override { return m_position; }
+
+private:
+    std::vector<unsigned long long>& m_counts;
+    unsigned long long m_position = 0;
+};
+
+TEST(WriterPieces, AFrameOfFiveGibibytesReachesTheStreamInPiecesBelowTwoToThe31) {
+    const unsigned long long size = 5ULL << 30;
+    // Reserved, never committed: the stream does not read the bytes.
+    void* reserved = VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS);
+    ASSERT_NE(reserved, nullptr);
+    std::vector<unsigned long long> counts;
+    {
+        MKV::ContainerWriter writer;
+        writer.Open(*new CountingStream(counts));
+        writer.Write(static_cast<const unsigned char*>(reserved), size);
+        EXPECT_EQ(writer.GetCurrentPosition(), size);
+    }
+    VirtualFree(reserved, 0, MEM_RELEASE);
+    unsigned long long total = 0;
+    for (unsigned long long count : counts) {
+        EXPECT_LT(count, 1ULL << 31);
+        total += count;
+    }
+    EXPECT_EQ(total, size);
 }
 
 }  // namespace

@@ -306,6 +306,8 @@ def main():
                 print("  " + problem)
         else:
             print("%s: agrees%s" % (check.name, notes))
+    if not failed:
+        shutil.rmtree(scratch, ignore_errors=True)  # about 90 MB; kept when something failed
     return 1 if failed else 0
 
 
