@@ -84,8 +84,8 @@ protected:
         mux.OpenContainer(*new SinkStream(file), MKV::_EbmlHeader(), info);
     }
     // The entry of the track registered first, as written.
-    Bytes EntryOf(const MKV::_TrackData& track) {
-        mux.RegisterTrack(const_cast<MKV::_TrackData&>(track));
+    Bytes EntryOf(MKV::_TrackData track) {
+        mux.RegisterTrack(track);
         mux.WriteFrame(track.trackNumber, 0, 0, true, {});
         mux.CloseContainer();
         WrittenFile written(file);

@@ -170,9 +170,10 @@ public:
             return;
         }
         std::snprintf(line, sizeof line,
-                      "{\"track\": %llu, \"time\": %llu, \"duration\": %llu, \"key\": %s, \"size\": %zu, "
+                      "{\"track\": %llu, \"time\": %llu, \"duration\": %llu, \"key\": %s, \"size\": %llu, "
                       "\"md5\": \"%s\"}",
-                      track, time, duration, key ? "true" : "false", bytes.size(), Md5Hex(bytes).c_str());
+                      track, time, duration, key ? "true" : "false",
+                      static_cast<unsigned long long>(bytes.size()), Md5Hex(bytes).c_str());
         m_frames.push_back(line);
     }
 
