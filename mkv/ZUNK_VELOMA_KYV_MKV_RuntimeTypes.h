@@ -6,6 +6,7 @@
 // parser, the block reader and the multiplexer.
 
 #include <map>
+#include <set>
 #include <vector>
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_BlockDataVector.h"
@@ -20,15 +21,31 @@ class MKV_ContainerMultiplexer;
 class MkvCluster;
 
 // The locations (relative to the segment start) of one kind of level-1 element, in the order
-// they were added, each with a flag that tells whether it has been visited.
+// they were added, each with a flag that tells whether it has been visited. No location is held
+// twice; nothing is removed and a flag once set stays set.
 class MkvElementIndex {
 public:
     MkvElementIndex() = default;
     virtual ~MkvElementIndex() = default;
 
+    // Appends the location, not visited, unless the index holds it already.
+    void AddLocation(unsigned long long location);
+    // The first location not yet visited, in the order of adding, now marked visited;
+    // UNKNOWN_VALUE when every location is visited or the index is empty.
+    unsigned long long ProcessNextLocation();
+    // The first location added, visited or not; UNKNOWN_VALUE for an empty index.
+    unsigned long long FirstLocation() const;
+    unsigned long long Size() const { return m_locations.size(); }
+    // The location at index, in the order of adding (index below Size()).
+    unsigned long long Location(unsigned long long index) const { return m_locations.at(index); }
+
 private:
     std::vector<unsigned long long> m_locations;
     std::vector<bool> m_processed;
+    // The same locations, sorted, so a duplicate is found in logarithmic time.
+    std::set<unsigned long long> m_known;
+    // Every location before this index is visited.
+    unsigned long long m_firstUnvisited = 0;
 };
 
 // One queued frame of a track, with or without its data; owns its data.

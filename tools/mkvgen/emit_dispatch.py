@@ -1,6 +1,7 @@
 """Emits the element dispatch of the container parser: one case per ID, reaching the receiving
-object along the active path (the embedded child, or the last entry of a list child) and
-undoing a probing read. Compiled once the parser and the element reads exist."""
+object along the active path (the embedded child, or the last entry of a list child, added first
+for a list child). A probing read goes to ProbeRead of the element's class instead, which reads
+into nothing of the tree, so a rejected candidate leaves the tree as it was."""
 
 DISPATCH = "ZUNK_VELOMA_KYV_MKV__GeneratedMkvMethods.cpp"
 
@@ -19,6 +20,11 @@ def path_to(e):
 
 def case_lines(e):
     out = [f"    case 0x{e.id:X}: {{  // {e.name}"]
+    # A probe checks that the element parses and touches no object of the tree.
+    out.append(f"        if (state == kElementStateProbe) {{")
+    out.append(f"            ProbeRead<{e.cls}>(this);")
+    out.append("            break;")
+    out.append("        }")
     dispatch = e.opts.get("dispatch")
     if e.parent is None:
         out.append(f"        {path_to(e)}->Read(this, state);")
@@ -43,20 +49,18 @@ def case_lines(e):
         if cue in CUE_FIELDS:
             field = CUE_FIELDS[cue]
             out.append(f"        cues->{field}() = cues->Scratch{e.name}()->Value();")
-            out.append(f"        if (state == kElementStateProbe) cues->{field}() = UNKNOWN_VALUE;")
     elif e.repeatable and dispatch != "last":
-        out.append(f"        {e.parent.cls}* parent = {path_to(e.parent)};")
-        out.append(f"        {e.cls}* target = parent->Add{e.name}();")
-        out.append("        target->Read(this, state);")
-        out.append("        if (state == kElementStateProbe) {")
-        out.append(f"            delete parent->{e.name}Container()->back();")
-        out.append(f"            parent->{e.name}Container()->pop_back();")
-        out.append("        }")
+        out.append(f"        {path_to(e.parent)}->Add{e.name}()->Read(this, state);")
+    elif e.repeats or e.type == "block" or dispatch == "last":
+        out.append(f"        {path_to(e.parent)}->{e.name}()->Read(this, state);")
     else:
+        # What was read before a resynchronisation is not replaced by what follows it.
         out.append(f"        {e.cls}* target = {path_to(e.parent)}->{e.name}();")
+        out.append("        if (ReadBeforeResynchronisation(target)) {")
+        out.append("            SkipElement(state);")
+        out.append("            break;")
+        out.append("        }")
         out.append("        target->Read(this, state);")
-        if not e.is_master and e.default is not None:
-            out.append(f"        if (state == kElementStateProbe) target->Value() = {e.cls}::Default();")
     out.append("        break;")
     out.append("    }")
     return out
@@ -68,6 +72,7 @@ def emit_dispatch(schema, banner):
            "// The element dispatch of the container parser. IDs outside the table, and the branches",
            "// the schema defers, are skipped by their size.", "",
            '#include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"',
+           '#include "mkv/ZUNK_VELOMA_KYV_MKV_ElementRead.h"',
            '#include "mkv/generated/ZUNK_VELOMA_KYV_MKV__GeneratedMkvElements.h"', "",
            "namespace MKV {", "",
            "void ContainerParser::ReadElementPayload(unsigned long long id, _elementState state) {",
@@ -76,16 +81,9 @@ def emit_dispatch(schema, banner):
         if e.cls in deferred:
             continue
         out += case_lines(e)
-    out += ["    default: {",
-            "        try {",
-            "            unsigned long long size = 0;",
-            "            unsigned long long payloadStart = Reader()->ReadVInt(size, false);",
-            "            Reader()->SetCurrentPosition(payloadStart + size, false);",
-            "        } catch (...) {",
-            "            EbmlRecovery()->RecoverFromReadError(this, 0);",
-            "        }",
+    out += ["    default:",
+            "        SkipElement(state);",
             "        break;",
-            "    }",
             "    }",
             "}", "", "}  // namespace MKV", ""]
     return "\n".join(out)

@@ -114,7 +114,7 @@ def emit_header(schema, banner):
     out += ['#include "mkv/ZUNK_VELOMA_KYV_MKV_ElementBase.h"',
             '#include "mkv/ZUNK_VELOMA_KYV_MKV_Types.h"']
     out += [f'#include "{inc}"' for inc in schema.includes]
-    out += ["", "namespace MKV {", "", "class ElementWriteContext;", ""]
+    out += ["", "namespace MKV {", "", "class ContainerParser;", "class ElementWriteContext;", ""]
     out += [f"class {e.cls};" for e in schema.elements]
     out.append("")
     out.append("// A signed leaf whose default is UNKNOWN_VALUE holds that bit pattern.")
@@ -151,6 +151,9 @@ def emit_class(e):
     out.append("    const unsigned long long& ID() const { return m_id; }")
     out.append("    const wchar_t* Name() const { return m_name; }")
     out.append("    const _MkvEbmlElementLevel& Level() const { return m_level; }")
+    if hand_written_read(e):
+        out.append("    // Written by hand beside the block reader and the cue list.")
+    out.append("    unsigned long long Read(ContainerParser* parser, _elementState state);")
     if not e.is_master:
         vt = value_type(e)
         out.append(f"    {vt}& Value() {{ return m_value; }}")
@@ -232,6 +235,7 @@ def emit_source(schema, group, banner):
     out = [banner, f"// {title}.", ""]
     out += ["#include <cmath>", "", f'#include "mkv/generated/{ELEMENTS_HEADER}"',
             '#include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerWriter.h"',
+            '#include "mkv/ZUNK_VELOMA_KYV_MKV_ElementRead.h"',
             '#include "mkv/ZUNK_VELOMA_KYV_MKV_MkvUtil.h"',
             '#include "mkv/ZUNK_VELOMA_KYV_MKV_WriteContext.h"', "", "namespace MKV {", ""]
     for e in elements:
@@ -259,6 +263,7 @@ def emit_definitions(e):
     else:
         out.append(f"{e.cls}::~{e.cls}() {{}}")
     out.append("")
+    out += emit_read(e)
     if e.range not in ("-", "accept"):
         out += emit_check_range(e)
     if e.write_form == "leaf":
@@ -274,6 +279,45 @@ def emit_definitions(e):
         out.append("    WriteLevel1SeekEntry(mux, m_seekEntryPlace, m_writtenPosition, m_id, position);")
         out.append("}")
         out.append("")
+    return out
+
+
+def hand_written_read(e):
+    """The cluster, cue and block reads and the block-header fields come with the block reader."""
+    return e.is_pseudo or e.opts.get("read") in ("cluster", "cues", "block")
+
+
+def hook_function(e):
+    """The step a normal read runs after the typed read, or None."""
+    hook = e.opts.get("hook")
+    if hook is None or hook == "cue-block-number":  # left to the cue list
+        return None
+    if hook == "display-size":
+        return "HookDisplayWidth" if e.cls == "MkvVideoPixelWidth" else "HookDisplayHeight"
+    return {"seek-location": "HookSeekLocation", "output-frequency": "HookOutputFrequency",
+            "content-encoding": "HookContentEncoding"}[hook]
+
+
+def master_form(e):
+    if e.opts.get("read") == "segment":
+        return "MasterReadForm::kSegment"
+    if e.level1:
+        return "MasterReadForm::kLevel1"
+    return "MasterReadForm::kVerify" if "verify" in e.flags else "MasterReadForm::kPlain"
+
+
+def emit_read(e):
+    if hand_written_read(e):
+        return []
+    hook = hook_function(e)
+    hook_arg = f", &{hook}" if hook else ""
+    out = [f"unsigned long long {e.cls}::Read(ContainerParser* parser, _elementState state) {{"]
+    if e.is_master:
+        out.append(f"    return ReadMaster(this, parser, state, {master_form(e)}{hook_arg});")
+    else:
+        out.append(f"    return ReadLeaf(this, parser, state{hook_arg});")
+    out.append("}")
+    out.append("")
     return out
 
 

@@ -16,6 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import emit_dispatch  # noqa: E402
 import emit_elements  # noqa: E402
 import emit_tables  # noqa: E402
+import emit_walk  # noqa: E402
 import schema as schema_module  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -33,8 +34,8 @@ def outputs(schema):
                                                                False),
         emit_tables.GRAMMAR: (lambda: emit_tables.emit_grammar(schema, BANNER), True),
         emit_tables.RECOVERY: (lambda: emit_tables.emit_recovery(BANNER), True),
-        # The dispatch is compiled once the container parser and the element reads exist.
-        emit_dispatch.DISPATCH: (lambda: emit_dispatch.emit_dispatch(schema, BANNER), False),
+        emit_dispatch.DISPATCH: (lambda: emit_dispatch.emit_dispatch(schema, BANNER), True),
+        emit_walk.WALK: (lambda: emit_walk.emit_walk(schema, BANNER), True),
     }
     for group in schema.groups:
         files[emit_elements.source_name(group[0])] = (

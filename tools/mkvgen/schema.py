@@ -15,7 +15,7 @@ FLAGS = ("verify", "repeats", "skip", "zero-omits", "nowritepos", "noseek", "cto
 VALUED = ("read", "hook", "write", "if", "dispatch", "cue")
 OPTION_VALUES = {
     "read": ("segment", "cluster", "cues", "block"),
-    "hook": ("seek-location", "display-size", "output-frequency", "header-stripping",
+    "hook": ("seek-location", "display-size", "output-frequency", "content-encoding",
              "cue-block-number"),
     "write": ("none", "empty"),
     "dispatch": ("cluster", "scratch", "last"),

@@ -1,0 +1,131 @@
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
+
+#include <exception>
+
+#include "common/kyv_time.h"
+#include "common/kyv_trace.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_Exceptions.h"
+
+namespace MKV {
+
+namespace {
+
+constexpr unsigned long long kEbmlId = 0x1A45DFA3;
+
+}  // namespace
+
+ContainerParser::ContainerParser(IContainerReader* reader)
+    : m_reader(reader), m_preParseStatistic(KYV::kStatPreParseTimeElapsed) {
+    KYV::StatCollection::AddStatistic(&m_preParseStatistic);
+}
+
+ContainerParser::~ContainerParser() {
+    // A destructor lets nothing out; the constructor registered the statistic.
+    try {
+        KYV::StatCollection::RemoveStatistic(&m_preParseStatistic);
+    } catch (...) {
+    }
+}
+
+bool ContainerParser::Parse() {
+    KYV::stopwatch watch;
+    if (m_reader == nullptr) KYV_THROW(KYV::io_exception, L"Reader has to be instantiated");
+    m_parserState = 0;
+    m_reader->SeekEOF();
+    if (!m_reader->FindElement(kEbmlId, true, 1024))
+        KYV_THROW(KYV::matroska_invalid_file_exception, L"EBML tag not found");
+    // Whatever ends the loop ends the pre-parse only: the file opens with what was read.
+    try {
+        unsigned long long id = 0;
+        while (!ReadElement(id)) {
+        }
+    } catch (const KYV::exception& e) {
+        KYV::trace(L"Pre-parse ended at %llu: %s\n", m_reader->GetCurrentPosition(), e.describe().c_str());
+    } catch (const std::exception& e) {
+        KYV::trace(L"Pre-parse ended at %llu: %hs\n", m_reader->GetCurrentPosition(), e.what());
+    } catch (...) {
+        KYV::trace(L"Pre-parse ended at %llu\n", m_reader->GetCurrentPosition());
+    }
+    m_parserState = 1;
+    KYV::LiberalVariant seconds;
+    seconds = watch.elapsed();
+    m_preParseStatistic.SetValue(seconds, nullptr);
+    return false;
+}
+
+bool ContainerParser::ReadElement(unsigned long long& id) {
+    id = 0;
+    unsigned long long start = 0;
+    try {
+        start = m_reader->GetCurrentPosition();
+        m_reader->SetCurrentElementPosition(0);
+        if (m_reader->HasParsingStopped()) return true;
+        if (m_reader->IsEndOfFile()) return true;
+        m_reader->ReadID(id);
+        if (!m_recovery.ElementValidInContext(id)) {
+            // An element the table does not know, inside a master that it fits, is passed over.
+            unsigned long long end = m_recovery.UnknownElementEnd(this, id, start);
+            if (end == UNKNOWN_VALUE)
+                KYV_THROW(KYV::matroska_invalid_element_exception, L"Element invalid in this context");
+            m_reader->SetCurrentPosition(end, false);
+            return false;
+        }
+        LimitPayloadToParent(id);
+        ReadElementPayload(id, kElementStateNormal);
+    } catch (const KYV::exception&) {
+        m_recovery.FixStackAfterIdReadError();
+        unsigned long long lastId = m_recovery.LastElementIdOnStack();
+        unsigned long long lastPosition = m_recovery.LastPositionOnStack();
+        m_reader->SetCurrentPosition(lastPosition == UNKNOWN_VALUE ? start : lastPosition, false);
+        m_recovery.RecoverFromReadError(this, lastId, start);
+    }
+    return false;
+}
+
+void ContainerParser::SkipElement(_elementState state) {
+    try {
+        unsigned long long size = 0;
+        unsigned long long payloadStart = m_reader->ReadVInt(size, false);
+        m_reader->SetCurrentPosition(payloadStart + size, false);
+    } catch (...) {
+        if (state == kElementStateProbe) {
+            m_recovery.ProbeFailed();
+            return;
+        }
+        m_recovery.RecoverFromReadError(this, 0);
+    }
+}
+
+void ContainerParser::LimitPayloadToParent(unsigned long long id) {
+    m_reader->SetPayloadLimit(m_recovery.ParentEnd(id));
+}
+
+void ContainerParser::ProtectReadsBefore(unsigned long long position) {
+    if (position > m_protectedBefore) m_protectedBefore = position;
+}
+
+void ContainerParser::SetEndOfCurrentElement(unsigned long long length) {
+    m_endOfCurrentElement = CurrentPositionInFile() + length;
+}
+
+bool ContainerParser::HasFinishedCurrentElement() { return m_endOfCurrentElement >= CurrentPositionInFile(); }
+
+unsigned long long ContainerParser::CurrentPositionInFile() { return m_reader->GetCurrentPosition(); }
+
+unsigned long long ContainerParser::CurrentElementPositionInFile() { return m_reader->GetCurrentElementPosition(); }
+
+unsigned long long ContainerParser::CurrentElementPositionInSegment() {
+    return CurrentElementPositionInFile() - m_segmentStartPosition;
+}
+
+unsigned long long ContainerParser::AdjustReaderMemoryUsed(long long delta) {
+    if (delta < 0) {
+        unsigned long long down = static_cast<unsigned long long>(-(delta + 1)) + 1;
+        m_readerMemoryUse = down > m_readerMemoryUse ? 0 : m_readerMemoryUse - down;
+    } else {
+        m_readerMemoryUse += static_cast<unsigned long long>(delta);
+    }
+    return m_readerMemoryUse;
+}
+
+}  // namespace MKV

@@ -1,0 +1,99 @@
+#pragma once
+// The element loop of the Matroska reader and the owner of one file's element tree: the EBML
+// header and the Segment, the recovery stack, and what the element reads share (parser state,
+// segment start, the block waiting for its data, the reader's memory account).
+//
+// The loop reads flat: ReadElement reads one element's ID and dispatches it; a master's read
+// takes only its header, so its children follow as elements of their own. Parse runs the loop as
+// the pre-parse when a file is opened (parser state 0); afterwards (state 1) the cluster list
+// drives it block by block. The parser does not own its reader.
+
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerReader.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_EbmlRecovery.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_Types.h"
+#include "mkv/generated/ZUNK_VELOMA_KYV_MKV__GeneratedMkvElements.h"
+#include "statistics/CoreStatistics.h"
+
+namespace MKV {
+
+class MkvInputBlock;
+
+// Frame data that the track buffers may hold before blocks are kept as positions only (700 MiB).
+constexpr unsigned long long mkvReaderMemoryLimit = 0x2BC00000;
+
+class ContainerParser {
+public:
+    // Registers the pre-parse statistic; reads nothing.
+    explicit ContainerParser(IContainerReader* reader);
+    virtual ~ContainerParser();
+    ContainerParser(const ContainerParser&) = delete;
+    ContainerParser& operator=(const ContainerParser&) = delete;
+
+    // The pre-parse: finds the EBML header within the first 1024 bytes ("EBML tag not found"
+    // otherwise), then reads elements until the reader stops or ends. A failure that ends the
+    // loop is traced and swallowed, so the file opens with what was read. Returns false.
+    bool Parse();
+    // Reads one element. id becomes the ID read (0 when none was); true when nothing is left to
+    // read (parsing stopped or the end of the file), false otherwise, also after a failed read
+    // that the recovery resolved.
+    bool ReadElement(unsigned long long& id);
+    // The generated dispatch: has the element of id, whose ID the reader has just read, read by
+    // the object of the tree that receives it; skips an ID outside the table by its size.
+    void ReadElementPayload(unsigned long long id, _elementState state);
+    // The dispatch's skip of an element it does not read. A failure starts the recovery (in a
+    // probing read it only fails the probe).
+    void SkipElement(_elementState state);
+
+    void SetEndOfCurrentElement(unsigned long long length);
+    bool HasFinishedCurrentElement();
+    unsigned long long& EndOfCurrentElement() { return m_endOfCurrentElement; }
+
+    unsigned long long CurrentPositionInFile();
+    unsigned long long CurrentElementPositionInFile();
+    // The current element's position minus the segment start (unsigned).
+    unsigned long long CurrentElementPositionInSegment();
+    unsigned long long& SegmentStartPosition() { return m_segmentStartPosition; }
+
+    // 0 during the pre-parse, 1 once it has ended.
+    unsigned char& ParserState() { return m_parserState; }
+    // A block taken out of its track's buffer, waiting for the next block element read to fill it.
+    MkvInputBlock*& FillPosition() { return m_fillPosition; }
+    unsigned long long ReaderMemoryUse() const { return m_readerMemoryUse; }
+    unsigned long long ReaderMemoryLimit() const { return m_readerMemoryLimit; }
+    // Adds delta (negative when frames leave the buffers) and returns the new use, never below 0.
+    unsigned long long AdjustReaderMemoryUsed(long long delta);
+    void SetReaderMemoryUsed(unsigned long long value) { m_readerMemoryUse = value; }
+
+    IContainerReader* Reader() { return m_reader; }
+    MkvEbmlRecovery* EbmlRecovery() { return &m_recovery; }
+    MkvEBML* EBML() { return &m_ebml; }
+    MkvSegment* Segment() { return &m_segment; }
+
+    // Bounds the payloads of an element of id by the end of its parent on the recovery stack
+    // (a leaf's payload may not reach past it).
+    void LimitPayloadToParent(unsigned long long id);
+
+    // After a resynchronisation at a failure at position, the single elements read before it
+    // are kept: a later element that would replace one of them is passed over instead (it
+    // belongs to an element whose header the damage took, and would mix into the one before).
+    void ProtectReadsBefore(unsigned long long position);
+    bool ReadBeforeResynchronisation(ElementBase* element) {
+        return element->Position() != UNKNOWN_VALUE && element->Position() < m_protectedBefore;
+    }
+
+private:
+    IContainerReader* m_reader;  // not owned
+    MkvEbmlRecovery m_recovery;
+    unsigned char m_parserState = 0;
+    unsigned long long m_endOfCurrentElement = 0;
+    MkvEBML m_ebml;
+    MkvSegment m_segment;
+    unsigned long long m_segmentStartPosition = 0;
+    MkvInputBlock* m_fillPosition = nullptr;  // not owned
+    unsigned long long m_readerMemoryLimit = mkvReaderMemoryLimit;
+    unsigned long long m_readerMemoryUse = 0;
+    unsigned long long m_protectedBefore = 0;
+    KYV::StatDefinition m_preParseStatistic;
+};
+
+}  // namespace MKV

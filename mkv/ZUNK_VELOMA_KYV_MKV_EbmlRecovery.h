@@ -1,0 +1,150 @@
+#pragma once
+// The recovery stack: the path of elements being read (one entry per nesting level, with its
+// position and the position right after it) and the resynchronisation after a failed read, which
+// searches forward for the element most likely to follow, probes each match and resumes at the
+// first one that parses and is followed by an ID that fits.
+//
+// A recovery always ends and always moves forward: matches at or before the position where the
+// read failed are never taken, a candidate met again in the chain of likely successors ends the
+// chain with one search for a Cluster up to the end of the file, and only the end of the file
+// (or a chain that names no successor) fails it.
+
+#include <vector>
+
+#include "common/kyv_string.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_RecoveryTables.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_Types.h"
+
+namespace MKV {
+
+class ContainerParser;
+
+// One entry of the stack.
+class ElementData {
+public:
+    ElementData(unsigned long long id, unsigned long long position, _MkvEbmlElementLevel level,
+                const wchar_t* const* name, _elementState state, unsigned long long nextElementPosition);
+    ~ElementData();
+    ElementData(const ElementData&) = delete;
+    ElementData& operator=(const ElementData&) = delete;
+
+    unsigned long long& ID() { return m_id; }
+    _elementState& State() { return m_state; }
+    unsigned long long& Position() { return m_position; }
+    _MkvEbmlElementLevel& Level() { return m_level; }
+    // UNKNOWN_VALUE while not known; 0 for a leaf announced but not read yet.
+    unsigned long long& NextElementPosition() { return m_nextElementPosition; }
+    const wchar_t* const* NameText() const { return m_name; }
+    // The entry as one line of debug text.
+    KYV::string to_s();
+
+    static KYV::string m_string;
+
+private:
+    const wchar_t* const* m_name;  // not owned
+    unsigned long long m_id;
+    _elementState m_state;
+    unsigned long long m_position;  // of the element's ID
+    _MkvEbmlElementLevel m_level;
+    unsigned long long m_nextElementPosition;
+};
+
+// Owns its entries; 20 slots, of which the levels 0 to 6 use at most seven.
+class MkvElementDataStack {
+public:
+    MkvElementDataStack();
+    virtual ~MkvElementDataStack();
+    MkvElementDataStack(const MkvElementDataStack&) = delete;
+    MkvElementDataStack& operator=(const MkvElementDataStack&) = delete;
+
+    void push_back(ElementData* entry);
+    void pop_back();
+    ElementData* back() { return m_slots[m_count - 1]; }
+    ElementData* operator[](unsigned long long slot) { return m_slots[slot]; }
+    unsigned long long size() const { return m_count; }
+
+private:
+    std::vector<ElementData*> m_slots;
+    unsigned long long m_count = 0;
+};
+
+class MkvEbmlRecovery : public MkvEbmlRecoveryTables {
+public:
+    MkvEbmlRecovery() = default;
+    virtual ~MkvEbmlRecovery();
+    MkvEbmlRecovery(const MkvEbmlRecovery&) = delete;
+    MkvEbmlRecovery& operator=(const MkvEbmlRecovery&) = delete;
+
+    // Resynchronises after the element id failed, the reader standing where the recovery starts
+    // (that element's start, or the last entry's). failedPosition is where the failure happened
+    // when that lies further on (UNKNOWN_VALUE: the start). True leaves the reader on the first
+    // byte of a verified successor beyond both; otherwise it throws
+    // matroska_invalid_data_exception "Encountered end of file while searching for an element".
+    bool RecoverFromReadError(ContainerParser* parser, unsigned long long id,
+                              unsigned long long failedPosition = UNKNOWN_VALUE);
+
+    // Announces an element: nothing when it is not valid in context, an update when it repeats
+    // the top entry, else the stack is cut to its level and it is pushed.
+    void AddElement(unsigned long long id, unsigned long long position, _elementState state,
+                    unsigned long long nextElementPosition);
+    // Overwrites the top entry's ID, position, state and next position (the stack must not be empty).
+    void UpdateElement(unsigned long long id, unsigned long long position, _elementState state,
+                       unsigned long long nextElementPosition);
+    void RemoveElement();
+    void ReduceToLevel(_MkvEbmlElementLevel level);
+    // Whether an entry below the top holds id (false with two entries or fewer).
+    bool IsElementOnStack(unsigned long long id);
+    unsigned long long LastElementIdOnStack();
+    unsigned long long LastPositionOnStack();
+    // The next position of the nearest entry whose child list holds id; UNKNOWN_VALUE for none.
+    unsigned long long ContainerEndPosition(unsigned long long id);
+    static bool CanHaveChild(unsigned long long parentId, unsigned long long childId);
+    bool CanHaveChild(unsigned long long id);
+    static bool CanHaveSuccessor(unsigned long long id, unsigned long long successorId);
+    // Whether id may stand at the current place: the top entry's own ID, Void and CRC-32
+    // anywhere, EBML on an empty stack, Segment on an empty stack or after EBML, any other
+    // element of the table under an entry that may hold it one level up.
+    bool ElementValidInContext(unsigned long long id);
+    // The top entry after a failed element step: its end unknown, its state 3.
+    void FixStackAfterIdReadError();
+    // Accepts every element.
+    bool VerifyElement(ContainerParser* parser, unsigned long long id, unsigned long long length,
+                       const wchar_t* name);
+    void FindCueTable(ContainerParser* parser);
+    // The ID offset bytes after the reader's position, read directly; the reader's position is
+    // unchanged.
+    unsigned long long PreReadElementID(ContainerParser* parser, unsigned long long offset);
+    unsigned long long PreReadElement(ContainerParser* parser, unsigned long long offset);
+    void PrintStack();
+
+    // An ID outside the table that stands at position inside a known master, the reader just
+    // behind its ID: the position right after it when its size fits that master and the file,
+    // else UNKNOWN_VALUE. The reader is left behind the size field.
+    unsigned long long UnknownElementEnd(ContainerParser* parser, unsigned long long id,
+                                         unsigned long long position);
+    // The end of the master that holds an element of id (the nearest entry one level up that may
+    // hold it); UNKNOWN_VALUE when no such entry gives a known end.
+    unsigned long long ParentEnd(unsigned long long id);
+    // Called by a probing read that failed, so the recovery rejects its candidate.
+    void ProbeFailed() { m_probeFailed = true; }
+
+    MkvElementDataStack& Stack() { return m_stack; }
+
+    static KYV::string m_string;
+
+private:
+    // Searches for candidate from the reader's position within window bytes (cut at the end of
+    // the file), taking only a match beyond floor that passes the probe. The attempt started at
+    // start (for the window's end).
+    bool SearchCandidate(ContainerParser* parser, unsigned long long candidate, unsigned long long window,
+                         unsigned long long start, unsigned long long floor);
+    // Probes the match at position: reads it in the probing state and checks the ID after it.
+    bool VerifyMatch(ContainerParser* parser, unsigned long long position);
+    // One window of the search: true leaves the reader on the first match.
+    bool FindInWindow(ContainerParser* parser, unsigned long long id, unsigned long long window);
+
+    MkvElementDataStack m_stack;
+    bool m_probeFailed = false;
+};
+
+}  // namespace MKV

@@ -1,0 +1,86 @@
+// The common parts of the element reads and the hooks of single element classes.
+
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ElementRead.h"
+
+#include <algorithm>
+
+#include "mkv/ZUNK_VELOMA_KYV_MKV_Exceptions.h"
+
+namespace MKV {
+
+namespace detail {
+
+void ThrowLengthTooLong(const wchar_t* name, unsigned long long length) {
+    KYV::string text;
+    text.format(L"Element %s: ElementLength too large (%llu)", name, length);
+    KYV::throw_traced(
+        KYV::matroska_element_element_length_too_long(text.c_str(), L"Unknown file", __LINE__, "Read"));
+}
+
+unsigned long long RecoverAfterFailure(ContainerParser* parser, unsigned long long id, unsigned long long position) {
+    IContainerReader* reader = parser->Reader();
+    reader->SetCurrentPosition(position, false);
+    if (!parser->EbmlRecovery()->RecoverFromReadError(parser, id))
+        KYV::throw_traced(
+            KYV::matroska_element_read_exception(L"Read error element", L"Unknown file", __LINE__, "Read"));
+    return reader->GetCurrentPosition();
+}
+
+void FileLevel1Location(ContainerParser* parser, unsigned long long id, unsigned long long payloadStart) {
+    // Without a Segment header the first level-1 element is taken to begin the segment.
+    if (parser->SegmentStartPosition() == 0) parser->SegmentStartPosition() = payloadStart - 5;
+    parser->Segment()->SeekHeader()->AddLocation(id, parser->CurrentElementPositionInSegment());
+}
+
+unsigned long long SkipPayload(IContainerReader* reader, ElementBase& frame, bool master) {
+    frame.Position() = reader->GetCurrentElementPosition();
+    unsigned long long size = 0;
+    unsigned long long payloadStart = reader->ReadContainer(size);
+    frame.ElementDataPosition() = payloadStart;
+    frame.ElementLength() = size;
+    if (size == UNKNOWN_VALUE) {
+        if (master) return payloadStart;  // a master of unknown size ends where its parent does
+        KYV_THROW(KYV::matroska_invalid_data_exception, L"A value of unknown size");
+    }
+    unsigned long long end = std::min(reader->GetEOFPosition(), reader->GetPayloadLimit());
+    if (end != UNKNOWN_VALUE && (payloadStart > end || size > end - payloadStart))
+        KYV_THROW(KYV::matroska_invalid_data_exception, L"Element reaches past its end");
+    if (master) return payloadStart;
+    reader->SetCurrentPosition(payloadStart + size, false);
+    return payloadStart + size;
+}
+
+}  // namespace detail
+
+namespace {
+
+MkvTrackEntry* EntryBeingRead(ContainerParser* parser) { return parser->Segment()->Tracks()->TrackEntry(); }
+
+}  // namespace
+
+void HookSeekLocation(ContainerParser* parser) {
+    MkvSeekHeader* seekHead = parser->Segment()->SeekHeader();
+    MkvSeekPoint* point = seekHead->SeekPoint();
+    seekHead->AddLocation(point->SeekID()->Value(), point->SeekPosition()->Value());
+}
+
+void HookDisplayWidth(ContainerParser* parser) {
+    MkvTrackVideo* video = EntryBeingRead(parser)->TrackVideo();
+    if (video->VideoDisplayWidth()->Value() == UNKNOWN_VALUE && video->VideoDisplayUnit()->Value() == 0)
+        video->VideoDisplayWidth()->Value() = video->VideoPixelWidth()->Value();
+}
+
+void HookDisplayHeight(ContainerParser* parser) {
+    MkvTrackVideo* video = EntryBeingRead(parser)->TrackVideo();
+    if (video->VideoDisplayHeight()->Value() == UNKNOWN_VALUE && video->VideoDisplayUnit()->Value() == 0)
+        video->VideoDisplayHeight()->Value() = video->VideoPixelHeight()->Value();
+}
+
+void HookOutputFrequency(ContainerParser* parser) {
+    MkvTrackAudio* audio = EntryBeingRead(parser)->TrackAudio();
+    audio->AudioOutputSamplingFreq()->Value() = audio->AudioSamplingFreq()->Value();
+}
+
+void HookContentEncoding(ContainerParser* parser) { EntryBeingRead(parser)->ResolveContentEncodings(); }
+
+}  // namespace MKV

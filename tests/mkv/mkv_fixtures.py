@@ -1,0 +1,139 @@
+"""Matroska fixtures made at test time by ffmpeg and mkvmerge, the readers' views of them (mkvinfo,
+mkvmerge -J, mkvextract), and our pre-parsed tree printed by mkv_tree under Wine.
+
+Every fixture is deterministic: ffmpeg with -fflags +bitexact, mkvmerge with
+--engage no_variable_data. The source holds an MPEG-4 part 2 video (so that mkvmerge can apply
+header removal to it), two audio tracks (PCM and FLAC, the second in German) and an SRT subtitle
+track."""
+import json
+import os
+import re
+import shutil
+import subprocess
+
+SRT = """1
+00:00:00,500 --> 00:00:01,500
+Hello
+
+2
+00:00:01,600 --> 00:00:02,000
+World
+"""
+
+CHAPTERS = """CHAPTER01=00:00:00.000
+CHAPTER01NAME=Intro
+CHAPTER02=00:00:01.000
+CHAPTER02NAME=Part two
+"""
+
+TAGS = """<?xml version="1.0" encoding="UTF-8"?>
+<Tags><Tag><Targets><TargetTypeValue>50</TargetTypeValue></Targets>
+<Simple><Name>TITLE</Name><String>Fixture</String></Simple>
+<Simple><Name>COMMENT</Name><String>made for tests</String><TagLanguage>ger</TagLanguage></Simple>
+</Tag></Tags>
+"""
+
+# name -> (maker, arguments); "twin" names the fixture whose values must be the same.
+FIXTURES = [
+    ("ff_crc", "ffmpeg", [], None),
+    ("ff_plain", "ffmpeg", ["-write_crc32", "0"], "ff_crc"),
+    ("mm_ietf", "mkvmerge", [], None),
+    ("mm_plain", "mkvmerge", ["--disable-language-ietf"], "mm_ietf"),
+    ("mm_scale", "mkvmerge", ["--timestamp-scale", "100000"], None),
+    ("mm_extras", "mkvmerge", ["--attach-file", "{note}", "--attachment-mime-type", "text/plain",
+                               "--attachment-description", "a note", "--attach-file", "{blob}",
+                               "--chapters", "{chapters}", "--global-tags", "{tags}"], None),
+    ("mm_metaseek", "mkvmerge", ["--clusters-in-meta-seek"], None),
+    ("mm_header_removal", "mkvmerge", ["--compression", "0:mpeg4_p2"], None),
+    ("mm_zlib", "mkvmerge", ["--compression", "0:zlib"], None),
+]
+
+
+def run(args, **kw):
+    return subprocess.run(args, check=True, capture_output=True, timeout=300, **kw)
+
+
+def missing_peers():
+    return [p for p in ("ffmpeg", "mkvmerge", "mkvinfo", "mkvextract") if shutil.which(p) is None]
+
+
+def make_fixtures(folder):
+    """Writes the source files and every fixture into folder; returns {name: path}."""
+    os.makedirs(folder, exist_ok=True)
+    aux = {}
+    for name, text in (("sub.srt", SRT), ("chapters.txt", CHAPTERS), ("tags.xml", TAGS),
+                       ("note.txt", "attached bytes\n")):
+        path = os.path.join(folder, name)
+        with open(path, "w", newline="\n") as f:
+            f.write(text)
+        aux[name.split(".")[0]] = path
+    aux["blob"] = os.path.join(folder, "blob.bin")
+    with open(aux["blob"], "wb") as f:
+        f.write(bytes((i * 7 + 3) & 0xFF for i in range(5000)))
+    base = ["ffmpeg", "-v", "error", "-nostdin", "-y",
+            "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=2",
+            "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=2",
+            "-f", "lavfi", "-i", "sine=frequency=660:sample_rate=16000:duration=2",
+            "-i", aux["sub"], "-map", "0", "-map", "1", "-map", "2", "-map", "3",
+            "-c:v", "mpeg4", "-g", "1", "-c:a:0", "pcm_s16le", "-c:a:1", "flac", "-ac:a:1", "2",
+            "-c:s", "srt", "-metadata:s:a:1", "language=ger",
+            "-fflags", "+bitexact", "-flags", "+bitexact"]
+    paths = {}
+    for name, maker, extra, _ in FIXTURES:
+        out = os.path.join(folder, name + ".mkv")
+        if maker == "ffmpeg":
+            run(base + extra + [out])
+        else:
+            source = paths["ff_plain"]
+            args = [a.format(**aux) for a in extra]
+            run(["mkvmerge", "-q", "--engage", "no_variable_data", "-o", out] + args + [source])
+        paths[name] = out
+    return paths
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def our_trees(wine_run, tool, paths, timeout=600):
+    """mkv_tree's JSON for each path, in order (one Wine process for all)."""
+    result = subprocess.run([wine_run, tool] + [windows_path(p) for p in paths], capture_output=True,
+                            timeout=timeout)
+    lines = [l for l in result.stdout.decode("latin-1").splitlines() if l.strip()]
+    if result.returncode != 0 or len(lines) != len(paths):
+        raise RuntimeError("mkv_tree failed (%d): %s" % (result.returncode, result.stderr.decode(errors="replace")))
+    return [json.loads(l) for l in lines]
+
+
+def text_bytes(text):
+    """Our printed text back to its bytes."""
+    return text.encode("latin-1")
+
+
+# mkvinfo ------------------------------------------------------------------------------------
+
+LINE = re.compile(r"^(?P<prefix>[| ]*)\+ (?P<body>.*?) at (?P<pos>\d+) size (?P<size>\d+)(?: data size (?:\d+|unknown))?$")
+
+
+def mkvinfo(path):
+    """Every element mkvinfo shows: dicts of depth, name, value text, position and total size."""
+    out = run(["mkvinfo", "-a", "-P", "-z", path]).stdout.decode("utf-8", errors="replace")
+    elements = []
+    for line in out.splitlines():
+        m = LINE.match(line)
+        if not m:
+            continue
+        body = m.group("body")
+        name, _, value = body.partition(": ")
+        elements.append({"depth": len(m.group("prefix")), "name": name, "value": value,
+                         "pos": int(m.group("pos")), "size": int(m.group("size"))})
+    return elements
+
+
+def mkvmerge_json(path):
+    return json.loads(run(["mkvmerge", "-J", path]).stdout)
+
+
+def mkvextract_xml(path, what):
+    """The chapters or tags as mkvextract writes them (empty text when there are none)."""
+    return run(["mkvextract", path, what, "-"]).stdout.decode("utf-8", errors="replace")
