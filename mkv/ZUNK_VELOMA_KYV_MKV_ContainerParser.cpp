@@ -100,10 +100,6 @@ void ContainerParser::LimitPayloadToParent(unsigned long long id) {
     m_reader->SetPayloadLimit(m_recovery.ParentEnd(id));
 }
 
-void ContainerParser::ProtectReadsBefore(unsigned long long position) {
-    if (position > m_protectedBefore) m_protectedBefore = position;
-}
-
 void ContainerParser::SetEndOfCurrentElement(unsigned long long length) {
     m_endOfCurrentElement = CurrentPositionInFile() + length;
 }

@@ -73,12 +73,11 @@ public:
     // (a leaf's payload may not reach past it).
     void LimitPayloadToParent(unsigned long long id);
 
-    // After a resynchronisation at a failure at position, the single elements read before it
-    // are kept: a later element that would replace one of them is passed over instead (it
-    // belongs to an element whose header the damage took, and would mix into the one before).
-    void ProtectReadsBefore(unsigned long long position);
-    bool ReadBeforeResynchronisation(ElementBase* element) {
-        return element->Position() != UNKNOWN_VALUE && element->Position() < m_protectedBefore;
+    // Whether element, which its parent holds once, was read already from another place: a
+    // valid file never repeats it, so the repetition (damage, or a misplaced element after a
+    // resynchronisation) is passed over and the element read first stands.
+    bool RepeatsReadElement(ElementBase* element) {
+        return element->Position() != UNKNOWN_VALUE && element->Position() != m_reader->GetCurrentElementPosition();
     }
 
 private:
@@ -92,7 +91,6 @@ private:
     MkvInputBlock* m_fillPosition = nullptr;  // not owned
     unsigned long long m_readerMemoryLimit = mkvReaderMemoryLimit;
     unsigned long long m_readerMemoryUse = 0;
-    unsigned long long m_protectedBefore = 0;
     KYV::StatDefinition m_preParseStatistic;
 };
 

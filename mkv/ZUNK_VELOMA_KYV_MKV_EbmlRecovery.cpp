@@ -287,7 +287,6 @@ bool MkvEbmlRecovery::SearchCandidate(ContainerParser* parser, unsigned long lon
         unsigned long long match = reader->GetCurrentPosition();
         if (match > floor && VerifyMatch(parser, match)) {
             reader->SetCurrentPosition(match, false);
-            parser->ProtectReadsBefore(floor);
             return true;
         }
         reader->SetCurrentPosition(match + 1, false);

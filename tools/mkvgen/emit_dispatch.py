@@ -51,12 +51,13 @@ def case_lines(e):
             out.append(f"        cues->{field}() = cues->Scratch{e.name}()->Value();")
     elif e.repeatable and dispatch != "last":
         out.append(f"        {path_to(e.parent)}->Add{e.name}()->Read(this, state);")
-    elif e.repeats or e.type == "block" or dispatch == "last":
+    elif e.repeats or e.type == "block" or dispatch == "last" or e.level1 or "read" in e.opts:
         out.append(f"        {path_to(e.parent)}->{e.name}()->Read(this, state);")
     else:
-        # What was read before a resynchronisation is not replaced by what follows it.
+        # An element that its parent holds once and that was read from another place stands:
+        # a repetition is damage, not a correction.
         out.append(f"        {e.cls}* target = {path_to(e.parent)}->{e.name}();")
-        out.append("        if (ReadBeforeResynchronisation(target)) {")
+        out.append("        if (RepeatsReadElement(target)) {")
         out.append("            SkipElement(state);")
         out.append("            break;")
         out.append("        }")
