@@ -108,7 +108,9 @@ bool ContainerParser::HasFinishedCurrentElement() { return m_endOfCurrentElement
 
 unsigned long long ContainerParser::CurrentPositionInFile() { return m_reader->GetCurrentPosition(); }
 
-unsigned long long ContainerParser::CurrentElementPositionInFile() { return m_reader->GetCurrentElementPosition(); }
+unsigned long long ContainerParser::CurrentElementPositionInFile() {
+    return m_reader->GetCurrentElementPosition();
+}
 
 unsigned long long ContainerParser::CurrentElementPositionInSegment() {
     return CurrentElementPositionInFile() - m_segmentStartPosition;

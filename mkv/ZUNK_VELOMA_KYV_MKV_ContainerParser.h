@@ -77,7 +77,8 @@ public:
     // valid file never repeats it, so the repetition (damage, or a misplaced element after a
     // resynchronisation) is passed over and the element read first stands.
     bool RepeatsReadElement(ElementBase* element) {
-        return element->Position() != UNKNOWN_VALUE && element->Position() != m_reader->GetCurrentElementPosition();
+        return element->Position() != UNKNOWN_VALUE &&
+               element->Position() != m_reader->GetCurrentElementPosition();
     }
 
 private:

@@ -47,8 +47,9 @@ bool IsMaster(unsigned long long id) {
 bool KnownEnd(unsigned long long end) { return end != 0 && end < UNKNOWN_VALUE; }
 
 [[noreturn]] void ThrowEndOfFile() {
-    KYV::throw_traced(KYV::matroska_invalid_data_exception(
-        L"Encountered end of file while searching for an element", L"Unknown file", __LINE__, "RecoverFromReadError"));
+    KYV::throw_traced(
+        KYV::matroska_invalid_data_exception(L"Encountered end of file while searching for an element",
+                                             L"Unknown file", __LINE__, "RecoverFromReadError"));
 }
 
 }  // namespace
@@ -155,7 +156,8 @@ void MkvEbmlRecovery::FixStackAfterIdReadError() {
     m_stack.back()->State() = kElementStateFailed;
 }
 
-bool MkvEbmlRecovery::VerifyElement(ContainerParser*, unsigned long long, unsigned long long, const wchar_t*) {
+bool MkvEbmlRecovery::VerifyElement(ContainerParser*, unsigned long long, unsigned long long,
+                                    const wchar_t*) {
     return false;
 }
 
@@ -272,7 +274,8 @@ bool MkvEbmlRecovery::SearchCandidate(ContainerParser* parser, unsigned long lon
     IContainerReader* reader = parser->Reader();
     unsigned long long patternLength = PatternLength(candidate);
     // A match is taken when its first byte lies in the window and beyond floor.
-    unsigned long long regionEnd = window == UNKNOWN_VALUE ? UNKNOWN_VALUE : start + window + patternLength - 1;
+    unsigned long long regionEnd =
+        window == UNKNOWN_VALUE ? UNKNOWN_VALUE : start + window + patternLength - 1;
     unsigned long long eof = reader->GetEOFPosition();
     if (eof != UNKNOWN_VALUE) regionEnd = std::min(regionEnd, eof);
     // Only the candidate on top of the stack can stand here (the attempt has just entered it).
@@ -293,7 +296,8 @@ bool MkvEbmlRecovery::SearchCandidate(ContainerParser* parser, unsigned long lon
     }
 }
 
-bool MkvEbmlRecovery::FindInWindow(ContainerParser* parser, unsigned long long id, unsigned long long length) {
+bool MkvEbmlRecovery::FindInWindow(ContainerParser* parser, unsigned long long id,
+                                   unsigned long long length) {
     IContainerReader* reader = parser->Reader();
     unsigned long long patternLength = PatternLength(id);
     unsigned long long end = reader->GetCurrentPosition() + std::min(length, UNKNOWN_VALUE);
@@ -325,9 +329,11 @@ bool MkvEbmlRecovery::VerifyMatch(ContainerParser* parser, unsigned long long po
         unsigned long long nextAt = reader->GetCurrentPosition();
         unsigned long long next = 0;
         reader->ReadID(next);
-        if (ElementValidInContext(next) || UnknownElementEnd(parser, next, nextAt) != UNKNOWN_VALUE) return true;
-        KYV::throw_traced(KYV::matroska_invalid_element_exception(
-            L"Read error: element invalid in this context", L"Unknown file", __LINE__, "RecoverFromReadError"));
+        if (ElementValidInContext(next) || UnknownElementEnd(parser, next, nextAt) != UNKNOWN_VALUE)
+            return true;
+        KYV::throw_traced(
+            KYV::matroska_invalid_element_exception(L"Read error: element invalid in this context",
+                                                    L"Unknown file", __LINE__, "RecoverFromReadError"));
     } catch (...) {
         m_probeFailed = false;
         return false;

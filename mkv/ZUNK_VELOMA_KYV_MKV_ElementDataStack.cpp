@@ -15,7 +15,8 @@ constexpr unsigned long long kSlots = 20;
 KYV::string ElementData::m_string;
 
 ElementData::ElementData(unsigned long long id, unsigned long long position, _MkvEbmlElementLevel level,
-                         const wchar_t* const* name, _elementState state, unsigned long long nextElementPosition)
+                         const wchar_t* const* name, _elementState state,
+                         unsigned long long nextElementPosition)
     : m_name(name),
       m_id(id),
       m_state(state),

@@ -17,7 +17,8 @@ void ThrowLengthTooLong(const wchar_t* name, unsigned long long length) {
         KYV::matroska_element_element_length_too_long(text.c_str(), L"Unknown file", __LINE__, "Read"));
 }
 
-unsigned long long RecoverAfterFailure(ContainerParser* parser, unsigned long long id, unsigned long long position) {
+unsigned long long RecoverAfterFailure(ContainerParser* parser, unsigned long long id,
+                                       unsigned long long position) {
     IContainerReader* reader = parser->Reader();
     reader->SetCurrentPosition(position, false);
     if (!parser->EbmlRecovery()->RecoverFromReadError(parser, id))

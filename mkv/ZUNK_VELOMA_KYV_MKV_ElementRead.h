@@ -46,7 +46,8 @@ namespace detail {
 [[noreturn]] void ThrowLengthTooLong(const wchar_t* name, unsigned long long length);
 // The failure path of a normal read once the value has its default: back to the element, then
 // the recovery; returns where the recovery left the reader.
-unsigned long long RecoverAfterFailure(ContainerParser* parser, unsigned long long id, unsigned long long position);
+unsigned long long RecoverAfterFailure(ContainerParser* parser, unsigned long long id,
+                                       unsigned long long position);
 // A level-1 master's bookkeeping: the segment start when still 0, its location in the seek head.
 void FileLevel1Location(ContainerParser* parser, unsigned long long id, unsigned long long payloadStart);
 // Reads a size and passes over the payload once it fits the file and the payload limit; fills frame.
@@ -56,7 +57,9 @@ template <typename Element>
 using ValueOf = std::remove_reference_t<decltype(std::declval<Element&>().Value())>;
 
 template <typename Element>
-constexpr bool kIsMaster = !requires(Element& element) { element.Value(); };
+constexpr bool kIsMaster = !requires(Element & element) {
+    element.Value();
+};
 
 }  // namespace detail
 
@@ -72,7 +75,8 @@ unsigned long long ProbeRead(ContainerParser* parser) {
         if constexpr (detail::kIsMaster<Element>) {
             recovery->AddElement(Element::m_id, position, kElementStateNormal, UNKNOWN_VALUE);
             result = detail::SkipPayload(reader, frame, true);
-            recovery->UpdateElement(Element::m_id, position, kElementStateNormal, frame.NextElementPosition());
+            recovery->UpdateElement(Element::m_id, position, kElementStateNormal,
+                                    frame.NextElementPosition());
         } else {
             using Value = detail::ValueOf<Element>;
             recovery->AddElement(Element::m_id, position, kElementStateNormal, 0);
@@ -80,12 +84,14 @@ unsigned long long ProbeRead(ContainerParser* parser) {
                 Value value{};
                 result = Read(reader, value, Element::m_level, Element::m_name, frame.Position(),
                               frame.ElementDataPosition(), frame.ElementLength(), printXml);
-                recovery->UpdateElement(Element::m_id, position, kElementStateNormal, frame.NextElementPosition());
+                recovery->UpdateElement(Element::m_id, position, kElementStateNormal,
+                                        frame.NextElementPosition());
                 if (frame.ElementLength() > GetMaxElementSize(Element::m_id, value))
                     detail::ThrowLengthTooLong(Element::m_name, frame.ElementLength());
             } else {
                 result = detail::SkipPayload(reader, frame, false);
-                recovery->UpdateElement(Element::m_id, position, kElementStateNormal, frame.NextElementPosition());
+                recovery->UpdateElement(Element::m_id, position, kElementStateNormal,
+                                        frame.NextElementPosition());
             }
         }
     } catch (...) {
@@ -97,7 +103,8 @@ unsigned long long ProbeRead(ContainerParser* parser) {
 
 // The read of a leaf: an unsigned, signed, float, date, text or bytes element.
 template <typename Element>
-unsigned long long ReadLeaf(Element* element, ContainerParser* parser, _elementState state, ReadHook hook = nullptr) {
+unsigned long long ReadLeaf(Element* element, ContainerParser* parser, _elementState state,
+                            ReadHook hook = nullptr) {
     if (state == kElementStateProbe) return ProbeRead<Element>(parser);
     using Value = detail::ValueOf<Element>;
     IContainerReader* reader = parser->Reader();
@@ -105,9 +112,9 @@ unsigned long long ReadLeaf(Element* element, ContainerParser* parser, _elementS
     const unsigned long long position = reader->GetCurrentElementPosition();
     try {
         recovery->AddElement(Element::m_id, position, kElementStateNormal, 0);
-        unsigned long long result = Read(reader, element->Value(), Element::m_level, Element::m_name,
-                                         element->Position(), element->ElementDataPosition(),
-                                         element->ElementLength(), printXml);
+        unsigned long long result =
+            Read(reader, element->Value(), Element::m_level, Element::m_name, element->Position(),
+                 element->ElementDataPosition(), element->ElementLength(), printXml);
         if constexpr (requires { element->CheckRange(); }) element->CheckRange();
         if (hook != nullptr) hook(parser);
         recovery->UpdateElement(Element::m_id, position, kElementStateNormal, element->NextElementPosition());
@@ -125,16 +132,17 @@ unsigned long long ReadLeaf(Element* element, ContainerParser* parser, _elementS
 
 // The read of a master: its header only; the parser reads the children as elements of their own.
 template <typename Element>
-unsigned long long ReadMaster(Element* element, ContainerParser* parser, _elementState state, MasterReadForm form,
-                              ReadHook hook = nullptr) {
+unsigned long long ReadMaster(Element* element, ContainerParser* parser, _elementState state,
+                              MasterReadForm form, ReadHook hook = nullptr) {
     if (state == kElementStateProbe) return ProbeRead<Element>(parser);
     IContainerReader* reader = parser->Reader();
     MkvEbmlRecovery* recovery = parser->EbmlRecovery();
     const unsigned long long position = reader->GetCurrentElementPosition();
     try {
         recovery->AddElement(Element::m_id, position, kElementStateNormal, UNKNOWN_VALUE);
-        unsigned long long payloadStart = Read(reader, Element::m_level, Element::m_name, element->Position(),
-                                               element->ElementDataPosition(), element->ElementLength(), printXml);
+        unsigned long long payloadStart =
+            Read(reader, Element::m_level, Element::m_name, element->Position(),
+                 element->ElementDataPosition(), element->ElementLength(), printXml);
         if (form != MasterReadForm::kPlain)
             recovery->VerifyElement(parser, Element::m_id, element->ElementLength(), Element::m_name);
         if (form == MasterReadForm::kSegment) parser->SegmentStartPosition() = payloadStart;

@@ -18,19 +18,21 @@ class ElementVisitor {
 public:
     virtual ~ElementVisitor() = default;
     // A master; the roots come also when their own header was not read (position UNKNOWN_VALUE).
-    virtual void Enter(unsigned long long id, const wchar_t* name, _MkvEbmlElementLevel level, ElementBase& frame) = 0;
-    virtual void Leave(unsigned long long id, const wchar_t* name, _MkvEbmlElementLevel level, ElementBase& frame) = 0;
+    virtual void Enter(unsigned long long id, const wchar_t* name, _MkvEbmlElementLevel level,
+                       ElementBase& frame) = 0;
+    virtual void Leave(unsigned long long id, const wchar_t* name, _MkvEbmlElementLevel level,
+                       ElementBase& frame) = 0;
     // A leaf with its value (a date as the signed number of nanoseconds).
-    virtual void Value(unsigned long long id, const wchar_t* name, _MkvEbmlElementLevel level, ElementBase& frame,
-                       unsigned long long value) = 0;
-    virtual void Value(unsigned long long id, const wchar_t* name, _MkvEbmlElementLevel level, ElementBase& frame,
-                       long long value) = 0;
-    virtual void Value(unsigned long long id, const wchar_t* name, _MkvEbmlElementLevel level, ElementBase& frame,
-                       double value) = 0;
-    virtual void Value(unsigned long long id, const wchar_t* name, _MkvEbmlElementLevel level, ElementBase& frame,
-                       const std::string& value) = 0;
-    virtual void Value(unsigned long long id, const wchar_t* name, _MkvEbmlElementLevel level, ElementBase& frame,
-                       const std::vector<unsigned char>& value) = 0;
+    virtual void Value(unsigned long long id, const wchar_t* name, _MkvEbmlElementLevel level,
+                       ElementBase& frame, unsigned long long value) = 0;
+    virtual void Value(unsigned long long id, const wchar_t* name, _MkvEbmlElementLevel level,
+                       ElementBase& frame, long long value) = 0;
+    virtual void Value(unsigned long long id, const wchar_t* name, _MkvEbmlElementLevel level,
+                       ElementBase& frame, double value) = 0;
+    virtual void Value(unsigned long long id, const wchar_t* name, _MkvEbmlElementLevel level,
+                       ElementBase& frame, const std::string& value) = 0;
+    virtual void Value(unsigned long long id, const wchar_t* name, _MkvEbmlElementLevel level,
+                       ElementBase& frame, const std::vector<unsigned char>& value) = 0;
 };
 
 void WalkElements(MkvEBML* ebml, MkvSegment* segment, ElementVisitor& visitor);

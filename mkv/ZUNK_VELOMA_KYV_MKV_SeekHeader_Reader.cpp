@@ -61,7 +61,9 @@ unsigned long long MkvSeekHeader::ProcessNextCuesSection() {
     return m_startLocations[kCuesSlot].ProcessNextLocation();
 }
 
-unsigned long long MkvSeekHeader::CuesStartLocationsContainerCount() { return m_startLocations[kCuesSlot].Size(); }
+unsigned long long MkvSeekHeader::CuesStartLocationsContainerCount() {
+    return m_startLocations[kCuesSlot].Size();
+}
 
 MkvElementIndex* MkvSeekHeader::ClustersStartLocationsContainer() { return &m_startLocations[kClusterSlot]; }
 

@@ -8,7 +8,7 @@ namespace MKV {
 
 namespace {
 
-constexpr unsigned long long kCompression = 0;  // ContentEncodingType
+constexpr unsigned long long kCompression = 0;      // ContentEncodingType
 constexpr unsigned long long kHeaderStripping = 3;  // ContentCompAlgo
 
 // An element that the parser has read (a new one has no position).
@@ -40,7 +40,8 @@ void MkvTrackEntry::ResolveContentEncodings() {
     // Judged as a whole each time, so the order of the elements in the file does not matter and
     // the last header stripping read wins.
     for (MkvContentEncoding* encoding : *encodings) {
-        if (encoding->ContentEncodingType()->Value() != kCompression || WasRead(encoding->ContentEncryption())) {
+        if (encoding->ContentEncodingType()->Value() != kCompression ||
+            WasRead(encoding->ContentEncryption())) {
             m_unsupportedContentEncoding = "encrypted frames";
             continue;
         }

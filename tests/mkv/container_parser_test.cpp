@@ -31,10 +31,12 @@ public:
                unsigned long long v) override {
         Add(id, "=" + std::to_string(v));
     }
-    void Value(unsigned long long id, const wchar_t*, MKV::_MkvEbmlElementLevel, MKV::ElementBase&, long long v) override {
+    void Value(unsigned long long id, const wchar_t*, MKV::_MkvEbmlElementLevel, MKV::ElementBase&,
+               long long v) override {
         Add(id, "=" + std::to_string(v));
     }
-    void Value(unsigned long long id, const wchar_t*, MKV::_MkvEbmlElementLevel, MKV::ElementBase&, double v) override {
+    void Value(unsigned long long id, const wchar_t*, MKV::_MkvEbmlElementLevel, MKV::ElementBase&,
+               double v) override {
         Add(id, "=" + std::to_string(v));
     }
     void Value(unsigned long long id, const wchar_t*, MKV::_MkvEbmlElementLevel, MKV::ElementBase&,
@@ -87,7 +89,8 @@ TEST(Parse, AShortFileWithoutAHeaderEndsWithTheEndOfFileError) {
         parser->Parse();
         FAIL();
     } catch (const KYV::matroska_invalid_data_exception& e) {
-        EXPECT_NE(e.describe().find(L"Encountered end of file while searching for an element"), std::wstring::npos);
+        EXPECT_NE(e.describe().find(L"Encountered end of file while searching for an element"),
+                  std::wstring::npos);
     }
 }
 
@@ -111,7 +114,8 @@ TEST(Parse, AFileOfAnEbmlHeaderAloneOpensEmptyAndSetsTheStatistic) {
         EXPECT_EQ(parser->EBML()->DocType()->Value(), "matroska");
         bool set = false;
         for (const auto& [id, statistic] : KYV::StatCollection::GetAllStats())
-            if (statistic->GetStatName() == KYV::kStatPreParseTimeElapsed && statistic->GetValueCount() == 1) set = true;
+            if (statistic->GetStatName() == KYV::kStatPreParseTimeElapsed && statistic->GetValueCount() == 1)
+                set = true;
         EXPECT_TRUE(set);
     }
     EXPECT_EQ(KYV::StatCollection::GetStatCount(), before);
@@ -121,8 +125,9 @@ TEST(Parse, AFailureThatEndsThePreParseIsSwallowedAndTraced) {
     TraceCapture trace;
     KYV::TraceVisibilityChange visible(true);
     // A tag whose leaf fails: the grammar names no successor in the tags.
-    Bytes bytes = File({Master(kInfoId, {Uint(0x2AD7B1, 7)}),
-                        Master(kTagsId, {Master(0x7373, {Master(0x67C8, {Concat({Id(0x4484), Vint(9, 1)})})})})});
+    Bytes bytes =
+        File({Master(kInfoId, {Uint(0x2AD7B1, 7)}),
+              Master(kTagsId, {Master(0x7373, {Master(0x67C8, {Concat({Id(0x4484), Vint(9, 1)})})})})});
     ParserOver parser(bytes);
     EXPECT_FALSE(parser->Parse());
     EXPECT_EQ(parser.Seg().Info()->TimecodeScale()->Value(), 7u);
@@ -201,8 +206,8 @@ TEST(Dispatch, ListChildrenGetANewEntryEachAndTheirChildrenGoToTheLast) {
 }
 
 TEST(Dispatch, AProbeLeavesListsAndValuesAsTheyWere) {
-    Bytes probes = Concat({Master(kTrackEntryId, {}), Uint(0x63C5, 9), Element(0x4444, {1}), Uint(0xD7, 9),
-                           Uint(0xB9, 0)});
+    Bytes probes = Concat(
+        {Master(kTrackEntryId, {}), Uint(0x63C5, 9), Element(0x4444, {1}), Uint(0xD7, 9), Uint(0xB9, 0)});
     Bytes bytes = Concat({File({Master(kInfoId, {Element(0x4444, {5})}),
                                 Master(kTracksId, {Master(kTrackEntryId, {Uint(0xD7, 3)})}),
                                 Master(kTagsId, {Master(0x7373, {Master(0x63C0, {Uint(0x63C5, 4)})})})}),
@@ -245,9 +250,10 @@ TEST(Dispatch, AMasterOfUnknownSizeReachesItsObject) {
 }
 
 TEST(Dispatch, ASingleElementReadOnceStandsAgainstARepetition) {
-    Bytes bytes = File({Master(kTracksId, {Master(kTrackEntryId, {Uint(0xD7, 4), Text(0x86, "A"), Uint(0xD7, 5),
-                                                                  Master(0xE0, {Uint(0xB0, 8)}),
-                                                                  Master(0xE0, {Uint(0xB0, 9)}), Uint(0x83, 1)})})});
+    Bytes bytes =
+        File({Master(kTracksId, {Master(kTrackEntryId, {Uint(0xD7, 4), Text(0x86, "A"), Uint(0xD7, 5),
+                                                        Master(0xE0, {Uint(0xB0, 8)}),
+                                                        Master(0xE0, {Uint(0xB0, 9)}), Uint(0x83, 1)})})});
     ParserOver parser(bytes);
     parser->Parse();
     EXPECT_EQ(parser.Entry()->TrackNumber()->Value(), 4u);
@@ -263,11 +269,11 @@ TEST(Dispatch, ASingleElementReadOnceStandsAgainstARepetition) {
 
 TEST(Dispatch, UnknownElementsThatFitTheirMasterArePassedOver) {
     // FlagHearingImpaired (0x55AB) and a Colour master (0x55B0) of newer files, and a CRC-32.
-    ParserOver parser(File({Master(kTracksId, {Master(kTrackEntryId, {Bytes{0xBF, 0x84, 9, 9, 9, 9}, Uint(0xD7, 2),
-                                                                      Uint(0x55AB, 1),
-                                                                      Master(0xE0, {Uint(0xB0, 16), Master(0x55B0, {Uint(0x55B9, 1)}),
-                                                                                    Uint(0xBA, 9)}),
-                                                                      Uint(0x83, 1)})})}));
+    ParserOver parser(File({Master(
+        kTracksId, {Master(kTrackEntryId,
+                           {Bytes{0xBF, 0x84, 9, 9, 9, 9}, Uint(0xD7, 2), Uint(0x55AB, 1),
+                            Master(0xE0, {Uint(0xB0, 16), Master(0x55B0, {Uint(0x55B9, 1)}), Uint(0xBA, 9)}),
+                            Uint(0x83, 1)})})}));
     parser->Parse();
     EXPECT_EQ(parser.Entry()->TrackNumber()->Value(), 2u);
     EXPECT_EQ(parser.Entry()->TrackVideo()->VideoPixelHeight()->Value(), 9u);
@@ -275,8 +281,9 @@ TEST(Dispatch, UnknownElementsThatFitTheirMasterArePassedOver) {
 }
 
 TEST(Dispatch, AnUnknownElementReachingPastItsMasterIsRefused) {
-    Bytes bytes = File({Master(kTracksId, {Master(kTrackEntryId, {Uint(0xD7, 2), Concat({Id(0x55AB), Vint(50, 1)}),
-                                                                  Text(0x86, "V"), Uint(0x83, 1)})})});
+    Bytes bytes =
+        File({Master(kTracksId, {Master(kTrackEntryId, {Uint(0xD7, 2), Concat({Id(0x55AB), Vint(50, 1)}),
+                                                        Text(0x86, "V"), Uint(0x83, 1)})})});
     ParserOver parser(bytes);
     parser->Parse();
     // Refused in context, the recovery resumed at the next likely element.
@@ -285,8 +292,9 @@ TEST(Dispatch, AnUnknownElementReachingPastItsMasterIsRefused) {
 }
 
 TEST(Dispatch, ClustersAndCuesArePassedOverUntilTheirReadsCome) {
-    ParserOver parser(File({Master(kInfoId, {Uint(0x2AD7B1, 3)}), Master(kClusterId, {Uint(0xE7, 0)}),
-                            Master(kCuesId, {Master(0xBB, {Uint(0xB3, 0)})}), Master(kTagsId, {Master(0x7373, {})})}));
+    ParserOver parser(
+        File({Master(kInfoId, {Uint(0x2AD7B1, 3)}), Master(kClusterId, {Uint(0xE7, 0)}),
+              Master(kCuesId, {Master(0xBB, {Uint(0xB3, 0)})}), Master(kTagsId, {Master(0x7373, {})})}));
     parser->Parse();
     EXPECT_EQ(parser.Seg().TagsCount(), 1u);
     EXPECT_EQ(parser.Seg().Tags()->TagCount(), 1u);
@@ -297,13 +305,15 @@ TEST(Dispatch, ClustersAndCuesArePassedOverUntilTheirReadsCome) {
 Bytes Level1Elements(bool withCrcAndUnknown) {
     Bytes crc = withCrcAndUnknown ? Bytes{0xBF, 0x84, 0xDE, 0xAD, 0xBE, 0xEF} : Bytes{};
     Bytes unknown = withCrcAndUnknown ? Uint(0x56AA, 6500) : Bytes{};  // CodecDelay
-    return Concat({Master(kSeekHeadId, {crc, Master(kSeekId, {Element(0x53AB, Id(kInfoId)), Uint(0x53AC, 70)}), unknown}),
-                   Master(kInfoId, {crc, Uint(0x2AD7B1, 1000), unknown, Text(0x4D80, "m")}),
-                   Master(kTracksId, {crc, Master(kTrackEntryId, {crc, Uint(0xD7, 1), unknown, Text(0x22B59C, "ger")}),
-                                      unknown}),
-                   Master(kAttachmentsId, {crc, Master(0x61A7, {Text(0x466E, "n"), unknown}), unknown}),
-                   Master(kChaptersId, {crc, Master(0x45B9, {unknown, Master(0xB6, {Uint(0x73C4, 5)})})}),
-                   Master(kTagsId, {crc, Master(0x7373, {unknown, Master(0x67C8, {Text(0x45A3, "T")})}), unknown})});
+    return Concat(
+        {Master(kSeekHeadId,
+                {crc, Master(kSeekId, {Element(0x53AB, Id(kInfoId)), Uint(0x53AC, 70)}), unknown}),
+         Master(kInfoId, {crc, Uint(0x2AD7B1, 1000), unknown, Text(0x4D80, "m")}),
+         Master(kTracksId,
+                {crc, Master(kTrackEntryId, {crc, Uint(0xD7, 1), unknown, Text(0x22B59C, "ger")}), unknown}),
+         Master(kAttachmentsId, {crc, Master(0x61A7, {Text(0x466E, "n"), unknown}), unknown}),
+         Master(kChaptersId, {crc, Master(0x45B9, {unknown, Master(0xB6, {Uint(0x73C4, 5)})})}),
+         Master(kTagsId, {crc, Master(0x7373, {unknown, Master(0x67C8, {Text(0x45A3, "T")})}), unknown})});
 }
 
 TEST(Dispatch, Crc32AndUnknownElementsInEveryLevel1ElementChangeNoValue) {

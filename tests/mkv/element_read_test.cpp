@@ -59,7 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
         LeafCase{"TextEndsAtAZeroByte", Element(0x536E, {'a', 'b', 0, 'c'}),
                  [](MKV::MkvTrackEntry* e) { return e->TrackName()->Value() == "ab"; }},
         LeafCase{"Bytes", Element(0x63A2, {1, 2, 0, 3}),
-                 [](MKV::MkvTrackEntry* e) { return e->CodecPrivate()->Value() == Bytes({1, 2, 0, 3}); }},
+                 [](MKV::MkvTrackEntry* e) {
+                     return e->CodecPrivate()->Value() == Bytes({1, 2, 0, 3});
+                 }},
         LeafCase{"RangeFailureTakesTheDefault", Uint(0xB9, 2),
                  [](MKV::MkvTrackEntry* e) { return e->TrackFlagEnabled()->Value() == 1; }},
         LeafCase{"RepeatableTextsKeepFileOrder", Concat({Text(0x3B4040, "x"), Text(0x3B4040, "")}),
@@ -111,8 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](MKV::MkvTrackEntry* e) { return e->TrackTimecodeScale()->Value() == 1.0; },
                     L"Invalid floating point format"},
         // Eight value bytes behind a size field of five: 13 bytes against the maximum of 12.
-        FailureCase{"LengthOverTheMaximum",
-                    Concat({Id(0x23E383), Vint(8, 5), BigEndian(40, 8)}),
+        FailureCase{"LengthOverTheMaximum", Concat({Id(0x23E383), Vint(8, 5), BigEndian(40, 8)}),
                     [](MKV::MkvTrackEntry* e) { return e->TrackDefaultDuration()->Value() == UNKNOWN_VALUE; },
                     L"Element TrackDefaultDuration: ElementLength too large (13)"},
         FailureCase{"TextPastItsParent", Concat({Id(0x536E), Vint(200, 1)}),
@@ -121,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ElementRead, AFailureThatTheRecoveryCannotResolveLeavesTheRead) {
     // A tag's leaf fails: the grammar names no successor in the tags.
-    Bytes bytes = File({Master(kTagsId, {Master(0x7373, {Master(0x67C8, {Concat({Id(0x4484), Vint(9, 1)})})})})});
+    Bytes bytes =
+        File({Master(kTagsId, {Master(0x7373, {Master(0x67C8, {Concat({Id(0x4484), Vint(9, 1)})})})})});
     ParserOver parser(bytes);
     unsigned long long at = Find(bytes, {0x44, 0x84, 0x89});
     // The stack holds the path down to the simple tag, as the loop leaves it.
@@ -131,7 +133,8 @@ TEST(ElementRead, AFailureThatTheRecoveryCannotResolveLeavesTheRead) {
         parser.Seg().Tags()->Tag()->TagSimple()->TagDefault()->Read(parser.get(), MKV::kElementStateNormal);
         FAIL();
     } catch (const KYV::matroska_invalid_data_exception& e) {
-        EXPECT_NE(e.describe().find(L"Encountered end of file while searching for an element"), std::wstring::npos);
+        EXPECT_NE(e.describe().find(L"Encountered end of file while searching for an element"),
+                  std::wstring::npos);
     }
     EXPECT_EQ(parser.Seg().Tags()->Tag()->TagSimple()->TagDefault()->Value(), 1u);
 }
@@ -211,8 +214,8 @@ Bytes SeekEntry(unsigned long long id, unsigned long long position) {
 
 TEST(ElementRead, SeekEntriesAreFiledByKindAndOnlyTheFirstClusterIsKept) {
     ParserOver parser(File({Master(kSeekHeadId, {SeekEntry(kInfoId, 100), SeekEntry(kTracksId, 200),
-                                                  SeekEntry(kCuesId, 4096), SeekEntry(kClusterId, 5000),
-                                                  SeekEntry(kClusterId, 9000), SeekEntry(kSeekHeadId, 7)})}));
+                                                 SeekEntry(kCuesId, 4096), SeekEntry(kClusterId, 5000),
+                                                 SeekEntry(kClusterId, 9000), SeekEntry(kSeekHeadId, 7)})}));
     parser->Parse();
     MKV::MkvSeekHeader* seekHead = parser.Seg().SeekHeader();
     EXPECT_EQ(seekHead->SeekPointCount(), 6u);
@@ -226,7 +229,8 @@ TEST(ElementRead, SeekEntriesAreFiledByKindAndOnlyTheFirstClusterIsKept) {
 }
 
 TEST(ElementRead, ASeekPositionBeforeItsSeekIdFilesNothing) {
-    ParserOver parser(File({Master(kSeekHeadId, {Master(kSeekId, {Uint(0x53AC, 300), Element(0x53AB, Id(kTagsId))})})}));
+    ParserOver parser(
+        File({Master(kSeekHeadId, {Master(kSeekId, {Uint(0x53AC, 300), Element(0x53AB, Id(kTagsId))})})}));
     parser->Parse();
     EXPECT_EQ(parser.Seg().SeekHeader()->LocationIndex(kTagsId)->Size(), 0u);
     EXPECT_EQ(parser.Seg().SeekHeader()->SeekPoint()->SeekID()->Value(), kTagsId);
@@ -258,26 +262,28 @@ constexpr unsigned long long U = UNKNOWN_VALUE;
 INSTANTIATE_TEST_SUITE_P(
     Element, Hooks,
     testing::Values(HookCase{"PixelSizeOnly", Concat({Uint(0xB0, 64), Uint(0xBA, 48)}), 64, 48, 8000.0, 0.0},
-                    HookCase{"DisplayWidthFirst", Concat({Uint(0x54B0, 100), Uint(0xB0, 64), Uint(0xBA, 48)}), 100,
-                             48, 8000.0, 0.0},
-                    HookCase{"DisplayWidthAfter", Concat({Uint(0xB0, 64), Uint(0x54B0, 100)}), 100, U, 8000.0, 0.0},
-                    HookCase{"DisplayUnitTwoFirst", Concat({Uint(0x54B2, 2), Uint(0xB0, 64), Uint(0xBA, 48)}), U, U,
-                             8000.0, 0.0},
-                    HookCase{"DisplayUnitTwoAfter", Concat({Uint(0xB0, 64), Uint(0xBA, 48), Uint(0x54B2, 2)}), 64, 48,
-                             8000.0, 0.0},
+                    HookCase{"DisplayWidthFirst", Concat({Uint(0x54B0, 100), Uint(0xB0, 64), Uint(0xBA, 48)}),
+                             100, 48, 8000.0, 0.0},
+                    HookCase{"DisplayWidthAfter", Concat({Uint(0xB0, 64), Uint(0x54B0, 100)}), 100, U, 8000.0,
+                             0.0},
+                    HookCase{"DisplayUnitTwoFirst", Concat({Uint(0x54B2, 2), Uint(0xB0, 64), Uint(0xBA, 48)}),
+                             U, U, 8000.0, 0.0},
+                    HookCase{"DisplayUnitTwoAfter", Concat({Uint(0xB0, 64), Uint(0xBA, 48), Uint(0x54B2, 2)}),
+                             64, 48, 8000.0, 0.0},
                     HookCase{"PixelWidthZero", Concat({Uint(0xB0, 0)}), U, U, 8000.0, 0.0},
                     HookCase{"SamplingFrequencyOnly", Float(0xB5, 44100.0), U, U, 44100.0, 44100.0},
-                    HookCase{"OutputFrequencyAfter", Concat({Float(0xB5, 22050.0), Float(0x78B5, 44100.0)}), U, U,
-                             22050.0, 44100.0},
-                    HookCase{"OutputFrequencyBefore", Concat({Float(0x78B5, 44100.0), Float(0xB5, 22050.0)}), U, U,
-                             22050.0, 22050.0},
+                    HookCase{"OutputFrequencyAfter", Concat({Float(0xB5, 22050.0), Float(0x78B5, 44100.0)}),
+                             U, U, 22050.0, 44100.0},
+                    HookCase{"OutputFrequencyBefore", Concat({Float(0x78B5, 44100.0), Float(0xB5, 22050.0)}),
+                             U, U, 22050.0, 22050.0},
                     HookCase{"SamplingFrequencyZero", Float(0xB5, 0.0), U, U, 8000.0, 8000.0}),
     [](const testing::TestParamInfo<HookCase>& info) { return std::string(info.param.name); });
 
 TEST(ElementRead, AProbingReadRunsNoHook) {
-    Bytes bytes = Concat({File({Master(kTracksId, {Master(kTrackEntryId, {Uint(0xD7, 1), Master(0xE0, {Uint(0xBA, 48)}),
-                                                                          Master(0xE1, {Float(0x78B5, 1.0)})})})}),
-                          Uint(0xB0, 64), Float(0xB5, 5.0)});
+    Bytes bytes =
+        Concat({File({Master(kTracksId, {Master(kTrackEntryId, {Uint(0xD7, 1), Master(0xE0, {Uint(0xBA, 48)}),
+                                                                Master(0xE1, {Float(0x78B5, 1.0)})})})}),
+                Uint(0xB0, 64), Float(0xB5, 5.0)});
     ParserOver parser(bytes);
     parser->Parse();
     MKV::MkvTrackEntry* entry = parser.Entry();
@@ -311,37 +317,51 @@ TEST_P(Encodings, DecideHeaderStrippingOrRefusal) {
 INSTANTIATE_TEST_SUITE_P(
     Track, Encodings,
     testing::Values(
-        EncodingCase{"HeaderStripping", Encoding({Compression({Uint(0x4254, 3), Element(0x4255, {0, 0, 1})})}),
-                     {0, 0, 1}, ""},
-        EncodingCase{"AlgorithmAfterSettings", Encoding({Compression({Element(0x4255, {9, 8}), Uint(0x4254, 3)})}),
-                     {9, 8}, ""},
-        EncodingCase{"EmptySettings", Encoding({Compression({Uint(0x4254, 3), Element(0x4255, {})})}), {}, ""},
-        EncodingCase{"Zlib", Encoding({Compression({Uint(0x4254, 0), Element(0x4255, {7})})}), {},
+        EncodingCase{"HeaderStripping",
+                     Encoding({Compression({Uint(0x4254, 3), Element(0x4255, {0, 0, 1})})}),
+                     {0, 0, 1},
+                     ""},
+        EncodingCase{"AlgorithmAfterSettings",
+                     Encoding({Compression({Element(0x4255, {9, 8}), Uint(0x4254, 3)})}),
+                     {9, 8},
+                     ""},
+        EncodingCase{
+            "EmptySettings", Encoding({Compression({Uint(0x4254, 3), Element(0x4255, {})})}), {}, ""},
+        EncodingCase{"Zlib",
+                     Encoding({Compression({Uint(0x4254, 0), Element(0x4255, {7})})}),
+                     {},
                      "zlib-compressed frames"},
-        EncodingCase{"CompressionWithoutAlgorithmIsZlib", Encoding({Compression({})}), {}, "zlib-compressed frames"},
+        EncodingCase{
+            "CompressionWithoutAlgorithmIsZlib", Encoding({Compression({})}), {}, "zlib-compressed frames"},
         EncodingCase{"Lzo", Encoding({Compression({Uint(0x4254, 2)})}), {}, "lzo1x-compressed frames"},
-        EncodingCase{"Encryption", Encoding({Uint(0x5033, 1), Element(0x5035, Uint(0x47E1, 5))}), {},
+        EncodingCase{"Encryption",
+                     Encoding({Uint(0x5033, 1), Element(0x5035, Uint(0x47E1, 5))}),
+                     {},
                      "encrypted frames"},
         EncodingCase{"EncryptionElementAlone", Encoding({Element(0x5035, {})}), {}, "encrypted frames"},
         EncodingCase{"TheLastHeaderStrippingWins",
                      Concat({Encoding({Compression({Uint(0x4254, 3), Element(0x4255, {1})})}),
                              Encoding({Compression({Uint(0x4254, 3), Element(0x4255, {2, 2})})})}),
-                     {2, 2}, ""}),
+                     {2, 2},
+                     ""}),
     [](const testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
 
 TEST(ElementRead, ChaptersAndTagsKeepTheirQueuesInFileOrder) {
     Bytes display = Master(0x80, {Text(0x85, "One"), Text(0x437C, "ger"), Text(0x437C, "fre")});
-    ParserOver parser(File({Master(kChaptersId, {Master(0x45B9, {Uint(0x45BC, 0), Master(0xB6, {Uint(0x73C4, 11), display}),
-                                                                 Master(0xB6, {Uint(0x73C4, 12), Uint(0x98, 2)})})}),
-                            Master(kTagsId, {Master(0x7373, {Master(0x63C0, {Uint(0x63C5, 0), Uint(0x63C5, 4)}),
-                                                             Master(0x67C8, {Text(0x45A3, "A"), Uint(0x4484, 2)})})}),
-                            Master(kAttachmentsId, {Master(0x61A7, {Text(0x466E, "f"), Uint(0x46AE, 0)})})}));
+    ParserOver parser(
+        File({Master(kChaptersId, {Master(0x45B9, {Uint(0x45BC, 0), Master(0xB6, {Uint(0x73C4, 11), display}),
+                                                   Master(0xB6, {Uint(0x73C4, 12), Uint(0x98, 2)})})}),
+              Master(kTagsId, {Master(0x7373, {Master(0x63C0, {Uint(0x63C5, 0), Uint(0x63C5, 4)}),
+                                               Master(0x67C8, {Text(0x45A3, "A"), Uint(0x4484, 2)})})}),
+              Master(kAttachmentsId, {Master(0x61A7, {Text(0x466E, "f"), Uint(0x46AE, 0)})})}));
     parser->Parse();
     MKV::MkvEditionEntry* edition = parser.Seg().Chapters()->EditionEntry();
     EXPECT_EQ(edition->EditionUID()->Value(), UNKNOWN_VALUE);  // 0 is out of range
     ASSERT_EQ(edition->ChapterAtomContainer()->size(), 2u);
     EXPECT_EQ(edition->ChapterAtomContainer()->at(0)->ChapterDisplay()->ChapterString()->Value(), "One");
-    EXPECT_EQ(edition->ChapterAtomContainer()->at(0)->ChapterDisplay()->ChapterLanguageContainer()->at(1)->Value(), "fre");
+    EXPECT_EQ(
+        edition->ChapterAtomContainer()->at(0)->ChapterDisplay()->ChapterLanguageContainer()->at(1)->Value(),
+        "fre");
     EXPECT_EQ(edition->ChapterAtomContainer()->at(1)->ChapterFlagHidden()->Value(), 0u);
     MKV::MkvTag* tag = parser.Seg().Tags()->Tag();
     EXPECT_EQ(tag->TagTargets()->TagTrackUIDCount(), 2u);

@@ -20,7 +20,8 @@ constexpr unsigned long long kUnknown = 0x55AB;
 
 void Enter(MKV::MkvEbmlRecovery& r, std::initializer_list<unsigned long long> path) {
     unsigned long long position = 0;
-    for (unsigned long long id : path) r.AddElement(id, position += 10, MKV::kElementStateNormal, UNKNOWN_VALUE);
+    for (unsigned long long id : path)
+        r.AddElement(id, position += 10, MKV::kElementStateNormal, UNKNOWN_VALUE);
 }
 
 struct ContextCase {
@@ -33,24 +34,27 @@ class Context : public testing::TestWithParam<ContextCase> {};
 
 TEST_P(Context, DecidesWhichIdMayStandHere) {
     MKV::MkvEbmlRecovery r;
-    for (unsigned long long id : GetParam().stack) r.AddElement(id, 0, MKV::kElementStateNormal, UNKNOWN_VALUE);
+    for (unsigned long long id : GetParam().stack)
+        r.AddElement(id, 0, MKV::kElementStateNormal, UNKNOWN_VALUE);
     ASSERT_EQ(r.Stack().size(), GetParam().stack.size());
     for (unsigned long long id : GetParam().valid) EXPECT_TRUE(r.ElementValidInContext(id)) << std::hex << id;
-    for (unsigned long long id : GetParam().invalid) EXPECT_FALSE(r.ElementValidInContext(id)) << std::hex << id;
+    for (unsigned long long id : GetParam().invalid)
+        EXPECT_FALSE(r.ElementValidInContext(id)) << std::hex << id;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Recovery, Context,
-    testing::Values(ContextCase{"EmptyStack", {}, {kEbmlId, kSegmentId, kVoid, kCrc32, 0}, {kTrackEntryId, kUnknown}},
-                    ContextCase{"EbmlHeaderAlone", {kEbmlId}, {kSegmentId, 0x4286, kVoid}, {kClusterId, kTracksId}},
-                    ContextCase{"SegmentAndCluster",
-                                {kSegmentId, kClusterId},
-                                {kSimpleBlock, kClusterId, kTagsId, kVoid, kCrc32},
-                                {kBlock, kTrackEntryId, kUnknown, 0, kSegmentId}},
-                    ContextCase{"InATrackEntry",
-                                {kSegmentId, kTracksId, kTrackEntryId, kCodecPrivate},
-                                {kCodecPrivate, 0xD7, 0xE0, kTrackEntryId, kInfoId},
-                                {0xB0, kSimpleBlock, kUnknown}}),
+    testing::Values(
+        ContextCase{"EmptyStack", {}, {kEbmlId, kSegmentId, kVoid, kCrc32, 0}, {kTrackEntryId, kUnknown}},
+        ContextCase{"EbmlHeaderAlone", {kEbmlId}, {kSegmentId, 0x4286, kVoid}, {kClusterId, kTracksId}},
+        ContextCase{"SegmentAndCluster",
+                    {kSegmentId, kClusterId},
+                    {kSimpleBlock, kClusterId, kTagsId, kVoid, kCrc32},
+                    {kBlock, kTrackEntryId, kUnknown, 0, kSegmentId}},
+        ContextCase{"InATrackEntry",
+                    {kSegmentId, kTracksId, kTrackEntryId, kCodecPrivate},
+                    {kCodecPrivate, 0xD7, 0xE0, kTrackEntryId, kInfoId},
+                    {0xB0, kSimpleBlock, kUnknown}}),
     [](const testing::TestParamInfo<ContextCase>& info) { return std::string(info.param.name); });
 
 TEST(RecoveryStack, EnteringASegmentRemovesTheHeadersEntry) {
@@ -133,7 +137,8 @@ struct Damaged {
             unsigned long long start)
         : bytes(b), parser(b) {
         parser.Reader().SeekEOF();
-        for (auto [id, position] : path) parser.Recovery().AddElement(id, position, MKV::kElementStateNormal, UNKNOWN_VALUE);
+        for (auto [id, position] : path)
+            parser.Recovery().AddElement(id, position, MKV::kElementStateNormal, UNKNOWN_VALUE);
         parser.Reader().SetCurrentPosition(start, false);
     }
     bool Recover(unsigned long long id, unsigned long long failedPosition = UNKNOWN_VALUE) {
@@ -158,7 +163,8 @@ TEST(Recover, TakesTheFirstLikelySuccessorThatParsesAndIsFollowedByAFittingId) {
 
 TEST(Recover, InsideATrackEntryTheNextTrackEntryIsNotSoughtButACluster) {
     Bytes cluster = Master(kClusterId, {Uint(0xE7, 0)});
-    Bytes bytes = Concat({Bytes(8, 0x55), Master(kTrackEntryId, {Uint(0xD7, 2)}), cluster, Master(kClusterId, {})});
+    Bytes bytes =
+        Concat({Bytes(8, 0x55), Master(kTrackEntryId, {Uint(0xD7, 2)}), cluster, Master(kClusterId, {})});
     Damaged d(bytes, {{kSegmentId, 0}, {kTracksId, 0}, {kTrackEntryId, 0}, {0x6D80, 0}}, 0);
     EXPECT_TRUE(d.Recover(0x47E6));  // a content-encoding leaf: its successor is TrackEntry
     EXPECT_EQ(d.At(), Find(bytes, cluster));
@@ -171,7 +177,8 @@ TEST(Recover, FailsAtOnceWhereTheGrammarNamesNoSuccessor) {
             d.Recover(id);
             FAIL() << std::hex << id;
         } catch (const KYV::matroska_invalid_data_exception& e) {
-            EXPECT_NE(e.describe().find(L"Encountered end of file while searching for an element"), std::wstring::npos);
+            EXPECT_NE(e.describe().find(L"Encountered end of file while searching for an element"),
+                      std::wstring::npos);
         }
     }
 }
@@ -199,7 +206,8 @@ TEST(Recover, AMatchFollowedByAnIdThatDoesNotFitIsTracedAndTheSearchGoesOn) {
 
 TEST(Recover, ACandidateWhoseProbeFailsIsRejected) {
     Bytes good = Uint(0x83, 2);
-    Bytes bytes = Concat({Bytes{0xD7, 0x00}, Element(0x83, Bytes(12, 1)), Uint(0x9C, 0), good, Uint(0x9C, 0)});
+    Bytes bytes =
+        Concat({Bytes{0xD7, 0x00}, Element(0x83, Bytes(12, 1)), Uint(0x9C, 0), good, Uint(0x9C, 0)});
     Damaged d(bytes, {{kSegmentId, 0}, {kTracksId, 0}, {kTrackEntryId, 0}}, 0);
     EXPECT_TRUE(d.Recover(0xD7));
     EXPECT_EQ(d.At(), Find(bytes, good));
@@ -208,7 +216,8 @@ TEST(Recover, ACandidateWhoseProbeFailsIsRejected) {
 TEST(Recover, NeverResumesAtOrBeforeThePlaceOfTheFailure) {
     // A cluster that fails is not found again at its own start; the next one is taken.
     Bytes next = Master(kClusterId, {Uint(0xE7, 5)});
-    Bytes bytes = Concat({Master(kClusterId, {Uint(0xE7, 0)}), Bytes(30, 0x55), next, Master(kClusterId, {})});
+    Bytes bytes =
+        Concat({Master(kClusterId, {Uint(0xE7, 0)}), Bytes(30, 0x55), next, Master(kClusterId, {})});
     Damaged d(bytes, {{kSegmentId, 0}, {kClusterId, 0}}, 0);
     EXPECT_TRUE(d.Recover(kBlock));  // the chain from Block comes back to Cluster
     EXPECT_EQ(d.At(), Find(bytes, next));
@@ -272,7 +281,8 @@ TEST(SeekIndex, TheSeekHeadFilesByKindAndIgnoresOtherIds) {
     EXPECT_EQ(seekHead.LocationIndex(kChaptersId)->FirstLocation(), 40u);
     EXPECT_EQ(seekHead.LocationIndex(kSeekHeadId), nullptr);
     unsigned long long total = 0;
-    for (unsigned long long id : {kInfoId, kClusterId, kTracksId, kCuesId, kAttachmentsId, kChaptersId, kTagsId})
+    for (unsigned long long id :
+         {kInfoId, kClusterId, kTracksId, kCuesId, kAttachmentsId, kChaptersId, kTagsId})
         total += seekHead.LocationIndex(id)->Size();
     EXPECT_EQ(total, 2u);
     EXPECT_EQ(seekHead.CuesStartLocationsContainerCount(), 0u);

@@ -56,7 +56,9 @@ inline Bytes Float(unsigned long long id, double value, int width = 8) {
     return Element(id, payload);
 }
 
-inline Bytes Text(unsigned long long id, const std::string& text) { return Element(id, Bytes(text.begin(), text.end())); }
+inline Bytes Text(unsigned long long id, const std::string& text) {
+    return Element(id, Bytes(text.begin(), text.end()));
+}
 
 inline Bytes Master(unsigned long long id, std::initializer_list<Bytes> children) {
     return Element(id, Concat(children));
@@ -67,7 +69,9 @@ inline Bytes UnknownSizeMaster(unsigned long long id, std::initializer_list<Byte
     return Concat({Id(id), Bytes{0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, Concat(children)});
 }
 
-inline Bytes EbmlHeader() { return Master(kEbmlId, {Uint(0x4286, 1), Text(0x4282, "matroska"), Uint(0x4287, 2)}); }
+inline Bytes EbmlHeader() {
+    return Master(kEbmlId, {Uint(0x4286, 1), Text(0x4282, "matroska"), Uint(0x4287, 2)});
+}
 
 // A Segment whose size field takes 8 bytes, so a test can tell its payload start (header + 12).
 inline Bytes Segment(std::initializer_list<Bytes> children) {
@@ -97,7 +101,9 @@ public:
     MKV::ContainerReader& Reader() { return m_reader; }
     MKV::MkvEbmlRecovery& Recovery() { return *m_parser->EbmlRecovery(); }
     MKV::MkvSegment& Seg() { return *m_parser->Segment(); }
-    MKV::MkvTrackEntry* Entry(unsigned long long index = 0) { return m_parser->Segment()->Tracks()->TrackEntry(index); }
+    MKV::MkvTrackEntry* Entry(unsigned long long index = 0) {
+        return m_parser->Segment()->Tracks()->TrackEntry(index);
+    }
 
     // Puts the reader right after the ID of the element at position, as the element loop leaves it
     // (with no payload limit); returns the ID.

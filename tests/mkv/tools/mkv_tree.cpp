@@ -39,7 +39,8 @@ std::atomic<long long> g_peak{0};
 
 void Count(void* block, long long sign) {
     if (block == nullptr) return;
-    long long now = g_inUse.fetch_add(sign * static_cast<long long>(_msize(block))) + sign * static_cast<long long>(_msize(block));
+    long long now = g_inUse.fetch_add(sign * static_cast<long long>(_msize(block))) +
+                    sign * static_cast<long long>(_msize(block));
     long long peak = g_peak.load();
     while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
     }
@@ -125,14 +126,18 @@ std::string Hex(const Bytes& b) {
     }
     return out + "\"";
 }
-std::string Blob(const Bytes& b) { return "{\"size\": " + Number(static_cast<unsigned long long>(b.size())) + ", \"crc\": " + Number(static_cast<unsigned long long>(Crc32(b))) + "}"; }
+std::string Blob(const Bytes& b) {
+    return "{\"size\": " + Number(static_cast<unsigned long long>(b.size())) +
+           ", \"crc\": " + Number(static_cast<unsigned long long>(Crc32(b))) + "}";
+}
 
 // Every element read, one array each: position, ID, level, total size, payload size, value.
 class ElementList : public MKV::ElementVisitor {
 public:
     std::string json;
 
-    void Enter(unsigned long long id, const wchar_t*, MKV::_MkvEbmlElementLevel level, MKV::ElementBase& f) override {
+    void Enter(unsigned long long id, const wchar_t*, MKV::_MkvEbmlElementLevel level,
+               MKV::ElementBase& f) override {
         if (f.Position() != MKV::UNKNOWN_VALUE) Add(id, level, f, "null");
     }
     void Leave(unsigned long long, const wchar_t*, MKV::_MkvEbmlElementLevel, MKV::ElementBase&) override {}
@@ -158,13 +163,15 @@ public:
     }
 
 private:
-    void Add(unsigned long long id, MKV::_MkvEbmlElementLevel level, MKV::ElementBase& f, const std::string& value) {
+    void Add(unsigned long long id, MKV::_MkvEbmlElementLevel level, MKV::ElementBase& f,
+             const std::string& value) {
         unsigned long long length = f.ElementLength();
         bool unknown = length == MKV::UNKNOWN_VALUE;
         unsigned long long total = f.ElementDataPosition() - f.Position() + length;
         json += json.empty() ? "[" : ", [";
-        json += Number(f.Position()) + ", " + Number(id) + ", " + Number(static_cast<unsigned long long>(level)) +
-                ", " + (unknown ? std::string("null") : Number(total)) + ", " + value + "]";
+        json += Number(f.Position()) + ", " + Number(id) + ", " +
+                Number(static_cast<unsigned long long>(level)) + ", " +
+                (unknown ? std::string("null") : Number(total)) + ", " + value + "]";
     }
 };
 
@@ -197,25 +204,27 @@ std::string Track(MKV::MkvTrackEntry* t) {
                "language", Text(t->TrackLanguage()->Value()))("name", Text(t->TrackName()->Value()))(
                "flag_enabled", Number(t->TrackFlagEnabled()->Value()))(
                "flag_default", Number(t->TrackFlagDefault()->Value()))(
-               "flag_forced", Number(t->TrackFlagForced()->Value()))(
-               "flag_lacing", Number(t->TrackFlagLacing()->Value()))(
-               "pixel_width", Number(v->VideoPixelWidth()->Value()))(
-               "pixel_height", Number(v->VideoPixelHeight()->Value()))(
+               "flag_forced", Number(t->TrackFlagForced()->Value()))("flag_lacing",
+                                                                     Number(t->TrackFlagLacing()->Value()))(
+               "pixel_width", Number(v->VideoPixelWidth()->Value()))("pixel_height",
+                                                                     Number(v->VideoPixelHeight()->Value()))(
                "display_width", Number(v->VideoDisplayWidth()->Value()))(
                "display_height", Number(v->VideoDisplayHeight()->Value()))(
                "display_unit", Number(v->VideoDisplayUnit()->Value()))(
                "sampling_frequency", Number(a->AudioSamplingFreq()->Value()))(
                "output_sampling_frequency", Number(a->AudioOutputSamplingFreq()->Value()))(
-               "channels", Number(a->AudioChannels()->Value()))("bit_depth", Number(a->AudioBitDepth()->Value()))(
-               "header_stripping", Hex(t->HeaderStrippingData()))(
-               "unsupported_encoding", Text(t->UnsupportedContentEncoding()))
+               "channels", Number(a->AudioChannels()->Value()))("bit_depth",
+                                                                Number(a->AudioBitDepth()->Value()))(
+               "header_stripping", Hex(t->HeaderStrippingData()))("unsupported_encoding",
+                                                                  Text(t->UnsupportedContentEncoding()))
         .done();
 }
 
 std::string SeekHead(MKV::MkvSeekHeader* s) {
     std::string index = "{";
     const char* kinds[] = {"Info", "Cluster", "Tracks", "Cues", "Attachments", "Chapters", "Tags"};
-    const unsigned long long ids[] = {0x1549A966, 0x1F43B675, 0x1654AE6B, 0x1C53BB6B, 0x1941A469, 0x1043A770, 0x1254C367};
+    const unsigned long long ids[] = {0x1549A966, 0x1F43B675, 0x1654AE6B, 0x1C53BB6B,
+                                      0x1941A469, 0x1043A770, 0x1254C367};
     for (int k = 0; k < 7; ++k) {
         MKV::MkvElementIndex* locations = s->LocationIndex(ids[k]);
         index += std::string(k ? ", " : "") + "\"" + kinds[k] + "\": [";
@@ -227,7 +236,8 @@ std::string SeekHead(MKV::MkvSeekHeader* s) {
     return Fields()("position", Number(s->Position()))(
                "entries", List(s->SeekPointContainer(),
                                [](MKV::MkvSeekPoint* p) {
-                                   return "[" + Number(p->SeekID()->Value()) + ", " + Number(p->SeekPosition()->Value()) + "]";
+                                   return "[" + Number(p->SeekID()->Value()) + ", " +
+                                          Number(p->SeekPosition()->Value()) + "]";
                                }))("index", index)
         .done();
 }
@@ -242,10 +252,11 @@ std::string Info(MKV::MkvInfo* i) {
 
 std::string Ebml(MKV::MkvEBML* e) {
     return Fields()("position", Number(e->Position()))("version", Number(e->EBMLVersion()->Value()))(
-               "read_version", Number(e->EBMLReadVersion()->Value()))(
-               "max_id_length", Number(e->EBMLMaxIDLength()->Value()))(
-               "max_size_length", Number(e->EBMLMaxSizeLength()->Value()))("doc_type", Text(e->DocType()->Value()))(
-               "doc_type_version", Number(e->DocTypeVersion()->Value()))(
+               "read_version", Number(e->EBMLReadVersion()->Value()))("max_id_length",
+                                                                      Number(e->EBMLMaxIDLength()->Value()))(
+               "max_size_length", Number(e->EBMLMaxSizeLength()->Value()))(
+               "doc_type", Text(e->DocType()->Value()))("doc_type_version",
+                                                        Number(e->DocTypeVersion()->Value()))(
                "doc_type_read_version", Number(e->DocTypeReadVersion()->Value()))
         .done();
 }
@@ -286,8 +297,9 @@ std::string Tags(MKV::MkvSegment* segment) {
                                           [](MKV::MkvTagTrackUID* u) { return Number(u->Value()); }))(
                        "simple", List(tag->TagSimpleContainer(),
                                       [](MKV::MkvTagSimple* s) {
-                                          return "[" + Text(s->TagName()->Value()) + ", " + Text(s->TagString()->Value()) +
-                                                 ", " + Text(s->TagLanguage()->Value()) + "]";
+                                          return "[" + Text(s->TagName()->Value()) + ", " +
+                                                 Text(s->TagString()->Value()) + ", " +
+                                                 Text(s->TagLanguage()->Value()) + "]";
                                       }))
                 .done();
         });
@@ -316,14 +328,15 @@ int Print(const std::wstring& path) {
     ElementList elements;
     MKV::WalkElements(parser->EBML(), parser->Segment(), elements);
     MKV::MkvSegment* s = parser->Segment();
-    std::string out = Fields()("error", error)("seconds", Number(seconds))("heap_peak", Number(peak))(
-                          "segment_start", Number(parser->SegmentStartPosition()))("ebml", Ebml(parser->EBML()))(
-                          "infos", List(s->InfoContainer(), Info))("seek_heads", List(s->SeekHeaderContainer(), SeekHead))(
-                          "tracks", List(s->TracksContainer(),
-                                         [](MKV::MkvTracks* t) { return List(t->TrackEntryContainer(), Track); }))(
-                          "attachments", Attachments(s->Attachments()))("chapters", Chapters(s->Chapters()))(
-                          "tags", Tags(s))("elements", "[" + elements.json + "]")
-                          .done();
+    std::string out =
+        Fields()("error", error)("seconds", Number(seconds))("heap_peak", Number(peak))(
+            "segment_start", Number(parser->SegmentStartPosition()))("ebml", Ebml(parser->EBML()))(
+            "infos", List(s->InfoContainer(), Info))("seek_heads", List(s->SeekHeaderContainer(), SeekHead))(
+            "tracks", List(s->TracksContainer(),
+                           [](MKV::MkvTracks* t) { return List(t->TrackEntryContainer(), Track); }))(
+            "attachments", Attachments(s->Attachments()))("chapters", Chapters(s->Chapters()))(
+            "tags", Tags(s))("elements", "[" + elements.json + "]")
+            .done();
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fputc('\n', stdout);
     return 0;

@@ -1,0 +1,102 @@
+// Target "mkv": the container parser opening and pre-parsing a file held in memory, then a walk
+// over the tree it read. Damage of any kind must end in the parser's own errors or in a tree.
+
+#include "common/kyv_trace.h"
+#include "fuzz/driver/FuzzTarget.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ElementWalk.h"
+#include "support/mkv_parse_support.h"
+
+namespace {
+
+using namespace mkvtest;
+
+// Touches every element read, as a dump of the tree would.
+class Toucher : public MKV::ElementVisitor {
+public:
+    unsigned long long sum = 0;
+    void Enter(unsigned long long id, const wchar_t*, MKV::_MkvEbmlElementLevel,
+               MKV::ElementBase& f) override {
+        sum += id + f.ElementLength();
+    }
+    void Leave(unsigned long long, const wchar_t*, MKV::_MkvEbmlElementLevel, MKV::ElementBase&) override {}
+    void Value(unsigned long long, const wchar_t*, MKV::_MkvEbmlElementLevel, MKV::ElementBase&,
+               unsigned long long v) override {
+        sum += v;
+    }
+    void Value(unsigned long long, const wchar_t*, MKV::_MkvEbmlElementLevel, MKV::ElementBase&,
+               long long v) override {
+        sum += static_cast<unsigned long long>(v);
+    }
+    void Value(unsigned long long, const wchar_t*, MKV::_MkvEbmlElementLevel, MKV::ElementBase&,
+               double v) override {
+        sum += v > 0 && v < 1e18 ? static_cast<unsigned long long>(v) : 0;
+    }
+    void Value(unsigned long long, const wchar_t*, MKV::_MkvEbmlElementLevel, MKV::ElementBase&,
+               const std::string& v) override {
+        sum += v.size();
+    }
+    void Value(unsigned long long, const wchar_t*, MKV::_MkvEbmlElementLevel, MKV::ElementBase&,
+               const std::vector<unsigned char>& v) override {
+        sum += v.size();
+    }
+};
+
+void Run(const uint8_t* data, size_t size) {
+    KYV::TraceVisibilityChange quiet(false);
+    ParserOver parser(Bytes(data, data + size));
+    try {
+        parser->Parse();
+    } catch (const KYV::exception&) {
+        return;  // not a Matroska file: "EBML tag not found" and the like
+    }
+    Toucher toucher;
+    MKV::WalkElements(parser->EBML(), parser->Segment(), toucher);
+    for (unsigned long long i = 0; i < parser->Segment()->TracksCount(); ++i)
+        for (unsigned long long k = 0; k < parser->Segment()->Tracks(i)->TrackEntryCount(); ++k)
+            toucher.sum += parser->Segment()->Tracks(i)->TrackEntry(k)->HeaderStrippingData().size();
+}
+
+Bytes SeekEntry(unsigned long long id, unsigned long long position) {
+    return Master(kSeekId, {Element(0x53AB, Id(id)), Uint(0x53AC, position)});
+}
+
+// A file with every kind of level-1 element; crc adds a CRC-32 at the front of each and elements
+// that the table does not know.
+Bytes Seed(bool crc) {
+    Bytes c = crc ? Bytes{0xBF, 0x84, 1, 2, 3, 4} : Bytes{};
+    Bytes unknown = crc ? Uint(0x56AA, 6500) : Bytes{};
+    Bytes video = Master(
+        kTrackEntryId,
+        {c, Uint(0xD7, 1), Uint(0x73C5, 11), Uint(0x83, 1), Text(0x86, "V_MS/VFW/FOURCC"),
+         Element(0x63A2, Bytes(48, 0x2A)), Uint(0x23E383, 40000000), unknown,
+         Master(0xE0, {Uint(0xB0, 64), Uint(0xBA, 48), Uint(0x54B2, 0)}),
+         Master(0x6D80, {Master(0x6240, {Master(0x5034, {Uint(0x4254, 3), Element(0x4255, {0, 0, 1})})})})});
+    Bytes audio =
+        Master(kTrackEntryId, {Uint(0xD7, 2), Uint(0x73C5, 22), Uint(0x83, 2), Text(0x86, "A_PCM/INT/LIT"),
+                               Text(0x22B59C, "ger"),
+                               Master(0xE1, {Float(0xB5, 48000.0), Uint(0x9F, 2), Uint(0x6264, 16)})});
+    return File(
+        {Master(kSeekHeadId, {c, SeekEntry(kInfoId, 120), SeekEntry(kTracksId, 200), SeekEntry(kCuesId, 900),
+                              SeekEntry(kClusterId, 700)}),
+         Bytes{0xEC, 0x84, 0, 0, 0, 0},
+         Master(kInfoId, {c, Uint(0x2AD7B1, 1000000), Float(0x4489, 80.0), Text(0x7BA9, "fuzz"),
+                          Element(0x4461, BigEndian(1, 8)), unknown}),
+         Master(kTracksId, {c, video, audio}),
+         Master(kChaptersId, {c, Master(0x45B9, {Master(0xB6, {Uint(0x73C4, 5), Uint(0x91, 0),
+                                                               Master(0x80, {Text(0x85, "One")})})})}),
+         Master(kTagsId, {c, Master(0x7373, {Master(0x63C0, {Uint(0x63C5, 11)}),
+                                             Master(0x67C8, {Text(0x45A3, "T"), Text(0x4487, "v")})})}),
+         Master(kAttachmentsId, {c, Master(0x61A7, {Text(0x466E, "a"), Element(0x465C, Bytes(20, 7))})}),
+         Master(kClusterId, {Uint(0xE7, 0), Element(0xA3, {0x81, 0, 0, 0x80, 1, 2, 3})}),
+         Master(kCuesId, {Master(0xBB, {Uint(0xB3, 0), Master(0xB7, {Uint(0xF7, 1), Uint(0xF1, 700)})})})});
+}
+
+std::vector<Bytes> Seeds() {
+    return {Seed(false), Seed(true),
+            Concat({EbmlHeader(), Id(kSegmentId), Bytes{0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                    UnknownSizeMaster(kTracksId, {Master(kTrackEntryId, {Uint(0xD7, 1), Uint(0x83, 17)})})})};
+}
+
+KYV_FUZZ_TARGET(mkv, "Matroska container parser: open and pre-parse from memory", Run, Seeds, 15000, true);
+
+}  // namespace
