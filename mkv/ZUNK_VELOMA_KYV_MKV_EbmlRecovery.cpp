@@ -69,6 +69,7 @@ void MkvEbmlRecovery::AddElement(unsigned long long id, unsigned long long posit
     }
     if (m_stack.size() == 0 && id == 0) return;  // a block field enters nothing
     _MkvEbmlElementLevel level = Level(id);
+    if (level == kLevelUnknown) return;  // Void and CRC-32 stand anywhere but are never entered
     ReduceToLevel(level);
     m_stack.push_back(new ElementData(id, position, level, Name(id), state, nextElementPosition));
 }

@@ -239,6 +239,51 @@ TEST(Recover, AChainThatComesRoundEndsWithOneSearchForAClusterToTheEnd) {
     EXPECT_THROW(none.Recover(kSimpleBlock), KYV::matroska_invalid_data_exception);
 }
 
+// Each search length of the grammar: a candidate whose first byte lies in the window from the
+// failed element is found, one a byte further is not.
+struct WindowCase {
+    const char* name;
+    std::vector<unsigned long long> stack;
+    unsigned long long failed;
+    Bytes candidate;  // followed by a copy of itself, an ID that fits after it
+    unsigned long long window;
+};
+
+class Windows : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(Windows, BoundWhereACandidateIsSought) {
+    const WindowCase& c = GetParam();
+    for (unsigned long long offset : {c.window - 1, c.window}) {
+        SCOPED_TRACE(offset);
+        Bytes bytes = Concat({Id(c.failed), Bytes{0x00}, Bytes(offset - Id(c.failed).size() - 1, 0x55),
+                              c.candidate, c.candidate});
+        ParserOver parser(bytes);
+        parser.Reader().SeekEOF();
+        for (unsigned long long id : c.stack)
+            parser.Recovery().AddElement(id, 0, MKV::kElementStateNormal, UNKNOWN_VALUE);
+        if (offset < c.window) {
+            EXPECT_TRUE(parser.Recovery().RecoverFromReadError(parser.get(), c.failed));
+            EXPECT_EQ(parser.Reader().GetCurrentPosition(), offset);
+        } else {
+            EXPECT_THROW(parser.Recovery().RecoverFromReadError(parser.get(), c.failed),
+                         KYV::matroska_invalid_data_exception);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recover, Windows,
+    testing::Values(
+        WindowCase{
+            "SegmentAfterTheHeader", {kEbmlId}, 0x4286, Master(kSegmentId, {Master(kInfoId, {})}), 1024},
+        WindowCase{"TrackEntryInTracks", {kSegmentId, kTracksId}, kTracksId, Master(kTrackEntryId, {}), 512},
+        WindowCase{"PixelWidth", {kSegmentId, kTracksId, kTrackEntryId, 0xE0}, 0x53B8, Uint(0xB0, 64), 16},
+        WindowCase{
+            "TrackTypeAndMostOthers", {kSegmentId, kTracksId, kTrackEntryId}, 0xD7, Uint(0x83, 1), 256},
+        WindowCase{"CueTime", {kSegmentId, kCuesId, 0xBB}, 0xBB, Uint(0xB3, 0), 64},
+        WindowCase{"BlockGroupInACluster", {kSegmentId, kClusterId}, 0xA3, Master(0xA0, {}), 10240}),
+    [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+
 TEST(Recover, AFailedElementInTheLoopResumesAfterIt) {
     // The element loop's own recovery: a damaged ID inside Info, then the Tracks.
     Bytes tracks = Master(kTracksId, {Master(kTrackEntryId, {Uint(0xD7, 1)})});
