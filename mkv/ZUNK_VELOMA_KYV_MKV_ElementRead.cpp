@@ -43,7 +43,10 @@ unsigned long long SkipPayload(IContainerReader* reader, ElementBase& frame, boo
         if (master) return payloadStart;  // a master of unknown size ends where its parent does
         KYV_THROW(KYV::matroska_invalid_data_exception, L"A value of unknown size");
     }
-    unsigned long long end = std::min(reader->GetEOFPosition(), reader->GetPayloadLimit());
+    // A leaf must lie in the file to be read at all; a master may run past the end of a cut file
+    // but never past its parent.
+    unsigned long long end =
+        master ? reader->GetPayloadLimit() : std::min(reader->GetEOFPosition(), reader->GetPayloadLimit());
     if (end != UNKNOWN_VALUE && (payloadStart > end || size > end - payloadStart))
         KYV_THROW(KYV::matroska_invalid_data_exception, L"Element reaches past its end");
     if (master) return payloadStart;

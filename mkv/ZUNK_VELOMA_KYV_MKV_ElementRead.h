@@ -50,7 +50,8 @@ unsigned long long RecoverAfterFailure(ContainerParser* parser, unsigned long lo
                                        unsigned long long position);
 // A level-1 master's bookkeeping: the segment start when still 0, its location in the seek head.
 void FileLevel1Location(ContainerParser* parser, unsigned long long id, unsigned long long payloadStart);
-// Reads a size and passes over the payload once it fits the file and the payload limit; fills frame.
+// Reads a size and passes over the payload once it fits the file and the payload limit (a master:
+// checked against the limit only, and not passed over); fills frame.
 unsigned long long SkipPayload(IContainerReader* reader, ElementBase& frame, bool master);
 
 template <typename Element>

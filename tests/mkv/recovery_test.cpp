@@ -284,6 +284,16 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"BlockGroupInACluster", {kSegmentId, kClusterId}, 0xA3, Master(0xA0, {}), 10240}),
     [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 
+TEST(Recover, AMasterReachingPastTheEndOfACutFileIsStillASuccessor) {
+    // The EBML header's last child fails; the Segment of a cut file claims more than is left.
+    Bytes segment = Concat({Id(kSegmentId), Vint(5000, 8), Master(kInfoId, {Uint(0x2AD7B1, 2)})});
+    Bytes bytes = Concat({Master(kEbmlId, {Uint(0x4286, 1), Bytes{0x42, 0x82, 0x00}}), segment});
+    ParserOver parser(bytes);
+    parser->Parse();
+    EXPECT_EQ(parser->SegmentStartPosition(), Find(bytes, segment) + 12);
+    EXPECT_EQ(parser.Seg().Info()->TimecodeScale()->Value(), 2u);
+}
+
 TEST(Recover, AFailedElementInTheLoopResumesAfterIt) {
     // The element loop's own recovery: a damaged ID inside Info, then the Tracks.
     Bytes tracks = Master(kTracksId, {Master(kTrackEntryId, {Uint(0xD7, 1)})});
