@@ -1,0 +1,135 @@
+// The decoding engine on a generated 1920x1088 stream of 240 frames held in memory: a key frame
+// (an independent type-1 frame) every 8 frames, the frames between them of types 0 (with and
+// without a colour-fill code of their own), 1 (with methods 3 and 7 where the encoder writes them
+// with the group's code) and 2.
+//
+// BM_EngineDecode feeds and drains the engine as the player's frame loader does, the copy
+// callback touching only a few bytes; its arguments are the worker count and the slot count
+// (threads x 8 lets each worker hold one group of pictures, 8 slots for 4 workers is the player's
+// setting). BM_EngineSeek times a seek in the middle of playback: Flush with decodes in flight,
+// then the key frame decoded and retrieved.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "common/kyv_time.h"
+#include "media/KYVDecoderEx.h"
+#include "support/ZerovurStream.h"
+
+namespace {
+
+using namespace KYV;
+using namespace KYV::test;
+
+struct BenchStream {
+    std::vector<ZerovurStreamFrame> frames;
+    std::unique_ptr<VELOMAVideoMediaStream> stream;
+};
+
+const BenchStream& Stream() {
+    static const BenchStream s = [] {
+        ZerovurStreamOptions o;
+        o.width = 1920;
+        o.height = 1088;
+        o.blockWidth = 16;
+        o.minBlockWidth = 4;
+        o.frameCount = 240;
+        o.keyFrameInterval = 8;
+        o.qbits = 8;
+        o.seed = 20240;
+        o.packing = Packing::Lz4Type1;
+        o.groupPattern = {ZerovurFrameKind::Predicted, ZerovurFrameKind::Fresh,
+                          ZerovurFrameKind::Repeated,  ZerovurFrameKind::Predicted,
+                          ZerovurFrameKind::Fresh,     ZerovurFrameKind::PredictedNoCode,
+                          ZerovurFrameKind::Fresh};
+        BenchStream out;
+        out.frames = MakeZerovurStream(o);
+        out.stream = ZerovurStreamGenerator(o).MakeStream();
+        return out;
+    }();
+    return s;
+}
+
+// Samples borrowing the bytes held in memory: the engine's work alone is measured.
+BaseMediaSample* Borrowed(const ZerovurStreamFrame& f) {
+    return new BaseMediaSample(Time(), Time(), f.index + 1ULL, f.keyFrame,
+                               static_cast<unsigned int>(f.sample.size()),
+                               const_cast<unsigned char*>(f.sample.data()), kCopyModeBorrowed);
+}
+
+void TouchFewBytes(void* /*a*/, void* decoded, void* b) {
+    auto* sample = static_cast<BaseMediaSample*>(decoded);
+    const unsigned char* pixels = sample->GetData();
+    *static_cast<unsigned int*>(b) += pixels[0] + pixels[sample->GetDataSize() - 1];
+}
+
+// Feeds frames [first, last) while the engine accepts, retrieving whenever it does not; then
+// retrieves `drain` more frames at most (all when negative). Returns the frames retrieved.
+size_t Play(KYVDecoderEx& engine, size_t first, size_t last, long drain, unsigned int& touched) {
+    const std::vector<ZerovurStreamFrame>& frames = Stream().frames;
+    size_t retrieved = 0;
+    size_t next = first;
+    while (next < last) {
+        std::unique_ptr<BaseMediaSample> sample(Borrowed(frames[next]));
+        if (engine.SetNextSample(*sample)) {
+            sample.release();
+            ++next;
+            continue;
+        }
+        delete engine.GetNextSample(nullptr, &touched, TouchFewBytes);
+        ++retrieved;
+    }
+    for (long i = 0; drain < 0 || i < drain; ++i) {
+        BaseMediaSample* out = engine.GetNextSample(nullptr, &touched, TouchFewBytes);
+        if (out == nullptr) break;
+        delete out;
+        ++retrieved;
+    }
+    return retrieved;
+}
+
+void BM_EngineDecode(benchmark::State& state) {
+    const BenchStream& s = Stream();
+    KYVDecoderEx engine(*s.stream, static_cast<unsigned short>(state.range(0)),
+                        static_cast<unsigned short>(state.range(1)), nullptr);
+    unsigned int touched = 0;
+    size_t frames = 0;
+    for (auto _ : state) frames += Play(engine, 0, s.frames.size(), -1, touched);
+    benchmark::DoNotOptimize(touched);
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EngineDecode)
+    ->ArgNames({"threads", "slots"})
+    ->Args({1, 8})
+    ->Args({2, 16})
+    ->Args({4, 32})
+    ->Args({4, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(4.0);
+
+void BM_EngineSeek(benchmark::State& state) {
+    const BenchStream& s = Stream();
+    KYVDecoderEx engine(*s.stream, static_cast<unsigned short>(state.range(0)),
+                        static_cast<unsigned short>(state.range(1)), nullptr);
+    unsigned int touched = 0;
+    size_t group = 0;
+    for (auto _ : state) {
+        // Playing: the engine full, decodes in flight.
+        const size_t start = 8 * (group++ % 28);
+        Play(engine, start, start + state.range(1), 1, touched);
+        stopwatch watch;
+        engine.Flush();
+        const size_t key = start + 16;
+        std::unique_ptr<BaseMediaSample> sample(Borrowed(s.frames[key]));
+        if (engine.SetNextSample(*sample)) sample.release();
+        delete engine.GetNextSample(nullptr, &touched, TouchFewBytes);
+        state.SetIterationTime(watch.elapsed());
+        engine.Flush();
+    }
+    benchmark::DoNotOptimize(touched);
+}
+BENCHMARK(BM_EngineSeek)->Args({4, 8})->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+
+}  // namespace

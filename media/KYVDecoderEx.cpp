@@ -1,0 +1,287 @@
+// The engine's life and its callers' side: construction, submission with the placement rule,
+// retrieval in submission order, Flush, Rescale and destruction.
+#include "media/KYVDecoderEx.h"
+
+#include <cstdint>
+
+#include "common/kyv_thread.h"
+#include "media/KYVDecoderExInternal.h"
+#include "media/MediaThrow.h"
+
+namespace KYV {
+
+namespace {
+
+BinaryDecoder* MakeBinaryDecoder() { return new BinaryDecoder(); }
+
+// A sample without a readable key-frame attribute is taken for a frame that depends on its
+// predecessor: sent to another worker it would decode wrong.
+bool IsKeyFrameSample(IMediaSample& sample) {
+    try {
+        return sample.IsKeyFrame();
+    } catch (const exception&) {
+        return false;
+    }
+}
+
+// Frees a slot taken off the queue when retrieval ends, whatever way it ends.
+class SlotRelease {
+public:
+    explicit SlotRelease(KYVDecoderEx::SampleEntry& slot) : m_slot(&slot) {}
+    ~SlotRelease() { Now(); }
+    SlotRelease(const SlotRelease&) = delete;
+    SlotRelease& operator=(const SlotRelease&) = delete;
+
+    void Now() {
+        if (m_slot == nullptr) return;
+        m_slot->done = false;
+        m_slot->busy = false;
+        m_slot = nullptr;
+    }
+
+private:
+    KYVDecoderEx::SampleEntry* m_slot;
+};
+
+}  // namespace
+
+KYVDecoderEx::KYVDecoderEx(VELOMAVideoMediaStream& stream, unsigned short numberOfWorkingThread,
+                           unsigned short sampleEntryBufferSize, IKYVDecoderExListener* listener)
+    : KYVDecoderEx(stream, numberOfWorkingThread, sampleEntryBufferSize, listener, MakeBinaryDecoder) {}
+
+KYVDecoderEx::KYVDecoderEx(VELOMAVideoMediaStream& stream, unsigned short numberOfWorkingThread,
+                           unsigned short sampleEntryBufferSize, IKYVDecoderExListener* listener,
+                           DecoderFactory makeDecoder)
+    : m_stream(stream), m_listener(listener), m_makeDecoder(makeDecoder ? makeDecoder : MakeBinaryDecoder) {
+    if (numberOfWorkingThread == 0)
+        media_throw<exception>(L"numberOfWorkingThread must be at least 1", "KYVDecoderEx", __LINE__);
+    if (sampleEntryBufferSize < numberOfWorkingThread)
+        media_throw<exception>(L"sampleEntryBufferSize must be equal or greater than numberOfWorkingThread",
+                               "KYVDecoderEx", 115);
+    m_clock.reset();
+    Init_decode_info_typeEX info;
+    unsigned long long size = 0;
+    BuildInitDecodeInfo(info, size);
+    // The output sample's data size is a 32-bit value: a larger frame could never be handed out.
+    if (size > UINT32_MAX)
+        media_throw<exception>(L"Decoded frame size does not fit a sample", "KYVDecoderEx", __LINE__);
+    try {
+        for (unsigned short i = 0; i < numberOfWorkingThread; ++i) m_workers.push_back(MakeWorker(info));
+        m_currentWorker = m_workers.front().get();
+        m_slots = MakeSlots(sampleEntryBufferSize, size);
+    } catch (...) {
+        ReleaseAll();
+        throw;
+    }
+}
+
+KYVDecoderEx::~KYVDecoderEx() {
+    try {
+        Flush();
+    } catch (...) {
+        // Whatever Flush left in the slots goes with them below.
+    }
+    ReleaseAll();
+}
+
+void KYVDecoderEx::ReleaseAll() noexcept {
+    // Workers first: a worker still running a call writes into its slot.
+    m_workers.clear();
+    m_queue.clear();
+    m_slots.clear();
+}
+
+std::unique_ptr<KYVDecoderEx::WorkingThread> KYVDecoderEx::MakeWorker(const Init_decode_info_typeEX& info) {
+    std::unique_ptr<BinaryDecoder> decoder(m_makeDecoder());
+    if (!decoder) media_throw<exception>(L"No decoder for a working thread", "KYVDecoderEx", __LINE__);
+    auto worker = std::make_unique<WorkingThread>(*this, std::move(decoder));
+    // Init may raise the record's zoom; every worker starts from the same record.
+    Init_decode_info_typeEX record = info;
+    worker->decoder->Init(&record);
+    return worker;
+}
+
+std::vector<std::unique_ptr<KYVDecoderEx::SampleEntry>> KYVDecoderEx::MakeSlots(
+    size_t count, unsigned long long size) const {
+    std::vector<std::unique_ptr<SampleEntry>> slots;
+    slots.reserve(count);
+    for (size_t i = 0; i < count; ++i) slots.push_back(std::make_unique<SampleEntry>(size));
+    return slots;
+}
+
+bool KYVDecoderEx::SetNextSample(IMediaSample& sample) {
+    std::lock_guard<std::mutex> submission(m_submissionLock);
+    SampleEntry* slot = ClaimIdleSlot(sample);
+    if (slot == nullptr) return false;
+    std::unique_ptr<AsynCallParameter> call;
+    WorkingThread* worker = nullptr;
+    try {
+        call = std::make_unique<AsynCallParameter>(*slot);
+        worker = ChooseWorker(IsKeyFrameSample(sample));
+        slot->worker = worker;
+        std::lock_guard<std::mutex> queue(m_queueLock);
+        m_queue.push_back(slot);
+    } catch (...) {
+        // Not queued: the slot is idle again and the sample stays the caller's.
+        slot->worker = nullptr;
+        slot->input = nullptr;
+        slot->busy = false;
+        throw;
+    }
+    try {
+        worker->handler.DoAsyncCall(*call);
+        call.release();  // the handler owns it now
+    } catch (...) {
+        // Queued but never to be decoded: the engine keeps the sample, and retrieval reports the
+        // slot as failed, as it reports every decoding error.
+        Finish(*slot, true);
+    }
+    return true;
+}
+
+KYVDecoderEx::SampleEntry* KYVDecoderEx::ClaimIdleSlot(IMediaSample& sample) {
+    std::lock_guard<std::mutex> lock(m_slotLock);
+    for (const std::unique_ptr<SampleEntry>& slot : m_slots) {
+        if (!slot->busy) {
+            slot->input = &sample;
+            slot->done = false;
+            slot->failed = false;
+            slot->busy = true;
+            return slot.get();
+        }
+    }
+    return nullptr;
+}
+
+KYVDecoderEx::WorkingThread* KYVDecoderEx::ChooseWorker(bool keyFrame) {
+    std::lock_guard<std::mutex> lock(m_workerChoiceLock);
+    if (!keyFrame) return m_currentWorker;
+    auto load = [](WorkingThread& worker) {
+        return worker.handler.GetNumberOfPendingAsyncCalls() + (worker.handler.IsBusy() ? 1 : 0);
+    };
+    const size_t count = m_workers.size();
+    size_t chosen = static_cast<size_t>(m_nextWorkerIndex % count);
+    uint64_t chosenLoad = load(*m_workers[chosen]);
+    for (size_t k = 1; k < count; ++k) {
+        const size_t i = (static_cast<size_t>(m_nextWorkerIndex % count) + k) % count;
+        const uint64_t l = load(*m_workers[i]);
+        if (l < chosenLoad) {
+            chosen = i;
+            chosenLoad = l;
+        }
+    }
+    m_currentWorker = m_workers[chosen].get();
+    m_nextWorkerIndex = (chosen + 1) % count;
+    return m_currentWorker;
+}
+
+BaseMediaSample* KYVDecoderEx::GetNextSample(void* a, void* b, KYVDecoderExCopyCallback callback) {
+    std::lock_guard<std::mutex> retrieval(m_retrievalLock);
+    SampleEntry* slot = nullptr;
+    {
+        std::lock_guard<std::mutex> queue(m_queueLock);
+        if (m_queue.empty()) return nullptr;
+        // Only retrieval and Flush take slots off the queue, and both hold the retrieval lock: the
+        // front stays the front while we wait for it.
+        slot = m_queue.front();
+    }
+    WaitUntilFinished(*slot);
+    if (!slot->done)
+        media_throw<exception>(L"KYV::KYVDecoderEx decoding thread had exception", "GetNextSample", 331);
+    {
+        std::lock_guard<std::mutex> queue(m_queueLock);
+        m_queue.pop_front();
+    }
+    SlotRelease release(*slot);
+    auto result = std::make_unique<BaseMediaSample>(*slot->output, kCopyModeBorrowed);
+    stopwatch watch;
+    if (callback != nullptr) callback(a, slot->output.get(), b);
+    LiberalVariant copyTime;
+    copyTime = watch.elapsed() * 1000.0;
+    result->SetAttributeValue(kSampleCopyCallbackTime, copyTime);
+    release.Now();
+    if (m_listener != nullptr && IsAcceptingMoreSamples()) m_listener->OnAcceptingMoreSamples();
+    return result.release();
+}
+
+void KYVDecoderEx::WaitUntilFinished(SampleEntry& slot) {
+    while (!slot.done && !slot.failed) KYV::sleep(1);
+}
+
+void KYVDecoderEx::Finish(SampleEntry& slot, bool failed) {
+    std::lock_guard<std::mutex> lock(m_completionLock);
+    if (failed)
+        slot.failed = true;
+    else
+        slot.done = true;
+    m_completion.notify_all();
+}
+
+bool KYVDecoderEx::IsAcceptingMoreSamples() {
+    std::lock_guard<std::mutex> lock(m_slotLock);
+    for (const std::unique_ptr<SampleEntry>& slot : m_slots)
+        if (!slot->busy) return true;
+    return false;
+}
+
+unsigned short KYVDecoderEx::GetNumberOfActiveThread() {
+    unsigned short active = 0;
+    for (const std::unique_ptr<WorkingThread>& worker : m_workers)
+        if (worker->handler.IsBusy()) ++active;
+    return active;
+}
+
+void KYVDecoderEx::Flush() {
+    std::lock_guard<std::mutex> submission(m_submissionLock);
+    std::lock_guard<std::mutex> retrieval(m_retrievalLock);
+    std::lock_guard<std::mutex> flush(m_flushLock);
+    std::lock_guard<std::mutex> queue(m_queueLock);
+    FlushLocked();
+}
+
+void KYVDecoderEx::FlushLocked() {
+    // Queued calls are dropped unrun; the purge returns once the running call has ended, and
+    // nothing new can be queued while the submission lock is held.
+    for (const std::unique_ptr<WorkingThread>& worker : m_workers) worker->handler.Purge();
+    for (SampleEntry* slot : m_queue) {
+        if (!slot->busy) media_throw<exception>(L"Logical error: Entry should by busy", "Flush", 510);
+        delete slot->input;
+        slot->input = nullptr;
+        slot->worker = nullptr;
+        slot->failed = false;
+        slot->done = false;
+        slot->busy = false;
+    }
+    m_queue.clear();
+    std::lock_guard<std::mutex> lock(m_workerChoiceLock);
+    m_nextWorkerIndex = 0;
+}
+
+void KYVDecoderEx::Rescale() {
+    std::lock_guard<std::mutex> submission(m_submissionLock);
+    std::lock_guard<std::mutex> retrieval(m_retrievalLock);
+    std::lock_guard<std::mutex> flush(m_flushLock);
+    std::lock_guard<std::mutex> queue(m_queueLock);
+    FlushLocked();
+    Init_decode_info_typeEX info;
+    unsigned long long size = 0;
+    BuildInitDecodeInfo(info, size);
+    if (size > UINT32_MAX)
+        media_throw<exception>(L"Decoded frame size does not fit a sample", "Rescale", __LINE__);
+    // Everything new is made before anything old goes, so a failure leaves the engine as it was.
+    std::vector<std::unique_ptr<SampleEntry>> slots = MakeSlots(m_slots.size(), size);
+    std::vector<std::unique_ptr<BinaryDecoder>> decoders;
+    for (size_t i = 0; i < m_workers.size(); ++i) {
+        std::unique_ptr<BinaryDecoder> decoder(m_makeDecoder());
+        if (!decoder) media_throw<exception>(L"No decoder for a working thread", "Rescale", __LINE__);
+        Init_decode_info_typeEX record = info;
+        decoder->Init(&record);
+        decoders.push_back(std::move(decoder));
+    }
+    // The workers are idle (purged, nothing queued): their decoders can be exchanged.
+    for (size_t i = 0; i < m_workers.size(); ++i) m_workers[i]->decoder = std::move(decoders[i]);
+    std::lock_guard<std::mutex> slotLock(m_slotLock);
+    m_slots.swap(slots);
+}
+
+}  // namespace KYV

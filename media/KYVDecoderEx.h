@@ -1,0 +1,143 @@
+// The decoding engine: decodes the encoded frames of one fractal video stream on several worker
+// threads and hands the decoded frames back strictly in the order in which they were submitted.
+//
+// Placement: every fractal decoder keeps state from the frames it decoded before (the previous
+// picture, the colour-fill code of the last header), so a stream is decoded in chains. A sample
+// marked as a key frame needs nothing decoded before it and goes to the least-loaded worker (pending
+// calls plus the running one; ties go to the first met from a rotating start); every other sample
+// goes to the worker that was given the sample submitted just before it. Flush starts the rotation
+// again at the first worker.
+//
+// Threads: each worker (an AsyncCallHandler) runs OnInvoke, DoTransform, OnError and the listener's
+// OnSampleDecoded and OnDecodingError; the caller's threads run everything else. Workers take no
+// lock of the engine but the completion lock, a leaf that nothing is taken under. Lock order,
+// outermost first: submission, retrieval, flush, queue, slot, worker choice, completion.
+// SetNextSample holds the submission lock, GetNextSample the retrieval lock, Flush (and Rescale)
+// the submission, retrieval, flush and queue locks, each for the whole call. A listener must not
+// call back into the engine.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "common/AsyncCallHandler.h"
+#include "common/kyv_time.h"
+#include "common/kyv_variant.h"
+#include "decoder/BinaryDecoder.h"
+#include "media/MediaSample.h"
+#include "media/VideoMediaStream.h"
+
+namespace KYV {
+
+// Keys of the map that KYVDecoderEx::GetSampleInfo fills.
+enum AttributeID : int32_t {
+    kSampleInfoFrameType = 0,    // integer: 0 I-frame (coded type 1), 1 P-frame (0), 3 static (2)
+    kSampleInfoDisplayFlag = 1,  // bool: true = show the frame
+};
+
+// Notifications of the engine, called on worker threads (OnAcceptingMoreSamples on the thread
+// that retrieves).
+class IKYVDecoderExListener {
+public:
+    virtual ~IKYVDecoderExListener() = default;
+    virtual void OnAcceptingMoreSamples() = 0;
+    virtual void OnSampleDecoded() = 0;
+    virtual void OnDecodingError(exception& error) = 0;
+};
+
+// callback(a, decoded, b): decoded is the slot's output BaseMediaSample, whose pixels are valid only
+// during the call.
+using KYVDecoderExCopyCallback = void (*)(void* a, void* decoded, void* b);
+
+class KYVDecoderEx : public IAsyncCallListener {
+public:
+    class SampleEntry;
+    class WorkingThread;
+    class AsynCallParameter;
+    // Makes the decoder of one worker (a new object the worker owns).
+    using DecoderFactory = std::function<BinaryDecoder*()>;
+
+    // The stream must outlive the engine; listener may be null. Refused: no worker, fewer slots
+    // than workers, a decoded frame whose byte size does not fit 32 bits; a failure of a worker's
+    // decoder or of a slot buffer stops and frees everything made before the error leaves.
+    KYVDecoderEx(VELOMAVideoMediaStream& stream, unsigned short numberOfWorkingThread,
+                 unsigned short sampleEntryBufferSize, IKYVDecoderExListener* listener);
+    KYVDecoderEx(VELOMAVideoMediaStream& stream, unsigned short numberOfWorkingThread,
+                 unsigned short sampleEntryBufferSize, IKYVDecoderExListener* listener,
+                 DecoderFactory makeDecoder);
+    // Flushes and stops the workers; never throws.
+    ~KYVDecoderEx() override;
+    KYVDecoderEx(const KYVDecoderEx&) = delete;
+    KYVDecoderEx& operator=(const KYVDecoderEx&) = delete;
+
+    void OnInvoke(IAsyncCallParameter& call, AsyncCallHandler& handler) override;
+    void OnError(exception& error, IAsyncCallParameter& call, AsyncCallHandler& handler) override;
+
+    // True when a slot was idle: the engine then owns sample (a heap object) and deletes it once
+    // decoded or flushed. False leaves it to the caller.
+    virtual bool SetNextSample(IMediaSample& sample);
+    // The oldest submission, once decoded: callback(a, decoded, b) is called, then a new sample with
+    // the decoded frame's attributes (and the copy time) is returned; it borrows the slot's buffer,
+    // which is reused by later submissions. Null at once when nothing is in flight. A submission
+    // whose decoding failed throws "KYV::KYVDecoderEx decoding thread had exception" every time it
+    // is met, until Flush. An error of the callback passes out (the slot is freed all the same).
+    virtual BaseMediaSample* GetNextSample(void* a, void* b, KYVDecoderExCopyCallback callback);
+    virtual bool IsAcceptingMoreSamples();
+    // Drops queued work, waits for running decodes, frees every slot in flight and all failure
+    // state.
+    virtual void Flush();
+    // Flushes and rebuilds decoders and slots for the stream's current scaling ratio; on failure
+    // the engine stays as it was.
+    virtual void Rescale();
+    // Workers decoding now.
+    virtual unsigned short GetNumberOfActiveThread();
+
+    static std::map<AttributeID, LiberalVariant>& GetSampleInfo(IMediaSample& sample,
+                                                                std::map<AttributeID, LiberalVariant>& info);
+    // The fractal decoder's version text.
+    static string GetVersion();
+    // The decoders' initialisation record for the stream's current scaling ratio, and the byte size
+    // of a decoded frame (computed in 64 bits, saturating).
+    void BuildInitDecodeInfo(Init_decode_info_typeEX& info, unsigned long long& size) const;
+
+protected:
+    // Decodes the slot's input into its buffer, on the worker the slot was given to.
+    virtual void DoTransform(SampleEntry& slot);
+
+private:
+    std::unique_ptr<WorkingThread> MakeWorker(const Init_decode_info_typeEX& info);
+    std::vector<std::unique_ptr<SampleEntry>> MakeSlots(size_t count, unsigned long long size) const;
+    SampleEntry* ClaimIdleSlot(IMediaSample& sample);
+    WorkingThread* ChooseWorker(bool keyFrame);
+    void WaitUntilFinished(SampleEntry& slot);
+    void Finish(SampleEntry& slot, bool failed);
+    void FlushLocked();
+    // Stops the workers, then frees the slots; never throws.
+    void ReleaseAll() noexcept;
+
+    std::vector<std::unique_ptr<SampleEntry>> m_slots;
+    std::deque<SampleEntry*> m_queue;  // in flight, oldest submission first
+    std::vector<std::unique_ptr<WorkingThread>> m_workers;
+    std::mutex m_slotLock;          // the choice of an idle slot
+    std::mutex m_queueLock;         // the output queue
+    std::mutex m_workerChoiceLock;  // the current worker and the next worker index
+    std::mutex m_submissionLock;    // the whole of SetNextSample
+    std::mutex m_retrievalLock;     // the whole of GetNextSample
+    std::mutex m_flushLock;         // Flush alone
+    std::mutex m_completionLock;    // slots becoming done or failed
+    std::condition_variable m_completion;
+    WorkingThread* m_currentWorker = nullptr;  // given the last submission
+    unsigned long long m_nextWorkerIndex = 0;  // where the next least-loaded search starts
+    VELOMAVideoMediaStream& m_stream;
+    IKYVDecoderExListener* m_listener;
+    stopwatch m_clock;  // stamps the start of every decode
+    DecoderFactory m_makeDecoder;
+};
+
+}  // namespace KYV

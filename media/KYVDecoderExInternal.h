@@ -1,0 +1,57 @@
+// The decoding engine's output slots, workers and call records.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "media/KYVDecoderEx.h"
+
+namespace KYV {
+
+// One output slot. States (busy, done, failed): idle (no, no, no); queued or decoding (yes, no,
+// no); decoded (yes, yes, no); failed (yes, no, yes), left only by Flush.
+class KYVDecoderEx::SampleEntry {
+public:
+    // A guarded buffer of bufferSize bytes (out_of_memory_exception when it cannot be had) and the
+    // output sample over it.
+    explicit SampleEntry(unsigned long long bufferSize);
+    virtual ~SampleEntry();
+    SampleEntry(const SampleEntry&) = delete;
+    SampleEntry& operator=(const SampleEntry&) = delete;
+
+    IMediaSample* input = nullptr;            // owned while in flight
+    std::unique_ptr<BaseMediaSample> output;  // borrows buffer (copy mode 0)
+    WorkingThread* worker = nullptr;          // given this slot; null when idle or decoded
+    std::atomic<bool> busy{false};
+    std::atomic<bool> done{false};
+    std::atomic<bool> failed{false};
+    unsigned char* buffer = nullptr;  // guarded allocation
+    unsigned long long bufferSize = 0;
+};
+
+// One worker: an asynchronous-call thread and the decoder that only that thread uses.
+class KYVDecoderEx::WorkingThread {
+public:
+    WorkingThread(KYVDecoderEx& engine, std::unique_ptr<BinaryDecoder> decoder);
+    // Stops the thread (the running call finishes, queued calls are dropped), then deletes the
+    // decoder; never throws.
+    virtual ~WorkingThread();
+    WorkingThread(const WorkingThread&) = delete;
+    WorkingThread& operator=(const WorkingThread&) = delete;
+
+    AsyncCallHandler handler;
+    std::unique_ptr<BinaryDecoder> decoder;
+};
+
+// One submission, queued on the chosen worker; the worker's handler deletes it after the call.
+class KYVDecoderEx::AsynCallParameter : public IAsyncCallParameter {
+public:
+    explicit AsynCallParameter(SampleEntry& entry) : slot(entry) {}
+
+    SampleEntry& slot;
+    // Set once the slot is done: an error after that (from the listener) is no failure of the slot,
+    // which may already be in use again.
+    bool finished = false;
+};
+
+}  // namespace KYV

@@ -1,0 +1,178 @@
+// The engine's worker side: slots and workers, the call that decodes one submission, failures,
+// the decoders' initialisation record, and the sample information of an encoded frame.
+#include <cstdint>
+#include <cstring>
+
+#include "media/GuardedBuffer.h"
+#include "media/KYVDecoderEx.h"
+#include "media/KYVDecoderExInternal.h"
+#include "media/MediaThrow.h"
+
+namespace KYV {
+
+namespace {
+
+// Values the decoder cannot take become one it refuses (it wants positive 32-bit ones).
+int32_t DecoderValue(unsigned long long value) {
+    return value > INT32_MAX ? -1 : static_cast<int32_t>(value);
+}
+
+LiberalVariant Real(double value) {
+    LiberalVariant v;
+    v = value;
+    return v;
+}
+
+}  // namespace
+
+KYVDecoderEx::SampleEntry::SampleEntry(unsigned long long size) : bufferSize(size) {
+    buffer = static_cast<unsigned char*>(GuardedBufferAlloc(size));
+    if (buffer == nullptr)
+        media_throw<out_of_memory_exception>(L"Failed to allocate a decoded frame buffer", "SampleEntry",
+                                             __LINE__);
+    try {
+        // The engine refuses frames whose size does not fit 32 bits before any slot is made.
+        output = std::make_unique<BaseMediaSample>(Time(), Time(), 0, false, static_cast<unsigned int>(size),
+                                                   buffer, kCopyModeBorrowed);
+    } catch (...) {
+        GuardedBufferFree(buffer, bufferSize);
+        throw;
+    }
+}
+
+KYVDecoderEx::SampleEntry::~SampleEntry() {
+    delete input;
+    output.reset();
+    GuardedBufferFree(buffer, bufferSize);
+}
+
+KYVDecoderEx::WorkingThread::WorkingThread(KYVDecoderEx& engine, std::unique_ptr<BinaryDecoder> d)
+    : handler(engine, "KYVDecoderEx"), decoder(std::move(d)) {}
+
+KYVDecoderEx::WorkingThread::~WorkingThread() {
+    try {
+        handler.Stop();
+    } catch (...) {
+        // The handler's own destructor tries once more.
+    }
+    decoder.reset();
+}
+
+void KYVDecoderEx::OnInvoke(IAsyncCallParameter& call, AsyncCallHandler& handler) {
+    auto* parameter = dynamic_cast<AsynCallParameter*>(&call);
+    if (parameter == nullptr) media_throw<exception>(L"AsynCallParameter is invalid", "OnInvoke", 390);
+    SampleEntry& slot = parameter->slot;
+    DoTransform(slot);
+    LiberalVariant threadId;
+    threadId = static_cast<long long>(handler.GetThreadID());
+    slot.output->SetAttributeValue(kSampleDecoderThreadId, threadId);
+    delete slot.input;
+    slot.input = nullptr;
+    slot.worker = nullptr;
+    // From here on the slot belongs to retrieval and may be reused at any moment.
+    parameter->finished = true;
+    Finish(slot, false);
+    if (m_listener != nullptr) m_listener->OnSampleDecoded();
+}
+
+void KYVDecoderEx::OnError(exception& error, IAsyncCallParameter& call, AsyncCallHandler& /*handler*/) {
+    auto* parameter = dynamic_cast<AsynCallParameter*>(&call);
+    if (parameter != nullptr && !parameter->finished) Finish(parameter->slot, true);
+    if (m_listener != nullptr) m_listener->OnDecodingError(error);
+}
+
+void KYVDecoderEx::DoTransform(SampleEntry& slot) {
+    IMediaSample& input = *slot.input;
+    const unsigned int size = input.GetDataSize();
+    const unsigned char* data = input.GetData();
+    if (size < 2 || data == nullptr) media_throw<exception>(L"Invalid KYV encoded frame", "DoTransform", 425);
+    BaseMediaSample& output = *slot.output;
+    output.SetAttributeValue(kSampleDecodeStart, Real(m_clock.elapsed()));
+    stopwatch watch;
+    uint8_t* pixels = nullptr;
+    // The sample's own size: a truncated frame fails instead of being read past its end.
+    slot.worker->decoder->Decode(data, size, &pixels);
+    output.SetAttributeValue(kSampleDecodeTime, Real(watch.elapsed() * 1000.0));
+    if (pixels == nullptr) media_throw<exception>(L"Decode frame failed", "DoTransform", 464);
+    std::memcpy(slot.buffer, pixels, static_cast<size_t>(slot.bufferSize));
+    // Every attribute of the input but the two that describe the buffer, which stay the slot's
+    // (copying them over first would let the output own the guarded buffer for a moment).
+    for (MediaSampleAttributeID id : input.GetAttributeIdList())
+        if (id != kSampleCopyMode && id != kSampleDataSize)
+            output.SetAttributeValue(id, input.GetAttributeValue(id));
+    output.SetCopyMode(kCopyModeBorrowed);
+    output.SetDataSize(static_cast<unsigned int>(slot.bufferSize));
+    std::map<AttributeID, LiberalVariant> info;
+    GetSampleInfo(input, info);
+    output.SetAttributeValue(kSampleFrameType, info[kSampleInfoFrameType]);
+    output.SetAttributeValue(kSampleDisplayFlag, info[kSampleInfoDisplayFlag]);
+}
+
+std::map<AttributeID, LiberalVariant>& KYVDecoderEx::GetSampleInfo(
+    IMediaSample& sample, std::map<AttributeID, LiberalVariant>& info) {
+    const unsigned char* data = sample.GetData();
+    if (sample.GetDataSize() < 2 || data == nullptr)
+        media_throw<exception>(L"Invalid KYV encoded frame", "GetSampleInfo", 598);
+    LiberalVariant display;
+    switch (data[0]) {
+        case 0:
+            display = true;
+            break;
+        case 1:
+            display = false;
+            break;
+        default:
+            media_throw<data_exception>(L"The 'dont display flag' is something other than T/F",
+                                        "GetSampleInfo", 607);
+    }
+    LiberalVariant type;
+    switch (data[1] & 0x0F) {
+        case 1:
+            type = 0;  // I-frame
+            break;
+        case 0:
+            type = 1;  // P-frame
+            break;
+        case 2:
+            type = 3;  // static carry-forward
+            break;
+        default:
+            media_throw<data_exception>(L"No match found for the 'frame_type'", "GetSampleInfo", 635);
+    }
+    info[kSampleInfoFrameType] = type;
+    info[kSampleInfoDisplayFlag] = display;
+    return info;
+}
+
+void KYVDecoderEx::BuildInitDecodeInfo(Init_decode_info_typeEX& info, unsigned long long& size) const {
+    std::memset(&info, 0, sizeof info);
+    const VelomaCodecPrivateData* record = m_stream.GetVELOMACodecPrivateData();
+    if (record == nullptr)
+        media_throw<exception>(L"The stream has no codec private data", "BuildInitDecodeInfo", __LINE__);
+    if (record->GetZoomEncodedFlag()) {
+        const unsigned long long n = m_stream.GetScalingRatio().Numerator();
+        if (n > 8) media_throw<exception>(L"Not a valid zoom factor", "BuildInitDecodeInfo", 70);
+        info.zoomFactor = n == 1 ? 0 : static_cast<int32_t>(n);
+    }
+    const unsigned long long z = info.zoomFactor > 1 ? static_cast<unsigned long long>(info.zoomFactor) : 1;
+    const unsigned long long width = m_stream.GetPixelWidth() * z;
+    const unsigned long long height = m_stream.GetPixelHeight() * z;
+    info.width = DecoderValue(width);
+    info.height = DecoderValue(height);
+    info.bitsPerPixel = 32;
+    info.alphaValue = 255;
+    info.maxBlockWidth = DecoderValue(record->GetMaxBlockWidth() * z);
+    info.minBlockWidth = DecoderValue(record->GetMinBlockWidth() * z);
+    info.bgrFlag = 1;
+    info.subsampleFlag = 0;
+    // 64-bit arithmetic that saturates: both factors stay below 2^35.
+    size = height != 0 && width > UINT64_MAX / 4 / height ? UINT64_MAX : width * height * 4;
+}
+
+string KYVDecoderEx::GetVersion() {
+    char text[100] = {};
+    BinaryDecoder::GetVersion(text, sizeof text);
+    return string(text);
+}
+
+}  // namespace KYV

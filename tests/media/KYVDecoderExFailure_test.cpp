@@ -1,0 +1,357 @@
+// Failures of the decoding engine: damaged samples in a stream (reported at their frame, earlier
+// frames intact, Flush makes the engine usable again), failures of later slots, copy callbacks that
+// throw, decoders that fail, construction that fails halfway, and callers that overlap Flush with
+// retrieval.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+
+#include "media/KYVDecoderEx.h"
+#include "support/EngineTestSupport.h"
+#include "support/MediaTestSupport.h"
+#include "support/ZerovurStream.h"
+
+using namespace KYV;
+using namespace KYV::test;
+using enginetest::CountedSample;
+using enginetest::DecodeThrough;
+using enginetest::FakeDecoder;
+using enginetest::Gate;
+using enginetest::Picture;
+using enginetest::RecordingListener;
+using enginetest::Retrieved;
+using enginetest::RetrieveOne;
+using mediatest::ExpectFailure;
+
+namespace {
+
+constexpr const wchar_t* kWorkerFailed = L"KYV::KYVDecoderEx decoding thread had exception";
+
+ZerovurStreamOptions Small(unsigned int frames, unsigned int keyFrameInterval, uint32_t seed = 11) {
+    ZerovurStreamOptions o;
+    o.width = 32;
+    o.height = 24;
+    o.blockWidth = 8;
+    o.minBlockWidth = 2;
+    o.frameCount = frames;
+    o.keyFrameInterval = keyFrameInterval;
+    o.seed = seed;
+    o.references = true;
+    return o;
+}
+
+struct SmallStream {
+    explicit SmallStream(const ZerovurStreamOptions& o)
+        : frames(MakeZerovurStream(o)), stream(ZerovurStreamGenerator(o).MakeStream()) {}
+    std::vector<ZerovurStreamFrame> frames;
+    std::unique_ptr<VELOMAVideoMediaStream> stream;
+};
+
+bool Submit(KYVDecoderEx& engine, BaseMediaSample* sample) {
+    std::unique_ptr<BaseMediaSample> owned(sample);
+    if (!engine.SetNextSample(*owned)) return false;
+    owned.release();
+    return true;
+}
+
+enum class Damage { OneByte, DisplayFlag, TruncatedPayload, ShortDataSize };
+
+const char* DamageName(Damage d) {
+    switch (d) {
+        case Damage::OneByte:
+            return "OneByte";
+        case Damage::DisplayFlag:
+            return "DisplayFlag";
+        case Damage::TruncatedPayload:
+            return "TruncatedPayload";
+        case Damage::ShortDataSize:
+            return "ShortDataSize";
+    }
+    return "?";
+}
+
+struct DamageCase {
+    Damage damage;
+    unsigned short workers;
+    const char* error;  // the end of the worker's error text
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << DamageName(c.damage) << c.workers; }
+
+class EngineDamage : public testing::TestWithParam<DamageCase> {};
+
+// The sample of frame i, damaged as the case says. keep holds bytes that a borrowed sample points to.
+BaseMediaSample* DamagedSample(const ZerovurStreamFrame& frame, Damage damage, std::vector<uint8_t>& keep) {
+    std::vector<uint8_t> bytes = frame.sample;
+    CopyMode mode = kCopyModeCopied;
+    unsigned int size = static_cast<unsigned int>(bytes.size());
+    switch (damage) {
+        case Damage::OneByte:
+            size = 1;
+            break;
+        case Damage::DisplayFlag:
+            bytes[0] = 2;
+            break;
+        case Damage::TruncatedPayload:
+            size = static_cast<unsigned int>(bytes.size() / 2);
+            break;
+        case Damage::ShortDataSize:
+            // The whole frame in the buffer, but the sample says it is shorter: the decoder must be
+            // told the sample's size, not read on to the end of the buffer.
+            keep = bytes;
+            return new BaseMediaSample(Time(), Time(), frame.index + 1ULL, frame.keyFrame,
+                                       static_cast<unsigned int>(keep.size() / 2), keep.data(),
+                                       kCopyModeBorrowed);
+    }
+    return new BaseMediaSample(Time(), Time(), frame.index + 1ULL, frame.keyFrame, size, bytes.data(), mode);
+}
+
+TEST_P(EngineDamage, IsReportedAtItsFrameAndFlushMakesTheEngineUsableAgain) {
+    const DamageCase c = GetParam();
+    SmallStream s(Small(24, 4));
+    const size_t bad = 9;  // inside the third group, not a key frame
+    ASSERT_EQ(s.frames[bad].frameType == 2, false) << "a repeated frame reads no payload";
+    RecordingListener listener;
+    KYVDecoderEx engine(*s.stream, c.workers, static_cast<unsigned short>(4 * c.workers), &listener);
+    std::vector<uint8_t> keep;
+    std::vector<Picture> out;
+    size_t next = 0;
+    bool failed = false;
+    while (!failed && (next < s.frames.size())) {
+        BaseMediaSample* sample = next == bad ? DamagedSample(s.frames[next], c.damage, keep)
+                                              : MakeZerovurSample(s.frames[next], {25, 1});
+        if (Submit(engine, sample)) {
+            ++next;
+            continue;
+        }
+        try {
+            std::optional<Retrieved> r = RetrieveOne(engine);
+            ASSERT_TRUE(r.has_value());
+            out.push_back(r->picture);
+        } catch (const exception& e) {
+            EXPECT_TRUE(mediatest::Narrow(e.describe_simple()).ends_with(mediatest::Narrow(kWorkerFailed)));
+            EXPECT_STREQ(e.function(), "GetNextSample");
+            EXPECT_EQ(e.line(), 331);
+            failed = true;
+        }
+    }
+    if (!failed) {
+        ExpectFailure<exception>([&] { RetrieveOne(engine); }, kWorkerFailed, "GetNextSample", 331);
+    }
+    ASSERT_EQ(out.size(), bad);
+    for (size_t i = 0; i < bad; ++i) EXPECT_TRUE(out[i] == s.frames[i].reference) << "frame " << i;
+    // Met again, it is reported again: no endless wait, no frame after it.
+    ExpectFailure<exception>([&] { RetrieveOne(engine); }, kWorkerFailed, "GetNextSample", 331);
+    ExpectFailure<exception>([&] { RetrieveOne(engine); }, kWorkerFailed, "GetNextSample", 331);
+    listener.WaitForErrors(1);
+    const std::vector<std::string> errors = listener.Errors();
+    EXPECT_TRUE(errors[0].ends_with(c.error)) << errors[0];
+
+    engine.Flush();
+    EXPECT_FALSE(RetrieveOne(engine).has_value());
+    EXPECT_TRUE(engine.IsAcceptingMoreSamples());
+    const std::vector<Retrieved> after = DecodeThrough(engine, s.frames, 8, s.frames.size());
+    ASSERT_EQ(after.size(), s.frames.size() - 8);
+    for (size_t i = 8; i < s.frames.size(); ++i)
+        EXPECT_TRUE(after[i - 8].picture == s.frames[i].reference) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, EngineDamage,
+    testing::Values(DamageCase{Damage::OneByte, 1, "Invalid KYV encoded frame"},
+                    DamageCase{Damage::OneByte, 3, "Invalid KYV encoded frame"},
+                    DamageCase{Damage::DisplayFlag, 1, "The 'dont display flag' is something other than T/F"},
+                    DamageCase{Damage::DisplayFlag, 3, "The 'dont display flag' is something other than T/F"},
+                    DamageCase{Damage::TruncatedPayload, 1, ""}, DamageCase{Damage::TruncatedPayload, 3, ""},
+                    DamageCase{Damage::ShortDataSize, 1, ""}, DamageCase{Damage::ShortDataSize, 3, ""}),
+    [](const auto& info) {
+        return std::string(DamageName(info.param.damage)) + std::to_string(info.param.workers);
+    });
+
+TEST(KYVDecoderExFailure, ALaterFailureLeavesEarlierFramesIntact) {
+    SmallStream s(Small(5, 4));  // frames 0-3 one group, frame 4 a key frame
+    Gate hold;
+    RecordingListener listener(&hold);
+    KYVDecoderEx engine(*s.stream, 2, 8, &listener);
+    ASSERT_TRUE(Submit(engine, MakeZerovurSample(s.frames[0], {25, 1})));
+    listener.firstDecodedEntered.Wait();
+    for (int i = 1; i < 4; ++i) ASSERT_TRUE(Submit(engine, MakeZerovurSample(s.frames[i], {25, 1})));
+    std::vector<uint8_t> keep;
+    ASSERT_TRUE(Submit(engine, DamagedSample(s.frames[4], Damage::OneByte, keep)));  // the idle worker
+    listener.WaitForErrors(1);  // failed while frames 1 to 3 wait behind the held worker
+    hold.Open();
+    for (int i = 0; i < 4; ++i) {
+        std::optional<Retrieved> r = RetrieveOne(engine);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_TRUE(r->picture == s.frames[i].reference) << i;
+    }
+    ExpectFailure<exception>([&] { RetrieveOne(engine); }, kWorkerFailed, "GetNextSample", 331);
+    EXPECT_EQ(listener.ErrorFunctions(), std::vector<std::string>{"DoTransform"});
+}
+
+TEST(KYVDecoderExFailure, AFailureNobodyRetrievedIsGoneAfterFlush) {
+    SmallStream s(Small(2, 1));
+    RecordingListener listener;
+    KYVDecoderEx engine(*s.stream, 2, 4, &listener);
+    std::vector<uint8_t> keep;
+    ASSERT_TRUE(Submit(engine, DamagedSample(s.frames[0], Damage::OneByte, keep)));
+    listener.WaitForErrors(1);
+    engine.Flush();
+    ASSERT_TRUE(Submit(engine, MakeZerovurSample(s.frames[1], {25, 1})));
+    std::optional<Retrieved> r = RetrieveOne(engine);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_TRUE(r->picture == s.frames[1].reference);
+}
+
+void ThrowingCopy(void* a, void*, void*) {
+    int& calls = *static_cast<int*>(a);
+    if (calls++ == 0) throw std::runtime_error("copy failed");
+}
+
+TEST(KYVDecoderExFailure, AThrowingCopyCallbackStillFreesItsSlot) {
+    SmallStream s(Small(6, 1));
+    RecordingListener listener;
+    KYVDecoderEx engine(*s.stream, 1, 2, &listener);
+    ASSERT_TRUE(Submit(engine, MakeZerovurSample(s.frames[0], {25, 1})));
+    ASSERT_TRUE(Submit(engine, MakeZerovurSample(s.frames[1], {25, 1})));
+    EXPECT_FALSE(engine.IsAcceptingMoreSamples());
+    int calls = 0;
+    EXPECT_THROW(engine.GetNextSample(&calls, nullptr, ThrowingCopy), std::runtime_error);
+    EXPECT_TRUE(engine.IsAcceptingMoreSamples());
+    ASSERT_TRUE(Submit(engine, MakeZerovurSample(s.frames[2], {25, 1})));
+    for (size_t i = 1; i < 3; ++i) {
+        std::optional<Retrieved> r = RetrieveOne(engine);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_TRUE(r->picture == s.frames[i].reference) << i;
+    }
+    // Both slots take samples again.
+    ASSERT_TRUE(Submit(engine, MakeZerovurSample(s.frames[3], {25, 1})));
+    ASSERT_TRUE(Submit(engine, MakeZerovurSample(s.frames[4], {25, 1})));
+    EXPECT_EQ(DecodeThrough(engine, s.frames, 5, 6).size(), 3u);
+    EXPECT_EQ(listener.accepting, 5);  // one per frame that came out, none for the failed copy
+}
+
+TEST(KYVDecoderExFailure, ADecoderThatDeliversNoPixelsFailsTheFrame) {
+    SmallStream s(Small(1, 1));
+    FakeDecoder::Shared shared;
+    shared.noPixels = true;
+    RecordingListener listener;
+    KYVDecoderEx engine(*s.stream, 2, 2, &listener, [&] { return new FakeDecoder(shared); });
+    ASSERT_TRUE(Submit(engine, MakeZerovurSample(s.frames[0], {25, 1})));
+    ExpectFailure<exception>([&] { RetrieveOne(engine); }, kWorkerFailed, "GetNextSample", 331);
+    listener.WaitForErrors(1);
+    EXPECT_TRUE(listener.Errors()[0].ends_with("Decode frame failed"));
+    EXPECT_EQ(listener.ErrorFunctions()[0], "DoTransform");
+}
+
+TEST(KYVDecoderExFailure, AFailingDecoderInitStopsTheWorkersAlreadyStarted) {
+    SmallStream s(Small(1, 1));
+    FakeDecoder::Shared shared;
+    shared.failInit = 3;
+    const int threadsBefore = enginetest::ProcessThreadCount();
+    EXPECT_THROW(KYVDecoderEx(*s.stream, 4, 8, nullptr, [&] { return new FakeDecoder(shared); }),
+                 decoder_memory_exception);
+    EXPECT_EQ(shared.made, 3);
+    EXPECT_EQ(shared.alive, 0);
+    EXPECT_EQ(enginetest::ProcessThreadCount(), threadsBefore);
+}
+
+TEST(KYVDecoderExFailure, ASlotBufferThatCannotBeHadIsOutOfMemory) {
+    SmallStream s(Small(1, 1));
+    FakeDecoder::Shared shared;
+    const int threadsBefore = enginetest::ProcessThreadCount();
+    {
+        enginetest::GuardedBufferLimit limit(32 * 24 * 4 - 1);
+        ExpectFailure<out_of_memory_exception>(
+            [&] { KYVDecoderEx engine(*s.stream, 3, 6, nullptr, [&] { return new FakeDecoder(shared); }); },
+            L"Failed to allocate a decoded frame buffer");
+    }
+    EXPECT_EQ(shared.made, 3);
+    EXPECT_EQ(shared.alive, 0);
+    EXPECT_EQ(enginetest::ProcessThreadCount(), threadsBefore);
+}
+
+class NoCalls : public IAsyncCallListener {
+public:
+    void OnInvoke(IAsyncCallParameter&, AsyncCallHandler&) override {}
+    void OnError(exception&, IAsyncCallParameter&, AsyncCallHandler&) override {}
+};
+
+TEST(KYVDecoderExFailure, AForeignCallParameterIsRefused) {
+    SmallStream s(Small(1, 1));
+    RecordingListener listener;
+    KYVDecoderEx engine(*s.stream, 1, 1, &listener);
+    NoCalls noCalls;
+    AsyncCallHandler handler(noCalls, "test");
+    IAsyncCallParameter foreign;
+    ExpectFailure<exception>([&] { engine.OnInvoke(foreign, handler); }, L"AsynCallParameter is invalid",
+                             "OnInvoke", 390);
+    exception error(L"reported", L"Unknown file", 1, "test");
+    engine.OnError(error, foreign, handler);
+    EXPECT_EQ(listener.Errors(), std::vector<std::string>{"reported"});
+    // No slot was touched.
+    EXPECT_TRUE(engine.IsAcceptingMoreSamples());
+    EXPECT_FALSE(RetrieveOne(engine).has_value());
+}
+
+TEST(KYVDecoderExFailure, TheDestructorDeletesEverySampleInFlight) {
+    SmallStream s(Small(8, 4));
+    std::atomic<int> deletions{0};
+    {
+        KYVDecoderEx engine(*s.stream, 2, 8, nullptr);
+        for (int i = 0; i < 7; ++i)
+            ASSERT_TRUE(engine.SetNextSample(
+                *new CountedSample(s.frames[i].sample, s.frames[i].keyFrame, deletions)));
+        const std::vector<uint8_t> oneByte(1, 0);
+        ASSERT_TRUE(engine.SetNextSample(*new CountedSample(oneByte, true, deletions)));
+        RetrieveOne(engine);
+    }
+    EXPECT_EQ(deletions, 8);
+}
+
+TEST(KYVDecoderExFailure, BusyWorkersAreCountedUntilFlushEndsThem) {
+    SmallStream s(Small(3, 1));
+    Gate hold;
+    RecordingListener listener(&hold);
+    KYVDecoderEx engine(*s.stream, 2, 4, &listener);
+    EXPECT_EQ(engine.GetNumberOfActiveThread(), 0);
+    ASSERT_TRUE(Submit(engine, MakeZerovurSample(s.frames[0], {25, 1})));
+    listener.firstDecodedEntered.Wait();
+    EXPECT_EQ(engine.GetNumberOfActiveThread(), 1);
+    hold.Open();
+    engine.Flush();  // waits for the running call
+    EXPECT_EQ(engine.GetNumberOfActiveThread(), 0);
+}
+
+TEST(KYVDecoderExFailure, FlushOverlappingRetrievalNeitherDeadlocksNorGivesWrongFrames) {
+    SmallStream s(Small(16, 1));  // key frames only: every frame that comes out must be right
+    KYVDecoderEx engine(*s.stream, 3, 6, nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::atomic<int> retrieved{0};
+    std::thread player([&] {
+        size_t next = 0;
+        while (!stop) {
+            std::unique_ptr<BaseMediaSample> sample(
+                MakeZerovurSample(s.frames[next % s.frames.size()], {25, 1}));
+            if (engine.SetNextSample(*sample)) {
+                sample.release();
+                ++next;
+                continue;
+            }
+            std::optional<Retrieved> r = RetrieveOne(engine);
+            if (!r) continue;
+            ++retrieved;
+            if (!(r->picture == s.frames[(r->number - 1) % s.frames.size()].reference)) ++wrong;
+        }
+    });
+    for (int i = 0; i < 200; ++i) engine.Flush();
+    stop = true;
+    player.join();
+    EXPECT_EQ(wrong, 0);
+    engine.Flush();
+    EXPECT_FALSE(RetrieveOne(engine).has_value());
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+// Helpers of the decoding engine's tests: copying decoded pictures out in the callback, feeding an
+// engine as the frame loader does, gates that hold a worker, a recording listener, samples that
+// count their deletion, and decoders that fail on purpose.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "decoder/BinaryDecoder.h"
+#include "media/GuardedBuffer.h"
+#include "media/KYVDecoderEx.h"
+#include "support/MediaTestSupport.h"
+#include "support/ZerovurStream.h"
+
+namespace enginetest {
+
+using Picture = std::vector<uint32_t>;
+
+// A one-way gate: Wait returns once Open has been called.
+class Gate {
+public:
+    void Open() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+    void Wait() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
+
+// Counts notifications; the first OnSampleDecoded can be held until a gate opens, which keeps
+// that worker busy (its call has not returned) while the others go on.
+class RecordingListener : public KYV::IKYVDecoderExListener {
+public:
+    explicit RecordingListener(Gate* holdFirstDecoded = nullptr) : m_hold(holdFirstDecoded) {}
+
+    void OnAcceptingMoreSamples() override { ++accepting; }
+    void OnSampleDecoded() override {
+        int n = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            n = ++m_decoded;
+        }
+        m_changed.notify_all();
+        if (n == 1 && m_hold != nullptr) {
+            firstDecodedEntered.Open();
+            m_hold->Wait();
+        }
+    }
+    void OnDecodingError(KYV::exception& error) override {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_errors.push_back(mediatest::Narrow(error.describe_simple()));
+            m_errorFunctions.push_back(error.function());
+        }
+        m_changed.notify_all();
+    }
+
+    void WaitForDecoded(int count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_decoded >= count; });
+    }
+    void WaitForErrors(size_t count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_errors.size() >= count; });
+    }
+    std::vector<std::string> Errors() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_errors;
+    }
+    std::vector<std::string> ErrorFunctions() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_errorFunctions;
+    }
+    int Decoded() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_decoded;
+    }
+
+    Gate firstDecodedEntered;
+    std::atomic<int> accepting{0};
+
+private:
+    Gate* m_hold;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_decoded = 0;
+    std::vector<std::string> m_errors;
+    std::vector<std::string> m_errorFunctions;
+};
+
+// The copy callback of the tests: b is a Picture that receives the decoded pixels.
+inline void CopyPicture(void* /*a*/, void* decoded, void* b) {
+    auto* sample = static_cast<KYV::BaseMediaSample*>(decoded);
+    auto* picture = static_cast<Picture*>(b);
+    picture->resize(sample->GetDataSize() / 4);
+    std::memcpy(picture->data(), sample->GetData(), picture->size() * 4);
+}
+
+struct Retrieved {
+    Picture picture;
+    unsigned long long number = 0;
+    long long threadId = 0;
+};
+
+// One GetNextSample; nullopt when nothing was in flight.
+inline std::optional<Retrieved> RetrieveOne(KYV::KYVDecoderEx& engine) {
+    Retrieved r;
+    std::unique_ptr<KYV::BaseMediaSample> sample(engine.GetNextSample(nullptr, &r.picture, CopyPicture));
+    if (!sample) return std::nullopt;
+    r.number = sample->GetNumber();
+    r.threadId = static_cast<long long>(sample->GetAttributeValue(KYV::kSampleDecoderThreadId));
+    return r;
+}
+
+// Feeds frames [first, last) while the engine accepts, retrieving one whenever it does not, then
+// drains it: the frame loader's loop.
+inline std::vector<Retrieved> DecodeThrough(KYV::KYVDecoderEx& engine,
+                                            const std::vector<KYV::test::ZerovurStreamFrame>& frames,
+                                            size_t first, size_t last,
+                                            KYV::Ratio<unsigned int> rate = {25, 1}) {
+    std::vector<Retrieved> out;
+    size_t next = first;
+    while (next < last) {
+        std::unique_ptr<KYV::BaseMediaSample> sample(KYV::test::MakeZerovurSample(frames[next], rate));
+        if (engine.SetNextSample(*sample)) {
+            sample.release();
+            ++next;
+        } else {
+            std::optional<Retrieved> r = RetrieveOne(engine);
+            if (!r) break;
+            out.push_back(std::move(*r));
+        }
+    }
+    while (std::optional<Retrieved> r = RetrieveOne(engine)) out.push_back(std::move(*r));
+    return out;
+}
+
+// The same frames through one decoder on this thread, initialised as the engine initialises its
+// workers.
+inline std::vector<Picture> DecodeSingleThreaded(KYV::KYVDecoderEx& engine,
+                                                 const std::vector<KYV::test::ZerovurStreamFrame>& frames) {
+    Init_decode_info_typeEX info;
+    unsigned long long size = 0;
+    engine.BuildInitDecodeInfo(info, size);
+    KYV::BinaryDecoder decoder;
+    decoder.Init(&info);
+    std::vector<Picture> out;
+    for (const KYV::test::ZerovurStreamFrame& f : frames) {
+        uint8_t* pixels = nullptr;
+        decoder.Decode(f.sample.data(), f.sample.size(), &pixels);
+        out.emplace_back(size / 4);
+        std::memcpy(out.back().data(), pixels, size);
+    }
+    return out;
+}
+
+// A sample that counts its deletion.
+class CountedSample : public KYV::BaseMediaSample {
+public:
+    CountedSample(const std::vector<uint8_t>& bytes, bool keyFrame, std::atomic<int>& deletions)
+        : BaseMediaSample(KYV::Time(), KYV::Time(), 1, keyFrame, static_cast<unsigned int>(bytes.size()),
+                          const_cast<unsigned char*>(bytes.data()), KYV::kCopyModeCopied),
+          m_deletions(deletions) {}
+    ~CountedSample() override { ++m_deletions; }
+
+private:
+    std::atomic<int>& m_deletions;
+};
+
+// A decoder that fails on purpose: Init throws for the instance made as number failInit (from 1),
+// and Decode, when told, succeeds without delivering pixels. Counts live instances.
+class FakeDecoder : public KYV::BinaryDecoder {
+public:
+    struct Shared {
+        std::atomic<int> made{0};
+        std::atomic<int> alive{0};
+        int failInit = 0;
+        bool noPixels = false;
+    };
+
+    explicit FakeDecoder(Shared& shared) : m_shared(shared), m_number(++shared.made) { ++m_shared.alive; }
+    ~FakeDecoder() override { --m_shared.alive; }
+
+    using KYV::BinaryDecoder::Decode;
+    using KYV::BinaryDecoder::Init;
+    int Init(Init_decode_info_typeEX* info) override {
+        if (m_number == m_shared.failInit)
+            throw KYV::decoder_memory_exception(L"no memory for the test", L"Unknown file", __LINE__, "Init");
+        return KYV::BinaryDecoder::Init(info);
+    }
+    int Decode(const uint8_t* frame, uint64_t frameSize, uint8_t** output) override {
+        if (m_shared.noPixels) {
+            *output = nullptr;
+            return 0;
+        }
+        return KYV::BinaryDecoder::Decode(frame, frameSize, output);
+    }
+
+private:
+    Shared& m_shared;
+    int m_number;
+};
+
+// Sets the guarded-buffer limit for one scope.
+class GuardedBufferLimit {
+public:
+    explicit GuardedBufferLimit(unsigned long long limit) { KYV::SetGuardedBufferLimit(limit); }
+    ~GuardedBufferLimit() { KYV::SetGuardedBufferLimit(0); }
+    GuardedBufferLimit(const GuardedBufferLimit&) = delete;
+    GuardedBufferLimit& operator=(const GuardedBufferLimit&) = delete;
+};
+
+// Threads of this process now.
+inline int ProcessThreadCount() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    CloseHandle(snapshot);
+    return count;
+}
+
+}  // namespace enginetest

@@ -1,0 +1,202 @@
+#include "support/ZerovurStream.h"
+
+#include <algorithm>
+#include <random>
+#include <stdexcept>
+
+#include "decoder/BinaryDecoder.h"
+#include "support/ZerovurEncoder.h"
+#include "support/coded_frame.h"
+#include "support/colour_fill_reference.h"
+
+namespace KYV::test {
+
+namespace {
+
+// Frames that reuse an earlier frame's colour-fill code for methods 3 and 7 come with the
+// encoder that learns to write them; until then such frames simply have none.
+template <class Options>
+void AllowCodeReuse(Options& options, bool allow) {
+    if constexpr (requires { options.reuseColourFillCode; }) options.reuseColourFillCode = allow;
+}
+
+std::vector<uint8_t> Unpadded(const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return bytes;
+    return std::vector<uint8_t>(bytes.begin(), bytes.end() - kCodedFramePadding);
+}
+
+bool UsesColourFillMethods(const ZerovurEncodedFrame& f) {
+    return std::any_of(f.ops.begin(), f.ops.end(),
+                       [](const ZerovurOp& op) { return op.kind == ZerovurOpKind::ColourFill; });
+}
+
+}  // namespace
+
+struct ZerovurStreamGenerator::State {
+    State(const ZerovurGeometry& g, uint32_t seed) : encoder(g, seed), rng(seed ^ 0x5bd1e995u) {}
+
+    ZerovurEncoder encoder;
+    std::mt19937 rng;  // kinds and Qbits, apart from the encoder's own draws
+    unsigned int index = 0;
+    unsigned int positionInGroup = 0;
+    bool codeInGroup = false;  // a frame of the current group carried a colour-fill code
+    // The reference model (with references on).
+    std::unique_ptr<BinaryDecoder> tableSource;
+    ZerovurQTables tables;
+    std::vector<uint32_t> model;
+};
+
+ZerovurStreamGenerator::ZerovurStreamGenerator(const ZerovurStreamOptions& options)
+    : m_options(options),
+      m_geometry{static_cast<int>(options.width * options.zoom),
+                 static_cast<int>(options.height * options.zoom),
+                 static_cast<int>(options.blockWidth * options.zoom), static_cast<int>(options.zoom)} {
+    if (options.keyFrameInterval == 0) throw std::invalid_argument("key-frame interval 0");
+    m_state = std::make_unique<State>(m_geometry, options.seed);
+    if (options.references) {
+        // The reference model takes only the q vector tables from a decoding context.
+        Init_decode_info_typeEX info{};
+        info.width = m_geometry.width;
+        info.height = m_geometry.height;
+        info.bitsPerPixel = 32;
+        info.maxBlockWidth = m_geometry.blockWidth;
+        info.minBlockWidth = m_geometry.zoom;
+        info.zoomFactor = m_geometry.zoom;
+        info.bgrFlag = 1;
+        info.alphaValue = 255;
+        m_state->tableSource = std::make_unique<BinaryDecoder>();
+        m_state->tableSource->Init(&info);
+        const auto* ctx = static_cast<const KYVDecodingContext*>(m_state->tableSource->GetContext());
+        m_state->tables = ZerovurQTables{ctx->q_vectortbl1, ctx->q_vectortbl1m4, ctx->extraq_vect1};
+        m_state->model.assign(static_cast<size_t>(m_geometry.width) * static_cast<size_t>(m_geometry.height),
+                              0);
+    }
+}
+
+ZerovurStreamGenerator::~ZerovurStreamGenerator() = default;
+
+bool ZerovurStreamGenerator::Done() const { return m_state->index >= m_options.frameCount; }
+
+ZerovurStreamFrame ZerovurStreamGenerator::Next() {
+    State& s = *m_state;
+    ZerovurStreamFrame frame;
+    frame.index = s.index;
+    frame.keyFrame = s.index % m_options.keyFrameInterval == 0;
+    if (frame.keyFrame) {
+        frame.kind = ZerovurFrameKind::Key;
+        s.positionInGroup = 0;
+        s.codeInGroup = false;
+    } else if (!m_options.groupPattern.empty()) {
+        frame.kind = m_options.groupPattern[(s.positionInGroup - 1) % m_options.groupPattern.size()];
+    } else {
+        std::discrete_distribution<int> pick({static_cast<double>(m_options.weightPredicted),
+                                              static_cast<double>(m_options.weightPredictedNoCode),
+                                              static_cast<double>(m_options.weightFresh),
+                                              static_cast<double>(m_options.weightRepeated)});
+        static const ZerovurFrameKind kKinds[] = {ZerovurFrameKind::Predicted,
+                                                  ZerovurFrameKind::PredictedNoCode, ZerovurFrameKind::Fresh,
+                                                  ZerovurFrameKind::Repeated};
+        frame.kind = kKinds[pick(s.rng)];
+    }
+    if (!frame.keyFrame && frame.kind == ZerovurFrameKind::Key) frame.kind = ZerovurFrameKind::Fresh;
+
+    ZerovurFrameOptions o;
+    o.qbits = m_options.qbits >= 0 ? m_options.qbits : static_cast<int>(s.rng() % 17);
+    switch (frame.kind) {
+        case ZerovurFrameKind::Key:
+            o.frameType = 1;
+            o.methodWeight[3] = o.methodWeight[7] = 0;
+            AllowCodeReuse(o, false);
+            break;
+        case ZerovurFrameKind::Predicted:
+            o.frameType = 0;
+            o.cfEntries = 1 + static_cast<int>(s.rng() % 30);
+            break;
+        case ZerovurFrameKind::PredictedNoCode:
+            o.frameType = 0;
+            o.cfEntries = 0;
+            AllowCodeReuse(o, s.codeInGroup);
+            break;
+        case ZerovurFrameKind::Fresh:
+            o.frameType = 1;
+            AllowCodeReuse(o, s.codeInGroup);
+            break;
+        case ZerovurFrameKind::Repeated:
+            o.frameType = 2;
+            break;
+    }
+    const ZerovurEncodedFrame f = s.encoder.Encode(o);
+    frame.frameType = f.frameType;
+    frame.usesColourFillMethods = UsesColourFillMethods(f);
+    if (frame.keyFrame && frame.usesColourFillMethods)
+        throw std::logic_error("a key frame would depend on an earlier frame");
+    if (f.hasColourFillCode) s.codeInGroup = true;
+    frame.sample = BuildEncodedFrame(Unpadded(f.bytes), f.frameType, m_options.packing);
+
+    if (m_options.references) {
+        const CfGeometry cg{m_geometry.width, m_geometry.height, m_geometry.blockWidth, m_geometry.zoom};
+        CfReferenceResult start =
+            ReferenceColourFill(cg, s.model, f.frameType, f.bytes.empty() ? nullptr : f.bytes.data() + 1);
+        if (start.result != 0) throw std::logic_error("the reference model refused a frame of the encoder");
+        if (f.frameType != 2)
+            ZerovurApplyOps(m_geometry, s.tables, f.qbits, 0xFF, true, s.model, start.next, f.ops);
+        s.model = std::move(start.next);
+        frame.reference = s.model;
+    }
+    ++s.index;
+    ++s.positionInGroup;
+    return frame;
+}
+
+std::vector<unsigned char> ZerovurStreamGenerator::CodecPrivateData() const {
+    std::vector<unsigned char> bytes;
+    delete VelomaCodecPrivateDataFactory::CreateDefaultVelomaCodecPrivateData(
+        bytes, 24, m_options.blockWidth, m_options.minBlockWidth, 1, std::max(2u, m_options.zoom),
+        m_options.zoom, 1, 1, 0, 0);
+    return bytes;
+}
+
+std::unique_ptr<VELOMAVideoMediaStream> ZerovurStreamGenerator::MakeStream() const {
+    const unsigned int displayWidth = m_options.displayWidth != 0 ? m_options.displayWidth : m_options.width;
+    const unsigned int displayHeight =
+        m_options.displayHeight != 0 ? m_options.displayHeight : m_options.height;
+    return std::make_unique<VELOMAVideoMediaStream>(
+        1, kSubtypeFourCC, m_options.frameCount, m_options.rate, displayWidth, displayHeight, m_options.width,
+        m_options.height, 0, 0, 1, 1, kVideoInterlaceModeProgressive, CodecPrivateData(),
+        KYV2_Payload_FOURCC_CODE);
+}
+
+std::vector<ZerovurStreamFrame> MakeZerovurStream(const ZerovurStreamOptions& options) {
+    ZerovurStreamGenerator generator(options);
+    std::vector<ZerovurStreamFrame> frames;
+    frames.reserve(options.frameCount);
+    while (!generator.Done()) frames.push_back(generator.Next());
+    return frames;
+}
+
+BaseMediaSample* MakeZerovurSample(const ZerovurStreamFrame& frame, Ratio<unsigned int> rate) {
+    // Rate numerator 0 gives zero durations, as the media model does.
+    const unsigned long long duration =
+        rate.Numerator() == 0 ? 0 : 1000000000ULL * rate.Denominator() / rate.Numerator();
+    return new BaseMediaSample(Time(duration * frame.index), Time(duration), frame.index + 1ULL,
+                               frame.keyFrame, static_cast<unsigned int>(frame.sample.size()),
+                               const_cast<unsigned char*>(frame.sample.data()), kCopyModeCopied);
+}
+
+const char* ZerovurFrameKindName(ZerovurFrameKind kind) {
+    switch (kind) {
+        case ZerovurFrameKind::Key:
+            return "Key";
+        case ZerovurFrameKind::Predicted:
+            return "Predicted";
+        case ZerovurFrameKind::PredictedNoCode:
+            return "PredictedNoCode";
+        case ZerovurFrameKind::Fresh:
+            return "Fresh";
+        case ZerovurFrameKind::Repeated:
+            return "Repeated";
+    }
+    return "?";
+}
+
+}  // namespace KYV::test
