@@ -6,11 +6,11 @@
 #include <exception>
 
 #include "common/kyv_string.h"
-#include "common/kyv_thread.h"
 
 namespace KYV {
 
-AsyncCallHandler::AsyncCallHandler(IAsyncCallListener& listener, const char* /*name*/) : m_listener(listener) {
+AsyncCallHandler::AsyncCallHandler(IAsyncCallListener& listener, const char* /*name*/)
+    : m_listener(listener) {
     m_worker = new std::thread(&AsyncCallHandler::Run, this);
 }
 
@@ -35,9 +35,7 @@ uint64_t AsyncCallHandler::GetNumberOfPendingAsyncCalls() {
     return m_queue.size();
 }
 
-bool AsyncCallHandler::IsBusy() {
-    return m_busy.load();
-}
+bool AsyncCallHandler::IsBusy() { return m_busy.load(); }
 
 void AsyncCallHandler::Purge() {
     std::deque<IAsyncCallParameter*> dropped;
@@ -49,9 +47,10 @@ void AsyncCallHandler::Purge() {
     for (IAsyncCallParameter* call : dropped) {
         delete call;
     }
-    while (m_busy.load()) {
-        KYV::sleep(5);
-    }
+    // Woken when the running call ends rather than polling: a 5 ms sleep can last a whole timer
+    // tick on Windows.
+    std::unique_lock<std::mutex> lock(m_queueMutex);
+    m_idleCondition.wait(lock, [this] { return !m_busy.load(); });
 }
 
 void AsyncCallHandler::Stop() {
@@ -99,7 +98,11 @@ void AsyncCallHandler::Run() {
                 // Only the error report itself can get here (out of memory); nothing leaves the worker.
             }
             delete call;
-            m_busy.store(false);
+            {
+                std::lock_guard<std::mutex> lock(m_queueMutex);
+                m_busy.store(false);
+            }
+            m_idleCondition.notify_all();
         }
     }
     std::lock_guard<std::mutex> lock(m_stopMutex);

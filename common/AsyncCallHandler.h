@@ -69,7 +69,8 @@ private:
     std::condition_variable m_stoppedCondition;
     bool m_workerEnded = false;  // under m_stopMutex
     std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_busy{false};  // set under m_queueMutex in the step that takes a call
+    std::atomic<bool> m_busy{false};          // set and cleared under m_queueMutex
+    std::condition_variable m_idleCondition;  // m_busy cleared
 };
 
 }  // namespace KYV

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "common/kyv_thread.h"
 #include "media/KYVDecoderExInternal.h"
 #include "media/MediaThrow.h"
 
@@ -205,7 +204,10 @@ BaseMediaSample* KYVDecoderEx::GetNextSample(void* a, void* b, KYVDecoderExCopyC
 }
 
 void KYVDecoderEx::WaitUntilFinished(SampleEntry& slot) {
-    while (!slot.done && !slot.failed) KYV::sleep(1);
+    // Woken by the worker that finishes the slot (Finish), not by polling: a 1 ms sleep can last a
+    // whole timer tick on Windows, far longer than the hand-over needs.
+    std::unique_lock<std::mutex> lock(m_completionLock);
+    m_completion.wait(lock, [&slot] { return slot.done || slot.failed; });
 }
 
 void KYVDecoderEx::Finish(SampleEntry& slot, bool failed) {

@@ -62,10 +62,17 @@ void KYVDecoderEx::OnInvoke(IAsyncCallParameter& call, AsyncCallHandler& handler
     auto* parameter = dynamic_cast<AsynCallParameter*>(&call);
     if (parameter == nullptr) media_throw<exception>(L"AsynCallParameter is invalid", "OnInvoke", 390);
     SampleEntry& slot = parameter->slot;
-    DoTransform(slot);
-    LiberalVariant threadId;
-    threadId = static_cast<long long>(handler.GetThreadID());
-    slot.output->SetAttributeValue(kSampleDecoderThreadId, threadId);
+    try {
+        DoTransform(slot);
+        LiberalVariant threadId;
+        threadId = static_cast<long long>(handler.GetThreadID());
+        slot.output->SetAttributeValue(kSampleDecoderThreadId, threadId);
+    } catch (...) {
+        // Marked here as well as in OnError: should the handler fail to report an error (no memory
+        // for its text), retrieval must still not wait for this slot forever.
+        Finish(slot, true);
+        throw;
+    }
     delete slot.input;
     slot.input = nullptr;
     slot.worker = nullptr;

@@ -326,6 +326,43 @@ TEST(KYVDecoderEx, DecodesAtZoomFourIntoBuffersSixteenTimesAsLarge) {
     EXPECT_EQ(picture, s.frames[0].reference);
 }
 
+TEST(KYVDecoderEx, RescaleRebuildsForTheNewZoomAndAFailedOneChangesNothing) {
+    ZerovurStreamOptions o = Small(2, 1);
+    o.zoom = 2;
+    SmallStream s(o);  // frames coded for zoom 2
+    s.stream->SetScalingRatio(Ratio<unsigned long long>(1, 1));
+    KYVDecoderEx engine(*s.stream, 2, 2, nullptr);
+    Init_decode_info_typeEX info;
+    unsigned long long size = 0;
+    engine.BuildInitDecodeInfo(info, size);
+    EXPECT_EQ(size, 32u * 16 * 4);
+    ASSERT_TRUE(Submit(engine, s.frames[0]));  // in flight across the rescale: flushed
+    s.stream->SetScalingRatio(Ratio<unsigned long long>(2, 1));
+    engine.Rescale();
+    EXPECT_FALSE(RetrieveOne(engine).has_value());
+    ASSERT_TRUE(Submit(engine, s.frames[1]));
+    Retrieved r = MustRetrieve(engine);
+    EXPECT_EQ(r.picture.size(), 64u * 32);
+    EXPECT_TRUE(r.picture == s.frames[1].reference);
+
+    ScalingFeatures features = s.stream->GetScalingFeatures();
+    features.AddScalingFeature(Ratio<unsigned long long>(9, 1));
+    s.stream->SetScalingFeatures(features);
+    s.stream->SetScalingRatio(Ratio<unsigned long long>(9, 1));
+    ExpectFailure<exception>([&] { engine.Rescale(); }, L"Not a valid zoom factor", "BuildInitDecodeInfo",
+                             70);
+    ASSERT_TRUE(Submit(engine, s.frames[0]));
+    r = MustRetrieve(engine);
+    EXPECT_TRUE(r.picture == s.frames[0].reference);  // still at zoom 2
+}
+
+TEST(KYVDecoderEx, AStreamWithoutItsRecordIsRefused) {
+    SmallStream s(Small(1, 1));
+    s.stream->Initialize();
+    ExpectFailure<exception>([&] { KYVDecoderEx engine(*s.stream, 1, 1, nullptr); },
+                             L"The stream has no codec private data", "BuildInitDecodeInfo");
+}
+
 TEST(KYVDecoderEx, ConstructionRefusalsStartNoThread) {
     SmallStream s(Small(1, 1));
     // A zoom the record refuses: the slot count is checked before the record is built.
