@@ -7,7 +7,8 @@
 // callback touching only a few bytes; its arguments are the worker count and the slot count
 // (threads x 8 lets each worker hold one group of pictures, 8 slots for 4 workers is the player's
 // setting). BM_EngineSeek times a seek in the middle of playback: Flush with decodes in flight,
-// then the key frame decoded and retrieved.
+// then the key frame decoded and retrieved. BM_EngineStep times single steps (Flush, one sample,
+// its frame) on a small stream, where the hand-over between worker and caller is most of the time.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -27,6 +28,13 @@ struct BenchStream {
     std::unique_ptr<VELOMAVideoMediaStream> stream;
 };
 
+BenchStream MakeBenchStream(const ZerovurStreamOptions& o) {
+    BenchStream out;
+    out.frames = MakeZerovurStream(o);
+    out.stream = ZerovurStreamGenerator(o).MakeStream();
+    return out;
+}
+
 const BenchStream& Stream() {
     static const BenchStream s = [] {
         ZerovurStreamOptions o;
@@ -43,10 +51,21 @@ const BenchStream& Stream() {
                           ZerovurFrameKind::Repeated,  ZerovurFrameKind::Predicted,
                           ZerovurFrameKind::Fresh,     ZerovurFrameKind::PredictedNoCode,
                           ZerovurFrameKind::Fresh};
-        BenchStream out;
-        out.frames = MakeZerovurStream(o);
-        out.stream = ZerovurStreamGenerator(o).MakeStream();
-        return out;
+        return MakeBenchStream(o);
+    }();
+    return s;
+}
+
+const BenchStream& SmallStream() {
+    static const BenchStream s = [] {
+        ZerovurStreamOptions o;
+        o.width = 320;
+        o.height = 192;
+        o.frameCount = 64;
+        o.keyFrameInterval = 8;
+        o.qbits = 8;
+        o.seed = 321;
+        return MakeBenchStream(o);
     }();
     return s;
 }
@@ -131,5 +150,21 @@ void BM_EngineSeek(benchmark::State& state) {
     benchmark::DoNotOptimize(touched);
 }
 BENCHMARK(BM_EngineSeek)->Args({4, 8})->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+
+void BM_EngineStep(benchmark::State& state) {
+    const BenchStream& s = SmallStream();
+    KYVDecoderEx engine(*s.stream, 4, 8, nullptr);
+    unsigned int touched = 0;
+    size_t next = 0;
+    for (auto _ : state) {
+        engine.Flush();
+        std::unique_ptr<BaseMediaSample> sample(Borrowed(s.frames[next]));
+        if (engine.SetNextSample(*sample)) sample.release();
+        delete engine.GetNextSample(nullptr, &touched, TouchFewBytes);
+        next = (next + 1) % s.frames.size();
+    }
+    benchmark::DoNotOptimize(touched);
+}
+BENCHMARK(BM_EngineStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
