@@ -9,9 +9,14 @@
 // setting). BM_EngineSeek times a seek in the middle of playback: Flush with decodes in flight,
 // then the key frame decoded and retrieved. BM_EngineStep times single steps (Flush, one sample,
 // its frame) on a small stream, where the hand-over between worker and caller is most of the time.
+// BM_PlainDecoders is the yardstick without the engine: N threads, each with its own decoder,
+// decode every N-th group of pictures of the same stream and copy each frame once, so the machine's
+// own scaling (its load, its memory bandwidth) can be told apart from the engine's.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "common/kyv_time.h"
@@ -124,6 +129,44 @@ BENCHMARK(BM_EngineDecode)
     ->Args({2, 16})
     ->Args({4, 32})
     ->Args({4, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(4.0);
+
+void BM_PlainDecoders(benchmark::State& state) {
+    const BenchStream& s = Stream();
+    const size_t threads = static_cast<size_t>(state.range(0));
+    Init_decode_info_typeEX info;
+    unsigned long long size = 0;
+    KYVDecoderEx(*s.stream, 1, 1, nullptr).BuildInitDecodeInfo(info, size);
+    std::vector<std::unique_ptr<BinaryDecoder>> decoders;
+    std::vector<std::vector<unsigned char>> copies(threads, std::vector<unsigned char>(size));
+    for (size_t t = 0; t < threads; ++t) {
+        decoders.push_back(std::make_unique<BinaryDecoder>());
+        Init_decode_info_typeEX record = info;
+        decoders.back()->Init(&record);
+    }
+    size_t frames = 0;
+    for (auto _ : state) {
+        std::vector<std::thread> pool;
+        for (size_t t = 0; t < threads; ++t)
+            pool.emplace_back([&, t] {
+                for (size_t g = t; 8 * g < s.frames.size(); g += threads)
+                    for (size_t i = 8 * g; i < 8 * g + 8 && i < s.frames.size(); ++i) {
+                        uint8_t* pixels = nullptr;
+                        decoders[t]->Decode(s.frames[i].sample.data(), s.frames[i].sample.size(), &pixels);
+                        std::memcpy(copies[t].data(), pixels, size);
+                    }
+            });
+        for (std::thread& th : pool) th.join();
+        frames += s.frames.size();
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PlainDecoders)
+    ->ArgNames({"threads"})
+    ->Arg(1)
+    ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(4.0);
