@@ -61,9 +61,7 @@ KYVDecoderEx::KYVDecoderEx(VELOMAVideoMediaStream& stream, unsigned short number
     Init_decode_info_typeEX info;
     unsigned long long size = 0;
     BuildInitDecodeInfo(info, size);
-    // The output sample's data size is a 32-bit value: a larger frame could never be handed out.
-    if (size > UINT32_MAX)
-        media_throw<exception>(L"Decoded frame size does not fit a sample", "KYVDecoderEx", __LINE__);
+    RefuseOversizedFrame(size, "KYVDecoderEx");
     try {
         for (unsigned short i = 0; i < numberOfWorkingThread; ++i) m_workers.push_back(MakeWorker(info));
         m_currentWorker = m_workers.front().get();
@@ -90,14 +88,23 @@ void KYVDecoderEx::ReleaseAll() noexcept {
     m_slots.clear();
 }
 
-std::unique_ptr<KYVDecoderEx::WorkingThread> KYVDecoderEx::MakeWorker(const Init_decode_info_typeEX& info) {
+void KYVDecoderEx::RefuseOversizedFrame(unsigned long long size, const char* function) {
+    // The output sample's data size is a 32-bit value: a larger frame could never be handed out.
+    if (size > UINT32_MAX)
+        media_throw<exception>(L"Decoded frame size does not fit a sample", function, __LINE__);
+}
+
+std::unique_ptr<BinaryDecoder> KYVDecoderEx::MakeDecoder(const Init_decode_info_typeEX& info) const {
     std::unique_ptr<BinaryDecoder> decoder(m_makeDecoder());
-    if (!decoder) media_throw<exception>(L"No decoder for a working thread", "KYVDecoderEx", __LINE__);
-    auto worker = std::make_unique<WorkingThread>(*this, std::move(decoder));
-    // Init may raise the record's zoom; every worker starts from the same record.
+    if (!decoder) media_throw<exception>(L"No decoder for a working thread", "MakeDecoder", __LINE__);
+    // Init may raise the record's zoom; every decoder starts from the same record.
     Init_decode_info_typeEX record = info;
-    worker->decoder->Init(&record);
-    return worker;
+    decoder->Init(&record);
+    return decoder;
+}
+
+std::unique_ptr<KYVDecoderEx::WorkingThread> KYVDecoderEx::MakeWorker(const Init_decode_info_typeEX& info) {
+    return std::make_unique<WorkingThread>(*this, MakeDecoder(info));
 }
 
 std::vector<std::unique_ptr<KYVDecoderEx::SampleEntry>> KYVDecoderEx::MakeSlots(
