@@ -166,6 +166,7 @@ void BM_PlainDecoders(benchmark::State& state) {
 BENCHMARK(BM_PlainDecoders)
     ->ArgNames({"threads"})
     ->Arg(1)
+    ->Arg(2)
     ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
