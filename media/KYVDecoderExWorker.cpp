@@ -1,5 +1,7 @@
 // The engine's worker side: slots and workers, the call that decodes one submission, failures,
 // the decoders' initialisation record, and the sample information of an encoded frame.
+#include <windows.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -58,14 +60,15 @@ KYVDecoderEx::WorkingThread::~WorkingThread() {
     decoder.reset();
 }
 
-void KYVDecoderEx::OnInvoke(IAsyncCallParameter& call, AsyncCallHandler& handler) {
+void KYVDecoderEx::OnInvoke(IAsyncCallParameter& call, AsyncCallHandler& /*handler*/) {
     auto* parameter = dynamic_cast<AsynCallParameter*>(&call);
     if (parameter == nullptr) media_throw<exception>(L"AsynCallParameter is invalid", "OnInvoke", 390);
     SampleEntry& slot = parameter->slot;
     try {
         DoTransform(slot);
+        // OnInvoke runs on the handler's thread: its id without asking the handler (a system call).
         LiberalVariant threadId;
-        threadId = static_cast<long long>(handler.GetThreadID());
+        threadId = static_cast<long long>(::GetCurrentThreadId());
         slot.output->SetAttributeValue(kSampleDecoderThreadId, threadId);
     } catch (...) {
         // Marked here as well as in OnError: should the handler fail to report an error (no memory

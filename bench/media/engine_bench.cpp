@@ -40,25 +40,30 @@ BenchStream MakeBenchStream(const ZerovurStreamOptions& o) {
     return out;
 }
 
-const BenchStream& Stream() {
-    static const BenchStream s = [] {
-        ZerovurStreamOptions o;
-        o.width = 1920;
-        o.height = 1088;
-        o.blockWidth = 16;
-        o.minBlockWidth = 4;
-        o.frameCount = 240;
-        o.keyFrameInterval = 8;
-        o.qbits = 8;
-        o.seed = 20240;
-        o.packing = Packing::Lz4Type1;
-        o.groupPattern = {ZerovurFrameKind::Predicted, ZerovurFrameKind::Fresh,
-                          ZerovurFrameKind::Repeated,  ZerovurFrameKind::Predicted,
-                          ZerovurFrameKind::Fresh,     ZerovurFrameKind::PredictedNoCode,
-                          ZerovurFrameKind::Fresh};
-        return MakeBenchStream(o);
-    }();
-    return s;
+ZerovurStreamOptions BenchOptions(unsigned int width, unsigned int height) {
+    ZerovurStreamOptions o;
+    o.width = width;
+    o.height = height;
+    o.blockWidth = 16;
+    o.minBlockWidth = 4;
+    o.frameCount = 240;
+    o.keyFrameInterval = 8;
+    o.qbits = 8;
+    o.seed = 20240;
+    o.packing = Packing::Lz4Type1;
+    o.groupPattern = {ZerovurFrameKind::Predicted, ZerovurFrameKind::Fresh, ZerovurFrameKind::Repeated,
+                      ZerovurFrameKind::Predicted, ZerovurFrameKind::Fresh, ZerovurFrameKind::PredictedNoCode,
+                      ZerovurFrameKind::Fresh};
+    return o;
+}
+
+// 0: the 1920x1088 stream; 1: the same kind of stream at 640x368, whose working set per decoder
+// stays near the caches (to tell memory bandwidth from the engine when comparing thread counts).
+const BenchStream& Stream(int64_t which = 0) {
+    static const BenchStream large = MakeBenchStream(BenchOptions(1920, 1088));
+    if (which == 0) return large;
+    static const BenchStream medium = MakeBenchStream(BenchOptions(640, 368));
+    return medium;
 }
 
 const BenchStream& SmallStream() {
@@ -90,8 +95,9 @@ void TouchFewBytes(void* /*a*/, void* decoded, void* b) {
 
 // Feeds frames [first, last) while the engine accepts, retrieving whenever it does not; then
 // retrieves `drain` more frames at most (all when negative). Returns the frames retrieved.
-size_t Play(KYVDecoderEx& engine, size_t first, size_t last, long drain, unsigned int& touched) {
-    const std::vector<ZerovurStreamFrame>& frames = Stream().frames;
+size_t Play(KYVDecoderEx& engine, const BenchStream& s, size_t first, size_t last, long drain,
+            unsigned int& touched) {
+    const std::vector<ZerovurStreamFrame>& frames = s.frames;
     size_t retrieved = 0;
     size_t next = first;
     while (next < last) {
@@ -114,27 +120,29 @@ size_t Play(KYVDecoderEx& engine, size_t first, size_t last, long drain, unsigne
 }
 
 void BM_EngineDecode(benchmark::State& state) {
-    const BenchStream& s = Stream();
+    const BenchStream& s = Stream(state.range(2));
     KYVDecoderEx engine(*s.stream, static_cast<unsigned short>(state.range(0)),
                         static_cast<unsigned short>(state.range(1)), nullptr);
     unsigned int touched = 0;
     size_t frames = 0;
-    for (auto _ : state) frames += Play(engine, 0, s.frames.size(), -1, touched);
+    for (auto _ : state) frames += Play(engine, s, 0, s.frames.size(), -1, touched);
     benchmark::DoNotOptimize(touched);
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EngineDecode)
-    ->ArgNames({"threads", "slots"})
-    ->Args({1, 8})
-    ->Args({2, 16})
-    ->Args({4, 32})
-    ->Args({4, 8})
+    ->ArgNames({"threads", "slots", "medium"})
+    ->Args({1, 8, 0})
+    ->Args({2, 16, 0})
+    ->Args({4, 32, 0})
+    ->Args({4, 8, 0})
+    ->Args({1, 8, 1})
+    ->Args({4, 32, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(4.0);
 
 void BM_PlainDecoders(benchmark::State& state) {
-    const BenchStream& s = Stream();
+    const BenchStream& s = Stream(state.range(1));
     const size_t threads = static_cast<size_t>(state.range(0));
     Init_decode_info_typeEX info;
     unsigned long long size = 0;
@@ -164,10 +172,12 @@ void BM_PlainDecoders(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PlainDecoders)
-    ->ArgNames({"threads"})
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
+    ->ArgNames({"threads", "medium"})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({4, 0})
+    ->Args({1, 1})
+    ->Args({4, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(4.0);
@@ -181,7 +191,7 @@ void BM_EngineSeek(benchmark::State& state) {
     for (auto _ : state) {
         // Playing: the engine full, decodes in flight.
         const size_t start = 8 * (group++ % 28);
-        Play(engine, start, start + state.range(1), 1, touched);
+        Play(engine, s, start, start + state.range(1), 1, touched);
         stopwatch watch;
         engine.Flush();
         const size_t key = start + 16;
