@@ -100,13 +100,18 @@ protected:
 TEST_P(EngineStream, DecodesLikeOneDecoderAndTheReferenceModel) {
     std::map<int, int> types;
     int withColourFillMethods = 0;
+    int reusingACode = 0;  // methods 3 and 7 with the code of an earlier frame of the group
     for (const ZerovurStreamFrame& f : frames) {
         ++types[f.frameType];
         if (f.usesColourFillMethods) ++withColourFillMethods;
+        if (f.usesColourFillMethods &&
+            (f.kind == ZerovurFrameKind::Fresh || f.kind == ZerovurFrameKind::PredictedNoCode))
+            ++reusingACode;
     }
     if (GetParam().keyFrameInterval > 1) {
         EXPECT_EQ(types.size(), 3u);  // types 0, 1 and 2 all occur
         EXPECT_GT(withColourFillMethods, 0);
+        EXPECT_GT(reusingACode, 0);
     }
 
     const std::vector<Picture> single = enginetest::DecodeSingleThreaded(*engine, frames);

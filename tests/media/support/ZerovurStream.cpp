@@ -13,13 +13,6 @@ namespace KYV::test {
 
 namespace {
 
-// Frames that reuse an earlier frame's colour-fill code for methods 3 and 7 come with the
-// encoder that learns to write them; until then such frames simply have none.
-template <class Options>
-void AllowCodeReuse(Options& options, bool allow) {
-    if constexpr (requires { options.reuseColourFillCode; }) options.reuseColourFillCode = allow;
-}
-
 std::vector<uint8_t> Unpadded(const std::vector<uint8_t>& bytes) {
     if (bytes.empty()) return bytes;
     return std::vector<uint8_t>(bytes.begin(), bytes.end() - kCodedFramePadding);
@@ -106,7 +99,7 @@ ZerovurStreamFrame ZerovurStreamGenerator::Next() {
         case ZerovurFrameKind::Key:
             o.frameType = 1;
             o.methodWeight[3] = o.methodWeight[7] = 0;
-            AllowCodeReuse(o, false);
+            o.reuseColourFillCode = false;
             break;
         case ZerovurFrameKind::Predicted:
             o.frameType = 0;
@@ -115,11 +108,11 @@ ZerovurStreamFrame ZerovurStreamGenerator::Next() {
         case ZerovurFrameKind::PredictedNoCode:
             o.frameType = 0;
             o.cfEntries = 0;
-            AllowCodeReuse(o, s.codeInGroup);
+            o.reuseColourFillCode = s.codeInGroup;
             break;
         case ZerovurFrameKind::Fresh:
             o.frameType = 1;
-            AllowCodeReuse(o, s.codeInGroup);
+            o.reuseColourFillCode = s.codeInGroup;
             break;
         case ZerovurFrameKind::Repeated:
             o.frameType = 2;
