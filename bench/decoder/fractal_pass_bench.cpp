@@ -4,7 +4,7 @@
 #include "decoder/ColourFill.h"
 #include "decoder/FrameDecZerovur.h"
 #include "support/ZerovurDriver.h"
-#include "support/ZerovurEncoder.h"
+#include "devkit/zerovur/ZerovurEncoder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +14,7 @@
 namespace {
 
 using namespace KYV::test;
+using namespace KYV::devkit;
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1088;

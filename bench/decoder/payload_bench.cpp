@@ -13,14 +13,14 @@
 #include "decoder/CompressedFrame.h"
 #include "decoder/Lz4FastDecompress.h"
 #include "decoder/minizInterface.h"
-#include "support/ZerovurEncoder.h"
-#include "support/coded_frame.h"
+#include "devkit/zerovur/ZerovurEncoder.h"
+#include "devkit/zerovur/coded_frame.h"
 #include "support/compressed_frame_samples.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using namespace KYV::test;
+using namespace KYV::devkit;
 
 const ZerovurGeometry kGeometry{1920, 1088, 16, 1};
 

@@ -21,12 +21,12 @@
 
 #include "common/kyv_time.h"
 #include "media/KYVDecoderEx.h"
-#include "support/ZerovurStream.h"
+#include "devkit/media/ZerovurStream.h"
 
 namespace {
 
 using namespace KYV;
-using namespace KYV::test;
+using namespace KYV::devkit;
 
 struct BenchStream {
     std::vector<ZerovurStreamFrame> frames;

@@ -7,15 +7,16 @@
 #include "common/kyv_trace.h"
 #include "decoder/BinaryDecoder.h"
 #include "fuzz/driver/FuzzTarget.h"
-#include "tests/decoder/support/ZerovurEncoder.h"
-#include "tests/decoder/support/coded_frame.h"
+#include "devkit/zerovur/ZerovurEncoder.h"
+#include "devkit/zerovur/coded_frame.h"
+#include "devkit/zerovur/encoded_frame_builder.h"
 #include "tests/decoder/support/decoder_context.h"
-#include "tests/decoder/support/encoded_frame_builder.h"
 
 namespace {
 
 using KYV::fuzz::Bytes;
 using namespace KYV::test;
+using namespace KYV::devkit;
 
 // Native width, height, largest block and zoom of each geometry.
 struct Geometry {

@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "decoder/BinaryDecoder.h"
-#include "support/ZerovurEncoder.h"
-#include "support/coded_frame.h"
+#include "devkit/zerovur/ZerovurEncoder.h"
+#include "devkit/zerovur/coded_frame.h"
 #include "support/dump_file.h"
-#include "support/encoded_frame_builder.h"
+#include "devkit/zerovur/encoded_frame_builder.h"
 
 namespace {
 
 using namespace KYV::test;
+using namespace KYV::devkit;
 using Bytes = std::vector<uint8_t>;
 
 const ZerovurGeometry kGeometry{64, 48, 16, 1};

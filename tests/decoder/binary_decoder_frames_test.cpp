@@ -7,15 +7,15 @@
 #include <string>
 
 #include "decoder/BinaryDecoder.h"
-#include "support/ZerovurEncoder.h"
-#include "support/ZerovurReference.h"
-#include "support/coded_frame.h"
-#include "support/colour_fill_reference.h"
-#include "support/encoded_frame_builder.h"
+#include "devkit/zerovur/ZerovurEncoder.h"
+#include "devkit/zerovur/ZerovurReference.h"
+#include "devkit/zerovur/coded_frame.h"
+#include "devkit/zerovur/colour_fill_reference.h"
+#include "devkit/zerovur/encoded_frame_builder.h"
 
 namespace {
 
-using namespace KYV::test;
+using namespace KYV::devkit;
 
 struct Config {
     int nativeWidth, nativeHeight, nativeBlock, zoom;

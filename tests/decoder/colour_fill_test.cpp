@@ -7,12 +7,13 @@
 #include <string>
 
 #include "decoder/ColourFill.h"
-#include "support/coded_frame.h"
-#include "support/colour_fill_header.h"
-#include "support/colour_fill_reference.h"
+#include "devkit/zerovur/coded_frame.h"
+#include "devkit/zerovur/colour_fill_header.h"
+#include "devkit/zerovur/colour_fill_reference.h"
 #include "support/decoder_context.h"
 
 using namespace KYV::test;
+using namespace KYV::devkit;
 
 namespace {
 

@@ -8,18 +8,19 @@
 
 #include "decoder/FrameDec.h"
 #include "support/ZerovurDriver.h"
-#include "support/ZerovurEncoder.h"
-#include "support/ZerovurReference.h"
-#include "support/coded_frame.h"
-#include "support/colour_fill_header.h"
-#include "support/colour_fill_reference.h"
+#include "devkit/zerovur/ZerovurEncoder.h"
+#include "devkit/zerovur/ZerovurReference.h"
+#include "devkit/zerovur/coded_frame.h"
+#include "devkit/zerovur/colour_fill_header.h"
+#include "devkit/zerovur/colour_fill_reference.h"
 #include "support/decoder_context.h"
 #include "support/dump_file.h"
-#include "support/static_codes.h"
+#include "devkit/zerovur/static_codes.h"
 
 namespace {
 
 using namespace KYV::test;
+using namespace KYV::devkit;
 using Bytes = std::vector<uint8_t>;
 
 // Caller frame buffers of the size the decoder asks for, zeroed.

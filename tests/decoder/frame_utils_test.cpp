@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "decoder/FrameUtils.h"
-#include "support/bit_writer.h"
-#include "support/coded_frame.h"
+#include "devkit/zerovur/bit_writer.h"
+#include "devkit/zerovur/coded_frame.h"
 #include "support/decoder_context.h"
-#include "support/static_codes.h"
+#include "devkit/zerovur/static_codes.h"
 
 using namespace KYV::test;
+using namespace KYV::devkit;
 
 TEST(BitWriter, RawFieldsLowBitFirstCodesTopBitFirst) {
     BitWriter w;

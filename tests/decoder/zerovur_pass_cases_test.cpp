@@ -6,8 +6,8 @@
 #include "decoder/FrameDecZerovur.h"
 #include "support/ZerovurDriver.h"
 #include "support/decoder_context.h"
-#include "support/coded_frame.h"
-#include "support/static_codes.h"
+#include "devkit/zerovur/coded_frame.h"
+#include "devkit/zerovur/static_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 namespace {
 
 using namespace KYV::test;
+using namespace KYV::devkit;
 
 constexpr uint32_t kGrey = 0x80808080u;
 

@@ -5,8 +5,8 @@
 #include "decoder/Kernels.h"
 #include "support/ZerovurBareContext.h"
 #include "support/ZerovurDriver.h"
-#include "support/coded_frame.h"
-#include "support/static_codes.h"
+#include "devkit/zerovur/coded_frame.h"
+#include "devkit/zerovur/static_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 namespace {
 
 using namespace KYV::test;
+using namespace KYV::devkit;
 using zerovur_test::BareContext;
 
 constexpr uint32_t kAccessViolation = 0xC0000005u;

@@ -2,9 +2,9 @@
 // every type from the test encoder, decoded with the scalar and the SSE2
 // kernels, against the reference model's pictures, frame after frame.
 #include "support/ZerovurDriver.h"
-#include "support/ZerovurEncoder.h"
-#include "support/ZerovurReference.h"
-#include "support/colour_fill_reference.h"
+#include "devkit/zerovur/ZerovurEncoder.h"
+#include "devkit/zerovur/ZerovurReference.h"
+#include "devkit/zerovur/colour_fill_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@ namespace {
 
 using KYV::KernelImpl;
 using namespace KYV::test;
+using namespace KYV::devkit;
 
 struct Config {
     int nativeWidth, nativeHeight, nativeBlock, zoom;

@@ -10,10 +10,10 @@
 #include "media/KYVDecoderEx.h"
 #include "support/EngineTestSupport.h"
 #include "support/MediaTestSupport.h"
-#include "support/ZerovurStream.h"
+#include "devkit/media/ZerovurStream.h"
 
 using namespace KYV;
-using namespace KYV::test;
+using namespace KYV::devkit;
 using enginetest::CountedSample;
 using enginetest::DecodeThrough;
 using enginetest::FakeDecoder;

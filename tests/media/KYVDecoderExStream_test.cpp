@@ -9,10 +9,10 @@
 
 #include "media/KYVDecoderEx.h"
 #include "support/EngineTestSupport.h"
-#include "support/ZerovurStream.h"
+#include "devkit/media/ZerovurStream.h"
 
 using namespace KYV;
-using namespace KYV::test;
+using namespace KYV::devkit;
 using enginetest::DecodeThrough;
 using enginetest::Picture;
 using enginetest::Retrieved;

@@ -7,10 +7,14 @@
 
 #include "decoder/InitDec.h"
 #include "decoder/Kernels.h"
-#include "support/ZerovurReference.h"
-#include "support/ZerovurEncoder.h"
+#include "devkit/zerovur/ZerovurReference.h"
+#include "devkit/zerovur/ZerovurEncoder.h"
 
 namespace KYV::test {
+
+using devkit::ZerovurEncodedFrame;
+using devkit::ZerovurGeometry;
+using devkit::ZerovurQTables;
 
 class ZerovurDecoder {
 public:

@@ -21,7 +21,7 @@
 #include "media/GuardedBuffer.h"
 #include "media/KYVDecoderEx.h"
 #include "support/MediaTestSupport.h"
-#include "support/ZerovurStream.h"
+#include "devkit/media/ZerovurStream.h"
 
 namespace enginetest {
 
@@ -136,13 +136,13 @@ inline std::optional<Retrieved> RetrieveOne(KYV::KYVDecoderEx& engine) {
 // Feeds frames [first, last) while the engine accepts, retrieving one whenever it does not, then
 // drains it: the frame loader's loop.
 inline std::vector<Retrieved> DecodeThrough(KYV::KYVDecoderEx& engine,
-                                            const std::vector<KYV::test::ZerovurStreamFrame>& frames,
+                                            const std::vector<KYV::devkit::ZerovurStreamFrame>& frames,
                                             size_t first, size_t last,
                                             KYV::Ratio<unsigned int> rate = {25, 1}) {
     std::vector<Retrieved> out;
     size_t next = first;
     while (next < last) {
-        std::unique_ptr<KYV::BaseMediaSample> sample(KYV::test::MakeZerovurSample(frames[next], rate));
+        std::unique_ptr<KYV::BaseMediaSample> sample(KYV::devkit::MakeZerovurSample(frames[next], rate));
         if (engine.SetNextSample(*sample)) {
             sample.release();
             ++next;
@@ -159,14 +159,14 @@ inline std::vector<Retrieved> DecodeThrough(KYV::KYVDecoderEx& engine,
 // The same frames through one decoder on this thread, initialised as the engine initialises its
 // workers.
 inline std::vector<Picture> DecodeSingleThreaded(KYV::KYVDecoderEx& engine,
-                                                 const std::vector<KYV::test::ZerovurStreamFrame>& frames) {
+                                                 const std::vector<KYV::devkit::ZerovurStreamFrame>& frames) {
     Init_decode_info_typeEX info;
     unsigned long long size = 0;
     engine.BuildInitDecodeInfo(info, size);
     KYV::BinaryDecoder decoder;
     decoder.Init(&info);
     std::vector<Picture> out;
-    for (const KYV::test::ZerovurStreamFrame& f : frames) {
+    for (const KYV::devkit::ZerovurStreamFrame& f : frames) {
         uint8_t* pixels = nullptr;
         decoder.Decode(f.sample.data(), f.sample.size(), &pixels);
         out.emplace_back(size / 4);

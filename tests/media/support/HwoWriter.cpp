@@ -9,25 +9,11 @@ Bytes HwoFrame(uint8_t frameType, size_t size, unsigned seed) {
     return frame;
 }
 
-Bytes HwoHeaderBytes(const HwoHeader& h, size_t frameCount) {
-    Bytes bytes(h.leading.begin(), h.leading.end());
-    AppendLE16(bytes, h.rateNumerator);
-    AppendLE16(bytes, h.rateDenominator);
-    for (uint32_t v : {h.frameWidth, h.frameHeight, h.displayWidth, h.displayHeight, h.cropLeft, h.cropTop,
-                       h.pixelDepth, static_cast<uint32_t>(h.frameCount < 0 ? frameCount : h.frameCount),
-                       h.maxBlockWidth, h.minBlockWidth, h.zoom, h.encodeMethod}) {
-        AppendLE32(bytes, v);
-    }
-    return bytes;
-}
-
 Bytes WriteHwo(const HwoHeader& header, const std::vector<Bytes>& frames) {
     Bytes bytes = HwoHeaderBytes(header, frames.size());
     for (const Bytes& frame : frames) {
-        AppendText(bytes, "PICT");
-        AppendLE32(bytes, static_cast<uint32_t>(frame.size()));
-        bytes.insert(bytes.end(), frame.begin(), frame.end());
-        if (frame.size() % 2 != 0) bytes.push_back(0xEE);
+        const Bytes chunk = KYV::devkit::HwoChunk(frame, 0xEE);
+        bytes.insert(bytes.end(), chunk.begin(), chunk.end());
     }
     return bytes;
 }

@@ -1,30 +1,25 @@
-// Writes legacy HWO streams for tests: the 72-byte header and one "PICT" chunk per frame.
+// Writes legacy HWO streams for tests: the 72-byte header and one "PICT" chunk per frame, with a
+// small stream's geometry by default and pad bytes that stand out.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "devkit/media/HwoFile.h"
 #include "support/MediaTestSupport.h"
 
 namespace mediatest {
 
-struct HwoHeader {
-    std::array<unsigned char, 20> leading{};
-    uint16_t rateNumerator = 25;
-    uint16_t rateDenominator = 1;
-    uint32_t frameWidth = 64;
-    uint32_t frameHeight = 48;
-    uint32_t displayWidth = 60;
-    uint32_t displayHeight = 44;
-    uint32_t cropLeft = 1;
-    uint32_t cropTop = 2;
-    uint32_t pixelDepth = 24;
-    int64_t frameCount = -1;  // -1: the number of frames written
-    uint32_t maxBlockWidth = 16;
-    uint32_t minBlockWidth = 4;
-    uint32_t zoom = 0;
-    uint32_t encodeMethod = 1;
+// A 64 x 48 stream shown at 60 x 44 from (1, 2).
+struct HwoHeader : KYV::devkit::HwoHeader {
+    HwoHeader() {
+        frameWidth = 64;
+        frameHeight = 48;
+        displayWidth = 60;
+        displayHeight = 44;
+        cropLeft = 1;
+        cropTop = 2;
+    }
 };
 
 // An encoded frame as far as the parser looks at it: byte 0 the don't-display flag, byte 1 the
@@ -32,9 +27,11 @@ struct HwoHeader {
 Bytes HwoFrame(uint8_t frameType, size_t size, unsigned seed);
 
 // The header bytes alone (72).
-Bytes HwoHeaderBytes(const HwoHeader& header, size_t frameCount);
+inline Bytes HwoHeaderBytes(const HwoHeader& header, size_t frameCount) {
+    return KYV::devkit::HwoHeaderBytes(header, frameCount);
+}
 
-// Header and chunks; a frame of odd size is followed by a pad byte.
+// Header and chunks; a frame of odd size is followed by the pad byte 0xEE.
 Bytes WriteHwo(const HwoHeader& header, const std::vector<Bytes>& frames);
 
 // Frame types in order (1 is a key frame), each frame of size 40 + 3 * index bytes (so that one frame makes a

@@ -10,11 +10,15 @@
 
 #include "common/kyv_error.h"
 #include "common/kyv_time.h"
+#include "devkit/media/ByteBuilding.h"
 #include "media/ReadOnlyMemoryByteStream.h"
 
 namespace mediatest {
 
-using Bytes = std::vector<unsigned char>;
+using KYV::devkit::AppendLE16;
+using KYV::devkit::AppendLE32;
+using KYV::devkit::AppendText;
+using KYV::devkit::Bytes;
 
 inline std::string Narrow(const std::wstring& text) {
     std::string narrow;
@@ -86,19 +90,6 @@ inline void PutLE16(Bytes& b, size_t at, uint16_t v) {
 
 inline void PutLE32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-inline void AppendLE16(Bytes& b, uint16_t v) {
-    b.push_back(static_cast<unsigned char>(v));
-    b.push_back(static_cast<unsigned char>(v >> 8));
-}
-
-inline void AppendLE32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
-}
-
-inline void AppendText(Bytes& b, const char* text) {
-    for (const char* p = text; *p != 0; ++p) b.push_back(static_cast<unsigned char>(*p));
 }
 
 // Bytes whose neighbours differ, from a seed.

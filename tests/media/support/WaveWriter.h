@@ -1,39 +1,18 @@
-// Writes RIFF WAVE files for tests, chunk by chunk, with sizes that may lie.
+// Writes RIFF WAVE files for tests, chunk by chunk, with sizes that may lie (devkit/media/WaveFile),
+// and plain PCM files of pattern bytes.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
-
+#include "devkit/media/WaveFile.h"
 #include "support/MediaTestSupport.h"
 
 namespace mediatest {
 
-struct WaveChunk {
-    std::string id;  // four letters
-    Bytes data;
-    std::optional<uint32_t> declaredSize;  // written instead of data.size()
-};
-
-struct WaveFormat {
-    uint16_t formatTag = 1;
-    uint16_t channels = 2;
-    uint32_t samplesPerSec = 44100;
-    uint32_t avgBytesPerSec = 176400;
-    uint16_t blockAlign = 4;
-    uint16_t bitsPerSample = 16;
-};
-
-// The 16 bytes of a plain "fmt " chunk, followed by extra bytes when given.
-Bytes FormatChunkData(const WaveFormat& format, const Bytes& extra = {});
-WaveChunk FormatChunk(const WaveFormat& format, const Bytes& extra = {});
-WaveChunk DataChunk(const Bytes& data);
-
-// "RIFF", the size (of everything after it, unless riffSize is given), the form type and the
-// chunks; odd-sized chunk data is followed by a pad byte.
-Bytes WriteRiff(const std::vector<WaveChunk>& chunks, std::optional<uint32_t> riffSize = std::nullopt,
-                const char* form = "WAVE");
+using KYV::devkit::DataChunk;
+using KYV::devkit::FormatChunk;
+using KYV::devkit::FormatChunkData;
+using KYV::devkit::WaveChunk;
+using KYV::devkit::WaveFormat;
+using KYV::devkit::WriteRiff;
 
 // A plain PCM file of the format and dataSize pattern bytes.
 Bytes PcmWave(const WaveFormat& format, size_t dataSize, unsigned seed = 7);

@@ -1,5 +1,5 @@
 #pragma once
-// Test-only encoder of whole coded frames with a fractal section: random
+// Encoder of whole coded frames with a fractal section: random
 // valid frames of every type, with every method at every level, every q row
 // with and without escapes, refinement bits, address escapes and splits.
 // Beside the bytes it returns the block operations it coded, in decode
@@ -14,11 +14,11 @@
 #include <random>
 #include <vector>
 
-#include "support/ZerovurReference.h"
-#include "support/bit_writer.h"
-#include "support/colour_fill_header.h"
+#include "devkit/zerovur/ZerovurReference.h"
+#include "devkit/zerovur/bit_writer.h"
+#include "devkit/zerovur/colour_fill_header.h"
 
-namespace KYV::test {
+namespace KYV::devkit {
 
 struct ZerovurFrameOptions {
     int frameType = 0;  // 0 predicted (with a colour-fill code), 1 from grey, 2 repeated, 3 copy + fractal
@@ -75,4 +75,4 @@ private:
     std::unique_ptr<ColourFillHeader> m_lastCf;
 };
 
-}  // namespace KYV::test
+}  // namespace KYV::devkit

@@ -1,13 +1,13 @@
 #pragma once
-// Test-only layouts of a coded frame as DecodeFrameEX receives it (after payload unpacking), each
+// Layouts of a coded frame as DecodeFrameEX receives it (after payload unpacking), each
 // followed by kCodedFramePadding zero bytes so that the decoder's 32-bit fetches stay inside.
 #include <cstdint>
 #include <vector>
 
-#include "support/bit_writer.h"
-#include "support/colour_fill_header.h"
+#include "devkit/zerovur/bit_writer.h"
+#include "devkit/zerovur/colour_fill_header.h"
 
-namespace KYV::test {
+namespace KYV::devkit {
 
 constexpr size_t kCodedFramePadding = 4;
 
@@ -22,4 +22,4 @@ std::vector<uint8_t> CodedFrameType1(uint8_t qbits, const BitWriter& fractal);
 // Type 2 carries nothing; the decoder is given no data.
 std::vector<uint8_t> CodedFrameType2();
 
-}  // namespace KYV::test
+}  // namespace KYV::devkit

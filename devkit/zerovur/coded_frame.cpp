@@ -1,6 +1,6 @@
-#include "support/coded_frame.h"
+#include "devkit/zerovur/coded_frame.h"
 
-namespace KYV::test {
+namespace KYV::devkit {
 
 std::vector<uint8_t> CodedFrameType0Raw(uint8_t qbits, const std::vector<uint8_t>& headerBytes,
                                         const BitWriter& bits) {
@@ -24,4 +24,4 @@ std::vector<uint8_t> CodedFrameType1(uint8_t qbits, const BitWriter& fractal) {
 
 std::vector<uint8_t> CodedFrameType2() { return {}; }
 
-}  // namespace KYV::test
+}  // namespace KYV::devkit

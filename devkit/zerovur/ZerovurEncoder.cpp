@@ -1,11 +1,11 @@
-#include "support/ZerovurEncoder.h"
+#include "devkit/zerovur/ZerovurEncoder.h"
 
 #include <algorithm>
 
-#include "support/coded_frame.h"
-#include "support/static_codes.h"
+#include "devkit/zerovur/coded_frame.h"
+#include "devkit/zerovur/static_codes.h"
 
-namespace KYV::test {
+namespace KYV::devkit {
 
 namespace {
 
@@ -201,4 +201,4 @@ void ZerovurEncoder::PutColourFill(BitWriter& w, ZerovurOp& op, int s, const Col
     op.dy = dy * z;
 }
 
-}  // namespace KYV::test
+}  // namespace KYV::devkit

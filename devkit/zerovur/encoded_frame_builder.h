@@ -1,10 +1,10 @@
 #pragma once
-// Test-only packing of coded frames into encoded frames (display flag,
+// Packing of coded frames into encoded frames (display flag,
 // frame type and compression type, payload) for every compression type.
 #include <cstdint>
 #include <vector>
 
-namespace KYV::test {
+namespace KYV::devkit {
 
 enum class Packing {
     Stored,          // type 0
@@ -21,4 +21,4 @@ const char* PackingName(Packing p);
 std::vector<uint8_t> BuildEncodedFrame(const std::vector<uint8_t>& coded, int frameType, Packing packing,
                                        uint8_t displayFlag = 0);
 
-}  // namespace KYV::test
+}  // namespace KYV::devkit

@@ -1,8 +1,8 @@
-#include "support/static_codes.h"
+#include "devkit/zerovur/static_codes.h"
 
 #include <stdexcept>
 
-namespace KYV::test {
+namespace KYV::devkit {
 
 std::vector<HuffCode> CanonicalCodes(const std::vector<int>& symbolsInOrder, const std::vector<int>& lengths,
                                      int symbolCount) {
@@ -104,4 +104,4 @@ void PutQEscape(BitWriter& w, uint32_t raw, int rawBits) {
     w.PutBits(raw, rawBits);
 }
 
-}  // namespace KYV::test
+}  // namespace KYV::devkit

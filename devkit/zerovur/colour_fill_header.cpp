@@ -1,8 +1,8 @@
-#include "support/colour_fill_header.h"
+#include "devkit/zerovur/colour_fill_header.h"
 
 #include <algorithm>
 
-namespace KYV::test {
+namespace KYV::devkit {
 
 ColourFillHeader::ColourFillHeader(std::vector<CfEntry> entries, int escapeLength)
     : m_entries(std::move(entries)), m_escapeLength(escapeLength) {
@@ -71,4 +71,4 @@ ColourFillHeader ColourFillHeader::Random(std::mt19937& rng, int n, int maxLengt
     return ColourFillHeader(std::move(entries), escapeLength);
 }
 
-}  // namespace KYV::test
+}  // namespace KYV::devkit

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace KYV::test {
+namespace KYV::devkit {
 
 struct ZerovurGeometry {
     int width = 0;  // pixels of the decoded (zoomed) frame
@@ -46,6 +46,9 @@ struct ZerovurQTables {
     const uint32_t* extra = nullptr;  // extraq_vect1
 };
 
+// The signed channel offsets (lanes 0 to 2) of a packed q vector, borrows undone.
+void ZerovurQOffsets(uint32_t q, int (&o)[3]);
+
 // The packed q vector of an op at a frame's Qbits and largest level.
 uint32_t ZerovurQVector(const ZerovurQTables& t, int qbits, int topLevel, const ZerovurOp& op);
 
@@ -56,4 +59,4 @@ void ZerovurApplyOps(const ZerovurGeometry& g, const ZerovurQTables& t, int qbit
                      bool alphaTwins, const std::vector<uint32_t>& previous, std::vector<uint32_t>& next,
                      const std::vector<ZerovurOp>& ops);
 
-}  // namespace KYV::test
+}  // namespace KYV::devkit

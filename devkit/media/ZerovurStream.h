@@ -1,7 +1,8 @@
-// Test streams of the fractal codec: frames of the test encoder packed as encoded samples with
-// key-frame flags, the codec private data record and the stream description that go with them,
-// and, on request, the reference model's picture of every frame. Used by the media tests and
-// benchmarks; a sample generator writes the same frames into containers.
+// Streams of the fractal codec: frames packed as encoded samples with key-frame flags, the codec
+// private data record and the stream description that go with them, and, on request, the
+// reference model's picture of every frame. The frames are random ones of the test encoder (the
+// engine's tests and benchmarks) or the moving test pattern (the sample videos, which the sample
+// generator writes into containers).
 //
 // Groups of pictures are closed: a key frame is a type-1 frame that uses nothing of an earlier
 // frame (no methods 3 and 7), and no frame after it uses anything from before it (a frame reuses a
@@ -13,13 +14,20 @@
 #include <memory>
 #include <vector>
 
+#include "devkit/zerovur/TestPattern.h"
+#include "devkit/zerovur/ZerovurEncoder.h"
+#include "devkit/zerovur/ZerovurReference.h"
+#include "devkit/zerovur/encoded_frame_builder.h"
 #include "media/MediaSample.h"
 #include "media/Ratio.h"
 #include "media/VideoMediaStream.h"
-#include "support/ZerovurReference.h"
-#include "support/encoded_frame_builder.h"
 
-namespace KYV::test {
+namespace KYV::devkit {
+
+enum class ZerovurContent {
+    Random,       // random frames of the test encoder, decodable at the coded zoom only
+    TestPattern,  // the moving test pattern, decodable at every zoom level the stream offers
+};
 
 // What a frame after the key frame of its group is.
 enum class ZerovurFrameKind {
@@ -31,13 +39,20 @@ enum class ZerovurFrameKind {
 };
 
 struct ZerovurStreamOptions {
+    ZerovurContent content = ZerovurContent::Random;
     unsigned int width = 64;  // pixels at zoom 1 (the stream's pixel size)
     unsigned int height = 48;
     unsigned int displayWidth = 0;  // 0: the pixel size; less crops the right and bottom
     unsigned int displayHeight = 0;
     unsigned int blockWidth = 16;  // largest block at zoom 1
     unsigned int minBlockWidth = 4;
-    unsigned int zoom = 1;  // the zoom the frames are coded for and the stream's starting level (power of 2)
+    // The zoom the operations and reference pictures are given for and the stream's starting level
+    // (a power of 2). Test-pattern frames are the same bytes at every zoom.
+    unsigned int zoom = 1;
+    // The largest zoom level the record offers: 0 gives max(2, zoom); 1 (with zoom 1) clears the
+    // record's zoom flag. Test-pattern frames need blockWidth * maxZoom <= 16.
+    unsigned int maxZoom = 0;
+    int tolerance = 3;  // test pattern: how far a pixel may stay from the pattern
     unsigned int frameCount = 24;
     unsigned int keyFrameInterval = 8;  // frame i is a key frame when i % interval == 0
     uint32_t seed = 1;
@@ -77,13 +92,22 @@ public:
     const ZerovurStreamOptions& Options() const { return m_options; }
     // The geometry of a decoded frame (at the coded zoom).
     const ZerovurGeometry& Geometry() const { return m_geometry; }
-    // A version-2 record: the block widths and the zoom levels up to the coded zoom (at least 2).
+    // A version-2 record: the block widths and the zoom levels up to the largest offered.
     std::vector<unsigned char> CodecPrivateData() const;
+    // The largest zoom level the record offers (1 when it has no zoom levels).
+    unsigned int MaxZoom() const;
+    // The test pattern (test-pattern content only, else null).
+    const TestPattern* Pattern() const;
     // The stream as a container describes it (identifier 1), at the coded zoom.
     std::unique_ptr<VELOMAVideoMediaStream> MakeStream() const;
 
 private:
     struct State;
+    unsigned int DisplayWidth() const;
+    unsigned int DisplayHeight() const;
+    ZerovurEncodedFrame EncodeRandom(ZerovurFrameKind kind);
+    ZerovurEncodedFrame EncodePattern(ZerovurFrameKind kind);
+
     ZerovurStreamOptions m_options;
     ZerovurGeometry m_geometry;
     std::unique_ptr<State> m_state;
@@ -93,9 +117,10 @@ private:
 std::vector<ZerovurStreamFrame> MakeZerovurStream(const ZerovurStreamOptions& options);
 
 // A new encoded sample with a copy of the frame's bytes (copy mode 1), the number index + 1, its
-// time and duration at rate, and the key-frame flag.
+// time (index / rate, in whole nanoseconds rounded down) and duration (1 / rate) at rate, and the
+// key-frame flag.
 BaseMediaSample* MakeZerovurSample(const ZerovurStreamFrame& frame, Ratio<unsigned int> rate);
 
 const char* ZerovurFrameKindName(ZerovurFrameKind kind);
 
-}  // namespace KYV::test
+}  // namespace KYV::devkit

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace KYV::test {
+namespace KYV::devkit {
 
 struct CfGeometry {
     int width = 0;  // pixels of the decoded (zoomed) frame
@@ -27,4 +27,4 @@ struct CfReferenceResult {
 CfReferenceResult ReferenceColourFill(const CfGeometry& g, const std::vector<uint32_t>& previous,
                                       int frameType, const uint8_t* header);
 
-}  // namespace KYV::test
+}  // namespace KYV::devkit

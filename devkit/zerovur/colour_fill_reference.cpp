@@ -1,9 +1,9 @@
-#include "support/colour_fill_reference.h"
+#include "devkit/zerovur/colour_fill_reference.h"
 
 #include <map>
 #include <utility>
 
-namespace KYV::test {
+namespace KYV::devkit {
 
 namespace {
 
@@ -143,4 +143,4 @@ CfReferenceResult ReferenceColourFill(const CfGeometry& g, const std::vector<uin
     return out;
 }
 
-}  // namespace KYV::test
+}  // namespace KYV::devkit

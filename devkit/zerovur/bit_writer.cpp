@@ -1,6 +1,6 @@
-#include "support/bit_writer.h"
+#include "devkit/zerovur/bit_writer.h"
 
-namespace KYV::test {
+namespace KYV::devkit {
 
 void BitWriter::PutBit(uint32_t bit) {
     if (m_bits % 8 == 0) m_bytes.push_back(0);
@@ -24,4 +24,4 @@ void BitWriter::Append(const BitWriter& other) {
     for (size_t i = 0; i < other.m_bits; ++i) PutBit(other.m_bytes[i / 8] >> (i % 8));
 }
 
-}  // namespace KYV::test
+}  // namespace KYV::devkit

@@ -1,4 +1,4 @@
-#include "support/encoded_frame_builder.h"
+#include "devkit/zerovur/encoded_frame_builder.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "decoder/CompressedFrame.h"
 #include "decoder/minizInterface.h"
 
-namespace KYV::test {
+namespace KYV::devkit {
 
 const char* PackingName(Packing p) {
     switch (p) {
@@ -77,4 +77,4 @@ std::vector<uint8_t> BuildEncodedFrame(const std::vector<uint8_t>& coded, int fr
     return frame;
 }
 
-}  // namespace KYV::test
+}  // namespace KYV::devkit

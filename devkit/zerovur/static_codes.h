@@ -1,12 +1,12 @@
 #pragma once
-// Test-only encoder side of the fractal section's static codes (method, address, q), derived
+// Encoder side of the fractal section's static codes (method, address, q), derived
 // canonically from the code lengths in code order, independently of the decoder's tables.
 #include <cstdint>
 #include <vector>
 
-#include "support/bit_writer.h"
+#include "devkit/zerovur/bit_writer.h"
 
-namespace KYV::test {
+namespace KYV::devkit {
 
 struct HuffCode {
     uint32_t value = 0;
@@ -34,4 +34,4 @@ void PutQSymbol(BitWriter& w, int symbol);
 // The q escape followed by rawBits raw bits of raw.
 void PutQEscape(BitWriter& w, uint32_t raw, int rawBits);
 
-}  // namespace KYV::test
+}  // namespace KYV::devkit

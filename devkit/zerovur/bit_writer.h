@@ -1,11 +1,11 @@
 #pragma once
-// Test-only writer of the codec's bit-packed data: raw fields least significant bit first,
+// Writer of the codec's bit-packed data: raw fields least significant bit first,
 // Huffman codes most significant bit first, bytes filled from bit 0 upwards.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace KYV::test {
+namespace KYV::devkit {
 
 class BitWriter {
 public:
@@ -28,4 +28,4 @@ private:
     size_t m_bits = 0;
 };
 
-}  // namespace KYV::test
+}  // namespace KYV::devkit

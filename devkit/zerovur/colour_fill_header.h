@@ -1,15 +1,15 @@
 #pragma once
-// Test-only builder of a frame's colour-fill header: N entries (dx, dy, code length) in
+// Builder of a frame's colour-fill header: N entries (dx, dy, code length) in
 // non-decreasing length order plus an escape of length E, coded canonically with the escape placed
 // before the first entry longer than E.
 #include <cstdint>
 #include <random>
 #include <vector>
 
-#include "support/bit_writer.h"
-#include "support/static_codes.h"
+#include "devkit/zerovur/bit_writer.h"
+#include "devkit/zerovur/static_codes.h"
 
-namespace KYV::test {
+namespace KYV::devkit {
 
 struct CfEntry {
     int dx = 0;  // pixels right, at the stream's own resolution
@@ -43,4 +43,4 @@ private:
     HuffCode m_escapeCode;
 };
 
-}  // namespace KYV::test
+}  // namespace KYV::devkit

@@ -1,8 +1,8 @@
-#include "support/ZerovurReference.h"
+#include "devkit/zerovur/ZerovurReference.h"
 
 #include <algorithm>
 
-namespace KYV::test {
+namespace KYV::devkit {
 
 namespace {
 
@@ -31,8 +31,9 @@ uint32_t Join(const int (&v)[4]) {
 
 int Clamp(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
-// Signed channel offsets of a packed q vector (borrows undone).
-void Offsets(uint32_t q, int (&o)[3]) {
+}  // namespace
+
+void ZerovurQOffsets(uint32_t q, int (&o)[3]) {
     const int b0 = static_cast<int8_t>(q & 0xFF);
     const int b1 = static_cast<int8_t>((q >> 8) & 0xFF);
     const int b2 = static_cast<int8_t>((q >> 16) & 0xFF);
@@ -40,8 +41,6 @@ void Offsets(uint32_t q, int (&o)[3]) {
     o[1] = b1 + (b0 < 0);
     o[2] = b2 + (b1 < 0);
 }
-
-}  // namespace
 
 int ZerovurQRow(int qbits, int topLevel, int level) {
     return RowOfQBits(QBitsOfLevel(qbits, topLevel, level));
@@ -105,7 +104,7 @@ void ZerovurApplyOps(const ZerovurGeometry& g, const ZerovurQTables& t, int qbit
             continue;
         }
         int o[3];
-        Offsets(ZerovurQVector(t, qbits, topLevel, op), o);
+        ZerovurQOffsets(ZerovurQVector(t, qbits, topLevel, op), o);
         int sx, sy;
         ZerovurSpiral(op.spiralIndex, &sx, &sy);
         sx *= g.zoom;
@@ -149,4 +148,4 @@ void ZerovurApplyOps(const ZerovurGeometry& g, const ZerovurQTables& t, int qbit
     }
 }
 
-}  // namespace KYV::test
+}  // namespace KYV::devkit
