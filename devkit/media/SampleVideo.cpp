@@ -154,6 +154,13 @@ std::string SampleVideoOptionsProblem(const SampleVideoOptions& options) {
     return {};
 }
 
+ZerovurStreamOptions SampleStreamOptions(const SampleVideoOptions& options) {
+    ZerovurStreamOptions stream = options.stream;
+    stream.content = ZerovurContent::TestPattern;
+    stream.independentType1 = options.container == SampleContainer::Hwo;
+    return stream;
+}
+
 string SequencePattern(const string& headerPath, unsigned int frameCount) {
     string stem = filename_from_filespec(headerPath);
     set_filename_extension(stem, L"");
@@ -166,7 +173,7 @@ std::vector<string> WriteSampleVideo(const SampleVideoOptions& options) {
     const std::string problem = SampleVideoOptionsProblem(options);
     if (!problem.empty()) throw std::invalid_argument(problem);
     SampleVideoOptions o = options;
-    o.stream.content = ZerovurContent::TestPattern;
+    o.stream = SampleStreamOptions(options);
     ZerovurStreamGenerator generator(o.stream);
     switch (o.container) {
         case SampleContainer::Matroska:

@@ -29,6 +29,10 @@ struct SampleVideoOptions {
 // frame every 30, zoom levels 1 and 2 (largest block 8), LZ4 payloads.
 SampleVideoOptions DefaultSampleVideoOptions();
 
+// The stream options the video is written with: the test pattern, and in a legacy HWO stream,
+// whose reader takes every type-1 frame for a key frame, type-1 frames that are key frames.
+ZerovurStreamOptions SampleStreamOptions(const SampleVideoOptions& options);
+
 // Empty when the options can be written; else what is wrong with them.
 std::string SampleVideoOptionsProblem(const SampleVideoOptions& options);
 

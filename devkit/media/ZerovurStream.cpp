@@ -4,8 +4,8 @@
 #include <random>
 #include <stdexcept>
 
-#include "decoder/BinaryDecoder.h"
 #include "devkit/zerovur/PatternEncoder.h"
+#include "devkit/zerovur/QTableSource.h"
 #include "devkit/zerovur/ZerovurEncoder.h"
 #include "devkit/zerovur/coded_frame.h"
 #include "devkit/zerovur/colour_fill_reference.h"
@@ -35,7 +35,7 @@ struct ZerovurStreamGenerator::State {
     unsigned int positionInGroup = 0;
     bool codeInGroup = false;  // a frame of the current group carried a colour-fill code
     // The q vector tables of a decoding context, for the reference model and the pattern coder.
-    std::unique_ptr<BinaryDecoder> tableSource;
+    std::unique_ptr<QTableSource> tableSource;
     ZerovurQTables tables;
     std::vector<uint32_t> model;  // the reference model's picture (with references on)
     // Test-pattern content.
@@ -56,21 +56,8 @@ ZerovurStreamGenerator::ZerovurStreamGenerator(const ZerovurStreamOptions& optio
         throw std::invalid_argument(
             "test-pattern frames need a block width times the largest zoom of 16 at most");
     if (options.references || pattern) {
-        // The reference model and the pattern coder take only the q vector tables from a
-        // decoding context.
-        Init_decode_info_typeEX info{};
-        info.width = m_geometry.width;
-        info.height = m_geometry.height;
-        info.bitsPerPixel = 32;
-        info.maxBlockWidth = m_geometry.blockWidth;
-        info.minBlockWidth = m_geometry.zoom;
-        info.zoomFactor = m_geometry.zoom;
-        info.bgrFlag = 1;
-        info.alphaValue = 255;
-        m_state->tableSource = std::make_unique<BinaryDecoder>();
-        m_state->tableSource->Init(&info);
-        const auto* ctx = static_cast<const KYVDecodingContext*>(m_state->tableSource->GetContext());
-        m_state->tables = ZerovurQTables{ctx->q_vectortbl1, ctx->q_vectortbl1m4, ctx->extraq_vect1};
+        m_state->tableSource = std::make_unique<QTableSource>(m_geometry);
+        m_state->tables = m_state->tableSource->Tables();
         m_state->model.assign(static_cast<size_t>(m_geometry.width) * static_cast<size_t>(m_geometry.height),
                               0);
     }
@@ -148,7 +135,8 @@ ZerovurEncodedFrame ZerovurStreamGenerator::EncodePattern(ZerovurFrameKind kind)
         case ZerovurFrameKind::Fresh:
             // Copies through the last code only when a frame of this group sent one: a seek to the
             // group's key frame must find every frame after it decodable.
-            return s.codeInGroup ? coder.EncodeFresh(target, motion) : coder.EncodeKey(target);
+            return s.codeInGroup && !m_options.independentType1 ? coder.EncodeFresh(target, motion)
+                                                                : coder.EncodeKey(target);
         case ZerovurFrameKind::Repeated:
             break;
     }
@@ -186,6 +174,7 @@ ZerovurStreamFrame ZerovurStreamGenerator::Next() {
                                                                                    : EncodeRandom(frame.kind);
     frame.frameType = f.frameType;
     frame.usesColourFillMethods = UsesColourFillMethods(f);
+    if (m_options.independentType1 && f.frameType == 1) frame.keyFrame = true;
     if (frame.keyFrame && frame.usesColourFillMethods)
         throw std::logic_error("a key frame would depend on an earlier frame");
     if (f.hasColourFillCode) s.codeInGroup = true;

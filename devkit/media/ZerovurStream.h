@@ -53,6 +53,9 @@ struct ZerovurStreamOptions {
     // record's zoom flag. Test-pattern frames need blockWidth * maxZoom <= 16.
     unsigned int maxZoom = 0;
     int tolerance = 3;  // test pattern: how far a pixel may stay from the pattern
+    // Every type-1 frame uses nothing of an earlier frame and is a key frame (test pattern): a
+    // legacy HWO stream marks every type-1 frame as one.
+    bool independentType1 = false;
     unsigned int frameCount = 24;
     unsigned int keyFrameInterval = 8;  // frame i is a key frame when i % interval == 0
     uint32_t seed = 1;

@@ -86,12 +86,14 @@ PatternEncoder::QChoice PatternEncoder::ChooseQ(const int (&wanted)[3]) const {
     if (!found) {
         q.escape = true;
         for (int j = 0; j < 3; ++j) {
-            const int lane = m_escapeLane[j];
-            const int field = Clamp(FloorDiv(wanted[lane] + 4, 8), -16, 15);
+            const int field = Clamp(FloorDiv(wanted[m_escapeLane[j]] + 4, 8), -16, 15);
             q.value |= static_cast<uint32_t>(field & 31) << (5 * j);
-            rest[lane] = Clamp(wanted[lane] - std::max(-128, 8 * field - 4), 0, 7);
         }
         index = static_cast<uint32_t>(kEscapeBase) + q.value;
+        // The base as packed: a channel above a negative one cannot reach -128 (its borrow).
+        int base[3];
+        ZerovurQOffsets(m_tables.qv1m4[index], base);
+        for (int k = 0; k < 3; ++k) rest[k] = Clamp(wanted[k] - base[k], 0, 7);
         q.bits = QCodes()[kTestQEscape].length + kEscapeRawBits;
     }
     for (int j = 0; j < 3; ++j) q.refinement |= static_cast<uint32_t>(rest[m_refinementLane[j]]) << (3 * j);

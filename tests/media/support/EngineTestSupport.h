@@ -20,7 +20,7 @@
 #include "decoder/BinaryDecoder.h"
 #include "media/GuardedBuffer.h"
 #include "media/KYVDecoderEx.h"
-#include "support/MediaTestSupport.h"
+#include "tests/media/support/MediaTestSupport.h"
 #include "devkit/media/ZerovurStream.h"
 
 namespace enginetest {

@@ -1,0 +1,278 @@
+// Sample videos read back as the player reads them: every file opens through the container factory,
+// describes the stream it was written with, hands out the frames with their key-frame flags, and
+// its frames decode through the engine to the reference pictures, at the starting zoom and at the
+// others the stream offers. Refused options are refused before anything is written.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "common/kyv_file_bytestream.h"
+#include "common/kyv_filelib.h"
+#include "devkit/media/SampleVideo.h"
+#include "media/AudioMediaStream.h"
+#include "media/MediaContainerFactory.h"
+#include "media/VideoMediaStream.h"
+#include "support/SampleTestSupport.h"
+#include "tests/common/support/kyv_io_test_support.h"
+
+using namespace KYV;
+using namespace KYV::devkit;
+using samplegentest::Picture;
+
+namespace {
+
+SampleVideoOptions SmallVideo(SampleContainer container, const std::wstring& path) {
+    SampleVideoOptions o = DefaultSampleVideoOptions();
+    o.container = container;
+    o.path = path;
+    ZerovurStreamOptions& s = o.stream;
+    s.width = 96;
+    s.height = 64;
+    s.displayWidth = 92;  // crops 4 columns and 8 rows
+    s.displayHeight = 56;
+    s.frameCount = 14;
+    s.keyFrameInterval = 5;
+    s.seed = 11;
+    return o;
+}
+
+struct Opened {
+    std::unique_ptr<IMediaContainerReader> reader;
+    VELOMAVideoMediaStream* video = nullptr;
+    std::vector<std::unique_ptr<IMediaSample>> samples;
+};
+
+Opened OpenAndRead(const std::vector<std::wstring>& paths) {
+    Opened o;
+    std::vector<IByteStream*> streams;
+    for (const std::wstring& path : paths) streams.push_back(new FileByteStream(path, bytestream::mode_read));
+    o.reader.reset(MediaContainerFactory::CreateMediaContainerReader(streams));
+    o.video = dynamic_cast<VELOMAVideoMediaStream*>(o.reader->GetStreams().FirstVideoStream());
+    if (o.video == nullptr) return o;
+    IMediaStreamReader* frames = o.reader->GetMediaStreamReader(*o.video);
+    while (IMediaSample* sample = frames->GetNextSample()) o.samples.emplace_back(sample);
+    return o;
+}
+
+// The stream as written, the frames with their flags and bytes, and the pictures decoded by an
+// engine of two workers at every zoom the stream offers.
+void ExpectTheWrittenVideo(Opened& opened, const SampleVideoOptions& options) {
+    // A legacy frame comes with its chunk's pad byte and four zero bytes of slack.
+    const bool legacy = options.container == SampleContainer::Hwo;
+    // An image sequence marks only its first sample as a key frame, whatever the frames are.
+    const bool sequence = options.container == SampleContainer::XmlSequence;
+    const ZerovurStreamOptions s = SampleStreamOptions(options);
+    ASSERT_NE(opened.video, nullptr);
+    VELOMAVideoMediaStream& video = *opened.video;
+    EXPECT_EQ(video.GetPixelWidth(), s.width);
+    EXPECT_EQ(video.GetPixelHeight(), s.height);
+    EXPECT_EQ(video.GetDisplayWidth(), s.displayWidth);
+    EXPECT_EQ(video.GetDisplayHeight(), s.displayHeight);
+    EXPECT_EQ(video.GetPixelCropBottom(), s.height - s.displayHeight);
+    EXPECT_EQ(video.GetPixelCropRight(), s.width - s.displayWidth);
+    EXPECT_EQ(video.GetNumberOfSamples(), s.frameCount);
+    EXPECT_EQ(video.GetNumberOfSamplesPerSecond().Numerator(), s.rate.Numerator());
+    EXPECT_EQ(video.GetNumberOfSamplesPerSecond().Denominator(), s.rate.Denominator());
+    EXPECT_EQ(video.GetScalingRatio().Numerator(), s.zoom);
+    EXPECT_EQ(opened.reader->IsStillImage(), s.frameCount == 1);
+
+    const std::vector<ZerovurStreamFrame> base = samplegentest::FramesAtZoom(s, s.zoom);
+    ASSERT_EQ(opened.samples.size(), base.size());
+    for (size_t i = 0; i < base.size(); ++i) {
+        const IMediaSample& sample = *opened.samples[i];
+        EXPECT_EQ(sample.IsKeyFrame(), sequence ? i == 0 : base[i].keyFrame) << "frame " << i;
+        // Every key frame of a legacy stream is a type-1 frame and the reverse.
+        if (legacy) {
+            EXPECT_EQ(base[i].keyFrame, base[i].frameType == 1) << "frame " << i;
+        }
+        EXPECT_EQ(sample.GetNumber(), i + 1);
+        const std::vector<uint8_t> bytes(sample.GetData(), sample.GetData() + sample.GetDataSize());
+        std::vector<uint8_t> expected = base[i].sample;
+        if (legacy) expected.resize(expected.size() + expected.size() % 2 + 4, 0);
+        EXPECT_EQ(bytes, expected) << "frame " << i;
+    }
+    std::vector<unsigned long long> levels;
+    for (const Ratio<unsigned long long>& level : video.GetScalingFeatures().GetScalingLevels())
+        levels.push_back(level.Numerator());
+    ASSERT_FALSE(levels.empty());
+    for (unsigned long long zoom : levels) {
+        SCOPED_TRACE("zoom " + std::to_string(zoom));
+        video.SetScalingRatio(Ratio<unsigned long long>(zoom, 1));
+        std::vector<std::unique_ptr<IMediaSample>> copies;
+        for (const auto& sample : opened.samples)
+            copies.emplace_back(new BaseMediaSample(
+                sample->GetTimeStamp(), sample->GetDuration(), sample->GetNumber(), sample->IsKeyFrame(),
+                sample->GetDataSize(), sample->GetData(), kCopyModeCopied));
+        const std::vector<Picture> decoded = samplegentest::DecodeWithEngine(video, std::move(copies), 2);
+        const std::vector<ZerovurStreamFrame> references =
+            samplegentest::FramesAtZoom(s, static_cast<unsigned int>(zoom));
+        ASSERT_EQ(decoded.size(), references.size());
+        for (size_t i = 0; i < decoded.size(); ++i)
+            EXPECT_TRUE(decoded[i] == references[i].reference) << "frame " << i;
+    }
+}
+
+}  // namespace
+
+TEST(SampleVideo, HwoStreamOpensThroughTheFactoryAndDecodes) {
+    kyvtest::TempFolder folder;
+    const SampleVideoOptions options = SmallVideo(SampleContainer::Hwo, folder.path(L"clip.hwo"));
+    EXPECT_EQ(WriteSampleVideo(options), std::vector<string>{options.path});
+    Opened opened = OpenAndRead({options.path});
+    EXPECT_EQ(opened.reader->GetNumberOfMediaStreams(), 1u);
+    ExpectTheWrittenVideo(opened, options);
+}
+
+TEST(SampleVideo, HwoStreamWithItsToneOpensAsVideoAndSound) {
+    kyvtest::TempFolder folder;
+    SampleVideoOptions options = SmallVideo(SampleContainer::Hwo, folder.path(L"clip.hwo"));
+    options.tone = true;
+    options.stream.frameCount = 50;  // two seconds at 25 per second
+    options.stream.rate = Ratio<unsigned int>(25, 1);
+    const std::vector<string> written = WriteSampleVideo(options);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[1], folder.path(L"clip.wav"));
+    Opened opened = OpenAndRead({written[0], written[1]});
+    ASSERT_EQ(opened.reader->GetNumberOfMediaStreams(), 2u);
+    auto* sound = dynamic_cast<AudioMediaStream*>(opened.reader->GetStreams()[1]);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->GetMediaStreamSubtype(), kSubtypeWAVE);
+    EXPECT_EQ(sound->GetNumberOfSamplesPerSecond().Numerator(), 44100u);
+    EXPECT_EQ(sound->GetNumberOfSamples(), 88200u);  // whole seconds of the file's length
+    IMediaStreamReader* pieces = opened.reader->GetMediaStreamReader(*sound);
+    unsigned long long bytes = 0;
+    while (std::unique_ptr<IMediaSample> piece{pieces->GetNextSample()}) bytes += piece->GetDataSize();
+    EXPECT_EQ(bytes, 2u * 44100u * 4u);
+    ExpectTheWrittenVideo(opened, options);
+}
+
+TEST(SampleVideo, XmlSequenceOpensThroughTheFactoryAndDecodes) {
+    kyvtest::TempFolder folder;
+    const SampleVideoOptions options = SmallVideo(SampleContainer::XmlSequence, folder.path(L"seq.xml"));
+    const std::vector<string> written = WriteSampleVideo(options);
+    ASSERT_EQ(written.size(), 1u + options.stream.frameCount);
+    EXPECT_EQ(written[1], folder.path(L"seq_0000.kyv"));
+    EXPECT_EQ(written.back(), folder.path(L"seq_0013.kyv"));
+    Opened opened = OpenAndRead({options.path});
+    EXPECT_EQ(opened.reader->GetNumberOfMediaStreams(), 1u);
+    ExpectTheWrittenVideo(opened, options);
+}
+
+TEST(SampleVideo, ZoomLevelsUpToFourStartingAtFourInEveryContainer) {
+    kyvtest::TempFolder folder;
+    for (SampleContainer container : {SampleContainer::Hwo, SampleContainer::XmlSequence}) {
+        SampleVideoOptions options =
+            SmallVideo(container, folder.path(container == SampleContainer::Hwo ? L"z.hwo" : L"z.xml"));
+        options.stream.blockWidth = 4;
+        options.stream.maxZoom = 4;
+        options.stream.zoom = 4;
+        options.stream.frameCount = 6;
+        WriteSampleVideo(options);
+        Opened opened = OpenAndRead({options.path});
+        ASSERT_NE(opened.video, nullptr);
+        EXPECT_EQ(opened.video->GetVELOMACodecPrivateData()->GetZoomScale(), 4u);
+        EXPECT_EQ(opened.video->GetVELOMACodecPrivateData()->GetMaxBlockWidth(), 4u);
+        ExpectTheWrittenVideo(opened, options);
+    }
+}
+
+TEST(SampleVideo, OneFrameFilesAreStillImages) {
+    kyvtest::TempFolder folder;
+    for (SampleContainer container : {SampleContainer::Hwo, SampleContainer::XmlSequence}) {
+        SampleVideoOptions options =
+            SmallVideo(container, folder.path(container == SampleContainer::Hwo ? L"one.hwo" : L"one.xml"));
+        options.stream.frameCount = 1;
+        WriteSampleVideo(options);
+        Opened opened = OpenAndRead({options.path});
+        ExpectTheWrittenVideo(opened, options);
+    }
+}
+
+// 1920 x 1080 shown from a 1920 x 1088 picture at 60 frames per second.
+TEST(SampleVideo, FullHdAtSixtyFramesPerSecondWithTheBottomRowsCropped) {
+    kyvtest::TempFolder folder;
+    SampleVideoOptions options = DefaultSampleVideoOptions();
+    options.container = SampleContainer::Hwo;
+    options.path = folder.path(L"hd.hwo");
+    options.stream.width = 1920;
+    options.stream.height = 1088;
+    options.stream.displayWidth = 1920;
+    options.stream.displayHeight = 1080;
+    options.stream.frameCount = 3;
+    options.stream.rate = Ratio<unsigned int>(60, 1);
+    options.stream.groupPattern = {ZerovurFrameKind::Predicted, ZerovurFrameKind::Fresh};
+    WriteSampleVideo(options);
+    Opened opened = OpenAndRead({options.path});
+    ASSERT_EQ(opened.samples.size(), 3u);
+    EXPECT_NEAR(static_cast<double>(opened.samples[2]->GetTimeStamp().TotalNanoseconds()), 33333333.0, 1.0);
+    ASSERT_NE(opened.video, nullptr);
+    std::vector<std::unique_ptr<IMediaSample>> copies;
+    for (auto& sample : opened.samples) copies.push_back(std::move(sample));
+    const std::vector<Picture> decoded = samplegentest::DecodeWithEngine(*opened.video, std::move(copies), 2);
+    const ZerovurStreamOptions s = SampleStreamOptions(options);
+    const std::vector<ZerovurStreamFrame> references = samplegentest::FramesAtZoom(s, 1);
+    const TestPattern pattern(1920, 1088, 1920, 1080, 3, s.seed);
+    ASSERT_EQ(decoded.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(decoded[i] == references[i].reference) << "frame " << i;
+        EXPECT_LE(samplegentest::LargestDifference(decoded[i], pattern.Picture(static_cast<unsigned int>(i))),
+                  s.tolerance);
+    }
+    // The cropped rows hold the crop colour, which a player must not show.
+    EXPECT_LE(samplegentest::LargestDifference({decoded[0][1085 * 1920 + 7]}, {TestPattern::kCropColour}),
+              s.tolerance);
+}
+
+// Reading a Matroska sample through the factory needs the Matroska container reader, which is not
+// a row of the factory yet; enable this test when it is.
+TEST(SampleVideo, DISABLED_MatroskaFileOpensThroughTheFactoryAndDecodes) {
+    kyvtest::TempFolder folder;
+    const SampleVideoOptions options = SmallVideo(SampleContainer::Matroska, folder.path(L"clip.mkv"));
+    WriteSampleVideo(options);
+    Opened opened = OpenAndRead({options.path});
+    ExpectTheWrittenVideo(opened, options);
+}
+
+TEST(SampleVideo, RefusedOptionsWriteNothing) {
+    kyvtest::TempFolder folder;
+    struct Case {
+        const char* name;
+        void (*change)(SampleVideoOptions&);
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"no frames", [](SampleVideoOptions& o) { o.stream.frameCount = 0; }, "frame count"},
+        {"zero rate", [](SampleVideoOptions& o) { o.stream.rate = Ratio<unsigned int>(0, 1); }, "rate"},
+        {"no key frames", [](SampleVideoOptions& o) { o.stream.keyFrameInterval = 0; }, "key-frame interval"},
+        {"zoom 3", [](SampleVideoOptions& o) { o.stream.maxZoom = 3; }, "zoom levels"},
+        {"start above largest", [](SampleVideoOptions& o) { o.stream.zoom = 4; }, "zoom levels"},
+        {"block too wide", [](SampleVideoOptions& o) { o.stream.blockWidth = 16; }, "largest block"},
+        {"size off the blocks", [](SampleVideoOptions& o) { o.stream.width = 100; },
+         "multiple of the largest block"},
+        {"display above coded", [](SampleVideoOptions& o) { o.stream.displayHeight = 72; }, "display size"},
+        {"tone without HWO", [](SampleVideoOptions& o) { o.tone = true; }, "WAVE tone"},
+        {"HWO rate",
+         [](SampleVideoOptions& o) {
+             o.container = SampleContainer::Hwo;
+             o.stream.rate = Ratio<unsigned int>(120000, 1001);
+         },
+         "16-bit"},
+        {"HWO zoom 4 from 1",
+         [](SampleVideoOptions& o) {
+             o.container = SampleContainer::Hwo;
+             o.stream.blockWidth = 4;
+             o.stream.maxZoom = 4;
+         },
+         "legacy HWO stream holds zoom levels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SampleVideoOptions options = SmallVideo(SampleContainer::Matroska, folder.path(L"refused.mkv"));
+        c.change(options);
+        EXPECT_NE(SampleVideoOptionsProblem(options).find(c.problem), std::string::npos)
+            << SampleVideoOptionsProblem(options);
+        EXPECT_THROW(WriteSampleVideo(options), std::invalid_argument);
+        EXPECT_FALSE(file_exists(options.path));
+    }
+}
