@@ -38,3 +38,19 @@ kyv_with_display() {
   KYV_WINEPREFIX="$KYV_BUILD/wineprefix" bash -c '. "$0/tools/wine-env"; "$KYV_WINESERVER" -k >/dev/null 2>&1' "$KYV_ROOT" || true
   return $rc
 }
+
+# Writes the short Matroska sample of the moving test pattern into the build folder with the
+# sample generator (devkit/samplegen), once: again only when the generator is newer than it.
+# Prints the sample's path.
+kyv_sample() {
+  local folder="$KYV_BUILD/samples"
+  local sample="$folder/sample.mkv"
+  local program="$KYV_BUILD/devkit/samplegen/kyv_samplegen.exe"
+  cmake --build "$KYV_BUILD" --target kyv_samplegen >&2
+  if [ ! -f "$sample" ] || [ "$program" -nt "$sample" ]; then
+    mkdir -p "$folder"
+    # The file names itself in its title, so it is written in place; a failed run leaves none.
+    "$KYV_BUILD/wine-run" "$program" "Z:${sample//\//\\}" >/dev/null || { rm -f "$sample"; return 1; }
+  fi
+  printf '%s\n' "$sample"
+}
