@@ -1,9 +1,14 @@
-// Sample videos read back as the player reads them: every file opens through the container factory,
+// Sample videos read back as the player reads them: every file opens through the container factory
+// (a Matroska file, which the factory does not read yet, through a plain walk over its bytes),
 // describes the stream it was written with, hands out the frames with their key-frame flags, and
 // its frames decode through the engine to the reference pictures, at the starting zoom and at the
 // others the stream offers. Refused options are refused before anything is written.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -15,6 +20,7 @@
 #include "media/VideoMediaStream.h"
 #include "support/SampleTestSupport.h"
 #include "tests/common/support/kyv_io_test_support.h"
+#include "tests/mkv/support/mkv_written_file.h"
 
 using namespace KYV;
 using namespace KYV::devkit;
@@ -38,7 +44,8 @@ SampleVideoOptions SmallVideo(SampleContainer container, const std::wstring& pat
 }
 
 struct Opened {
-    std::unique_ptr<IMediaContainerReader> reader;
+    std::unique_ptr<IMediaContainerReader> reader;  // null when read without the factory
+    std::unique_ptr<VELOMAVideoMediaStream> ownVideo;
     VELOMAVideoMediaStream* video = nullptr;
     std::vector<std::unique_ptr<IMediaSample>> samples;
 };
@@ -52,6 +59,71 @@ Opened OpenAndRead(const std::vector<std::wstring>& paths) {
     if (o.video == nullptr) return o;
     IMediaStreamReader* frames = o.reader->GetMediaStreamReader(*o.video);
     while (IMediaSample* sample = frames->GetNextSample()) o.samples.emplace_back(sample);
+    return o;
+}
+
+// A Matroska sample read back without the factory, with a plain walk over its EBML bytes: the one
+// track's bitmap header and record, sizes and crops become the stream, its blocks the samples (time
+// codes in milliseconds, key-frame flags). The track's own fields are checked against the options.
+Opened ReadMatroska(const std::wstring& path, const SampleVideoOptions& options) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
+    const mkvtest::WrittenFile file(bytes);
+    const ZerovurStreamOptions s = SampleStreamOptions(options);
+    Opened o;
+    std::vector<mkvtest::WrittenElement> entries;
+    for (const mkvtest::WrittenElement& e : file.level1)
+        if (e.id == 0x1654AE6B) entries = file.Children(e);  // Tracks
+    EXPECT_EQ(entries.size(), 1u);
+    if (entries.size() != 1) return o;
+    std::map<unsigned long long, mkvtest::WrittenElement> fields, video;
+    for (const mkvtest::WrittenElement& e : file.Children(entries[0])) fields[e.id] = e;
+    if (fields.count(0xE0) == 0 || fields.count(0x63A2) == 0 || fields.count(0x86) == 0) {
+        ADD_FAILURE() << "the track has no Video, CodecPrivate or CodecID";
+        return o;
+    }
+    for (const mkvtest::WrittenElement& e : file.Children(fields[0xE0])) video[e.id] = e;
+    auto payload = [&](const mkvtest::WrittenElement& e) {
+        return std::vector<unsigned char>(bytes.begin() + static_cast<long long>(e.data),
+                                          bytes.begin() + static_cast<long long>(e.data + e.size));
+    };
+    auto uint = [&](unsigned long long id) { return video.count(id) ? file.Uint(video[id]) : 0ULL; };
+    const std::vector<unsigned char> codecId = payload(fields[0x86]);
+    EXPECT_EQ(std::string(codecId.begin(), codecId.end()), "V_MS/VFW/FOURCC");
+    const std::vector<unsigned char> codecPrivate = payload(fields[0x63A2]);
+    const std::vector<unsigned char> record = ZerovurStreamGenerator(s).CodecPrivateData();
+    EXPECT_EQ(codecPrivate.size(), 40 + record.size());
+    if (codecPrivate.size() < 40) return o;
+    EXPECT_EQ(codecPrivate[0], 40 + record.size());                                        // biSize
+    EXPECT_EQ(std::string(codecPrivate.begin() + 16, codecPrivate.begin() + 20), "KYV2");  // biCompression
+    EXPECT_EQ(std::vector<unsigned char>(codecPrivate.begin() + 40, codecPrivate.end()), record);
+    const unsigned long long sampleNs = 1000000000ULL * s.rate.Denominator();
+    EXPECT_EQ(file.Uint(fields[0x23E383]), (2 * sampleNs + s.rate.Numerator()) / (2 * s.rate.Numerator()));
+    EXPECT_EQ(uint(0x54BB), 0u);  // crop top
+    EXPECT_EQ(uint(0x54CC), 0u);  // crop left
+    o.ownVideo = std::make_unique<VELOMAVideoMediaStream>(
+        static_cast<uint32_t>(file.Uint(fields[0xD7])), kSubtypeFourCC,
+        file.clusters.empty() ? 0 : s.frameCount, s.rate, static_cast<unsigned int>(uint(0x54B0)),
+        static_cast<unsigned int>(uint(0x54BA)), static_cast<unsigned int>(uint(0xB0)),
+        static_cast<unsigned int>(uint(0xBA)), 0, 0, 1, 1, kVideoInterlaceModeProgressive,
+        std::vector<unsigned char>(codecPrivate.begin() + 40, codecPrivate.end()), KYV2_Payload_FOURCC_CODE);
+    o.video = o.ownVideo.get();
+    EXPECT_EQ(o.video->GetPixelCropBottom(), uint(0x54AA));
+    EXPECT_EQ(o.video->GetPixelCropRight(), uint(0x54DD));
+    unsigned long long number = 0;
+    // The samples copy the bytes (copy mode 1): the cast only meets the constructor's signature.
+    for (const mkvtest::WrittenCluster& cluster : file.clusters)
+        for (const mkvtest::WrittenBlock& block : cluster.blocks) {
+            EXPECT_EQ(block.time, number * 1000 * s.rate.Denominator() / s.rate.Numerator())
+                << "frame " << number;
+            Time time;
+            time.SetTotalMilliseconds(static_cast<double>(block.time));
+            o.samples.emplace_back(
+                new BaseMediaSample(time, o.video->GetSampleDuration(), ++number, (block.flags & 0x80) != 0,
+                                    static_cast<unsigned int>(block.data.size()),
+                                    const_cast<unsigned char*>(block.data.data()), kCopyModeCopied));
+        }
     return o;
 }
 
@@ -75,7 +147,9 @@ void ExpectTheWrittenVideo(Opened& opened, const SampleVideoOptions& options) {
     EXPECT_EQ(video.GetNumberOfSamplesPerSecond().Numerator(), s.rate.Numerator());
     EXPECT_EQ(video.GetNumberOfSamplesPerSecond().Denominator(), s.rate.Denominator());
     EXPECT_EQ(video.GetScalingRatio().Numerator(), s.zoom);
-    EXPECT_EQ(opened.reader->IsStillImage(), s.frameCount == 1);
+    if (opened.reader) {
+        EXPECT_EQ(opened.reader->IsStillImage(), s.frameCount == 1);
+    }
 
     const std::vector<ZerovurStreamFrame> base = samplegentest::FramesAtZoom(s, s.zoom);
     ASSERT_EQ(opened.samples.size(), base.size());
@@ -222,6 +296,37 @@ TEST(SampleVideo, FullHdAtSixtyFramesPerSecondWithTheBottomRowsCropped) {
     // The cropped rows hold the crop colour, which a player must not show.
     EXPECT_LE(samplegentest::LargestDifference({decoded[0][1085 * 1920 + 7]}, {TestPattern::kCropColour}),
               s.tolerance);
+}
+
+// Until the factory reads Matroska, the sample is read back by a plain walk over its bytes: the
+// track describes the stream as written and its blocks decode to the reference pictures at every
+// zoom the stream offers, for a cropped clip, a still and a clip starting at zoom 4.
+TEST(SampleVideo, MatroskaFileHoldsTheTrackAndFramesThatDecode) {
+    kyvtest::TempFolder folder;
+    struct Case {
+        const char* name;
+        void (*change)(SampleVideoOptions&);
+    };
+    const Case cases[] = {
+        {"cropped clip", [](SampleVideoOptions&) {}},
+        {"still", [](SampleVideoOptions& o) { o.stream.frameCount = 1; }},
+        {"zoom 4 at 30000/1001",
+         [](SampleVideoOptions& o) {
+             o.stream.blockWidth = 4;
+             o.stream.maxZoom = 4;
+             o.stream.zoom = 4;
+             o.stream.frameCount = 7;
+             o.stream.rate = Ratio<unsigned int>(30000, 1001);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SampleVideoOptions options = SmallVideo(SampleContainer::Matroska, folder.path(L"clip.mkv"));
+        c.change(options);
+        EXPECT_EQ(WriteSampleVideo(options), std::vector<string>{options.path});
+        Opened opened = ReadMatroska(options.path, options);
+        ExpectTheWrittenVideo(opened, options);
+    }
 }
 
 // Reading a Matroska sample through the factory needs the Matroska container reader, which is not
