@@ -53,11 +53,13 @@ struct Track {
 class Fixture {
 public:
     Fixture(const std::wstring& folder, const std::wstring& name, double durationMs)
-        : m_path(folder + L"\\" + name + L".mkv"), m_json(folder + L"\\" + name + L".json"),
+        : m_path(folder + L"\\" + name + L".mkv"),
+          m_json(folder + L"\\" + name + L".json"),
           m_durationMs(durationMs) {}
 
     // A pattern stream of the options under the identifier, its samples at their times.
-    void Pattern(uint32_t id, ZerovurStreamOptions options, unsigned int cropTop = 0, unsigned int cropLeft = 0) {
+    void Pattern(uint32_t id, ZerovurStreamOptions options, unsigned int cropTop = 0,
+                 unsigned int cropLeft = 0) {
         options.content = ZerovurContent::TestPattern;
         ZerovurStreamGenerator generator(options);
         Track track;
@@ -75,15 +77,16 @@ public:
     void Raw(uint32_t id, MediaStreamSubtype subtype, unsigned int frames) {
         Track track;
         const unsigned int width = 32, height = 16, depth = subtype == kSubtypeRGB24 ? 3 : 4;
-        track.stream = std::make_unique<VideoMediaStream>(id, subtype, frames, Ratio<unsigned int>(10, 1), width,
-                                                          height, width, height, 0, 0, 1, 1,
+        track.stream = std::make_unique<VideoMediaStream>(id, subtype, frames, Ratio<unsigned int>(10, 1),
+                                                          width, height, width, height, 0, 0, 1, 1,
                                                           kVideoInterlaceModeProgressive, Bytes{}, 0);
         for (unsigned int i = 0; i < frames; ++i) {
             Bytes bytes(width * height * depth);
-            for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<unsigned char>(k * 7 + i * 13 + id);
-            track.samples.emplace_back(new BaseMediaSample(Time(100000000ULL * i), Time(100000000ULL), i + 1, true,
-                                                           static_cast<unsigned int>(bytes.size()), bytes.data(),
-                                                           kCopyModeCopied));
+            for (size_t k = 0; k < bytes.size(); ++k)
+                bytes[k] = static_cast<unsigned char>(k * 7 + i * 13 + id);
+            track.samples.emplace_back(new BaseMediaSample(Time(100000000ULL * i), Time(100000000ULL), i + 1,
+                                                           true, static_cast<unsigned int>(bytes.size()),
+                                                           bytes.data(), kCopyModeCopied));
         }
         m_tracks.push_back(std::move(track));
     }
@@ -109,31 +112,34 @@ public:
             BaseMediaSample& sample = *m_tracks[pick].samples[next[pick]++];
             writer.SetNextSample(*added[pick], sample);
             const Bytes bytes(sample.GetData(), sample.GetData() + sample.GetDataSize());
-            frames += std::string(frames.empty() ? "" : ",\n") + "  {\"track\": " +
-                      std::to_string(added[pick]->GetId()) + ", \"time\": " +
-                      std::to_string(sample.GetTimeStamp().TotalNanoseconds() / 1000000) +
-                      ", \"key\": " + (sample.IsKeyFrame() ? "true" : "false") + ", \"data\": \"" + Hex(bytes) +
-                      "\"}";
+            frames += std::string(frames.empty() ? "" : ",\n") +
+                      "  {\"track\": " + std::to_string(added[pick]->GetId()) +
+                      ", \"time\": " + std::to_string(sample.GetTimeStamp().TotalNanoseconds() / 1000000) +
+                      ", \"key\": " + (sample.IsKeyFrame() ? "true" : "false") + ", \"data\": \"" +
+                      Hex(bytes) + "\"}";
         }
         writer.Close();
         std::string tracks;
         for (IMediaStream* stream : added) {
             const MKV::_TrackData t = MakeVideoTrackData(dynamic_cast<VideoMediaStream&>(*stream));
             char text[1024];
-            std::snprintf(text, sizeof text,
-                          "  {\"number\": %llu, \"uid\": %llu, \"type\": %llu, \"codec\": \"%s\", "
-                          "\"default_duration\": %llu, \"pixel_width\": %llu, \"pixel_height\": %llu, "
-                          "\"display_width\": %llu, \"display_height\": %llu, \"crop_top\": %llu, "
-                          "\"crop_bottom\": %llu, \"crop_left\": %llu, \"crop_right\": %llu, \"codec_private\": \"",
-                          t.trackNumber, t.trackUID, t.trackType, t.codecID.c_str(), t.defaultDuration,
-                          t.video.pixelWidth, t.video.pixelHeight, t.video.displayWidth, t.video.displayHeight,
-                          t.video.pixelCropTop, t.video.pixelCropBottom, t.video.pixelCropLeft, t.video.pixelCropRight);
+            std::snprintf(
+                text, sizeof text,
+                "  {\"number\": %llu, \"uid\": %llu, \"type\": %llu, \"codec\": \"%s\", "
+                "\"default_duration\": %llu, \"pixel_width\": %llu, \"pixel_height\": %llu, "
+                "\"display_width\": %llu, \"display_height\": %llu, \"crop_top\": %llu, "
+                "\"crop_bottom\": %llu, \"crop_left\": %llu, \"crop_right\": %llu, \"codec_private\": \"",
+                t.trackNumber, t.trackUID, t.trackType, t.codecID.c_str(), t.defaultDuration,
+                t.video.pixelWidth, t.video.pixelHeight, t.video.displayWidth, t.video.displayHeight,
+                t.video.pixelCropTop, t.video.pixelCropBottom, t.video.pixelCropLeft, t.video.pixelCropRight);
             tracks += std::string(tracks.empty() ? "" : ",\n") + text + Hex(t.codecPrivate) + "\"}";
         }
         FILE* json = _wfopen(m_json.c_str(), L"wb");
         if (json == nullptr) throw std::runtime_error("cannot write the record");
-        std::fprintf(json, "{\"title\": \"%s\", \"duration_ms\": %.3f,\n\"tracks\": [\n%s\n],\n\"frames\": [\n%s\n]}\n",
-                     Escaped(Narrow(m_path)).c_str(), m_durationMs, tracks.c_str(), frames.c_str());
+        std::fprintf(
+            json,
+            "{\"title\": \"%s\", \"duration_ms\": %.3f,\n\"tracks\": [\n%s\n],\n\"frames\": [\n%s\n]}\n",
+            Escaped(Narrow(m_path)).c_str(), m_durationMs, tracks.c_str(), frames.c_str());
         std::fclose(json);
     }
 
@@ -144,7 +150,8 @@ private:
     std::vector<Track> m_tracks;
 };
 
-ZerovurStreamOptions Small(unsigned int frames, Ratio<unsigned int> rate, unsigned int keyInterval, uint32_t seed) {
+ZerovurStreamOptions Small(unsigned int frames, Ratio<unsigned int> rate, unsigned int keyInterval,
+                           uint32_t seed) {
     ZerovurStreamOptions o;
     o.width = 64;
     o.height = 48;
