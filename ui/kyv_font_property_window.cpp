@@ -1,0 +1,133 @@
+// The font row: face drop-down, size drop-down or edit box, "pts", and "Bold".
+
+#include "ui/kyv_choice_list.h"
+#include "ui/kyv_data_property.h"
+#include "ui/kyv_property_rows.h"
+#include "ui/kyv_widget_helper.h"
+#include "ui/kyv_window_utils.h"
+
+namespace KYV {
+
+namespace {
+
+void fill_combo(HWND comboBox, const ChoiceList* choices) {
+    if (!choices) return;
+    for (int i = 0; i < choices->GetCount(); ++i) {
+        string name;
+        WidgetHelper::AddComboBoxChoice(comboBox, choices->GetItemName(i, name), choices->GetItemData(i));
+    }
+}
+
+string selected_text(HWND comboBox) {
+    const LRESULT selected = SendMessageW(comboBox, CB_GETCURSEL, 0, 0);
+    if (selected < 0) return string();
+    const LRESULT length = SendMessageW(comboBox, CB_GETLBTEXTLEN, WPARAM(selected), 0);
+    if (length < 0) return string();
+    string text(size_t(length) + 1, L'\0');
+    SendMessageW(comboBox, CB_GETLBTEXT, WPARAM(selected), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(size_t(length));
+    return text;
+}
+
+}  // namespace
+
+void FontPropertyWindow::handle_creation_event() {
+    PropertyWindow::handle_creation_event();
+    const auto* font = dynamic_cast<const FontProperty*>(m_property);
+    m_label = AddStaticText(m_labelId, m_property ? m_property->GetName() : string(), 0, 0, 100, 0, nullptr);
+    m_face = AddComboBox(m_faceId, 0, 0, kFontChoiceWidth, true, nullptr);
+    if (font) fill_combo(m_face, font->GetFontChoiceList());
+    if (font && font->GetSizeChoiceList()) {
+        m_size = AddComboBox(m_sizeId, 0, 0, kFontSizeWidth, font->AreSizeChoicesFixed(), nullptr);
+        fill_combo(m_size, font->GetSizeChoiceList());
+    } else {
+        m_size = AddEditBox(m_sizeId, string(), 0, 0, kFontSizeWidth, 0, nullptr);
+    }
+    m_points = AddStaticText(99, L"pts", 0, 0, 20, 0, nullptr);
+    m_bold = AddCheckBox(m_boldId, L"Bold", 0, 0, 40, nullptr);
+}
+
+void FontPropertyWindow::Create(DataProperty* property, HWND parent, bool doubleClicks, unsigned int style) {
+    PropertyWindow::Create(property, parent, doubleClicks, style);
+    RECT outer{};
+    GetWindowRect(m_hWnd, &outer);
+    SetWindowPos(m_hWnd, nullptr, 0, 0, KYV::width(outer), kFontPropWindowHeight, SWP_NOZORDER | SWP_NOMOVE);
+    if (const auto* property = dynamic_cast<const FontProperty*>(m_property)) {
+        const Font font = property->GetValue();
+        SendMessageW(m_face, CB_SELECTSTRING, 0, reinterpret_cast<LPARAM>(font.faceName.c_str()));
+        string size;
+        size.format(L"%d", font.size);
+        if (!property->GetSizeChoiceList()) {
+            SetWindowTextW(m_size, size.c_str());
+        } else if (SendMessageW(m_size, CB_SELECTSTRING, 0, reinterpret_cast<LPARAM>(size.c_str())) == CB_ERR &&
+                   !property->AreSizeChoicesFixed()) {
+            // A free size that is not in the list still shows, so applying keeps it.
+            SetWindowTextW(m_size, size.c_str());
+        }
+        WidgetHelper::CheckButton(m_bold, font.bold);
+    }
+    resized(width(), height());
+}
+
+void FontPropertyWindow::resized(int, int) {
+    if (m_dataIndent == 0) m_dataIndent = LabelWidth() + 5;
+    const int controlTop = 3;
+    const auto* property = dynamic_cast<const FontProperty*>(m_property);
+    const bool sizeIsEdit = !property || !property->GetSizeChoiceList();
+    if (m_label)
+        position_and_resize_child_window(m_label, 0, controlTop + kOffsetLabelForCombobox, LabelWidth() + 1,
+                                         kLabelHeight);
+    if (m_face) position_child_window(m_face, m_dataIndent, controlTop);
+    const int x = m_dataIndent + kFontChoiceWidth + kGapComboBoxAndEditBox;
+    if (m_size) position_child_window(m_size, x, controlTop + (sizeIsEdit ? kOffsetEditForCombobox : 0));
+    if (m_points) position_child_window(m_points, x + kFontSizeWidth + kGapEditBoxAndUnits, controlTop + 4);
+    if (m_bold) position_child_window(m_bold, x + kFontSizeWidth + kGapEditBoxAndUnits + 30, controlTop + 1);
+}
+
+void FontPropertyWindow::OnNotify(Broadcaster&, int, void*) {}
+
+void FontPropertyWindow::UpdateData() {
+    auto* property = dynamic_cast<FontProperty*>(m_property);
+    if (!property) return;
+    Font font = property->GetValue();
+    font.faceName = selected_text(m_face);
+    string size;
+    if (!property->GetSizeChoiceList())
+        size = WidgetHelper::GetEditText(m_size, 127);
+    else if (property->AreSizeChoicesFixed())
+        size = selected_text(m_size);
+    else
+        size = WidgetHelper::GetEditText(m_size, 128);
+    // A bad size throws here, before anything of the property changed.
+    font.size = to_int(size);
+    font.leading = font.size;
+    font.bold = WidgetHelper::IsButtonChecked(m_bold);
+    property->SetValue(font);
+}
+
+bool FontPropertyWindow::HasLabel() const { return true; }
+
+int FontPropertyWindow::LabelWidth() const { return MeasureLabelWidth(m_label); }
+
+void FontPropertyWindow::SetDataIndent(int indent) {
+    m_dataIndent = indent;
+    resized(width(), height());
+}
+
+HWND FontPropertyWindow::GetFirstFocusableElement() const { return m_face; }
+
+HWND FontPropertyWindow::GetLastFocusableElement() const { return m_bold; }
+
+void FontPropertyWindow::SetFocus(HWND control) {
+    const auto* property = dynamic_cast<const FontProperty*>(m_property);
+    if (control == m_size && property && !property->GetSizeChoiceList()) SendMessageW(control, EM_SETSEL, 0, -1);
+    PropertyWindow::SetFocus(control);
+}
+
+void FontPropertyWindow::GetFocusables(std::vector<PropertyWindowAndFocusable>& focusables) const {
+    for (HWND control : {m_face, m_size, m_bold}) {
+        if (control) focusables.emplace_back(this, control);
+    }
+}
+
+}  // namespace KYV

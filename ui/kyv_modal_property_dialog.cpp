@@ -1,0 +1,219 @@
+#include "ui/kyv_modal_property_dialog.h"
+
+#include <algorithm>
+
+#include "common/kyv_trace.h"
+#include "ui/kyv_window_error.h"
+#include "ui/kyv_window_utils.h"
+
+namespace KYV {
+
+namespace {
+
+// Keyboard and mouse input: what the dialog keeps away from the thread's other windows.
+bool is_input(UINT message) {
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+           (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+           (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK) || message == WM_INPUT ||
+           message == WM_NCMOUSEHOVER || message == WM_MOUSEHOVER;
+}
+
+HWND make_button(HWND parent, const wchar_t* text, unsigned int id, HFONT font) {
+    HWND button = CreateWindowExW(0, L"Button", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 75,
+                                  26, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
+                                  GetModuleHandleW(nullptr), nullptr);
+    if (button) SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    return button;
+}
+
+}  // namespace
+
+ModalPropertyDialog::ModalPropertyDialog() = default;
+
+ModalPropertyDialog::~ModalPropertyDialog() {
+    // The windows go first, while the list and its rows can still answer their messages.
+    if (exists()) DestroyWindow(m_hWnd);
+}
+
+void ModalPropertyDialog::Create(HWND owner, const string& title) {
+    static HBRUSH background = CreateSolidBrush(0xDCDCDC);
+    m_owner = owner;
+    m_title = title;
+    const wchar_t* className = L"zunk_veloma_modal_property_dialog";
+    RegisterWindowClass(className, CS_HREDRAW | CS_VREDRAW, background);
+    CreateWin32Window(0, className, title.c_str(),
+                      WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, 50, 40,
+                      owner, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+void ModalPropertyDialog::handle_creation_event() {
+    m_list.Subscribe(this);
+    m_list.SetFonts(&m_fonts);
+    m_list.Create(nullptr, m_hWnd, false, 0);
+    m_okButton = make_button(m_hWnd, L"OK", kOkId, m_fonts.m_normalFont);
+    m_cancelButton = make_button(m_hWnd, L"Cancel", kCancelId, m_fonts.m_normalFont);
+}
+
+void ModalPropertyDialog::AddItem(DataProperty& property) { m_list.Add(property); }
+
+void ModalPropertyDialog::layout(int width, int height) {
+    if (m_list.exists()) SetWindowPos(m_list, nullptr, 0, 0, width, m_list.decorated_height(), SWP_NOZORDER | SWP_NOMOVE);
+    if (m_cancelButton) position_child_window(m_cancelButton, width - 85, height - 36);
+    if (m_okButton) position_child_window(m_okButton, width - 164, height - 36);
+}
+
+bool ModalPropertyDialog::handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
+                                              long long& result) {
+    if (Window::handle_window_event(message, wParam, lParam, result)) return true;
+    switch (message) {
+        case WM_SIZE:
+            if (wParam != SIZE_MINIMIZED) layout(LOWORD(lParam), HIWORD(lParam));
+            return false;
+        case WM_CHAR:
+            if (wParam == 13 || wParam == 27) {
+                handle_button_click(wParam == 13 ? kOkId : kCancelId);
+                result = 0;
+                return true;
+            }
+            return false;
+        case WM_CLOSE:
+            // Cancel, and the default processing destroys the window.
+            handle_button_click(kCancelId);
+            return false;
+        case WM_COMMAND:
+            if (HIWORD(wParam) == 0 && handle_button_click(LOWORD(wParam))) {
+                result = 0;
+                return true;
+            }
+            return false;
+        case WM_GETMINMAXINFO:
+            if (m_minTrackWidth > 0) {
+                auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+                info->ptMinTrackSize = POINT{m_minTrackWidth, m_minTrackHeight};
+                info->ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), m_minTrackHeight};
+                result = 0;
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+bool ModalPropertyDialog::handle_button_click(unsigned int id) {
+    if (id == kOkId) {
+        trace(L"ModalPropertyDialog's Okay button clicked\n");
+        m_list.UpdateData();
+        m_result = true;
+        PostMessageW(m_hWnd, WM_QUIT, 0, 0);
+        return true;
+    }
+    if (id == kCancelId) {
+        trace(L"ModalPropertyDialog's Cancel button clicked\n");
+        PostMessageW(m_hWnd, WM_QUIT, 0, 0);
+        return true;
+    }
+    return false;
+}
+
+void ModalPropertyDialog::OnNotify(Broadcaster& broadcaster, int code, void*) {
+    if (!dynamic_cast<PropertyListWindow*>(&broadcaster)) return;
+    switch (code) {
+        case kPropertyTab:
+        case kPropertyShiftTab: {
+            std::vector<PropertyWindowAndFocusable> focusables;
+            m_list.GetFocusables(focusables);
+            const int n = static_cast<int>(focusables.size());
+            if (n == 0) return;
+            HWND current = ::GetFocus();
+            HWND parent = current ? GetParent(current) : nullptr;
+            if (parent && IsWindowClass(parent, L"ComboBox")) current = parent;
+            int index = n;
+            for (int i = 0; i < n; ++i) {
+                if (focusables[size_t(i)].focusable == current) index = i;
+            }
+            index += code == kPropertyTab ? 1 : -1;
+            index = ((index % n) + n) % n;
+            const PropertyWindowAndFocusable& next = focusables[size_t(index)];
+            const_cast<PropertyWindow*>(next.window)->SetFocus(next.focusable);
+            break;
+        }
+        case kPropertyEnter:
+            handle_button_click(kOkId);
+            break;
+        case kPropertyEscape:
+            handle_button_click(kCancelId);
+            break;
+        default:
+            break;
+    }
+}
+
+bool ModalPropertyDialog::belongs_to_dialog(HWND window) const {
+    for (; window; window = GetParent(window)) {
+        if (window == m_hWnd) return true;
+    }
+    return false;
+}
+
+bool ModalPropertyDialog::DoModal(void (*idle)(void*), void* data) {
+    SetWindowPos(m_list, nullptr, 0, 0, m_list.GetDefaultWidth(), m_list.decorated_height(), SWP_NOZORDER | SWP_NOMOVE);
+    int right = 0;
+    for (PropertyWindow* row = m_list.NextChild(nullptr, false); row; row = m_list.NextChild(row, false))
+        right = std::max(right, static_cast<int>(GetChildrenBounds(*row).right));
+    position_child_window(m_list, 10, 10);
+    resize(right + 20, m_list.decorated_height() + 70);
+
+    RECT area{};
+    if (m_owner)
+        GetWindowRect(m_owner, &area);
+    else
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    RECT outer{};
+    GetWindowRect(m_hWnd, &outer);
+    SetWindowPos(m_hWnd, nullptr, area.left + (KYV::width(area) - KYV::width(outer)) / 2,
+                 area.top + (KYV::height(area) - KYV::height(outer)) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_minTrackWidth = decorated_width();
+    m_minTrackHeight = decorated_height();
+
+    m_list.show(true);
+    ShowWindow(m_hWnd, SW_SHOW);
+    PropertyWindow* first = m_list.NextChild(nullptr, false);
+    HWND focusable = first ? first->GetFirstFocusableElement() : nullptr;
+    if (focusable)
+        first->SetFocus(focusable);
+    else
+        ::SetFocus(m_hWnd);
+
+    m_result = false;
+    for (;;) {
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                // A quit for the whole thread still reaches the loop outside this one.
+                if (msg.hwnd != m_hWnd) PostQuitMessage(int(msg.wParam));
+                break;
+            }
+            if (belongs_to_dialog(msg.hwnd)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+                RethrowWindowError();
+            } else if (!is_input(msg.message)) {
+                // Other windows keep painting and their timers keep running, but stay inert.
+                DispatchMessageW(&msg);
+                RethrowWindowError();
+            }
+        } else if (idle) {
+            idle(data);
+        } else {
+            MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        }
+        // Closed with its window (WM_CLOSE): the quit posted to it went with it.
+        if (!exists()) break;
+    }
+    if (m_owner) SetForegroundWindow(m_owner);
+    return m_result;
+}
+
+}  // namespace KYV

@@ -1,0 +1,198 @@
+#include "ui/kyv_property_list_scroller.h"
+
+#include <algorithm>
+
+#include "ui/kyv_window_utils.h"
+
+namespace KYV {
+
+PropertyListWindowScroller::PropertyListWindowScroller() { m_focusList.reserve(300); }
+
+PropertyListWindowScroller::~PropertyListWindowScroller() {
+    // The windows go first, while the list and its rows can still answer their messages.
+    if (exists()) DestroyWindow(m_hWnd);
+}
+
+void PropertyListWindowScroller::Create(HWND parent, bool doubleClicks, unsigned int style) {
+    static HBRUSH background = CreateSolidBrush(0xC8C8C8);
+    const wchar_t* className = L"zunk_veloma_property_list_scroller";
+    RegisterWindowClass(className, CS_HREDRAW | CS_VREDRAW | (doubleClicks ? CS_DBLCLKS : 0), background);
+    CreateWin32Window(WS_EX_COMPOSITED, className, L"",
+                      style | WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_VSCROLL, 0, 0, 10, 10, parent,
+                      nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+void PropertyListWindowScroller::handle_creation_event() {
+    m_list.Subscribe(this);
+    m_list.Create(nullptr, m_hWnd, false, 0);
+    m_list.show(true);
+}
+
+bool PropertyListWindowScroller::handle_window_event(unsigned int message, unsigned long long wParam,
+                                                     long long lParam, long long& result) {
+    if (Window::handle_window_event(message, wParam, lParam, result)) return true;
+    switch (message) {
+        case WM_SIZE:
+            if (wParam != SIZE_MINIMIZED) resized(LOWORD(lParam), HIWORD(lParam));
+            return false;
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+            handle_scroll_event(message == WM_HSCROLL, LOWORD(wParam), HIWORD(wParam));
+            result = 0;
+            return true;
+        default:
+            return false;
+    }
+}
+
+void PropertyListWindowScroller::resized(int width, int) {
+    if (m_list.exists()) SetWindowPos(m_list, nullptr, 0, 0, width, m_list.decorated_height(), SWP_NOZORDER | SWP_NOMOVE);
+    if (!m_busy) update_scrollbars();
+}
+
+int PropertyListWindowScroller::content_top() const {
+    RECT outer{};
+    child_decorated_rect(m_list.GetConstHwnd(), outer);
+    return outer.top;
+}
+
+int PropertyListWindowScroller::visible_height() const {
+    const int top = content_top();
+    return std::min(m_list.decorated_height() + std::min(top, 0), height());
+}
+
+void PropertyListWindowScroller::update_scrollbars() {
+    if (!m_list.exists()) return;
+    m_busy = true;
+    const int top = content_top();
+    if (top < 0 && visible_height() < height())
+        move_child_window(m_list, 0, std::min(height() - visible_height(), -top));
+    const bool vertical = m_verticalScrollbar && visible_height() < m_list.decorated_height();
+    set_scrollbar_visibility(false, vertical);
+    if (vertical) {
+        SetScrollRange(m_hWnd, SB_VERT, 0, kScrollbarRes, FALSE);
+        update_scrollbar_thumb(false);
+    }
+    m_busy = false;
+}
+
+void PropertyListWindowScroller::update_scrollbar_thumb(bool horizontal) {
+    const int bar = horizontal ? SB_HORZ : SB_VERT;
+    int low = 0, high = 0;
+    GetScrollRange(m_hWnd, bar, &low, &high);
+    const int listHeight = m_list.decorated_height();
+    // A list of no height has nothing to scroll.
+    const double above = listHeight > 0 ? double(-content_top()) / listHeight : 0.0;
+    const double page = listHeight > 0 ? double(height()) / listHeight : 0.0;
+    // The page first: the bar holds its position below max - page + 1, so a position set
+    // under the previous, larger page would stay cut short.
+    SCROLLINFO info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_PAGE;
+    info.nPage = UINT(std::max(0, round((high - low - 1) * page)));
+    SetScrollInfo(m_hWnd, bar, &info, FALSE);
+    SetScrollPos(m_hWnd, bar, round(low + (high - low) * above), TRUE);
+}
+
+void PropertyListWindowScroller::set_scrollbar_visibility(bool horizontal, bool vertical) {
+    ShowScrollBar(m_hWnd, SB_HORZ, horizontal);
+    ShowScrollBar(m_hWnd, SB_VERT, vertical);
+}
+
+void PropertyListWindowScroller::handle_scroll_event(bool horizontal, int code, int position) {
+    if (code == SB_ENDSCROLL) return;
+    const int bar = horizontal ? SB_HORZ : SB_VERT;
+    int low = 0, high = 0;
+    GetScrollRange(m_hWnd, bar, &low, &high);
+    const int listHeight = m_list.decorated_height();
+    const int pageHeight = height();
+    // Steps are fractions of the list; a list that is empty or fits the page has none.
+    double f = listHeight > 0 ? double(-content_top()) / listHeight : 0.0;
+    const double lineStep = listHeight > 0 ? 30.0 / listHeight : 0.0;
+    const double pageStep = listHeight > pageHeight ? double(pageHeight * 3 / 4) / (listHeight - pageHeight) : 0.0;
+    switch (code) {
+        case SB_LINEUP:
+            f -= lineStep;
+            break;
+        case SB_LINEDOWN:
+            f += lineStep;
+            break;
+        case SB_PAGEUP:
+            f -= pageStep;
+            break;
+        case SB_PAGEDOWN:
+            f += pageStep;
+            break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+            f = high > low ? double(position - low) / (high - low) : 0.0;
+            break;
+        case SB_TOP:
+            f = 0.0;
+            break;
+        case SB_BOTTOM:
+            f = 1.0;
+            break;
+        default:
+            break;
+    }
+    f = std::clamp(f, 0.0, 1.0);
+    SetScrollPos(m_hWnd, bar, round(low + (high - low) * f), TRUE);
+    position_child_window(m_list, 0, -round(listHeight * f));
+    update_scrollbars();
+    DrawNow();
+}
+
+void PropertyListWindowScroller::DrawNow() {
+    RedrawWindow(m_list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+void PropertyListWindowScroller::OnNotify(Broadcaster& broadcaster, int code, void*) {
+    if (&broadcaster != static_cast<Broadcaster*>(&m_list)) return;
+    switch (code) {
+        case kPropertyTab:
+        case kPropertyShiftTab: {
+            m_focusList.clear();
+            m_list.GetFocusables(m_focusList);
+            const int n = static_cast<int>(m_focusList.size());
+            if (n == 0) return;
+            HWND current = ::GetFocus();
+            HWND parent = current ? GetParent(current) : nullptr;
+            if (parent && IsWindowClass(parent, L"ComboBox")) current = parent;
+            int index = n;
+            for (int i = 0; i < n; ++i) {
+                if (m_focusList[size_t(i)].focusable == current) index = i;
+            }
+            index += code == kPropertyTab ? 1 : -1;
+            index = ((index % n) + n) % n;
+            const PropertyWindowAndFocusable& next = m_focusList[size_t(index)];
+            const_cast<PropertyWindow*>(next.window)->SetFocus(next.focusable);
+            break;
+        }
+        case kPropertyControlFocused: {
+            PropertyWindow* row = m_list.GetFocus();
+            if (!row) return;
+            RECT r{}, s{};
+            GetWindowRect(*row, &r);
+            GetClientRect(m_hWnd, &s);
+            MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<POINT*>(&s), 2);
+            int shift = 0;
+            if (r.top < s.top)
+                shift = s.top - r.top;
+            else if (r.bottom > s.bottom)
+                shift = s.bottom - r.bottom;
+            // The list's top never comes below the scroller's top.
+            shift = std::min(shift, -content_top());
+            if (shift != 0) move_child_window(m_list, 0, shift);
+            update_scrollbars();
+            break;
+        }
+        case kPropertyGroupResized:
+            update_scrollbars();
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace KYV

@@ -1,0 +1,144 @@
+#include "ui/kyv_static_properties_dialog.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/kyv_error.h"
+#include "ui/kyv_window.h"
+#include "ui/kyv_window_error.h"
+#include "ui/kyv_window_utils.h"
+
+namespace KYV {
+
+namespace {
+constexpr int kIconId = 107;
+
+HFONT properties_font() {
+    static HFONT font = CreateFontW(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, L"Segoe UI");
+    return font;
+}
+
+HBRUSH button_face_brush() {
+    static HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    return brush;
+}
+}  // namespace
+
+SIZE string_bounds(HDC dc, const string& text) {
+    std::vector<string> lines;
+    explode(text, L"\n", lines);
+    SIZE bounds{0, 0};
+    for (const string& line : lines) {
+        SIZE extent{0, 0};
+        GetTextExtentPoint32W(dc, line.c_str(), int(line.size()), &extent);
+        bounds.cx = std::max(bounds.cx, extent.cx);
+        bounds.cy += extent.cy + 1;
+    }
+    return bounds;
+}
+
+StaticPropertiesDialog::StaticPropertiesDialog(unsigned int templateId, const string& title, unsigned int namesId,
+                                               unsigned int valuesId, unsigned int extraId, const string& names,
+                                               const string& values)
+    : m_title(title), m_templateId(templateId), m_namesId(namesId), m_valuesId(valuesId), m_extraId(extraId),
+      m_names(&names), m_values(&values) {}
+
+StaticPropertiesDialog::~StaticPropertiesDialog() {
+    if (m_hDlg && IsWindow(m_hDlg)) DestroyWindow(m_hDlg);
+}
+
+void StaticPropertiesDialog::Run(HWND parent) {
+    if (m_hDlg && IsWindow(m_hDlg)) DestroyWindow(m_hDlg);
+    const bool earlierError = HasWindowError();
+    HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_templateId), parent,
+                                     StaticPropertiesDlgProc, reinterpret_cast<LPARAM>(this));
+    if (!earlierError && HasWindowError()) {
+        if (dialog) DestroyWindow(dialog);
+        RethrowWindowError();
+    }
+    if (!dialog) {
+        string message;
+        message.format(L"dialog %u", m_templateId);
+        KYV_THROW(cant_create_window, message);
+    }
+}
+
+void StaticPropertiesDialog::initialize(HWND dialog) {
+    m_hDlg = dialog;
+    SetWindowTextW(dialog, m_title.c_str());
+    m_icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconId), IMAGE_ICON,
+                                           GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    if (m_icon) {
+        SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
+        SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
+    }
+    HWND names = GetDlgItem(dialog, int(m_namesId));
+    HWND values = GetDlgItem(dialog, int(m_valuesId));
+    if (!names || !values) return;
+    SendMessageW(names, WM_SETFONT, reinterpret_cast<WPARAM>(properties_font()), TRUE);
+    SendMessageW(values, WM_SETFONT, reinterpret_cast<WPARAM>(properties_font()), TRUE);
+    HDC dc = GetDC(names);
+    HGDIOBJ previous = SelectObject(dc, properties_font());
+    const SIZE namesSize = string_bounds(dc, *m_names);
+    const SIZE valuesSize = string_bounds(dc, *m_values);
+    SelectObject(dc, previous);
+    ReleaseDC(names, dc);
+    if (m_extraId != 0) {
+        if (HWND extra = GetDlgItem(dialog, int(m_extraId))) ShowWindow(extra, SW_SHOW);
+    }
+    RECT place{};
+    child_decorated_rect(names, place);
+    SetWindowPos(names, nullptr, place.left, place.top, namesSize.cx, namesSize.cy, SWP_NOZORDER);
+    SetWindowPos(values, nullptr, place.left + namesSize.cx + 10, place.top, valuesSize.cx, valuesSize.cy,
+                 SWP_NOZORDER);
+    SetWindowTextW(names, m_names->c_str());
+    SetWindowTextW(values, m_values->c_str());
+    SetWindowPos(dialog, nullptr, 0, 0, place.left + namesSize.cx + valuesSize.cx + 30, namesSize.cy + 120,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    if (HWND ok = GetDlgItem(dialog, IDOK)) {
+        RECT client{};
+        GetClientRect(dialog, &client);
+        position_child_window(ok, client.right - 85, client.bottom - 32);
+    }
+}
+
+INT_PTR CALLBACK StaticPropertiesDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        auto* object = reinterpret_cast<StaticPropertiesDialog*>(lParam);
+        if (object) CallKeepingWindowError([&] { object->initialize(dialog); });
+        return TRUE;
+    }
+    auto* object = reinterpret_cast<StaticPropertiesDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    if (!object) return FALSE;
+    switch (message) {
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+                DestroyWindow(dialog);
+                return TRUE;
+            }
+            return FALSE;
+        case WM_CTLCOLORSTATIC:
+            if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == int(object->m_valuesId)) {
+                HDC dc = reinterpret_cast<HDC>(wParam);
+                SetTextColor(dc, kVelomaBlue);
+                SetBkMode(dc, TRANSPARENT);
+                return reinterpret_cast<INT_PTR>(button_face_brush());
+            }
+            return FALSE;
+        case WM_DESTROY:
+            if (object->m_hDlg == dialog && object->m_icon) {
+                DestroyIcon(object->m_icon);
+                object->m_icon = nullptr;
+            }
+            return FALSE;
+        case WM_NCDESTROY:
+            SetWindowLongPtrW(dialog, DWLP_USER, 0);
+            if (object->m_hDlg == dialog) object->m_hDlg = nullptr;
+            return FALSE;
+        default:
+            return FALSE;
+    }
+}
+
+}  // namespace KYV

@@ -1,0 +1,154 @@
+#include <algorithm>
+#include <vector>
+
+#include "common/kyv_drawing.h"
+#include "ui/kyv_choice_list.h"
+#include "ui/kyv_data_property.h"
+#include "ui/kyv_property_rows.h"
+#include "ui/kyv_widget_helper.h"
+#include "ui/kyv_window_utils.h"
+
+namespace KYV {
+
+int MeasureLabelWidth(HWND label) {
+    if (!label) return 0;
+    wchar_t text[128] = {};
+    GetWindowTextW(label, text, 127);
+    HDC dc = GetDC(label);
+    const int textWidth = GdiTextWidth(string(text), dc);
+    ReleaseDC(label, dc);
+    return textWidth;
+}
+
+namespace {
+
+int value_chars(const DataProperty& property) {
+    return property.GetMaxChars() != 0 ? property.GetMaxChars() : property.GetDefaultChars();
+}
+
+// The text of the drop-down's selected item; empty when nothing is selected.
+string selected_item_text(HWND comboBox) {
+    const LRESULT selected = SendMessageW(comboBox, CB_GETCURSEL, 0, 0);
+    if (selected < 0) return string();
+    const LRESULT length = SendMessageW(comboBox, CB_GETLBTEXTLEN, WPARAM(selected), 0);
+    if (length < 0) return string();
+    std::vector<wchar_t> buffer(size_t(length) + 1, L'\0');
+    SendMessageW(comboBox, CB_GETLBTEXT, WPARAM(selected), reinterpret_cast<LPARAM>(buffer.data()));
+    return string(buffer.data());
+}
+
+}  // namespace
+
+bool TextPropertyWindow::has_enumerated_choices() const {
+    return m_property && dynamic_cast<const EnumeratedChoiceList*>(m_property->GetChoiceList()) &&
+           dynamic_cast<const IntegerProperty*>(m_property);
+}
+
+void TextPropertyWindow::handle_creation_event() {
+    PropertyWindow::handle_creation_event();
+    m_label = AddStaticText(m_labelId, m_property ? m_property->GetName() : string(), 0, 0, 100, 0, nullptr);
+    if (!m_property) return;
+    const ChoiceList* choices = m_property->GetChoiceList();
+    const bool editable = choices && !m_property->AreChoicesFixed();
+    const int controlWidth = kPixelsPerChar * value_chars(*m_property) + (editable ? 17 : 0);
+    if (!choices) {
+        string text;
+        m_control = AddEditBox(m_controlId, m_property->GetValueAsText(text), 110, 0, controlWidth, 0, nullptr);
+        return;
+    }
+    m_control = AddComboBox(m_controlId, 110, 0, controlWidth, m_property->AreChoicesFixed(), nullptr);
+    for (int i = 0; i < choices->GetCount(); ++i) {
+        string name;
+        WidgetHelper::AddComboBoxChoice(m_control, choices->GetItemName(i, name), choices->GetItemData(i));
+    }
+    SendMessageW(m_control, CB_SETCURSEL, WPARAM(m_property->GetDefaultChoice()), 0);
+}
+
+void TextPropertyWindow::Create(DataProperty* property, HWND parent, bool doubleClicks, unsigned int style) {
+    PropertyWindow::Create(property, parent, doubleClicks, style);
+    if (!m_property) return;
+    m_maxControlWidth = kPixelsPerChar * m_property->GetMaxChars();
+    OnNotify(*m_property, kPropertyValueSet, nullptr);
+    m_maxControlWidth = kPixelsPerChar * m_property->GetDefaultChars();
+    SetWindowPos(m_hWnd, nullptr, 0, 0, 200, kTextPropWindowHeight, SWP_NOZORDER | SWP_NOMOVE);
+    m_maxControlWidth = kPixelsPerChar * m_property->GetMaxChars();
+}
+
+void TextPropertyWindow::OnNotify(Broadcaster& broadcaster, int code, void*) {
+    if (code != kPropertyValueSet || !m_property || &broadcaster != static_cast<Broadcaster*>(m_property) ||
+        !m_control)
+        return;
+    string text;
+    m_property->GetValueAsText(text);
+    if (!m_property->GetChoiceList()) {
+        SetWindowTextW(m_control, text.c_str());
+        SendMessageW(m_control, EM_SETSEL, 0, 0);
+    } else if (has_enumerated_choices()) {
+        WidgetHelper::SelectComboBoxChoice(m_control, static_cast<IntegerProperty*>(m_property)->GetValue(),
+                                           m_property->GetDefaultChoice());
+    } else if (m_property->AreChoicesFixed()) {
+        SendMessageW(m_control, CB_SELECTSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    } else {
+        SendMessageW(m_control, CB_SETCURSEL, WPARAM(-1), 0);
+        SetWindowTextW(m_control, text.c_str());
+        SendMessageW(m_control, CB_SETEDITSEL, 0, MAKELPARAM(-1, 0));
+        RedrawWindow(m_control, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
+}
+
+void TextPropertyWindow::UpdateData() {
+    if (!m_property || !m_control) return;
+    if (!m_property->GetChoiceList()) {
+        m_property->SetValueFromText(WidgetHelper::GetEditText(m_control, 2048));
+    } else if (has_enumerated_choices()) {
+        const LRESULT selected = SendMessageW(m_control, CB_GETCURSEL, 0, 0);
+        const int data = selected < 0 ? -1 : int(SendMessageW(m_control, CB_GETITEMDATA, WPARAM(selected), 0));
+        static_cast<IntegerProperty*>(m_property)->SetValue(data);
+    } else if (m_property->AreChoicesFixed()) {
+        m_property->SetValueFromText(selected_item_text(m_control));
+    } else {
+        m_property->SetValueFromText(WidgetHelper::GetEditText(m_control, 128));
+    }
+}
+
+void TextPropertyWindow::resized(int width, int) {
+    const bool choices = m_property && m_property->GetChoiceList();
+    const bool fixed = choices && m_property->AreChoicesFixed();
+    const bool editable = choices && !fixed;
+    if (m_dataIndent == 0) m_dataIndent = LabelWidth() + 5;
+    const int controlTop = 3;
+    const int labelTop = controlTop + (fixed ? kOffsetLabelForCombobox : kOffsetLabelForEditBox);
+    if (m_label) position_and_resize_child_window(m_label, 0, labelTop, LabelWidth() + 1, kLabelHeight);
+    int controlWidth = std::max(2, width - m_dataIndent - 10);
+    if (m_maxControlWidth != 0) controlWidth = std::min(controlWidth, m_maxControlWidth + (editable ? 17 : 0));
+    if (m_control) {
+        position_and_resize_child_window(m_control, m_dataIndent, controlTop, controlWidth, kEditBoxHeight);
+        if (editable) SendMessageW(m_control, CB_SETEDITSEL, 0, MAKELPARAM(-1, 0));
+    }
+    if (m_unitsLabel)
+        position_and_resize_child_window(m_unitsLabel, m_dataIndent + controlWidth + 5, labelTop, 100, kLabelHeight);
+}
+
+bool TextPropertyWindow::HasLabel() const { return true; }
+
+int TextPropertyWindow::LabelWidth() const { return MeasureLabelWidth(m_label); }
+
+void TextPropertyWindow::SetDataIndent(int indent) {
+    m_dataIndent = indent;
+    resized(width(), height());
+}
+
+HWND TextPropertyWindow::GetFirstFocusableElement() const { return m_control; }
+
+HWND TextPropertyWindow::GetLastFocusableElement() const { return m_control; }
+
+void TextPropertyWindow::SetFocus(HWND control) {
+    if (m_property && !m_property->GetChoiceList()) SendMessageW(control, EM_SETSEL, 0, -1);
+    PropertyWindow::SetFocus(control);
+}
+
+void TextPropertyWindow::GetFocusables(std::vector<PropertyWindowAndFocusable>& focusables) const {
+    if (m_control) focusables.emplace_back(this, m_control);
+}
+
+}  // namespace KYV
