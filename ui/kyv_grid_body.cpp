@@ -88,7 +88,7 @@ void GridBody::MakeItemVisible(int row) {
     if (row < m_firstVisibleRow)
         m_firstVisibleRow = row;
     else if (row > LastVisibleRow())
-        m_firstVisibleRow = std::max(0, row + 1 - NumberOfVisibleRows());
+        m_firstVisibleRow = std::clamp(row + 1 - NumberOfVisibleRows(), 0, std::max(row, 0));
 }
 
 Point GridBody::window_to_data(int x, int y) const {

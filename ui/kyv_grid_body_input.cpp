@@ -156,8 +156,9 @@ bool GridBody::HandleKeyboardEvent(const KeyboardEvent& event) {
             first = std::clamp(first, 0, count - 1);
             first = std::max(std::min(first, count - displayable), 0);
             m_firstVisibleRow = first;
+            // A body too low to show a row has no last visible row: stay within the rows.
             if (m_data->GetNumberOfSelectedRows(true) <= 1)
-                select_only(event.code == VK_PRIOR ? m_firstVisibleRow : LastVisibleRow());
+                select_only(std::clamp(event.code == VK_PRIOR ? m_firstVisibleRow : LastVisibleRow(), 0, count - 1));
             update_scrollbars();
             DrawNow();
             return true;
@@ -176,7 +177,7 @@ bool GridBody::HandleKeyboardEvent(const KeyboardEvent& event) {
         case VK_DOWN: {
             if (count == 0) return true;
             if (m_data->GetNumberOfSelectedRows(true) == 0)
-                m_data->SelectRow(m_firstVisibleRow + NumberOfVisibleRows() / 2, true);
+                m_data->SelectRow(std::clamp(m_firstVisibleRow + NumberOfVisibleRows() / 2, 0, count - 1), true);
             const int target = event.code == VK_UP ? m_data->GetFirstSelectedRow(true) - 1
                                                    : m_data->GetLastSelectedRow(true) + 1;
             if (target >= 0 && target < count) {

@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+
 #include "common/kyv_trace.h"
 #include "ui/kyv_property_list.h"
 
@@ -14,7 +16,8 @@ class ElementTracer : public pugi::xml_tree_walker {
 public:
     bool for_each(pugi::xml_node& node) override {
         if (node.type() != pugi::node_element) return true;
-        const string indent(size_t(depth()), L'\t');
+        // A trace line holds at most 2046 characters: a deeper indent would only be cut off.
+        const string indent(std::min<size_t>(size_t(depth()), 2046), L'\t');
         trace(L"%sXML node: %s\n", indent.c_str(), node.name());
         const string attributeIndent = indent + L"\t\t";
         for (pugi::xml_attribute attribute = node.first_attribute(); attribute;
