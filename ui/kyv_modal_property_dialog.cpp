@@ -57,7 +57,13 @@ void ModalPropertyDialog::handle_creation_event() {
 void ModalPropertyDialog::AddItem(DataProperty& property) { m_list.Add(property); }
 
 void ModalPropertyDialog::layout(int width, int height) {
-    if (m_list.exists()) SetWindowPos(m_list, nullptr, 0, 0, width, m_list.decorated_height(), SWP_NOZORDER | SWP_NOMOVE);
+    // The list keeps the same margin on the right as on the left, so its rows stay inside.
+    if (m_list.exists()) {
+        RECT place{};
+        child_decorated_rect(m_list, place);
+        SetWindowPos(m_list, nullptr, 0, 0, std::max(0, width - 2 * static_cast<int>(place.left)),
+                     m_list.decorated_height(), SWP_NOZORDER | SWP_NOMOVE);
+    }
     if (m_cancelButton) position_child_window(m_cancelButton, width - 85, height - 36);
     if (m_okButton) position_child_window(m_okButton, width - 164, height - 36);
 }
@@ -77,7 +83,8 @@ bool ModalPropertyDialog::handle_window_event(unsigned int message, unsigned lon
             }
             return false;
         case WM_CLOSE:
-            // Cancel, and the default processing destroys the window.
+            // Cancel, and the default processing destroys the window; the loop ends with it.
+            m_closing = true;
             handle_button_click(kCancelId);
             return false;
         case WM_COMMAND:
@@ -105,12 +112,12 @@ bool ModalPropertyDialog::handle_button_click(unsigned int id) {
         trace(L"ModalPropertyDialog's Okay button clicked\n");
         m_list.UpdateData();
         m_result = true;
-        PostMessageW(m_hWnd, WM_QUIT, 0, 0);
+        end_loop();
         return true;
     }
     if (id == kCancelId) {
         trace(L"ModalPropertyDialog's Cancel button clicked\n");
-        PostMessageW(m_hWnd, WM_QUIT, 0, 0);
+        end_loop();
         return true;
     }
     return false;
@@ -147,6 +154,12 @@ void ModalPropertyDialog::OnNotify(Broadcaster& broadcaster, int code, void*) {
         default:
             break;
     }
+}
+
+void ModalPropertyDialog::end_loop() {
+    // A quit posted with no loop of ours to take it, or to a window about to go (its posted
+    // messages stay queued), would end the application's own loop.
+    if (m_inLoop && !m_closing) PostMessageW(m_hWnd, WM_QUIT, 0, 0);
 }
 
 bool ModalPropertyDialog::belongs_to_dialog(HWND window) const {
@@ -187,6 +200,12 @@ bool ModalPropertyDialog::DoModal(void (*idle)(void*), void* data) {
         ::SetFocus(m_hWnd);
 
     m_result = false;
+    // Set while the loop runs, also when an error leaves it.
+    struct LoopFlag {
+        explicit LoopFlag(bool& flag) : flag(flag) { flag = true; }
+        ~LoopFlag() { flag = false; }
+        bool& flag;
+    } running(m_inLoop);
     for (;;) {
         MSG msg;
         if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -212,6 +231,8 @@ bool ModalPropertyDialog::DoModal(void (*idle)(void*), void* data) {
         // Closed with its window (WM_CLOSE): the quit posted to it went with it.
         if (!exists()) break;
     }
+    // Done: the window stays until its object goes, but out of the way.
+    if (exists()) ShowWindow(m_hWnd, SW_HIDE);
     if (m_owner) SetForegroundWindow(m_owner);
     return m_result;
 }

@@ -29,9 +29,11 @@ public:
     // "zunk_veloma_modal_property_dialog"; not shown.
     void Create(HWND owner, const string& title);
     void AddItem(DataProperty& property);
-    // Lays the dialog out, shows it and runs its loop until OK or Cancel; true for OK.
-    // Without an idle function the loop waits for the next message. An error of the
-    // dialog's windows (a value that does not read back, for example) is thrown from here.
+    // Lays the dialog out, shows it and runs its loop until OK, Cancel or closing; true for
+    // OK. Without an idle function the loop waits for the next message. A quit for the thread
+    // ends the loop and is posted again for the loop outside. An error of the dialog's windows
+    // (a value that does not read back, for example) is thrown from here. The window is
+    // hidden when the loop ends; it goes with the object.
     bool DoModal(void (*idle)(void*), void* data);
 
     PropertyListWindow& GetPropertyList() { return m_list; }
@@ -41,6 +43,7 @@ public:
 
 private:
     void layout(int width, int height);
+    void end_loop();
     bool belongs_to_dialog(HWND window) const;
 
     PropertyListWindow m_list;
@@ -51,6 +54,8 @@ private:
     int m_minTrackWidth = 0;
     int m_minTrackHeight = 0;
     bool m_result = false;
+    bool m_inLoop = false;
+    bool m_closing = false;
 };
 
 }  // namespace KYV

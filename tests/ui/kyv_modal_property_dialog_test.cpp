@@ -1,0 +1,260 @@
+#include "ui/kyv_modal_property_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "kyv_key_state_override.h"
+#include "kyv_test_host.h"
+#include "kyv_trace_recorder.h"
+#include "ui/kyv_data_property.h"
+#include "ui/kyv_property_rows.h"
+#include "ui/kyv_widget_helper.h"
+#include "ui/kyv_window_utils.h"
+
+namespace {
+
+using kyvtest::HostWindow;
+using kyvtest::KeyStateOverride;
+using kyvtest::TraceRecorder;
+
+// Another top-level window of the thread that counts what reaches it.
+class CountingWindow : public KYV::Window {
+public:
+    CountingWindow() {
+        create(L"other window", 200, 100);
+        SetWindowPos(m_hWnd, nullptr, 600, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        UpdateWindow(m_hWnd);
+    }
+    bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
+                             long long& result) override {
+        if (KYV::Window::handle_window_event(message, wParam, lParam, result)) return true;
+        switch (message) {
+            case WM_PAINT: {
+                PAINTSTRUCT ps;
+                BeginPaint(m_hWnd, &ps);
+                EndPaint(m_hWnd, &ps);
+                ++paints;
+                result = 0;
+                return true;
+            }
+            case WM_LBUTTONDOWN:
+                ++clicks;
+                return false;
+            case WM_KEYDOWN:
+                ++keys;
+                return false;
+            case WM_TIMER:
+                ++ticks;
+                return false;
+            default:
+                return false;
+        }
+    }
+    int paints = 0, clicks = 0, keys = 0, ticks = 0;
+};
+
+// Steps run one per idle turn of the dialog's loop; each acts as the person would.
+struct Script {
+    std::vector<std::function<void()>> steps;
+    size_t next = 0;
+    static void idle(void* data) {
+        auto* script = static_cast<Script*>(data);
+        if (script->next < script->steps.size()) script->steps[script->next++]();
+    }
+};
+
+void type_into_focus(wchar_t c) { PostMessageW(GetFocus(), WM_CHAR, c, 0); }
+
+struct DialogFixture {
+    DialogFixture() : owner(500, 400) {
+        text.SetName(L"File to open:");
+        text = KYV::string(L"thefile");
+        colour.SetName(L"Color to apply:");
+        colour = static_cast<unsigned long>(RGB(1, 2, 3));
+        number.SetName(L"Count:");
+        number = 4;
+        dialog.Create(owner, L"KYV::ModalPropertyDialog Test");
+        dialog.AddItem(text);
+        dialog.AddItem(colour);
+        dialog.AddItem(number);
+    }
+    KYV::TextPropertyWindow& row(size_t i) {
+        return *dynamic_cast<KYV::TextPropertyWindow*>(dialog.GetPropertyList().Items()[i]);
+    }
+    HostWindow owner;
+    KYV::TextProperty text;
+    KYV::RgbColorProperty colour;
+    KYV::IntegerProperty number;
+    KYV::ModalPropertyDialog dialog;
+    Script script;
+};
+
+TEST(ModalPropertyDialog, EnterConfirmsWhileOtherWindowsRepaintButStayInert) {
+    DialogFixture f;
+    CountingWindow other;
+    const int paintsBefore = other.paints;
+    HWND focusAtStart = nullptr;
+    SetTimer(other, 1, 1, nullptr);
+    f.script.steps = {
+        [&] {
+            focusAtStart = GetFocus();
+            InvalidateRect(other, nullptr, TRUE);
+            PostMessageW(other, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+            PostMessageW(other, WM_KEYDOWN, 'A', 0);
+        },
+        [&] {
+            SetWindowTextW(f.row(0).ValueControl(), L"newfile");
+            type_into_focus(13);
+        },
+    };
+    TraceRecorder trace;
+    EXPECT_TRUE(f.dialog.DoModal(&Script::idle, &f.script));
+    KillTimer(other, 1);
+    EXPECT_EQ(focusAtStart, f.row(0).ValueControl());
+    EXPECT_EQ(KYV::string(f.text), L"newfile");
+    EXPECT_EQ(f.colour.GetValue(), static_cast<unsigned long>(RGB(1, 2, 3)));
+    EXPECT_GT(other.paints, paintsBefore);
+    EXPECT_GT(other.ticks, 0);
+    EXPECT_EQ(other.clicks, 0);
+    EXPECT_EQ(other.keys, 0);
+    EXPECT_TRUE(trace.Contains(L"ModalPropertyDialog's Okay button clicked\n"));
+}
+
+TEST(ModalPropertyDialog, IsLaidOutAroundItsRowsAndKeepsItsMinimumSize) {
+    DialogFixture f;
+    RECT client{}, outer{}, ownerRect{};
+    RECT list{}, ok{}, cancel{};
+    int maxRight = 0;
+    MINMAXINFO limits{};
+    RECT shrunk{}, grown{};
+    // The rows' extent once the list has its default width, from which the dialog is sized.
+    KYV::PropertyListWindow& rows = f.dialog.GetPropertyList();
+    SetWindowPos(rows, nullptr, 0, 0, rows.GetDefaultWidth(), rows.decorated_height(), SWP_NOZORDER | SWP_NOMOVE);
+    for (KYV::PropertyWindow* row : rows.Items())
+        maxRight = std::max(maxRight, static_cast<int>(KYV::GetChildrenBounds(*row).right));
+    RECT lastRow{};
+    f.script.steps = {[&] {
+        GetClientRect(f.dialog, &client);
+        GetWindowRect(f.dialog, &outer);
+        GetWindowRect(f.owner, &ownerRect);
+        KYV::child_decorated_rect(f.dialog.GetPropertyList(), list);
+        KYV::child_decorated_rect(f.dialog.OkButton(), ok);
+        KYV::child_decorated_rect(f.dialog.CancelButton(), cancel);
+        KYV::child_decorated_rect(*rows.Items().back(), lastRow);
+        SendMessageW(f.dialog, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+        SetWindowPos(f.dialog, nullptr, 0, 0, 60, 60, SWP_NOMOVE | SWP_NOZORDER);
+        GetWindowRect(f.dialog, &shrunk);
+        SetWindowPos(f.dialog, nullptr, 0, 0, KYV::width(outer) + 100, KYV::height(outer) + 100,
+                     SWP_NOMOVE | SWP_NOZORDER);
+        GetWindowRect(f.dialog, &grown);
+        type_into_focus(27);
+    }};
+    EXPECT_FALSE(f.dialog.DoModal(&Script::idle, &f.script));
+    EXPECT_EQ(list.left, 10);
+    EXPECT_EQ(list.top, 10);
+    EXPECT_EQ(client.right, maxRight + 20);
+    EXPECT_EQ(client.bottom, (list.bottom - list.top) + 70);
+    EXPECT_EQ(ok.left, client.right - 164);
+    EXPECT_EQ(cancel.left, client.right - 85);
+    EXPECT_EQ(cancel.top, client.bottom - 36);
+    EXPECT_EQ(cancel.right - cancel.left, 75);
+    EXPECT_EQ(cancel.bottom - cancel.top, 26);
+    EXPECT_EQ(outer.left, ownerRect.left + (KYV::width(ownerRect) - KYV::width(outer)) / 2);
+    EXPECT_EQ(outer.top, ownerRect.top + (KYV::height(ownerRect) - KYV::height(outer)) / 2);
+    EXPECT_EQ(limits.ptMinTrackSize.x, KYV::width(outer));
+    EXPECT_EQ(limits.ptMinTrackSize.y, KYV::height(outer));
+    EXPECT_EQ(limits.ptMaxTrackSize.y, KYV::height(outer));
+    EXPECT_EQ(KYV::width(shrunk), KYV::width(outer));
+    EXPECT_EQ(KYV::height(shrunk), KYV::height(outer));
+    EXPECT_EQ(KYV::width(grown), KYV::width(outer) + 100);
+    EXPECT_EQ(KYV::height(grown), KYV::height(outer));
+    EXPECT_EQ(KYV::string(f.text), L"thefile");
+    // The rows stay inside the dialog.
+    EXPECT_LE(list.left + lastRow.right, client.right);
+    EXPECT_FALSE(IsWindowVisible(f.dialog));
+}
+
+TEST(ModalPropertyDialog, TabAndShiftTabWrapThroughTheControls) {
+    DialogFixture f;
+    KeyStateOverride keys;
+    std::vector<HWND> seen;
+    auto note_and = [&](std::function<void()> then) {
+        return [&seen, then] {
+            seen.push_back(GetFocus());
+            then();
+        };
+    };
+    f.script.steps = {
+        note_and([&] {
+            keys.Hold(VK_SHIFT);
+            type_into_focus(9);
+        }),
+        note_and([&] {
+            keys.ReleaseAll();
+            type_into_focus(9);
+        }),
+        note_and([&] { type_into_focus(9); }),
+        note_and([&] { type_into_focus(9); }),
+        note_and([&] { type_into_focus(27); }),
+    };
+    EXPECT_FALSE(f.dialog.DoModal(&Script::idle, &f.script));
+    HWND first = f.row(0).ValueControl();
+    HWND swatch = f.dialog.GetPropertyList().Items()[1]->GetFirstFocusableElement();
+    HWND last = f.row(2).ValueControl();
+    EXPECT_EQ(seen, (std::vector<HWND>{first, last, first, swatch, last}));
+}
+
+TEST(ModalPropertyDialog, TheOkButtonConfirmsAndABadValueIsThrownFromTheLoop) {
+    DialogFixture f;
+    f.script.steps = {[&] {
+        SetWindowTextW(f.row(2).ValueControl(), L"12");
+        PostMessageW(f.dialog.OkButton(), BM_CLICK, 0, 0);
+    }};
+    EXPECT_TRUE(f.dialog.DoModal(&Script::idle, &f.script));
+    EXPECT_EQ(f.number.GetValue(), 12);
+
+    DialogFixture g;
+    g.script.steps = {[&] {
+        SetWindowTextW(g.row(2).ValueControl(), L"twelve");
+        PostMessageW(g.dialog.OkButton(), BM_CLICK, 0, 0);
+    }};
+    try {
+        g.dialog.DoModal(&Script::idle, &g.script);
+        ADD_FAILURE() << "no error";
+    } catch (const KYV::string& text) {
+        EXPECT_EQ(text, L"'twelve' is not an integer");
+    }
+    EXPECT_EQ(g.number.GetValue(), 4);
+}
+
+HWND g_closeLater = nullptr;
+void CALLBACK close_later(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    PostMessageW(g_closeLater, WM_CLOSE, 0, 0);
+}
+
+TEST(ModalPropertyDialog, WithoutAnIdleFunctionItWaitsAndClosingCancels) {
+    DialogFixture f;
+    g_closeLater = f.dialog;
+    SetTimer(nullptr, 0, 1, close_later);
+    TraceRecorder trace;
+    EXPECT_FALSE(f.dialog.DoModal(nullptr, nullptr));
+    EXPECT_FALSE(f.dialog.exists());
+    EXPECT_TRUE(trace.Contains(L"ModalPropertyDialog's Cancel button clicked\n"));
+    // The quit that ended the loop went with the window; the outer loop sees none.
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST(ModalPropertyDialog, AQuitForTheThreadEndsItAndStaysForTheOuterLoop) {
+    DialogFixture f;
+    f.script.steps = {[] { PostQuitMessage(5); }};
+    EXPECT_FALSE(f.dialog.DoModal(&Script::idle, &f.script));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 5u);
+}
+
+}  // namespace
