@@ -34,8 +34,8 @@ bool TextFieldHinter::IsShowingHint(HWND field) const {
     return m_active && collection_contains(m_fields, field) && field_text(field) == m_hint;
 }
 
-void TextFieldHinter::ProcessFirstTime(HFONT normalFont, HFONT hintFont, HWND dialog, const unsigned int* fieldIds,
-                                       int count) {
+void TextFieldHinter::ProcessFirstTime(HFONT normalFont, HFONT hintFont, HWND dialog,
+                                       const unsigned int* fieldIds, int count) {
     detach();
     m_normalFont = normalFont;
     m_hintFont = hintFont;

@@ -59,7 +59,8 @@ void FontPropertyWindow::Create(DataProperty* property, HWND parent, bool double
         size.format(L"%d", font.size);
         if (!property->GetSizeChoiceList()) {
             SetWindowTextW(m_size, size.c_str());
-        } else if (SendMessageW(m_size, CB_SELECTSTRING, 0, reinterpret_cast<LPARAM>(size.c_str())) == CB_ERR &&
+        } else if (SendMessageW(m_size, CB_SELECTSTRING, 0, reinterpret_cast<LPARAM>(size.c_str())) ==
+                       CB_ERR &&
                    !property->AreSizeChoicesFixed()) {
             // A free size that is not in the list still shows, so applying keeps it.
             SetWindowTextW(m_size, size.c_str());
@@ -120,7 +121,8 @@ HWND FontPropertyWindow::GetLastFocusableElement() const { return m_bold; }
 
 void FontPropertyWindow::SetFocus(HWND control) {
     const auto* property = dynamic_cast<const FontProperty*>(m_property);
-    if (control == m_size && property && !property->GetSizeChoiceList()) SendMessageW(control, EM_SETSEL, 0, -1);
+    if (control == m_size && property && !property->GetSizeChoiceList())
+        SendMessageW(control, EM_SETSEL, 0, -1);
     PropertyWindow::SetFocus(control);
 }
 

@@ -59,7 +59,12 @@ struct GridColumnInfo {
 
     GridColumnInfo() = default;
     GridColumnInfo(int kind, const string& title, int width, int minWidth, int maxWidth, int alignment)
-        : kind(kind), title(title), width(width), minWidth(minWidth), maxWidth(maxWidth), alignment(alignment) {}
+        : kind(kind),
+          title(title),
+          width(width),
+          minWidth(minWidth),
+          maxWidth(maxWidth),
+          alignment(alignment) {}
 
     int kind = kText;  // any other kind draws nothing in the body
     string title;

@@ -21,7 +21,8 @@ GridBody::~GridBody() {
     }
 }
 
-void GridBody::Create(int width, int height, HWND parent, std::vector<GridColumnInfo>* columns, IGridData* data) {
+void GridBody::Create(int width, int height, HWND parent, std::vector<GridColumnInfo>* columns,
+                      IGridData* data) {
     m_firstVisibleRow = 0;
     m_columns = columns;
     m_data = data;
@@ -29,7 +30,8 @@ void GridBody::Create(int width, int height, HWND parent, std::vector<GridColumn
     m_pressedCell = Point(-1, -1);
     const COLORREF colours[kElementCount] = {0xFFFFFF, 0xC0FF00, 0x287FFF, 0xDBF4CA, 0, 0, 0, 0, 0, 0};
     for (int element = 0; element < kElementCount; ++element) SetColor(Element(element), colours[element]);
-    TextWindow::Create(width, height, Font(L"Tahoma", false, false, 12, 12), false, parent, L"zunk_veloma_grid_body");
+    TextWindow::Create(width, height, Font(L"Tahoma", false, false, 12, 12), false, parent,
+                       L"zunk_veloma_grid_body");
     update_scrollbars();
 }
 
@@ -114,7 +116,8 @@ void GridBody::draw(HDC dc) {
 void GridBody::draw_row(HDC dc, int row) {
     const int top = RowTop(row);
     const int rowHeight = RowHeight();
-    const int columnCount = std::min(static_cast<int>(m_columns->size()), static_cast<int>(m_locations.size()));
+    const int columnCount =
+        std::min(static_cast<int>(m_columns->size()), static_cast<int>(m_locations.size()));
     const RECT band{m_locations.empty() ? kTopMargin : m_locations.front(), top, width(), top + rowHeight};
     HBRUSH fill = nullptr;
     const bool pressedHere = m_pressedCell.y == row && m_pressedCell.x >= 0 && m_pressedCell.x < columnCount;
@@ -137,12 +140,14 @@ void GridBody::draw_row(HDC dc, int row) {
         }
         if (info.kind != GridColumnInfo::kText || !value) continue;
         const string& text = *static_cast<const string*>(value);
-        const COLORREF colour = m_data->IsCellSelected(column, row) ? m_colors[kSelectedText] : m_colors[kText];
+        const COLORREF colour =
+            m_data->IsCellSelected(column, row) ? m_colors[kSelectedText] : m_colors[kText];
         const int textTop = top + round((rowHeight - textHeight) / 2.0);
         const bool lastDataColumn = column == dataColumns - 1 || column + 1 >= columnCount;
         if (lastDataColumn) {
             // The last column's text runs on unclipped: there is nothing after it to overwrite.
-            draw_text(dc, text.c_str(), m_locations[size_t(column)], textTop, colour, colour, TextProtectionNone);
+            draw_text(dc, text.c_str(), m_locations[size_t(column)], textTop, colour, colour,
+                      TextProtectionNone);
             continue;
         }
         SetTextColor(dc, colour);
@@ -150,7 +155,8 @@ void GridBody::draw_row(HDC dc, int row) {
         const UINT align = info.alignment == GridColumnInfo::kCentre  ? DT_CENTER
                            : info.alignment == GridColumnInfo::kRight ? DT_RIGHT
                                                                       : DT_LEFT;
-        DrawTextW(dc, text.c_str(), int(text.size()), &cell, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX | align);
+        DrawTextW(dc, text.c_str(), int(text.size()), &cell,
+                  DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX | align);
     }
 }
 

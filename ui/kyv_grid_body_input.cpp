@@ -125,16 +125,15 @@ bool GridBody::HandleKeyboardEvent(const KeyboardEvent& event) {
             return true;
         }
         if (event.code == VK_SPACE) {
-            const int checkBoxColumns = m_columns ? static_cast<int>(std::count_if(
-                                                        m_columns->begin(), m_columns->end(),
-                                                        [](const GridColumnInfo& c) {
-                                                            return c.kind == GridColumnInfo::kCheckBox;
-                                                        }))
-                                                  : 0;
+            const int checkBoxColumns =
+                m_columns ? static_cast<int>(std::count_if(
+                                m_columns->begin(), m_columns->end(),
+                                [](const GridColumnInfo& c) { return c.kind == GridColumnInfo::kCheckBox; }))
+                          : 0;
             if (checkBoxColumns == 1 && m_data->GetNumberOfSelectedRows(true) > 0) {
-                const auto column = std::find_if(m_columns->begin(), m_columns->end(), [](const GridColumnInfo& c) {
-                    return c.kind == GridColumnInfo::kCheckBox;
-                });
+                const auto column =
+                    std::find_if(m_columns->begin(), m_columns->end(),
+                                 [](const GridColumnInfo& c) { return c.kind == GridColumnInfo::kCheckBox; });
                 const int index = static_cast<int>(column - m_columns->begin());
                 for (int r = 0; r < count; ++r) {
                     if (m_data->IsRowSelected(r)) handle_boolean_cell_click(index, r);
@@ -158,7 +157,8 @@ bool GridBody::HandleKeyboardEvent(const KeyboardEvent& event) {
             m_firstVisibleRow = first;
             // A body too low to show a row has no last visible row: stay within the rows.
             if (m_data->GetNumberOfSelectedRows(true) <= 1)
-                select_only(std::clamp(event.code == VK_PRIOR ? m_firstVisibleRow : LastVisibleRow(), 0, count - 1));
+                select_only(
+                    std::clamp(event.code == VK_PRIOR ? m_firstVisibleRow : LastVisibleRow(), 0, count - 1));
             update_scrollbars();
             DrawNow();
             return true;
@@ -168,7 +168,8 @@ bool GridBody::HandleKeyboardEvent(const KeyboardEvent& event) {
             if (!control) return false;
             if (count > 0) {
                 m_firstVisibleRow = event.code == VK_HOME ? 0 : std::max(0, count - displayable);
-                if (m_data->GetNumberOfSelectedRows(true) <= 1) select_only(event.code == VK_HOME ? 0 : count - 1);
+                if (m_data->GetNumberOfSelectedRows(true) <= 1)
+                    select_only(event.code == VK_HOME ? 0 : count - 1);
                 update_scrollbars();
                 DrawNow();
             }
@@ -177,7 +178,8 @@ bool GridBody::HandleKeyboardEvent(const KeyboardEvent& event) {
         case VK_DOWN: {
             if (count == 0) return true;
             if (m_data->GetNumberOfSelectedRows(true) == 0)
-                m_data->SelectRow(std::clamp(m_firstVisibleRow + NumberOfVisibleRows() / 2, 0, count - 1), true);
+                m_data->SelectRow(std::clamp(m_firstVisibleRow + NumberOfVisibleRows() / 2, 0, count - 1),
+                                  true);
             const int target = event.code == VK_UP ? m_data->GetFirstSelectedRow(true) - 1
                                                    : m_data->GetLastSelectedRow(true) + 1;
             if (target >= 0 && target < count) {

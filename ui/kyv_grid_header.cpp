@@ -43,7 +43,8 @@ void GridHeader::Create(int width, HWND parent, std::vector<GridColumnInfo>* col
     SetColor(kTitleBackground, 0xC0C0C0);
     SetColor(kTitleText, 0x000000);
     calc_column_locations();
-    TextWindow::Create(width, 1, Font(L"Tahoma", false, false, 12, 12), false, parent, L"zunk_veloma_grid_header");
+    TextWindow::Create(width, 1, Font(L"Tahoma", false, false, 12, 12), false, parent,
+                       L"zunk_veloma_grid_header");
 }
 
 void GridHeader::resize(int width, int height) { Window::resize(width, height); }
@@ -85,7 +86,8 @@ void GridHeader::draw(HDC dc) {
 int GridHeader::window_to_control(int x) const {
     const int column = GridColumnAt(m_locations, x);
     if (column < 0) return -1;
-    const bool handle = column + 1 < static_cast<int>(m_locations.size()) && x >= m_locations[size_t(column) + 1] - 5;
+    const bool handle =
+        column + 1 < static_cast<int>(m_locations.size()) && x >= m_locations[size_t(column) + 1] - 5;
     return 2 * column + (handle ? 1 : 0);
 }
 
@@ -115,7 +117,8 @@ bool GridHeader::handle_window_event(unsigned int message, unsigned long long wP
             SetCursor(sizing);
             GridColumnInfo& column = (*m_columns)[size_t(control_column_index(m_pressedControl))];
             // The maximum first, then the minimum: the minimum wins when the two disagree.
-            column.width = std::max(std::min(m_pressedWidth + int(m_dragDelta.x), column.maxWidth), column.minWidth);
+            column.width =
+                std::max(std::min(m_pressedWidth + int(m_dragDelta.x), column.maxWidth), column.minWidth);
             calc_column_locations();
             DrawNow();
             NotifyListeners(kGridColumnResized, nullptr);

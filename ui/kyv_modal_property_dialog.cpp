@@ -19,8 +19,8 @@ bool is_input(UINT message) {
 }
 
 HWND make_button(HWND parent, const wchar_t* text, unsigned int id, HFONT font) {
-    HWND button = CreateWindowExW(0, L"Button", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 75,
-                                  26, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
+    HWND button = CreateWindowExW(0, L"Button", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0,
+                                  0, 75, 26, parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
                                   GetModuleHandleW(nullptr), nullptr);
     if (button) SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     return button;
@@ -42,8 +42,8 @@ void ModalPropertyDialog::Create(HWND owner, const string& title) {
     const wchar_t* className = L"zunk_veloma_modal_property_dialog";
     RegisterWindowClass(className, CS_HREDRAW | CS_VREDRAW, background);
     CreateWin32Window(0, className, title.c_str(),
-                      WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, 50, 40,
-                      owner, nullptr, GetModuleHandleW(nullptr), nullptr);
+                      WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, 50,
+                      40, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 void ModalPropertyDialog::handle_creation_event() {
@@ -68,8 +68,8 @@ void ModalPropertyDialog::layout(int width, int height) {
     if (m_okButton) position_child_window(m_okButton, width - 164, height - 36);
 }
 
-bool ModalPropertyDialog::handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
-                                              long long& result) {
+bool ModalPropertyDialog::handle_window_event(unsigned int message, unsigned long long wParam,
+                                              long long lParam, long long& result) {
     if (Window::handle_window_event(message, wParam, lParam, result)) return true;
     switch (message) {
         case WM_SIZE:
@@ -170,7 +170,8 @@ bool ModalPropertyDialog::belongs_to_dialog(HWND window) const {
 }
 
 bool ModalPropertyDialog::DoModal(void (*idle)(void*), void* data) {
-    SetWindowPos(m_list, nullptr, 0, 0, m_list.GetDefaultWidth(), m_list.decorated_height(), SWP_NOZORDER | SWP_NOMOVE);
+    SetWindowPos(m_list, nullptr, 0, 0, m_list.GetDefaultWidth(), m_list.decorated_height(),
+                 SWP_NOZORDER | SWP_NOMOVE);
     int right = 0;
     for (PropertyWindow* row = m_list.NextChild(nullptr, false); row; row = m_list.NextChild(row, false))
         right = std::max(right, static_cast<int>(GetChildrenBounds(*row).right));

@@ -67,8 +67,8 @@ void PropertyListWindow::fit_height() {
     SetWindowPos(m_hWnd, nullptr, 0, 0, decorated_width(), fitted_height(), SWP_NOZORDER | SWP_NOMOVE);
 }
 
-bool PropertyListWindow::handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
-                                             long long& result) {
+bool PropertyListWindow::handle_window_event(unsigned int message, unsigned long long wParam,
+                                             long long lParam, long long& result) {
     if (message == WM_CTLCOLORSTATIC) {
         SetBkColor(reinterpret_cast<HDC>(wParam), m_style ? m_style->background : kListBackground);
         result = reinterpret_cast<long long>(m_style ? fill_brush() : m_listBrush);
@@ -143,7 +143,8 @@ void PropertyListWindow::handle_stat_clicked_event(HWND, bool) {}
 void PropertyListWindow::handle_mouse_up_event() {
     // The open/close triangle; only a group has one.
     const POINT press = m_pressPoint;
-    if (is_titled_group() && press.x >= 10 && press.x < 25 && press.y >= 7 && press.y < 19) expand(!m_expanded);
+    if (is_titled_group() && press.x >= 10 && press.x < 25 && press.y >= 7 && press.y < 19)
+        expand(!m_expanded);
 }
 
 void PropertyListWindow::expand(bool open) {
@@ -167,7 +168,8 @@ void PropertyListWindow::OnNotify(Broadcaster& broadcaster, int code, void*) {
                 child_decorated_rect(**from, child);
                 child_decorated_rect(**(from + 1), next);
                 const int gap = next.top - child.bottom;
-                for (auto later = from + 1; later != m_items.end(); ++later) move_child_window(**later, 0, -gap);
+                for (auto later = from + 1; later != m_items.end(); ++later)
+                    move_child_window(**later, 0, -gap);
             }
             fit_height();
             NotifyListeners(kPropertyGroupResized, nullptr);

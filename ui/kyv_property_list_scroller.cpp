@@ -46,7 +46,8 @@ bool PropertyListWindowScroller::handle_window_event(unsigned int message, unsig
 }
 
 void PropertyListWindowScroller::resized(int width, int) {
-    if (m_list.exists()) SetWindowPos(m_list, nullptr, 0, 0, width, m_list.decorated_height(), SWP_NOZORDER | SWP_NOMOVE);
+    if (m_list.exists())
+        SetWindowPos(m_list, nullptr, 0, 0, width, m_list.decorated_height(), SWP_NOZORDER | SWP_NOMOVE);
     if (!m_busy) update_scrollbars();
 }
 
@@ -109,7 +110,8 @@ void PropertyListWindowScroller::handle_scroll_event(bool horizontal, int code, 
     // Steps are fractions of the list; a list that is empty or fits the page has none.
     double f = listHeight > 0 ? double(-content_top()) / listHeight : 0.0;
     const double lineStep = listHeight > 0 ? 30.0 / listHeight : 0.0;
-    const double pageStep = listHeight > pageHeight ? double(pageHeight * 3 / 4) / (listHeight - pageHeight) : 0.0;
+    const double pageStep =
+        listHeight > pageHeight ? double(pageHeight * 3 / 4) / (listHeight - pageHeight) : 0.0;
     switch (code) {
         case SB_LINEUP:
             f -= lineStep;

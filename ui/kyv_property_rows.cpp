@@ -23,7 +23,8 @@ void BooleanPropertyWindow::handle_creation_event() {
     m_checkBox = AddCheckBox(m_checkBoxId, m_property ? m_property->GetName() : string(), 0, 0, 100, nullptr);
 }
 
-void BooleanPropertyWindow::Create(DataProperty* property, HWND parent, bool doubleClicks, unsigned int style) {
+void BooleanPropertyWindow::Create(DataProperty* property, HWND parent, bool doubleClicks,
+                                   unsigned int style) {
     PropertyWindow::Create(property, parent, doubleClicks, style);
     resize_row(m_hWnd, kBoolPropWindowHeight);
     const auto* flag = dynamic_cast<const BooleanProperty*>(m_property);
@@ -60,7 +61,8 @@ void RgbColorPropertyWindow::handle_creation_event() {
     m_swatch.Subscribe(this);
 }
 
-void RgbColorPropertyWindow::Create(DataProperty* property, HWND parent, bool doubleClicks, unsigned int style) {
+void RgbColorPropertyWindow::Create(DataProperty* property, HWND parent, bool doubleClicks,
+                                    unsigned int style) {
     PropertyWindow::Create(property, parent, doubleClicks, style);
     resize_row(m_hWnd, kColorPropWindowHeight);
     if (const auto* colour = dynamic_cast<const RgbColorProperty*>(m_property)) {
@@ -74,8 +76,8 @@ void RgbColorPropertyWindow::resized(int, int) {
     if (m_dataIndent == 0) m_dataIndent = LabelWidth() + 5;
     const int controlTop = 3;
     if (m_label)
-        position_and_resize_child_window(m_label, 0, controlTop + kOffsetLabelForColorButton, LabelWidth() + 1,
-                                         kLabelHeight);
+        position_and_resize_child_window(m_label, 0, controlTop + kOffsetLabelForColorButton,
+                                         LabelWidth() + 1, kLabelHeight);
     if (m_swatch.exists()) position_child_window(m_swatch.GetHwnd(), m_dataIndent, controlTop);
 }
 
@@ -127,7 +129,8 @@ void ImagePropertyWindow::resized(int, int rowHeight) {
     if (m_dataIndent == 0) m_dataIndent = LabelWidth() + 5;
     const int pictureHeight = m_picture.exists() ? m_picture.decorated_height() : 0;
     const int pictureTop = (rowHeight - pictureHeight + 1) / 2;
-    if (m_label) position_and_resize_child_window(m_label, 0, rowHeight / 2 - 10, LabelWidth() + 1, kLabelHeight);
+    if (m_label)
+        position_and_resize_child_window(m_label, 0, rowHeight / 2 - 10, LabelWidth() + 1, kLabelHeight);
     if (m_picture.exists()) position_child_window(m_picture.GetHwnd(), m_dataIndent, pictureTop);
 }
 

@@ -157,8 +157,8 @@ void PropertyWindow::Create(DataProperty* property, HWND parent, bool doubleClic
     RegisterWindowClass(className, CS_HREDRAW | CS_VREDRAW | (doubleClicks ? CS_DBLCLKS : 0),
                         class_brush(m_backgroundColor));
     CreateWin32Window(0, className, L"", style | WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
-                      kBasicPropWindowHeight, kBasicPropWindowHeight, parent, nullptr, GetModuleHandleW(nullptr),
-                      nullptr);
+                      kBasicPropWindowHeight, kBasicPropWindowHeight, parent, nullptr,
+                      GetModuleHandleW(nullptr), nullptr);
 }
 
 void PropertyWindow::SetDividerVisible(bool visible) { m_dividerVisible = visible; }
@@ -166,7 +166,8 @@ void PropertyWindow::SetDividerVisible(bool visible) { m_dividerVisible = visibl
 void PropertyWindow::ParentWasResized(const PropertyWindow& parent, const RECT& margins) {
     RECT outer{};
     child_decorated_rect(m_hWnd, outer);
-    const int newWidth = std::max(10, parent.width() - static_cast<int>(outer.left) - static_cast<int>(margins.right));
+    const int newWidth =
+        std::max(10, parent.width() - static_cast<int>(outer.left) - static_cast<int>(margins.right));
     SetWindowPos(m_hWnd, nullptr, 0, 0, newWidth, KYV::height(outer), SWP_NOZORDER | SWP_NOMOVE);
 }
 
@@ -195,21 +196,24 @@ void PropertyWindow::GetFocusables(std::vector<PropertyWindowAndFocusable>&) con
 
 int PropertyWindow::GetDefaultWidth() const {
     int chars = 0;
-    if (m_property) chars = m_property->GetMaxChars() != 0 ? m_property->GetMaxChars() : m_property->GetDefaultChars();
+    if (m_property)
+        chars = m_property->GetMaxChars() != 0 ? m_property->GetMaxChars() : m_property->GetDefaultChars();
     return LabelWidth() + 5 + kPixelsPerChar * chars;
 }
 
 // Controls.
 
 void PropertyWindow::apply_font(HWND control) const {
-    if (control && m_fonts) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_fonts->m_normalFont), TRUE);
+    if (control && m_fonts)
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_fonts->m_normalFont), TRUE);
 }
 
 void PropertyWindow::place_after(HWND control, HWND after) const {
     if (control && after) SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-HWND PropertyWindow::AddStaticText(unsigned int id, const string& text, int x, int y, int w, int h, HWND after) {
+HWND PropertyWindow::AddStaticText(unsigned int id, const string& text, int x, int y, int w, int h,
+                                   HWND after) {
     HWND control = WidgetHelper::CreateLabel(text.c_str(), x, y, w, h ? h : kLabelHeight, m_hWnd, int(id));
     place_after(control, after);
     apply_font(control);
@@ -244,8 +248,8 @@ HWND PropertyWindow::AddEditBox(unsigned int id, const string& text, int x, int 
 }
 
 HWND PropertyWindow::AddComboBox(unsigned int id, int x, int y, int w, bool fixed, HWND after) {
-    HWND control = WidgetHelper::CreateChildWindow(L"Combobox", L"", fixed ? CBS_DROPDOWNLIST : CBS_DROPDOWN, x,
-                                                   y, w, kComboBoxHeight, m_hWnd, int(id));
+    HWND control = WidgetHelper::CreateChildWindow(L"Combobox", L"", fixed ? CBS_DROPDOWNLIST : CBS_DROPDOWN,
+                                                   x, y, w, kComboBoxHeight, m_hWnd, int(id));
     SubclassComboBox(control);
     place_after(control, after);
     apply_font(control);
@@ -257,7 +261,16 @@ HWND PropertyWindow::AddComboBox(unsigned int id, int x, int y, int w, bool fixe
 
 namespace {
 
-enum ControlKind { kButtonKind, kCheckBoxKind, kEditKind, kComboKind, kComboEditKind, kGroupKind, kStaticKind, kKinds };
+enum ControlKind {
+    kButtonKind,
+    kCheckBoxKind,
+    kEditKind,
+    kComboKind,
+    kComboEditKind,
+    kGroupKind,
+    kStaticKind,
+    kKinds
+};
 
 WNDPROC g_previous[kKinds] = {};
 
@@ -339,7 +352,9 @@ void PropertyWindow::SubclassComboBox(HWND control) {
         install(info.hwndItem, kComboEditKind, special_key_procedure<kComboEditKind>, nullptr);
 }
 
-void PropertyWindow::SubclassGroupBox(HWND control) { install(control, kGroupKind, group_box_procedure, nullptr); }
+void PropertyWindow::SubclassGroupBox(HWND control) {
+    install(control, kGroupKind, group_box_procedure, nullptr);
+}
 
 void PropertyWindow::SubclassStaticText(HWND control) {
     install(control, kStaticKind, static_text_procedure, nullptr);

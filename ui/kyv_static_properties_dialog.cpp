@@ -37,11 +37,17 @@ SIZE string_bounds(HDC dc, const string& text) {
     return bounds;
 }
 
-StaticPropertiesDialog::StaticPropertiesDialog(unsigned int templateId, const string& title, unsigned int namesId,
-                                               unsigned int valuesId, unsigned int extraId, const string& names,
+StaticPropertiesDialog::StaticPropertiesDialog(unsigned int templateId, const string& title,
+                                               unsigned int namesId, unsigned int valuesId,
+                                               unsigned int extraId, const string& names,
                                                const string& values)
-    : m_title(title), m_templateId(templateId), m_namesId(namesId), m_valuesId(valuesId), m_extraId(extraId),
-      m_names(&names), m_values(&values) {}
+    : m_title(title),
+      m_templateId(templateId),
+      m_namesId(namesId),
+      m_valuesId(valuesId),
+      m_extraId(extraId),
+      m_names(&names),
+      m_values(&values) {}
 
 StaticPropertiesDialog::~StaticPropertiesDialog() {
     if (m_hDlg && IsWindow(m_hDlg)) DestroyWindow(m_hDlg);

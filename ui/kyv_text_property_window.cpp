@@ -53,7 +53,8 @@ void TextPropertyWindow::handle_creation_event() {
     const int controlWidth = kPixelsPerChar * value_chars(*m_property) + (editable ? 17 : 0);
     if (!choices) {
         string text;
-        m_control = AddEditBox(m_controlId, m_property->GetValueAsText(text), 110, 0, controlWidth, 0, nullptr);
+        m_control =
+            AddEditBox(m_controlId, m_property->GetValueAsText(text), 110, 0, controlWidth, 0, nullptr);
         return;
     }
     m_control = AddComboBox(m_controlId, 110, 0, controlWidth, m_property->AreChoicesFixed(), nullptr);
@@ -102,7 +103,8 @@ void TextPropertyWindow::UpdateData() {
         m_property->SetValueFromText(WidgetHelper::GetEditText(m_control, 2048));
     } else if (has_enumerated_choices()) {
         const LRESULT selected = SendMessageW(m_control, CB_GETCURSEL, 0, 0);
-        const int data = selected < 0 ? -1 : int(SendMessageW(m_control, CB_GETITEMDATA, WPARAM(selected), 0));
+        const int data =
+            selected < 0 ? -1 : int(SendMessageW(m_control, CB_GETITEMDATA, WPARAM(selected), 0));
         static_cast<IntegerProperty*>(m_property)->SetValue(data);
     } else if (m_property->AreChoicesFixed()) {
         m_property->SetValueFromText(selected_item_text(m_control));
@@ -120,13 +122,15 @@ void TextPropertyWindow::resized(int width, int) {
     const int labelTop = controlTop + (fixed ? kOffsetLabelForCombobox : kOffsetLabelForEditBox);
     if (m_label) position_and_resize_child_window(m_label, 0, labelTop, LabelWidth() + 1, kLabelHeight);
     int controlWidth = std::max(2, width - m_dataIndent - 10);
-    if (m_maxControlWidth != 0) controlWidth = std::min(controlWidth, m_maxControlWidth + (editable ? 17 : 0));
+    if (m_maxControlWidth != 0)
+        controlWidth = std::min(controlWidth, m_maxControlWidth + (editable ? 17 : 0));
     if (m_control) {
         position_and_resize_child_window(m_control, m_dataIndent, controlTop, controlWidth, kEditBoxHeight);
         if (editable) SendMessageW(m_control, CB_SETEDITSEL, 0, MAKELPARAM(-1, 0));
     }
     if (m_unitsLabel)
-        position_and_resize_child_window(m_unitsLabel, m_dataIndent + controlWidth + 5, labelTop, 100, kLabelHeight);
+        position_and_resize_child_window(m_unitsLabel, m_dataIndent + controlWidth + 5, labelTop, 100,
+                                         kLabelHeight);
 }
 
 bool TextPropertyWindow::HasLabel() const { return true; }

@@ -51,7 +51,9 @@ bool UserParametersDialog::Run(HWND parent, unsigned int templateId, const std::
     return m_result;
 }
 
-HWND UserParametersDialog::GetItem(unsigned int id) const { return m_hDlg ? GetDlgItem(m_hDlg, int(id)) : nullptr; }
+HWND UserParametersDialog::GetItem(unsigned int id) const {
+    return m_hDlg ? GetDlgItem(m_hDlg, int(id)) : nullptr;
+}
 
 HWND UserParametersDialog::GetField(int index) const {
     if (index < 0 || index >= static_cast<int>(m_items.size())) return nullptr;

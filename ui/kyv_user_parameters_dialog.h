@@ -35,7 +35,10 @@ struct UserDialogParameter {
     // widthInChars -1 keeps the template's width; otherwise 7 pixels per character.
     UserDialogParameter(const string& label, const LiberalVariant& value, int widthInChars,
                         DialogValidator validator, void* validatorData)
-        : label(label), value(value), widthInChars(widthInChars), validator(validator),
+        : label(label),
+          value(value),
+          widthInChars(widthInChars),
+          validator(validator),
           validatorData(validatorData) {}
 
     string label;
@@ -59,8 +62,9 @@ public:
     // the bottom right, and returns at once (false: nothing is confirmed yet). A dialog of this
     // object that is still open is closed first. An empty parameter list throws the bare narrow
     // text "no items specified for dialog".
-    bool Run(HWND parent, unsigned int templateId, const std::vector<UserDialogItem>& items, const string& title,
-             const std::vector<UserDialogParameter>& parameters, DialogDoneCallback done, void* doneData);
+    bool Run(HWND parent, unsigned int templateId, const std::vector<UserDialogItem>& items,
+             const string& title, const std::vector<UserDialogParameter>& parameters, DialogDoneCallback done,
+             void* doneData);
 
     // The parameters, with the entered values after a confirmed run.
     const std::vector<UserDialogParameter>& GetData() const { return m_parameters; }

@@ -50,34 +50,34 @@ TEST_P(PropertyText, ReadsAndPrintsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, PropertyText,
-    testing::Values(TextCase{"Text", maker<KYV::TextProperty>(), L"hello world", L"hello world"},
-                    TextCase{"TextEmpty", maker<KYV::TextProperty>(), L"", L""},
-                    TextCase{"NumberHalf", maker<KYV::NumberProperty>(), L"2.5", L"2.5"},
-                    TextCase{"NumberWhole", maker<KYV::NumberProperty>(), L"100", L"100"},
-                    TextCase{"NumberNegative", maker<KYV::NumberProperty>(), L"-0.25", L"-0.25"},
-                    TextCase{"NumberTrailingZeros", maker<KYV::NumberProperty>(), L"1.50", L"1.5"},
-                    TextCase{"NumberTiny", maker<KYV::NumberProperty>(), L"0.0000001", L"0"},
-                    TextCase{"NumberExponentAndTail", maker<KYV::NumberProperty>(), L"  3e2xyz", L"300"},
-                    TextCase{"NumberNotANumber", maker<KYV::NumberProperty>(), L"abc", L"0"},
-                    TextCase{"Integer", maker<KYV::IntegerProperty>(), L"-7", L"-7"},
-                    TextCase{"BoolYes", maker<KYV::BooleanProperty>(), L"Yes", L"true"},
-                    TextCase{"BoolOne", maker<KYV::BooleanProperty>(), L"1", L"true"},
-                    TextCase{"BoolT", maker<KYV::BooleanProperty>(), L"t", L"true"},
-                    TextCase{"BoolEmpty", maker<KYV::BooleanProperty>(), L"", L"false"},
-                    TextCase{"BoolNo", maker<KYV::BooleanProperty>(), L"no", L"false"},
-                    TextCase{"BoolZero", maker<KYV::BooleanProperty>(), L"0", L"false"},
-                    TextCase{"BoolLeadingBlank", maker<KYV::BooleanProperty>(), L" true", L"false"},
-                    TextCase{"Colour", maker<KYV::RgbColorProperty>(), L"123456", L"123456"},
-                    TextCase{"ColourUpperCase", maker<KYV::RgbColorProperty>(), L"ABCDEF", L"abcdef"},
-                    TextCase{"ColourHighBitsIgnored", maker<KYV::RgbColorProperty>(), L"7ff0000", L"ff0000"},
-                    TextCase{"ColourEmptyIsBlack", maker<KYV::RgbColorProperty>(), L"", L"000000"},
-                    TextCase{"FontBold", maker<KYV::FontProperty>(), L"'Segoe UI' 10 bold", L"'Segoe UI' 10 bold"},
-                    TextCase{"FontItalicAnyCase", maker<KYV::FontProperty>(), L"'Arial' 12 ITALIC",
-                             L"'Arial' 12 italic"},
-                    TextCase{"FontBoth", maker<KYV::FontProperty>(), L"  'Courier New'   9  italic bold ",
-                             L"'Courier New' 9 bold italic"},
-                    TextCase{"FontPlain", maker<KYV::FontProperty>(), L"'Tahoma' 8", L"'Tahoma' 8"},
-                    TextCase{"Image", maker<KYV::ImageProperty>(), L"c:\\pictures\\a.bmp", L"c:\\pictures\\a.bmp"}),
+    testing::Values(
+        TextCase{"Text", maker<KYV::TextProperty>(), L"hello world", L"hello world"},
+        TextCase{"TextEmpty", maker<KYV::TextProperty>(), L"", L""},
+        TextCase{"NumberHalf", maker<KYV::NumberProperty>(), L"2.5", L"2.5"},
+        TextCase{"NumberWhole", maker<KYV::NumberProperty>(), L"100", L"100"},
+        TextCase{"NumberNegative", maker<KYV::NumberProperty>(), L"-0.25", L"-0.25"},
+        TextCase{"NumberTrailingZeros", maker<KYV::NumberProperty>(), L"1.50", L"1.5"},
+        TextCase{"NumberTiny", maker<KYV::NumberProperty>(), L"0.0000001", L"0"},
+        TextCase{"NumberExponentAndTail", maker<KYV::NumberProperty>(), L"  3e2xyz", L"300"},
+        TextCase{"NumberNotANumber", maker<KYV::NumberProperty>(), L"abc", L"0"},
+        TextCase{"Integer", maker<KYV::IntegerProperty>(), L"-7", L"-7"},
+        TextCase{"BoolYes", maker<KYV::BooleanProperty>(), L"Yes", L"true"},
+        TextCase{"BoolOne", maker<KYV::BooleanProperty>(), L"1", L"true"},
+        TextCase{"BoolT", maker<KYV::BooleanProperty>(), L"t", L"true"},
+        TextCase{"BoolEmpty", maker<KYV::BooleanProperty>(), L"", L"false"},
+        TextCase{"BoolNo", maker<KYV::BooleanProperty>(), L"no", L"false"},
+        TextCase{"BoolZero", maker<KYV::BooleanProperty>(), L"0", L"false"},
+        TextCase{"BoolLeadingBlank", maker<KYV::BooleanProperty>(), L" true", L"false"},
+        TextCase{"Colour", maker<KYV::RgbColorProperty>(), L"123456", L"123456"},
+        TextCase{"ColourUpperCase", maker<KYV::RgbColorProperty>(), L"ABCDEF", L"abcdef"},
+        TextCase{"ColourHighBitsIgnored", maker<KYV::RgbColorProperty>(), L"7ff0000", L"ff0000"},
+        TextCase{"ColourEmptyIsBlack", maker<KYV::RgbColorProperty>(), L"", L"000000"},
+        TextCase{"FontBold", maker<KYV::FontProperty>(), L"'Segoe UI' 10 bold", L"'Segoe UI' 10 bold"},
+        TextCase{"FontItalicAnyCase", maker<KYV::FontProperty>(), L"'Arial' 12 ITALIC", L"'Arial' 12 italic"},
+        TextCase{"FontBoth", maker<KYV::FontProperty>(), L"  'Courier New'   9  italic bold ",
+                 L"'Courier New' 9 bold italic"},
+        TextCase{"FontPlain", maker<KYV::FontProperty>(), L"'Tahoma' 8", L"'Tahoma' 8"},
+        TextCase{"Image", maker<KYV::ImageProperty>(), L"c:\\pictures\\a.bmp", L"c:\\pictures\\a.bmp"}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 TEST(DataProperty, EveryValueSetNotifiesEvenWhenUnchanged) {
@@ -100,7 +100,8 @@ TEST(DataProperty, EachValuedKindNotifiesOnSet) {
     KYV::BooleanProperty flag;
     KYV::RgbColorProperty colour;
     KYV::FontProperty font;
-    for (KYV::DataProperty* p : std::initializer_list<KYV::DataProperty*>{&text, &number, &flag, &colour, &font})
+    for (KYV::DataProperty* p :
+         std::initializer_list<KYV::DataProperty*>{&text, &number, &flag, &colour, &font})
         p->Subscribe(&listener);
     text = KYV::string(L"a");
     number = 1.5;
@@ -190,15 +191,16 @@ TEST_P(RefusedText, ThrowsAndKeepsTheValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, RefusedText,
-    testing::Values(BadText{"IntegerEmpty", maker<KYV::IntegerProperty>(), L"5", L"", L"'' is not an integer"},
-                    BadText{"IntegerPlus", maker<KYV::IntegerProperty>(), L"5", L"+3", L"'+3' is not an integer"},
-                    BadText{"IntegerLeadingZero", maker<KYV::IntegerProperty>(), L"5", L"07", L"'07' is not an integer"},
-                    BadText{"IntegerBlank", maker<KYV::IntegerProperty>(), L"5", L" 7", L"' 7' is not an integer"},
-                    BadText{"ColourNotHex", maker<KYV::RgbColorProperty>(), L"010203", L"12345g", nullptr},
-                    BadText{"FontBadSize", maker<KYV::FontProperty>(), L"'Arial' 10", L"'Arial' ten",
-                            L"'ten' is not an integer"},
-                    BadText{"FontOneField", maker<KYV::FontProperty>(), L"'Arial' 10", L"'Arial'", nullptr},
-                    BadText{"FontUnclosedQuote", maker<KYV::FontProperty>(), L"'Arial' 10", L"'Arial 10", nullptr}),
+    testing::Values(
+        BadText{"IntegerEmpty", maker<KYV::IntegerProperty>(), L"5", L"", L"'' is not an integer"},
+        BadText{"IntegerPlus", maker<KYV::IntegerProperty>(), L"5", L"+3", L"'+3' is not an integer"},
+        BadText{"IntegerLeadingZero", maker<KYV::IntegerProperty>(), L"5", L"07", L"'07' is not an integer"},
+        BadText{"IntegerBlank", maker<KYV::IntegerProperty>(), L"5", L" 7", L"' 7' is not an integer"},
+        BadText{"ColourNotHex", maker<KYV::RgbColorProperty>(), L"010203", L"12345g", nullptr},
+        BadText{"FontBadSize", maker<KYV::FontProperty>(), L"'Arial' 10", L"'Arial' ten",
+                L"'ten' is not an integer"},
+        BadText{"FontOneField", maker<KYV::FontProperty>(), L"'Arial' 10", L"'Arial'", nullptr},
+        BadText{"FontUnclosedQuote", maker<KYV::FontProperty>(), L"'Arial' 10", L"'Arial 10", nullptr}),
     [](const testing::TestParamInfo<BadText>& info) { return std::string(info.param.name); });
 
 TEST(DataProperty, ColourTextIsRedGreenBlue) {

@@ -32,7 +32,8 @@ std::vector<KYV::GridColumnInfo> three_columns() {
 // A header over a body as the statistics manager lays them out; the body listens to the
 // header and the test to the body.
 struct GridFixture {
-    explicit GridFixture(int rows, std::vector<KYV::GridColumnInfo> cols = three_columns(), int bodyHeight = 300)
+    explicit GridFixture(int rows, std::vector<KYV::GridColumnInfo> cols = three_columns(),
+                         int bodyHeight = 300)
         : host(500, 420), columns(std::move(cols)), data(rows, int(columns.size())) {
         header.Create(400, host, &columns);
         body.Create(400, bodyHeight, host, &columns, &data);
@@ -54,7 +55,9 @@ struct GridFixture {
         release(x, y);
     }
     void click_row(int row) { click(text_x(), cell_y(row)); }
-    bool key(int code) { return body.HandleKeyboardEvent(KYV::KeyboardEvent(KYV::KeyboardEvent::KeyDown, code)); }
+    bool key(int code) {
+        return body.HandleKeyboardEvent(KYV::KeyboardEvent(KYV::KeyboardEvent::KeyDown, code));
+    }
     bool character(int code) {
         return body.HandleKeyboardEvent(KYV::KeyboardEvent(KYV::KeyboardEvent::Character, code));
     }
@@ -224,7 +227,8 @@ TEST(GridBody, KeysOfTheGrid) {
 }
 
 TEST(GridBody, SpaceChangesNothingWithTwoCheckBoxColumns) {
-    GridFixture f(3, {KYV::GridColumnInfo(0, L"A", 30, 30, 30, 1), KYV::GridColumnInfo(0, L"B", 30, 30, 30, 1)});
+    GridFixture f(3,
+                  {KYV::GridColumnInfo(0, L"A", 30, 30, 30, 1), KYV::GridColumnInfo(0, L"B", 30, 30, 30, 1)});
     f.data.SelectRow(0, true);
     EXPECT_TRUE(f.character(' '));
     EXPECT_EQ(f.data.cellsSet, 0);
@@ -291,7 +295,8 @@ TEST(GridBody, ARightClickReportsThePointAndTheCell) {
     GridFixture f(3);
     std::vector<KYV::GridRightClick> clicks;
     f.listener.reaction = [&clicks, &f](KYV::Broadcaster&, int code) {
-        if (code == 1008) clicks.push_back(*static_cast<KYV::GridRightClick*>(f.listener.data_pointers.back()));
+        if (code == 1008)
+            clicks.push_back(*static_cast<KYV::GridRightClick*>(f.listener.data_pointers.back()));
     };
     SendMessageW(f.body, WM_RBUTTONUP, 0, MAKELPARAM(60, f.cell_y(2)));
     SendMessageW(f.body, WM_RBUTTONUP, 0, MAKELPARAM(60, 200));
@@ -366,10 +371,10 @@ TEST(GridBody, PaintsTheSelectionBandAndCheckBoxes) {
     // Check boxes: side 11 for size 12 (round(12 x 10 / 11)), 12 high, centred in the column.
     const int left = 5 + (30 - 11) / 2;
     const int centre = f.body.RowTop(0) + 6;
-    EXPECT_EQ(image.at(left, centre), kBlack);               // the frame
+    EXPECT_EQ(image.at(left, centre), kBlack);  // the frame
     EXPECT_EQ(image.at(left + 10, centre), kBlack);
-    EXPECT_EQ(image.at(left + 1, centre - 5), kWhite);       // inside, outside the mark
-    EXPECT_EQ(image.at(left + 5, centre), kBlack);           // row 0 is checked
+    EXPECT_EQ(image.at(left + 1, centre - 5), kWhite);            // inside, outside the mark
+    EXPECT_EQ(image.at(left + 5, centre), kBlack);                // row 0 is checked
     EXPECT_EQ(image.at(left + 5, f.body.RowTop(1) + 6), kWhite);  // row 1 is not
     EXPECT_EQ(image.at(left - 1, centre), kWhite);
 }
@@ -411,8 +416,8 @@ TEST(GridBody, ALongTextEndsInAnEllipsisInsideItsColumnButNotInTheLast) {
 
 TEST(GridBody, ScreenshotWithASelectionAndCheckBoxes) {
     GridFixture f(0);
-    const wchar_t* names[] = {L"Frame rate", L"Decode time", L"Bit rate", L"Dropped frames", L"Read rate",
-                              L"Cache fill"};
+    const wchar_t* names[] = {L"Frame rate",     L"Decode time", L"Bit rate",
+                              L"Dropped frames", L"Read rate",   L"Cache fill"};
     for (int i = 0; i < 6; ++i) f.data.Add(i % 3 != 1, names[i], L"Upper left");
     f.data.SelectRow(2, true);
     f.data.SelectRow(3, true);

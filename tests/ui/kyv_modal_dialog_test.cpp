@@ -29,7 +29,8 @@ public:
         wchar_t text[64] = {};
         GetWindowTextW(dialog, text, 64);
         caption = text;
-        editFont = reinterpret_cast<HFONT>(SendDlgItemMessageW(dialog, IDC_UI_TEST_MODAL_START, WM_GETFONT, 0, 0));
+        editFont =
+            reinterpret_cast<HFONT>(SendDlgItemMessageW(dialog, IDC_UI_TEST_MODAL_START, WM_GETFONT, 0, 0));
         if (onInit) onInit(dialog);
         for (const auto& command : script) PostMessageW(dialog, WM_COMMAND, command.first, command.second);
         return true;
@@ -115,12 +116,12 @@ TEST_P(UpdateFailure, IsShownAndTheDialogStaysOpenUntilCancel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, UpdateFailure,
-    testing::Values(
-        FailureCase{"Exception", [] { KYV_THROW_NOTRACE(KYV::data_exception, L"the start must come first"); },
-                    nullptr},
-        FailureCase{"NarrowText", [] { throw "narrow text"; }, L"narrow text"},
-        FailureCase{"WideText", [] { throw KYV::string(L"wide text"); }, L"wide text"},
-        FailureCase{"Other", [] { throw 42; }, L"An unknown error occurred."}),
+    testing::Values(FailureCase{"Exception",
+                                [] { KYV_THROW_NOTRACE(KYV::data_exception, L"the start must come first"); },
+                                nullptr},
+                    FailureCase{"NarrowText", [] { throw "narrow text"; }, L"narrow text"},
+                    FailureCase{"WideText", [] { throw KYV::string(L"wide text"); }, L"wide text"},
+                    FailureCase{"Other", [] { throw 42; }, L"An unknown error occurred."}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(ModalDialog, ButtonAndEditCommandsReachTheirHandlersOthersNothing) {
@@ -173,7 +174,9 @@ TEST(ModalDialog, ADialogOpenedFromADialogReachesItsOwnObject) {
                                 reinterpret_cast<LPARAM>(GetDlgItem(d, IDC_UI_TEST_MODAL_BUTTON))),
                         command(IDCANCEL)};
     };
-    outer.onButton = [&](unsigned int) { innerResult = inner.Perform(outer.GetHwnd(), IDD_UI_TEST_MODAL, L"inner"); };
+    outer.onButton = [&](unsigned int) {
+        innerResult = inner.Perform(outer.GetHwnd(), IDD_UI_TEST_MODAL, L"inner");
+    };
     EXPECT_FALSE(outer.Perform(host, IDD_UI_TEST_MODAL, L"outer"));
     EXPECT_TRUE(innerResult);
     EXPECT_EQ(inner.updates, 1);
@@ -234,7 +237,8 @@ FieldLook look(HWND field) {
     kyvtest::CapturedImage image;
     kyvtest::CaptureClientArea(field, image);
     const COLORREF grey = GetSysColor(COLOR_GRAYTEXT);
-    return FieldLook{KYV::WidgetHelper::GetEditText(field), reinterpret_cast<HFONT>(SendMessageW(field, WM_GETFONT, 0, 0)),
+    return FieldLook{KYV::WidgetHelper::GetEditText(field),
+                     reinterpret_cast<HFONT>(SendMessageW(field, WM_GETFONT, 0, 0)),
                      image.count_of(image.whole(), grey), image.count_of(image.whole(), RGB(0, 0, 0))};
 }
 
@@ -302,8 +306,8 @@ TEST(FieldHinter, AGreyHintStandsInEmptyFieldsUntilTheyAreFocused) {
 
 TEST(FieldHinter, DoesNothingBeforeItsFirstTime) {
     HostWindow host(200, 100);
-    HWND edit = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, host, reinterpret_cast<HMENU>(5),
-                                nullptr, nullptr);
+    HWND edit = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, host,
+                                reinterpret_cast<HMENU>(5), nullptr, nullptr);
     KYV::TimecodeFieldHinter hinter;
     EXPECT_EQ(hinter.HintText(), L"hh:mm:ss.mss");
     EXPECT_FALSE(hinter.IsActive());

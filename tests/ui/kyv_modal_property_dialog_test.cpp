@@ -131,7 +131,8 @@ TEST(ModalPropertyDialog, IsLaidOutAroundItsRowsAndKeepsItsMinimumSize) {
     RECT shrunk{}, grown{};
     // The rows' extent once the list has its default width, from which the dialog is sized.
     KYV::PropertyListWindow& rows = f.dialog.GetPropertyList();
-    SetWindowPos(rows, nullptr, 0, 0, rows.GetDefaultWidth(), rows.decorated_height(), SWP_NOZORDER | SWP_NOMOVE);
+    SetWindowPos(rows, nullptr, 0, 0, rows.GetDefaultWidth(), rows.decorated_height(),
+                 SWP_NOZORDER | SWP_NOMOVE);
     for (KYV::PropertyWindow* row : rows.Items())
         maxRight = std::max(maxRight, static_cast<int>(KYV::GetChildrenBounds(*row).right));
     RECT lastRow{};

@@ -67,7 +67,8 @@ TEST(UserParametersDialog, ShowsTheParametersSizesTheFieldsAndHidesUnusedPairs) 
     KYV::UserParametersDialog dialog;
     const std::vector<KYV::UserDialogParameter> parameters{
         {L"&Frame:", variant(42), 10, nullptr, nullptr}, {L"&Name:", variant(L"clip"), -1, nullptr, nullptr}};
-    EXPECT_FALSE(dialog.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), L"Go to Frame", parameters, nullptr, nullptr));
+    EXPECT_FALSE(
+        dialog.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), L"Go to Frame", parameters, nullptr, nullptr));
     HWND d = dialog.GetHwnd();
     ASSERT_TRUE(IsWindow(d));
     wchar_t caption[64] = {};
@@ -159,8 +160,8 @@ TEST(UserParametersDialog, CancelEndsItWithoutTheCallback) {
     HostWindow host(300, 200);
     KYV::UserParametersDialog dialog;
     Done done;
-    dialog.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), KYV::NO_TITLE, {{L"A:", variant(1), -1, nullptr, nullptr}},
-               &Done::callback, &done);
+    dialog.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), KYV::NO_TITLE,
+               {{L"A:", variant(1), -1, nullptr, nullptr}}, &Done::callback, &done);
     HWND d = dialog.GetHwnd();
     SetWindowTextW(dialog.GetField(0), L"changed");
     press(d, IDCANCEL);
@@ -174,8 +175,8 @@ TEST(UserParametersDialog, AFieldIsReadUpTo254Characters) {
     HostWindow host(300, 200);
     KYV::UserParametersDialog dialog;
     std::vector<std::pair<int, KYV::string>> seen;
-    dialog.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), L"t", {{L"A:", variant(L""), -1, picky_validator, &seen}},
-               nullptr, nullptr);
+    dialog.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), L"t",
+               {{L"A:", variant(L""), -1, picky_validator, &seen}}, nullptr, nullptr);
     const KYV::string longText(300, L'z');
     SetWindowTextW(dialog.GetField(0), longText.c_str());
     press(dialog.GetHwnd(), IDOK);
@@ -228,11 +229,11 @@ TEST(UserParametersDialog, TwoDialogsAtOnceEachKeepTheirOwnFields) {
 TEST(UserParametersDialog, ARunReplacesTheObjectsOpenDialog) {
     HostWindow host(300, 200);
     KYV::UserParametersDialog dialog;
-    dialog.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), L"t", {{L"A:", variant(1), -1, nullptr, nullptr}}, nullptr,
-               nullptr);
+    dialog.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), L"t", {{L"A:", variant(1), -1, nullptr, nullptr}},
+               nullptr, nullptr);
     HWND first = dialog.GetHwnd();
-    dialog.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), L"t", {{L"A:", variant(2), -1, nullptr, nullptr}}, nullptr,
-               nullptr);
+    dialog.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), L"t", {{L"A:", variant(2), -1, nullptr, nullptr}},
+               nullptr, nullptr);
     EXPECT_FALSE(IsWindow(first));
     EXPECT_EQ(text_of(dialog.GetField(0)), L"2");
 }
@@ -251,9 +252,11 @@ TEST(UserParametersDialog, ATemplateWithoutButtonsStillRuns) {
 TEST(UserParametersDialog, AValidatorsErrorIsKeptForTheMessageLoop) {
     HostWindow host(300, 200);
     KYV::UserParametersDialog dialog;
-    auto throwing = [](int, const KYV::string&, KYV::string&, void*) -> bool { throw KYV::string(L"validator broke"); };
-    dialog.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), L"t", {{L"A:", variant(1), -1, throwing, nullptr}}, nullptr,
-               nullptr);
+    auto throwing = [](int, const KYV::string&, KYV::string&, void*) -> bool {
+        throw KYV::string(L"validator broke");
+    };
+    dialog.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), L"t", {{L"A:", variant(1), -1, throwing, nullptr}},
+               nullptr, nullptr);
     PostMessageW(dialog.GetHwnd(), WM_COMMAND, IDOK, 0);
     EXPECT_THROW(kyvtest::PumpMessages(), KYV::string);
     EXPECT_TRUE(IsWindow(dialog.GetHwnd()));
@@ -292,25 +295,26 @@ TEST_P(Validators, AcceptOrExplain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Validators,
-    testing::Values(ValidatorCase{"IntegerWhole", KYV::Validate_Dialog_Integer, L"12", true, L""},
-                    ValidatorCase{"IntegerNegative", KYV::Validate_Dialog_Integer, L"-3", true, L""},
-                    ValidatorCase{"IntegerFraction", KYV::Validate_Dialog_Integer, L"1.5", false,
-                                  L"Please enter a whole number."},
-                    ValidatorCase{"IntegerText", KYV::Validate_Dialog_Integer, L"abc", false, L"Please enter a number."},
-                    ValidatorCase{"IntegerEmpty", KYV::Validate_Dialog_Integer, L"", false, L"Please enter a number."},
-                    ValidatorCase{"FileEmpty", KYV::Validate_Dialog_File, L"", true, L""},
-                    ValidatorCase{"FilePresent", KYV::Validate_Dialog_File, L"<file>", true, L""},
-                    ValidatorCase{"FileMissing", KYV::Validate_Dialog_File, L"<missing>", false,
-                                  L"The file \"%s\" does not exist."},
-                    ValidatorCase{"FileIsAFolder", KYV::Validate_Dialog_File, L"<folder>", false,
-                                  L"The file \"%s\" does not exist."},
-                    ValidatorCase{"FolderEmpty", KYV::Validate_Dialog_Folder, L"", true, L""},
-                    ValidatorCase{"FolderPresent", KYV::Validate_Dialog_Folder, L"<folder>", true, L""},
-                    ValidatorCase{"FolderMissing", KYV::Validate_Dialog_Folder, L"<missing>", false,
-                                  L"The folder \"%s\" does not exist."},
-                    ValidatorCase{"TimeGood", KYV::Validate_Dialog_Time, L"01:02:03.456", true, L""},
-                    ValidatorCase{"TimeBad", KYV::Validate_Dialog_Time, L"1:2:3:4:5", false,
-                                  L"Invalid time value (use hh:mm:ss.mss format)."}),
+    testing::Values(
+        ValidatorCase{"IntegerWhole", KYV::Validate_Dialog_Integer, L"12", true, L""},
+        ValidatorCase{"IntegerNegative", KYV::Validate_Dialog_Integer, L"-3", true, L""},
+        ValidatorCase{"IntegerFraction", KYV::Validate_Dialog_Integer, L"1.5", false,
+                      L"Please enter a whole number."},
+        ValidatorCase{"IntegerText", KYV::Validate_Dialog_Integer, L"abc", false, L"Please enter a number."},
+        ValidatorCase{"IntegerEmpty", KYV::Validate_Dialog_Integer, L"", false, L"Please enter a number."},
+        ValidatorCase{"FileEmpty", KYV::Validate_Dialog_File, L"", true, L""},
+        ValidatorCase{"FilePresent", KYV::Validate_Dialog_File, L"<file>", true, L""},
+        ValidatorCase{"FileMissing", KYV::Validate_Dialog_File, L"<missing>", false,
+                      L"The file \"%s\" does not exist."},
+        ValidatorCase{"FileIsAFolder", KYV::Validate_Dialog_File, L"<folder>", false,
+                      L"The file \"%s\" does not exist."},
+        ValidatorCase{"FolderEmpty", KYV::Validate_Dialog_Folder, L"", true, L""},
+        ValidatorCase{"FolderPresent", KYV::Validate_Dialog_Folder, L"<folder>", true, L""},
+        ValidatorCase{"FolderMissing", KYV::Validate_Dialog_Folder, L"<missing>", false,
+                      L"The folder \"%s\" does not exist."},
+        ValidatorCase{"TimeGood", KYV::Validate_Dialog_Time, L"01:02:03.456", true, L""},
+        ValidatorCase{"TimeBad", KYV::Validate_Dialog_Time, L"1:2:3:4:5", false,
+                      L"Invalid time value (use hh:mm:ss.mss format)."}),
     [](const testing::TestParamInfo<ValidatorCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

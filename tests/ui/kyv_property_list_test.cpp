@@ -67,7 +67,9 @@ struct ListFixture {
         list().Subscribe(&listener);
     }
     KYV::PropertyListWindow& list() { return *scroller.GetPropertyList(); }
-    KYV::PropertyListWindow& group(size_t i) { return *dynamic_cast<KYV::PropertyListWindow*>(list().Items()[i]); }
+    KYV::PropertyListWindow& group(size_t i) {
+        return *dynamic_cast<KYV::PropertyListWindow*>(list().Items()[i]);
+    }
     KYV::TextPropertyWindow& row(size_t g, size_t r) {
         return *dynamic_cast<KYV::TextPropertyWindow*>(group(g).Items()[r]);
     }
@@ -298,7 +300,8 @@ TEST(PropertyList, APropertyWithoutARowIsSkippedWithAWarning) {
     TraceRecorder trace;
     f.list().Add(own);
     EXPECT_FALSE(f.list().HasChildren());
-    EXPECT_EQ(trace.Lines(), std::vector<std::wstring>{L"Warning: could not associate a property window with a property\n"});
+    EXPECT_EQ(trace.Lines(),
+              std::vector<std::wstring>{L"Warning: could not associate a property window with a property\n"});
 }
 
 // Makes the toolkit's rows but tells who asked.
@@ -322,7 +325,9 @@ TEST(PropertyList, TheFactoryPicksTheRowByClassAndReachesNestedGroups) {
     KYV::FontProperty font;
     KYV::ImageProperty image;
     OwnProperty own;
-    auto made = [&factory](const KYV::DataProperty& p) { return std::unique_ptr<KYV::PropertyWindow>(factory.Make(p)); };
+    auto made = [&factory](const KYV::DataProperty& p) {
+        return std::unique_ptr<KYV::PropertyWindow>(factory.Make(p));
+    };
     EXPECT_TRUE(dynamic_cast<KYV::PropertyListWindow*>(made(group).get()));
     EXPECT_TRUE(dynamic_cast<KYV::BooleanPropertyWindow*>(made(flag).get()));
     EXPECT_TRUE(dynamic_cast<KYV::TextPropertyWindow*>(made(text).get()));
@@ -395,7 +400,8 @@ TEST(PropertyList, NextAndPreviousChildWalkTheRows) {
 
 TEST(PropertyList, ScreenshotWithAnOpenAndAClosedGroup) {
     const KYV::PropertyListStyle style{0xF8F6F5, 0xE4E0DE, 0xEB6325};
-    Groups groups({{L"Frame rate", L"Buffer size", L"Library folder"}, {L"Hidden one", L"Hidden two"}, {L"Title"}});
+    Groups groups(
+        {{L"Frame rate", L"Buffer size", L"Library folder"}, {L"Hidden one", L"Hidden two"}, {L"Title"}});
     KYV::BooleanProperty loop;
     loop.SetName(L"Loop playback");
     loop = true;
@@ -429,11 +435,13 @@ TEST(PropertyListContents, TracesTheElementTreeAndAddsNothing) {
     write_file(one, "<?xml version=\"1.0\"?><root version=\"1\"/>");
     TraceRecorder trace;
     f.list().SetContents(one);
-    EXPECT_EQ(trace.Lines(), (std::vector<std::wstring>{L"XML node: root\n", L"\t\tAttribute 'version': 1\n"}));
+    EXPECT_EQ(trace.Lines(),
+              (std::vector<std::wstring>{L"XML node: root\n", L"\t\tAttribute 'version': 1\n"}));
     EXPECT_FALSE(f.list().HasChildren());
 
     const std::wstring nested = folder.file(L"nested.xml");
-    write_file(nested, "<root a=\"x\"><!-- note --><child name=\"n\" kind=\"k\">text<leaf/></child><second/></root>");
+    write_file(nested,
+               "<root a=\"x\"><!-- note --><child name=\"n\" kind=\"k\">text<leaf/></child><second/></root>");
     trace.Clear();
     f.list().SetContents(nested);
     EXPECT_EQ(trace.Lines(), (std::vector<std::wstring>{

@@ -210,7 +210,8 @@ TEST(TextRow, FocusingTheEditSelectsItsText) {
     Fixture<KYV::TextPropertyWindow> f(property);
     f.row.SetFocus(f.row.ValueControl());
     DWORD start = 1, end = 0;
-    SendMessageW(f.row.ValueControl(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    SendMessageW(f.row.ValueControl(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
     EXPECT_EQ(start, 0u);
     EXPECT_EQ(end, 9u);
     EXPECT_EQ(f.listener.codes, std::vector<int>{1011});
@@ -389,7 +390,7 @@ TEST(TemplateRow, TakesOverTheControlsInTemplateOrder) {
     for (HWND child = GetWindow(row, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         ids.push_back(GetDlgCtrlID(child));
     EXPECT_EQ(ids, (std::vector<int>{IDC_UI_TEST_ROW_GROUP, IDC_UI_TEST_ROW_CHECK, IDC_UI_TEST_ROW_BUTTON,
-                                      IDC_UI_TEST_ROW_COMBO, IDC_UI_TEST_ROW_EDIT, IDC_UI_TEST_ROW_LABEL}));
+                                     IDC_UI_TEST_ROW_COMBO, IDC_UI_TEST_ROW_EDIT, IDC_UI_TEST_ROW_LABEL}));
     // The carrier dialog is gone.
     EXPECT_EQ(FindWindowW(nullptr, L"Row"), nullptr);
 

@@ -105,13 +105,14 @@ TEST_P(SpecialKeys, ReachTheRowsListenersAndNotTheControl) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Controls, SpecialKeys,
-    testing::Values(KeyCase{"edit", 9, false, 1001}, KeyCase{"edit", 9, true, 1002}, KeyCase{"edit", 13, false, 1003},
-                    KeyCase{"edit", 27, false, 1004}, KeyCase{"check", 9, false, 1001},
-                    KeyCase{"button", 13, false, 1003}, KeyCase{"fixed combo", 27, false, 1004},
-                    KeyCase{"fixed combo", 9, true, 1002}, KeyCase{"editable combo", 13, false, 1003},
-                    KeyCase{"editable combo", 9, false, 1001}));
+INSTANTIATE_TEST_SUITE_P(Controls, SpecialKeys,
+                         testing::Values(KeyCase{"edit", 9, false, 1001}, KeyCase{"edit", 9, true, 1002},
+                                         KeyCase{"edit", 13, false, 1003}, KeyCase{"edit", 27, false, 1004},
+                                         KeyCase{"check", 9, false, 1001}, KeyCase{"button", 13, false, 1003},
+                                         KeyCase{"fixed combo", 27, false, 1004},
+                                         KeyCase{"fixed combo", 9, true, 1002},
+                                         KeyCase{"editable combo", 13, false, 1003},
+                                         KeyCase{"editable combo", 9, false, 1001}));
 
 TEST(PropertyWindow, ControlsAreTaggedWithTheirRowAndLabelsAreNot) {
     RowFixture f;
@@ -250,12 +251,38 @@ TEST(PropertyWindow, UnitsMakeALabelOfTheirOwn) {
 
 TEST(PropertyWindow, AGroupBoxSubclassPaintsNothingAndStillValidates) {
     RowFixture f;
-    HWND group = KYV::WidgetHelper::CreateChildWindow(L"Button", L"Group", BS_GROUPBOX, 0, 0, 200, 40, f.row, 9);
+    HWND group =
+        KYV::WidgetHelper::CreateChildWindow(L"Button", L"Group", BS_GROUPBOX, 0, 0, 200, 40, f.row, 9);
     KYV::PropertyWindow::SubclassGroupBox(group);
     InvalidateRect(group, nullptr, TRUE);
     UpdateWindow(group);
     RECT pending{};
     EXPECT_FALSE(GetUpdateRect(group, &pending, FALSE));
+}
+
+// Tells which static text was clicked.
+class ClickedRow : public PlainRow {
+public:
+    void handle_stat_clicked_event(HWND control, bool shift) override {
+        clicked = control;
+        shiftHeld = shift;
+    }
+    HWND clicked = nullptr;
+    bool shiftHeld = false;
+};
+
+TEST(PropertyWindow, AStaticTextSubclassReportsItsClicksToTheRow) {
+    HostWindow host(300, 100);
+    KYV::TextProperty property;
+    ClickedRow row;
+    row.Create(&property, host, false, 0);
+    HWND label = row.AddStaticText(6, L"Click me", 0, 0, 80, 0, nullptr);
+    KYV::PropertyWindow::SubclassStaticText(label);
+    KeyStateOverride keys;
+    keys.Hold(VK_SHIFT);
+    EXPECT_EQ(SendMessageW(label, WM_LBUTTONUP, 0, MAKELPARAM(2, 2)), 0);
+    EXPECT_EQ(row.clicked, label);
+    EXPECT_TRUE(row.shiftHeld);
 }
 
 }  // namespace

@@ -101,10 +101,10 @@ TEST(StaticPropertiesDialog, SizesItsTextsAndPlacesOk) {
 TEST(StaticPropertiesDialog, WithoutTheExtraControlAndTwoAtOnce) {
     HostWindow host(300, 200);
     const KYV::string names = L"A:", values = L"1";
-    auto first = std::make_unique<KYV::StaticPropertiesDialog>(IDD_UI_TEST_PROPERTIES, L"First", IDC_UI_TEST_NAMES,
-                                                               IDC_UI_TEST_VALUES, 0, names, values);
-    KYV::StaticPropertiesDialog second(IDD_UI_TEST_PROPERTIES, L"Second", IDC_UI_TEST_NAMES, IDC_UI_TEST_VALUES, 999,
-                                       names, values);
+    auto first = std::make_unique<KYV::StaticPropertiesDialog>(
+        IDD_UI_TEST_PROPERTIES, L"First", IDC_UI_TEST_NAMES, IDC_UI_TEST_VALUES, 0, names, values);
+    KYV::StaticPropertiesDialog second(IDD_UI_TEST_PROPERTIES, L"Second", IDC_UI_TEST_NAMES,
+                                       IDC_UI_TEST_VALUES, 999, names, values);
     first->Run(host);
     second.Run(host);
     HWND a = first->GetHwnd(), b = second.GetHwnd();

@@ -24,7 +24,8 @@ public:
     };
 
     explicit FakeGridData(int rows = 0, int columns = 3) : m_columns(columns) {
-        for (int i = 0; i < rows; ++i) Add(i % 2 == 0, L"row " + std::to_wstring(i), L"detail " + std::to_wstring(i));
+        for (int i = 0; i < rows; ++i)
+            Add(i % 2 == 0, L"row " + std::to_wstring(i), L"detail " + std::to_wstring(i));
     }
     void Add(bool checked, const KYV::string& name, const KYV::string& detail) {
         rows.push_back(Row{checked, name, detail, false});
@@ -57,7 +58,9 @@ public:
         if (column == 0) at(row).checked = KYV::VoidPtrToBoolean(value);
         ++cellsSet;
     }
-    bool IsCellSelected(int column, int row) const override { return column == selectedTextColumn && at(row).selected; }
+    bool IsCellSelected(int column, int row) const override {
+        return column == selectedTextColumn && at(row).selected;
+    }
     bool IsRowSelected(int row) const override { return at(row).selected; }
     bool IsColumnSelected(int) const override { return false; }
     int GetNumberOfColumns() const override { return m_columns; }
@@ -70,7 +73,8 @@ public:
         for (Row& row : rows) row.selected = false;
     }
     int GetNumberOfSelectedRows(bool state) const override {
-        return int(std::count_if(rows.begin(), rows.end(), [state](const Row& r) { return r.selected == state; }));
+        return int(
+            std::count_if(rows.begin(), rows.end(), [state](const Row& r) { return r.selected == state; }));
     }
     int GetFirstSelectedRow(bool state) const override {
         for (size_t i = 0; i < rows.size(); ++i)
@@ -87,8 +91,9 @@ public:
         if (row >= 0 && row < int(rows.size())) rows.erase(rows.begin() + row);
     }
     void RemoveSelectedRows(bool state) override {
-        rows.erase(std::remove_if(rows.begin(), rows.end(), [state](const Row& r) { return r.selected == state; }),
-                   rows.end());
+        rows.erase(
+            std::remove_if(rows.begin(), rows.end(), [state](const Row& r) { return r.selected == state; }),
+            rows.end());
     }
     // The rows of that state, in their order, go delta places further, clamped to the ends.
     void MoveSelectedRows(int delta, bool state) override {
