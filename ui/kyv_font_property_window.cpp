@@ -8,38 +8,15 @@
 
 namespace KYV {
 
-namespace {
-
-void fill_combo(HWND comboBox, const ChoiceList* choices) {
-    if (!choices) return;
-    for (int i = 0; i < choices->GetCount(); ++i) {
-        string name;
-        WidgetHelper::AddComboBoxChoice(comboBox, choices->GetItemName(i, name), choices->GetItemData(i));
-    }
-}
-
-string selected_text(HWND comboBox) {
-    const LRESULT selected = SendMessageW(comboBox, CB_GETCURSEL, 0, 0);
-    if (selected < 0) return string();
-    const LRESULT length = SendMessageW(comboBox, CB_GETLBTEXTLEN, WPARAM(selected), 0);
-    if (length < 0) return string();
-    string text(size_t(length) + 1, L'\0');
-    SendMessageW(comboBox, CB_GETLBTEXT, WPARAM(selected), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(size_t(length));
-    return text;
-}
-
-}  // namespace
-
 void FontPropertyWindow::handle_creation_event() {
     PropertyWindow::handle_creation_event();
     const auto* font = dynamic_cast<const FontProperty*>(m_property);
     m_label = AddStaticText(m_labelId, m_property ? m_property->GetName() : string(), 0, 0, 100, 0, nullptr);
     m_face = AddComboBox(m_faceId, 0, 0, kFontChoiceWidth, true, nullptr);
-    if (font) fill_combo(m_face, font->GetFontChoiceList());
+    if (font) FillChoiceComboBox(m_face, font->GetFontChoiceList());
     if (font && font->GetSizeChoiceList()) {
         m_size = AddComboBox(m_sizeId, 0, 0, kFontSizeWidth, font->AreSizeChoicesFixed(), nullptr);
-        fill_combo(m_size, font->GetSizeChoiceList());
+        FillChoiceComboBox(m_size, font->GetSizeChoiceList());
     } else {
         m_size = AddEditBox(m_sizeId, string(), 0, 0, kFontSizeWidth, 0, nullptr);
     }
@@ -91,12 +68,12 @@ void FontPropertyWindow::UpdateData() {
     auto* property = dynamic_cast<FontProperty*>(m_property);
     if (!property) return;
     Font font = property->GetValue();
-    font.faceName = selected_text(m_face);
+    font.faceName = SelectedComboBoxText(m_face);
     string size;
     if (!property->GetSizeChoiceList())
         size = WidgetHelper::GetEditText(m_size, 127);
     else if (property->AreSizeChoicesFixed())
-        size = selected_text(m_size);
+        size = SelectedComboBoxText(m_size);
     else
         size = WidgetHelper::GetEditText(m_size, 128);
     // A bad size throws here, before anything of the property changed.

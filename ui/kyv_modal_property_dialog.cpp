@@ -130,19 +130,7 @@ void ModalPropertyDialog::OnNotify(Broadcaster& broadcaster, int code, void*) {
         case kPropertyShiftTab: {
             std::vector<PropertyWindowAndFocusable> focusables;
             m_list.GetFocusables(focusables);
-            const int n = static_cast<int>(focusables.size());
-            if (n == 0) return;
-            HWND current = ::GetFocus();
-            HWND parent = current ? GetParent(current) : nullptr;
-            if (parent && IsWindowClass(parent, L"ComboBox")) current = parent;
-            int index = n;
-            for (int i = 0; i < n; ++i) {
-                if (focusables[size_t(i)].focusable == current) index = i;
-            }
-            index += code == kPropertyTab ? 1 : -1;
-            index = ((index % n) + n) % n;
-            const PropertyWindowAndFocusable& next = focusables[size_t(index)];
-            const_cast<PropertyWindow*>(next.window)->SetFocus(next.focusable);
+            MoveFocusAmong(focusables, code == kPropertyTab);
             break;
         }
         case kPropertyEnter:

@@ -156,19 +156,7 @@ void PropertyListWindowScroller::OnNotify(Broadcaster& broadcaster, int code, vo
         case kPropertyShiftTab: {
             m_focusList.clear();
             m_list.GetFocusables(m_focusList);
-            const int n = static_cast<int>(m_focusList.size());
-            if (n == 0) return;
-            HWND current = ::GetFocus();
-            HWND parent = current ? GetParent(current) : nullptr;
-            if (parent && IsWindowClass(parent, L"ComboBox")) current = parent;
-            int index = n;
-            for (int i = 0; i < n; ++i) {
-                if (m_focusList[size_t(i)].focusable == current) index = i;
-            }
-            index += code == kPropertyTab ? 1 : -1;
-            index = ((index % n) + n) % n;
-            const PropertyWindowAndFocusable& next = m_focusList[size_t(index)];
-            const_cast<PropertyWindow*>(next.window)->SetFocus(next.focusable);
+            MoveFocusAmong(m_focusList, code == kPropertyTab);
             break;
         }
         case kPropertyControlFocused: {

@@ -156,6 +156,13 @@ private:
     unsigned int m_pictureId = 101;
 };
 
+class ChoiceList;
+
+// Adds every item of the list (its name and data) to the drop-down; nothing for no list.
+void FillChoiceComboBox(HWND comboBox, const ChoiceList* choices);
+// The text of a drop-down's selected item; empty when nothing is selected.
+string SelectedComboBoxText(HWND comboBox);
+
 // The width of a label's text (at most its first 126 characters) in the label's own device
 // context as it comes, without selecting the label's font.
 int MeasureLabelWidth(HWND label);

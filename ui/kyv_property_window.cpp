@@ -42,6 +42,23 @@ PropertyWindow::~PropertyWindow() {
     if (m_styleBrush) DeleteObject(m_styleBrush);
 }
 
+void MoveFocusAmong(const std::vector<PropertyWindowAndFocusable>& focusables, bool forward) {
+    const int n = static_cast<int>(focusables.size());
+    if (n == 0) return;
+    HWND current = ::GetFocus();
+    HWND parent = current ? GetParent(current) : nullptr;
+    if (parent && IsWindowClass(parent, L"ComboBox")) current = parent;
+    // A focus outside the list counts as one past its end.
+    int index = n;
+    for (int i = 0; i < n; ++i) {
+        if (focusables[size_t(i)].focusable == current) index = i;
+    }
+    index += forward ? 1 : -1;
+    index = ((index % n) + n) % n;
+    const PropertyWindowAndFocusable& next = focusables[size_t(index)];
+    const_cast<PropertyWindow*>(next.window)->SetFocus(next.focusable);
+}
+
 bool PropertyWindow::IsLiveRow(const void* row) { return row && live_rows().count(row) != 0; }
 
 PropertyWindow* PropertyWindow::FromHandle(HWND window) {

@@ -72,6 +72,11 @@ struct PropertyWindowAndFocusable {
     HWND focusable;
 };
 
+// Moves the keyboard focus one step forward or back through the focusables, wrapping at both
+// ends; the focused control is found by its handle, the edit field of a combo box counting as the
+// combo box. The row of the new control gets SetFocus with it. Nothing without focusables.
+void MoveFocusAmong(const std::vector<PropertyWindowAndFocusable>& focusables, bool forward);
+
 class PropertyWindow : public Window, public Broadcaster, public Listener {
 public:
     // 0: darker background with divider lines; 1: the grouped look of the property list.

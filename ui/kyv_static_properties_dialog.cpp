@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/kyv_error.h"
+#include "ui/kyv_modeless_dialog.h"
 #include "ui/kyv_window.h"
 #include "ui/kyv_window_error.h"
 #include "ui/kyv_window_utils.h"
@@ -55,18 +56,7 @@ StaticPropertiesDialog::~StaticPropertiesDialog() {
 
 void StaticPropertiesDialog::Run(HWND parent) {
     if (m_hDlg && IsWindow(m_hDlg)) DestroyWindow(m_hDlg);
-    const bool earlierError = HasWindowError();
-    HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_templateId), parent,
-                                     StaticPropertiesDlgProc, reinterpret_cast<LPARAM>(this));
-    if (!earlierError && HasWindowError()) {
-        if (dialog) DestroyWindow(dialog);
-        RethrowWindowError();
-    }
-    if (!dialog) {
-        string message;
-        message.format(L"dialog %u", m_templateId);
-        KYV_THROW(cant_create_window, message);
-    }
+    CreateModelessDialog(m_templateId, parent, StaticPropertiesDlgProc, reinterpret_cast<LPARAM>(this));
 }
 
 void StaticPropertiesDialog::initialize(HWND dialog) {

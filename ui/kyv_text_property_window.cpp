@@ -10,6 +10,24 @@
 
 namespace KYV {
 
+void FillChoiceComboBox(HWND comboBox, const ChoiceList* choices) {
+    if (!choices) return;
+    for (int i = 0; i < choices->GetCount(); ++i) {
+        string name;
+        WidgetHelper::AddComboBoxChoice(comboBox, choices->GetItemName(i, name), choices->GetItemData(i));
+    }
+}
+
+string SelectedComboBoxText(HWND comboBox) {
+    const LRESULT selected = SendMessageW(comboBox, CB_GETCURSEL, 0, 0);
+    if (selected < 0) return string();
+    const LRESULT length = SendMessageW(comboBox, CB_GETLBTEXTLEN, WPARAM(selected), 0);
+    if (length < 0) return string();
+    std::vector<wchar_t> buffer(size_t(length) + 1, L'\0');
+    SendMessageW(comboBox, CB_GETLBTEXT, WPARAM(selected), reinterpret_cast<LPARAM>(buffer.data()));
+    return string(buffer.data());
+}
+
 int MeasureLabelWidth(HWND label) {
     if (!label) return 0;
     wchar_t text[128] = {};
@@ -24,17 +42,6 @@ namespace {
 
 int value_chars(const DataProperty& property) {
     return property.GetMaxChars() != 0 ? property.GetMaxChars() : property.GetDefaultChars();
-}
-
-// The text of the drop-down's selected item; empty when nothing is selected.
-string selected_item_text(HWND comboBox) {
-    const LRESULT selected = SendMessageW(comboBox, CB_GETCURSEL, 0, 0);
-    if (selected < 0) return string();
-    const LRESULT length = SendMessageW(comboBox, CB_GETLBTEXTLEN, WPARAM(selected), 0);
-    if (length < 0) return string();
-    std::vector<wchar_t> buffer(size_t(length) + 1, L'\0');
-    SendMessageW(comboBox, CB_GETLBTEXT, WPARAM(selected), reinterpret_cast<LPARAM>(buffer.data()));
-    return string(buffer.data());
 }
 
 }  // namespace
@@ -58,10 +65,7 @@ void TextPropertyWindow::handle_creation_event() {
         return;
     }
     m_control = AddComboBox(m_controlId, 110, 0, controlWidth, m_property->AreChoicesFixed(), nullptr);
-    for (int i = 0; i < choices->GetCount(); ++i) {
-        string name;
-        WidgetHelper::AddComboBoxChoice(m_control, choices->GetItemName(i, name), choices->GetItemData(i));
-    }
+    FillChoiceComboBox(m_control, choices);
     SendMessageW(m_control, CB_SETCURSEL, WPARAM(m_property->GetDefaultChoice()), 0);
 }
 
@@ -107,7 +111,7 @@ void TextPropertyWindow::UpdateData() {
             selected < 0 ? -1 : int(SendMessageW(m_control, CB_GETITEMDATA, WPARAM(selected), 0));
         static_cast<IntegerProperty*>(m_property)->SetValue(data);
     } else if (m_property->AreChoicesFixed()) {
-        m_property->SetValueFromText(selected_item_text(m_control));
+        m_property->SetValueFromText(SelectedComboBoxText(m_control));
     } else {
         m_property->SetValueFromText(WidgetHelper::GetEditText(m_control, 128));
     }

@@ -6,6 +6,7 @@
 #include "common/kyv_filelib.h"
 #include "common/kyv_time.h"
 #include "ui/kyv_message_box.h"
+#include "ui/kyv_modeless_dialog.h"
 #include "ui/kyv_widget_helper.h"
 #include "ui/kyv_window.h"
 #include "ui/kyv_window_error.h"
@@ -35,19 +36,7 @@ bool UserParametersDialog::Run(HWND parent, unsigned int templateId, const std::
     m_items = items;
     m_done = done;
     m_doneData = doneData;
-    const bool earlierError = HasWindowError();
-    HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), parent,
-                                     UserParamsDlgProc, reinterpret_cast<LPARAM>(this));
-    if (!earlierError && HasWindowError()) {
-        // The dialog's start failed: no half-made dialog stays behind.
-        if (dialog) DestroyWindow(dialog);
-        RethrowWindowError();
-    }
-    if (!dialog) {
-        string message;
-        message.format(L"dialog %u", templateId);
-        KYV_THROW(cant_create_window, message);
-    }
+    CreateModelessDialog(templateId, parent, UserParamsDlgProc, reinterpret_cast<LPARAM>(this));
     return m_result;
 }
 
