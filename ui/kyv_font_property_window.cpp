@@ -31,14 +31,12 @@ void FontPropertyWindow::Create(DataProperty* property, HWND parent, bool double
     SetWindowPos(m_hWnd, nullptr, 0, 0, KYV::width(outer), kFontPropWindowHeight, SWP_NOZORDER | SWP_NOMOVE);
     if (const auto* property = dynamic_cast<const FontProperty*>(m_property)) {
         const Font font = property->GetValue();
-        SendMessageW(m_face, CB_SELECTSTRING, 0, reinterpret_cast<LPARAM>(font.faceName.c_str()));
+        SelectComboBoxText(m_face, font.faceName);
         string size;
         size.format(L"%d", font.size);
         if (!property->GetSizeChoiceList()) {
             SetWindowTextW(m_size, size.c_str());
-        } else if (SendMessageW(m_size, CB_SELECTSTRING, 0, reinterpret_cast<LPARAM>(size.c_str())) ==
-                       CB_ERR &&
-                   !property->AreSizeChoicesFixed()) {
+        } else if (SelectComboBoxText(m_size, size) == CB_ERR && !property->AreSizeChoicesFixed()) {
             // A free size that is not in the list still shows, so applying keeps it.
             SetWindowTextW(m_size, size.c_str());
         }

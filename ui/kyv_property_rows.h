@@ -160,6 +160,9 @@ class ChoiceList;
 
 // Adds every item of the list (its name and data) to the drop-down; nothing for no list.
 void FillChoiceComboBox(HWND comboBox, const ChoiceList* choices);
+// Selects the item whose text is text; when none is, the first item that begins with it, searched
+// from item 1 on and around to item 0. Returns the selected index, CB_ERR when nothing matched.
+LRESULT SelectComboBoxText(HWND comboBox, const string& text);
 // The text of a drop-down's selected item; empty when nothing is selected.
 string SelectedComboBoxText(HWND comboBox);
 

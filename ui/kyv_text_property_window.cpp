@@ -18,6 +18,14 @@ void FillChoiceComboBox(HWND comboBox, const ChoiceList* choices) {
     }
 }
 
+LRESULT SelectComboBoxText(HWND comboBox, const string& text) {
+    // The prefix search alone would pick "10" for the value 1 when "10" comes after "1".
+    const LRESULT exact =
+        SendMessageW(comboBox, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text.c_str()));
+    if (exact != CB_ERR) return SendMessageW(comboBox, CB_SETCURSEL, WPARAM(exact), 0);
+    return SendMessageW(comboBox, CB_SELECTSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
 string SelectedComboBoxText(HWND comboBox) {
     const LRESULT selected = SendMessageW(comboBox, CB_GETCURSEL, 0, 0);
     if (selected < 0) return string();
@@ -92,7 +100,7 @@ void TextPropertyWindow::OnNotify(Broadcaster& broadcaster, int code, void*) {
         WidgetHelper::SelectComboBoxChoice(m_control, static_cast<IntegerProperty*>(m_property)->GetValue(),
                                            m_property->GetDefaultChoice());
     } else if (m_property->AreChoicesFixed()) {
-        SendMessageW(m_control, CB_SELECTSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        SelectComboBoxText(m_control, text);
     } else {
         SendMessageW(m_control, CB_SETCURSEL, WPARAM(-1), 0);
         SetWindowTextW(m_control, text.c_str());

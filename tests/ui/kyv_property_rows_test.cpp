@@ -194,6 +194,20 @@ TEST(TextRow, FixedAndEditableChoicesGoThroughTheirTexts) {
     f.row.UpdateData();
     EXPECT_EQ(fixed.GetValue(), 75);
 
+    // A value that is an item exactly is that item, not a later one that merely begins with it.
+    KYV::ChoiceList prefixes;
+    prefixes.AddItem(integer_item(1));
+    prefixes.AddItem(integer_item(10));
+    prefixes.AddItem(integer_item(100));
+    KYV::IntegerProperty exact;
+    exact.SetChoiceList(&prefixes);
+    exact.SetChoicesFixed(true);
+    exact = 1;
+    Fixture<KYV::IntegerPropertyWindow> e(exact);
+    EXPECT_EQ(SendMessageW(e.row.ValueControl(), CB_GETCURSEL, 0, 0), 0);
+    exact = 10;
+    EXPECT_EQ(SendMessageW(e.row.ValueControl(), CB_GETCURSEL, 0, 0), 1);
+
     KYV::TextProperty editable;
     editable.SetChoiceList(&sizes);
     editable = KYV::string(L"33");
