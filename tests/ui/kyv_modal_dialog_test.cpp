@@ -251,7 +251,9 @@ HintScript* g_hintScript = nullptr;
 
 void CALLBACK run_hint_script(HWND, UINT, UINT_PTR id, DWORD) {
     HintScript& s = *g_hintScript;
-    if (!s.dialog) return;
+    // The modal loop shows the dialog at its first idle turn; a tick may come before that, and a
+    // hidden field has no pixels to look at yet.
+    if (!s.dialog || !IsWindowVisible(s.dialog)) return;
     KillTimer(nullptr, id);
     HWND startField = GetDlgItem(s.dialog, IDC_UI_TEST_MODAL_START);
     HWND endField = GetDlgItem(s.dialog, IDC_UI_TEST_MODAL_END);

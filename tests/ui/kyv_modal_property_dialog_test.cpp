@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kyv_key_state_override.h"
+#include "kyv_notification_recorder.h"
 #include "kyv_test_host.h"
 #include "kyv_trace_recorder.h"
 #include "ui/kyv_data_property.h"
@@ -65,8 +66,6 @@ struct Script {
     }
 };
 
-void type_into_focus(wchar_t c) { PostMessageW(GetFocus(), WM_CHAR, c, 0); }
-
 struct DialogFixture {
     DialogFixture() : owner(500, 400) {
         text.SetName(L"File to open:");
@@ -79,6 +78,10 @@ struct DialogFixture {
         dialog.AddItem(text);
         dialog.AddItem(colour);
         dialog.AddItem(number);
+        focusNotes.reaction = [this](KYV::Broadcaster&, int code) {
+            if (code == KYV::kPropertyControlFocused) focused.push_back(GetFocus());
+        };
+        dialog.GetPropertyList().Subscribe(&focusNotes);
     }
     KYV::TextPropertyWindow& row(size_t i) {
         return *dynamic_cast<KYV::TextPropertyWindow*>(dialog.GetPropertyList().Items()[i]);
@@ -87,32 +90,53 @@ struct DialogFixture {
     KYV::TextProperty text;
     KYV::RgbColorProperty colour;
     KYV::IntegerProperty number;
+    // The controls the dialog focused, in order, each noted the moment it did so (1011).
+    std::vector<HWND> focused;
+    kyvtest::NotificationRecorder focusNotes;
     KYV::ModalPropertyDialog dialog;
     Script script;
 };
+
+// The other test programs share the desktop and may take the foreground, and with it this thread's
+// focus, between two turns of the loop. A person's key goes to the control the dialog focused
+// last: the script gives it the focus back if it was taken, and sends the key before the loop can
+// see another focus change.
+void type_into_focused(DialogFixture& f, wchar_t c) {
+    HWND control = f.focused.back();
+    if (GetFocus() != control) SetFocus(control);
+    SendMessageW(control, WM_CHAR, c, 0);
+}
+
+// A key that needs no focus: posted to the control, it goes through the dialog's loop.
+void post_key(HWND control, wchar_t c) { PostMessageW(control, WM_CHAR, c, 0); }
 
 TEST(ModalPropertyDialog, EnterConfirmsWhileOtherWindowsRepaintButStayInert) {
     DialogFixture f;
     CountingWindow other;
     const int paintsBefore = other.paints;
-    HWND focusAtStart = nullptr;
-    SetTimer(other, 1, 1, nullptr);
+    // Slow enough that its ticks leave the loop idle turns between them, even on a loaded machine.
+    SetTimer(other, 1, 20, nullptr);
     f.script.steps = {
         [&] {
-            focusAtStart = GetFocus();
             InvalidateRect(other, nullptr, TRUE);
             PostMessageW(other, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
             PostMessageW(other, WM_KEYDOWN, 'A', 0);
         },
         [&] {
+            // Idle turns come until the other window has painted and its timer has ticked.
+            if (other.paints == paintsBefore || other.ticks == 0) {
+                --f.script.next;
+                return;
+            }
             SetWindowTextW(f.row(0).ValueControl(), L"newfile");
-            type_into_focus(13);
+            post_key(f.row(0).ValueControl(), 13);
         },
     };
     TraceRecorder trace;
     EXPECT_TRUE(f.dialog.DoModal(&Script::idle, &f.script));
     KillTimer(other, 1);
-    EXPECT_EQ(focusAtStart, f.row(0).ValueControl());
+    ASSERT_FALSE(f.focused.empty());
+    EXPECT_EQ(f.focused.front(), f.row(0).ValueControl());
     EXPECT_EQ(KYV::string(f.text), L"newfile");
     EXPECT_EQ(f.colour.GetValue(), static_cast<unsigned long>(RGB(1, 2, 3)));
     EXPECT_GT(other.paints, paintsBefore);
@@ -150,7 +174,7 @@ TEST(ModalPropertyDialog, IsLaidOutAroundItsRowsAndKeepsItsMinimumSize) {
         SetWindowPos(f.dialog, nullptr, 0, 0, KYV::width(outer) + 100, KYV::height(outer) + 100,
                      SWP_NOMOVE | SWP_NOZORDER);
         GetWindowRect(f.dialog, &grown);
-        type_into_focus(27);
+        post_key(f.row(0).ValueControl(), 27);
     }};
     EXPECT_FALSE(f.dialog.DoModal(&Script::idle, &f.script));
     EXPECT_EQ(list.left, 10);
@@ -180,31 +204,25 @@ TEST(ModalPropertyDialog, IsLaidOutAroundItsRowsAndKeepsItsMinimumSize) {
 TEST(ModalPropertyDialog, TabAndShiftTabWrapThroughTheControls) {
     DialogFixture f;
     KeyStateOverride keys;
-    std::vector<HWND> seen;
-    auto note_and = [&](std::function<void()> then) {
-        return [&seen, then] {
-            seen.push_back(GetFocus());
-            then();
-        };
-    };
     f.script.steps = {
-        note_and([&] {
+        [&] {
             keys.Hold(VK_SHIFT);
-            type_into_focus(9);
-        }),
-        note_and([&] {
+            type_into_focused(f, 9);
+        },
+        [&] {
             keys.ReleaseAll();
-            type_into_focus(9);
-        }),
-        note_and([&] { type_into_focus(9); }),
-        note_and([&] { type_into_focus(9); }),
-        note_and([&] { type_into_focus(27); }),
+            type_into_focused(f, 9);
+        },
+        [&] { type_into_focused(f, 9); },
+        [&] { type_into_focused(f, 9); },
+        [&] { type_into_focused(f, 27); },
     };
     EXPECT_FALSE(f.dialog.DoModal(&Script::idle, &f.script));
     HWND first = f.row(0).ValueControl();
     HWND swatch = f.dialog.GetPropertyList().Items()[1]->GetFirstFocusableElement();
     HWND last = f.row(2).ValueControl();
-    EXPECT_EQ(seen, (std::vector<HWND>{first, last, first, swatch, last}));
+    // The start, then one control per Tab or Shift+Tab; Escape focuses nothing.
+    EXPECT_EQ(f.focused, (std::vector<HWND>{first, last, first, swatch, last}));
 }
 
 TEST(ModalPropertyDialog, TheOkButtonConfirmsAndABadValueIsThrownFromTheLoop) {
