@@ -46,6 +46,8 @@ bool ContainerParser::Parse() {
     } catch (...) {
         KYV::trace(L"Pre-parse ended at %llu\n", m_reader->GetCurrentPosition());
     }
+    // The file's last cue point is still the active one.
+    m_segment.Cues()->FlushActiveCue(this, false);
     m_parserState = 1;
     KYV::LiberalVariant seconds;
     seconds = watch.elapsed();

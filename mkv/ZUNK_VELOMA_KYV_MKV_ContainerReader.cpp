@@ -258,7 +258,13 @@ unsigned long long ContainerReader::GetEOFPosition() {
     return m_eofPosition;
 }
 
-void ContainerReader::SetDirectReads(bool on) { Stream()->SetDirectReads(on); }
+void ContainerReader::SetDirectReads(bool on) {
+    KYV::IByteStream* stream = Stream();
+    stream->SetDirectReads(on);
+    // A stream whose switch does nothing stays where the direct reads left it; reading goes on
+    // at the counter.
+    if (!on && stream->GetPosition() != m_position) stream->SetPosition(m_position);
+}
 
 void ContainerReader::SetCurrentPosition(unsigned long long position, bool force) {
     if (force || position != m_position) {
@@ -288,8 +294,6 @@ void ContainerReader::SeekEOF() {
     }
     SetBufferedByteStreamPosition(saved);
     SetDirectReads(false);
-    // A stream without direct reads stays at its end; the next read must find it at the counter.
-    if (stream->GetPosition() != saved) stream->SetPosition(saved);
 }
 
 bool ContainerReader::HasParsingStopped() {

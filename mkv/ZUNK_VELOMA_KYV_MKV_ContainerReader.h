@@ -88,6 +88,7 @@ public:
     unsigned long long GetCurrentPosition() override { return m_position; }
     unsigned long long GetCurrentElementPosition() override { return m_elementPosition; }
     unsigned long long GetEOFPosition() override;
+    // Off brings the stream back to the counter (a stream without direct reads moved on).
     void SetDirectReads(bool on) override;
     void SetCurrentPosition(unsigned long long position, bool force) override;
     void SetBufferedByteStreamPosition(unsigned long long position) override { m_position = position; }

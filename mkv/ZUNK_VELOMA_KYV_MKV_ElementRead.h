@@ -40,6 +40,7 @@ void HookDisplayWidth(ContainerParser* parser);     // display width from pixel 
 void HookDisplayHeight(ContainerParser* parser);    // display height from pixel height
 void HookOutputFrequency(ContainerParser* parser);  // output sampling frequency from sampling frequency
 void HookContentEncoding(ContainerParser* parser);  // the track's header stripping or refusal
+void HookReferenceBlock(ContainerParser* parser);   // the block group's frames are no key frames
 
 namespace detail {
 
@@ -101,6 +102,15 @@ unsigned long long ProbeRead(ContainerParser* parser) {
     }
     return result;
 }
+
+// A block element's probe checks its header too: the fields lie inside the block and name a
+// track of the file.
+template <>
+unsigned long long ProbeRead<MkvSimpleBlock>(ContainerParser* parser);
+template <>
+unsigned long long ProbeRead<MkvBlock>(ContainerParser* parser);
+template <>
+unsigned long long ProbeRead<MkvEncryptedBlock>(ContainerParser* parser);
 
 // The read of a leaf: an unsigned, signed, float, date, text or bytes element.
 template <typename Element>

@@ -1,8 +1,8 @@
 #pragma once
 // The run-time types that element classes hold by value: the seek head's location index, the
-// per-track frame buffer with its input blocks, the writer's queued output blocks, the flat cue
-// record and the segment's cluster list. Here they are declared with their data and what owning
-// that data takes (construction and release); their reading and writing operations belong to the
+// writer's queued output blocks, the flat cue record and the segment's cluster list (the per-track
+// frame buffer with its input blocks has headers of its own). Here they are declared with their
+// data and what owning that data takes; their reading and writing operations belong to the
 // parser, the block reader and the multiplexer.
 
 #include <map>
@@ -11,11 +11,14 @@
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_BlockDataVector.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ElementBase.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_InputBlock.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_InputFrameBuffer.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Types.h"
 #include "statistics/CoreStatistics.h"
 
 namespace MKV {
 
+class ContainerParser;
 class ElementWriteContext;
 class MKV_ContainerMultiplexer;
 class MkvCluster;
@@ -46,59 +49,6 @@ private:
     std::set<unsigned long long> m_known;
     // Every location before this index is visited.
     unsigned long long m_firstUnvisited = 0;
-};
-
-// One queued frame of a track, with or without its data; owns its data.
-class MkvInputBlock : public ElementBase {
-public:
-    enum _ReadMode { kReadModeNormal = 1, kReadModeFill = 3 };
-
-    MkvInputBlock() = default;
-    // A copy of every field but the data, which starts null (the further frames of a lace).
-    explicit MkvInputBlock(const MkvInputBlock* other);
-    virtual ~MkvInputBlock() { DeleteBlockData(); }
-    MkvInputBlock(const MkvInputBlock&) = delete;
-    MkvInputBlock& operator=(const MkvInputBlock&) = delete;
-
-    unsigned long long& ClusterKey() { return m_clusterKey; }
-    unsigned long long& TrackNumber() { return m_trackNumber; }
-    unsigned long long& FrameTimeCode() { return m_frameTimeCode; }
-    bool& KeyFrame() { return m_keyFrame; }
-    unsigned long long FrameDurationInMilliSeconds() const { return m_frameDuration; }
-    MkvBlockDataVector* BlockData() const { return m_blockData; }
-    // Frees the data and forgets it.
-    void DeleteBlockData();
-    // Forgets the data without freeing it (a receiver took it over).
-    void UncoupleBlockData() { m_blockData = nullptr; }
-
-private:
-    unsigned long long m_trackNumber = 0;
-    unsigned long long m_frameTimeCode = 0;  // cluster time code plus the relative time code
-    MkvBlockDataVector* m_blockData = nullptr;
-    bool m_keyFrame = false;
-    _FrameLacing m_lacing = kLacingNone;
-    unsigned long long m_frameCount = UNKNOWN_VALUE;
-    unsigned long long m_frameDuration = 0;  // milliseconds
-    unsigned long long m_clusterKey = 0;
-};
-
-// A track's blocks read ahead of the frame asked for, keyed by file position (plus the index of
-// a frame within a lace), at most 200; owns its blocks.
-class MkvInputFrameBuffer {
-public:
-    MkvInputFrameBuffer() = default;
-    virtual ~MkvInputFrameBuffer() { clear(); }
-    MkvInputFrameBuffer(const MkvInputFrameBuffer&) = delete;
-    MkvInputFrameBuffer& operator=(const MkvInputFrameBuffer&) = delete;
-
-    unsigned long long size() const { return m_blocks.size(); }
-    // Deletes every block with its data, first key first.
-    void clear();
-
-private:
-    bool m_pulled = false;  // set when the track is first pulled
-    unsigned long long m_capacity = 200;
-    std::map<unsigned long long, MkvInputBlock*> m_blocks;
 };
 
 // One frame queued by the multiplexer for the cluster being written.
@@ -137,6 +87,27 @@ public:
     virtual ~MkvClusters();
     MkvClusters(const MkvClusters&) = delete;
     MkvClusters& operator=(const MkvClusters&) = delete;
+
+    // Reading (mkv/ZUNK_VELOMA_KYV_MKV_Clusters_Reader.cpp). The cluster that starts at the
+    // parser's current element becomes the active one, made on first sight.
+    MkvCluster* AddCluster(ContainerParser* parser);
+    // Reads elements until a block element of any track has been read, a Block's group to its
+    // end; true when reading has ended (stopped or the end of the file). Sets the memory
+    // statistic. The cluster position is not used.
+    bool GetNextSample(ContainerParser* parser, unsigned long long& clusterPosition);
+    std::map<unsigned long long, MkvCluster*>::iterator ClusterFind(unsigned long long key) {
+        return m_clusters.find(key);
+    }
+    bool ClusterExists(unsigned long long key) const { return m_clusters.count(key) != 0; }
+    void ActivateCluster(unsigned long long key) { m_activeClusterKey = key; }
+    unsigned long long ActiveClusterKey() const { return m_activeClusterKey; }
+    // The cluster under the active key, or under key; null when there is none (nothing is added).
+    MkvCluster* ActiveCluster() { return Cluster(m_activeClusterKey); }
+    MkvCluster* Cluster(unsigned long long key);
+    // The active cluster for an element read inside it: a read error (matroska_invalid_data_exception)
+    // when there is none, as after a seek until the next Cluster element is read.
+    MkvCluster* ActiveClusterForRead();
+    std::map<unsigned long long, MkvCluster*>& ClusterContainer() { return m_clusters; }
 
     // Writing (mkv/ZUNK_VELOMA_KYV_MKV_MkvClustersWrite.cpp). Queues one frame (a copy of its
     // bytes) and writes a Cluster when more than MaxClusterSizeWrite bytes are queued or the frame

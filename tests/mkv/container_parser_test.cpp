@@ -291,14 +291,17 @@ TEST(Dispatch, AnUnknownElementReachingPastItsMasterIsRefused) {
     EXPECT_EQ(parser.Entry()->TrackType()->Value(), 1u);
 }
 
-TEST(Dispatch, ClustersAndCuesArePassedOverUntilTheirReadsCome) {
-    ParserOver parser(
-        File({Master(kInfoId, {Uint(0x2AD7B1, 3)}), Master(kClusterId, {Uint(0xE7, 0)}),
-              Master(kCuesId, {Master(0xBB, {Uint(0xB3, 0)})}), Master(kTagsId, {Master(0x7373, {})})}));
+TEST(Dispatch, AClusterEndsThePreParseWhenTheSeekHeadListsNoCues) {
+    Bytes file = File({Master(kInfoId, {Uint(0x2AD7B1, 3)}), Master(kClusterId, {Uint(0xE7, 0)}),
+                       Master(kCuesId, {Master(0xBB, {Uint(0xB3, 0)})}), Master(kTagsId, {Master(0x7373, {})})});
+    ParserOver parser(file);
     parser->Parse();
-    EXPECT_EQ(parser.Seg().TagsCount(), 1u);
-    EXPECT_EQ(parser.Seg().Tags()->TagCount(), 1u);
-    EXPECT_EQ(parser.Seg().Cues()->CuePointCount(), 0u);
+    // The pass stopped right after the cluster's header: neither the Cues nor the Tags were read.
+    EXPECT_EQ(parser.Seg().TagsCount(), 0u);
+    EXPECT_EQ(parser.Seg().Cues()->CueDataCount(), 0u);
+    EXPECT_EQ(parser.Seg().SeekHeader()->ClustersStartLocationsContainer()->FirstLocation(),
+              Find(file, Id(kClusterId)) - SegmentPayloadStart());
+    EXPECT_EQ(parser->ParserState(), 1u);
 }
 
 // Each level-1 master of the twin starts with a CRC-32 and holds an element our table does not know.

@@ -135,8 +135,14 @@ def check_elements(name, tree, info, problems):
         if skip_depth is not None and e["depth"] > skip_depth:
             continue
         skip_depth = None
-        # Clusters and cues are read by the block reader and the cue list; elements unknown to
-        # our table are passed over whole.
+        # The tree holds no clusters (their blocks go to the block reader) and no cue points (the
+        # cue list keeps them flat), but the Cues header that the pre-parse read; elements unknown
+        # to our table are passed over whole.
+        if e["name"] == "Cues" and e["pos"] in ours:
+            seen.add(e["pos"])
+            if ours[e["pos"]][2] != e["depth"] or ours[e["pos"]][3] != e["size"]:
+                problems.append("%s: Cues at %d: level %s size %s, mkvinfo %d %d" %
+                                (name, e["pos"], ours[e["pos"]][2], ours[e["pos"]][3], e["depth"], e["size"]))
         if e["name"] in ("Cluster", "Cues") or e["name"] in NOT_IN_OUR_TABLE:
             skip_depth = e["depth"]
             continue
@@ -275,18 +281,31 @@ def check_seek_heads(name, tree, info, problems):
                                    [e for e in inside if e["name"] == "Seek position"])]
         if ours["entries"] != entries:
             problems.append("%s: seek entries %r, mkvinfo %r" % (name, ours["entries"], entries))
-    # The last seek head indexes what its entries list and the level-1 elements met after it (the
-    # clusters are passed over until the block reader comes).
+    # The last seek head indexes what its entries list, the first cluster (unless an entry named
+    # one) and the level-1 elements the pre-parse met after it: those before the first cluster,
+    # and those from each listed Cues section it went on at up to the next cluster.
     last = tree["seek_heads"][-1]
     expected = {k: [] for k in ids.values()}
     for seek_id, position in last["entries"]:
         if seek_id in ids and position not in expected[ids[seek_id]]:
             if ids[seek_id] != "Cluster" or not expected["Cluster"]:
                 expected[ids[seek_id]].append(position)
-    for e in info:
-        if e["depth"] == 1 and e["pos"] > last["position"] and kinds.get(e["name"]) not in (None, "Cluster", "Cues"):
+    level1 = [e for e in info if e["depth"] == 1]
+    clusters = [e["pos"] for e in level1 if e["name"] == "Cluster"]
+    first_cluster = clusters[0] if clusters else None
+    visited = [p + start for head in tree["seek_heads"] for seek_id, p in head["entries"] if ids.get(seek_id) == "Cues"]
+
+    def met(pos):
+        if first_cluster is None or pos < first_cluster:
+            return True
+        return any(c <= pos and not any(c < k < pos for k in clusters) for c in visited)
+
+    for e in level1:
+        if e["pos"] > last["position"] and kinds.get(e["name"]) not in (None, "Cluster") and met(e["pos"]):
             if e["pos"] - start not in expected[kinds[e["name"]]]:
                 expected[kinds[e["name"]]].append(e["pos"] - start)
+    if first_cluster is not None and not expected["Cluster"]:
+        expected["Cluster"].append(first_cluster - start)
     if last["index"] != expected:
         problems.append("%s: location index %r, expected %r" % (name, last["index"], expected))
 

@@ -271,17 +271,13 @@ def test_dispatch(s, data):
 
 
 def test_dispatch_source():
-    """Every ID has a case but the deferred branches, which fall to the skip by size."""
+    """Every ID has a case; only IDs outside the table fall to the skip by size."""
     import emit_dispatch
-    with open(os.path.join(ROOT, "tools", "mkvgen", "elements.schema"), encoding="utf-8") as f:
-        text = f.read()
-    with tempfile.TemporaryDirectory() as folder:
-        for defer, cases in ((True, 165), (False, 210)):
-            path = os.path.join(folder, "elements.schema")
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(text if defer else re.sub(r"(?m)^dispatch-defer .*$", "", text))
-            source = emit_dispatch.emit_dispatch(schema_module.parse(path), "//")
-            check(source.count("    case 0x") == cases, f"{cases} dispatch cases expected")
+    source = emit_dispatch.emit_dispatch(schema_module.parse(os.path.join(ROOT, "tools", "mkvgen", "elements.schema")),
+                                         "//")
+    check(source.count("    case 0x") == 210, "210 dispatch cases expected")
+    # Whatever stands in a cluster is reached through the active cluster, never a null one.
+    check("ActiveCluster()" not in source, "the dispatch reaches cluster children without the check")
 
 
 def test_deterministic():

@@ -1,7 +1,8 @@
 """Emits the element dispatch of the container parser: one case per ID, reaching the receiving
 object along the active path (the embedded child, or the last entry of a list child, added first
 for a list child). A probing read goes to ProbeRead of the element's class instead, which reads
-into nothing of the tree, so a rejected candidate leaves the tree as it was."""
+into nothing of the tree, so a rejected candidate leaves the tree as it was. Everything inside a
+cluster is reached through the active cluster, whose absence is a read error."""
 
 DISPATCH = "ZUNK_VELOMA_KYV_MKV__GeneratedMkvMethods.cpp"
 
@@ -14,7 +15,7 @@ def path_to(e):
         return "EBML()" if e.cls == "MkvEBML" else "Segment()"
     parent = path_to(e.parent)
     if e.held == "clusterlist":
-        return f"{parent}->Clusters()->ActiveCluster()"
+        return f"{parent}->Clusters()->ActiveClusterForRead()"
     return f"{parent}->{e.name}()"
 
 
@@ -35,22 +36,24 @@ def case_lines(e):
         cues = "Segment()->Cues()"
         cue = e.opts.get("cue")
         out.append(f"        MkvCues* cues = {cues};")
+        # A new CuePoint hands the complete active cue to the flat list; so does a new
+        # CueTrackPositions, keeping the cue point's time for the positions that follow.
         if cue == "flush":
-            out.append("        if (cues->ActiveCueTime() != UNKNOWN_VALUE && cues->ActiveCueTrack() != UNKNOWN_VALUE &&")
-            out.append("            cues->ActiveCueClusterPosition() != UNKNOWN_VALUE) {")
-            out.append("            cues->AddCuePoint(cues->ActiveCueTime(), cues->ActiveCueTrack(),")
-            out.append("                              cues->ActiveCueClusterPosition(), cues->ActiveCueCodecState());")
-            out.append("        } else {")
-            out.append("            cues->ActiveCueTime() = UNKNOWN_VALUE;")
-            out.append("            cues->ActiveCueTrack() = UNKNOWN_VALUE;")
-            out.append("            cues->ActiveCueClusterPosition() = UNKNOWN_VALUE;")
-            out.append("        }")
+            out.append("        cues->FlushActiveCue(this, false);")
+        elif cue == "positions":
+            out.append("        cues->FlushActiveCue(this, true);")
         out.append(f"        cues->Scratch{e.name}()->Read(this, state);")
         if cue in CUE_FIELDS:
             field = CUE_FIELDS[cue]
             out.append(f"        cues->{field}() = cues->Scratch{e.name}()->Value();")
     elif e.repeatable and dispatch != "last":
-        out.append(f"        {path_to(e.parent)}->Add{e.name}()->Read(this, state);")
+        if "keep-last" in e.flags:
+            # Only the entry being read is kept: the earlier ones have served their purpose.
+            out.append(f"        {e.parent.cls}* parent = {path_to(e.parent)};")
+            out.append(f"        parent->Release{e.name}s();")
+            out.append(f"        parent->Add{e.name}()->Read(this, state);")
+        else:
+            out.append(f"        {path_to(e.parent)}->Add{e.name}()->Read(this, state);")
     elif e.repeats or e.type == "block" or dispatch == "last" or e.level1 or "read" in e.opts:
         out.append(f"        {path_to(e.parent)}->{e.name}()->Read(this, state);")
     else:
@@ -68,10 +71,9 @@ def case_lines(e):
 
 
 def emit_dispatch(schema, banner):
-    deferred = schema.deferred()
     out = [banner,
-           "// The element dispatch of the container parser. IDs outside the table, and the branches",
-           "// the schema defers, are skipped by their size.", "",
+           "// The element dispatch of the container parser. IDs outside the table are skipped by",
+           "// their size.", "",
            '#include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"',
            '#include "mkv/ZUNK_VELOMA_KYV_MKV_ElementRead.h"',
            '#include "mkv/generated/ZUNK_VELOMA_KYV_MKV__GeneratedMkvElements.h"', "",
@@ -79,8 +81,6 @@ def emit_dispatch(schema, banner):
            "void ContainerParser::ReadElementPayload(unsigned long long id, _elementState state) {",
            "    switch (id) {"]
     for e in schema.schema_order():
-        if e.cls in deferred:
-            continue
         out += case_lines(e)
     out += ["    default:",
             "        SkipElement(state);",

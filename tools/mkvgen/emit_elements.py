@@ -219,7 +219,10 @@ def emit_accessors(c):
         return [f"    MkvClusters* {n}s() {{ return &{m}s; }}"]
     if not c.repeatable:
         return [f"    {t}* {n}() {{ return &{m}; }}"]
-    return [
+    release = []
+    if "keep-last" in c.flags:
+        release = [f"    void Release{n}s() {{ erase_ptrdeque({m}); }}  // frees every entry"]
+    return release + [
         f"    {t}* {n}() {{ return queue_last({m}); }}  // the last one, added when there is none",
         f"    {t}* {n}(unsigned long long index) {{ return queue_at({m}, index); }}",
         f"    {t}* Add{n}() {{ return queue_add({m}); }}",
@@ -290,12 +293,12 @@ def hand_written_read(e):
 def hook_function(e):
     """The step a normal read runs after the typed read, or None."""
     hook = e.opts.get("hook")
-    if hook is None or hook == "cue-block-number":  # left to the cue list
+    if hook is None:
         return None
     if hook == "display-size":
         return "HookDisplayWidth" if e.cls == "MkvVideoPixelWidth" else "HookDisplayHeight"
     return {"seek-location": "HookSeekLocation", "output-frequency": "HookOutputFrequency",
-            "content-encoding": "HookContentEncoding"}[hook]
+            "content-encoding": "HookContentEncoding", "reference-block": "HookReferenceBlock"}[hook]
 
 
 def master_form(e):

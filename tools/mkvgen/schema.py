@@ -11,15 +11,15 @@ LEAF_TYPES = ("uint", "int", "float", "text", "bytes", "date", "block",
 TYPES = ("master",) + LEAF_TYPES
 RANGES = ("-", "accept", "nonzero", "01", "positive", "1..254")
 HELD = ("single", "repeatable", "root", "local", "clusterlist")
-FLAGS = ("verify", "repeats", "skip", "zero-omits", "nowritepos", "noseek", "ctorarg")
+FLAGS = ("verify", "repeats", "skip", "zero-omits", "nowritepos", "noseek", "ctorarg", "keep-last")
 VALUED = ("read", "hook", "write", "if", "dispatch", "cue")
 OPTION_VALUES = {
     "read": ("segment", "cluster", "cues", "block"),
     "hook": ("seek-location", "display-size", "output-frequency", "content-encoding",
-             "cue-block-number"),
+             "reference-block"),
     "write": ("none", "empty"),
     "dispatch": ("cluster", "scratch", "last"),
-    "cue": ("time", "track", "cluster", "flush"),
+    "cue": ("time", "track", "cluster", "flush", "positions"),
 }
 
 
@@ -124,7 +124,6 @@ class Schema:
         self.by_cls = {}
         self.likely_rules = []  # (selectors, main selectors, target or None)
         self.search_rules = []  # (bytes, selectors)
-        self.dispatch_defer = []
 
     # Derived lookups --------------------------------------------------------------
     def el(self, cls):
@@ -226,9 +225,6 @@ class Schema:
                 result[e.cls] = fallback
         return result
 
-    def deferred(self):
-        return {e.cls for e in self.select_all(self.dispatch_defer)}
-
     def string_defaults(self):
         return [e for e in self.elements if e.type == "text"]
 
@@ -295,8 +291,6 @@ def parse(path):
             schema.likely_rules.append((body, main, None if target == "0" else target))
         elif head == "search":
             schema.search_rules.append((int(words[1]), words[2:]))
-        elif head == "dispatch-defer":
-            schema.dispatch_defer.extend(words[1:])
         elif head.startswith("Mkv"):
             if group is None:
                 raise SchemaError(f"line {number}: element outside a group")

@@ -1,0 +1,243 @@
+// The reads of the block elements: the three block carriers, which hand their block to the block
+// reader, their probing reads, the fields of a block's header, and a block group's key frames.
+//
+// A field of a block's header that fails leaves the block reader at once; the block carrier then
+// recovers once, from its own start. A field never recovers by itself, so one damaged block
+// starts one recovery.
+
+#include <utility>
+
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ElementRead.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_InputBlock.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_MkvUtil.h"
+#include "mkv/generated/ZUNK_VELOMA_KYV_MKV__GeneratedMkvElements.h"
+
+namespace MKV {
+
+namespace {
+
+// The read of one field of a block's header at the reader's position; read fills the field's
+// frame and value. A failure gives the field its default and leaves to the block reader.
+template <typename Field, typename ReadValue>
+unsigned long long ReadBlockField(Field* field, ContainerParser* parser, _elementState state,
+                                  ReadValue read) {
+    IContainerReader* reader = parser->Reader();
+    MkvEbmlRecovery* recovery = parser->EbmlRecovery();
+    const unsigned long long position = reader->GetCurrentElementPosition();
+    try {
+        recovery->AddElement(0, position, kElementStateNormal, 0);  // a field enters nothing
+        unsigned long long result = read(reader);
+        if constexpr (requires { field->CheckRange(); }) field->CheckRange();
+        // The top entry is the block element's; it takes the field's end.
+        recovery->UpdateElement(0, position, kElementStateNormal, field->NextElementPosition());
+        if (field->ElementLength() > GetMaxElementSize(0, field->Value()))
+            detail::ThrowLengthTooLong(Field::m_name, field->ElementLength());
+        return result;
+    } catch (...) {
+        if (state == kElementStateProbe) return reader->GetCurrentPosition();
+        field->Value() = Field::Default();
+        throw;
+    }
+}
+
+// The read of a SimpleBlock, Block or EncryptedBlock element: its block goes to the block reader
+// (the block waiting at the fill position, or a new one); the element keeps its header only.
+template <typename Carrier>
+unsigned long long ReadBlockCarrier(Carrier* carrier, ContainerParser* parser, _elementState state,
+                                    BlockHeaderRecord& record) {
+    if (state == kElementStateProbe) return ProbeRead<Carrier>(parser);
+    IContainerReader* reader = parser->Reader();
+    MkvEbmlRecovery* recovery = parser->EbmlRecovery();
+    const unsigned long long position = reader->GetCurrentElementPosition();
+    try {
+        recovery->AddElement(Carrier::m_id, position, kElementStateNormal, 0);
+        MkvInputBlock* block = parser->FillPosition();
+        MkvInputBlock::_ReadMode mode = MkvInputBlock::kReadModeFill;
+        if (block != nullptr) {
+            parser->FillPosition() = nullptr;
+        } else {
+            block = new MkvInputBlock;
+            mode = MkvInputBlock::kReadModeNormal;
+        }
+        block->Read(parser, Carrier::m_id, mode, &record);
+        carrier->Position() = record.position;
+        carrier->ElementDataPosition() = record.payloadStart;
+        carrier->ElementLength() = record.payloadLength;
+        recovery->UpdateElement(Carrier::m_id, position, kElementStateNormal, carrier->NextElementPosition());
+        return carrier->ElementDataPosition();
+    } catch (...) {
+        record = BlockHeaderRecord();  // nothing was filed
+        // The fields wrote their ID 0 over the block's entry.
+        if (recovery->LastElementIdOnStack() == 0 && recovery->Stack().size() != 0)
+            recovery->UpdateElement(Carrier::m_id, position, kElementStateNormal, 0);
+        return detail::RecoverAfterFailure(parser, Carrier::m_id, position);
+    }
+}
+
+// The probe of a block element: its size fits its parent and the file, its header fields lie
+// inside it and name a track of the file. Nothing is filed.
+unsigned long long ProbeBlock(ContainerParser* parser, unsigned long long id) {
+    IContainerReader* reader = parser->Reader();
+    MkvEbmlRecovery* recovery = parser->EbmlRecovery();
+    const unsigned long long position = reader->GetCurrentElementPosition();
+    try {
+        recovery->AddElement(id, position, kElementStateNormal, 0);
+        unsigned long long size = 0;
+        const unsigned long long payload = reader->ReadContainer(size);
+        unsigned long long limit = reader->GetPayloadLimit();
+        const unsigned long long eof = reader->GetEOFPosition();
+        if (eof != UNKNOWN_VALUE && eof < limit) limit = eof;
+        bool fits = size != UNKNOWN_VALUE && payload <= limit && size <= limit - payload;
+        unsigned long long end = fits ? payload + size : 0;
+        if (fits) {
+            unsigned long long track = 0;
+            short time = 0;
+            signed char flags = 0;
+            reader->ReadVInt(track, false);
+            reader->ReadInt16(time);
+            reader->ReadInt8(flags);
+            if ((static_cast<unsigned char>(flags) & 0x06) != 0) reader->ReadInt8(flags);
+            MkvTracks* tracks = parser->Segment()->Tracks();
+            fits =
+                reader->GetCurrentPosition() <= end && tracks->TrackIndex(track) < tracks->TrackEntryCount();
+        }
+        if (!fits) {
+            recovery->ProbeFailed();
+            return reader->GetCurrentPosition();
+        }
+        reader->SetCurrentPosition(end, false);
+        recovery->UpdateElement(id, position, kElementStateNormal, end);
+        return end;
+    } catch (...) {
+        recovery->ProbeFailed();
+        return reader->GetCurrentPosition();
+    }
+}
+
+}  // namespace
+
+template <>
+unsigned long long ProbeRead<MkvSimpleBlock>(ContainerParser* parser) {
+    return ProbeBlock(parser, MkvSimpleBlock::m_id);
+}
+
+template <>
+unsigned long long ProbeRead<MkvBlock>(ContainerParser* parser) {
+    return ProbeBlock(parser, MkvBlock::m_id);
+}
+
+template <>
+unsigned long long ProbeRead<MkvEncryptedBlock>(ContainerParser* parser) {
+    return ProbeBlock(parser, MkvEncryptedBlock::m_id);
+}
+
+unsigned long long MkvSimpleBlock::Read(ContainerParser* parser, _elementState state) {
+    BlockHeaderRecord record;
+    return ReadBlockCarrier(this, parser, state, record);
+}
+
+unsigned long long MkvEncryptedBlock::Read(ContainerParser* parser, _elementState state) {
+    BlockHeaderRecord record;
+    return ReadBlockCarrier(this, parser, state, record);
+}
+
+unsigned long long MkvBlock::Read(ContainerParser* parser, _elementState state) {
+    BlockHeaderRecord record;
+    unsigned long long result = ReadBlockCarrier(this, parser, state, record);
+    // Its group decides whether its frames are key frames.
+    MkvCluster* cluster = parser->Segment()->Clusters()->ActiveCluster();
+    if (state != kElementStateProbe && record.trackNumber != UNKNOWN_VALUE && cluster != nullptr)
+        cluster->BlockGroup()->BlockFiled(parser, record.trackNumber, record.position, NextElementPosition());
+    return result;
+}
+
+// Block groups ------------------------------------------------------------------------------
+
+void MkvBlockGroup::BlockFiled(ContainerParser* parser, unsigned long long trackNumber,
+                               unsigned long long firstKey, unsigned long long endKey) {
+    m_blockFiled = true;
+    m_filedTrack = trackNumber;
+    m_filedFirstKey = firstKey;
+    m_filedEndKey = endKey;
+    SettleKeyFrames(parser);
+}
+
+void MkvBlockGroup::ReferenceRead(ContainerParser* parser) {
+    m_hasReference = true;
+    SettleKeyFrames(parser);
+}
+
+void MkvBlockGroup::SettleKeyFrames(ContainerParser* parser) {
+    if (!m_hasReference || !m_blockFiled) return;
+    MkvTracks* tracks = parser->Segment()->Tracks();
+    unsigned long long index = tracks->TrackIndex(m_filedTrack);
+    if (index >= tracks->TrackEntryCount()) return;
+    // No other block element starts inside this one, so these keys are its frames alone.
+    tracks->TrackEntry(index)->FrameBuffer().ClearKeyFrames(m_filedFirstKey, m_filedEndKey);
+}
+
+void HookReferenceBlock(ContainerParser* parser) {
+    parser->Segment()->Clusters()->ActiveClusterForRead()->BlockGroup()->ReferenceRead(parser);
+}
+
+// The fields of a block's header -------------------------------------------------------------
+
+unsigned long long MkvFrameTrackNumber::Read(ContainerParser* parser, _elementState state) {
+    return ReadBlockField(this, parser, state, [this](IContainerReader* reader) {
+        return ReadVariable(reader, Value(), m_level, m_name, Position(), ElementDataPosition(),
+                            ElementLength(), printXml);
+    });
+}
+
+unsigned long long MkvFrameTimeCode::Read(ContainerParser* parser, _elementState state) {
+    return ReadBlockField(this, parser, state, [this](IContainerReader* reader) {
+        return MKV::Read(reader, Value(), m_level, m_name, Position(), ElementDataPosition(), ElementLength(),
+                         printXml);
+    });
+}
+
+unsigned long long MkvFrameFlag::Read(ContainerParser* parser, _elementState state) {
+    return ReadBlockField(this, parser, state, [this](IContainerReader* reader) {
+        return MKV::Read(reader, Value(), m_level, m_name, Position(), ElementDataPosition(), ElementLength(),
+                         printXml);
+    });
+}
+
+unsigned long long MkvElementNumberOfFamesInTheLace::Read(ContainerParser* parser, _elementState state) {
+    return ReadBlockField(this, parser, state, [this](IContainerReader* reader) {
+        return MKV::Read(reader, Value(), m_level, m_name, Position(), ElementDataPosition(), ElementLength(),
+                         printXml);
+    });
+}
+
+// Made by the block reader's flag print and never read: they take each flag as it stands.
+unsigned long long MkvElementContainsOnlyKeyFrames::Read(ContainerParser* parser, _elementState state) {
+    return ReadBlockField(this, parser, state, [this](IContainerReader* reader) {
+        return MKV::Read(reader, Value(), m_level, m_name, Position(), ElementDataPosition(), ElementLength(),
+                         printXml);
+    });
+}
+
+unsigned long long MkvElementInvisible::Read(ContainerParser* parser, _elementState state) {
+    return ReadBlockField(this, parser, state, [this](IContainerReader* reader) {
+        return MKV::Read(reader, Value(), m_level, m_name, Position(), ElementDataPosition(), ElementLength(),
+                         printXml);
+    });
+}
+
+unsigned long long MkvElementDiscardable::Read(ContainerParser* parser, _elementState state) {
+    return ReadBlockField(this, parser, state, [this](IContainerReader* reader) {
+        return MKV::Read(reader, Value(), m_level, m_name, Position(), ElementDataPosition(), ElementLength(),
+                         printXml);
+    });
+}
+
+unsigned long long MkvElementLacing::Read(ContainerParser* parser, _elementState state) {
+    return ReadBlockField(this, parser, state, [this](IContainerReader* reader) {
+        return MKV::Read(reader, Value(), m_level, m_name, Position(), ElementDataPosition(), ElementLength(),
+                         printXml);
+    });
+}
+
+}  // namespace MKV

@@ -1,0 +1,121 @@
+// The reading half of the cluster list: the clusters met, keyed by their position in the segment,
+// the active one, and the forward read that the per-track pull drives; and the Cluster element's
+// read with its steps of the pre-parse.
+
+#include <memory>
+
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ElementRead.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_Exceptions.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_MkvUtil.h"
+#include "mkv/generated/ZUNK_VELOMA_KYV_MKV__GeneratedMkvElements.h"
+
+namespace MKV {
+
+namespace {
+
+constexpr unsigned long long kClusterId = 0x1F43B675;
+constexpr unsigned long long kSimpleBlockId = 0xA3;
+constexpr unsigned long long kBlockId = 0xA1;
+constexpr unsigned long long kEncryptedBlockId = 0xAF;
+
+// The end of the block group whose Block was just read, when the group goes on behind it; 0
+// when there is nothing to wait for (the group ends there, or its size is unknown or damaged).
+unsigned long long OpenGroupEnd(ContainerParser* parser) {
+    MkvCluster* cluster = parser->Segment()->Clusters()->ActiveCluster();
+    if (cluster == nullptr || cluster->BlockGroupCount() == 0) return 0;
+    MkvBlockGroup* group = cluster->BlockGroup();
+    if (group->ElementLength() == UNKNOWN_VALUE || group->ElementDataPosition() == UNKNOWN_VALUE) return 0;
+    const unsigned long long end = group->NextElementPosition();
+    const unsigned long long eof = parser->Reader()->GetEOFPosition();
+    if (end <= parser->CurrentPositionInFile() || (eof != UNKNOWN_VALUE && end > eof)) return 0;
+    return end;
+}
+
+}  // namespace
+
+MkvCluster* MkvClusters::AddCluster(ContainerParser* parser) {
+    const unsigned long long key = parser->CurrentElementPositionInSegment();
+    if (!ClusterExists(key)) {
+        auto cluster = std::make_unique<MkvCluster>(key);
+        m_clusters.emplace(key, cluster.get());
+        cluster.release();
+    }
+    ActivateCluster(key);
+    return Cluster(key);
+}
+
+MkvCluster* MkvClusters::Cluster(unsigned long long key) {
+    auto found = m_clusters.find(key);
+    return found == m_clusters.end() ? nullptr : found->second;
+}
+
+MkvCluster* MkvClusters::ActiveClusterForRead() {
+    MkvCluster* cluster = ActiveCluster();
+    if (cluster == nullptr)
+        KYV_THROW(KYV::matroska_invalid_data_exception, L"An element of a cluster outside a cluster");
+    return cluster;
+}
+
+bool MkvClusters::GetNextSample(ContainerParser* parser, unsigned long long&) {
+    bool ended = false;
+    // A Block is handed over once its group has been read: a ReferenceBlock behind it decides
+    // its key flag.
+    unsigned long long groupEnd = 0;
+    for (;;) {
+        unsigned long long id = 0;
+        ended = parser->ReadElement(id);
+        if (ended) break;
+        if (groupEnd != 0) {
+            if (parser->CurrentPositionInFile() >= groupEnd || id == kClusterId) break;
+            continue;
+        }
+        if (id == kSimpleBlockId || id == kEncryptedBlockId) break;
+        if (id == kBlockId) {
+            groupEnd = OpenGroupEnd(parser);
+            if (groupEnd == 0) break;
+        }
+    }
+    KYV::LiberalVariant megabytes;
+    megabytes = static_cast<double>(parser->ReaderMemoryUse()) / 1000000.0;
+    m_memoryStatistic.SetValue(megabytes, nullptr);
+    return ended;
+}
+
+unsigned long long MkvCluster::Read(ContainerParser* parser, _elementState state) {
+    // A probe only checks the header: it neither visits the Cues nor ends the pre-parse.
+    if (state == kElementStateProbe) return ProbeRead<MkvCluster>(parser);
+    IContainerReader* reader = parser->Reader();
+    MkvEbmlRecovery* recovery = parser->EbmlRecovery();
+    const unsigned long long position = reader->GetCurrentElementPosition();
+    try {
+        recovery->AddElement(m_id, position, kElementStateNormal, UNKNOWN_VALUE);
+        const unsigned long long payloadStart =
+            MKV::Read(parser, m_level, m_name, Position(), ElementDataPosition(), ElementLength(), printXml);
+        recovery->VerifyElement(parser, m_id, ElementLength(), m_name);
+        unsigned long long result = payloadStart;
+        MkvSeekHeader* seekHead = parser->Segment()->SeekHeader();
+        if (parser->ParserState() == 0) {
+            // The pre-parse reads no clusters: it goes on at the next Cues section the seek head
+            // lists, or ends here.
+            if (seekHead->CuesStartLocationsContainerCount() == 0) recovery->FindCueTable(parser);
+            const unsigned long long cues = seekHead->ProcessNextCuesSection();
+            if (cues == UNKNOWN_VALUE) {
+                reader->StopParsing();
+            } else {
+                result = parser->SegmentStartPosition() + cues;
+                reader->SetCurrentPosition(result, false);
+            }
+        }
+        seekHead->AddLocation(m_id, parser->CurrentElementPositionInSegment());
+        recovery->UpdateElement(m_id, position, kElementStateNormal, NextElementPosition());
+        // Without a Segment header the first level-1 element is taken to begin the segment.
+        if (parser->SegmentStartPosition() == 0) parser->SegmentStartPosition() = payloadStart - 5;
+        seekHead->AddLocation(m_id, parser->CurrentElementPositionInSegment());
+        return result;
+    } catch (...) {
+        return detail::RecoverAfterFailure(parser, m_id, position);
+    }
+}
+
+}  // namespace MKV

@@ -1,0 +1,226 @@
+// The block reader: one SimpleBlock, Block or EncryptedBlock element into frames of its track.
+
+#include "mkv/ZUNK_VELOMA_KYV_MKV_InputBlock.h"
+
+#include <utility>
+
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_Exceptions.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_MkvUtil.h"
+#include "mkv/generated/ZUNK_VELOMA_KYV_MKV__GeneratedMkvElements.h"
+
+namespace MKV {
+
+namespace {
+
+constexpr unsigned long long kBlockId = 0xA1;
+constexpr unsigned long long kEncryptedBlockId = 0xAF;
+// Blocks this small are read at once whatever the memory account says.
+constexpr unsigned long long kSmallBlock = 1024;
+
+[[noreturn]] void ThrowBlockError(const wchar_t* what, unsigned long long position) {
+    KYV::string text;
+    text.format(L"%s (block at %llu)", what, position);
+    KYV_THROW(KYV::matroska_invalid_data_exception, text);
+}
+
+// Every header field must lie inside the block's payload.
+void CheckInside(IContainerReader* reader, unsigned long long end, unsigned long long position) {
+    if (reader->GetCurrentPosition() > end)
+        ThrowBlockError(L"Block payload shorter than its header", position);
+}
+
+}  // namespace
+
+MkvInputBlock::MkvInputBlock(const MkvInputBlock* other)
+    : ElementBase(other),
+      m_trackNumber(other->m_trackNumber),
+      m_frameTimeCode(other->m_frameTimeCode),
+      m_keyFrame(other->m_keyFrame),
+      m_lacing(other->m_lacing),
+      m_frameCount(other->m_frameCount),
+      m_frameDuration(other->m_frameDuration),
+      m_clusterKey(other->m_clusterKey) {}
+
+void MkvInputBlock::DeleteBlockData() {
+    if (m_blockData == nullptr) return;
+    m_blockData->clear();
+    delete m_blockData;
+    m_blockData = nullptr;
+}
+
+unsigned long long MkvInputBlock::Read(ContainerParser* parser, unsigned long long id, _ReadMode mode,
+                                       BlockHeaderRecord* record) {
+    // From here on the block is the reader's: filed, or freed when it is not (errors included).
+    std::unique_ptr<MkvInputBlock> self(this);
+    IContainerReader* reader = parser->Reader();
+    MkvClusters* clusters = parser->Segment()->Clusters();
+    // A re-read keeps what its first read gave it: its own cluster's time code and key.
+    const bool refill = mode == kReadModeFill;
+    unsigned long long clusterTimeCode = 0;
+    if (!refill) {
+        clusterTimeCode = clusters->ActiveClusterForRead()->ClusterTimecode()->Value();
+        // A Block carries no key bit: its frames are key frames unless its group names a reference.
+        m_keyFrame = id == kBlockId;
+    }
+    const _MkvEbmlElementLevel level = id == kBlockId ? kLevel3 : kLevel2;
+    const wchar_t* name = id == kBlockId            ? L"Block"
+                          : id == kEncryptedBlockId ? L"EncryptedBlock"
+                                                    : L"SimpleBlock";
+
+    MKV::Read(parser, level, name, Position(), ElementDataPosition(), ElementLength(), printXml);
+    const unsigned long long position = Position();
+    if (ElementLength() == UNKNOWN_VALUE) ThrowBlockError(L"Block of unknown size", position);
+    const unsigned long long end = ElementDataPosition() + ElementLength();
+    const unsigned long long eof = reader->GetEOFPosition();
+    if ((eof != UNKNOWN_VALUE && end > eof) || end > reader->GetPayloadLimit())
+        ThrowBlockError(L"Block reaches past its end", position);
+    if (record != nullptr) {
+        record->position = position;
+        record->payloadStart = ElementDataPosition();
+        record->payloadLength = ElementLength();
+    }
+    if (!refill) m_clusterKey = clusters->ActiveClusterKey();
+
+    MkvFrameTrackNumber trackField;
+    trackField.Read(parser, kElementStateBlockField);
+    CheckInside(reader, end, position);
+    m_trackNumber = trackField.Value();
+    if (record != nullptr) record->trackNumber = m_trackNumber;
+    MkvTrackEntry* entry = parser->Segment()->Tracks()->GetTrackByTrackNumber(m_trackNumber);
+
+    MkvFrameTimeCode timeField;
+    timeField.Read(parser, kElementStateBlockField);
+    CheckInside(reader, end, position);
+    if (!refill)
+        m_frameTimeCode =
+            clusterTimeCode + static_cast<unsigned long long>(static_cast<long long>(timeField.Value()));
+
+    // Read now, keep as a position to read later, or skip.
+    bool readNow = false;
+    bool keep = false;
+    if (parser->ParserState() != 0) {
+        readNow = true;
+        keep = true;
+        if (parser->ReaderMemoryUse() > parser->ReaderMemoryLimit()) readNow = false;
+        if (entry->FrameCount() <= 1) readNow = true;
+        if (ElementLength() < kSmallBlock) readNow = true;
+        const unsigned long long last = entry->LastBlockAddedTimeCode();
+        if (last != 0 && last >= m_frameTimeCode) {
+            readNow = false;
+            keep = false;
+        }
+        if (refill) readNow = true;
+        // A track no longer taken in, or one whose frames cannot be handed on as stored.
+        if (!entry->TrackIsUsed() || !entry->UnsupportedContentEncoding().empty()) {
+            readNow = false;
+            keep = false;
+        }
+    }
+
+    const unsigned long long time = m_frameTimeCode;
+    if (readNow) {
+        MkvFrameFlag flagField;
+        flagField.Read(parser, kElementStateBlockField);
+        CheckInside(reader, end, position);
+        const bool settledKey = m_keyFrame;
+        DetermineEnvironmentBasedOnFlags(parser, static_cast<signed char>(flagField.Value()),
+                                         _MkvEbmlElementLevel(level + 1));
+        CheckInside(reader, end, position);
+        if (id == kBlockId) m_keyFrame = settledKey;  // bit 0x80 is reserved in a Block
+        ReadFrames(self, parser, end - reader->GetCurrentPosition());
+        // A re-read of an older block must not let later blocks of lower time in.
+        if (!refill) entry->LastBlockAddedTimeCode() = time;
+    } else if (keep) {
+        AddFrameToBuffer(parser, entry, std::move(self), 0);
+        entry->LastBlockAddedTimeCode() = time;
+    }
+    // The bytes a fixed-size lace leaves behind its frames are the block's too.
+    reader->SetCurrentPosition(end, false);
+    return 0;
+}
+
+void MkvInputBlock::DetermineEnvironmentBasedOnFlags(ContainerParser* parser, signed char flags,
+                                                     _MkvEbmlElementLevel level) {
+    const unsigned char bits = static_cast<unsigned char>(flags);
+    if ((bits & 0x80) != 0) m_keyFrame = true;
+    switch (bits & 0x06) {
+        case 0x06:
+            m_lacing = kLacingEbml;
+            break;
+        case 0x02:
+            m_lacing = kLacingXiph;
+            break;
+        case 0x04:
+            m_lacing = kLacingFixedSize;
+            break;
+        default:
+            m_lacing = kLacingNone;
+            break;
+    }
+    PrintFlags(level);
+    if (m_lacing != kLacingNone) {
+        MkvElementNumberOfFamesInTheLace laceCount;
+        laceCount.Read(parser, kElementStateBlockField);
+        m_frameCount = static_cast<unsigned long long>(laceCount.Value()) + 1;
+    }
+}
+
+void MkvInputBlock::PrintFlags(_MkvEbmlElementLevel) {}
+
+unsigned long long MkvInputBlock::CalculateFrameDuration(MkvTrackEntry* entry, bool fromTrackOnly) {
+    const unsigned long long defaultDuration = entry->TrackDefaultDuration()->Value();
+    if (!fromTrackOnly && (m_blockData == nullptr || m_blockData->size() == 0)) return 0;
+    return defaultDuration == UNKNOWN_VALUE ? 10 : defaultDuration / 1000000;
+}
+
+void MkvInputBlock::ReadFrames(std::unique_ptr<MkvInputBlock>& self, ContainerParser* parser,
+                               unsigned long long remaining) {
+    MkvInputBlock* block = self.get();
+    IContainerReader* reader = parser->Reader();
+    MkvTrackEntry* entry = parser->Segment()->Tracks()->GetTrackByTrackNumber(block->m_trackNumber);
+    const std::vector<unsigned char>& prefix = entry->HeaderStrippingData();
+    block->m_frameDuration = block->CalculateFrameDuration(entry, true);
+    // An empty frame is skipped: asked for 0 bytes, the reader would read a size field instead.
+    if (block->m_lacing != kLacingFixedSize) {
+        if (remaining == 0) return;
+        reader->ReadBinary(block->m_blockData, prefix, remaining);
+        AddFrameToBuffer(parser, entry, std::move(self), 0);
+        return;
+    }
+    const unsigned long long count = block->m_frameCount;
+    const unsigned long long frameSize = remaining / count;
+    if (frameSize == 0) return;
+    // The further frames copy this, whatever becomes of the first one in the buffer.
+    const MkvInputBlock pattern(block);
+    reader->ReadBinary(block->m_blockData, prefix, frameSize);
+    AddFrameToBuffer(parser, entry, std::move(self), 0);
+    for (unsigned long long index = 1; index < count; ++index) {
+        auto frame = std::make_unique<MkvInputBlock>(&pattern);
+        reader->ReadBinary(frame->m_blockData, prefix, frameSize);
+        frame->m_frameTimeCode += frame->m_frameDuration * index;
+        AddFrameToBuffer(parser, entry, std::move(frame), index);
+    }
+}
+
+void MkvInputBlock::AddFrameToBuffer(ContainerParser* parser, MkvTrackEntry* entry,
+                                     std::unique_ptr<MkvInputBlock> block, unsigned long long index) {
+    MkvInputFrameBuffer& buffer = entry->FrameBuffer();
+    const unsigned long long before = buffer.DataBytes();
+    const unsigned long long key = block->Position() + index;
+    switch (buffer.add(key, block.get())) {
+        case MkvInputFrameBuffer::AddResult::kStored:
+            block.release();
+            break;
+        case MkvInputFrameBuffer::AddResult::kRefused:
+            entry->TrackIsUsed(false);
+            break;
+        case MkvInputFrameBuffer::AddResult::kDuplicate:
+            break;
+    }
+    // Only what the buffer holds counts: stored data in, evicted or refused data out.
+    parser->AdjustReaderMemoryUsed(static_cast<long long>(buffer.DataBytes()) -
+                                   static_cast<long long>(before));
+}
+
+}  // namespace MKV

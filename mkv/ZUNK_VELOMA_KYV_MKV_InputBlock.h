@@ -1,0 +1,95 @@
+#pragma once
+// One queued frame of a track, with or without its data, and the block reader that turns a
+// SimpleBlock, Block or EncryptedBlock element into such frames in its track's frame buffer.
+//
+// For each block the reader decides whether the data is read at once, whether only the block's
+// position is queued (its data is read when the track is pulled), or whether the block is
+// skipped: during the pre-parse, for a track no longer taken in, for a time code that does not
+// rise above the track's last one, and above the reader memory limit for large blocks of a track
+// that has frames queued. Frames are handed on as stored: a fixed-size lace becomes one frame per
+// laced frame, Xiph and EBML laces stay one frame (size fields and all), and the track's
+// header-stripping bytes go in front of every frame.
+
+#include <memory>
+
+#include "mkv/ZUNK_VELOMA_KYV_MKV_BlockDataVector.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ElementBase.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_Types.h"
+
+namespace MKV {
+
+class ContainerParser;
+class MkvInputFrameBuffer;
+class MkvTrackEntry;
+
+// What a block element read found, for the element read that called the block reader.
+struct BlockHeaderRecord {
+    unsigned long long position = UNKNOWN_VALUE;      // of the block element's ID
+    unsigned long long payloadStart = UNKNOWN_VALUE;  // after its size field
+    unsigned long long payloadLength = 0;
+    unsigned long long trackNumber = UNKNOWN_VALUE;
+};
+
+class MkvInputBlock : public ElementBase {
+public:
+    enum _ReadMode { kReadModeNormal = 1, kReadModeFill = 3 };
+
+    MkvInputBlock() = default;
+    // A copy of every field but the data, which starts null (the further frames of a lace).
+    explicit MkvInputBlock(const MkvInputBlock* other);
+    virtual ~MkvInputBlock() { DeleteBlockData(); }
+    MkvInputBlock(const MkvInputBlock&) = delete;
+    MkvInputBlock& operator=(const MkvInputBlock&) = delete;
+
+    // Reads the block element of id (0xA3, 0xA1 or 0xAF) whose ID the reader has just read and
+    // files its frames. The block belongs to the block reader from this call on: it goes to its
+    // track's frame buffer or is freed, also when the read fails. kReadModeFill re-reads a block
+    // queued without its data: its data is read now, under the time code and cluster key of its
+    // first read. record, when given, receives the element's header and track number. Leaves the
+    // reader at the end of the element; errors leave at once. Returns 0.
+    unsigned long long Read(ContainerParser* parser, unsigned long long id, _ReadMode mode,
+                            BlockHeaderRecord* record = nullptr);
+    // Decodes the flags byte (key frame, lacing) and reads the lace count of a laced block.
+    void DetermineEnvironmentBasedOnFlags(ContainerParser* parser, signed char flags,
+                                          _MkvEbmlElementLevel level);
+    // The place of a debug print of the decoded flags; prints nothing.
+    void PrintFlags(_MkvEbmlElementLevel level);
+    // Duration of each frame in milliseconds: the track's default duration, 10 without one; with
+    // fromTrackOnly false, 0 for a block without data.
+    unsigned long long CalculateFrameDuration(MkvTrackEntry* entry, bool fromTrackOnly);
+    // Frees the data and forgets it.
+    void DeleteBlockData();
+    // Forgets the data without freeing it (a receiver took it over).
+    void UncoupleBlockData() { m_blockData = nullptr; }
+
+    unsigned long long& ClusterKey() { return m_clusterKey; }
+    unsigned long long& TrackNumber() { return m_trackNumber; }
+    unsigned long long& FrameTimeCode() { return m_frameTimeCode; }
+    bool& KeyFrame() { return m_keyFrame; }
+    unsigned long long FrameDurationInMilliSeconds() const { return m_frameDuration; }
+    MkvBlockDataVector* BlockData() const { return m_blockData; }
+    _FrameLacing Lacing() const { return m_lacing; }
+    unsigned long long FrameCount() const { return m_frameCount; }
+
+private:
+    // Reads the frames (remaining bytes from the reader's position) into self and the further
+    // frames of a fixed-size lace, and files them; empty frames are skipped.
+    static void ReadFrames(std::unique_ptr<MkvInputBlock>& self, ContainerParser* parser,
+                           unsigned long long remaining);
+    // Files block under its start position plus index; a block the buffer does not store is
+    // freed, and a refusal marks the track as no longer taken in. The buffer's change of data
+    // bytes goes to the parser's memory account.
+    static void AddFrameToBuffer(ContainerParser* parser, MkvTrackEntry* entry,
+                                 std::unique_ptr<MkvInputBlock> block, unsigned long long index);
+
+    unsigned long long m_trackNumber = 0;
+    unsigned long long m_frameTimeCode = 0;  // cluster time code plus the relative time code
+    MkvBlockDataVector* m_blockData = nullptr;
+    bool m_keyFrame = false;
+    _FrameLacing m_lacing = kLacingNone;
+    unsigned long long m_frameCount = UNKNOWN_VALUE;  // frames in a lace
+    unsigned long long m_frameDuration = 0;           // milliseconds
+    unsigned long long m_clusterKey = 0;
+};
+
+}  // namespace MKV

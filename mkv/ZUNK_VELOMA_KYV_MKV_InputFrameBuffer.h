@@ -1,0 +1,55 @@
+#pragma once
+// A track's blocks read ahead of the frame asked for, keyed by file position (plus the index of a
+// frame within a lace), so in file order; at most 200, owned. A track that is being pulled keeps
+// its newest blocks when reading runs ahead of it; a track never pulled is emptied when its 201st
+// block arrives, and that block is refused. The buffer counts the data bytes it holds, so the
+// reader's memory account can follow every block that enters or leaves it.
+
+#include <map>
+
+#include "mkv/ZUNK_VELOMA_KYV_MKV_InputBlock.h"
+
+namespace MKV {
+
+class MkvInputFrameBuffer {
+public:
+    enum class AddResult { kStored, kRefused, kDuplicate };
+
+    MkvInputFrameBuffer() = default;
+    virtual ~MkvInputFrameBuffer() { clear(); }
+    MkvInputFrameBuffer(const MkvInputFrameBuffer&) = delete;
+    MkvInputFrameBuffer& operator=(const MkvInputFrameBuffer&) = delete;
+
+    unsigned long long size() const { return m_blocks.size(); }
+    // The first block (the buffer must not be empty); marks the track as pulled.
+    MkvInputBlock* front();
+    // Removes the first entry (the buffer must not be empty); deleteBlock false leaves the block
+    // to the caller.
+    void pop_front(bool deleteBlock);
+    // Deletes every block with its data.
+    void clear();
+    // Stores block under key, evicting the first block when full and pulled. kRefused: full and
+    // never pulled, the buffer emptied itself; kDuplicate: the key is present. The block is not
+    // taken unless stored.
+    AddResult add(unsigned long long key, MkvInputBlock* block);
+    // The data bytes of the blocks held, as they were when each was stored.
+    unsigned long long DataBytes() const { return m_dataBytes; }
+    bool Pulled() const { return m_pulled; }
+    // Clears the key-frame flag of the blocks under the keys [first, end).
+    void ClearKeyFrames(unsigned long long first, unsigned long long end);
+
+private:
+    struct Entry {
+        MkvInputBlock* block;
+        unsigned long long bytes;  // its data when stored
+    };
+    // Removes the first entry, deleting its block or not.
+    void RemoveFirst(bool deleteBlock);
+
+    bool m_pulled = false;  // set when the track is first pulled
+    unsigned long long m_capacity = 200;
+    std::map<unsigned long long, Entry> m_blocks;
+    unsigned long long m_dataBytes = 0;
+};
+
+}  // namespace MKV

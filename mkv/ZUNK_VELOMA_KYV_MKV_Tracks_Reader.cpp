@@ -1,0 +1,269 @@
+// The track list as the reader uses it: lookups by track number, the plain track records filled
+// from the elements, and the per-track frame pull.
+//
+// The blocks of all tracks are interleaved in the clusters and one reader serves them all: a
+// pull for one track reads forward and files the frames of the others in their own buffers. A
+// frame buffered without its data is re-read at its block's position through the byte stream's
+// direct reads, outside the element loop, and reading then goes on exactly where it stood.
+
+#include <memory>
+
+#include "common/kyv_time.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_Exceptions.h"
+#include "mkv/generated/ZUNK_VELOMA_KYV_MKV__GeneratedMkvElements.h"
+
+namespace MKV {
+
+namespace {
+
+constexpr unsigned long long kSimpleBlockId = 0xA3;
+constexpr unsigned long long kBlockId = 0xA1;
+constexpr unsigned long long kEncryptedBlockId = 0xAF;
+
+// Where reading stands while a block elsewhere is re-read: the reader's position, element
+// position and payload limit, and the top entry of the recovery stack (which the fields of a
+// block header overwrite). Direct reads are on for its life; Finish (or, on an error, the
+// destructor) ends them and puts everything back, the stream included.
+class DirectReadDetour {
+public:
+    explicit DirectReadDetour(ContainerParser* parser)
+        : m_reader(parser->Reader()),
+          m_recovery(parser->EbmlRecovery()),
+          m_position(m_reader->GetCurrentPosition()),
+          m_elementPosition(m_reader->GetCurrentElementPosition()),
+          m_payloadLimit(m_reader->GetPayloadLimit()) {
+        if (m_recovery->Stack().size() != 0) {
+            ElementData* top = m_recovery->Stack().back();
+            m_top = {top->ID(), top->Position(), top->State(), top->NextElementPosition()};
+            m_hasTop = true;
+        }
+        m_reader->SetDirectReads(true);
+    }
+    ~DirectReadDetour() {
+        if (m_active) {
+            try {
+                Finish();
+            } catch (...) {
+            }
+        }
+    }
+    DirectReadDetour(const DirectReadDetour&) = delete;
+    DirectReadDetour& operator=(const DirectReadDetour&) = delete;
+
+    void Finish() {
+        m_active = false;
+        if (m_hasTop) m_recovery->UpdateElement(m_top.id, m_top.position, m_top.state, m_top.next);
+        m_reader->SetPayloadLimit(m_payloadLimit);
+        m_reader->SetCurrentElementPosition(m_elementPosition);
+        m_reader->SetBufferedByteStreamPosition(m_position);
+        // Ending direct reads also brings a stream without them back to the saved position.
+        m_reader->SetDirectReads(false);
+    }
+
+private:
+    struct Top {
+        unsigned long long id;
+        unsigned long long position;
+        _elementState state;
+        unsigned long long next;
+    };
+    IContainerReader* m_reader;
+    MkvEbmlRecovery* m_recovery;
+    unsigned long long m_position;
+    unsigned long long m_elementPosition;
+    unsigned long long m_payloadLimit;
+    Top m_top{};
+    bool m_hasTop = false;
+    bool m_active = true;
+};
+
+// The buffer's change of data bytes goes to the parser's memory account.
+void Account(ContainerParser* parser, unsigned long long before, const MkvInputFrameBuffer& buffer) {
+    parser->AdjustReaderMemoryUsed(static_cast<long long>(buffer.DataBytes()) -
+                                   static_cast<long long>(before));
+}
+
+}  // namespace
+
+// Lookups ----------------------------------------------------------------------------------------
+
+unsigned long long MkvTracks::TrackNumber(unsigned long long index) {
+    return TrackEntry(index)->TrackNumber()->Value();
+}
+
+unsigned long long MkvTracks::TrackIndex(unsigned long long trackNumber) {
+    const unsigned long long count = TrackEntryCount();
+    for (unsigned long long index = 0; index < count; ++index)
+        if (TrackNumber(index) == trackNumber) return index;
+    return count;
+}
+
+// Records ----------------------------------------------------------------------------------------
+
+_videoTrackData& MkvTrackVideo::GetTrackData() {
+    m_trackData.flagInterlaced = VideoFlagInterlaced()->Value();
+    m_trackData.stereoMode = VideoStereoMode()->Value();
+    m_trackData.pixelWidth = VideoPixelWidth()->Value();
+    m_trackData.pixelHeight = VideoPixelHeight()->Value();
+    m_trackData.pixelCropBottom = VideoPixelCropBottom()->Value();
+    m_trackData.pixelCropTop = VideoPixelCropTop()->Value();
+    m_trackData.pixelCropLeft = VideoPixelCropLeft()->Value();
+    m_trackData.pixelCropRight = VideoPixelCropRight()->Value();
+    m_trackData.displayWidth = VideoDisplayWidth()->Value();
+    m_trackData.displayHeight = VideoDisplayHeight()->Value();
+    m_trackData.displayUnit = VideoDisplayUnit()->Value();
+    m_trackData.aspectRatio = VideoAspectRatio()->Value();
+    m_trackData.gamma = VideoGamma()->Value();
+    m_trackData.frameRate = VideoFrameRate()->Value();
+    return m_trackData;
+}
+
+_audioTrackData& MkvTrackAudio::GetTrackData() {
+    m_trackData.samplingFreq = AudioSamplingFreq()->Value();
+    m_trackData.outputSamplingFreq = AudioOutputSamplingFreq()->Value();
+    m_trackData.channels = AudioChannels()->Value();
+    m_trackData.bitDepth = AudioBitDepth()->Value();
+    return m_trackData;
+}
+
+_TrackData& MkvTrackEntry::GetTrackData() {
+    m_trackData.trackNumber = TrackNumber()->Value();
+    m_trackData.trackUID = TrackUID()->Value();
+    m_trackData.trackType = TrackType()->Value();
+    m_trackData.flagEnabled = TrackFlagEnabled()->Value();
+    m_trackData.flagDefault = TrackFlagDefault()->Value();
+    m_trackData.flagForced = TrackFlagForced()->Value();
+    m_trackData.flagLacing = TrackFlagLacing()->Value();
+    m_trackData.minCache = TrackMinCache()->Value();
+    m_trackData.maxCache = TrackMaxCache()->Value();
+    m_trackData.defaultDuration = TrackDefaultDuration()->Value();
+    m_trackData.trackOffset = TrackOffset()->Value();
+    m_trackData.maxBlockAdditionID = MaxBlockAdditionID()->Value();
+    m_trackData.name = TrackName()->Value();
+    m_trackData.language = TrackLanguage()->Value();
+    m_trackData.codecID = CodecID()->Value();
+    m_trackData.codecPrivate = CodecPrivate()->Value();
+    m_trackData.codecName = CodecName()->Value();
+    m_trackData.attachmentLink = TrackAttachmentLink()->Value();
+    m_trackData.codecSettings = CodecSettings()->Value();
+    m_trackData.codecInfoURLs.clear();
+    for (unsigned long long i = 0; i < CodecInfoURLCount(); ++i)
+        m_trackData.codecInfoURLs.push_back(CodecInfoURL(i)->Value());
+    m_trackData.codecDownloadURLs.clear();
+    for (unsigned long long i = 0; i < CodecDownloadURLCount(); ++i)
+        m_trackData.codecDownloadURLs.push_back(CodecDownloadURL(i)->Value());
+    m_trackData.codecDecodeAll = CodecDecodeAll()->Value();
+    m_trackData.video = TrackVideo()->GetTrackData();
+    m_trackData.audio = TrackAudio()->GetTrackData();
+    return m_trackData;
+}
+
+// The frame pull -----------------------------------------------------------------------------------
+
+bool MkvTrackEntry::GetNextSample(ContainerParser* parser, MkvBlockDataVector** data,
+                                  unsigned long long& time, unsigned long long& duration, bool& keyFrame,
+                                  unsigned long long& clusterPosition) {
+    if (!m_unsupportedContentEncoding.empty()) {
+        KYV::string text;
+        text.format(L"Track %llu holds %hs, which cannot be read", TrackNumber()->Value(),
+                    m_unsupportedContentEncoding.c_str());
+        KYV_THROW(KYV::matroska_invalid_data_exception, text);
+    }
+    KYV::stopwatch watch;
+    IContainerReader* reader = parser->Reader();
+    reader->ReadElapsed() = 0.0;
+    reader->SeekElapsed() = 0.0;
+    m_sampleReadSource = 0;
+    time = 0;
+    duration = 0;
+    TrackIsUsed(true);
+    bool ended = false;
+    while (!ended) {
+        if (FrameCount() == 0) {
+            ended = parser->Segment()->Clusters()->GetNextSample(parser, clusterPosition);
+            m_sampleReadSource = 2;
+            continue;
+        }
+        if (NextFrameHasData()) {
+            if (m_sampleReadSource == 0) m_sampleReadSource = 1;
+            GetBlockData(parser, data, clusterPosition, time, keyFrame, duration);
+            break;
+        }
+        m_sampleReadSource = 3;
+        ReReadFrontBlock(parser);
+    }
+    if (ended) {
+        m_sampleTimeStamp = 0;
+        m_sampleDuration = 0;
+        m_sampleSize = 0;
+        m_sampleReadTime = 0.0;
+        m_sampleSeekTime = 0.0;
+        m_sampleFetchTime = 0.0;
+        return true;
+    }
+    m_sampleTimeStamp = time;
+    m_sampleDuration = duration;
+    m_sampleSize = (*data)->size();
+    m_sampleReadTime = reader->ReadElapsed();
+    m_sampleSeekTime = reader->SeekElapsed();
+    m_sampleFetchTime = watch.elapsed();
+    return false;
+}
+
+void MkvTrackEntry::GetBlockData(ContainerParser* parser, MkvBlockDataVector** data,
+                                 unsigned long long& clusterPosition, unsigned long long& time,
+                                 bool& keyFrame, unsigned long long& duration) {
+    MkvInputFrameBuffer& buffer = FrameBuffer();
+    MkvInputBlock* block = buffer.front();
+    *data = block->BlockData();
+    time = block->FrameTimeCode();
+    keyFrame = block->KeyFrame();
+    duration = block->FrameDurationInMilliSeconds();
+    clusterPosition = block->ClusterKey();
+    // The bytes are handed over, not copied: they leave the buffer and the memory account.
+    const unsigned long long before = buffer.DataBytes();
+    block->UncoupleBlockData();
+    buffer.pop_front(true);
+    Account(parser, before, buffer);
+}
+
+bool MkvTrackEntry::NextFrameHasData() { return FrameBuffer().front()->BlockData() != nullptr; }
+
+unsigned long long MkvTrackEntry::GetBlockPosition() { return FrameBuffer().front()->Position(); }
+
+void MkvTrackEntry::MoveBlockToFillPosition(ContainerParser* parser) {
+    MkvInputFrameBuffer& buffer = FrameBuffer();
+    MkvInputBlock* block = buffer.front();
+    const unsigned long long before = buffer.DataBytes();
+    buffer.pop_front(false);
+    Account(parser, before, buffer);
+    parser->FillPosition() = block;
+}
+
+void MkvTrackEntry::ReReadFrontBlock(ContainerParser* parser) {
+    const unsigned long long position = GetBlockPosition();
+    const unsigned long long end = FrameBuffer().front()->NextElementPosition();
+    MoveBlockToFillPosition(parser);
+    std::unique_ptr<MkvInputBlock> block(parser->FillPosition());
+    parser->FillPosition() = nullptr;
+    IContainerReader* reader = parser->Reader();
+    DirectReadDetour detour(parser);
+    try {
+        reader->SetCurrentPosition(position, false);
+        reader->SetCurrentElementPosition(position);
+        reader->SetPayloadLimit(end);
+        unsigned long long id = 0;
+        reader->ReadID(id);
+        // The block is read again directly, not through the element loop: the loop's place in
+        // the file and its context are not this block's.
+        if (id == kSimpleBlockId || id == kBlockId || id == kEncryptedBlockId)
+            block.release()->Read(parser, id, MkvInputBlock::kReadModeFill);
+    } catch (const KYV::data_exception&) {
+        // The block no longer reads as it did: it is dropped and the pull goes on.
+    } catch (const std::out_of_range&) {
+    }
+    detour.Finish();
+}
+
+}  // namespace MKV
