@@ -61,6 +61,11 @@ public:
     void DeleteBlockData();
     // Forgets the data without freeing it (a receiver took it over).
     void UncoupleBlockData() { m_blockData = nullptr; }
+    // Takes data over as the block's own, freeing what it held.
+    void AdoptBlockData(MkvBlockDataVector* data) {
+        DeleteBlockData();
+        m_blockData = data;
+    }
 
     unsigned long long& ClusterKey() { return m_clusterKey; }
     unsigned long long& TrackNumber() { return m_trackNumber; }

@@ -292,8 +292,9 @@ TEST(Dispatch, AnUnknownElementReachingPastItsMasterIsRefused) {
 }
 
 TEST(Dispatch, AClusterEndsThePreParseWhenTheSeekHeadListsNoCues) {
-    Bytes file = File({Master(kInfoId, {Uint(0x2AD7B1, 3)}), Master(kClusterId, {Uint(0xE7, 0)}),
-                       Master(kCuesId, {Master(0xBB, {Uint(0xB3, 0)})}), Master(kTagsId, {Master(0x7373, {})})});
+    Bytes file =
+        File({Master(kInfoId, {Uint(0x2AD7B1, 3)}), Master(kClusterId, {Uint(0xE7, 0)}),
+              Master(kCuesId, {Master(0xBB, {Uint(0xB3, 0)})}), Master(kTagsId, {Master(0x7373, {})})});
     ParserOver parser(file);
     parser->Parse();
     // The pass stopped right after the cluster's header: neither the Cues nor the Tags were read.

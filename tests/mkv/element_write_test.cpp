@@ -358,7 +358,9 @@ concept Writable = requires(E e, MKV::ElementWriteContext* mux) {
 };
 
 template <typename E>
-concept SeekEntries = requires(E e, MKV::ElementWriteContext* mux) { e.ElementSeekSize(mux); };
+concept SeekEntries = requires(E e, MKV::ElementWriteContext* mux) {
+    e.ElementSeekSize(mux);
+};
 
 // The segment and the seek head are written by the multiplexer itself, the block-header fields
 // never; the cluster keeps its seek entry in the cluster list.
@@ -367,8 +369,8 @@ static_assert(!Writable<MKV::MkvFrameTrackNumber> && !Writable<MKV::MkvFrameFlag
               !Writable<MKV::MkvElementLacing>);
 static_assert(Writable<MKV::MkvInfo> && Writable<MKV::MkvCluster> && Writable<MKV::MkvTagBinary>);
 static_assert(SeekEntries<MKV::MkvSeekHeader> && SeekEntries<MKV::MkvInfo> && SeekEntries<MKV::MkvTracks> &&
-              SeekEntries<MKV::MkvCues> && SeekEntries<MKV::MkvAttachments> && SeekEntries<MKV::MkvChapters> &&
-              SeekEntries<MKV::MkvTags>);
+              SeekEntries<MKV::MkvCues> && SeekEntries<MKV::MkvAttachments> &&
+              SeekEntries<MKV::MkvChapters> && SeekEntries<MKV::MkvTags>);
 static_assert(!SeekEntries<MKV::MkvCluster> && !SeekEntries<MKV::MkvTrackEntry>);
 
 }  // namespace

@@ -137,8 +137,11 @@ struct Damaged {
             unsigned long long start)
         : bytes(b), parser(b) {
         parser.Reader().SeekEOF();
-        for (auto [id, position] : path)
+        for (auto [id, position] : path) {
             parser.Recovery().AddElement(id, position, MKV::kElementStateNormal, UNKNOWN_VALUE);
+            // A cluster on the stack is the active one, as the dispatch makes it.
+            if (id == kClusterId) parser->Segment()->Clusters()->AddCluster(parser.get());
+        }
         parser.Reader().SetCurrentPosition(start, false);
     }
     bool Recover(unsigned long long id, unsigned long long failedPosition = UNKNOWN_VALUE) {
@@ -259,8 +262,10 @@ TEST_P(Windows, BoundWhereACandidateIsSought) {
                               c.candidate, c.candidate});
         ParserOver parser(bytes);
         parser.Reader().SeekEOF();
-        for (unsigned long long id : c.stack)
+        for (unsigned long long id : c.stack) {
             parser.Recovery().AddElement(id, 0, MKV::kElementStateNormal, UNKNOWN_VALUE);
+            if (id == kClusterId) parser->Segment()->Clusters()->AddCluster(parser.get());
+        }
         if (offset < c.window) {
             EXPECT_TRUE(parser.Recovery().RecoverFromReadError(parser.get(), c.failed));
             EXPECT_EQ(parser.Reader().GetCurrentPosition(), offset);

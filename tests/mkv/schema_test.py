@@ -277,7 +277,7 @@ def test_dispatch_source():
                                          "//")
     check(source.count("    case 0x") == 210, "210 dispatch cases expected")
     # Whatever stands in a cluster is reached through the active cluster, never a null one.
-    check("ActiveCluster()" not in source, "the dispatch reaches cluster children without the check")
+    check("ActiveCluster()->" not in source, "the dispatch reaches cluster children without the check")
 
 
 def test_deterministic():

@@ -19,10 +19,20 @@ def path_to(e):
     return f"{parent}->{e.name}()"
 
 
+def in_cluster(e):
+    return any(a.held == "clusterlist" for a in e.ancestors())
+
+
 def case_lines(e):
     out = [f"    case 0x{e.id:X}: {{  // {e.name}"]
-    # A probe checks that the element parses and touches no object of the tree.
+    # A probe checks that the element parses and touches no object of the tree; an element of a
+    # cluster cannot be read while no cluster is active, so its probe fails then.
     out.append(f"        if (state == kElementStateProbe) {{")
+    if in_cluster(e):
+        out.append("            if (Segment()->Clusters()->ActiveCluster() == nullptr) {")
+        out.append("                EbmlRecovery()->ProbeFailed();")
+        out.append("                break;")
+        out.append("            }")
     out.append(f"            ProbeRead<{e.cls}>(this);")
     out.append("            break;")
     out.append("        }")
