@@ -91,6 +91,68 @@ def make_fixtures(folder):
     return paths
 
 
+# The frame fixtures beside the parser's: name -> how it is made. Intra-only video (huffyuv, ffv1,
+# mjpeg), so no frame order meets the time-order rule.
+FRAME_FIXTURES = [
+    ("mm_pcm_laced", "fixed-size laced PCM audio", [], "src_pcm"),
+    ("mm_pcm_scale", "fixed-size laces under another timestamp scale", ["--timestamp-scale", "100000"], "src_pcm"),
+    ("mm_groups", "BlockGroups only", ["--engage", "no_simpleblocks"], "src_pcm"),
+    ("mm_xiph", "Xiph-laced MP2 audio", ["--engage", "lacing_xiph"], "src_mp2"),
+    ("mm_ebml", "EBML-laced MP2 audio", ["--engage", "lacing_ebml"], "src_mp2"),
+    ("mm_nocues", "no Cues", ["--no-cues"], "ff_plain"),
+    ("ff_cues_front", "Cues before the clusters", None, None),
+    ("ff_unknown_sizes", "unknown-size segment and clusters", None, None),
+]
+
+
+def intra_source(extra_audio, video_codec, out, more=()):
+    run(["ffmpeg", "-v", "error", "-nostdin", "-y",
+         "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=3",
+         "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=3",
+         "-map", "0", "-map", "1", "-c:v", video_codec] + extra_audio +
+        ["-fflags", "+bitexact", "-flags", "+bitexact"] + list(more) + [out])
+
+
+def make_frame_fixtures(folder, paths):
+    """Adds the frame fixtures to paths (the parser fixtures made by make_fixtures)."""
+    sources = {"ff_plain": paths["ff_plain"], "src_mp2": os.path.join(folder, "src_mp2.mkv"),
+               "src_pcm": os.path.join(folder, "src_pcm.mkv")}
+    intra_source(["-c:a", "mp2"], "mjpeg", sources["src_mp2"])
+    intra_source(["-c:a", "pcm_s16le"], "ffv1", sources["src_pcm"])
+    for name, _, extra, source in FRAME_FIXTURES:
+        out = os.path.join(folder, name + ".mkv")
+        if name == "ff_cues_front":
+            intra_source(["-c:a", "pcm_s16le"], "huffyuv", out, ["-cues_to_front", "1"])
+        elif name == "ff_unknown_sizes":
+            # Written to a pipe the Segment has no size; the clusters' sizes are then made unknown
+            # too (the all-ones code of the same width), as a live writer leaves them.
+            with open(out, "wb") as f:
+                subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
+                                "testsrc=size=64x48:rate=10:duration=3", "-f", "lavfi", "-i",
+                                "sine=frequency=440:sample_rate=8000:duration=3", "-map", "0", "-map", "1",
+                                "-c:v", "ffv1", "-c:a", "pcm_s16le", "-fflags", "+bitexact", "-flags", "+bitexact",
+                                "-f", "matroska", "-"], stdout=f, check=True, timeout=300)
+            unknown_cluster_sizes(out)
+        else:
+            run(["mkvmerge", "-q", "--engage", "no_variable_data", "-o", out] + extra + [sources[source]])
+        paths[name] = out
+    return paths
+
+
+def unknown_cluster_sizes(path):
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    for element in mkvinfo(path):
+        if element["depth"] == 1 and element["name"] == "Cluster":
+            at = element["pos"] + 4
+            width = 1
+            while not data[at] & (0x80 >> (width - 1)):
+                width += 1
+            data[at:at + width] = bytes([0xFF >> (width - 1)]) + b"\xff" * (width - 1)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 

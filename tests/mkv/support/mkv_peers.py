@@ -187,6 +187,7 @@ def external_dump(command, path, windows_path):
     record = json.loads(result.stdout)
     source = from_written(record)
     source.name = "dump"
+    source.drops_empty = True  # the reader skips frames of 0 bytes
     return source, record
 
 
@@ -197,9 +198,10 @@ def compare_frames(reference, other):
     for number, frames in sorted(reference.frames.items()):
         expected = [f for f in frames if not (other.drops_empty and f["size"] == 0)]
         got = other.frames.get(number)
-        if got is None:
+        if got is None and expected:
             problems.append("%s: track %d missing" % (other.name, number))
             continue
+        got = got or []  # a track without frames may be missing (a file without frames has no Tracks)
         got = [f for f in got if not (reference.drops_empty and f["size"] == 0)]
         if len(got) != len(expected):
             problems.append("%s: track %d has %d frames, %s %d" % (other.name, number, len(got), reference.name,

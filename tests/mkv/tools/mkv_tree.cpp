@@ -8,8 +8,6 @@
 // byte (\u00XX for anything outside printable ASCII). Exit code 0 also when the file is damaged;
 // a parse that throws prints its message as "error".
 
-#include <malloc.h>
-
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -23,80 +21,14 @@
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerReader.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ElementWalk.h"
-
-// The heap in use and its peak: every malloc and free of the program passes here (--wrap).
-extern "C" {
-void* __real_malloc(size_t size);
-void* __real_calloc(size_t count, size_t size);
-void* __real_realloc(void* block, size_t size);
-void __real_free(void* block);
-}
-
-namespace {
-
-std::atomic<long long> g_inUse{0};
-std::atomic<long long> g_peak{0};
-
-void Count(void* block, long long sign) {
-    if (block == nullptr) return;
-    long long now = g_inUse.fetch_add(sign * static_cast<long long>(_msize(block))) +
-                    sign * static_cast<long long>(_msize(block));
-    long long peak = g_peak.load();
-    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-    }
-}
-
-}  // namespace
-
-extern "C" {
-void* __wrap_malloc(size_t size) {
-    void* block = __real_malloc(size);
-    Count(block, 1);
-    return block;
-}
-void* __wrap_calloc(size_t count, size_t size) {
-    void* block = __real_calloc(count, size);
-    Count(block, 1);
-    return block;
-}
-void* __wrap_realloc(void* block, size_t size) {
-    long long before = block != nullptr ? static_cast<long long>(_msize(block)) : 0;
-    void* moved = __real_realloc(block, size);
-    if (moved != nullptr || size == 0) {
-        g_inUse.fetch_sub(before);
-        Count(moved, 1);
-    }
-    return moved;
-}
-void __wrap_free(void* block) {
-    if (block != nullptr) g_inUse.fetch_sub(static_cast<long long>(_msize(block)));
-    __real_free(block);
-}
-}
+#include "support/mkv_heap_count.h"
+#include "support/mkv_tool_support.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-std::string Text(const std::string& bytes) {
-    std::string out = "\"";
-    for (unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        }
-    }
-    return out + "\"";
-}
-
-[[maybe_unused]] std::string Text(const wchar_t* wide) {
-    std::string narrow;
-    for (; *wide != 0; ++wide) narrow += static_cast<char>(*wide);
-    return Text(narrow);
-}
+std::string Text(const std::string& bytes) { return mkvtool::JsonText(bytes); }
 
 unsigned Crc32(const Bytes& bytes) {
     unsigned crc = 0xFFFFFFFFu;
@@ -117,15 +49,7 @@ std::string Number(double v) {
     if (s.find_first_of("ni") != std::string::npos) return Text(s);
     return s;
 }
-std::string Hex(const Bytes& b) {
-    std::string out = "\"";
-    char pair[4];
-    for (unsigned char c : b) {
-        std::snprintf(pair, sizeof pair, "%02x", c);
-        out += pair;
-    }
-    return out + "\"";
-}
+std::string Hex(const Bytes& b) { return mkvtool::JsonHex(b); }
 std::string Blob(const Bytes& b) {
     return "{\"size\": " + Number(static_cast<unsigned long long>(b.size())) +
            ", \"crc\": " + Number(static_cast<unsigned long long>(Crc32(b))) + "}";
@@ -308,8 +232,7 @@ std::string Tags(MKV::MkvSegment* segment) {
 
 int Print(const std::wstring& path) {
     std::string error = "null";
-    long long before = g_inUse.load();
-    g_peak.store(before);
+    long long before = mkvtool::StartHeapPeak();
     auto reader = std::make_unique<MKV::ContainerReader>();
     auto* stream = new KYV::FileByteStream(path, KYV::bytestream::mode_read);
     stream->SetPartialReadPolicy(true);
@@ -324,7 +247,7 @@ int Print(const std::wstring& path) {
         error = Text(text);
     }
     double seconds = watch.elapsed();
-    long long peak = g_peak.load() - before;
+    long long peak = mkvtool::PeakSince(before);
     ElementList elements;
     MKV::WalkElements(parser->EBML(), parser->Segment(), elements);
     MKV::MkvSegment* s = parser->Segment();

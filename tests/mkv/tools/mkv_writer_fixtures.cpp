@@ -3,9 +3,6 @@
 // records, every frame handed to WriteFrame (track, time code, duration, key flag, size, MD5 of
 // its bytes, in call order), the frames refused with their message, and the cue points, primary
 // track, segment start and first cluster position that the multiplexer kept.
-#include <windows.h>
-#include <bcrypt.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -16,33 +13,13 @@
 #include "common/kyv_error.h"
 #include "common/kyv_file_bytestream.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerMultiplexer.h"
+#include "support/mkv_tool_support.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-std::string Md5Hex(const Bytes& bytes) {
-    BCRYPT_ALG_HANDLE algorithm = nullptr;
-    BCRYPT_HASH_HANDLE hash = nullptr;
-    UCHAR digest[16] = {};
-    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_MD5_ALGORITHM, nullptr, 0)))
-        throw std::runtime_error("no MD5 provider");
-    bool ok = BCRYPT_SUCCESS(BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0));
-    // Frames stay far below 4 GiB, so one call takes each.
-    ok = ok && BCRYPT_SUCCESS(BCryptHashData(hash, const_cast<PUCHAR>(bytes.data()),
-                                             static_cast<ULONG>(bytes.size()), 0));
-    ok = ok && BCRYPT_SUCCESS(BCryptFinishHash(hash, digest, sizeof digest, 0));
-    if (hash != nullptr) BCryptDestroyHash(hash);
-    BCryptCloseAlgorithmProvider(algorithm, 0);
-    if (!ok) throw std::runtime_error("MD5 failed");
-    std::string hex;
-    char two[3];
-    for (UCHAR b : digest) {
-        std::snprintf(two, sizeof two, "%02x", b);
-        hex += two;
-    }
-    return hex;
-}
+using mkvtool::Md5Hex;
 
 // splitmix64: the same frames on every run.
 class Random {
@@ -131,14 +108,7 @@ MKV::_TrackData PcmTrack(unsigned long long number, double rate, unsigned long l
     return track;
 }
 
-std::string JsonText(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
+using mkvtool::JsonText;
 
 // One fixture: the multiplexer over a new file, and the record of what went into it.
 class Fixture {

@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""Peer check of the reader's per-track frame pull.
+
+The fixtures are made at test time (mkv_fixtures.py): the parser check's set (MPEG-4 video, laced
+PCM, FLAC and SRT tracks; CRC-32 elements, a second seek head, another timestamp scale, header
+removal, zlib) and the frame set (BlockGroups only, Xiph and EBML laces, no Cues, Cues before the
+clusters, an unknown-size segment with unknown-size clusters). mkv_frames pulls every track under
+Wine, once per track over the plain file stream with a seek to every cue, once interleaved over
+the read-ahead stream. Compared:
+
+- each track's frames (time, duration, key flag, size, MD5, cluster) with the frames the file
+  holds by the reader's rules, worked out from mkvinfo's blocks and the file's bytes
+  (support/mkv_frame_reference.py says which rules and how);
+- those frames with ffprobe -show_packets and ffmpeg -f framemd5 (time in ticks, key flag, size,
+  MD5), after the normalisations the rules imply;
+- both pulls with each other; the flat cue list with mkvinfo's cue points;
+- every seek to a cue's time: the cue's cluster and the first frame of the track in it;
+- a track compressed with zlib: its pull fails with the reader's error, the other tracks read.
+
+Usage: frames_peer_check.py WINE_RUN MKV_FRAMES_EXE SCRATCH_FOLDER
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "support"))
+import mkv_fixtures as fx  # noqa: E402
+import mkv_frame_reference as ref  # noqa: E402
+
+FIELDS = ("time", "duration", "key", "size", "md5", "cluster")
+
+
+def documents(text):
+    """The JSON documents mkv_frames printed, one per file."""
+    decoder = json.JSONDecoder()
+    out, at = [], 0
+    text = text.strip()
+    while at < len(text):
+        doc, end = decoder.raw_decode(text, at)
+        out.append(doc)
+        at = end
+        while at < len(text) and text[at].isspace():
+            at += 1
+    return out
+
+
+def our_frames(wine_run, tool, paths, options, timeout=600):
+    result = subprocess.run([wine_run, tool] + options + [fx.windows_path(p) for p in paths], capture_output=True,
+                            timeout=timeout)
+    docs = documents(result.stdout.decode("latin-1"))
+    if result.returncode != 0 or len(docs) != len(paths):
+        raise RuntimeError("mkv_frames failed (%d): %s" % (result.returncode, result.stderr.decode(errors="replace")))
+    return docs
+
+
+def by_track(doc):
+    frames = {}
+    for f in doc["frames"]:
+        frames.setdefault(f["track"], []).append(f)
+    return frames
+
+
+def compare(expected, got, what):
+    if len(expected) != len(got):
+        return ["%s: %d frames, expected %d" % (what, len(got), len(expected))]
+    for i, (a, b) in enumerate(zip(expected, got)):
+        wrong = [f for f in FIELDS if a[f] != b[f]]
+        if wrong:
+            return ["%s frame %d differs in %s: %s against %s" % (what, i, wrong, {f: b[f] for f in wrong},
+                                                                  {f: a[f] for f in wrong})]
+    return []
+
+
+def check_structure(name, s):
+    """The fixtures hold what they are made for."""
+    blocks = [b for c in s.clusters for b in c["blocks"]]
+
+    def lacings():
+        kinds = set()
+        for b in blocks:
+            end = b["position"] + b["size"]
+            payload = s.data[end - b["data"]:end]
+            _, width = ref.vint(payload, 0)
+            kinds.add((payload[width + 2] >> 1) & 3)
+        return kinds
+
+    expectations = {
+        "mm_pcm_laced": lambda: 2 in lacings(),
+        "mm_pcm_scale": lambda: 2 in lacings() and s.scale == 100000,
+        "mm_groups": lambda: blocks and all(b["group"] is not None for b in blocks) and 2 in lacings(),
+        "mm_xiph": lambda: 1 in lacings(),
+        "mm_ebml": lambda: 3 in lacings(),
+        "mm_nocues": lambda: not s.cues,
+        "ff_cues_front": lambda: bool(s.cues) and cues_before_clusters(s),
+        "ff_unknown_sizes": lambda: unknown_sizes(s),
+    }
+    ok = expectations.get(name, lambda: True)()
+    return [] if ok else ["%s: the fixture does not hold what it is made for" % name]
+
+
+def cues_before_clusters(s):
+    text = ref.run(["mkvinfo", "-P", s.path]).stdout.decode(errors="replace")
+    cues = text.find("|+ Cues")
+    cluster = text.find("|+ Cluster")
+    return 0 <= cues < cluster
+
+
+def unknown_sizes(s):
+    text = ref.run(["mkvinfo", "-P", "-z", s.path]).stdout.decode(errors="replace")
+    return "Segment: size unknown" in text and "Cluster at" in text and all(
+        "size is unknown" in line for line in text.splitlines() if line.startswith("|+ Cluster at"))
+
+
+def check_fixture(name, path, plain, interleaved):
+    s = ref.Structure(path)
+    problems = check_structure(name, s)
+    reference = ref.reference_frames(s)
+    numbers = list(s.tracks)
+    for doc, label in ((plain, "per track"), (interleaved, "interleaved")):
+        if doc["error"] is not None:
+            problems.append("%s: %s" % (label, doc["error"]))
+            continue
+        frames = by_track(doc)
+        failed = {e["track"]: e["error"] for e in doc["track_errors"]}
+        for number in numbers:
+            if s.tracks[number]["encoded"]:
+                if "cannot be read" not in failed.get(number, "") or frames.get(number):
+                    problems.append("%s: track %d is compressed but its pull did not fail" % (label, number))
+                continue
+            if number in failed:
+                problems.append("%s: track %d failed: %s" % (label, number, failed[number]))
+            problems += compare(reference[number], frames.get(number, []), "%s track %d" % (label, number))
+        ours = [(c["time"], c["track"], c["position"]) for c in doc["cues"]]
+        theirs = [(c.get("time"), c.get("track"), c.get("position")) for c in s.cues if len(c) == 3]
+        # Cues in front of the clusters are read where they stand and again from the first cluster.
+        if ours != theirs and not (name == "ff_cues_front" and ours == theirs * 2):
+            problems.append("%s: %d cues %s, mkvinfo %d %s" % (label, len(ours), ours[:3], len(theirs), theirs[:3]))
+    problems += check_seeks(plain, reference, s)
+    problems += check_peers(s, path, reference, numbers)
+    return problems
+
+
+def check_seeks(doc, reference, s):
+    problems = []
+    for seek in doc["seeks"]:
+        cue = doc["cues"][seek["cue"]]
+        if s.tracks[cue["track"]]["encoded"]:
+            continue  # its pull fails, as checked above
+        if "error" in seek:
+            problems.append("seek to cue %d failed: %s" % (seek["cue"], seek["error"]))
+            continue
+        # The first cue of that time for that track decides the cluster.
+        first = next(c for c in doc["cues"] if c["time"] == cue["time"] and c["track"] == cue["track"])
+        if seek["cluster"] != first["position"] or seek["sought"] != cue["time"]:
+            problems.append("seek to cue %d: cluster %s time %s, cue %s" % (seek["cue"], seek["cluster"],
+                                                                           seek["sought"], first))
+            continue
+        frames = [f for f in reference.get(cue["track"], []) if f["cluster"] >= first["position"]]
+        got = seek["frame"]
+        want = frames[0] if frames else None
+        if (got is None) != (want is None) or (got and (got["time"], got["md5"]) != (want["time"], want["md5"])):
+            problems.append("seek to cue %d gives %s, the cluster's first frame is %s" % (seek["cue"], got, want))
+    return problems
+
+
+def check_peers(s, path, reference, numbers):
+    problems = []
+    streams = json.loads(ref.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", path]).stdout or b"{}")
+    types = [st.get("codec_type") for st in streams.get("streams", [])]
+    packets = ref.peer_packets(path, numbers)
+    for number in numbers:
+        if s.tracks[number]["encoded"]:
+            continue
+        problems += ref.check_against_peer(s, reference[number], packets[number], "ffprobe track %d" % number)
+    av = [i for i, t in enumerate(types) if t in ("video", "audio") and not s.tracks[numbers[i]]["encoded"]]
+    copied = ref.framemd5(path, numbers, av)
+    for index in av:
+        number = numbers[index]
+        frames = copied[number]
+        # framemd5 has no data positions: ffprobe's group its packets into blocks.
+        if len(frames) == len(packets[number]):
+            for frame, packet in zip(frames, packets[number]):
+                frame["pos"] = packet["pos"]
+        problems += ref.check_against_peer(s, reference[number], frames, "framemd5 track %d" % number)
+    return problems
+
+
+def main():
+    wine_run, tool, scratch = sys.argv[1:4]
+    missing = fx.missing_peers() + [p for p in ("ffprobe",) if shutil.which(p) is None]
+    if missing:
+        print("missing peers: %s (tools/setup-system installs them)" % ", ".join(missing))
+        return 1
+    shutil.rmtree(scratch, ignore_errors=True)
+    folder = os.path.join(scratch, "fixtures")
+    paths = fx.make_frame_fixtures(folder, fx.make_fixtures(folder))
+    names = list(paths)
+    plain = our_frames(wine_run, tool, [paths[n] for n in names], ["--seeks"])
+    interleaved = our_frames(wine_run, tool, [paths[n] for n in names], ["--read-ahead", "--interleaved"])
+    failed = 0
+    for name, a, b in zip(names, plain, interleaved):
+        problems = check_fixture(name, paths[name], a, b)
+        count = len(a["frames"])
+        if problems:
+            failed += 1
+            print("%s: FAILED" % name)
+            for p in problems[:12]:
+                print("  " + p)
+        else:
+            print("%s: agrees (%d frames, %d cues, %d seeks)" % (name, count, len(a["cues"]), len(a["seeks"])))
+    if not failed:
+        shutil.rmtree(scratch, ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
