@@ -99,7 +99,10 @@ unsigned long long MkvCluster::Read(ContainerParser* parser, _elementState state
             // The pre-parse reads no clusters: it goes on at the next Cues section the seek head
             // lists, or ends here.
             if (seekHead->CuesStartLocationsContainerCount() == 0) recovery->FindCueTable(parser);
-            const unsigned long long cues = seekHead->ProcessNextCuesSection();
+            // A place the pass was sent to once is not visited again, whichever seek head lists it.
+            unsigned long long cues = seekHead->ProcessNextCuesSection();
+            while (cues != UNKNOWN_VALUE && !parser->FirstVisitOfCues(parser->SegmentStartPosition() + cues))
+                cues = seekHead->ProcessNextCuesSection();
             if (cues == UNKNOWN_VALUE) {
                 reader->StopParsing();
             } else {

@@ -4,6 +4,7 @@
 
 #include "common/kyv_time.h"
 #include "common/kyv_trace.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ElementRead.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Exceptions.h"
 
 namespace MKV {
@@ -95,6 +96,23 @@ void ContainerParser::SkipElement(_elementState state) {
             return;
         }
         m_recovery.RecoverFromReadError(this, 0);
+    }
+}
+
+unsigned long long ContainerParser::PassOverHeadElement(unsigned long long id) {
+    const unsigned long long position = m_reader->GetCurrentElementPosition();
+    try {
+        unsigned long long size = 0;
+        const unsigned long long payloadStart = m_reader->ReadContainer(size);
+        const unsigned long long eof = m_reader->GetEOFPosition();
+        unsigned long long end = payloadStart;
+        if (size != UNKNOWN_VALUE &&
+            (eof == UNKNOWN_VALUE || (payloadStart <= eof && size <= eof - payloadStart)))
+            end = payloadStart + size;
+        m_reader->SetCurrentPosition(end, false);
+        return end;
+    } catch (...) {
+        return detail::RecoverAfterFailure(this, id, position);
     }
 }
 

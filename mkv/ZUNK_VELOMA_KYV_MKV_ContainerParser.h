@@ -8,6 +8,8 @@
 // the pre-parse when a file is opened (parser state 0); afterwards (state 1) the cluster list
 // drives it block by block. The parser does not own its reader.
 
+#include <set>
+
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerReader.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_EbmlRecovery.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Types.h"
@@ -43,6 +45,12 @@ public:
     // The dispatch's skip of an element it does not read. A failure starts the recovery (in a
     // probing read it only fails the probe).
     void SkipElement(_elementState state);
+    // Once the pre-parse has ended, a level-1 element of the file's head (SeekHead, Info, Tracks,
+    // Cues, Attachments, Chapters, Tags) met among the clusters is passed over by its size, and
+    // reading goes on behind it: the head read at opening stands, since the tracks and cues in
+    // use come from it. Without a size that fits the file, reading goes on at its payload, whose
+    // children then fail their context. Returns where reading goes on.
+    unsigned long long PassOverHeadElement(unsigned long long id);
 
     void SetEndOfCurrentElement(unsigned long long length);
     bool HasFinishedCurrentElement();
@@ -56,6 +64,10 @@ public:
 
     // 0 during the pre-parse, 1 once it has ended.
     unsigned char& ParserState() { return m_parserState; }
+    // Whether the pre-parse has not been sent to this Cues position in the file before; records
+    // it. Each seek head read keeps its own visited marks, so a seek head that lists a Cues
+    // position at or before itself would otherwise send the pass back to it for ever.
+    bool FirstVisitOfCues(unsigned long long position) { return m_cuesVisited.insert(position).second; }
     // A block taken out of its track's buffer, waiting for the next block element read to fill it.
     MkvInputBlock*& FillPosition() { return m_fillPosition; }
     unsigned long long ReaderMemoryUse() const { return m_readerMemoryUse; }
@@ -93,6 +105,7 @@ private:
     unsigned long long m_readerMemoryLimit = mkvReaderMemoryLimit;
     unsigned long long m_readerMemoryUse = 0;
     KYV::StatDefinition m_preParseStatistic;
+    std::set<unsigned long long> m_cuesVisited;  // file positions
 };
 
 }  // namespace MKV

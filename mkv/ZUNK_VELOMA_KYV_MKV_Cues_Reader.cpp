@@ -65,25 +65,9 @@ void MoveToCluster(ContainerParser* parser, unsigned long long position) {
 unsigned long long MkvCues::Read(ContainerParser* parser, _elementState state) {
     if (state == kElementStateProbe) return ProbeRead<MkvCues>(parser);
     if (parser->ParserState() == 0) return ReadMaster(this, parser, state, MasterReadForm::kLevel1);
-    // The cues were gathered by the pre-parse: met again, the element is passed over by its size
-    // and reading goes on behind it (clusters may follow).
-    IContainerReader* reader = parser->Reader();
-    const unsigned long long position = reader->GetCurrentElementPosition();
-    try {
-        unsigned long long size = 0;
-        const unsigned long long payloadStart = reader->ReadContainer(size);
-        const unsigned long long eof = reader->GetEOFPosition();
-        unsigned long long end = eof;
-        // Without a known end nothing behind it can be found.
-        if (size != UNKNOWN_VALUE &&
-            (eof == UNKNOWN_VALUE || (payloadStart <= eof && size <= eof - payloadStart)))
-            end = payloadStart + size;
-        if (end == UNKNOWN_VALUE) end = payloadStart;
-        reader->SetCurrentPosition(end, false);
-        return end;
-    } catch (...) {
-        return detail::RecoverAfterFailure(parser, m_id, position);
-    }
+    // The cues were gathered by the pre-parse: met again, the element is passed over and reading
+    // goes on behind it (clusters may follow).
+    return parser->PassOverHeadElement(m_id);
 }
 
 void MkvCues::AddCuePoint(unsigned long long& time, unsigned long long& track,

@@ -1,10 +1,16 @@
-// Target "mkv": the container parser opening and pre-parsing a file held in memory, then a walk
-// over the tree it read. Damage of any kind must end in the parser's own errors or in a tree.
+// Target "mkv": the container parser opening and pre-parsing a file held in memory, a walk over the
+// tree it read, then every track pulled to its end (a track whose pull fails stops there), the
+// tracks pulled in turn, and seeks to cue times. Damage of any kind must end in the reader's own
+// errors, in frames or in the end of a track.
+
+#include <algorithm>
+#include <optional>
 
 #include "common/kyv_trace.h"
 #include "fuzz/driver/FuzzTarget.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ElementWalk.h"
 #include "support/mkv_parse_support.h"
+#include "support/mkv_pull_support.h"
 
 namespace {
 
@@ -41,19 +47,80 @@ public:
     }
 };
 
+// Bounds on one input's work: every pull reads the file again, so tracks and frames are capped.
+constexpr unsigned long long kTracksPulled = 6;
+constexpr size_t kFramesPerTrack = 20000;
+constexpr unsigned long long kCueSeeks = 12;
+
+// Pulls a track until its end or its error; the number of frames delivered.
+size_t PullToEnd(Puller& puller, unsigned long long number, unsigned long long& sum) {
+    size_t frames = 0;
+    try {
+        while (frames < kFramesPerTrack) {
+            std::optional<Frame> frame = puller.Pull(number);
+            if (!frame) break;
+            sum += frame->time + frame->bytes.size() + (frame->key ? 1 : 0);
+            ++frames;
+        }
+    } catch (const KYV::exception&) {
+        // A recovery that found nothing to resume at, or a track whose frames cannot be read.
+    }
+    return frames;
+}
+
+void Pulls(Puller& puller, unsigned long long& sum) {
+    MKV::MkvTracks* tracks = puller.Tracks();
+    const unsigned long long count = std::min(tracks->TrackEntryCount(), kTracksPulled);
+    for (unsigned long long i = 0; i < count; ++i) {
+        puller.Seek(tracks->TrackNumber(i), 0);
+        PullToEnd(puller, tracks->TrackNumber(i), sum);
+    }
+    // In turn from the start: the other tracks' buffers, deferral and re-reads.
+    for (unsigned long long i = 0; i < count; ++i) puller.Seek(tracks->TrackNumber(i), 0);
+    puller->AdjustReaderMemoryUsed(static_cast<long long>(puller->ReaderMemoryLimit()));
+    for (size_t round = 0; round < kFramesPerTrack; ++round) {
+        bool any = false;
+        for (unsigned long long i = 0; i < count; ++i) {
+            try {
+                std::optional<Frame> frame = puller.Pull(tracks->TrackNumber(i));
+                if (frame) sum += frame->bytes.size();
+                any = any || frame.has_value();
+            } catch (const KYV::exception&) {
+            }
+        }
+        if (!any) break;
+    }
+    MKV::MkvCues* cues = puller.Cues();
+    for (unsigned long long i = 0; i < std::min(cues->CueDataCount(), kCueSeeks); ++i) {
+        unsigned long long number = cues->CueData(i).cueTrack;
+        if (tracks->TrackIndex(number) >= tracks->TrackEntryCount()) continue;
+        try {
+            sum += puller.Seek(number, cues->CueData(i).cueTime + i % 2).second;
+            if (std::optional<Frame> frame = puller.Pull(number)) sum += frame->time;
+        } catch (const KYV::exception&) {
+        }
+    }
+}
+
 void Run(const uint8_t* data, size_t size) {
     KYV::TraceVisibilityChange quiet(false);
-    ParserOver parser(Bytes(data, data + size));
-    try {
-        parser->Parse();
-    } catch (const KYV::exception&) {
-        return;  // not a Matroska file: "EBML tag not found" and the like
+    Bytes bytes(data, data + size);
+    {
+        ParserOver parser(bytes);
+        try {
+            parser->Parse();
+        } catch (const KYV::exception&) {
+            return;  // not a Matroska file: "EBML tag not found" and the like
+        }
+        Toucher toucher;
+        MKV::WalkElements(parser->EBML(), parser->Segment(), toucher);
+        for (unsigned long long i = 0; i < parser->Segment()->TracksCount(); ++i)
+            for (unsigned long long k = 0; k < parser->Segment()->Tracks(i)->TrackEntryCount(); ++k)
+                toucher.sum += parser->Segment()->Tracks(i)->TrackEntry(k)->HeaderStrippingData().size();
     }
-    Toucher toucher;
-    MKV::WalkElements(parser->EBML(), parser->Segment(), toucher);
-    for (unsigned long long i = 0; i < parser->Segment()->TracksCount(); ++i)
-        for (unsigned long long k = 0; k < parser->Segment()->Tracks(i)->TrackEntryCount(); ++k)
-            toucher.sum += parser->Segment()->Tracks(i)->TrackEntry(k)->HeaderStrippingData().size();
+    unsigned long long sum = 0;
+    Puller puller(bytes);
+    Pulls(puller, sum);
 }
 
 Bytes SeekEntry(unsigned long long id, unsigned long long position) {
@@ -91,12 +158,45 @@ Bytes Seed(bool crc) {
          Master(kCuesId, {Master(0xBB, {Uint(0xB3, 0), Master(0xB7, {Uint(0xF7, 1), Uint(0xF1, 700)})})})});
 }
 
+// Two tracks (one with header stripping) in clusters of SimpleBlocks, fixed, Xiph and EBML laces
+// and block groups with and without references, indexed by Cues that the seek head lists.
+Bytes FrameSeed() {
+    auto clusters = [](std::vector<unsigned long long>* positions, SegmentBuilder& segment) {
+        for (unsigned long long c = 0; c < 3; ++c) {
+            const unsigned char tag = static_cast<unsigned char>(c);
+            unsigned long long at = segment.Add(
+                Cluster(1000 * c,
+                        {SimpleBlock(1, 0, true, Bytes{tag, 1, 2, 3}), FixedLace(2, 0, 3, Bytes(12, tag)),
+                         Group(1, 40, Bytes{tag, 4}, ReferenceBlock(-40)),
+                         Element(kSimpleBlockId, BlockPayload(2, 60, kXiph, Bytes{2, tag, 5, 6, 7}, 2)),
+                         Element(kSimpleBlockId, BlockPayload(2, 90, kEbmlLacing, Bytes{0x82, tag, 5, 6}, 2)),
+                         Group(1, 80, Bytes(40, tag), Uint(0x9B, 40))}));
+            if (positions != nullptr) positions->push_back(at);
+        }
+    };
+    auto build = [&](unsigned long long cuesAt, std::vector<unsigned long long>* positions) {
+        SegmentBuilder segment;
+        segment.Add(SeekHead({{kCuesId, cuesAt}}));
+        segment.Add(Master(kTracksId, {Track(1, 1, 40000000, ContentCompression(3, Bytes{0, 0, 1})),
+                                       Track(2, 2, 20000000)}));
+        clusters(positions, segment);
+        return segment;
+    };
+    std::vector<unsigned long long> positions;
+    SegmentBuilder segment = build(build(0, nullptr).Size(), &positions);
+    segment.Add(
+        Element(kCuesId, Concat({CuePoint(0, {{1, positions[0]}, {2, positions[0]}}),
+                                 CuePoint(1000, {{1, positions[1]}}), CuePoint(2000, {{1, positions[2]}})})));
+    return segment.File();
+}
+
 std::vector<Bytes> Seeds() {
-    return {Seed(false), Seed(true),
+    return {Seed(false), Seed(true), FrameSeed(),
             Concat({EbmlHeader(), Id(kSegmentId), Bytes{0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
                     UnknownSizeMaster(kTracksId, {Master(kTrackEntryId, {Uint(0xD7, 1), Uint(0x83, 17)})})})};
 }
 
-KYV_FUZZ_TARGET(mkv, "Matroska container parser: open and pre-parse from memory", Run, Seeds, 15000, true);
+KYV_FUZZ_TARGET(mkv, "Matroska reader: open and pre-parse from memory, pull every track, seek to cues", Run,
+                Seeds, 15000, true);
 
 }  // namespace

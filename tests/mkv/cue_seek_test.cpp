@@ -131,6 +131,18 @@ TEST(PreParse, AProbingClusterReadNeitherVisitsTheCuesNorEndsThePass) {
     EXPECT_EQ(parser->Segment()->Clusters()->ClusterContainer().size(), 0u);
 }
 
+TEST(PreParse, ASeekHeadThatListsItselfAsTheCuesSendsThePassThereOnce) {
+    // Each read of a seek head is a seek head of its own with its own visited marks; a damaged
+    // one that lists a place at or before itself must not send the pass back there for ever.
+    SegmentBuilder segment;
+    segment.Add(SeekHead({{kCuesId, 0}}));
+    segment.Add(Master(kTracksId, {Track(1, 1, 40000000)}));
+    segment.Add(Cluster(0, {SimpleBlock(1, 0, true, Bytes{7})}));
+    Puller puller(segment.File());
+    EXPECT_EQ(puller->Segment()->SeekHeaderCount(), 2u);  // read where it stands and once more
+    EXPECT_EQ(Contents(puller.PullAll(1)), std::vector<Bytes>{Bytes{7}});
+}
+
 // The flat cue list -------------------------------------------------------------------------
 
 TEST(CueList, OneRecordPerTrackPositionAndIncompletePointsGiveNone) {
@@ -288,6 +300,27 @@ TEST(CuesWhileReading, AreSkippedByTheirSizeAndTheClustersBehindThemAreRead) {
     EXPECT_EQ(frames[2].time, 1000u);
     EXPECT_EQ(frames[2].cluster, f.cues + Cues({CuePoint(0, {{1, 0}})}).size());
     EXPECT_EQ(puller.Cues()->CueDataCount(), 1u);  // nothing gathered a second time
+}
+
+TEST(HeadWhileReading, ASeekHeadOrTracksAmongTheClustersIsPassedOverAndTheTracksStay) {
+    // Read, a stray Tracks would become the track list under the pulls: the frames of the
+    // blocks behind it would go to entries nobody pulls, and a track's index would no longer
+    // name the same track.
+    SegmentBuilder segment;
+    segment.Add(Master(kTracksId, {Track(1, 1, 40000000), Track(2, 2, 40000000)}));
+    segment.Add(Cluster(0, {SimpleBlock(1, 0, true, Bytes{1}), SimpleBlock(2, 0, true, Bytes{21})}));
+    segment.Add(SeekHead({{kCuesId, 0}}));
+    segment.Add(Master(kTracksId, {Track(3, 1, 40000000)}));
+    segment.Add(Cluster(1000, {SimpleBlock(1, 0, true, Bytes{2}), SimpleBlock(2, 0, true, Bytes{22})}));
+    Puller puller(segment.File());
+    MKV::MkvTracks* tracks = puller.Tracks();
+    const unsigned long long seekHeads = puller->Segment()->SeekHeaderCount();
+    EXPECT_EQ(Contents(puller.PullAll(1)), (std::vector<Bytes>{Bytes{1}, Bytes{2}}));
+    EXPECT_EQ(puller->Segment()->TracksCount(), 1u);
+    EXPECT_EQ(puller->Segment()->SeekHeaderCount(), seekHeads);
+    EXPECT_EQ(puller.Tracks(), tracks);
+    EXPECT_EQ(tracks->TrackEntryCount(), 2u);
+    EXPECT_EQ(Contents(puller.PullAll(2)), (std::vector<Bytes>{Bytes{21}, Bytes{22}}));
 }
 
 TEST(CuesWhileReading, AClusterChildWithoutAClusterIsAReadError) {

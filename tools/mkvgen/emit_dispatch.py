@@ -37,6 +37,13 @@ def case_lines(e):
     out.append("            break;")
     out.append("        }")
     dispatch = e.opts.get("dispatch")
+    if e.level1 and dispatch != "cluster" and e.cls != "MkvCues":
+        # The head read at opening stands; met among the clusters it is passed over (the Cues
+        # do so in their own read).
+        out.append("        if (ParserState() != 0) {")
+        out.append(f"            PassOverHeadElement(0x{e.id:X});")
+        out.append("            break;")
+        out.append("        }")
     if e.parent is None:
         out.append(f"        {path_to(e)}->Read(this, state);")
     elif dispatch == "cluster":

@@ -121,7 +121,12 @@ struct Frame {
 class Puller {
 public:
     explicit Puller(const Bytes& file, StreamKind kind = StreamKind::kMemory, bool seekToStart = true) {
-        m_reader.Open(MakeStream(kind, m_folder, file, true));
+        // A scratch folder only for the streams over a file.
+        if (kind != StreamKind::kMemory) m_folder = std::make_unique<kyvtest::TempFolder>();
+        KYV::IByteStream* stream = kind == StreamKind::kMemory ? new KYV::MemoryByteStream(file)
+                                                               : MakeStream(kind, *m_folder, file, true);
+        stream->SetPartialReadPolicy(true);
+        m_reader.Open(stream);
         m_parser = std::make_unique<MKV::ContainerParser>(&m_reader);
         m_parser->Parse();
         if (seekToStart)
@@ -168,7 +173,7 @@ public:
     }
 
 private:
-    kyvtest::TempFolder m_folder;
+    std::unique_ptr<kyvtest::TempFolder> m_folder;  // outlives the reader's stream
     MKV::ContainerReader m_reader;
     std::unique_ptr<MKV::ContainerParser> m_parser;
 };
