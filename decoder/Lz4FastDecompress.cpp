@@ -1,10 +1,10 @@
 #include "decoder/Lz4FastDecompress.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 namespace {
-
-inline void copy8(uint8_t* d, const uint8_t* s) { std::memcpy(d, s, 8); }
 
 inline void copy16(uint8_t* d, const uint8_t* s) { std::memcpy(d, s, 16); }
 
@@ -19,70 +19,97 @@ inline bool readLengthExtension(const uint8_t*& ip, const uint8_t* iend, uint64_
     }
 }
 
-// Steps that turn a match of offset 1 to 7 into one of offset 8 or more
-// after its first 8 bytes (the published LZ4 decoders use the same ones).
-constexpr unsigned kInc32[8] = {0, 1, 2, 1, 0, 4, 4, 4};
-constexpr int kDec64[8] = {0, 0, 0, -1, -4, 1, 2, 3};
+// Writes a match whose offset O is below 16 from registers only. Copying it
+// 8 or 16 bytes at a time would read bytes that the previous store has just
+// written, which the processor cannot forward from a store of another size or
+// place: every step would stall. Instead the last O bytes are loaded once and
+// repeated into a 16-byte vector; each next vector is taken from the two
+// vectors before it at a distance D, the smallest multiple of O that is at
+// least 16 (D - 16 <= O, so the first step only needs the loaded O bytes).
+// The first 64 bytes are written whatever the length, so short matches take
+// no branch on it. The caller guarantees 16 bytes before op and room for
+// max(64, length + 16) bytes from it.
+template <int O>
+inline void repeatPattern(uint8_t* op, uint8_t* const cpyEnd) {
+    constexpr int D = (16 + O - 1) / O * O;
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(op - 16));
+    __m128i v = _mm_srli_si128(last, 16 - O);  // the O bytes, zeros above
+    if constexpr (O < 16) v = _mm_or_si128(v, _mm_slli_si128(v, O));
+    if constexpr (2 * O < 16) v = _mm_or_si128(v, _mm_slli_si128(v, 2 * O));
+    if constexpr (4 * O < 16) v = _mm_or_si128(v, _mm_slli_si128(v, 4 * O));
+    if constexpr (8 * O < 16) v = _mm_or_si128(v, _mm_slli_si128(v, 8 * O));
+    __m128i before = last;
+    for (int step = 0;; ++step) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(op), v);
+        op += 16;
+        if (step >= 3 && op >= cpyEnd) return;
+        // Bytes D back: the top D - 16 bytes of `before`, then `v`.
+        const __m128i next = _mm_or_si128(_mm_srli_si128(before, 32 - D), _mm_slli_si128(v, D - 16));
+        before = v;
+        v = next;
+    }
+}
 
 // Forward copy of a match that lies offset bytes behind op. An offset below
 // the length repeats the last offset bytes, as a byte-by-byte copy would.
 // The caller guarantees offset <= produced bytes and op + length <= oend.
-inline void copyMatch(uint8_t* op, uint64_t offset, uint64_t length, uint8_t* oend) {
+// Away from the ends of the output at least 64 bytes are written; the slack
+// past the match is overwritten in order by what follows it.
+inline void copyMatch(uint8_t* const output, uint8_t* op, uint64_t offset, uint64_t length, uint8_t* oend) {
     const uint8_t* match = op - offset;
     uint8_t* const cpyEnd = op + length;
-    if (cpyEnd + 16 > oend) {
-        // Near the end of the output: exact byte copy.
+    if (oend - cpyEnd < 16 || oend - op < 64 || (offset < 16 && op - output < 16)) {
+        // Near either end of the output: exact byte copy.
         while (op < cpyEnd) *op++ = *match++;
         return;
     }
-    // Room for 8- and 16-byte steps past the match's end.
-    if (offset == 1 || offset == 2 || offset == 4) {
-        // Offsets that divide 8: the pattern repeats within one 8-byte word.
-        uint64_t pattern;
-        if (offset == 1) {
-            pattern = 0x0101010101010101ull * match[0];
-        } else if (offset == 2) {
-            uint16_t two;
-            std::memcpy(&two, match, 2);
-            pattern = 0x0001000100010001ull * two;
-        } else {
-            uint32_t four;
-            std::memcpy(&four, match, 4);
-            pattern = 0x0000000100000001ull * four;
-        }
-        do {
-            std::memcpy(op, &pattern, 8);
-            op += 8;
-        } while (op < cpyEnd);
-        return;
-    }
-    if (offset >= 16) {
-        do {
+    switch (offset) {
+        case 1:
+            return repeatPattern<1>(op, cpyEnd);
+        case 2:
+            return repeatPattern<2>(op, cpyEnd);
+        case 3:
+            return repeatPattern<3>(op, cpyEnd);
+        case 4:
+            return repeatPattern<4>(op, cpyEnd);
+        case 5:
+            return repeatPattern<5>(op, cpyEnd);
+        case 6:
+            return repeatPattern<6>(op, cpyEnd);
+        case 7:
+            return repeatPattern<7>(op, cpyEnd);
+        case 8:
+            return repeatPattern<8>(op, cpyEnd);
+        case 9:
+            return repeatPattern<9>(op, cpyEnd);
+        case 10:
+            return repeatPattern<10>(op, cpyEnd);
+        case 11:
+            return repeatPattern<11>(op, cpyEnd);
+        case 12:
+            return repeatPattern<12>(op, cpyEnd);
+        case 13:
+            return repeatPattern<13>(op, cpyEnd);
+        case 14:
+            return repeatPattern<14>(op, cpyEnd);
+        case 15:
+            return repeatPattern<15>(op, cpyEnd);
+        default:
+            // 16 bytes per step read only bytes written before it.
             copy16(op, match);
-            op += 16;
-            match += 16;
-        } while (op < cpyEnd);
-        return;
-    }
-    if (offset < 8) {
-        op[0] = match[0];
-        op[1] = match[1];
-        op[2] = match[2];
-        op[3] = match[3];
-        match += kInc32[offset];
-        std::memcpy(op + 4, match, 4);
-        match -= kDec64[offset];
-    } else {
-        copy8(op, match);
-        match += 8;
-    }
-    op += 8;
-    while (op < cpyEnd) {
-        copy8(op, match);
-        op += 8;
-        match += 8;
+            copy16(op + 16, match + 16);
+            copy16(op + 32, match + 32);
+            copy16(op + 48, match + 48);
+            for (uint64_t done = 64; done < length; done += 16) copy16(op + done, match + done);
     }
 }
+
+// Room the fast loop needs: input for a token, a literal-length byte, 48
+// literal bytes read whole, an offset and a match-length byte; output for 48
+// literal bytes and the 64 match bytes written whole.
+constexpr ptrdiff_t kFastInput = 64;
+constexpr ptrdiff_t kFastOutput = 128;
+constexpr uint64_t kFastLiterals = 48;
 
 }  // namespace
 
@@ -104,50 +131,59 @@ int64_t Lz4DecodeBlock(const uint8_t* block, uint64_t blockSize, uint8_t* output
     uint8_t* const oend = output + outputCapacity;
 
     for (;;) {
+        // Sequences with room around them (nearly all of a block): literal
+        // runs up to 48 bytes and matches up to 64 bytes are copied with a
+        // fixed number of 16-byte steps, whatever their length, so the copies
+        // take no branch on it; the slack they write past a run is
+        // overwritten in order by what follows it.
+        while (iend - ip >= kFastInput && oend - op >= kFastOutput) {
+            const unsigned token = ip[0];
+            const uint8_t* p = ip + 1;
+            uint64_t literals = SHR4table[token];
+            {
+                // One length byte without a branch on it: 255 (a longer
+                // run) takes the checked path.
+                const uint64_t extended = literals == 15;
+                const uint64_t next = *p;
+                if (extended & (next == 255)) break;
+                literals += next & (0 - extended);
+                p += extended;
+            }
+            if (literals <= kFastLiterals) {
+                copy16(op, p);
+                copy16(op + 16, p + 16);
+                copy16(op + 32, p + 32);
+            } else {
+                if (static_cast<uint64_t>(iend - p) < literals + kFastInput ||
+                    static_cast<uint64_t>(oend - op) < literals + kFastOutput)
+                    break;  // near the end of the block or the output
+                copy16(op, p);
+                for (uint64_t done = 16; done < literals; done += 16) copy16(op + done, p + done);
+            }
+            p += literals;
+            op += literals;
+            // The offset lies inside the block, and 64 bytes of room remain.
+            uint64_t offset = static_cast<uint64_t>(p[0]) | (static_cast<uint64_t>(p[1]) << 8);
+            p += 2;
+            offset += offset == 0;  // offset 0 repeats the last byte
+            if (offset > static_cast<uint64_t>(op - output)) return -1;
+            uint64_t matchLength = token & 15;
+            {
+                const uint64_t extended = matchLength == 15;
+                const uint64_t next = *p;  // inside the block, as above
+                matchLength += next & (0 - extended);
+                p += extended;
+                if ((extended & (next == 255)) && !readLengthExtension(p, iend, matchLength)) return -1;
+            }
+            matchLength += 4;
+            ip = p;
+            if (matchLength > static_cast<uint64_t>(oend - op)) return -1;
+            copyMatch(output, op, offset, matchLength, oend);
+            op += matchLength;
+        }
+
         if (ip >= iend) return -1;  // the block ended after a match
         const unsigned token = *ip++;
-
-        // Short sequences with room around them (most of a block): fixed-size
-        // copies, no length extensions.
-        if (token < 0xF0 && iend - ip >= 18 && oend - op >= 48) {
-            if ((token & 15) == 15) {
-                // Literals as above, then a long match.
-                const uint64_t lit = SHR4table[token];
-                copy16(op, ip);
-                ip += lit;
-                op += lit;
-                uint64_t offset = static_cast<uint64_t>(ip[0]) | (static_cast<uint64_t>(ip[1]) << 8);
-                ip += 2;
-                if (offset == 0) offset = 1;
-                if (offset > static_cast<uint64_t>(op - output)) return -1;
-                uint64_t matchLength = 15;
-                if (!readLengthExtension(ip, iend, matchLength)) return -1;
-                matchLength += 4;
-                if (matchLength > static_cast<uint64_t>(oend - op)) return -1;
-                copyMatch(op, offset, matchLength, oend);
-                op += matchLength;
-                continue;
-            }
-            const uint64_t lit = SHR4table[token];
-            copy16(op, ip);
-            ip += lit;
-            op += lit;
-            uint64_t offset = static_cast<uint64_t>(ip[0]) | (static_cast<uint64_t>(ip[1]) << 8);
-            ip += 2;
-            if (offset == 0) offset = 1;
-            if (offset > static_cast<uint64_t>(op - output)) return -1;
-            const uint64_t length = (token & 15) + 4;
-            if (offset >= 8) {
-                const uint8_t* match = op - offset;
-                copy8(op, match);
-                copy8(op + 8, match + 8);
-                copy8(op + 16, match + 16);
-            } else {
-                copyMatch(op, offset, length, oend);
-            }
-            op += length;
-            continue;
-        }
 
         uint64_t literals = SHR4table[token];
         if (literals == 15 && !readLengthExtension(ip, iend, literals)) return -1;
@@ -181,7 +217,7 @@ int64_t Lz4DecodeBlock(const uint8_t* block, uint64_t blockSize, uint8_t* output
         if (matchLength == 15 && !readLengthExtension(ip, iend, matchLength)) return -1;
         matchLength += 4;
         if (matchLength > static_cast<uint64_t>(oend - op)) return -1;
-        copyMatch(op, offset, matchLength, oend);
+        copyMatch(output, op, offset, matchLength, oend);
         op += matchLength;
     }
     return op - output;

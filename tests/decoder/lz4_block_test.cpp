@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <lz4.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -90,6 +92,132 @@ TEST(Lz4Block, OverlappingMatchesRepeatTheirPattern) {
         }
         ASSERT_EQ(decodeChecked(block, 200, &out), static_cast<int64_t>(expected.size())) << int(offset);
         EXPECT_EQ(out, expected) << "offset " << int(offset);
+    }
+}
+
+// One sequence of a hand-made block: literals, then a match of `length`
+// bytes at `offset` (none when length is 0, which only the last one has).
+struct Sequence {
+    Bytes literals;
+    uint32_t offset;
+    uint32_t length;
+};
+
+void putLength(Bytes& b, uint64_t rest) {
+    for (; rest >= 255; rest -= 255) b.push_back(255);
+    b.push_back(static_cast<uint8_t>(rest));
+}
+
+Bytes blockOf(const std::vector<Sequence>& seqs) {
+    Bytes b;
+    for (const Sequence& s : seqs) {
+        const uint64_t lit = s.literals.size();
+        const uint64_t ml = s.length ? s.length - 4 : 0;
+        b.push_back(static_cast<uint8_t>((std::min<uint64_t>(lit, 15) << 4) | std::min<uint64_t>(ml, 15)));
+        if (lit >= 15) putLength(b, lit - 15);
+        b.insert(b.end(), s.literals.begin(), s.literals.end());
+        if (!s.length) break;
+        b.push_back(static_cast<uint8_t>(s.offset));
+        b.push_back(static_cast<uint8_t>(s.offset >> 8));
+        if (ml >= 15) putLength(b, ml - 15);
+    }
+    return b;
+}
+
+// What the block means, byte by byte.
+Bytes plainDecode(const std::vector<Sequence>& seqs) {
+    Bytes out;
+    for (const Sequence& s : seqs) {
+        out.insert(out.end(), s.literals.begin(), s.literals.end());
+        for (uint32_t i = 0; i < s.length; ++i) out.push_back(out[out.size() - (s.offset ? s.offset : 1)]);
+    }
+    return out;
+}
+
+Bytes randomBytes(std::mt19937& rng, size_t n) {
+    Bytes b(n);
+    for (auto& x : b) x = static_cast<uint8_t>(rng());
+    return b;
+}
+
+TEST(Lz4Block, EveryShortOffsetAndLengthMatchesThePlainCopy) {
+    // Offsets 1..33 cross the pattern paths (below 16) and the 16-byte copy;
+    // lengths cross the 8/16-byte steps and the 64 bytes copied whole; the
+    // match starts right at its source (prefix = offset), inside the first
+    // 16 bytes, or later; a short tail keeps it near the block's and the
+    // output's end, a long one away from both.
+    std::mt19937 rng(5);
+    const uint32_t lengths[] = {4,  5,  7,  8,  9,  12, 15, 16, 17, 18, 19, 20,  23,  24,  31, 32,
+                                33, 47, 48, 49, 63, 64, 65, 66, 79, 80, 81, 127, 128, 129, 300};
+    for (uint32_t offset = 1; offset <= 33; ++offset) {
+        for (uint32_t length : lengths) {
+            for (uint32_t prefix : {offset, std::max<uint32_t>(offset, 15u), offset + 16, offset + 40}) {
+                for (uint32_t tail : {0u, 1u, 5u, 100u}) {
+                    const std::vector<Sequence> seqs = {{randomBytes(rng, prefix), offset, length},
+                                                        {randomBytes(rng, tail), 0, 0}};
+                    const Bytes block = blockOf(seqs);
+                    const Bytes expected = plainDecode(seqs);
+                    for (size_t slack : {size_t{0}, size_t{200}}) {
+                        Bytes out;
+                        ASSERT_EQ(decodeChecked(block, expected.size() + slack, &out),
+                                  static_cast<int64_t>(expected.size()))
+                            << "offset " << offset << " length " << length << " prefix " << prefix << " tail "
+                            << tail << " slack " << slack;
+                        ASSERT_EQ(out, expected) << "offset " << offset << " length " << length << " prefix "
+                                                 << prefix << " tail " << tail << " slack " << slack;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(Lz4Block, RandomSequencesMatchThePlainDecodeAndTheLibrary) {
+    // Literal runs around 14/15 and 48 bytes, short and long matches at small
+    // and far offsets, back to back; offset 0 (our decoder repeats the last
+    // byte, the library refuses it) and blocks ending with fewer than 12
+    // literals (the format's end rule, which the library enforces and ours
+    // does not need) only against the plain decode.
+    std::mt19937 rng(21);
+    for (int trial = 0; trial < 300; ++trial) {
+        std::vector<Sequence> seqs;
+        uint64_t produced = 0;
+        const int count = 1 + static_cast<int>(rng() % 60);
+        bool zeroOffset = false;
+        for (int i = 0; i < count; ++i) {
+            static const uint32_t litChoices[] = {0, 0, 1, 3, 14, 15, 16, 30, 47, 48, 49, 64, 100, 270, 300};
+            Sequence s{randomBytes(rng, litChoices[rng() % std::size(litChoices)]), 0, 0};
+            produced += s.literals.size();
+            if (produced == 0) s.literals = randomBytes(rng, 1), produced = 1;
+            const uint32_t pick = rng() % 4;
+            s.offset = pick == 0   ? 1 + rng() % 16
+                       : pick == 1 ? 1 + rng() % 40
+                       : pick == 2 ? 1 + rng() % static_cast<uint32_t>(std::min<uint64_t>(produced, 65535))
+                                   : (rng() % 50 == 0 ? 0 : 1 + rng() % 8);
+            s.offset = static_cast<uint32_t>(std::min<uint64_t>(s.offset, produced));
+            zeroOffset |= s.offset == 0;
+            static const uint32_t mlChoices[] = {4, 5, 8, 15, 16, 18, 19, 20, 33, 64, 65, 66, 200, 1000};
+            s.length = mlChoices[rng() % std::size(mlChoices)];
+            produced += s.length;
+            seqs.push_back(std::move(s));
+        }
+        const size_t tail = rng() % 80;
+        seqs.push_back({randomBytes(rng, tail), 0, 0});
+        const Bytes block = blockOf(seqs);
+        const Bytes expected = plainDecode(seqs);
+        Bytes out;
+        ASSERT_EQ(decodeChecked(block, expected.size(), &out), static_cast<int64_t>(expected.size()))
+            << "trial " << trial;
+        ASSERT_EQ(out, expected) << "trial " << trial;
+        if (!zeroOffset && tail >= 12) {
+            Bytes lib(expected.size());
+            ASSERT_EQ(LZ4_decompress_safe(reinterpret_cast<const char*>(block.data()),
+                                          reinterpret_cast<char*>(lib.data()), static_cast<int>(block.size()),
+                                          static_cast<int>(lib.size())),
+                      static_cast<int>(expected.size()))
+                << "trial " << trial;
+            EXPECT_EQ(lib, expected) << "trial " << trial;
+        }
     }
 }
 
