@@ -162,6 +162,22 @@ struct ScreenFixture {
         window.SetMonitorRects(monitors);
         KYV::Rect all(0, 0, 1280, 512);
         window.ManualConfigureFullScreen(all);
+        // Remembered by the first switch to a full-screen mode.
+        EXPECT_TRUE(Settle(100, 100, 480, 320));
+    }
+    // Under Wine a captioned top-level window takes the geometry that the X server reports back for
+    // it whenever the thread next handles X events: in a message loop, or inside a call that waits
+    // for another thread's window (activation against the windows of tests running beside this
+    // one). A report of an earlier request that arrives late on a loaded machine is applied there,
+    // until the report of the latest request follows and restores it. So each step dispatches
+    // messages until the window shows the geometry the step asked for; the bound only ends a
+    // failing test, and a window that never gets there still fails the checks that follow.
+    bool Settle(int left, int top, int clientWidth, int clientHeight) {
+        return kyvtest::PumpUntil([&] {
+            const KYV::Rect r = outer();
+            return r.left == left && r.top == top && window.width() == clientWidth &&
+                   window.height() == clientHeight;
+        });
     }
     KYV::Rect outer() {
         KYV::Rect r;
@@ -174,6 +190,7 @@ struct ScreenFixture {
 TEST(WindowExScreenModes, WindowedThenOneMonitorThenTheVirtualScreenThenBack) {
     ScreenFixture f;
     f.window.CycleScreenModes();
+    f.Settle(0, 0, 640, 512);
     EXPECT_EQ(f.window.GetScreenMode(), KYV::ScreenModeMonitor);
     EXPECT_EQ(GetMenu(f.window), nullptr);
     EXPECT_EQ(GetWindowLongW(f.window, GWL_STYLE) & WS_CAPTION, 0);
@@ -183,12 +200,14 @@ TEST(WindowExScreenModes, WindowedThenOneMonitorThenTheVirtualScreenThenBack) {
     EXPECT_EQ(f.window.height(), 512);
 
     f.window.CycleScreenModes();
+    f.Settle(0, 0, 1280, 512);
     EXPECT_EQ(f.window.GetScreenMode(), KYV::ScreenModeVirtualScreen);
     EXPECT_EQ(f.outer().left, 0);
     EXPECT_EQ(f.window.width(), 1280);
     EXPECT_EQ(f.window.height(), 512);
 
     f.window.CycleScreenModes();  // back to the geometry from before mode 1
+    f.Settle(100, 100, 480, 320);
     EXPECT_EQ(f.window.GetScreenMode(), KYV::ScreenModeWindowed);
     EXPECT_NE(GetMenu(f.window), nullptr);
     EXPECT_EQ(GetWindowLongW(f.window, GWL_STYLE) & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
@@ -205,13 +224,16 @@ TEST(WindowExScreenModes, WindowedThenOneMonitorThenTheVirtualScreenThenBack) {
 TEST(WindowExScreenModes, OneMonitorIsTheMonitorHoldingTheWindowsCorner) {
     ScreenFixture f;
     f.window.set_position(700, 50);
+    EXPECT_TRUE(f.Settle(700, 50, 480, 320));
     f.window.SetScreenMode(KYV::ScreenModeMonitor);
+    f.Settle(640, 0, 640, 480);
     EXPECT_EQ(f.outer().left, 640);
     EXPECT_EQ(f.outer().top, 0);
     EXPECT_EQ(f.window.width(), 640);
     EXPECT_EQ(f.window.height(), 480);
     f.window.SetScreenMode(KYV::ScreenModeVirtualScreen);
     f.window.SetScreenMode(KYV::ScreenModeWindowed);
+    f.Settle(700, 50, 480, 320);
     EXPECT_EQ(f.outer().left, 700);  // remembered when leaving the windowed mode only
     EXPECT_EQ(f.outer().top, 50);
 }
