@@ -1,5 +1,5 @@
-// Reading one file three ways: through the read-ahead stream and through the plain file stream
-// in 64 KiB pieces, and in one read.
+// Reading one file three ways: through the read-ahead stream (a new one per pass, and one kept
+// for every pass) and through the plain file stream in 64 KiB pieces, and in one read.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -65,6 +65,18 @@ void BM_BufferedRead(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
 }
 BENCHMARK(BM_BufferedRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One stream for every pass, going back to the start each time: the player reads a whole file
+// through the one stream it opened, so this leaves out the filler thread's start and end (about
+// 2.5 ms of wall time here) that BM_BufferedRead pays on every pass.
+void BM_BufferedReadOneStream(benchmark::State& state) {
+    const std::wstring& path = bench_path();
+    std::vector<unsigned char> buffer(kPiece);
+    KYV::BufferedByteStream stream(new KYV::FileByteStream(path, KYV::bytestream::mode_read), kReadAhead);
+    for (auto _ : state) read_in_pieces(state, stream, buffer);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+}
+BENCHMARK(BM_BufferedReadOneStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FileRead(benchmark::State& state) {
     const std::wstring& path = bench_path();
