@@ -1,0 +1,159 @@
+#include "player/DovivozEravere.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "common/kyv_error.h"
+#include "common/kyv_filelib.h"
+#include "common/kyv_geometry.h"
+#include "common/kyv_trace.h"
+
+namespace KYV {
+
+void VovudivOvavaContent::VideoBlockSizes(int& a, int& b, int& c, int& d) const {
+    a = b = c = d = 0;
+    if (codec_private_data == nullptr) return;
+    const int minimum = static_cast<int>(codec_private_data->GetMinBlockWidth());
+    a = c = d = minimum;
+    b = static_cast<int>(codec_private_data->GetMaxBlockWidth());
+}
+
+bool VovudivOvavaContent::CanZoom() const {
+    int sizes[4];
+    VideoBlockSizes(sizes[0], sizes[1], sizes[2], sizes[3]);
+    const int largest = *std::max_element(sizes, sizes + 4);
+    return zoom_scales.size() > 1 && largest < kMaxBlockSize;
+}
+
+string SideFilePath(const string& path, const wchar_t* extension) {
+    const int dot = filename_extension_position(path);
+    string result = dot >= 0 ? string(path.substr(0, static_cast<size_t>(dot))) : path;
+    result += L'.';
+    result += extension;
+    return result;
+}
+
+unsigned int DovivozEravere::GetNumberOfVideoFrames() const {
+    return static_cast<unsigned int>(last_sample - first_sample + 1);
+}
+
+void DovivozEravere::Init(const Time& start, const Time& end, bool loopClip) {
+    loop = loopClip;
+    start_time = start;
+    end_time = end != Time() ? end : video.stream->GetDuration();
+    LoadAuxiliaryStreams();
+
+    video.reader->SetPosition(start_time);
+    std::unique_ptr<IMediaSample> first(video.reader->GetNextSample());
+    if (!first) KYV_THROW(unexpected_eof_exception, L"start time past end of media file");
+    // The clip starts at the sample the reader delivers for the requested start.
+    start_time = first->GetTimeStamp();
+    current_sample = 0;
+    SetVideoStreamPosition(Time());
+    first_sample = static_cast<int>(first->GetNumber());
+
+    const double samplesPerSecond = video.stream->GetNumberOfSamplesPerSecond().AsDouble();
+    int last = KYV::round(GetVideoStreamDuration().TotalSeconds() * samplesPerSecond + first_sample) - 1;
+    const unsigned long long count = video.stream->GetNumberOfSamples();
+    if (static_cast<unsigned long long>(std::max(last, 0)) > count) last = static_cast<int>(count);
+    last_sample = std::max(last, first_sample);
+
+    Time clip;
+    clip.SetTotalSeconds(video.stream->GetSampleDuration().TotalSeconds() * (last_sample - first_sample + 1));
+    end_time = start_time + clip;
+
+    SeekAuxiliaryStreams(Time());
+    if (audio != nullptr) {
+        audio->Pause();
+        trace(L"Audio stream told to pause\n");
+    }
+}
+
+void DovivozEravere::SetVideoStreamPosition(const Time& clipTime) {
+    trace(L"Seeking to time %.6f seconds\n", clipTime.TotalSeconds());
+    video.reader->SetPosition(clipTime + start_time);
+    current_sample = 0;
+    key_frame_seen = false;
+}
+
+IMediaSample* DovivozEravere::GetNextVideoFrame() {
+    bool justWrapped = false;
+    for (;;) {
+        if (current_sample >= last_sample && loop) {
+            wrapped = true;
+            SetVideoStreamPosition(Time());
+            justWrapped = true;
+        }
+        if (current_sample >= last_sample) return nullptr;
+
+        std::unique_ptr<IMediaSample> sample(video.reader->GetNextSample());
+        if (sample) {
+            current_sample = static_cast<int>(sample->GetNumber());
+            if (sample->GetNumber() < static_cast<unsigned long long>(first_sample) ||
+                sample->GetNumber() > static_cast<unsigned long long>(last_sample))
+                KYV_THROW(data_exception, L"bad video frame number");
+            sample->SetNumber(static_cast<unsigned long long>(current_sample - first_sample + 1));
+            const bool key = sample->IsAttributeAvailable(kSampleKeyFrame) &&
+                             static_cast<double>(sample->GetAttributeValue(kSampleKeyFrame)) != 0.0;
+            if (key) {
+                last_gop_count = key_frame_seen ? gop_count : 0;
+                key_frame_seen = true;
+                gop_count = 1;
+            } else if (key_frame_seen) {
+                ++gop_count;
+            }
+            return sample.release();
+        }
+        if (!loop) return nullptr;
+        // Once back at the clip start the reader must deliver: wrapping again would never end.
+        if (justWrapped)
+            KYV_THROW(unexpected_eof_exception, L"video stream empty after wrapping around to read first frame");
+        current_sample = last_sample;
+    }
+}
+
+void DovivozEravere::SeekAuxiliaryStreams(const Time& clipTime) {
+    const Time target = clipTime + start_time;
+    narration.last_spoken = nullptr;
+    if (subtitles.visual_subtitles.Exists()) subtitles.visual_subtitles.Seek(target);
+    if (narration.spoken_subtitles.Exists()) narration.spoken_subtitles.Seek(target);
+    if (audio != nullptr) {
+        audio->Play(target);
+        trace(L"Audio stream told to play\n");
+    }
+}
+
+namespace {
+
+string error_text(const exception& e) { return e.describe(); }
+
+// Loads one side file; a failure leaves the list empty and its text in errors.
+void load_side_file(Subtitles& list, const string& path, std::vector<string>& errors) {
+    if (!file_exists(path)) return;
+    string failure;
+    try {
+        list.LoadSRT(path);
+        return;
+    } catch (const exception& e) {
+        failure = error_text(e);
+    } catch (const string& text) {
+        failure = text;
+    } catch (const wchar_t* text) {
+        failure = text;
+    } catch (const char* text) {
+        failure = string(text);
+    }
+    // Entries read before the fault stay in the list: a half-read file is not shown either.
+    while (list.Count() > 0) list.Remove(0);
+    trace(L"Side file '%s' not loaded: %s\n", path.c_str(), failure.c_str());
+    errors.push_back(failure);
+}
+
+}  // namespace
+
+void DovivozEravere::LoadAuxiliaryStreams() {
+    load_side_file(subtitles.visual_subtitles, SideFilePath(file_spec, L"srt"), side_file_errors);
+    load_side_file(narration.spoken_subtitles, SideFilePath(file_spec, L"narration"), side_file_errors);
+}
+
+}  // namespace KYV

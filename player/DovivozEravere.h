@@ -1,0 +1,91 @@
+// What a player window plays: the open file and its container reader, the fractal video stream with
+// its reader, the clip range within the stream with its frames numbered from 1, the looping rule,
+// and the subtitles, narration and sound beside the video.
+//
+// Positions given to the content are relative to the clip start. No lock: the frame loader pulls
+// frames while it runs, the UI thread only while the loader is stopped.
+#pragma once
+
+#include <vector>
+
+#include "common/kyv_string.h"
+#include "common/kyv_time.h"
+#include "media/ByteStreamTypeDiscoverer.h"
+#include "media/MediaContainer.h"
+#include "media/VideoMediaStream.h"
+#include "player/ContentStreams.h"
+#include "player/SideAudio.h"
+
+namespace KYV {
+
+class VovudivOvavaContent : public ContentStream {
+public:
+    // Blocks must be smaller than this for zooming.
+    static constexpr int kMaxBlockSize = 16;
+
+    // Minimum, maximum, minimum, minimum block width of the codec private data.
+    void VideoBlockSizes(int& a, int& b, int& c, int& d) const;
+    // More than one zoom scale and every block size below kMaxBlockSize.
+    bool CanZoom() const;
+
+    VELOMAVideoMediaStream* stream = nullptr;      // owned by the container
+    IMediaStreamReader* reader = nullptr;          // owned by the container reader
+    VelomaCodecPrivateData* codec_private_data = nullptr;  // owned by the stream
+    std::vector<double> zoom_scales;               // in the stream's order
+    double native_frame_rate = 0.0;
+};
+
+class DovivozEravere {
+public:
+    DovivozEravere() = default;
+    DovivozEravere(const DovivozEravere&) = delete;
+    DovivozEravere& operator=(const DovivozEravere&) = delete;
+
+    // Sets up the clip: an end of zero plays to the end of the stream. Throws
+    // unexpected_eof_exception "start time past end of media file" when the reader has no sample
+    // at the start.
+    void Init(const Time& start, const Time& end, bool loopClip);
+    // A new sample owned by the caller, numbered within the clip from 1; null when the clip has no
+    // more frames. A looping clip whose reader has nothing even right after the wrap throws
+    // unexpected_eof_exception instead of wrapping for ever.
+    IMediaSample* GetNextVideoFrame();
+    void SetVideoStreamPosition(const Time& clipTime);
+    // Subtitles, narration and side audio.
+    void SeekAuxiliaryStreams(const Time& clipTime);
+    // Reads the "srt" and "narration" files beside the video. A side file that fails to load is
+    // traced and its list stays empty; its error text goes to side_file_errors.
+    void LoadAuxiliaryStreams();
+
+    Time GetVideoStreamDuration() const { return end_time - start_time; }
+    unsigned int GetNumberOfVideoFrames() const;
+    int CurrentGopCount() const { return gop_count; }
+    int GopCount() const { return last_gop_count; }
+
+    int first_sample = 0;    // sample number of the clip's first frame
+    int last_sample = 0;     // sample number of the clip's last frame
+    int current_sample = 0;  // sample number delivered last; 0 right after a seek
+    int gop_count = 0;       // frames since the last key frame, that key frame included
+    int last_gop_count = 0;  // length of the last complete group of pictures
+    bool key_frame_seen = false;
+    bool wrapped = false;    // the clip restarted at least once; never cleared
+    bool loop = false;
+    string file_spec;        // trimmed path of the open file
+    string file_name;        // its last path element
+    unsigned long long file_size = 0;
+    KYVByteStreamType byte_stream_type = kByteStreamUnknown;
+    IMediaContainerReader* container = nullptr;  // deleted by the owning window
+    Time start_time;         // stream time of the clip's first frame
+    Time end_time;
+    ISideAudio* audio = nullptr;  // made and deleted by the video window
+    VovudivOvavaContent video;
+    SubtitleContent subtitles;
+    NarrationContent narration;
+    // Texts of side files that failed to load, for a notice to the user.
+    std::vector<string> side_file_errors;
+};
+
+// The path with its extension (the text after the last dot of the last path element) replaced by
+// extension, or a dot and extension appended when it has none. Any length.
+string SideFilePath(const string& path, const wchar_t* extension);
+
+}  // namespace KYV

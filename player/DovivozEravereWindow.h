@@ -1,0 +1,315 @@
+// The abstract player window: the one interface through which the shell plays, pauses, seeks,
+// zooms, crops, sets volumes, subtitles, narration, statistics and on-screen controls, saves the
+// current frame and reads the state of playback. A child window of the shell's main window; the
+// video window and the still-image window derive from it.
+//
+// Notifications (data: the window unless said otherwise): 0 paused, 1 playing, 3 no frames left,
+// 4 frame due, 5 frame advanced, 6 cache refilling, 7 redraw, 8 update, 9 Escape released; with the
+// mouse tracker as data: 10/11 left/right pressed, 12 moved, 13/14 left/right click, 15/16 moved
+// while dragging left/right, 17/18 left/right drag finished, 19/20 left/right double-click.
+//
+// Threads: the window lives on the UI thread. While a frame loader runs it writes the loader's
+// error (error_messages[1], then error_occurred), the timing records and scaling_surface (through
+// copy); the UI thread reads them between frames.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <vector>
+
+#include "common/dibsection.h"
+#include "common/kyv_drawing_brushes.h"
+#include "common/kyv_notify.h"
+#include "common/kyv_speech.h"
+#include "common/kyv_time.h"
+#include "media/KYVDecoderEx.h"
+#include "player/DovivozEravere.h"
+#include "player/DovivozEravereWindowCreationParameters.h"
+#include "player/FakeWindowControls.h"
+#include "player/FramePerformanceInfo.h"
+#include "player/PlayerTypes.h"
+#include "player/PreparedVideoSample.h"
+#include "player/TemporaryMessage.h"
+#include "statistics/Statistic.h"
+#include "statistics/StatisticPresentation.h"
+#include "statistics/StatisticsDisplay.h"
+#include "statistics/Stats.h"
+#include "statistics/ValueFormat.h"
+#include "ui/kyv_mouse_tracker.h"
+#include "ui/kyv_window.h"
+
+namespace KYV {
+
+// The window's displayed statistics by meaning; null until Create (the two buffered ones stay null
+// without buffered reading). The window's statistics list owns them.
+struct DovivozEravereStatistics {
+    NumericalStatistic* frame = nullptr;
+    NumericalStatistic* timecode = nullptr;
+    NumericalStatistic* physical_read_rate = nullptr;
+    NumericalStatistic* buffered_read_rate = nullptr;
+    NumericalStatistic* buffered_vs_physical_read_rate = nullptr;
+    NumericalStatistic* frame_blit_time = nullptr;
+    NumericalStatistic* frame_budgeted_time = nullptr;
+    NumericalStatistic* frame_update_time = nullptr;
+    NumericalStatistic* statistics_render_time = nullptr;
+    NumericalStatistic* read_ahead_buffer_size = nullptr;
+    NumericalStatistic* frames = nullptr;
+    NumericalStatistic* duration = nullptr;
+    NumericalStatistic* percent_played = nullptr;
+    NumericalStatistic* time_remaining = nullptr;
+    NumericalStatistic* frame_total_time = nullptr;
+    NumericalStatistic* gop = nullptr;
+    NumericalStatistic* elapsed_time = nullptr;
+    NumericalStatistic* frame_rate = nullptr;
+    NumericalStatistic* frames_cached = nullptr;
+    NumericalStatistic* frame_cache_duration = nullptr;
+    NumericalStatistic* frame_cache_usage = nullptr;
+    NumericalStatistic* max_decoding_threads = nullptr;
+    NumericalStatistic* active_decoding_threads = nullptr;
+    NumericalStatistic* threaded_decoding_performance = nullptr;
+    NumericalStatistic* frame_size = nullptr;
+    NumericalStatistic* frame_budget = nullptr;
+    SmoothNumericalStatistic* frame_budget_smoothed = nullptr;
+    NumericalStatistic* frame_decode_time = nullptr;
+    NumericalStatistic* frame_copy_time = nullptr;
+    NumericalStatistic* io_bandwidth = nullptr;
+    NumericalStatistic* file_bandwidth = nullptr;
+    NumericalStatistic* bit_rate = nullptr;
+    NumericalStatistic* frame_type = nullptr;
+    NumericalStatistic* block_size = nullptr;
+    NumericalStatistic* frame_lag = nullptr;
+    NumericalStatistic* statistics_update_time = nullptr;
+    NumericalStatistic* video_compression_ratio = nullptr;
+    NumericalStatistic* video_compression_percentage = nullptr;
+    NumericalStatistic* zoomed_video_compression_ratio = nullptr;
+    NumericalStatistic* zoomed_video_compression_percentage = nullptr;
+    NumericalStatistic* stream_compression_ratio = nullptr;
+    NumericalStatistic* stream_compression_percentage = nullptr;
+    NumericalStatistic* zoomed_stream_compression_ratio = nullptr;
+    NumericalStatistic* zoomed_stream_compression_percentage = nullptr;
+};
+
+// One row of the statistics list (defined with the list).
+struct DovivozEravereStatisticRow;
+
+class DovivozEravereWindow : public Window, public Broadcaster {
+public:
+    static constexpr double kDurationControlsVisibleDuringIdle = 5.0;  // seconds
+    static inline const string kDefaultFontName = L"Segoe UI";
+    static constexpr int kDefaultFontSize = 16;
+    static constexpr bool kDefaultFontBold = false;
+    // The window class of every player window.
+    static constexpr const wchar_t* kWindowClassName = L"zunk_veloma_zuzidiv_udizev_child";
+
+    DovivozEravereWindow();
+    ~DovivozEravereWindow() override;
+
+    bool needs_idle_events() const override = 0;
+    // The base turns size, paint, key and mouse messages into the calls and notifications above.
+    bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
+                             long long& result) override;
+    virtual void resized(int width, int height) = 0;
+    // The client area's part that lies inside the parent's client area and, once set, the virtual
+    // screen. Throws null_pointer_exception "child window has no parent".
+    virtual void calc_visible_rect();
+    virtual void handle_paint_event(HDC dc) = 0;
+    // Whether the concrete window consumed the mouse event of that notification code.
+    virtual bool handle_mouse_event(int code) = 0;
+    // Throws the recorded error: into the caller's error buffer as a modifiable wide text, or the
+    // constant wide text "error occurred in Zuzidiv Udizev library" without one. Nothing when no
+    // error is recorded.
+    virtual void process_error();
+    virtual void Speak(const wchar_t* text);
+    virtual void CancelSpeech();
+    virtual void draw_scrollbars(HDC dc) const;
+    // Opens the file and creates the child window; the concrete windows continue. Throws on failure,
+    // after releasing the streams, reader and engine it made.
+    virtual void Create(const DovivozEravereWindowCreationParameters& parameters);
+    virtual void RelationshipToParentHasChanged();
+    virtual void SetVirtualScreenRectangle(const RECT& screen);
+    // Escape (27) sends notification 9.
+    virtual bool handle_keyboard_event(int key, long long& result);
+    virtual bool handle_keydown_event(int key, long long& result);
+    virtual void ShowTemporaryMessage(TemporaryMessage::Kind kind, bool on, double seconds);
+    virtual bool IsPaused() const = 0;
+    virtual void Pause() = 0;
+    virtual void Play() = 0;
+    virtual void TogglePausePlay();
+    virtual void SeekHighLevel(double position) = 0;
+    virtual void SeekToVideoFrameHighLevel(int frame) = 0;
+    virtual int CurrentLogicalVideoFrame() const = 0;
+    // Moves the window to (0, 0) at the new output size and repaints it.
+    virtual void SetBottomVideoCropping(int rows);
+    // The output size: the native size less the bottom cropping, times the zoom scale, rounded.
+    virtual int VideoFrameWidth() const;
+    virtual int VideoFrameHeight() const;
+    virtual double PlayerVideoFrameRate() const = 0;
+    virtual void SetPlayerVideoFrameRate(double rate) = 0;
+    virtual double CurrentZoomScale() const;
+    virtual void SetCurrentZoomScale(double scale) = 0;
+    virtual double GetAudioVolume() const;
+    virtual void SetAudioVolume(double volume);
+    virtual void MuteAudio(bool mute);
+    virtual bool IsAudioMute() const;
+    virtual void ToggleAudioMuting();
+    virtual double GetSpeechVolume() const;
+    virtual void SetSpeechVolume(double volume);
+    virtual void MuteSpeech(bool mute);
+    virtual bool IsSpeechMute() const;
+    virtual void ToggleSpeechMuting();
+    virtual bool HasSubtitles() const;
+    virtual bool HasNarration() const;
+    virtual bool AreSubtitlesEnabled() const;
+    virtual bool IsNarrationEnabled() const;
+    virtual void EnableSubtitles(bool on);
+    virtual void EnableNarration(bool on);
+    virtual void AddSubtitle(const VideoSubtitle& item);
+    virtual void DeleteSubtitle(const Time& time);
+    virtual void AddNarrationItem(const VideoSubtitle& item);
+    virtual bool IsRefillingVideoFrameCache() const = 0;
+    virtual int NumberOfVideoFramesCached() const = 0;
+    virtual double TimeLastVideoFrameWasPlayed() const = 0;
+    virtual double TimePreviousVideoFrameWasPlayed() const = 0;
+    virtual void SaveCurrentVideoFrame(const string& path, FrameFormat format) = 0;
+    virtual bool CanSaveVideoFrame() const = 0;
+    virtual int NumberOfVideoFramesLeft() const = 0;
+    virtual bool HasVideoFramesLeftToDraw() const = 0;
+    virtual int MaxNumberOfVideoFramesCacheable() const = 0;
+    virtual int MaxNumberOfVideoFramesCacheable(int slots) const = 0;
+    virtual void SetVideoFrameCacheSize(int frames) = 0;
+    virtual void ExcludeAllStatistics();
+    // Appends the window's statistic of that global identifier to the corner's list. Nothing for
+    // the hidden location 4, a location outside 0 to 4, or an identifier the window has no
+    // statistic of; a statistic included twice is shown twice.
+    virtual void IncludeStatistic(int globalId, StatisticsDisplay::Location location);
+    virtual bool StatisticsVisible() const = 0;
+    virtual void ShowStatistics(bool show) = 0;
+    virtual double StatisticsFontSize() const = 0;
+    virtual void SetStatisticsFontSize(double size) = 0;
+    virtual void SetStatisticsFont(const string& face, double size, bool bold) = 0;
+    virtual void SetStatisticsTextProtection(TextProtectionMode mode);
+    virtual void SetStatisticsLineDrawing(bool on);
+    virtual void SetControlsAutoHide(bool on) { controls_auto_hide = on; }
+    virtual void SetControlsRequireMouseOver(bool on) { controls_require_mouse_over = on; }
+    virtual void SetMouseCanBeInParentWindow(bool on) { mouse_can_be_in_parent = on; }
+    virtual void SetControlsPosition(ZuzidivUdizevControlsPosition position) { controls_position = position; }
+    virtual void ResetInputIdleClock() { input_idle.reset(); }
+    virtual double InputIdleSeconds() const { return input_idle.elapsed(); }
+    virtual void Properties(string& title, string& text) = 0;
+    virtual bool UnscaledFramesAvailable() const = 0;
+    virtual bool GetLastDrawnFrame(dibsection& to) = 0;
+    virtual bool GetLastDrawnUnscaledFrame(dibsection& to) = 0;
+    virtual const PreparedVideoSample* GetCurrentPendingFrame(dibsection** picture) = 0;
+    virtual void DrawFrame(HDC dc, const PreparedVideoSample* sample, const dibsection& picture) = 0;
+    // The recorded errors of the player thread and the frame loader, joined by a line break.
+    virtual const wchar_t* ErrorMessage() const;
+
+    // The clip frame, from 1, of the logical frame that keeps rising past the wrap-around.
+    int CurrentPhysicalVideoFrame() const;
+    // The window's size over the output size.
+    double CurrentScaleX() const;
+    double CurrentScaleY() const;
+    int NumberOfVideoFrames() const;
+    double NativeVideoFrameRate() const;
+    int NativeVideoFrameWidth() const;
+    int NativeVideoFrameHeight() const;
+    double SecondsPerVideoFrame() const;
+    bool CanZoom() const;
+    bool IsZoomEncoded() const;
+    double DefaultZoomScale() const;
+    // The first zoom scale of the stream's list above scale; 0 when there is none.
+    double NextAvailableZoomScale(double scale) const;
+    double CurrentNormalizedPosition() const;
+    // (frame - 1) / (frames - 1) within 0 to 1; 0 for a clip of one frame.
+    double NormalizedPosition(int frame) const;
+    void VideoBlockSizes(int& a, int& b, int& c, int& d) const;
+    VisualSubtitles& GetSubtitles() { return content.subtitles.visual_subtitles; }
+    const VisualSubtitles& GetConstSubtitles() const { return content.subtitles.visual_subtitles; }
+    SpokenSubtitles& GetNarration() { return content.narration.spoken_subtitles; }
+    const SpokenSubtitles& GetConstNarration() const { return content.narration.spoken_subtitles; }
+    string GetFileSpec() { return content.file_spec; }
+    MouseEventTracker& GetMouse() { return mouse; }
+    // The mouse tracker follows a press in this window and no on-screen control is tracked.
+    bool IsMouseDragging();
+    bool ErrorOccurred() const { return error_occurred.load(std::memory_order_acquire); }
+    const std::vector<FramePerformanceInfo>& VideoFrameStatistics() const { return frame_statistics; }
+
+protected:
+    // Copies a decoded frame into the prepared frame's picture (the form below).
+    void copy(IMediaSample& decoded, PreparedVideoSample& target);
+    // Straight when the surface is a 32-bit picture of the output size, else scaled through GDI+.
+    // Throws data_exception when the decoded frame holds fewer rows or pixels than the copy reads.
+    void copy(IMediaSample& decoded, dibsection& surface);
+    // The form for streams whose coded size differs from their display size.
+    void copy_subrect(IMediaSample& decoded, dibsection& surface);
+    // A 32-bit black picture with a checkerboard of 64-pixel squares, white at the top left.
+    void resize_pixel_surface(dibsection& surface, int width, int height);
+
+    ValueFormatFactory value_formats;
+    ByteStreamStatRecorder file_read_recorder;
+    ByteStreamStatRecorder buffered_read_recorder;
+    DovivozEravereStatRecorder* content_recorder = nullptr;  // owned
+    DovivozEravereStatistics displayed;
+    std::vector<Statistic*> statistics;  // owned, in list order
+    bool statistics_visible = false;
+    StatisticsDisplay statistics_displays[4];  // one per corner location 0 to 3
+    TemperateBrushMap temperate_brush_map;
+    ReverseTemperateBrushMap reverse_temperate_brush_map;
+    RainbowBrushMap rainbow_brush_map;
+    StandardNumericStatisticPresentation numeric_presentation;
+    StandardRangedStatisticPresentation ranged_presentations[3];  // A, B (rainbow), C (reverse temperate)
+    bool minimized = false;
+    RECT virtual_screen{0, 0, 0, 0};  // empty: not set
+    std::atomic<bool> error_occurred{false};
+    mutable string error_text;
+    string error_messages[2];  // by VovudivOvavaPlayerThreadID
+    wchar_t* error_buffer = nullptr;  // the caller's; null without one
+    unsigned long long error_buffer_capacity = 0;  // characters before the terminator
+    MouseEventTracker mouse;
+    DovivozEravere content;
+    KYVDecoderEx* decoder = nullptr;  // owned
+    int decoding_threads = 4;
+    int bottom_cropping = 0;
+    std::vector<FramePerformanceInfo> frame_statistics;  // one per frame of the clip
+    bool controls_auto_hide = true;
+    bool controls_require_mouse_over = true;
+    bool mouse_can_be_in_parent = true;
+    stopwatch input_idle;
+    ZuzidivUdizevControlsPosition controls_position = kControlsAtBottom;
+    dibsection* control_bitmaps = nullptr;  // the shell's five, not owned
+    dibsection scaling_surface;              // scratch picture of the output size for scaled copies
+    RECT visible_rect{0, 0, 0, 0};
+    double last_blit_time = 0.0;
+    ITextToSpeechSystem* speech_system = nullptr;  // not owned
+    FakeWindowControls drawn_controls;
+    std::vector<TemporaryMessage> temporary_messages;
+    bool keep_unscaled_frames = true;
+
+private:
+    // Offers a mouse notification to the concrete window, else to the listeners.
+    void offer_mouse_event(int code);
+    void handle_mouse_button(unsigned int message, long long lParam);
+    // Parts of Create.
+    void open_content(const DovivozEravereWindowCreationParameters& parameters);
+    void create_child_window(const DovivozEravereWindowCreationParameters& parameters);
+    void release_opened_content() noexcept;
+    // The statistics list, in its order: the first statistics, the two of buffered reading, the rest.
+    void add_first_statistics();
+    void add_buffered_statistics();
+    void add_remaining_statistics();
+    // Takes the statistic of one row of the list: owns it, subscribes it, gives it its presentation.
+    void add_statistic_row(const DovivozEravereStatisticRow& row, NumericalStatistic* statistic);
+    // The integer zoom factor both copies take their row lengths from.
+    int decoded_zoom_factor() const;
+    // Copies the output-size window at (left, top) of the decoded frame; scales when needed.
+    void copy_window(IMediaSample& decoded, dibsection& surface, int left, int top);
+    void scale_into(dibsection& surface);
+
+protected:
+    // Step of Create that publishes the statistics known once the file is open; kept apart so
+    // tests can watch the recorder.
+    void publish_content_statistics(int bufferSizeMb, bool buffered, int threads);
+};
+
+}  // namespace KYV

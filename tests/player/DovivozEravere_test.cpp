@@ -1,0 +1,351 @@
+// The content model on generated files: clip ranges with the frames they deliver, looping and
+// wrapping, group-of-pictures counts, the failures, the side files and the side audio.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include "common/kyv_file_bytestream.h"
+#include "media/MediaContainerFactory.h"
+#include "player/DovivozEravere.h"
+#include "support/player_fixture_files.h"
+#include "tests/common/support/kyv_io_test_support.h"
+
+using namespace KYV;
+using playertest::Carrier;
+using playertest::FractalVideo;
+using playertest::FractalVideoSpec;
+
+namespace {
+
+Time Seconds(double s) {
+    Time t;
+    t.SetTotalSeconds(s);
+    return t;
+}
+
+// A content over a file, filled as the window's opening fills it; the test owns the reader.
+class OpenedContent {
+public:
+    explicit OpenedContent(const std::wstring& path) {
+        m_reader.reset(MediaContainerFactory::CreateMediaContainerReader(
+            {new FileByteStream(path, bytestream::mode_read)}));
+        auto* stream = dynamic_cast<VELOMAVideoMediaStream*>(m_reader->GetStreams()[0]);
+        content.video.stream = stream;
+        content.video.reader = m_reader->GetMediaStreamReader(*stream);
+        content.video.codec_private_data = stream->GetVELOMACodecPrivateData();
+        content.file_spec = path;
+    }
+
+    DovivozEravere content;
+
+private:
+    std::unique_ptr<IMediaContainerReader> m_reader;
+};
+
+// Clip numbers of the next n frames; 0 stands for "no frame".
+std::vector<int> Pull(DovivozEravere& content, int n) {
+    std::vector<int> numbers;
+    for (int i = 0; i < n; ++i) {
+        std::unique_ptr<IMediaSample> sample(content.GetNextVideoFrame());
+        numbers.push_back(sample ? static_cast<int>(sample->GetNumber()) : 0);
+    }
+    return numbers;
+}
+
+FractalVideoSpec Spec(unsigned int frames, unsigned int keyInterval, Carrier carrier) {
+    FractalVideoSpec spec;
+    spec.stream = playertest::SmallStream(32, 16, frames, keyInterval);
+    spec.carrier = carrier;
+    return spec;
+}
+
+struct ClipCase {
+    const char* name;
+    Carrier carrier;
+    double start, end;  // seconds; end 0: to the end of the stream
+    bool loop;
+    int firstSample, lastSample;
+    std::vector<int> delivered;  // clip numbers of successive pulls, 0 for none
+    int wrappedAfter;            // pulls after which wrapped turns true; -1: never
+};
+
+}  // namespace
+
+TEST(DovivozEravere, ClipRangesDeliverTheirFramesNumberedFromOne) {
+    kyvtest::TempFolder folder;
+    // 12 frames at 25 per second (0.48 s), key frames 1, 5 and 9 in the HWO file.
+    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Spec(12, 4, Carrier::Hwo));
+    const FractalVideo xml = playertest::WriteFractalVideo(folder.path(), L"seq", Spec(12, 4, Carrier::XmlSequence));
+    const ClipCase cases[] = {
+        {"whole stream", Carrier::Hwo, 0, 0, false, 1, 12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 0}, -1},
+        {"whole stream looping", Carrier::Hwo, 0, 0, true, 1, 12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1, 2}, 13},
+        {"frames 5 to 7 looping", Carrier::Hwo, 0.16, 0.28, true, 5, 7, {1, 2, 3, 1, 2, 3, 1}, 4},
+        {"frames 5 to 7", Carrier::Hwo, 0.16, 0.28, false, 5, 7, {1, 2, 3, 0, 0}, -1},
+        // The start snaps to the key frame the reader goes back to: frame 6 starts at frame 5.
+        {"start between key frames", Carrier::Hwo, 0.20, 0.28, false, 5, 7, {1, 2, 3, 0}, -1},
+        {"end before start: one frame", Carrier::Hwo, 0.16, 0.08, false, 5, 5, {1, 0}, -1},
+        {"end before start looping", Carrier::Hwo, 0.16, 0.08, true, 5, 5, {1, 1, 1}, 2},
+        {"end beyond the stream", Carrier::Hwo, 0, 10.0, false, 1, 12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0}, -1},
+        // The image sequence positions on the exact frame.
+        {"sequence from frame 6", Carrier::XmlSequence, 0.20, 0.32, true, 6, 8, {1, 2, 3, 1}, 4},
+        {"sequence last frame", Carrier::XmlSequence, 0.44, 0, false, 12, 12, {1, 0}, -1},
+    };
+    for (const ClipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FractalVideo& video = c.carrier == Carrier::Hwo ? hwo : xml;
+        OpenedContent opened(video.path);
+        DovivozEravere& content = opened.content;
+        content.Init(Seconds(c.start), c.end > 0 ? Seconds(c.end) : Time(), c.loop);
+        EXPECT_EQ(content.first_sample, c.firstSample);
+        EXPECT_EQ(content.last_sample, c.lastSample);
+        EXPECT_EQ(content.GetNumberOfVideoFrames(), static_cast<unsigned>(c.lastSample - c.firstSample + 1));
+        EXPECT_EQ(content.current_sample, 0);
+        EXPECT_NEAR(content.start_time.TotalSeconds(), (c.firstSample - 1) * 0.04, 1e-9);
+        EXPECT_NEAR(content.end_time.TotalSeconds(), c.lastSample * 0.04, 1e-9);
+        for (size_t i = 0; i < c.delivered.size(); ++i) {
+            std::unique_ptr<IMediaSample> sample(content.GetNextVideoFrame());
+            const int number = sample ? static_cast<int>(sample->GetNumber()) : 0;
+            EXPECT_EQ(number, c.delivered[i]) << "pull " << i + 1;
+            if (sample) {
+                // The bytes are those of the stream's frame first_sample + number - 2 (0-based).
+                const auto& expected = video.frames[static_cast<size_t>(c.firstSample + number - 2)].sample;
+                ASSERT_GE(sample->GetDataSize(), expected.size());
+                EXPECT_TRUE(std::equal(expected.begin(), expected.end(), sample->GetData())) << "pull " << i + 1;
+            }
+            EXPECT_EQ(content.wrapped, c.wrappedAfter >= 0 && static_cast<int>(i) + 1 >= c.wrappedAfter)
+                << "pull " << i + 1;
+        }
+    }
+}
+
+TEST(DovivozEravere, AStartPastTheEndOfTheStreamIsRefused) {
+    kyvtest::TempFolder folder;
+    const FractalVideo xml = playertest::WriteFractalVideo(folder.path(), L"seq", Spec(4, 4, Carrier::XmlSequence));
+    OpenedContent opened(xml.path);
+    try {
+        opened.content.Init(Seconds(1.0), Time(), true);
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const unexpected_eof_exception& e) {
+        EXPECT_NE(e.describe_simple().find(L"start time past end of media file"), std::wstring::npos);
+    }
+}
+
+TEST(DovivozEravere, AReaderThatStopsEarlyWrapsOrEnds) {
+    kyvtest::TempFolder folder;
+    FractalVideo xml = playertest::WriteFractalVideo(folder.path(), L"seq", Spec(6, 6, Carrier::XmlSequence));
+    // The header promises six frames; only four are there.
+    DeleteFileW(xml.frameFiles[4].c_str());
+    DeleteFileW(xml.frameFiles[5].c_str());
+    {
+        OpenedContent opened(xml.path);
+        opened.content.Init(Time(), Time(), true);
+        EXPECT_EQ(opened.content.last_sample, 6);
+        EXPECT_EQ(Pull(opened.content, 6), (std::vector<int>{1, 2, 3, 4, 1, 2}));
+        EXPECT_TRUE(opened.content.wrapped);
+    }
+    {
+        OpenedContent opened(xml.path);
+        opened.content.Init(Time(), Time(), false);
+        EXPECT_EQ(Pull(opened.content, 6), (std::vector<int>{1, 2, 3, 4, 0, 0}));
+        EXPECT_FALSE(opened.content.wrapped);
+    }
+}
+
+TEST(DovivozEravere, AClipEmptyAfterWrappingFailsInsteadOfSpinning) {
+    kyvtest::TempFolder folder;
+    FractalVideo xml = playertest::WriteFractalVideo(folder.path(), L"seq", Spec(3, 3, Carrier::XmlSequence));
+    OpenedContent opened(xml.path);
+    opened.content.Init(Time(), Time(), true);
+    EXPECT_EQ(Pull(opened.content, 1), std::vector<int>{1});
+    // The frames vanish while the clip plays: the reader has nothing, not even at the clip start.
+    for (const std::wstring& file : xml.frameFiles) DeleteFileW(file.c_str());
+    try {
+        std::unique_ptr<IMediaSample> sample(opened.content.GetNextVideoFrame());
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const unexpected_eof_exception& e) {
+        EXPECT_NE(e.describe_simple().find(L"video stream empty after wrapping around to read first frame"),
+                  std::wstring::npos);
+    }
+    EXPECT_TRUE(opened.content.wrapped);
+    // Without looping the same content simply ends.
+    opened.content.loop = false;
+    opened.content.SetVideoStreamPosition(Time());
+    EXPECT_EQ(opened.content.GetNextVideoFrame(), nullptr);
+}
+
+namespace {
+
+// Drops the sample of one number, like a reader that skips a frame.
+class SkippingReader : public IMediaStreamReader {
+public:
+    SkippingReader(IMediaStreamReader& inner, unsigned long long skipped) : m_inner(inner), m_skipped(skipped) {}
+    IMediaStream& GetMediaStream() override { return m_inner.GetMediaStream(); }
+    IMediaSample* GetNextSample() override {
+        IMediaSample* sample = m_inner.GetNextSample();
+        if (sample != nullptr && sample->GetNumber() == m_skipped) {
+            delete sample;
+            sample = m_inner.GetNextSample();
+        }
+        return sample;
+    }
+    void SetPosition(Time time) override { m_inner.SetPosition(time); }
+
+private:
+    IMediaStreamReader& m_inner;
+    unsigned long long m_skipped;
+};
+
+}  // namespace
+
+TEST(DovivozEravere, ASampleOutsideTheClipIsABadFrameNumber) {
+    kyvtest::TempFolder folder;
+    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Spec(12, 4, Carrier::Hwo));
+    OpenedContent opened(hwo.path);
+    SkippingReader skipping(*opened.content.video.reader, 3);
+    opened.content.video.reader = &skipping;
+    opened.content.Init(Time(), Seconds(0.12), true);  // frames 1 to 3
+    EXPECT_EQ(Pull(opened.content, 2), (std::vector<int>{1, 2}));
+    try {
+        std::unique_ptr<IMediaSample> sample(opened.content.GetNextVideoFrame());  // frame 4 arrives
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const data_exception& e) {
+        EXPECT_NE(e.describe_simple().find(L"bad video frame number"), std::wstring::npos);
+    }
+}
+
+TEST(DovivozEravere, GroupsOfPicturesAreCountedAcrossKeyFramesAndSeeks) {
+    kyvtest::TempFolder folder;
+    // Key frames 1 and 13.
+    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Spec(16, 12, Carrier::Hwo));
+    OpenedContent opened(hwo.path);
+    DovivozEravere& c = opened.content;
+    c.Init(Time(), Time(), false);
+    std::vector<std::pair<int, int>> counts;  // (CurrentGopCount, GopCount) after each frame
+    for (int i = 0; i < 15; ++i) {
+        std::unique_ptr<IMediaSample> sample(c.GetNextVideoFrame());
+        counts.emplace_back(c.CurrentGopCount(), c.GopCount());
+    }
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(counts[i], std::make_pair(i + 1, 0)) << "frame " << i + 1;
+    EXPECT_EQ(counts[12], std::make_pair(1, 12));
+    EXPECT_EQ(counts[14], std::make_pair(3, 12));
+
+    // A seek back into the first group: the reader returns to key frame 1, which restarts the count
+    // without taking the interrupted group as complete.
+    c.SetVideoStreamPosition(Seconds(0.2));
+    EXPECT_FALSE(c.key_frame_seen);
+    std::unique_ptr<IMediaSample> key(c.GetNextVideoFrame());
+    EXPECT_EQ(key->GetNumber(), 1u);
+    EXPECT_EQ(c.CurrentGopCount(), 1);
+    EXPECT_EQ(c.GopCount(), 0);
+}
+
+TEST(DovivozEravere, AfterASeekToANonKeyFrameTheCountWaitsForTheNextKeyFrame) {
+    kyvtest::TempFolder folder;
+    // The image sequence has one key frame, its first; the reader positions on the exact frame.
+    const FractalVideo xml = playertest::WriteFractalVideo(folder.path(), L"seq", Spec(8, 8, Carrier::XmlSequence));
+    OpenedContent opened(xml.path);
+    DovivozEravere& c = opened.content;
+    c.Init(Time(), Time(), true);
+    Pull(c, 4);
+    EXPECT_EQ(c.CurrentGopCount(), 4);
+    c.SetVideoStreamPosition(Seconds(0.2));  // frame 6
+    EXPECT_EQ(Pull(c, 3), (std::vector<int>{6, 7, 8}));
+    EXPECT_EQ(c.CurrentGopCount(), 4);  // not counting without a key frame since the seek
+    EXPECT_EQ(c.GopCount(), 0);
+    EXPECT_EQ(Pull(c, 2), (std::vector<int>{1, 2}));  // wrapped to the key frame
+    EXPECT_EQ(c.CurrentGopCount(), 2);
+    EXPECT_EQ(c.GopCount(), 0);
+}
+
+TEST(DovivozEravere, SideFilePathsReplaceTheLastElementsExtensionAtAnyLength) {
+    const std::wstring longFolder = L"C:\\" + std::wstring(300, L'f') + L".d";
+    struct Case {
+        std::wstring path, expected;
+    };
+    const Case cases[] = {
+        {L"C:\\v\\clip.hwo", L"C:\\v\\clip.srt"},
+        {L"C:\\v\\clip", L"C:\\v\\clip.srt"},
+        {L"C:\\v.1\\clip", L"C:\\v.1\\clip.srt"},
+        {L"C:/v/clip.tar.mkv", L"C:/v/clip.tar.srt"},
+        {longFolder + L"\\" + std::wstring(200, L'n') + L".hwo", longFolder + L"\\" + std::wstring(200, L'n') + L".srt"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SideFilePath(c.path, L"srt"), c.expected);
+    EXPECT_EQ(SideFilePath(L"C:\\v\\clip.hwo", L"narration"), L"C:\\v\\clip.narration");
+}
+
+TEST(DovivozEravere, SideFilesOfTheSameNameAreLoadedAndPositioned) {
+    kyvtest::TempFolder folder;
+    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Spec(12, 4, Carrier::Hwo));
+    folder.write(L"clip.srt", std::string("1\r\n00:00:00,000 --> 00:00:00,100\r\nfirst\r\n\r\n"
+                                          "2\r\n00:00:00,200 --> 00:00:00,300\r\nsecond\r\n\r\n"));
+    folder.write(L"clip.narration", std::string("1\r\n00:00:00,150 --> 00:00:00,250\r\nspoken\r\n\r\n"));
+    folder.write(L"clip.en.srt", std::string("1\r\n00:00:00,000 --> 00:00:00,100\r\nother\r\n\r\n"));
+    OpenedContent opened(hwo.path);
+    DovivozEravere& c = opened.content;
+    c.Init(Seconds(0.16), Time(), true);  // the clip starts at 0.16 s: the second subtitle is next
+    ASSERT_EQ(c.subtitles.visual_subtitles.Count(), 2);
+    ASSERT_EQ(c.narration.spoken_subtitles.Count(), 1);
+    EXPECT_TRUE(c.side_file_errors.empty());
+    ASSERT_NE(c.subtitles.visual_subtitles.current, nullptr);
+    EXPECT_EQ(c.subtitles.visual_subtitles.current->GetText(), L"second");
+    EXPECT_EQ(c.narration.spoken_subtitles.current->GetText(), L"spoken");
+    EXPECT_FALSE(c.subtitles.IsEnabled());
+    EXPECT_FALSE(c.narration.IsEnabled());
+
+    // Positions are clip-relative: 0.1 s into the clip is 0.26 s into the stream.
+    c.narration.last_spoken = &c.narration.spoken_subtitles.GetConst(0);
+    c.SeekAuxiliaryStreams(Seconds(0.1));
+    EXPECT_EQ(c.narration.last_spoken, nullptr);
+    EXPECT_EQ(c.subtitles.visual_subtitles.current->GetText(), L"second");
+}
+
+TEST(DovivozEravere, ASideFileThatFailsToLoadLeavesItsListEmptyAndTheVideoPlaying) {
+    kyvtest::TempFolder folder;
+    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Spec(4, 4, Carrier::Hwo));
+    // The first entry reads; the second has minutes out of range.
+    folder.write(L"clip.srt", std::string("1\r\n00:00:00,000 --> 00:00:00,100\r\nfirst\r\n\r\n"
+                                          "2\r\n00:60:00,000 --> 01:00:00,000\r\nbroken\r\n"));
+    folder.write(L"clip.narration", std::string("1\r\n00:00:00,000 --> 00:00:00,100\r\nspoken\r\n\r\n"));
+    OpenedContent opened(hwo.path);
+    DovivozEravere& c = opened.content;
+    c.Init(Time(), Time(), false);
+    EXPECT_EQ(c.subtitles.visual_subtitles.Count(), 0);
+    EXPECT_EQ(c.narration.spoken_subtitles.Count(), 1);
+    ASSERT_EQ(c.side_file_errors.size(), 1u);
+    EXPECT_NE(c.side_file_errors[0].find(L"data error"), std::wstring::npos);
+    EXPECT_EQ(Pull(c, 2), (std::vector<int>{1, 2}));
+}
+
+TEST(DovivozEravere, AVideoPathLongerThanTheOldPathBufferStillOpens) {
+    kyvtest::TempFolder folder;
+    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Spec(4, 4, Carrier::Hwo));
+    OpenedContent opened(hwo.path);
+    // Only the side files are looked for under this name: none exists.
+    opened.content.file_spec = folder.path() + L"\\" + std::wstring(280, L'x') + L".hwo";
+    opened.content.Init(Time(), Time(), false);
+    EXPECT_TRUE(opened.content.side_file_errors.empty());
+    EXPECT_EQ(opened.content.subtitles.visual_subtitles.Count(), 0);
+}
+
+namespace {
+
+class RecordingAudio : public ISideAudio {
+public:
+    void Play(const Time& position) override { calls.push_back("play " + std::to_string(position.TotalMilliseconds())); }
+    void Pause() override { calls.push_back("pause"); }
+    std::vector<std::string> calls;
+};
+
+}  // namespace
+
+TEST(DovivozEravere, SideAudioStartsAtEachRepositioningAndPausesAfterOpening) {
+    kyvtest::TempFolder folder;
+    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Spec(12, 4, Carrier::Hwo));
+    OpenedContent opened(hwo.path);
+    RecordingAudio audio;
+    opened.content.audio = &audio;
+    opened.content.Init(Seconds(0.16), Time(), true);
+    opened.content.SeekAuxiliaryStreams(Seconds(0.08));
+    EXPECT_EQ(audio.calls, (std::vector<std::string>{"play 160.000000", "pause", "play 240.000000"}));
+}

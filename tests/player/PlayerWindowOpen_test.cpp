@@ -1,0 +1,307 @@
+// Opening files in a player window: the engine and statistics a fractal video gets, the native rate,
+// trimmed names, the refusals of every other kind of file, and that a failed opening leaves no
+// thread or handle behind.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "player/DovivozEravereWindow.h"
+#include "support/HwoWriter.h"
+#include "support/player_fixture_files.h"
+#include "support/player_test_host.h"
+#include "support/test_player_window.h"
+#include "tests/common/support/kyv_io_test_support.h"
+#include "ui/kyv_window_utils.h"
+#include "ui/support/kyv_notification_recorder.h"
+
+using namespace KYV;
+using playertest::Carrier;
+using playertest::FractalVideo;
+using playertest::FractalVideoSpec;
+using playertest::TestPlayerWindow;
+
+namespace {
+
+DovivozEravereWindowCreationParameters Parameters(const std::wstring& path) {
+    DovivozEravereWindowCreationParameters p;
+    p.parent = playertest::SharedHost();
+    p.file_name = path;
+    p.log_statistics = false;
+    return p;
+}
+
+FractalVideoSpec SmallSpec(Carrier carrier = Carrier::Hwo) {
+    FractalVideoSpec spec;
+    spec.stream = playertest::SmallStream(32, 16, 6, 3);
+    spec.carrier = carrier;
+    return spec;
+}
+
+std::wstring ErrorText(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const exception& e) {
+        return e.describe_simple();
+    } catch (...) {
+        return L"<not of the exception family>";
+    }
+    return L"<nothing thrown>";
+}
+
+bool EndsWith(const std::wstring& text, const std::wstring& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+TEST(PlayerWindowOpen, AFractalVideoGetsAnEngineOfNWorkersAndTwiceAsManySlots) {
+    kyvtest::TempFolder folder;
+    const FractalVideo video = playertest::WriteFractalVideo(folder.path(), L"clip", SmallSpec());
+    struct Case {
+        int threads;
+        int workers;
+    };
+    // Decoding threads are used within 1 to 64.
+    const Case cases[] = {{4, 4}, {1, 1}, {0, 1}, {-3, 1}, {100, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.threads);
+        DovivozEravereWindowCreationParameters p = Parameters(video.path);
+        p.threads = c.threads;
+        p.buffered = false;  // no filler thread: the new threads are the engine's
+        const int before = playertest::ThreadCount();
+        TestPlayerWindow window;
+        window.Create(p);
+        EXPECT_EQ(playertest::ThreadCount() - before, c.workers);
+        EXPECT_EQ(window.decoding_threads, c.workers);
+        EXPECT_EQ(double(*window.displayed.max_decoding_threads), c.workers);
+
+        std::unique_ptr<IMediaSample> key(window.content.video.reader->GetNextSample());
+        int accepted = 0;
+        while (window.decoder->IsAcceptingMoreSamples() && accepted <= 200) {
+            auto* copy = new BaseMediaSample(dynamic_cast<BaseMediaSample&>(*key), kCopyModeCopied);
+            ASSERT_TRUE(window.decoder->SetNextSample(*copy));
+            ++accepted;
+        }
+        EXPECT_EQ(accepted, 2 * c.workers);
+    }
+}
+
+TEST(PlayerWindowOpen, OpeningFillsTheContentWindowAndStatistics) {
+    kyvtest::TempFolder folder;
+    FractalVideoSpec spec = SmallSpec();
+    spec.stream.zoom = 2;  // levels 1 and 2, starting at 2
+    const FractalVideo video = playertest::WriteFractalVideo(folder.path(), L"clip", spec);
+    const unsigned long long size = playertest::ReadBytes(video.path).size();
+
+    TestPlayerWindow window;
+    DovivozEravereWindowCreationParameters p = Parameters(L"  \t" + video.path + L"  ");
+    p.visible = false;
+    window.Create(p);
+    EXPECT_EQ(window.GetFileSpec(), video.path);
+    EXPECT_EQ(window.content.file_name, L"clip.hwo");
+    EXPECT_EQ(window.content.file_size, size);
+    EXPECT_EQ(window.content.byte_stream_type, kByteStreamLegacyHWO);
+    EXPECT_EQ(window.title(), video.path);
+    wchar_t text[1024] = {};
+    GetWindowTextW(window, text, 1024);
+    EXPECT_EQ(std::wstring(text), video.path);
+    EXPECT_EQ(GetParent(window), static_cast<HWND>(playertest::SharedHost()));
+    EXPECT_TRUE(HasStyles(window, WS_CHILD));
+    EXPECT_FALSE(IsWindowVisible(window));
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    EXPECT_STREQ(className, L"zunk_veloma_zuzidiv_udizev_child");
+    EXPECT_EQ(window.content.video.zoom_scales, (std::vector<double>{1.0, 2.0}));
+    EXPECT_EQ(window.CurrentZoomScale(), 2.0);
+    EXPECT_EQ(window.NativeVideoFrameRate(), 25.0);
+
+    // Published while opening: buffer size, threads, block sizes and the file's bandwidth.
+    EXPECT_EQ(double(*window.displayed.read_ahead_buffer_size), 6.0);
+    EXPECT_EQ(window.displayed.block_size->Minimum(), 4.0);
+    EXPECT_EQ(window.displayed.block_size->Maximum(), 8.0);
+    string blockText;
+    EXPECT_EQ(window.displayed.block_size->Text(blockText), L"4 to 8 px ");
+    EXPECT_DOUBLE_EQ(double(*window.displayed.file_bandwidth), size * 8.0 / 0.24 / 1048576);
+
+    // The same publication again, watched: 34, 1, 0 (the file name), 12 twice, 17.
+    kyvtest::NotificationRecorder recorder;
+    std::vector<std::wstring> texts;
+    recorder.reaction = [&](Broadcaster&, int code) {
+        if (code == 0) texts.push_back(*static_cast<const string*>(recorder.data_pointers.back()));
+    };
+    window.content_recorder->Subscribe(&recorder);
+    window.publish_content_statistics(6, true, 4);
+    EXPECT_EQ(recorder.codes, (std::vector<int>{34, 1, 0, 12, 12, 17}));
+    EXPECT_EQ(texts, std::vector<std::wstring>{L"clip.hwo"});
+    window.content_recorder->Unsubscribe(&recorder);
+
+    // A second window reuses the registered class.
+    TestPlayerWindow second;
+    second.Create(Parameters(video.path));
+    EXPECT_TRUE(IsWindowVisible(second));
+}
+
+TEST(PlayerWindowOpen, TheNativeRateIsRoundedWhenItIsWithinAMillionthOfAnInteger) {
+    kyvtest::TempFolder folder;
+    struct Case {
+        unsigned int numerator, denominator;
+        double rate;
+    };
+    const Case cases[] = {
+        {25, 1, 25.0},
+        {1000000000, 40000001, 25.0},  // a sample of 40,000,001 ns: 24.99999937... per second
+        {30000, 1001, 1.0 / 0.033366667},
+        {24000, 1001, 1.0 / 0.041708333},
+        {1000000000, 33333333, 30.0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.numerator);
+        FractalVideoSpec spec = SmallSpec(Carrier::XmlSequence);
+        spec.stream.rate = Ratio<unsigned int>(c.numerator, c.denominator);
+        const FractalVideo video = playertest::WriteFractalVideo(folder.path(), L"rate" + std::to_wstring(++n), spec);
+        TestPlayerWindow window;
+        window.Create(Parameters(video.path));
+        EXPECT_DOUBLE_EQ(window.NativeVideoFrameRate(), c.rate);
+    }
+}
+
+TEST(PlayerWindowOpen, WithoutBufferingTheBufferedStatisticsAreMissing) {
+    kyvtest::TempFolder folder;
+    const FractalVideo video = playertest::WriteFractalVideo(folder.path(), L"clip", SmallSpec());
+    TestPlayerWindow window;
+    DovivozEravereWindowCreationParameters p = Parameters(video.path);
+    p.buffered = false;
+    window.Create(p);
+    EXPECT_EQ(window.statistics.size(), 42u);
+    EXPECT_EQ(window.displayed.buffered_read_rate, nullptr);
+    EXPECT_EQ(window.displayed.buffered_vs_physical_read_rate, nullptr);
+    for (Statistic* s : window.statistics) {
+        EXPECT_NE(s->GetGlobalID(), 2000);
+        EXPECT_NE(s->GetGlobalID(), 22);
+    }
+    EXPECT_EQ(double(*window.displayed.read_ahead_buffer_size), 0.0);
+}
+
+namespace {
+
+struct RefusalCase {
+    const char* name;
+    std::function<std::wstring(const kyvtest::TempFolder&)> file;
+    std::wstring text;  // the end of the error's message
+};
+
+std::wstring WriteHwoWith(const kyvtest::TempFolder& folder, const wchar_t* name, unsigned int cropLeft,
+                          unsigned int cropTop) {
+    FractalVideoSpec spec = SmallSpec();
+    spec.cropLeft = cropLeft;
+    spec.cropTop = cropTop;
+    return playertest::WriteFractalVideo(folder.path(), name, spec).path;
+}
+
+// A fractal stream whose decoded frame at its zoom of 8 would need 64 GiB: the engine refuses it.
+std::wstring WriteHugeHwo(const kyvtest::TempFolder& folder) {
+    mediatest::HwoHeader header;
+    header.frameWidth = header.displayWidth = 16384;
+    header.frameHeight = header.displayHeight = 16384;
+    header.cropLeft = header.cropTop = 0;
+    header.maxBlockWidth = 2;
+    header.minBlockWidth = 2;
+    header.zoom = 8;
+    const std::wstring path = folder.path(L"huge.hwo");
+    playertest::WriteBytes(path, mediatest::WriteHwo(header, mediatest::HwoFrames({1, 0, 0})));
+    return path;
+}
+
+const std::wstring kNotFractal = L"Video stream is in old format or it is not in VELOMA format";
+
+std::vector<RefusalCase> RefusalCases() {
+    return {
+        {"missing file", [](const kyvtest::TempFolder& f) { return f.path(L"absent.hwo"); }, L"absent.hwo"},
+        {"too short", [](const kyvtest::TempFolder& f) { return f.write(L"short.hwo", std::string(10, 'x')); },
+         L"Not a valid KYV file"},
+        {"empty", [](const kyvtest::TempFolder& f) { return f.write(L"empty.hwo", std::string()); },
+         L"Not a valid KYV file"},
+        {"BMP", [](const kyvtest::TempFolder&) { return playertest::BuiltFixture(L"still.bmp"); }, kNotFractal},
+        {"PNG", [](const kyvtest::TempFolder&) { return playertest::BuiltFixture(L"still.png"); }, kNotFractal},
+        {"TIFF", [](const kyvtest::TempFolder&) { return playertest::BuiltFixture(L"still.tif"); }, kNotFractal},
+        {"PNG sequence", [](const kyvtest::TempFolder&) { return playertest::BuiltFixture(L"seq_0001.png"); },
+         kNotFractal},
+        {"cropped on the left", [](const kyvtest::TempFolder& f) { return WriteHwoWith(f, L"left", 2, 0); },
+         L"Image cropping from the left not supported"},
+        {"cropped on the top", [](const kyvtest::TempFolder& f) { return WriteHwoWith(f, L"top", 0, 2); },
+         L"Image cropping from the top not supported"},
+        {"engine refuses the frame size", WriteHugeHwo, L"Decoded frame size does not fit a sample"},
+    };
+}
+
+}  // namespace
+
+TEST(PlayerWindowOpen, EveryOtherKindOfFileIsRefusedAndLeavesNothingBehind) {
+    kyvtest::TempFolder folder;
+    ASSERT_GT(playertest::ThreadCount(), 0);
+    ASSERT_GT(playertest::HandleCount(), 0);
+    for (const RefusalCase& c : RefusalCases()) {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = c.file(folder);
+        for (bool buffered : {true, false}) {
+            SCOPED_TRACE(buffered ? "buffered" : "plain");
+            DovivozEravereWindowCreationParameters p = Parameters(path);
+            p.buffered = buffered;
+            // Once to let the system make what it makes on first use, then counted.
+            for (int round = 0; round < 2; ++round) {
+                const int threads = playertest::ThreadCount();
+                const int handles = playertest::HandleCount();
+                auto window = std::make_unique<TestPlayerWindow>();
+                const std::wstring text = ErrorText([&] { window->Create(p); });
+                EXPECT_TRUE(EndsWith(text, c.text)) << testing::PrintToString(text);
+                if (round == 0) continue;
+                // Released by Create itself, before the owner deletes the window.
+                EXPECT_EQ(window->decoder, nullptr);
+                EXPECT_EQ(window->content.container, nullptr);
+                EXPECT_LE(playertest::ThreadCount(), threads);
+                window.reset();
+                EXPECT_LE(playertest::ThreadCount(), threads);
+                EXPECT_LE(playertest::HandleCount(), handles);
+            }
+        }
+    }
+}
+
+TEST(PlayerWindowOpen, AMissingFileIsFileNotFound) {
+    kyvtest::TempFolder folder;
+    TestPlayerWindow window;
+    EXPECT_THROW(window.Create(Parameters(folder.path(L"absent.hwo"))), file_not_found);
+}
+
+TEST(PlayerWindowOpen, ADeletedWindowReleasesItsEngineAndReadAheadThreads) {
+    kyvtest::TempFolder folder;
+    const FractalVideo video = playertest::WriteFractalVideo(folder.path(), L"clip", SmallSpec());
+    for (int round = 0; round < 2; ++round) {
+        const int threads = playertest::ThreadCount();
+        const int handles = playertest::HandleCount();
+        auto window = std::make_unique<TestPlayerWindow>();
+        window->Create(Parameters(video.path));
+        EXPECT_EQ(playertest::ThreadCount(), threads + 5);  // four workers and the filler
+        window.reset();
+        if (round == 0) continue;
+        EXPECT_EQ(playertest::ThreadCount(), threads);
+        EXPECT_LE(playertest::HandleCount(), handles);
+    }
+}
+
+// Waits for the Matroska reader in the container factory: until it is there, every Matroska file is
+// "Not a valid KYV file" and the case says so instead of passing.
+TEST(PlayerWindowOpen, ANonFractalMatroskaVideoIsRefused) {
+    TestPlayerWindow window;
+    const std::wstring text = ErrorText([&] { window.Create(Parameters(playertest::BuiltFixture(L"nonfractal.mkv"))); });
+    if (EndsWith(text, L"Not a valid KYV file")) GTEST_SKIP() << "the container factory has no Matroska reader yet";
+    EXPECT_TRUE(EndsWith(text, kNotFractal)) << testing::PrintToString(text);
+}
+
+// Cropping set on a fractal Matroska file with mkvpropedit needs fractal Matroska files (the sample
+// generator) and the Matroska reader; the legacy files above cover both cropping refusals meanwhile.
+TEST(PlayerWindowOpen, MatroskaCroppingSetByMkvpropeditIsRefused) {
+    GTEST_SKIP() << "needs fractal Matroska files and the container factory's Matroska reader";
+}

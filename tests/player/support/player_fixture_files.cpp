@@ -1,0 +1,109 @@
+#include "support/player_fixture_files.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "common/kyv_filelib.h"
+#include "media/ContainerXMLHeader.h"
+#include "support/HwoWriter.h"
+
+namespace playertest {
+
+using KYV::test::ZerovurFrameKind;
+using KYV::test::ZerovurStreamOptions;
+
+std::vector<unsigned char> ReadBytes(const std::wstring& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::wstring& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(std::filesystem::path(path), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write a fixture file");
+}
+
+ZerovurStreamOptions SmallStream(unsigned int width, unsigned int height, unsigned int frames,
+                                 unsigned int keyInterval) {
+    ZerovurStreamOptions o;
+    o.width = width;
+    o.height = height;
+    o.frameCount = frames;
+    o.keyFrameInterval = keyInterval;
+    o.blockWidth = 8;
+    o.minBlockWidth = 4;
+    o.groupPattern = {ZerovurFrameKind::Predicted, ZerovurFrameKind::PredictedNoCode, ZerovurFrameKind::Repeated};
+    o.qbits = 4;
+    return o;
+}
+
+namespace {
+
+std::wstring with_extension(const std::wstring& name, const wchar_t* extension) {
+    return name.find(L'.') == std::wstring::npos ? name + extension : name;
+}
+
+void write_hwo(const std::wstring& path, const FractalVideoSpec& spec, const FractalVideo& video) {
+    const ZerovurStreamOptions& o = spec.stream;
+    if (o.rate.Numerator() > 0xFFFF || o.rate.Denominator() > 0xFFFF)
+        throw std::invalid_argument("the legacy header keeps 16-bit rates");
+    mediatest::HwoHeader header;
+    header.rateNumerator = static_cast<uint16_t>(o.rate.Numerator());
+    header.rateDenominator = static_cast<uint16_t>(o.rate.Denominator());
+    header.frameWidth = o.width;
+    header.frameHeight = o.height;
+    header.displayWidth = o.displayWidth != 0 ? o.displayWidth : o.width;
+    header.displayHeight = o.displayHeight != 0 ? o.displayHeight : o.height;
+    header.cropLeft = spec.cropLeft;
+    header.cropTop = spec.cropTop;
+    header.pixelDepth = 24;
+    header.maxBlockWidth = o.blockWidth;
+    header.minBlockWidth = o.minBlockWidth;
+    // The legacy header's zoom gives the same record as the generator's: levels up to the zoom
+    // (at least 2), starting at the zoom.
+    header.zoom = o.zoom;
+    header.encodeMethod = 1;
+    std::vector<mediatest::Bytes> frames;
+    for (const auto& frame : video.frames) frames.emplace_back(frame.sample.begin(), frame.sample.end());
+    WriteBytes(path, mediatest::WriteHwo(header, frames));
+}
+
+void write_sequence(const std::wstring& folder, const std::wstring& path, const std::wstring& stem,
+                    const FractalVideoSpec& spec, FractalVideo& video) {
+    KYV::test::ZerovurStreamGenerator generator(spec.stream);
+    std::unique_ptr<KYV::VELOMAVideoMediaStream> stream = generator.MakeStream();
+    const std::wstring pattern = stem + L"_%04I64u.kyv";
+    KYV::ContainerXMLHeader header(L"fragmented", path, {pattern}, {1});
+    header.AddMediaStream(*stream);
+    if (!header.Write(path)) throw std::runtime_error("cannot write the container header");
+    for (size_t i = 0; i < video.frames.size(); ++i) {
+        wchar_t name[64];
+        swprintf(name, 64, L"_%04u.kyv", static_cast<unsigned>(i + 1));
+        const std::wstring file = folder + L"\\" + stem + name;
+        WriteBytes(file, std::vector<unsigned char>(video.frames[i].sample.begin(), video.frames[i].sample.end()));
+        video.frameFiles.push_back(file);
+    }
+}
+
+}  // namespace
+
+FractalVideo WriteFractalVideo(const std::wstring& folder, const std::wstring& name, const FractalVideoSpec& spec) {
+    FractalVideo video;
+    video.frames = KYV::test::MakeZerovurStream(spec.stream);
+    if (spec.carrier == Carrier::Hwo) {
+        video.path = folder + L"\\" + with_extension(name, L".hwo");
+        write_hwo(video.path, spec, video);
+    } else {
+        video.path = folder + L"\\" + with_extension(name, L".xml");
+        const std::wstring stem = name.substr(0, name.find(L'.'));
+        write_sequence(folder, video.path, stem, spec, video);
+    }
+    return video;
+}
+
+std::wstring BuiltFixture(const std::wstring& name) { return std::wstring(KYV_PLAYER_FIXTURE_DIR) + L"\\" + name; }
+
+}  // namespace playertest

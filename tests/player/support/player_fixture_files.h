@@ -1,0 +1,49 @@
+// Fixture files of the player tests: fractal videos written at test time (a legacy HWO stream, or an
+// image sequence described by an XML container header), and the still images and non-fractal video
+// that the build makes with ImageMagick and ffmpeg. Every fractal video of the tests comes from
+// WriteFractalVideo, so the sample generator can take its place here alone.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/ZerovurStream.h"
+
+namespace playertest {
+
+enum class Carrier {
+    Hwo,          // one file: header and "PICT" chunks; every type-1 frame is a key frame
+    XmlSequence,  // an XML header and one file per frame; only the first frame is a key frame
+};
+
+struct FractalVideoSpec {
+    KYV::test::ZerovurStreamOptions stream;  // geometry, frames, rate, zoom levels
+    Carrier carrier = Carrier::Hwo;
+    // Pixels cropped on the left and the top (the legacy header carries them; the player refuses them).
+    unsigned int cropLeft = 0;
+    unsigned int cropTop = 0;
+};
+
+struct FractalVideo {
+    std::wstring path;  // the file to open
+    std::vector<KYV::test::ZerovurStreamFrame> frames;
+    std::vector<std::wstring> frameFiles;  // the XML sequence's frame files, in order
+};
+
+// Writes the video into folder under name (a name without extension gets ".hwo" or ".xml").
+FractalVideo WriteFractalVideo(const std::wstring& folder, const std::wstring& name, const FractalVideoSpec& spec);
+
+// Small options: width x height, frames, a key frame every keyInterval, groups of predicted and
+// repeated frames only (so that the HWO reader's key frames are exactly the generator's).
+KYV::test::ZerovurStreamOptions SmallStream(unsigned int width, unsigned int height, unsigned int frames,
+                                           unsigned int keyInterval);
+
+// Files that the build made (ImageMagick, ffmpeg): "still.bmp", "still.png", "still.tif",
+// "seq_0001.png" and "seq_0002.png", "nonfractal.mkv".
+std::wstring BuiltFixture(const std::wstring& name);
+
+// The bytes of a file; empty when it cannot be read.
+std::vector<unsigned char> ReadBytes(const std::wstring& path);
+void WriteBytes(const std::wstring& path, const std::vector<unsigned char>& bytes);
+
+}  // namespace playertest
