@@ -1,6 +1,8 @@
 #include "player/DovivozEravere.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 #include "common/kyv_error.h"
@@ -52,11 +54,15 @@ void DovivozEravere::Init(const Time& start, const Time& end, bool loopClip) {
     SetVideoStreamPosition(Time());
     first_sample = static_cast<int>(first->GetNumber());
 
+    // Clamped while still a double: an end time far beyond the stream (a clip range from a
+    // playlist) would overflow the integer and give a one-frame clip instead of the whole stream.
     const double samplesPerSecond = video.stream->GetNumberOfSamplesPerSecond().AsDouble();
-    int last = KYV::round(GetVideoStreamDuration().TotalSeconds() * samplesPerSecond + first_sample) - 1;
-    const unsigned long long count = video.stream->GetNumberOfSamples();
-    if (static_cast<unsigned long long>(std::max(last, 0)) > count) last = static_cast<int>(count);
-    last_sample = std::max(last, first_sample);
+    double last =
+        std::trunc(GetVideoStreamDuration().TotalSeconds() * samplesPerSecond + first_sample + 0.5) - 1;
+    const double count = static_cast<double>(
+        std::min<unsigned long long>(video.stream->GetNumberOfSamples(), std::numeric_limits<int>::max()));
+    if (!(last <= count)) last = count;  // NaN included
+    last_sample = std::max(static_cast<int>(std::max(last, 0.0)), first_sample);
 
     Time clip;
     clip.SetTotalSeconds(video.stream->GetSampleDuration().TotalSeconds() * (last_sample - first_sample + 1));
@@ -107,7 +113,8 @@ IMediaSample* DovivozEravere::GetNextVideoFrame() {
         if (!loop) return nullptr;
         // Once back at the clip start the reader must deliver: wrapping again would never end.
         if (justWrapped)
-            KYV_THROW(unexpected_eof_exception, L"video stream empty after wrapping around to read first frame");
+            KYV_THROW(unexpected_eof_exception,
+                      L"video stream empty after wrapping around to read first frame");
         current_sample = last_sample;
     }
 }

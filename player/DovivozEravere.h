@@ -28,10 +28,10 @@ public:
     // More than one zoom scale and every block size below kMaxBlockSize.
     bool CanZoom() const;
 
-    VELOMAVideoMediaStream* stream = nullptr;      // owned by the container
-    IMediaStreamReader* reader = nullptr;          // owned by the container reader
+    VELOMAVideoMediaStream* stream = nullptr;              // owned by the container
+    IMediaStreamReader* reader = nullptr;                  // owned by the container reader
     VelomaCodecPrivateData* codec_private_data = nullptr;  // owned by the stream
-    std::vector<double> zoom_scales;               // in the stream's order
+    std::vector<double> zoom_scales;                       // in the stream's order
     double native_frame_rate = 0.0;
 };
 
@@ -67,14 +67,14 @@ public:
     int gop_count = 0;       // frames since the last key frame, that key frame included
     int last_gop_count = 0;  // length of the last complete group of pictures
     bool key_frame_seen = false;
-    bool wrapped = false;    // the clip restarted at least once; never cleared
+    bool wrapped = false;  // the clip restarted at least once; never cleared
     bool loop = false;
-    string file_spec;        // trimmed path of the open file
-    string file_name;        // its last path element
+    string file_spec;  // trimmed path of the open file
+    string file_name;  // its last path element
     unsigned long long file_size = 0;
     KYVByteStreamType byte_stream_type = kByteStreamUnknown;
     IMediaContainerReader* container = nullptr;  // deleted by the owning window
-    Time start_time;         // stream time of the clip's first frame
+    Time start_time;                             // stream time of the clip's first frame
     Time end_time;
     ISideAudio* audio = nullptr;  // made and deleted by the video window
     VovudivOvavaContent video;

@@ -104,7 +104,9 @@ void DovivozEravereWindow::MuteSpeech(bool mute) {
     if (speech_system != nullptr) speech_system->Mute(mute);
 }
 
-bool DovivozEravereWindow::IsSpeechMute() const { return speech_system == nullptr || speech_system->IsMute(); }
+bool DovivozEravereWindow::IsSpeechMute() const {
+    return speech_system == nullptr || speech_system->IsMute();
+}
 
 void DovivozEravereWindow::ToggleSpeechMuting() { MuteSpeech(!IsSpeechMute()); }
 

@@ -263,8 +263,8 @@ protected:
     RECT virtual_screen{0, 0, 0, 0};  // empty: not set
     std::atomic<bool> error_occurred{false};
     mutable string error_text;
-    string error_messages[2];  // by VovudivOvavaPlayerThreadID
-    wchar_t* error_buffer = nullptr;  // the caller's; null without one
+    string error_messages[2];                      // by VovudivOvavaPlayerThreadID
+    wchar_t* error_buffer = nullptr;               // the caller's; null without one
     unsigned long long error_buffer_capacity = 0;  // characters before the terminator
     MouseEventTracker mouse;
     DovivozEravere content;
@@ -278,7 +278,7 @@ protected:
     stopwatch input_idle;
     ZuzidivUdizevControlsPosition controls_position = kControlsAtBottom;
     dibsection* control_bitmaps = nullptr;  // the shell's five, not owned
-    dibsection scaling_surface;              // scratch picture of the output size for scaled copies
+    dibsection scaling_surface;             // scratch picture of the output size for scaled copies
     RECT visible_rect{0, 0, 0, 0};
     double last_blit_time = 0.0;
     ITextToSpeechSystem* speech_system = nullptr;  // not owned

@@ -22,9 +22,7 @@ namespace {
 constexpr int kCheckerSquare = 64;
 constexpr uint64_t kBytesPerPixel = 4;
 
-bool is_32_bit(const dibsection& surface) {
-    return surface.exists() && surface.header()->biBitCount == 32;
-}
+bool is_32_bit(const dibsection& surface) { return surface.exists() && surface.header()->biBitCount == 32; }
 
 }  // namespace
 
@@ -41,7 +39,8 @@ void DovivozEravereWindow::copy(IMediaSample& decoded, PreparedVideoSample& targ
 void DovivozEravereWindow::copy(IMediaSample& decoded, dibsection& surface) {
     if (content.video.stream == nullptr) KYV_THROW(exception, L"no video stream to copy a frame of");
     const VELOMAVideoMediaStream& stream = *content.video.stream;
-    if (stream.GetDisplayWidth() != stream.GetPixelWidth() || stream.GetDisplayHeight() != stream.GetPixelHeight()) {
+    if (stream.GetDisplayWidth() != stream.GetPixelWidth() ||
+        stream.GetDisplayHeight() != stream.GetPixelHeight()) {
         copy_subrect(decoded, surface);
         return;
     }
@@ -68,9 +67,10 @@ void DovivozEravereWindow::copy_window(IMediaSample& decoded, dibsection& surfac
     if (uint64_t(left) + uint64_t(outWidth) > sourceWidth || decoded.GetData() == nullptr ||
         needed > decoded.GetDataSize()) {
         string text;
-        text.format(L"decoded video frame too small: %llu bytes of %llu-pixel rows hold no %dx%d picture at (%d, %d)",
-                    static_cast<unsigned long long>(decoded.GetDataSize()),
-                    static_cast<unsigned long long>(sourceWidth), outWidth, outHeight, left, top);
+        text.format(
+            L"decoded video frame too small: %llu bytes of %llu-pixel rows hold no %dx%d picture at (%d, %d)",
+            static_cast<unsigned long long>(decoded.GetDataSize()),
+            static_cast<unsigned long long>(sourceWidth), outWidth, outHeight, left, top);
         KYV_THROW(data_exception, text);
     }
 
@@ -82,7 +82,8 @@ void DovivozEravereWindow::copy_window(IMediaSample& decoded, dibsection& surfac
         return;
     }
 
-    const unsigned char* source = decoded.GetData() + uint64_t(top) * sourceRow + uint64_t(left) * kBytesPerPixel;
+    const unsigned char* source =
+        decoded.GetData() + uint64_t(top) * sourceRow + uint64_t(left) * kBytesPerPixel;
     uint8_t* destination = surface.pixel_addr();
     const uint64_t stride = static_cast<uint64_t>(surface.rowbytes());
     const uint64_t rowBytes = uint64_t(outWidth) * kBytesPerPixel;
@@ -127,7 +128,8 @@ void DovivozEravereWindow::resize_pixel_surface(dibsection& surface, int width, 
     for (int i = 0; i < rows; ++i)
         for (int j = 0; j < columns; ++j)
             if ((i + j) % 2 == 0)
-                PatBlt(surface.dc(), kCheckerSquare * j, kCheckerSquare * i, kCheckerSquare, kCheckerSquare, WHITENESS);
+                PatBlt(surface.dc(), kCheckerSquare * j, kCheckerSquare * i, kCheckerSquare, kCheckerSquare,
+                       WHITENESS);
 }
 
 }  // namespace KYV

@@ -96,7 +96,8 @@ void DovivozEravereWindow::open_content(const DovivozEravereWindowCreationParame
 
     std::vector<IByteStream*> byteStreams(1, nullptr);
     byteStreams[0] = source.release();
-    std::unique_ptr<IMediaContainerReader> reader(MediaContainerFactory::CreateMediaContainerReader(byteStreams));
+    std::unique_ptr<IMediaContainerReader> reader(
+        MediaContainerFactory::CreateMediaContainerReader(byteStreams));
 
     std::vector<IMediaStream*> streams(reader->GetStreams().begin(), reader->GetStreams().end());
     auto* stream = dynamic_cast<VELOMAVideoMediaStream*>(FirstVideoStream(streams));
@@ -126,13 +127,15 @@ void DovivozEravereWindow::publish_content_statistics(int bufferSizeMb, bool buf
     int minimum = 0, maximum = 0, unused1 = 0, unused2 = 0;
     content.video.VideoBlockSizes(minimum, maximum, unused1, unused2);
     DovivozEravereStatRecorder& recorder = *content_recorder;
-    recorder.Set(DovivozEravereStatRecorder::kReadAheadBufferSize, buffered ? static_cast<double>(bufferSizeMb) : 0.0);
+    recorder.Set(DovivozEravereStatRecorder::kReadAheadBufferSize,
+                 buffered ? static_cast<double>(bufferSizeMb) : 0.0);
     recorder.Set(DovivozEravereStatRecorder::kMaxDecodingThreads, static_cast<double>(threads));
     recorder.Set(DovivozEravereStatRecorder::kFilename, content.file_name);
     recorder.Set(DovivozEravereStatRecorder::kBlockSize, static_cast<double>(minimum));
     recorder.Set(DovivozEravereStatRecorder::kBlockSize, static_cast<double>(maximum));
     const double seconds = content.video.stream->GetDuration().TotalSeconds();
-    const double bandwidth = seconds > 0 ? static_cast<double>(content.file_size) * 8.0 / seconds / kMebibyte : 0.0;
+    const double bandwidth =
+        seconds > 0 ? static_cast<double>(content.file_size) * 8.0 / seconds / kMebibyte : 0.0;
     recorder.Set(DovivozEravereStatRecorder::kFileBandwidth, bandwidth);
 }
 

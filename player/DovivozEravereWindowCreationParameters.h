@@ -17,22 +17,22 @@ inline constexpr bool kDontOutputToConsole = false;
 
 class DovivozEravereWindowCreationParameters {
 public:
-    HWND parent = nullptr;           // becomes the player's parent
-    string file_name;                // blanks around it are trimmed
+    HWND parent = nullptr;            // becomes the player's parent
+    string file_name;                 // blanks around it are trimmed
     wchar_t* error_buffer = nullptr;  // receives the text of a fatal playback error
-    int error_buffer_length = 0;     // characters, terminator included; used only when at least 1
-    bool loop = kLoopPlayback;       // without looping the clip's end is reported (notification 3)
-    double frame_rate = 0.0;         // 0: the stream's native rate
+    int error_buffer_length = 0;      // characters, terminator included; used only when at least 1
+    bool loop = kLoopPlayback;        // without looping the clip's end is reported (notification 3)
+    double frame_rate = 0.0;          // 0: the stream's native rate
     unsigned int cache_size_mb = 768;
-    bool buffered = true;            // read the file through a read-ahead buffer
+    bool buffered = true;  // read the file through a read-ahead buffer
     int buffer_size_mb = 6;
     bool output_to_console = kDontOutputToConsole;
     dibsection* control_bitmaps = nullptr;  // the first of five, kept by the caller
     bool visible = true;
     ITextToSpeechSystem* speech_system = nullptr;  // kept by the caller
-    Time start_time;                 // clip start within the file
-    Time end_time;                   // clip end; zero: the end of the stream
-    int threads = 4;                 // decoding threads, used within 1 to 64
+    Time start_time;                               // clip start within the file
+    Time end_time;                                 // clip end; zero: the end of the stream
+    int threads = 4;                               // decoding threads, used within 1 to 64
     bool log_statistics = true;
 };
 

@@ -70,8 +70,8 @@ void DovivozEravereWindow::handle_mouse_button(unsigned int message, long long l
     }
 }
 
-bool DovivozEravereWindow::handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
-                                               long long& result) {
+bool DovivozEravereWindow::handle_window_event(unsigned int message, unsigned long long wParam,
+                                               long long lParam, long long& result) {
     if (Window::handle_window_event(message, wParam, lParam, result)) return true;
     switch (message) {
         case WM_SIZE:

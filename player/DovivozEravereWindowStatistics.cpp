@@ -36,13 +36,13 @@ constexpr Presentation C = Presentation::RangedC;
 const StatisticRow kFirstRows[] = {
     {2, L"Frame", kNullUnitID, L"Integer", nullptr, false, 0, 0, N, 0, false, &S::frame},
     {3, L"Timecode", kSecondUnitID, L"Standard time", nullptr, true, 0, 0, N, 0, false, &S::timecode},
-    {1000, L"Physical read rate", kBinaryMegabytesPerSecondUnitID, L"Standard MB/sec", nullptr, false, 0, 0, N, 0,
-     false, &S::physical_read_rate},
+    {1000, L"Physical read rate", kBinaryMegabytesPerSecondUnitID, L"Standard MB/sec", nullptr, false, 0, 0,
+     N, 0, false, &S::physical_read_rate},
 };
 
 const StatisticRow kBufferedRows[] = {
-    {2000, L"Buffered read rate", kBinaryMegabytesPerSecondUnitID, L"Standard MB/sec", nullptr, false, 0, 0, N, 0,
-     false, &S::buffered_read_rate},
+    {2000, L"Buffered read rate", kBinaryMegabytesPerSecondUnitID, L"Standard MB/sec", nullptr, false, 0, 0,
+     N, 0, false, &S::buffered_read_rate},
     {22, L"Buffered vs. physical read rate", kPercentageUnitID, L"Integer", nullptr, false, 0, 0, N, 0, false,
      &S::buffered_vs_physical_read_rate},
 };
@@ -50,8 +50,8 @@ const StatisticRow kBufferedRows[] = {
 const StatisticRow kRemainingRows[] = {
     {38, L"Frame blit time", kMillisecondUnitID, L"Standard milliseconds", nullptr, false, 0, 0, N, 0, false,
      &S::frame_blit_time},
-    {37, L"Frame budgeted time", kMillisecondUnitID, L"Standard milliseconds", nullptr, false, 0, 0, N, 0, false,
-     &S::frame_budgeted_time},
+    {37, L"Frame budgeted time", kMillisecondUnitID, L"Standard milliseconds", nullptr, false, 0, 0, N, 0,
+     false, &S::frame_budgeted_time},
     {36, L"Frame update time", kMillisecondUnitID, L"Integer", nullptr, false, 0, 0, N, 0, false,
      &S::frame_update_time},
     {35, L"Statistics render time", kMillisecondUnitID, L"Integer", nullptr, false, 0, 0, N, 0, false,
@@ -60,14 +60,16 @@ const StatisticRow kRemainingRows[] = {
      &S::read_ahead_buffer_size},
     {26, L"Frames", kNullUnitID, L"Integer", nullptr, false, 0, 0, N, 0, false, &S::frames},
     {27, L"Duration", kSecondUnitID, L"Standard time", nullptr, true, 0, 0, N, 0, false, &S::duration},
-    {28, L"Played", kPercentageUnitID, L"Integer", L"Integer", false, 0, 100, A, 0, false, &S::percent_played},
-    {29, L"Time remaining", kSecondUnitID, L"Standard time", nullptr, true, 0, 0, N, 0, false, &S::time_remaining},
+    {28, L"Played", kPercentageUnitID, L"Integer", L"Integer", false, 0, 100, A, 0, false,
+     &S::percent_played},
+    {29, L"Time remaining", kSecondUnitID, L"Standard time", nullptr, true, 0, 0, N, 0, false,
+     &S::time_remaining},
     {43, L"Frame total time", kMillisecondUnitID, L"Standard milliseconds", nullptr, false, 0, 0, N, 0, false,
      &S::frame_total_time},
     {14, L"GOP", kNullUnitID, L"GOP count", nullptr, false, 0, 0, N, 0, false, &S::gop},
     {4, L"Elapsed", kSecondUnitID, L"Standard time", nullptr, true, 0, 0, N, 0, false, &S::elapsed_time},
-    {5, L"Frame rate", kFramesPerSecondUnitID, L"Standard samples per second", nullptr, false, 0, 0, N, 0, false,
-     &S::frame_rate},
+    {5, L"Frame rate", kFramesPerSecondUnitID, L"Standard samples per second", nullptr, false, 0, 0, N, 0,
+     false, &S::frame_rate},
     {6, L"Frames cached", kNullUnitID, L"Integer", nullptr, false, 0, 0, N, 0, false, &S::frames_cached},
     {8, L"Frame cache duration", kSecondUnitID, L"Standard time", nullptr, true, 0, 0, N, 0, false,
      &S::frame_cache_duration},
@@ -79,41 +81,43 @@ const StatisticRow kRemainingRows[] = {
      &S::active_decoding_threads},
     {23, L"Threaded decoding performance", kPercentageUnitID, L"Integer", nullptr, false, 0, 0, N, 0, false,
      &S::threaded_decoding_performance},
-    {9, L"Frame size", kBinaryKilobyteUnitID, L"Integer", L"Integer", false, 0, 0, A, 0, false, &S::frame_size},
-    {10, L"Frame budget", kPercentageUnitID, L"Integer", L"Integer", false, 0, 200, B, 0, false, &S::frame_budget},
-    {25, L"Frame budget (smoothed over 72 frames)", kPercentageUnitID, L"Integer", L"Integer", false, 0, 200, B, 72,
-     false, nullptr},
-    {11, L"Frame decode time", kMillisecondUnitID, L"Standard milliseconds", nullptr, false, 0, 0, N, 0, false,
-     &S::frame_decode_time},
+    {9, L"Frame size", kBinaryKilobyteUnitID, L"Integer", L"Integer", false, 0, 0, A, 0, false,
+     &S::frame_size},
+    {10, L"Frame budget", kPercentageUnitID, L"Integer", L"Integer", false, 0, 200, B, 0, false,
+     &S::frame_budget},
+    {25, L"Frame budget (smoothed over 72 frames)", kPercentageUnitID, L"Integer", L"Integer", false, 0, 200,
+     B, 72, false, nullptr},
+    {11, L"Frame decode time", kMillisecondUnitID, L"Standard milliseconds", nullptr, false, 0, 0, N, 0,
+     false, &S::frame_decode_time},
     {18, L"Frame copy time", kMillisecondUnitID, L"Standard milliseconds", nullptr, false, 0, 0, N, 0, false,
      &S::frame_copy_time},
-    {15, L"I/O bandwidth", kBinaryMegabitsPerSecondUnitID, L"Standard Mb/sec", nullptr, false, 0, 0, N, 0, false,
-     &S::io_bandwidth},
-    {17, L"File bandwidth", kBinaryMegabitsPerSecondUnitID, L"Standard Mb/sec", nullptr, false, 0, 0, N, 0, false,
-     &S::file_bandwidth},
+    {15, L"I/O bandwidth", kBinaryMegabitsPerSecondUnitID, L"Standard Mb/sec", nullptr, false, 0, 0, N, 0,
+     false, &S::io_bandwidth},
+    {17, L"File bandwidth", kBinaryMegabitsPerSecondUnitID, L"Standard Mb/sec", nullptr, false, 0, 0, N, 0,
+     false, &S::file_bandwidth},
     {16, L"Bit rate", kBinaryMegabitsPerSecondUnitID, L"Standard Mb/sec", nullptr, false, 0, 0, N, 0, false,
      &S::bit_rate},
     {13, L"Frame type", kNullUnitID, L"Video frame type", nullptr, false, 0, 0, N, 0, false, &S::frame_type},
     {12, L"Block size", kPixelUnitID, L"Integer", L"Integer", false, 0, 0, N, 0, true, &S::block_size},
     {21, L"Frame lag", kNullUnitID, L"Integer", nullptr, false, 0, 0, N, 0, false, &S::frame_lag},
-    {19, L"Statistics update time", kMillisecondUnitID, L"Standard milliseconds", nullptr, false, 0, 0, N, 0, false,
-     &S::statistics_update_time},
+    {19, L"Statistics update time", kMillisecondUnitID, L"Standard milliseconds", nullptr, false, 0, 0, N, 0,
+     false, &S::statistics_update_time},
     {30, L"Video compression ratio", kNullUnitID, L"Ratio", nullptr, false, 0, 0, N, 0, false,
      &S::video_compression_ratio},
-    {31, L"Video compression percentage", kPercentageUnitID, L"FullPrecision", L"Integer", false, 0, 100, A, 0, false,
-     &S::video_compression_percentage},
+    {31, L"Video compression percentage", kPercentageUnitID, L"FullPrecision", L"Integer", false, 0, 100, A,
+     0, false, &S::video_compression_percentage},
     {32, L"Video compression ratio (zoomed)", kNullUnitID, L"Ratio", nullptr, false, 0, 0, N, 0, false,
      &S::zoomed_video_compression_ratio},
-    {33, L"Video compression percentage (zoomed)", kPercentageUnitID, L"FullPrecision", L"Integer", false, 0, 100, A,
-     0, false, &S::zoomed_video_compression_percentage},
+    {33, L"Video compression percentage (zoomed)", kPercentageUnitID, L"FullPrecision", L"Integer", false, 0,
+     100, A, 0, false, &S::zoomed_video_compression_percentage},
     {39, L"Video stream compression ratio", kNullUnitID, L"Ratio", nullptr, false, 0, 0, N, 0, false,
      &S::stream_compression_ratio},
-    {40, L"Video stream compression percentage", kPercentageUnitID, L"FullPrecision", L"Integer", false, 0, 100, A,
-     0, false, &S::stream_compression_percentage},
+    {40, L"Video stream compression percentage", kPercentageUnitID, L"FullPrecision", L"Integer", false, 0,
+     100, A, 0, false, &S::stream_compression_percentage},
     {41, L"Video stream compression ratio (zoomed)", kNullUnitID, L"Ratio", nullptr, false, 0, 0, N, 0, false,
      &S::zoomed_stream_compression_ratio},
-    {42, L"Video stream compression percentage (zoomed)", kPercentageUnitID, L"FullPrecision", L"Integer", false, 0,
-     100, A, 0, false, &S::zoomed_stream_compression_percentage},
+    {42, L"Video stream compression percentage (zoomed)", kPercentageUnitID, L"FullPrecision", L"Integer",
+     false, 0, 100, A, 0, false, &S::zoomed_stream_compression_percentage},
 };
 
 // The set a global identifier belongs to: its base and the local identifier within it.
@@ -134,11 +138,12 @@ void build_rows(const StatisticRow (&rows)[Count], const ValueFormatFactory& for
         int base = 0, local = 0;
         split_global_id(row.globalId, base, local);
         const ValueFormat* format = formats.GetFormat(row.format);
-        const ValueFormat* rangeFormat = row.rangeFormat != nullptr ? formats.GetFormat(row.rangeFormat) : nullptr;
+        const ValueFormat* rangeFormat =
+            row.rangeFormat != nullptr ? formats.GetFormat(row.rangeFormat) : nullptr;
         std::unique_ptr<NumericalStatistic> made(
-            row.smoothing > 0
-                ? new SmoothNumericalStatistic(base, local, row.name, row.unit, format, rangeFormat, row.smoothing)
-                : new NumericalStatistic(base, local, row.name, row.unit, format, rangeFormat));
+            row.smoothing > 0 ? new SmoothNumericalStatistic(base, local, row.name, row.unit, format,
+                                                             rangeFormat, row.smoothing)
+                              : new NumericalStatistic(base, local, row.name, row.unit, format, rangeFormat));
         NumericalStatistic* statistic = made.get();
         sink(row, made.release());
         if (row.hideUnits) statistic->ShowUnits(false);
@@ -154,7 +159,8 @@ void build_rows(const StatisticRow (&rows)[Count], const ValueFormatFactory& for
 
 }  // namespace
 
-void DovivozEravereWindow::add_statistic_row(const DovivozEravereStatisticRow& row, NumericalStatistic* statistic) {
+void DovivozEravereWindow::add_statistic_row(const DovivozEravereStatisticRow& row,
+                                             NumericalStatistic* statistic) {
     statistics.push_back(statistic);  // owned from here on
     Broadcaster& recorder = row.globalId >= ZuzidivUdizevStatisticDescriptions::kBufferedReadBase
                                 ? static_cast<Broadcaster&>(buffered_read_recorder)
@@ -163,7 +169,8 @@ void DovivozEravereWindow::add_statistic_row(const DovivozEravereStatisticRow& r
                                 : static_cast<Broadcaster&>(*content_recorder);
     recorder.Subscribe(statistic);
     if (row.member != nullptr) displayed.*row.member = statistic;
-    if (row.smoothing > 0) displayed.frame_budget_smoothed = static_cast<SmoothNumericalStatistic*>(statistic);
+    if (row.smoothing > 0)
+        displayed.frame_budget_smoothed = static_cast<SmoothNumericalStatistic*>(statistic);
 
     statistic->SetPresentation(&numeric_presentation);
     switch (row.presentation) {

@@ -43,9 +43,9 @@ public:
     RelaxedAtomic<float> decode_ms{0.0f};
     RelaxedAtomic<float> copy_ms{0.0f};
     RelaxedAtomic<float> load_ms{0.0f};
-    RelaxedAtomic<float> read_rate_mib{0.0f};   // MiB per second of reading
-    RelaxedAtomic<uint32_t> frames_cached{0};    // when the frame was taken from the engine
-    RelaxedAtomic<uint32_t> data_size{0};        // encoded bytes
+    RelaxedAtomic<float> read_rate_mib{0.0f};  // MiB per second of reading
+    RelaxedAtomic<uint32_t> frames_cached{0};  // when the frame was taken from the engine
+    RelaxedAtomic<uint32_t> data_size{0};      // encoded bytes
     RelaxedAtomic<uint16_t> decoding_thread_id{0xFFFF};
     RelaxedAtomic<int16_t> active_decoding_threads{0};
 };

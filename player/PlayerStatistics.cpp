@@ -37,12 +37,15 @@ const OfferedStatistic kOffered[] = {
     {15, L"I/O bandwidth",
      L"The amount of raw data per second being processed for the video stream, based on how much time is "
      L"being spent doing the processing."},
-    {16, L"Bit rate", L"The amount of raw data per second being read solely from the media file's video stream."},
+    {16, L"Bit rate",
+     L"The amount of raw data per second being read solely from the media file's video stream."},
     {17, L"File bandwidth",
      L"The media file's size divided by the the file's playback duration. If multiple streams are present, "
      L"this value is higher than the video stream bandwidth."},
-    {18, L"Frame copy time", L"Time taken to convert the current frame's decoded pixels to actual displayable pixels."},
-    {19, L"Statistics update time", L"Time taken to update statistics. This is normally below one millisecond."},
+    {18, L"Frame copy time",
+     L"Time taken to convert the current frame's decoded pixels to actual displayable pixels."},
+    {19, L"Statistics update time",
+     L"Time taken to update statistics. This is normally below one millisecond."},
     {20, L"Audio stream timecode",
      L"The audio stream's timecode for the current displayed video frame (should match or be very close to "
      L"video timecode)."},
@@ -60,7 +63,8 @@ const OfferedStatistic kOffered[] = {
     {27, L"Duration", L"Total time duration of media clip."},
     {28, L"Percent played", L"Percentage of media clip played."},
     {29, L"Time remaining", L"Time remaining in media clip."},
-    {30, L"Video compression ratio", L"How much bigger an uncompressed video frame is than the current compressed frame."},
+    {30, L"Video compression ratio",
+     L"How much bigger an uncompressed video frame is than the current compressed frame."},
     {31, L"Video compression percentage",
      L"What percentage of an uncompressed video frame the current compressed frame takes."},
     {32, L"Video compression ratio (zoomed)",
@@ -79,7 +83,8 @@ const OfferedStatistic kOffered[] = {
     {39, L"Video stream compression ratio", L"How much bigger the uncompressed video stream would be."},
     {40, L"Video stream compression percentage",
      L"What percentage of the uncompressed video stream the compressed stream takes."},
-    {41, L"Video stream compression ratio (zoomed)", L"How much bigger an uncompressed zoomed video stream would be."},
+    {41, L"Video stream compression ratio (zoomed)",
+     L"How much bigger an uncompressed zoomed video stream would be."},
     {42, L"Video stream compression percentage (zoomed)",
      L"What percentage of an uncompressed zoomed video stream the compressed stream takes."},
     {43, L"Frame total time",
@@ -111,7 +116,8 @@ void EnumerateZuzidivUdizevStatistics(std::vector<StatisticDescription>& descrip
         const int id = g_zuzidivUdizevStatDescs.GetStatIdForIndex(i);
         const OfferedStatistic* offered = find_offered(id);
         descriptions[static_cast<size_t>(i)] =
-            offered ? StatisticDescription(id, offered->name, offered->description) : StatisticDescription(id, L"", L"");
+            offered ? StatisticDescription(id, offered->name, offered->description)
+                    : StatisticDescription(id, L"", L"");
     }
 }
 

@@ -15,10 +15,10 @@ public:
     PreparedVideoSample(const PreparedVideoSample&) = delete;
     PreparedVideoSample& operator=(const PreparedVideoSample&) = delete;
 
-    dibsection frame;                       // at the output size; empty until allocated
-    int32_t frame_number = -1;              // zero-based; -1: no frame held
+    dibsection frame;                                      // at the output size; empty until allocated
+    int32_t frame_number = -1;                             // zero-based; -1: no frame held
     MediaSampleDependency frame_type = kIFrameDependency;  // as the decoding engine reported it
-    dibsection unscaled_frame;              // at the native size, only while copies are kept
+    dibsection unscaled_frame;                             // at the native size, only while copies are kept
 };
 
 }  // namespace KYV

@@ -21,7 +21,7 @@ public:
     double duration = 0.0;  // seconds
     stopwatch age;          // restarted when the message is requested again
     Kind kind = kZerovurZoom;
-    bool on = false;        // the on/off flag that was requested
+    bool on = false;  // the on/off flag that was requested
 };
 
 }  // namespace KYV

@@ -35,7 +35,7 @@ public:
     bool bold = false;
     bool italic = false;  // kept and compared only
     TextProtectionMode protection = TextProtectionOutlined;
-    bool speaking = false;  // subtitles are also spoken
+    bool speaking = false;            // subtitles are also spoken
     textual_dibsection text_bitmap;   // the mask, or the finished box when blocked
     textual_dibsection color_bitmap;  // the coloured text on black
 };

@@ -76,17 +76,44 @@ TEST(DovivozEravere, ClipRangesDeliverTheirFramesNumberedFromOne) {
     kyvtest::TempFolder folder;
     // 12 frames at 25 per second (0.48 s), key frames 1, 5 and 9 in the HWO file.
     const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Spec(12, 4, Carrier::Hwo));
-    const FractalVideo xml = playertest::WriteFractalVideo(folder.path(), L"seq", Spec(12, 4, Carrier::XmlSequence));
+    const FractalVideo xml =
+        playertest::WriteFractalVideo(folder.path(), L"seq", Spec(12, 4, Carrier::XmlSequence));
     const ClipCase cases[] = {
         {"whole stream", Carrier::Hwo, 0, 0, false, 1, 12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 0}, -1},
-        {"whole stream looping", Carrier::Hwo, 0, 0, true, 1, 12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1, 2}, 13},
+        {"whole stream looping",
+         Carrier::Hwo,
+         0,
+         0,
+         true,
+         1,
+         12,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1, 2},
+         13},
         {"frames 5 to 7 looping", Carrier::Hwo, 0.16, 0.28, true, 5, 7, {1, 2, 3, 1, 2, 3, 1}, 4},
         {"frames 5 to 7", Carrier::Hwo, 0.16, 0.28, false, 5, 7, {1, 2, 3, 0, 0}, -1},
         // The start snaps to the key frame the reader goes back to: frame 6 starts at frame 5.
         {"start between key frames", Carrier::Hwo, 0.20, 0.28, false, 5, 7, {1, 2, 3, 0}, -1},
         {"end before start: one frame", Carrier::Hwo, 0.16, 0.08, false, 5, 5, {1, 0}, -1},
         {"end before start looping", Carrier::Hwo, 0.16, 0.08, true, 5, 5, {1, 1, 1}, 2},
-        {"end beyond the stream", Carrier::Hwo, 0, 10.0, false, 1, 12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0}, -1},
+        {"end beyond the stream",
+         Carrier::Hwo,
+         0,
+         10.0,
+         false,
+         1,
+         12,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0},
+         -1},
+        // 25 billion frames would not fit the frame numbers: still the whole stream.
+        {"end far beyond the stream",
+         Carrier::Hwo,
+         0,
+         1e9,
+         false,
+         1,
+         12,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0},
+         -1},
         // The image sequence positions on the exact frame.
         {"sequence from frame 6", Carrier::XmlSequence, 0.20, 0.32, true, 6, 8, {1, 2, 3, 1}, 4},
         {"sequence last frame", Carrier::XmlSequence, 0.44, 0, false, 12, 12, {1, 0}, -1},
@@ -111,7 +138,8 @@ TEST(DovivozEravere, ClipRangesDeliverTheirFramesNumberedFromOne) {
                 // The bytes are those of the stream's frame first_sample + number - 2 (0-based).
                 const auto& expected = video.frames[static_cast<size_t>(c.firstSample + number - 2)].sample;
                 ASSERT_GE(sample->GetDataSize(), expected.size());
-                EXPECT_TRUE(std::equal(expected.begin(), expected.end(), sample->GetData())) << "pull " << i + 1;
+                EXPECT_TRUE(std::equal(expected.begin(), expected.end(), sample->GetData()))
+                    << "pull " << i + 1;
             }
             EXPECT_EQ(content.wrapped, c.wrappedAfter >= 0 && static_cast<int>(i) + 1 >= c.wrappedAfter)
                 << "pull " << i + 1;
@@ -121,7 +149,8 @@ TEST(DovivozEravere, ClipRangesDeliverTheirFramesNumberedFromOne) {
 
 TEST(DovivozEravere, AStartPastTheEndOfTheStreamIsRefused) {
     kyvtest::TempFolder folder;
-    const FractalVideo xml = playertest::WriteFractalVideo(folder.path(), L"seq", Spec(4, 4, Carrier::XmlSequence));
+    const FractalVideo xml =
+        playertest::WriteFractalVideo(folder.path(), L"seq", Spec(4, 4, Carrier::XmlSequence));
     OpenedContent opened(xml.path);
     try {
         opened.content.Init(Seconds(1.0), Time(), true);
@@ -179,7 +208,8 @@ namespace {
 // Drops the sample of one number, like a reader that skips a frame.
 class SkippingReader : public IMediaStreamReader {
 public:
-    SkippingReader(IMediaStreamReader& inner, unsigned long long skipped) : m_inner(inner), m_skipped(skipped) {}
+    SkippingReader(IMediaStreamReader& inner, unsigned long long skipped)
+        : m_inner(inner), m_skipped(skipped) {}
     IMediaStream& GetMediaStream() override { return m_inner.GetMediaStream(); }
     IMediaSample* GetNextSample() override {
         IMediaSample* sample = m_inner.GetNextSample();
@@ -217,7 +247,8 @@ TEST(DovivozEravere, ASampleOutsideTheClipIsABadFrameNumber) {
 TEST(DovivozEravere, GroupsOfPicturesAreCountedAcrossKeyFramesAndSeeks) {
     kyvtest::TempFolder folder;
     // Key frames 1 and 13.
-    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Spec(16, 12, Carrier::Hwo));
+    const FractalVideo hwo =
+        playertest::WriteFractalVideo(folder.path(), L"clip", Spec(16, 12, Carrier::Hwo));
     OpenedContent opened(hwo.path);
     DovivozEravere& c = opened.content;
     c.Init(Time(), Time(), false);
@@ -243,7 +274,8 @@ TEST(DovivozEravere, GroupsOfPicturesAreCountedAcrossKeyFramesAndSeeks) {
 TEST(DovivozEravere, AfterASeekToANonKeyFrameTheCountWaitsForTheNextKeyFrame) {
     kyvtest::TempFolder folder;
     // The image sequence has one key frame, its first; the reader positions on the exact frame.
-    const FractalVideo xml = playertest::WriteFractalVideo(folder.path(), L"seq", Spec(8, 8, Carrier::XmlSequence));
+    const FractalVideo xml =
+        playertest::WriteFractalVideo(folder.path(), L"seq", Spec(8, 8, Carrier::XmlSequence));
     OpenedContent opened(xml.path);
     DovivozEravere& c = opened.content;
     c.Init(Time(), Time(), true);
@@ -268,7 +300,8 @@ TEST(DovivozEravere, SideFilePathsReplaceTheLastElementsExtensionAtAnyLength) {
         {L"C:\\v\\clip", L"C:\\v\\clip.srt"},
         {L"C:\\v.1\\clip", L"C:\\v.1\\clip.srt"},
         {L"C:/v/clip.tar.mkv", L"C:/v/clip.tar.srt"},
-        {longFolder + L"\\" + std::wstring(200, L'n') + L".hwo", longFolder + L"\\" + std::wstring(200, L'n') + L".srt"},
+        {longFolder + L"\\" + std::wstring(200, L'n') + L".hwo",
+         longFolder + L"\\" + std::wstring(200, L'n') + L".srt"},
     };
     for (const Case& c : cases) EXPECT_EQ(SideFilePath(c.path, L"srt"), c.expected);
     EXPECT_EQ(SideFilePath(L"C:\\v\\clip.hwo", L"narration"), L"C:\\v\\clip.narration");
@@ -332,7 +365,9 @@ namespace {
 
 class RecordingAudio : public ISideAudio {
 public:
-    void Play(const Time& position) override { calls.push_back("play " + std::to_string(position.TotalMilliseconds())); }
+    void Play(const Time& position) override {
+        calls.push_back("play " + std::to_string(position.TotalMilliseconds()));
+    }
     void Pause() override { calls.push_back("pause"); }
     std::vector<std::string> calls;
 };

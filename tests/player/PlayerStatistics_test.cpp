@@ -27,7 +27,8 @@ TEST(PlayerStatistics, OffersFortySixStatisticsInTheOrderOfItsSets) {
         {0, L"Filename", L"Media file's filename."},
         {4, L"Elapsed time", L"Time elapsed since the media file was opened."},
         {17, L"File bandwidth",
-         L"The media file's size divided by the the file's playback duration. If multiple streams are present, "
+         L"The media file's size divided by the the file's playback duration. If multiple streams are "
+         L"present, "
          L"this value is higher than the video stream bandwidth."},
         {28, L"Percent played", L"Percentage of media clip played."},
         {37, L"Frame budgeted time",
@@ -51,9 +52,15 @@ TEST(PlayerStatistics, GopCountFormat) {
         const wchar_t* text;
     };
     const Case cases[] = {
-        {0, L"Calculating..."},      {-3, L"Calculating... [3]"}, {-0.5, L"Calculating... [0]"},
-        {12.9, L"12"},               {1, L"1"},                   {0.5, L"0"},
-        {NAN, L"Calculating..."},    {1e12, L"2147483647"},       {-1e12, L"Calculating... [2147483647]"},
+        {0, L"Calculating..."},
+        {-3, L"Calculating... [3]"},
+        {-0.5, L"Calculating... [0]"},
+        {12.9, L"12"},
+        {1, L"1"},
+        {0.5, L"0"},
+        {NAN, L"Calculating..."},
+        {1e12, L"2147483647"},
+        {-1e12, L"Calculating... [2147483647]"},
     };
     for (const Case& c : cases) {
         string out = L"old";

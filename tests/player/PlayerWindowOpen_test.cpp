@@ -6,7 +6,10 @@
 #include <functional>
 #include <memory>
 
+#include "media/AudioMediaStream.h"
 #include "player/DovivozEravereWindow.h"
+#include "player/VideoStreamLookup.h"
+#include "support/synthetic_stream.h"
 #include "support/HwoWriter.h"
 #include "support/player_fixture_files.h"
 #include "support/player_test_host.h"
@@ -24,11 +27,7 @@ using playertest::TestPlayerWindow;
 namespace {
 
 DovivozEravereWindowCreationParameters Parameters(const std::wstring& path) {
-    DovivozEravereWindowCreationParameters p;
-    p.parent = playertest::SharedHost();
-    p.file_name = path;
-    p.log_statistics = false;
-    return p;
+    return playertest::OpenParameters(path);
 }
 
 FractalVideoSpec SmallSpec(Carrier carrier = Carrier::Hwo) {
@@ -160,7 +159,8 @@ TEST(PlayerWindowOpen, TheNativeRateIsRoundedWhenItIsWithinAMillionthOfAnInteger
         SCOPED_TRACE(c.numerator);
         FractalVideoSpec spec = SmallSpec(Carrier::XmlSequence);
         spec.stream.rate = Ratio<unsigned int>(c.numerator, c.denominator);
-        const FractalVideo video = playertest::WriteFractalVideo(folder.path(), L"rate" + std::to_wstring(++n), spec);
+        const FractalVideo video =
+            playertest::WriteFractalVideo(folder.path(), L"rate" + std::to_wstring(++n), spec);
         TestPlayerWindow window;
         window.Create(Parameters(video.path));
         EXPECT_DOUBLE_EQ(window.NativeVideoFrameRate(), c.rate);
@@ -219,13 +219,17 @@ const std::wstring kNotFractal = L"Video stream is in old format or it is not in
 std::vector<RefusalCase> RefusalCases() {
     return {
         {"missing file", [](const kyvtest::TempFolder& f) { return f.path(L"absent.hwo"); }, L"absent.hwo"},
-        {"too short", [](const kyvtest::TempFolder& f) { return f.write(L"short.hwo", std::string(10, 'x')); },
+        {"too short",
+         [](const kyvtest::TempFolder& f) { return f.write(L"short.hwo", std::string(10, 'x')); },
          L"Not a valid KYV file"},
         {"empty", [](const kyvtest::TempFolder& f) { return f.write(L"empty.hwo", std::string()); },
          L"Not a valid KYV file"},
-        {"BMP", [](const kyvtest::TempFolder&) { return playertest::BuiltFixture(L"still.bmp"); }, kNotFractal},
-        {"PNG", [](const kyvtest::TempFolder&) { return playertest::BuiltFixture(L"still.png"); }, kNotFractal},
-        {"TIFF", [](const kyvtest::TempFolder&) { return playertest::BuiltFixture(L"still.tif"); }, kNotFractal},
+        {"BMP", [](const kyvtest::TempFolder&) { return playertest::BuiltFixture(L"still.bmp"); },
+         kNotFractal},
+        {"PNG", [](const kyvtest::TempFolder&) { return playertest::BuiltFixture(L"still.png"); },
+         kNotFractal},
+        {"TIFF", [](const kyvtest::TempFolder&) { return playertest::BuiltFixture(L"still.tif"); },
+         kNotFractal},
         {"PNG sequence", [](const kyvtest::TempFolder&) { return playertest::BuiltFixture(L"seq_0001.png"); },
          kNotFractal},
         {"cropped on the left", [](const kyvtest::TempFolder& f) { return WriteHwoWith(f, L"left", 2, 0); },
@@ -269,6 +273,32 @@ TEST(PlayerWindowOpen, EveryOtherKindOfFileIsRefusedAndLeavesNothingBehind) {
     }
 }
 
+TEST(PlayerWindowOpen, TheFirstVideoStreamIsFoundPastOtherAndMissingStreams) {
+    std::vector<unsigned char> wave(18, 0);
+    AudioMediaStream audio(1, kSubtypeWAVE, 441000, Ratio<unsigned int>(44100, 1), wave, 0);
+    auto first = playertest::MakeStream(playertest::StreamShape());
+    auto second = playertest::MakeStream(playertest::StreamShape());
+    struct Case {
+        const char* name;
+        std::vector<IMediaStream*> streams;
+        int index;
+    };
+    const Case cases[] = {
+        {"none", {}, -1},
+        {"audio only", {&audio}, -1},
+        {"a missing stream counts as none", {nullptr}, -1},
+        {"video first", {first.get(), &audio}, 0},
+        {"behind audio and a missing stream", {&audio, nullptr, first.get(), second.get()}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<IMediaStream*> streams = c.streams;
+        EXPECT_EQ(IndexOfFirstVideoStream(streams), c.index);
+        VideoMediaStream* found = FirstVideoStream(streams);
+        EXPECT_EQ(found, c.index < 0 ? nullptr : dynamic_cast<VideoMediaStream*>(streams[size_t(c.index)]));
+    }
+}
+
 TEST(PlayerWindowOpen, AMissingFileIsFileNotFound) {
     kyvtest::TempFolder folder;
     TestPlayerWindow window;
@@ -295,13 +325,9 @@ TEST(PlayerWindowOpen, ADeletedWindowReleasesItsEngineAndReadAheadThreads) {
 // "Not a valid KYV file" and the case says so instead of passing.
 TEST(PlayerWindowOpen, ANonFractalMatroskaVideoIsRefused) {
     TestPlayerWindow window;
-    const std::wstring text = ErrorText([&] { window.Create(Parameters(playertest::BuiltFixture(L"nonfractal.mkv"))); });
-    if (EndsWith(text, L"Not a valid KYV file")) GTEST_SKIP() << "the container factory has no Matroska reader yet";
+    const std::wstring text =
+        ErrorText([&] { window.Create(Parameters(playertest::BuiltFixture(L"nonfractal.mkv"))); });
+    if (EndsWith(text, L"Not a valid KYV file"))
+        GTEST_SKIP() << "the container factory has no Matroska reader yet";
     EXPECT_TRUE(EndsWith(text, kNotFractal)) << testing::PrintToString(text);
-}
-
-// Cropping set on a fractal Matroska file with mkvpropedit needs fractal Matroska files (the sample
-// generator) and the Matroska reader; the legacy files above cover both cropping refusals meanwhile.
-TEST(PlayerWindowOpen, MatroskaCroppingSetByMkvpropeditIsRefused) {
-    GTEST_SKIP() << "needs fractal Matroska files and the container factory's Matroska reader";
 }

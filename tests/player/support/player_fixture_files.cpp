@@ -35,7 +35,8 @@ ZerovurStreamOptions SmallStream(unsigned int width, unsigned int height, unsign
     o.keyFrameInterval = keyInterval;
     o.blockWidth = 8;
     o.minBlockWidth = 4;
-    o.groupPattern = {ZerovurFrameKind::Predicted, ZerovurFrameKind::PredictedNoCode, ZerovurFrameKind::Repeated};
+    o.groupPattern = {ZerovurFrameKind::Predicted, ZerovurFrameKind::PredictedNoCode,
+                      ZerovurFrameKind::Repeated};
     o.qbits = 4;
     return o;
 }
@@ -83,14 +84,16 @@ void write_sequence(const std::wstring& folder, const std::wstring& path, const 
         wchar_t name[64];
         swprintf(name, 64, L"_%04u.kyv", static_cast<unsigned>(i + 1));
         const std::wstring file = folder + L"\\" + stem + name;
-        WriteBytes(file, std::vector<unsigned char>(video.frames[i].sample.begin(), video.frames[i].sample.end()));
+        WriteBytes(file,
+                   std::vector<unsigned char>(video.frames[i].sample.begin(), video.frames[i].sample.end()));
         video.frameFiles.push_back(file);
     }
 }
 
 }  // namespace
 
-FractalVideo WriteFractalVideo(const std::wstring& folder, const std::wstring& name, const FractalVideoSpec& spec) {
+FractalVideo WriteFractalVideo(const std::wstring& folder, const std::wstring& name,
+                               const FractalVideoSpec& spec) {
     FractalVideo video;
     video.frames = KYV::test::MakeZerovurStream(spec.stream);
     if (spec.carrier == Carrier::Hwo) {
@@ -104,6 +107,8 @@ FractalVideo WriteFractalVideo(const std::wstring& folder, const std::wstring& n
     return video;
 }
 
-std::wstring BuiltFixture(const std::wstring& name) { return std::wstring(KYV_PLAYER_FIXTURE_DIR) + L"\\" + name; }
+std::wstring BuiltFixture(const std::wstring& name) {
+    return std::wstring(KYV_PLAYER_FIXTURE_DIR) + L"\\" + name;
+}
 
 }  // namespace playertest

@@ -6,7 +6,11 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <string>
+#include <vector>
+
 #include "common/kyv_drawing_scoped.h"
+#include "player/DovivozEravereWindowCreationParameters.h"
 #include "ui/support/kyv_message_pump.h"
 #include "ui/support/kyv_test_host.h"
 
@@ -18,7 +22,19 @@ inline kyvtest::HostWindow& SharedHost() {
     return *host;
 }
 
-inline void StartGdiplus() { static KYV::GdiplusLibrary* gdiplus = new KYV::GdiplusLibrary(); (void)gdiplus; }
+// Opening parameters of the tests: the shared host as parent, no statistics log.
+inline KYV::DovivozEravereWindowCreationParameters OpenParameters(const std::wstring& path) {
+    KYV::DovivozEravereWindowCreationParameters p;
+    p.parent = SharedHost();
+    p.file_name = path;
+    p.log_statistics = false;
+    return p;
+}
+
+inline void StartGdiplus() {
+    static KYV::GdiplusLibrary* gdiplus = new KYV::GdiplusLibrary();
+    (void)gdiplus;
+}
 
 inline int ThreadCount() {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
@@ -33,10 +49,43 @@ inline int ThreadCount() {
     return count;
 }
 
+// The process's open handles. Wine answers GetProcessHandleCount with 0, so the handles are counted
+// in the system's handle list, which Wine keeps.
 inline int HandleCount() {
     DWORD count = 0;
-    if (!GetProcessHandleCount(GetCurrentProcess(), &count)) return -1;
-    return static_cast<int>(count);
+    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0) return static_cast<int>(count);
+    struct Entry {
+        void* object;
+        ULONG_PTR process;
+        ULONG_PTR handle;
+        ULONG access;
+        USHORT backTrace;
+        USHORT type;
+        ULONG attributes;
+        ULONG reserved;
+    };
+    struct Table {
+        ULONG_PTR count;
+        ULONG_PTR reserved;
+        Entry entries[1];
+    };
+    using Query = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+    auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (query == nullptr) return -1;
+    constexpr ULONG kExtendedHandleInformation = 64;
+    std::vector<unsigned char> buffer(1 << 20);
+    ULONG needed = 0;
+    LONG status;
+    while ((status = query(kExtendedHandleInformation, buffer.data(), ULONG(buffer.size()), &needed)) ==
+           LONG(0xC0000004))  // STATUS_INFO_LENGTH_MISMATCH
+        buffer.resize(buffer.size() * 2);
+    if (status < 0) return -1;
+    const auto* table = reinterpret_cast<const Table*>(buffer.data());
+    int mine = 0;
+    for (ULONG_PTR i = 0; i < table->count; ++i)
+        if (table->entries[i].process == GetCurrentProcessId()) ++mine;
+    return mine;
 }
 
 }  // namespace playertest

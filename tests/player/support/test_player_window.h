@@ -15,6 +15,7 @@ class TestPlayerWindow : public KYV::DovivozEravereWindow {
 public:
     // Base members and operations the tests look at.
     using DovivozEravereWindow::bottom_cropping;
+    using DovivozEravereWindow::buffered_read_recorder;
     using DovivozEravereWindow::content;
     using DovivozEravereWindow::content_recorder;
     using DovivozEravereWindow::copy;
@@ -22,27 +23,31 @@ public:
     using DovivozEravereWindow::decoder;
     using DovivozEravereWindow::decoding_threads;
     using DovivozEravereWindow::displayed;
+    using DovivozEravereWindow::drawn_controls;
     using DovivozEravereWindow::error_buffer;
     using DovivozEravereWindow::error_buffer_capacity;
     using DovivozEravereWindow::error_messages;
     using DovivozEravereWindow::error_occurred;
+    using DovivozEravereWindow::file_read_recorder;
     using DovivozEravereWindow::input_idle;
     using DovivozEravereWindow::minimized;
+    using DovivozEravereWindow::numeric_presentation;
     using DovivozEravereWindow::publish_content_statistics;
+    using DovivozEravereWindow::ranged_presentations;
     using DovivozEravereWindow::resize_pixel_surface;
     using DovivozEravereWindow::statistics;
     using DovivozEravereWindow::statistics_displays;
     using DovivozEravereWindow::value_formats;
     using DovivozEravereWindow::virtual_screen;
     using DovivozEravereWindow::visible_rect;
-    using DovivozEravereWindow::drawn_controls;
 
     // Pure operations of the base.
     bool needs_idle_events() const override { return false; }
     void resized(int width, int height) override { sizes.push_back({width, height}); }
     void handle_paint_event(HDC dc) override {
         ++paints;
-        if (picture.exists()) BitBlt(dc, 0, 0, picture.width(), picture.height(), picture.dc(), 0, 0, SRCCOPY);
+        if (picture.exists())
+            BitBlt(dc, 0, 0, picture.width(), picture.height(), picture.dc(), 0, 0, SRCCOPY);
     }
     bool handle_mouse_event(int code) override {
         offered.push_back(code);
@@ -80,6 +85,24 @@ public:
     const KYV::PreparedVideoSample* GetCurrentPendingFrame(KYV::dibsection**) override { return nullptr; }
     void DrawFrame(HDC, const KYV::PreparedVideoSample*, const KYV::dibsection&) override {}
 
+    // The child window alone, without opening a file (a popup when there is no parent).
+    void CreateBare(HWND parent, int width, int height) {
+        KYV::RegisterWindowClass(kWindowClassName, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, nullptr);
+        CreateWin32Window(0, kWindowClassName, L"bare player", parent ? WS_CHILD | WS_VISIBLE : WS_POPUP, 0,
+                          0, width, height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+
+    // Plays a stream the test made (kept by the test) over a clip of the given number of frames.
+    void UseStream(KYV::VELOMAVideoMediaStream& stream, int frames = 1) {
+        content.video.stream = &stream;
+        content.video.codec_private_data = stream.GetVELOMACodecPrivateData();
+        content.video.zoom_scales.clear();
+        for (const auto& level : stream.GetScalingFeatures().GetScalingLevels())
+            content.video.zoom_scales.push_back(level.AsDouble());
+        content.first_sample = 1;
+        content.last_sample = frames;
+    }
+
     // Hands the first n samples of the clip to the engine and takes the decoded frames back, each
     // through the copy callback into target; decodedBytes receives the last decoded frame's pixels.
     void DecodeInto(KYV::dibsection& target, int n, std::vector<unsigned char>* decodedBytes = nullptr) {
@@ -87,7 +110,8 @@ public:
         for (int i = 0; i < n; ++i) {
             std::unique_ptr<KYV::IMediaSample> encoded(content.video.reader->GetNextSample());
             if (!encoded) throw std::runtime_error("no sample to decode");
-            auto* owned = new KYV::BaseMediaSample(dynamic_cast<KYV::BaseMediaSample&>(*encoded), KYV::kCopyModeCopied);
+            auto* owned =
+                new KYV::BaseMediaSample(dynamic_cast<KYV::BaseMediaSample&>(*encoded), KYV::kCopyModeCopied);
             if (!decoder->SetNextSample(*owned)) {
                 delete owned;
                 throw std::runtime_error("the engine took no sample");
@@ -99,7 +123,7 @@ public:
 
     std::vector<std::pair<int, int>> sizes;  // every resized call
     int paints = 0;
-    KYV::dibsection picture;  // shown by the paint handler
+    KYV::dibsection picture;   // shown by the paint handler
     std::vector<int> offered;  // mouse codes offered to handle_mouse_event
     std::vector<int> taken;    // codes handle_mouse_event consumes
     bool paused = true;
