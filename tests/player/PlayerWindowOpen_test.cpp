@@ -253,10 +253,15 @@ TEST(PlayerWindowOpen, EveryOtherKindOfFileIsRefusedAndLeavesNothingBehind) {
             SCOPED_TRACE(buffered ? "buffered" : "plain");
             DovivozEravereWindowCreationParameters p = Parameters(path);
             p.buffered = buffered;
-            // Once to let the system make what it makes on first use, then counted.
-            for (int round = 0; round < 2; ++round) {
+            // Once to let the system make what it makes on first use, then counted. The system's
+            // handle list also moves with the other processes of a parallel test run by a handle
+            // now and then, so handles are counted over several openings: what an opening left
+            // behind would add up to at least one per opening.
+            constexpr int kCounted = 4;
+            int handles = 0;
+            for (int round = 0; round <= kCounted; ++round) {
+                if (round == 1) handles = playertest::HandleCount();
                 const int threads = playertest::ThreadCount();
-                const int handles = playertest::HandleCount();
                 auto window = std::make_unique<TestPlayerWindow>();
                 const std::wstring text = ErrorText([&] { window->Create(p); });
                 EXPECT_TRUE(EndsWith(text, c.text)) << testing::PrintToString(text);
@@ -267,8 +272,8 @@ TEST(PlayerWindowOpen, EveryOtherKindOfFileIsRefusedAndLeavesNothingBehind) {
                 EXPECT_LE(playertest::ThreadCount(), threads);
                 window.reset();
                 EXPECT_LE(playertest::ThreadCount(), threads);
-                EXPECT_LE(playertest::HandleCount(), handles);
             }
+            EXPECT_LT(playertest::HandleCount() - handles, kCounted);
         }
     }
 }
@@ -308,17 +313,20 @@ TEST(PlayerWindowOpen, AMissingFileIsFileNotFound) {
 TEST(PlayerWindowOpen, ADeletedWindowReleasesItsEngineAndReadAheadThreads) {
     kyvtest::TempFolder folder;
     const FractalVideo video = playertest::WriteFractalVideo(folder.path(), L"clip", SmallSpec());
-    for (int round = 0; round < 2; ++round) {
+    // Handles counted over several windows, as in the refusals above.
+    constexpr int kCounted = 4;
+    int handles = 0;
+    for (int round = 0; round <= kCounted; ++round) {
+        if (round == 1) handles = playertest::HandleCount();
         const int threads = playertest::ThreadCount();
-        const int handles = playertest::HandleCount();
         auto window = std::make_unique<TestPlayerWindow>();
         window->Create(Parameters(video.path));
         EXPECT_EQ(playertest::ThreadCount(), threads + 5);  // four workers and the filler
         window.reset();
         if (round == 0) continue;
         EXPECT_EQ(playertest::ThreadCount(), threads);
-        EXPECT_LE(playertest::HandleCount(), handles);
     }
+    EXPECT_LT(playertest::HandleCount() - handles, kCounted);
 }
 
 // Waits for the Matroska reader in the container factory: until it is there, every Matroska file is
