@@ -12,8 +12,8 @@
 
 namespace playertest {
 
-using KYV::test::ZerovurFrameKind;
-using KYV::test::ZerovurStreamOptions;
+using KYV::devkit::ZerovurFrameKind;
+using KYV::devkit::ZerovurStreamOptions;
 
 std::vector<unsigned char> ReadBytes(const std::wstring& path) {
     std::ifstream in(std::filesystem::path(path), std::ios::binary);
@@ -74,7 +74,7 @@ void write_hwo(const std::wstring& path, const FractalVideoSpec& spec, const Fra
 
 void write_sequence(const std::wstring& folder, const std::wstring& path, const std::wstring& stem,
                     const FractalVideoSpec& spec, FractalVideo& video) {
-    KYV::test::ZerovurStreamGenerator generator(spec.stream);
+    KYV::devkit::ZerovurStreamGenerator generator(spec.stream);
     std::unique_ptr<KYV::VELOMAVideoMediaStream> stream = generator.MakeStream();
     const std::wstring pattern = stem + L"_%04I64u.kyv";
     KYV::ContainerXMLHeader header(L"fragmented", path, {pattern}, {1});
@@ -95,7 +95,7 @@ void write_sequence(const std::wstring& folder, const std::wstring& path, const 
 FractalVideo WriteFractalVideo(const std::wstring& folder, const std::wstring& name,
                                const FractalVideoSpec& spec) {
     FractalVideo video;
-    video.frames = KYV::test::MakeZerovurStream(spec.stream);
+    video.frames = KYV::devkit::MakeZerovurStream(spec.stream);
     if (spec.carrier == Carrier::Hwo) {
         video.path = folder + L"\\" + with_extension(name, L".hwo");
         write_hwo(video.path, spec, video);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/ZerovurStream.h"
+#include "devkit/media/ZerovurStream.h"
 
 namespace playertest {
 
@@ -17,7 +17,7 @@ enum class Carrier {
 };
 
 struct FractalVideoSpec {
-    KYV::test::ZerovurStreamOptions stream;  // geometry, frames, rate, zoom levels
+    KYV::devkit::ZerovurStreamOptions stream;  // geometry, frames, rate, zoom levels
     Carrier carrier = Carrier::Hwo;
     // Pixels cropped on the left and the top (the legacy header carries them; the player refuses them).
     unsigned int cropLeft = 0;
@@ -26,7 +26,7 @@ struct FractalVideoSpec {
 
 struct FractalVideo {
     std::wstring path;  // the file to open
-    std::vector<KYV::test::ZerovurStreamFrame> frames;
+    std::vector<KYV::devkit::ZerovurStreamFrame> frames;
     std::vector<std::wstring> frameFiles;  // the XML sequence's frame files, in order
 };
 
@@ -36,7 +36,7 @@ FractalVideo WriteFractalVideo(const std::wstring& folder, const std::wstring& n
 
 // Small options: width x height, frames, a key frame every keyInterval, groups of predicted and
 // repeated frames only (so that the HWO reader's key frames are exactly the generator's).
-KYV::test::ZerovurStreamOptions SmallStream(unsigned int width, unsigned int height, unsigned int frames,
+KYV::devkit::ZerovurStreamOptions SmallStream(unsigned int width, unsigned int height, unsigned int frames,
                                             unsigned int keyInterval);
 
 // Files that the build made (ImageMagick, ffmpeg): "still.bmp", "still.png", "still.tif",
