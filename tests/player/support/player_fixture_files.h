@@ -37,7 +37,7 @@ FractalVideo WriteFractalVideo(const std::wstring& folder, const std::wstring& n
 // Small options: width x height, frames, a key frame every keyInterval, groups of predicted and
 // repeated frames only (so that the HWO reader's key frames are exactly the generator's).
 KYV::devkit::ZerovurStreamOptions SmallStream(unsigned int width, unsigned int height, unsigned int frames,
-                                            unsigned int keyInterval);
+                                              unsigned int keyInterval);
 
 // Files that the build made (ImageMagick, ffmpeg): "still.bmp", "still.png", "still.tif",
 // "seq_0001.png" and "seq_0002.png", "nonfractal.mkv".
