@@ -1,0 +1,69 @@
+#include "player/VideoFramesCache.h"
+
+#include "common/kyv_error.h"
+
+namespace KYV {
+
+dibsection& operator<<(dibsection& to, const dibsection& from) {
+    BitBlt(to.dc(), 0, 0, to.width(), to.height(), from.dc(), 0, 0, SRCCOPY);
+    return to;
+}
+
+PreparedVideoSample& operator<<(PreparedVideoSample& to, const PreparedVideoSample& from) {
+    to.frame << from.frame;
+    to.frame_number = from.frame_number;
+    return to;
+}
+
+VideoFramesCache::VideoFramesCache() {
+    mutex = CreateMutexW(nullptr, FALSE, nullptr);
+    if (mutex == nullptr) KYV_THROW(exception, L"can't create video frames cache mutex");
+}
+
+VideoFramesCache::~VideoFramesCache() {
+    if (mutex != nullptr) CloseHandle(mutex);
+}
+
+void VideoFramesCache::Resize(int n) {
+    const size_t count = n > 0 ? static_cast<size_t>(n) : 0;
+    if (count < frames.size()) frames.resize(count);
+    while (frames.size() < count) frames.push_back(std::make_unique<PreparedVideoSample>());
+}
+
+void VideoFramesCache::Clear() {
+    head = 0;
+    tail = 0;
+    if (keep_unscaled) return;
+    for (auto& slot : frames) slot->unscaled_frame.destroy();
+}
+
+int VideoFramesCache::AdvanceQueueMark(int& mark, int delta) const {
+    const int size = Size();
+    if (size <= 0) return mark = 0;
+    int moved = (mark + delta % size) % size;
+    if (moved < 0) moved += size;
+    return mark = moved;
+}
+
+int VideoFramesCache::AdvanceQueueMark(std::atomic<int>& mark, int delta) const {
+    int value = mark.load();
+    AdvanceQueueMark(value, delta);
+    mark.store(value);
+    return value;
+}
+
+void VideoFramesCache::Allocate(int width, int height, int unscaledWidth, int unscaledHeight) {
+    for (auto& slot : frames) {
+        slot->frame.create32(width, height);
+        if (keep_unscaled) slot->unscaled_frame.create32(unscaledWidth, unscaledHeight);
+        slot->frame_number = -1;
+    }
+}
+
+int VideoFramesCache::Count() const {
+    const int h = head.load();
+    const int t = tail.load();
+    return h >= t ? h - t : Size() + h - t;
+}
+
+}  // namespace KYV

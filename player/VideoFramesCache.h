@@ -1,0 +1,71 @@
+// The ring of display-ready frames between the frame loader, which publishes at the head, and the
+// playback clock, which shows and retires the frame at the tail. One slot always stays free, so
+// head == tail means empty.
+//
+// None of the operations locks: the two threads take the cache's Win32 mutex (Mutex()) around
+// mark changes and slot copies that may race. The marks are atomic so that the UI thread may read
+// the fill level without the mutex.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "player/PreparedVideoSample.h"
+
+namespace KYV {
+
+// Copies from's picture onto to's at (0, 0) over to's size; returns to.
+dibsection& operator<<(dibsection& to, const dibsection& from);
+// The picture and the frame number; the type and the native-size copy stay as they were.
+PreparedVideoSample& operator<<(PreparedVideoSample& to, const PreparedVideoSample& from);
+
+class VideoFramesCache {
+public:
+    // Throws exception "can't create video frames cache mutex".
+    VideoFramesCache();
+    virtual ~VideoFramesCache();
+    VideoFramesCache(const VideoFramesCache&) = delete;
+    VideoFramesCache& operator=(const VideoFramesCache&) = delete;
+
+    // n slots; new ones are empty, surplus ones destroyed. Slots never move in memory.
+    void Resize(int n);
+    int Size() const { return static_cast<int>(frames.size()); }
+    // No slots at all (not: no frame cached).
+    bool IsEmpty() const { return frames.empty(); }
+    // Both marks to 0; without kept copies, every slot's native-size copy is released.
+    void Clear();
+    // Moves mark by delta slots around the ring (result in 0 .. Size()-1) and returns it.
+    int AdvanceQueueMark(int& mark, int delta) const;
+    int AdvanceQueueMark(std::atomic<int>& mark, int delta) const;
+    int MoveHead(int delta) { return AdvanceQueueMark(head, delta); }
+    int MoveTail(int delta) { return AdvanceQueueMark(tail, delta); }
+    // The next frame to show.
+    PreparedVideoSample& OldestFrame() { return *frames[static_cast<size_t>(tail.load())]; }
+    // The free slot the loader writes next.
+    PreparedVideoSample& NewestFrame() { return *frames[static_cast<size_t>(head.load())]; }
+    PreparedVideoSample& operator[](int i) { return *frames[static_cast<size_t>(i)]; }
+    // Every slot's picture at width x height (and the native-size copy when kept), no frame held.
+    // A picture that cannot be made throws the DIB section's narrow text.
+    void Allocate(int width, int height, int unscaledWidth, int unscaledHeight);
+    // Frames cached: head - tail around the ring.
+    int Count() const;
+
+    HANDLE Mutex() const { return mutex; }
+    int Head() const { return head.load(); }
+    int Tail() const { return tail.load(); }
+    bool KeepsUnscaled() const { return keep_unscaled; }
+    void SetKeepUnscaled(bool keep) { keep_unscaled = keep; }
+
+private:
+    HANDLE mutex = nullptr;
+    // Each slot on the heap: a slot's pictures stay where they are when the ring grows.
+    std::vector<std::unique_ptr<PreparedVideoSample>> frames;
+    std::atomic<int> head{0};
+    std::atomic<int> tail{0};
+    bool keep_unscaled = false;
+};
+
+}  // namespace KYV

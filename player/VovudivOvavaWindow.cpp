@@ -1,0 +1,344 @@
+// The video window's construction, opening, destruction, layout of the frame cache on a new size,
+// zoom changes and window messages.
+#include "player/VovudivOvavaWindow.h"
+
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/kyv_drawing.h"
+#include "common/kyv_filelib.h"
+#include "common/kyv_geometry.h"
+#include "common/kyv_trace.h"
+
+namespace KYV {
+
+namespace {
+
+constexpr int kPlaceholderCell = 64;
+constexpr unsigned long long kMebibyte = 1048576ull;
+constexpr int kFrameBytesBoundary = 65536;
+constexpr int kControlRectangles = 9;
+// Synchronous fetches during a resize wrap to the clip's start.
+constexpr bool kWrapAround = true;
+
+// Bytes of one frame as the budget counts it: 3 bytes per pixel, rows of 4-byte multiples, the
+// frame raised to 64 KiB.
+unsigned long long budget_bytes(int width, int height) {
+    const unsigned long long row = static_cast<unsigned long long>(boundary_round(3 * std::max(width, 0), 4));
+    const unsigned long long bytes = row * static_cast<unsigned long long>(std::max(height, 0));
+    return (bytes + kFrameBytesBoundary - 1) / kFrameBytesBoundary * kFrameBytesBoundary;
+}
+
+}  // namespace
+
+VovudivOvavaWindow::VovudivOvavaWindow() {
+    drawn_controls.clear_tracking();
+    drawn_controls.rectangles.assign(kControlRectangles, RECT{-1, -1, -1, -1});
+    // The loader and the engine poll at 1 ms; without this a Windows sleep of 1 ms lasts a whole
+    // timer tick (15.6 ms), a quarter of a frame at 60 fps.
+    timer_period_set = timeBeginPeriod(1) == TIMERR_NOERROR;
+}
+
+VovudivOvavaWindow::~VovudivOvavaWindow() {
+    enable_video_frames_loader_thread(false);
+    stats_csv_logger.Close();
+    fetched_sample.reset();
+    if (timer_period_set) timeEndPeriod(1);
+}
+
+void VovudivOvavaWindow::Create(const DovivozEravereWindowCreationParameters& parameters) {
+    DovivozEravereWindow::Create(parameters);
+    if (content.video.stream->GetNumberOfSamples() == 1) KYV_THROW(video_is_image, L"");
+
+    loop_playback = parameters.loop;
+    output_to_console = parameters.output_to_console;
+    cache_size_mb = static_cast<int>(std::min<unsigned int>(parameters.cache_size_mb, 0x7FFFFFFF));
+    temporary_messages.reserve(6);
+
+    set_player_frame_rate_from(parameters.frame_rate);
+    string suffix;
+    suffix.format(L" (%.2f fps)", player_frame_rate);
+    m_title += suffix;
+    if (m_hWnd != nullptr) SetWindowTextW(m_hWnd, m_title.c_str());
+
+    create_video_frame_type_bitmaps();
+
+    content.Init(parameters.start_time, parameters.end_time, loop_playback);
+    frame_statistics.assign(static_cast<size_t>(NumberOfVideoFrames()), FramePerformanceInfo());
+    publish_playback_statistics();
+    if (parameters.log_statistics) open_statistics_log();
+    playback_ready = true;
+}
+
+void VovudivOvavaWindow::set_player_frame_rate_from(double requested) {
+    double rate =
+        requested != 0.0 ? requested : content.video.stream->GetNumberOfSamplesPerSecond().AsDouble();
+    const int nearest = KYV::round(rate);
+    if (std::fabs(nearest - rate) <= 1e-6) rate = nearest;
+    player_frame_rate = rate;
+}
+
+void VovudivOvavaWindow::publish_playback_statistics() {
+    using R = DovivozEravereStatRecorder;
+    record(R::kFrameRate, player_frame_rate);
+    record(R::kFrameBudgetedTime, 1000.0 / player_frame_rate);
+    record(R::kFrames, NumberOfVideoFrames());
+    record(R::kDuration, content.video.stream->GetDuration().TotalSeconds());
+    record(R::kFrameBlitTime, 0.0);
+    record(R::kFrameTotalTime, 0.0);
+    const VELOMAVideoMediaStream& stream = *content.video.stream;
+    const double raw =
+        static_cast<double>(static_cast<uint32_t>(stream.GetPixelWidth() * stream.GetPixelHeight())) * 3.0 *
+        NumberOfVideoFrames();
+    const double size = static_cast<double>(content.file_size);
+    if (size > 0 && raw > 0) {
+        record(R::kStreamCompressionRatio, raw / size);
+        record(R::kStreamCompressionPercentage, size / raw * 100.0);
+        record(R::kZoomedStreamCompressionRatio, 4.0 * raw / size);
+        record(R::kZoomedStreamCompressionPercentage, size / (4.0 * raw) * 100.0);
+    }
+}
+
+void VovudivOvavaWindow::open_statistics_log() {
+    // Wide all the way: a temporary folder or a file name outside the 8-bit code page still gives
+    // a log the user can find.
+    wchar_t folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH) {
+        trace(L"No temporary folder for the statistics log\n");
+        return;
+    }
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    GetCurrentLocalTime(year, month, day, hour, minute, second);
+    string name = filename_from_filespec(content.file_spec);
+    if (name.size() > 255) name.resize(255);
+    string base(folder);
+    base += L"VELOMA\\logs\\stats\\stats_";
+    base += name;
+    string stamp;
+    stamp.format(L"_%04d%02d%02d_%02d%02d%02d", year + 1900, month + 1, day, hour, minute, second);
+    base += stamp;
+    if (stats_csv_logger.Open(base, statistics)) stats_log_path = base + L".csv";
+}
+
+void VovudivOvavaWindow::record(int id, double value) {
+    if (content_recorder != nullptr)
+        content_recorder->Set(static_cast<DovivozEravereStatRecorder::StatID>(id), value);
+}
+
+void VovudivOvavaWindow::SetTimeSource(const IPlayerTimeSource* source) {
+    clock_stopwatch.SetSource(source);
+    play_stopwatch.SetSource(source);
+}
+
+// ---- Frame cache layout ----
+
+bool VovudivOvavaWindow::keeps_unscaled_copies(int width, int height) const {
+    return keep_unscaled_frames && width < NativeVideoFrameWidth() && height < NativeVideoFrameHeight();
+}
+
+int VovudivOvavaWindow::compute_video_frames_cache_size(int width, int height, int limit,
+                                                        int& frame_bytes) const {
+    // A kept native-size copy is memory of the frame as well.
+    unsigned long long bytes = budget_bytes(width, height);
+    if (keeps_unscaled_copies(width, height))
+        bytes += budget_bytes(NativeVideoFrameWidth(), NativeVideoFrameHeight());
+    frame_bytes = static_cast<int>(std::min<unsigned long long>(bytes, 0x7FFFFFFF));
+    const unsigned long long budget = static_cast<unsigned long long>(std::max(cache_size_mb, 0)) * kMebibyte;
+    const long long fit = bytes > 0 ? static_cast<long long>(budget / bytes) : kMaxCachedFrames + 1;
+    long long frames =
+        MaxNumberOfVideoFramesCacheable(static_cast<int>(std::min<long long>(fit, 0x7FFFFFFF)));
+    const int clip = NumberOfVideoFrames();
+    // Below two frames the ring cannot both show one frame and load the next.
+    frames = std::max<long long>(frames, std::min(2, clip));
+    frames = std::min<long long>(clip, frames);
+    if (limit != 0) frames = std::min<long long>(limit, frames);
+    return static_cast<int>(std::min<long long>(kMaxCachedFrames, std::max<long long>(frames, 0)));
+}
+
+void VovudivOvavaWindow::SetVideoFrameCacheSize(int frames) {
+    for (int i = 0; i < frame_cache.Size(); ++i) {
+        frame_cache[i].frame.destroy();
+        frame_cache[i].frame_number = -1;
+    }
+    frame_cache.Resize(frames + 1);
+}
+
+void VovudivOvavaWindow::allocate_video_frames_cache(int width, int height) {
+    frame_cache.SetKeepUnscaled(keeps_unscaled_copies(width, height));
+    frame_cache.Allocate(width, height, NativeVideoFrameWidth(), NativeVideoFrameHeight());
+}
+
+// ---- Layout on a new size ----
+
+void VovudivOvavaWindow::make_placeholder_frame(int width, int height) {
+    dibsection& picture = current_frame.frame;
+    picture.create32(width, height);
+    current_frame.frame_number = -1;
+    if (!picture.exists()) return;
+    clear(picture.dc(), RGB(0, 0, 0));
+    int counter = 0;
+    for (int y = 0; y < height; y += kPlaceholderCell) {
+        for (int x = 0; x < width; x += kPlaceholderCell) {
+            if (counter % 2 == 0) PatBlt(picture.dc(), x, y, kPlaceholderCell, kPlaceholderCell, WHITENESS);
+            ++counter;
+        }
+        ++counter;
+    }
+}
+
+void VovudivOvavaWindow::resized(int width, int height) {
+    if (!playback_ready) return;
+    make_placeholder_frame(width, height);
+    if (double_buffered) {
+        if (!m_dib.exists())
+            m_dib.create32(width, height, kDefaultFontName, kDefaultFontSize, kDefaultFontBold);
+        else
+            m_dib.create32(width, height, kDefaultFontName, KYV::round(StatisticsFontSize()), [&] {
+                string face;
+                int size = 0;
+                bool bold = false;
+                m_dib.get_font(face, size, bold);
+                return bold;
+            }());
+    }
+    const bool restart = loader_running() || first_resize;
+    first_resize = false;
+    enable_video_frames_loader_thread(false);
+    if (decoder != nullptr) decoder->Flush();
+
+    int frameBytes = 0;
+    SetVideoFrameCacheSize(compute_video_frames_cache_size(width, height, 0, frameBytes));
+    try {
+        allocate_video_frames_cache(width, height);
+    } catch (const char* text) {
+        // Out of memory for the slots: the window shows the error instead of playing a broken ring.
+        set_fatal_error(kPlayerThread, string(text));
+        return;
+    }
+
+    const bool wasRefilling = refilling;
+    refilling = false;
+    empty_video_frames_cache();
+    RelationshipToParentHasChanged();
+    reposition_after_layout(paused);
+    if (restart) enable_video_frames_loader_thread(true);
+    refilling = wasRefilling;
+}
+
+void VovudivOvavaWindow::reposition_after_layout(bool wasPaused) {
+    if (content.video.reader == nullptr || decoder == nullptr) return;
+    const double sampleSeconds = content.video.stream->GetSampleDuration().TotalSeconds();
+    if (wasPaused) {
+        Time position;
+        position.SetTotalSeconds(std::max(
+            0.0,
+            CurrentNormalizedPosition() * content.GetVideoStreamDuration().TotalSeconds() - sampleSeconds));
+        content.SetVideoStreamPosition(position);
+        for (;;) {
+            explicit_get_next_raw_video_frame(kWrapAround);
+            explicit_decode_fetched_video_frame(false);
+            if (static_cast<long long>(fetched_sample->GetNumber()) >= current_logical_frame) break;
+        }
+        reset_clock(static_cast<int>(fetched_sample->GetNumber()));
+        fetched_sample.reset();
+        // The frame on screen opens the cache, and the loader goes on from the next one: the first
+        // frame of a clip opened paused is played like every other, and the tail holds the frame
+        // shown, as after a pause.
+        if (frame_cache.Size() >= 2) {
+            PreparedVideoSample& slot = frame_cache.NewestFrame();
+            slot.frame << current_frame.frame;
+            slot.frame_number = current_frame.frame_number;
+            slot.frame_type = current_frame.frame_type;
+            frame_cache.MoveHead(1);
+        }
+        NotifyListeners(7, this);
+        return;
+    }
+    Time position;
+    position.SetTotalSeconds(current_logical_frame / player_frame_rate);
+    content.SetVideoStreamPosition(position);
+    fetched_sample.reset(content.GetNextVideoFrame());
+    // A clip that does not loop and shows its last frame has nothing more to load.
+    if (!fetched_sample) return;
+    const int number = static_cast<int>(fetched_sample->GetNumber());
+    current_logical_frame = number;
+    reset_clock(number);
+}
+
+// ---- Zoom ----
+
+void VovudivOvavaWindow::SetCurrentZoomScale(double scale) {
+    if (scale == CurrentZoomScale()) return;
+    enable_video_frames_loader_thread(false);
+    VELOMAVideoMediaStream& stream = *content.video.stream;
+    const Ratio<unsigned long long> previous = stream.GetScalingRatio();
+    stream.SetScalingRatio(Ratio<unsigned long long>(static_cast<unsigned long long>(scale), 1));
+    KYVDecoderEx* engine = nullptr;
+    try {
+        const auto workers = static_cast<unsigned short>(decoding_threads);
+        engine = new KYVDecoderEx(stream, workers, static_cast<unsigned short>(2 * workers), nullptr);
+    } catch (...) {
+        // The old engine still decodes at the old zoom: playback goes on as before.
+        stream.SetScalingRatio(previous);
+        enable_video_frames_loader_thread(true);
+        throw;
+    }
+    delete decoder;
+    decoder = engine;
+    // The in-flight frames went with the old engine: the layout positions the content again. A
+    // move to the same size sends no WM_SIZE, so the layout is made here then.
+    RECT placed{};
+    GetWindowRect(m_hWnd, &placed);
+    POINT corner{placed.left, placed.top};
+    if (HWND parent = GetParent(m_hWnd)) ScreenToClient(parent, &corner);
+    const int w = VideoFrameWidth(), h = VideoFrameHeight();
+    if (width() == w && height() == h)
+        resized(w, h);
+    else
+        MoveWindow(m_hWnd, corner.x, corner.y, w, h, FALSE);
+    enable_video_frames_loader_thread(true);
+}
+
+// ---- Messages ----
+
+bool VovudivOvavaWindow::handle_window_event(unsigned int message, unsigned long long wParam,
+                                             long long lParam, long long& result) {
+    if (DovivozEravereWindow::handle_window_event(message, wParam, lParam, result)) return true;
+    switch (message) {
+        case WM_KEYDOWN: {
+            const int repeats = LOWORD(lParam);
+            for (int i = 0; i < repeats; ++i)
+                if (IsKeyDown(static_cast<int>(wParam)))
+                    handle_keydown_event(static_cast<int>(wParam), result);
+            result = 0;
+            return true;
+        }
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE && GetCapture() == m_hWnd) ReleaseCapture();
+            return false;
+        case WM_CAPTURECHANGED: {
+            HWND now = reinterpret_cast<HWND>(lParam);
+            if (now != nullptr && now != m_hWnd) drawn_controls.clear_tracking();
+            return false;
+        }
+        default:
+            return false;
+    }
+}
+
+bool VovudivOvavaWindow::handle_mouse_event(int) { return false; }
+
+void VovudivOvavaWindow::SaveCurrentVideoFrame(const string&, FrameFormat) {
+    KYV_THROW(exception, L"saving the current frame is not available in this player");
+}
+
+void VovudivOvavaWindow::Properties(string& title, string& text) {
+    title = content.file_name;
+    text.format(L"%s\r\n%dx%d, %d frames at %.2f fps", content.file_spec.c_str(), NativeVideoFrameWidth(),
+                NativeVideoFrameHeight(), NumberOfVideoFrames(), player_frame_rate);
+}
+
+}  // namespace KYV

@@ -1,0 +1,200 @@
+// The player window for video content. The base opens the file, builds the decoding engine and
+// creates the child window; this class makes the clip play: the frame cache, the frame-loader
+// thread that fills it, the playback clock that the shell drives from the UI thread's idle time,
+// seeking and single steps, and the drawing of frames with their overlays.
+//
+// Threads: everything runs on the UI thread except the frame loader (thread_load_frames), which
+// reads the content, feeds the engine and publishes frames at the cache's head. The cache's mutex
+// guards the marks and the slot pictures that both threads copy; the loader never holds it while it
+// calls the engine. The UI thread touches the content, the engine, fetched_sample and the cache's
+// layout only after enable_video_frames_loader_thread(false) has joined the loader.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "common/kyv_drawing_scoped.h"
+#include "common/kyv_thread.h"
+#include "player/DovivozEravereWindow.h"
+#include "player/PlayerStopwatch.h"
+#include "player/VideoFramesCache.h"
+#include "statistics/KYVStatsCsvLogger.h"
+
+namespace KYV {
+
+// Reads the content and feeds the engine of the window given as argument while its loader runs.
+unsigned long thread_load_frames(void* window);
+
+class VovudivOvavaWindow : public DovivozEravereWindow {
+public:
+    static constexpr int kMaxCachedFrames = 1000;
+    static constexpr int kDefaultCacheSizeMb = 768;
+
+    // Throws exception "can't create video frames cache mutex".
+    VovudivOvavaWindow();
+    // Stops and joins the loader first; the base then deletes the engine and the content.
+    ~VovudivOvavaWindow() override;
+
+    // Opens the file (base), then sets up playback. A stream of one sample throws video_is_image.
+    void Create(const DovivozEravereWindowCreationParameters& parameters) override;
+    bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
+                             long long& result) override;
+    // Lays the cache out again for frames of width x height.
+    void resized(int width, int height) override;
+    // Builds an engine for the new zoom; on failure the old engine and zoom stay and the error
+    // passes on.
+    void SetCurrentZoomScale(double scale) override;
+
+    // Playback clock.
+    bool needs_idle_events() const override { return !paused || refilling; }
+    void handle_idle_event() override;
+    bool IsPaused() const override { return paused; }
+    void Pause() override;
+    void Play() override;
+    int CurrentLogicalVideoFrame() const override { return current_logical_frame; }
+    double PlayerVideoFrameRate() const override { return player_frame_rate; }
+    void SetPlayerVideoFrameRate(double rate) override;
+    bool IsRefillingVideoFrameCache() const override { return refilling; }
+    double TimeLastVideoFrameWasPlayed() const override { return time_last_frame_played; }
+    double TimePreviousVideoFrameWasPlayed() const override { return time_previous_frame_played; }
+    int NumberOfVideoFramesLeft() const override;
+    bool HasVideoFramesLeftToDraw() const override;
+
+    // Seeking.
+    void SeekHighLevel(double position) override;
+    void SeekToVideoFrameHighLevel(int frame) override;
+
+    // Frame cache.
+    int NumberOfVideoFramesCached() const override { return frame_cache.Count(); }
+    int MaxNumberOfVideoFramesCacheable() const override { return frame_cache.Size() - 1; }
+    int MaxNumberOfVideoFramesCacheable(int slots) const override { return slots - 1; }
+    void SetVideoFrameCacheSize(int frames) override;
+    bool UnscaledFramesAvailable() const override { return frame_cache.KeepsUnscaled(); }
+
+    // Drawing.
+    void handle_paint_event(HDC dc) override;
+    bool handle_mouse_event(int code) override;
+    bool StatisticsVisible() const override { return statistics_visible; }
+    void ShowStatistics(bool show) override;
+    double StatisticsFontSize() const override;
+    void SetStatisticsFontSize(double size) override;
+    void SetStatisticsFont(const string& face, double size, bool bold) override;
+    bool GetLastDrawnFrame(dibsection& to) override;
+    bool GetLastDrawnUnscaledFrame(dibsection& to) override;
+    // Always the picture at the output size; null when there is none.
+    const PreparedVideoSample* GetCurrentPendingFrame(dibsection** picture) override;
+    void DrawFrame(HDC dc, const PreparedVideoSample* sample, const dibsection& picture) override;
+
+    // Saving and properties join with the code that saves frames.
+    void SaveCurrentVideoFrame(const string& path, FrameFormat format) override;
+    bool CanSaveVideoFrame() const override { return paused || NumberOfVideoFrames() == 1; }
+    void Properties(string& title, string& text) override;
+
+    // The clock's stopwatches read this source from now on (null: the performance counter).
+    void SetTimeSource(const IPlayerTimeSource* source);
+    // The statistics log's file, empty when none was opened.
+    const string& StatisticsLogPath() const { return stats_log_path; }
+
+protected:
+    // Frame cache layout.
+    int compute_video_frames_cache_size(int width, int height, int limit, int& frame_bytes) const;
+    void allocate_video_frames_cache(int width, int height);
+    void empty_video_frames_cache() { frame_cache.Clear(); }
+    void advance_queue_mark(int& mark, int delta) { frame_cache.AdvanceQueueMark(mark, delta); }
+    // Whether a layout for output frames of width x height keeps native-size copies.
+    bool keeps_unscaled_copies(int width, int height) const;
+
+    // Frame loader.
+    void create_video_frames_loader_thread();
+    void destroy_video_frames_loader_thread();
+    void enable_video_frames_loader_thread(bool enable);
+    bool loader_running() const { return loader_thread.IsRunning(); }
+    static void copy(void* window, void* decoded, void* target);
+    void copy(IMediaSample& decoded, PreparedVideoSample& target);
+    void explicit_get_next_raw_video_frame(bool wrap);
+    void explicit_decode_fetched_video_frame(bool release);
+    void set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text);
+    // One pass of the loader; false when it should sleep before the next.
+    bool load_frames_pass();
+    // A sample of the content that owns its bytes (the engine keeps it beyond the reader's buffer).
+    static IMediaSample* owning_sample(IMediaSample* sample);
+    void count_gop(MediaSampleDependency type);
+
+    // Clock.
+    void reset_clock(int frame);
+    int next_video_frame_to_draw();
+    // The frame due now minus the frame on screen, across the clip's wrap.
+    int frame_lag(int next, int current) const;
+    bool controls_in_use() const;
+
+    // Seeking.
+    void seek_to_video_frame(int frame, bool release);
+    void single_step_video_frame(bool forward, bool notify, bool release);
+    bool set_video_stream_position(const Time& position);
+    Time& normalized_position_to_time(double position, Time& time) const;
+    Time& video_frame_number_to_time(int frame, Time& time) const;
+
+    // Drawing.
+    void blit(HDC dc, const dibsection& picture, MediaSampleDependency dependency);
+    void blit(HDC dc, const PreparedVideoSample& sample);
+    void draw_overlays_only(HDC dc, int width, int height, MediaSampleDependency dependency);
+    void draw_statistics(HDC dc, bool controlsVisible, const RECT& rect, MediaSampleDependency dependency);
+    void set_frame_statistics(MediaSampleDependency dependency);
+    void set_threading_statistic(int frame);
+    void draw_video_frames_cache_refilling_graphic(HDC dc);
+    void create_video_frame_type_bitmaps();
+    bool controls_visible() const;
+    // The placeholder picture of a fresh layout: black with white 64-pixel cells.
+    void make_placeholder_frame(int width, int height);
+    // Puts the recorder's value of a statistic, when the recorder exists.
+    void record(int id, double value);
+
+    // Create's parts.
+    void set_player_frame_rate_from(double requested);
+    void publish_playback_statistics();
+    void open_statistics_log();
+    // The layout of resized, step by step.
+    void reposition_after_layout(bool wasPaused);
+
+    int peak_active_decoding_threads = 0;
+    bool first_resize = true;
+    bool paused = true;
+    bool output_to_console = false;
+    bool loop_playback = false;
+    std::atomic<bool> loader_reached_end{false};
+    WaitingGraphic waiting_graphic;
+    int cache_size_mb = kDefaultCacheSizeMb;
+    PreparedVideoSample current_frame;
+    bool double_buffered = true;
+    PreparedVideoSample pending_frame;
+    PreparedVideoSample loader_frame;
+    int gop_frame_count = 0;
+    int last_gop_length = 0;
+    double player_frame_rate = 0.0;
+    bool clock_started = false;
+    int current_logical_frame = 0;
+    double time_last_frame_played = 0.0;
+    double time_previous_frame_played = 0.0;
+    PlayerStopwatch clock_stopwatch;
+    PlayerStopwatch play_stopwatch;
+    int clock_base_frame = 0;
+    bool refilling = true;
+    textual_dibsection frame_type_tiles[6];
+    Thread loader_thread;
+    int last_loaded_frame = -1;
+    VideoFramesCache frame_cache;
+    std::unique_ptr<IMediaSample> fetched_sample;
+    double seconds_played = 0.0;
+    StatsCsvLogger stats_csv_logger;
+    string stats_log_path;
+    // Whether the loader fed a sample it read itself in this pass (its frame type is then known).
+    bool fetched_fresh = false;
+    bool timer_period_set = false;
+    // Create has set up the clip: sizes before that (the child window is made at 1 x 1) lay out
+    // nothing.
+    bool playback_ready = false;
+
+    friend unsigned long thread_load_frames(void* window);
+};
+
+}  // namespace KYV

@@ -1,0 +1,180 @@
+// The playback clock: one turn per idle call of the UI thread. It raises errors recorded by the
+// loader, waits while the cache refills, works out from a stopwatch and the player frame rate which
+// frame is due, announces it (notification 4, on which the shell draws the cache's oldest frame)
+// and retires it (notification 5) so the loader can refill the slot.
+#include <climits>
+#include <cstdio>
+
+#include "common/kyv_geometry.h"
+#include "common/kyv_trace.h"
+#include "player/VovudivOvavaWindow.h"
+
+namespace KYV {
+
+namespace {
+// Below this rate the on-screen controls are redrawn between frames while they are in use.
+constexpr double kSlowFrameRate = 14.0;
+constexpr double kControlsRedrawSeconds = 1.0 / 30.0;
+}  // namespace
+
+int VovudivOvavaWindow::NumberOfVideoFramesLeft() const {
+    return loop_playback ? INT_MAX : NumberOfVideoFrames() - current_logical_frame;
+}
+
+bool VovudivOvavaWindow::HasVideoFramesLeftToDraw() const {
+    return loop_playback || current_logical_frame < NumberOfVideoFrames();
+}
+
+void VovudivOvavaWindow::SetPlayerVideoFrameRate(double rate) {
+    player_frame_rate = rate;
+    record(DovivozEravereStatRecorder::kFrameRate, rate);
+    reset_clock(current_logical_frame);
+}
+
+void VovudivOvavaWindow::reset_clock(int frame) {
+    trace(L"Player clock reset to frame %d\n", frame);
+    clock_base_frame = current_logical_frame = frame;
+    clock_started = false;
+    if (content.audio != nullptr) {
+        content.audio->Pause();
+        trace(L"Audio stream told to pause\n");
+    }
+}
+
+int VovudivOvavaWindow::next_video_frame_to_draw() {
+    if (!clock_started) {
+        clock_stopwatch.reset();
+        clock_started = true;
+        Time position;
+        content.SeekAuxiliaryStreams(normalized_position_to_time(CurrentNormalizedPosition(), position));
+        if (HasNarration()) CancelSpeech();
+    }
+    const long long sum = static_cast<long long>(clock_base_frame) +
+                          static_cast<long long>(player_frame_rate * clock_stopwatch.elapsed());
+    const int frames = NumberOfVideoFrames();
+    return signed_modulus(static_cast<int>(sum % frames), frames);
+}
+
+int VovudivOvavaWindow::frame_lag(int next, int current) const {
+    const int n = NumberOfVideoFrames();
+    const int third = n / 3, twoThirds = (2 * n) / 3;
+    if (current < third && next > twoThirds) return n - next + current - 1;
+    if (next < third && current > twoThirds) return next + n - current;
+    return next - current;
+}
+
+bool VovudivOvavaWindow::controls_in_use() const {
+    if (controls_auto_hide && input_idle.elapsed() < kDurationControlsVisibleDuringIdle) return true;
+    if (drawn_controls.control_being_tracked()) return true;
+    HWND capture = GetCapture();
+    return capture != nullptr && capture == GetParent(m_hWnd);
+}
+
+void VovudivOvavaWindow::handle_idle_event() {
+    process_error();
+    if (decoder != nullptr)
+        peak_active_decoding_threads =
+            std::max<int>(peak_active_decoding_threads, decoder->GetNumberOfActiveThread());
+    if (m_hWnd == nullptr || !IsWindow(m_hWnd)) return;
+    if (!HasVideoFramesLeftToDraw()) {
+        NotifyListeners(3, this);
+        return;
+    }
+    const int cached = NumberOfVideoFramesCached();
+    if (refilling) {
+        const int target = std::min(MaxNumberOfVideoFramesCacheable(), NumberOfVideoFramesLeft());
+        refilling = cached < target;
+        if (refilling) {
+            if (cached > 0) NotifyListeners(4, this);
+            NotifyListeners(6, this);
+            return;
+        }
+        if (output_to_console) std::printf(" done, cache refilled.\n");
+        reset_clock(current_logical_frame);
+        NotifyListeners(7, this);
+    } else if (cached == 0 && !loader_reached_end) {
+        refilling = true;
+        if (content.audio != nullptr) {
+            content.audio->Pause();
+            trace(L"Audio stream told to pause\n");
+        }
+        if (output_to_console) std::printf("Frame cache exhausted, refilling...");
+        return;
+    }
+    if (paused) return;
+
+    const int next = next_video_frame_to_draw();
+    const int lag = frame_lag(next, current_logical_frame);
+    record(DovivozEravereStatRecorder::kFrameLag, lag);
+    if (lag > 0) {
+        // The side audio's gate joins with the side audio.
+        stopwatch update;
+        if (current_logical_frame == 0) play_stopwatch.reset();
+        time_previous_frame_played = time_last_frame_played;
+        time_last_frame_played = play_stopwatch.elapsed();
+        NotifyListeners(4, this);
+        seconds_played += SecondsPerVideoFrame();
+        if (output_to_console) {
+            const int physical = CurrentPhysicalVideoFrame();
+            const FramePerformanceInfo* r =
+                physical >= 1 && physical <= static_cast<int>(frame_statistics.size())
+                    ? &frame_statistics[physical - 1]
+                    : nullptr;
+            if (r != nullptr) {
+                std::printf(
+                    "Sample %5d, avail: %d/%d, R: %.4f ms, %.3f MB/sec, D: %.4f ms, L: %.4f ms, C: %.4f ms, "
+                    "draw: "
+                    "%.4f ms\n",
+                    current_logical_frame, static_cast<int>(r->frames_cached), cached,
+                    double(r->read_ms.load()), double(r->read_rate_mib.load()), double(r->decode_ms.load()),
+                    double(r->load_ms.load()), double(r->copy_ms.load()), update.elapsed() * 1000.0);
+                if (r->load_ms + r->decode_ms + r->read_ms + r->copy_ms > 1000.0 / player_frame_rate)
+                    std::printf("OVERBUDGET\n");
+            }
+        }
+        {
+            resource_lock lock(frame_cache.Mutex());
+            if (NumberOfVideoFramesCached() > 0) frame_cache.MoveTail(1);
+        }
+        NotifyListeners(5, this);
+        record(DovivozEravereStatRecorder::kFrameUpdateTime, update.elapsed() * 1000.0);
+        return;
+    }
+    if (player_frame_rate < kSlowFrameRate &&
+        play_stopwatch.elapsed() - last_blit_time > kControlsRedrawSeconds && controls_in_use())
+        NotifyListeners(4, this);
+}
+
+void VovudivOvavaWindow::Play() {
+    if (!paused) return;
+    paused = false;
+    if (m_hWnd != nullptr) SetWindowTextW(m_hWnd, m_title.c_str());
+    reset_clock(current_logical_frame);
+    enable_video_frames_loader_thread(true);
+    NotifyListeners(1, this);
+}
+
+void VovudivOvavaWindow::Pause() {
+    if (paused) return;
+    paused = true;
+    CancelSpeech();
+    {
+        resource_lock lock(frame_cache.Mutex());
+        const int cached = NumberOfVideoFramesCached();
+        if (cached < MaxNumberOfVideoFramesCacheable()) refilling = true;
+        // An empty cache has no frame to keep: the one on screen stays current.
+        if (cached > 0) current_frame << frame_cache.OldestFrame();
+    }
+    string text;
+    text.format(L"%s  PAUSED", m_title.c_str());
+    if (m_hWnd != nullptr) SetWindowTextW(m_hWnd, text.c_str());
+    NotifyListeners(7, this);
+    NotifyListeners(8, this);
+    if (content.audio != nullptr) {
+        content.audio->Pause();
+        trace(L"Audio stream told to pause\n");
+    }
+    NotifyListeners(0, this);
+}
+
+}  // namespace KYV

@@ -1,0 +1,305 @@
+// Putting a prepared frame on the screen: the frame the shell is to draw, the composition of the
+// picture with its overlays in the back buffer, the statistics overlay with its values and CSV
+// row, the refill animation and the frame-type letter tiles.
+#include <algorithm>
+#include <cmath>
+
+#include "common/kyv_drawing.h"
+#include "common/kyv_geometry.h"
+#include "common/kyv_trace.h"
+#include "player/VovudivOvavaWindow.h"
+
+namespace KYV {
+
+namespace {
+
+constexpr int kStatisticsMargin = 10;
+constexpr int kControlsBand = 50;
+constexpr int kThreadingWindow = 10;
+constexpr double kMebibyte = 1048576.0;
+
+double value_of(const NumericalStatistic* statistic) {
+    try {
+        return statistic != nullptr ? static_cast<double>(*statistic) : 0.0;
+    } catch (const exception&) {
+        return 0.0;
+    }
+}
+
+}  // namespace
+
+// ---- What the shell draws ----
+
+const PreparedVideoSample* VovudivOvavaWindow::GetCurrentPendingFrame(dibsection** picture) {
+    resource_lock lock(frame_cache.Mutex());
+    const bool fromCache = needs_idle_events() && NumberOfVideoFramesCached() > 0;
+    const PreparedVideoSample& source = fromCache ? frame_cache.OldestFrame() : current_frame;
+    if (!source.frame.exists()) return nullptr;
+    pending_frame.frame.create32(source.frame.width(), source.frame.height());
+    pending_frame.frame << source.frame;
+    pending_frame.frame_number = source.frame_number;
+    pending_frame.frame_type = source.frame_type;
+    if (picture != nullptr) *picture = &pending_frame.frame;
+    return &pending_frame;
+}
+
+bool VovudivOvavaWindow::GetLastDrawnFrame(dibsection& to) {
+    resource_lock lock(frame_cache.Mutex());
+    if (frame_cache.IsEmpty() || NumberOfVideoFramesCached() == 0) return false;
+    const dibsection& oldest = frame_cache.OldestFrame().frame;
+    if (!oldest.exists()) return false;
+    to.create32(oldest.width(), oldest.height());
+    to << oldest;
+    return true;
+}
+
+bool VovudivOvavaWindow::GetLastDrawnUnscaledFrame(dibsection& to) {
+    resource_lock lock(frame_cache.Mutex());
+    if (frame_cache.IsEmpty() || NumberOfVideoFramesCached() == 0 || !frame_cache.KeepsUnscaled())
+        return false;
+    const dibsection& oldest = frame_cache.OldestFrame().unscaled_frame;
+    if (!oldest.exists()) return false;
+    to.create32(oldest.width(), oldest.height());
+    to << oldest;
+    return true;
+}
+
+void VovudivOvavaWindow::DrawFrame(HDC dc, const PreparedVideoSample* sample, const dibsection& picture) {
+    if (sample == nullptr) return;
+    current_logical_frame = sample->frame_number + 1;
+    blit(dc, picture, sample->frame_type);
+}
+
+void VovudivOvavaWindow::blit(HDC dc, const PreparedVideoSample& sample) {
+    current_logical_frame = sample.frame_number + 1;
+    blit(dc, sample.frame, sample.frame_type);
+}
+
+void VovudivOvavaWindow::handle_paint_event(HDC dc) {
+    if (ErrorOccurred()) {
+        RECT area{};
+        GetClientRect(m_hWnd, &area);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(dc, &area, red);
+        DeleteObject(red);
+        return;
+    }
+    if (!needs_idle_events()) NotifyListeners(4, this);
+}
+
+// ---- Composition ----
+
+void VovudivOvavaWindow::blit(HDC dc, const dibsection& picture, MediaSampleDependency dependency) {
+    try {
+        const int clientWidth = width(), clientHeight = height();
+        const bool buffered = double_buffered && m_dib.exists();
+        HDC target = buffered ? m_dib.dc() : dc;
+        stopwatch watch;
+        BitBlt(target, 0, 0, picture.width(), picture.height(), picture.dc(), 0, 0, SRCCOPY);
+        double seconds = watch.elapsed();
+        draw_overlays_only(target, picture.width(), picture.height(), dependency);
+        if (buffered) {
+            watch.reset();
+            BitBlt(dc, 0, 0, clientWidth, clientHeight, m_dib.dc(), 0, 0, SRCCOPY);
+            seconds += watch.elapsed();
+        }
+        record(DovivozEravereStatRecorder::kFrameBlitTime, seconds * 1000.0);
+        last_blit_time = play_stopwatch.elapsed();
+    } catch (const exception& e) {
+        set_fatal_error(kPlayerThread, e.describe());
+    } catch (const wchar_t* text) {
+        set_fatal_error(kPlayerThread, string(text));
+    } catch (const char* text) {
+        set_fatal_error(kPlayerThread, string(text));
+    } catch (...) {
+        set_fatal_error(kPlayerThread, string(L"unknown error occurred"));
+    }
+}
+
+bool VovudivOvavaWindow::controls_visible() const {
+    if (controls_auto_hide && input_idle.elapsed() > kDurationControlsVisibleDuringIdle) return false;
+    // Where the mouse must be for the controls to show is the on-screen controls' matter; until
+    // they are drawn no mouse position shows them.
+    if (controls_require_mouse_over) return false;
+    return true;
+}
+
+void VovudivOvavaWindow::draw_overlays_only(HDC dc, int, int, MediaSampleDependency dependency) {
+    const bool controls = controls_visible();
+    if (StatisticsVisible()) {
+        RECT area = visible_rect;
+        InflateRect(&area, -kStatisticsMargin, -kStatisticsMargin);
+        if (controls) {
+            if (controls_position == kControlsAtTop)
+                area.top += kControlsBand;
+            else
+                area.bottom -= kControlsBand;
+        }
+        draw_statistics(dc, controls, area, dependency);
+    }
+    if (!controls)
+        for (RECT& r : drawn_controls.rectangles) r = RECT{-1, -1, -1, -1};
+    if (refilling) draw_video_frames_cache_refilling_graphic(dc);
+}
+
+void VovudivOvavaWindow::draw_video_frames_cache_refilling_graphic(HDC dc) {
+    HWND parent = GetParent(m_hWnd);
+    if (parent == nullptr) return;
+    RECT area{};
+    GetClientRect(parent, &area);
+    POINT centre{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+    ClientToScreen(parent, &centre);
+    ScreenToClient(m_hWnd, &centre);
+    waiting_graphic.draw_frame(dc, centre.x, centre.y);
+}
+
+// ---- Statistics ----
+
+void VovudivOvavaWindow::set_frame_statistics(MediaSampleDependency dependency) {
+    using R = DovivozEravereStatRecorder;
+    const int n = CurrentPhysicalVideoFrame();
+    FramePerformanceInfo none;
+    const FramePerformanceInfo& r = n >= 1 && n <= static_cast<int>(frame_statistics.size())
+                                        ? frame_statistics[static_cast<size_t>(n - 1)]
+                                        : none;
+    const double t = NativeVideoFrameRate() > 0 ? (n - 1) / NativeVideoFrameRate() : 0.0;
+    const double dataSize = static_cast<double>(r.data_size.load());
+    const double total = static_cast<double>(r.TotalTime());
+    record(R::kFrame, n);
+    record(R::kTimecode, t);
+    if (displayed.buffered_read_rate != nullptr) {
+        const double physical = value_of(displayed.physical_read_rate);
+        if (physical != 0)
+            record(R::kBufferedVsPhysicalReadRate, value_of(displayed.buffered_read_rate) * 100.0 / physical);
+    }
+    record(R::kFrameDecodeTime, r.decode_ms.load());
+    record(R::kFrameCopyTime, r.copy_ms.load());
+    record(R::kFrameSize, dataSize / 1024.0);
+    const double frameTotal = std::max(0.0, value_of(displayed.frame_update_time) + total);
+    record(R::kFrameTotalTime, frameTotal);
+    const double budget = 100.0 * frameTotal / (1000.0 * SecondsPerVideoFrame());
+    record(R::kFrameBudget, budget);
+    record(R::kFrameBudgetSmoothed, budget);
+    const int cached = NumberOfVideoFramesCached();
+    record(R::kFramesCached, cached);
+    record(R::kFrameCacheDuration, cached / player_frame_rate);
+    const int room = MaxNumberOfVideoFramesCacheable();
+    record(R::kFrameCacheUsage, room > 0 ? cached * 100.0 / room : 0.0);
+    record(R::kElapsedTime, seconds_played);
+    record(R::kFrameType, static_cast<double>(dependency));
+    record(R::kGOP, content.GopCount() != 0 ? content.GopCount() : -content.CurrentGopCount());
+    record(R::kIOBandwidth, dataSize * 8.0 / (total / 1000.0) / kMebibyte);
+    record(R::kBitRate, dataSize * player_frame_rate * 8.0 / kMebibyte);
+    record(R::kPercentPlayed, NormalizedPosition(n) * 100.0);
+    record(R::kTimeRemaining, content.GetVideoStreamDuration().TotalSeconds() - t);
+    const double native = static_cast<double>(NativeVideoFrameWidth()) * NativeVideoFrameHeight() * 3.0;
+    const double output = static_cast<double>(VideoFrameWidth()) * VideoFrameHeight() * 3.0;
+    record(R::kVideoCompressionRatio, native / dataSize);
+    record(R::kVideoCompressionPercentage, dataSize * 100.0 / native);
+    record(R::kZoomedVideoCompressionRatio, output / dataSize);
+    record(R::kZoomedVideoCompressionPercentage, dataSize * 100.0 / output);
+    record(R::kActiveDecodingThreads, peak_active_decoding_threads);
+    peak_active_decoding_threads = 0;
+    if (n % kThreadingWindow == 0 && n >= kThreadingWindow) set_threading_statistic(n);
+}
+
+void VovudivOvavaWindow::set_threading_statistic(int n) {
+    struct Interval {
+        double start, end;
+    };
+    std::vector<Interval> byStart, byEnd;
+    double busy = 0.0;
+    for (int i = n - kThreadingWindow; i < n; ++i) {
+        const FramePerformanceInfo& r = frame_statistics[static_cast<size_t>(i)];
+        const double start = r.decode_start_seconds;
+        if (start < 0) {
+            trace(L"Threading stats rejected; one or more framePerfInfo elements was not set\n");
+            return;
+        }
+        const double seconds = r.decode_ms / 1000.0;
+        byStart.push_back({start, start + seconds});
+        busy += seconds;
+    }
+    byEnd = byStart;
+    std::sort(byStart.begin(), byStart.end(),
+              [](const Interval& a, const Interval& b) { return a.start < b.start; });
+    std::sort(byEnd.begin(), byEnd.end(), [](const Interval& a, const Interval& b) { return a.end < b.end; });
+    std::vector<Interval> merged(byStart.size());
+    for (size_t k = 0; k < merged.size(); ++k)
+        merged[k] = {std::min(byStart[k].start, byEnd[k].start), std::max(byStart[k].end, byEnd[k].end)};
+    double gaps = 0.0;
+    for (size_t k = 0; k + 1 < merged.size(); ++k) gaps += std::max(0.0, merged[k + 1].start - merged[k].end);
+    const double span = merged.back().end - merged.front().start - gaps;
+    if (span > 0) record(DovivozEravereStatRecorder::kThreadedDecodingPerformance, 100.0 * busy / span);
+}
+
+void VovudivOvavaWindow::draw_statistics(HDC dc, bool, const RECT& rect, MediaSampleDependency dependency) {
+    stopwatch watch;
+    if (content_recorder != nullptr) {
+        set_frame_statistics(dependency);
+        record(DovivozEravereStatRecorder::kStatisticsUpdateTime, watch.elapsed() * 1000.0);
+    }
+    for (StatisticsDisplay& display : statistics_displays) display.Draw(dc, rect);
+    if (content_recorder != nullptr)
+        record(DovivozEravereStatRecorder::kStatisticsRenderTime, watch.elapsed() * 1000.0);
+    stats_csv_logger.WriteRow(statistics);
+}
+
+// ---- Statistics font and letter tiles ----
+
+void VovudivOvavaWindow::ShowStatistics(bool show) {
+    if (show == statistics_visible) return;
+    statistics_visible = show;
+    if (show) create_video_frame_type_bitmaps();
+}
+
+double VovudivOvavaWindow::StatisticsFontSize() const {
+    if (!m_dib.exists()) return kDefaultFontSize;
+    string face;
+    int size = 0;
+    bool bold = false;
+    m_dib.get_font(face, size, bold);
+    return size;
+}
+
+void VovudivOvavaWindow::SetStatisticsFontSize(double size) {
+    string face;
+    int current = 0;
+    bool bold = false;
+    m_dib.get_font(face, current, bold);
+    SetStatisticsFont(face.empty() ? kDefaultFontName : face, size, bold);
+}
+
+void VovudivOvavaWindow::SetStatisticsFont(const string& face, double size, bool bold) {
+    const int rounded = KYV::round(size);
+    string currentFace;
+    int currentSize = 0;
+    bool currentBold = false;
+    m_dib.get_font(currentFace, currentSize, currentBold);
+    if (currentFace == face && currentSize == rounded && currentBold == bold) return;
+    m_dib.set_font(face, rounded, bold);
+    if (statistics_visible) create_video_frame_type_bitmaps();
+    for (StatisticsDisplay& display : statistics_displays) display.Update(m_dib.dc());
+}
+
+void VovudivOvavaWindow::create_video_frame_type_bitmaps() {
+    const int s = std::max(KYV::round(StatisticsFontSize()), 3);
+    const wchar_t* letters[3] = {L"I", L"P", L"S"};
+    for (int i = 0; i < 3; ++i) {
+        textual_dibsection& tile = frame_type_tiles[2 * i];
+        textual_dibsection& inverse = frame_type_tiles[2 * i + 1];
+        tile.create32(s, s, L"Arial", s, true);
+        inverse.create32(s, s, L"Arial", s, true);
+        if (!tile.exists() || !inverse.exists()) continue;
+        clear(tile.dc(), RGB(255, 255, 255));
+        PatBlt(tile.dc(), 1, 1, s - 2, s - 2, BLACKNESS);
+        SetTextColor(tile.dc(), RGB(255, 255, 255));
+        SetBkMode(tile.dc(), TRANSPARENT);
+        SIZE extent{};
+        GetTextExtentPoint32W(tile.dc(), letters[i], 1, &extent);
+        TextOutW(tile.dc(), (s - extent.cx) / 2, (s - extent.cy) / 2, letters[i], 1);
+        BitBlt(inverse.dc(), 0, 0, s, s, tile.dc(), 0, 0, NOTSRCCOPY);
+    }
+}
+
+}  // namespace KYV

@@ -1,0 +1,269 @@
+// The frame loader: a thread that reads encoded samples from the content, keeps the decoding engine
+// supplied and publishes finished frames at the frame cache's head; the synchronous fetch and decode
+// that seeks, steps and layouts use while it is stopped; the engine's copy callback; the per-frame
+// timing records; errors recorded for the UI thread.
+#include <algorithm>
+#include <cstdio>
+
+#include "common/kyv_trace.h"
+#include "player/VovudivOvavaWindow.h"
+
+namespace KYV {
+
+namespace {
+
+constexpr float kMebibyte = 1048576.0f;
+
+// The record of a zero-based frame, clamped to the records; null when there are none.
+FramePerformanceInfo* record_of(std::vector<FramePerformanceInfo>& records, long long frame) {
+    if (records.empty()) return nullptr;
+    const long long last = static_cast<long long>(records.size()) - 1;
+    return &records[static_cast<size_t>(std::clamp(frame, 0LL, last))];
+}
+
+double attribute(const IMediaSample& sample, MediaSampleAttributeID id, double otherwise) {
+    return sample.IsAttributeAvailable(id) ? static_cast<double>(sample.GetAttributeValue(id)) : otherwise;
+}
+
+void record_read(FramePerformanceInfo& record, const IMediaSample& sample, bool timed, double seconds) {
+    record.data_size = sample.GetDataSize();
+    if (timed) record.read_ms = static_cast<float>(seconds * 1000.0);
+    const float readMs = record.read_ms;
+    record.read_rate_mib = static_cast<float>(record.data_size) / (readMs / 1000.0f) / kMebibyte;
+}
+
+void record_decode(FramePerformanceInfo& record, const IMediaSample& decoded, int activeWorkers) {
+    record.decode_start_seconds = attribute(decoded, kSampleDecodeStart, -1.0);
+    record.decoding_thread_id = static_cast<uint16_t>(attribute(decoded, kSampleDecoderThreadId, 0xFFFF));
+    record.active_decoding_threads = static_cast<int16_t>(activeWorkers);
+    record.decode_ms = static_cast<float>(attribute(decoded, kSampleDecodeTime, 0.0));
+}
+
+}  // namespace
+
+// ---- Thread control ----
+
+void VovudivOvavaWindow::create_video_frames_loader_thread() {
+    loader_thread.Start();
+    try {
+        loader_thread.Create(&thread_load_frames, this);
+    } catch (...) {
+        loader_thread.Stop();
+        KYV_THROW(cant_create_thread, L"frame loading thread");
+    }
+    SetThreadName("player_frame_loader", static_cast<unsigned int>(loader_thread.GetThreadID()));
+    if (output_to_console) std::printf("Frame loading thread created.\n");
+}
+
+void VovudivOvavaWindow::destroy_video_frames_loader_thread() {
+    if (!loader_thread.Exists()) return;
+    loader_thread.Destroy();
+    if (output_to_console) std::printf("Frame loading thread destroyed.\n");
+}
+
+void VovudivOvavaWindow::enable_video_frames_loader_thread(bool enable) {
+    if (!enable) {
+        // Also joins a loader that stopped itself after an error.
+        destroy_video_frames_loader_thread();
+        return;
+    }
+    if (loader_thread.IsRunning()) return;
+    destroy_video_frames_loader_thread();
+    create_video_frames_loader_thread();
+}
+
+unsigned long thread_load_frames(void* argument) {
+    auto* window = static_cast<VovudivOvavaWindow*>(argument);
+    while (window->loader_thread.IsRunning()) {
+        bool sleep = true;
+        try {
+            sleep = !window->load_frames_pass();
+        } catch (const exception& e) {
+            window->set_fatal_error(kFrameLoaderThread, e.describe());
+        } catch (const wchar_t* text) {
+            window->set_fatal_error(kFrameLoaderThread, string(text));
+        } catch (const char* text) {
+            window->set_fatal_error(kFrameLoaderThread, string(text));
+        } catch (...) {
+            window->set_fatal_error(kFrameLoaderThread, string(L"unknown error occurred"));
+        }
+        if (sleep) window->loader_thread.Sleep();
+    }
+    return 0;
+}
+
+void VovudivOvavaWindow::set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text) {
+    error_messages[thread] = text;
+    error_occurred.store(true, std::memory_order_release);
+    if (thread == kPlayerThread)
+        enable_video_frames_loader_thread(false);
+    else
+        loader_thread.Stop();  // a thread cannot join itself
+}
+
+// ---- One pass ----
+
+IMediaSample* VovudivOvavaWindow::owning_sample(IMediaSample* sample) {
+    // A reader may lend its own buffer, which the next read overwrites while the engine still
+    // decodes the sample.
+    auto* base = dynamic_cast<BaseMediaSample*>(sample);
+    if (base == nullptr || !sample->IsAttributeAvailable(kSampleCopyMode) ||
+        static_cast<int>(sample->GetAttributeValue(kSampleCopyMode)) != kCopyModeBorrowed)
+        return sample;
+    std::unique_ptr<IMediaSample> borrowed(sample);
+    return new BaseMediaSample(*base, kCopyModeCopied);
+}
+
+void VovudivOvavaWindow::count_gop(MediaSampleDependency type) {
+    if (type == kIFrameDependency) {
+        last_gop_length = gop_frame_count;
+        gop_frame_count = 0;
+    } else if (type == kPFrameDependency) {
+        ++gop_frame_count;
+    }
+}
+
+bool VovudivOvavaWindow::load_frames_pass() {
+    stopwatch pass;
+    bool noMoreSamples = false;
+    fetched_fresh = false;
+    while (loader_thread.IsRunning() && decoder->IsAcceptingMoreSamples() && !noMoreSamples) {
+        std::unique_ptr<IMediaSample> sample(fetched_sample.release());
+        bool fresh = false;
+        double readSeconds = 0.0;
+        if (!sample) {
+            pass.reset();
+            sample.reset(content.GetNextVideoFrame());
+            readSeconds = pass.elapsed();
+            fresh = fetched_fresh = true;
+        }
+        if (!sample) {
+            noMoreSamples = true;
+            break;
+        }
+        if (FramePerformanceInfo* r =
+                record_of(frame_statistics, static_cast<long long>(sample->GetNumber()) - 1);
+            r != nullptr && sample->GetNumber() >= 1 && sample->GetNumber() <= frame_statistics.size())
+            record_read(*r, *sample, fresh, readSeconds);
+        sample.reset(owning_sample(sample.release()));
+        if (decoder->SetNextSample(*sample))
+            sample.release();
+        else
+            fetched_sample = std::move(sample);  // kept for the next pass; nothing is lost
+    }
+
+    int cached = 0, room = 0;
+    double feedSeconds = 0.0;
+    {
+        resource_lock lock(frame_cache.Mutex());
+        feedSeconds = pass.elapsed();
+        cached = NumberOfVideoFramesCached();
+        room = MaxNumberOfVideoFramesCacheable();
+    }
+    if (cached >= room) return false;
+
+    pass.reset();
+    try {
+        // Kept when the size is the same: no 8 MB allocation per frame.
+        loader_frame.frame.create32(VideoFrameWidth(), VideoFrameHeight());
+    } catch (const char*) {
+    }
+    if (!loader_frame.frame.exists()) return false;
+
+    std::unique_ptr<BaseMediaSample> decoded(
+        decoder->GetNextSample(this, &loader_frame, &VovudivOvavaWindow::copy));
+    if (!decoded) {
+        loader_reached_end = true;
+        return false;
+    }
+    last_loaded_frame = static_cast<int>(decoded->GetNumber()) - 1;
+    FramePerformanceInfo* r = record_of(frame_statistics, last_loaded_frame);
+    if (r != nullptr) {
+        record_decode(*r, *decoded, decoder->GetNumberOfActiveThread());
+        r->frames_cached = static_cast<uint32_t>(cached);
+    }
+    pass.reset();
+    // Every decoded frame carries its own type, also one fed in an earlier pass.
+    loader_frame.frame_type =
+        static_cast<MediaSampleDependency>(static_cast<int>(attribute(*decoded, kSampleFrameType, 0)));
+    count_gop(loader_frame.frame_type);
+    if (r != nullptr) r->copy_ms = static_cast<float>(attribute(*decoded, kSampleCopyCallbackTime, 0.0));
+
+    stopwatch waiting;
+    resource_lock lock(frame_cache.Mutex());
+    if (r != nullptr) r->load_ms = static_cast<float>((waiting.elapsed() + feedSeconds) * 1000.0);
+    PreparedVideoSample& slot = frame_cache.NewestFrame();
+    slot.frame << loader_frame.frame;
+    if (frame_cache.KeepsUnscaled() && loader_frame.unscaled_frame.exists()) {
+        slot.unscaled_frame.create32(loader_frame.unscaled_frame.width(),
+                                     loader_frame.unscaled_frame.height());
+        slot.unscaled_frame << loader_frame.unscaled_frame;
+    }
+    slot.frame_number = loader_frame.frame_number;
+    slot.frame_type = loader_frame.frame_type;
+    frame_cache.MoveHead(1);
+    return true;
+}
+
+// ---- Copy callback ----
+
+void VovudivOvavaWindow::copy(void* window, void* decoded, void* target) {
+    static_cast<VovudivOvavaWindow*>(window)->copy(*static_cast<BaseMediaSample*>(decoded),
+                                                   *static_cast<PreparedVideoSample*>(target));
+}
+
+void VovudivOvavaWindow::copy(IMediaSample& decoded, PreparedVideoSample& target) {
+    DovivozEravereWindow::copy(decoded, target.frame);
+    target.frame_number = static_cast<int32_t>(decoded.GetNumber()) - 1;
+    if (frame_cache.KeepsUnscaled()) {
+        target.unscaled_frame.create32(NativeVideoFrameWidth(), NativeVideoFrameHeight());
+        DovivozEravereWindow::copy(decoded, target.unscaled_frame);
+    }
+}
+
+// ---- Synchronous path ----
+
+void VovudivOvavaWindow::explicit_get_next_raw_video_frame(bool wrap) {
+    fetched_sample.reset();
+    stopwatch watch;
+    fetched_sample.reset(content.GetNextVideoFrame());
+    if (!fetched_sample) {
+        if (!wrap) KYV_THROW(unexpected_eof_exception, L"");
+        content.SetVideoStreamPosition(Time());
+        fetched_sample.reset(content.GetNextVideoFrame());
+        if (!fetched_sample)
+            KYV_THROW(unexpected_eof_exception,
+                      L"video stream empty after wrapping around to read first frame");
+    }
+    const double seconds = watch.elapsed();
+    last_loaded_frame = static_cast<int>(fetched_sample->GetNumber()) - 1;
+    if (FramePerformanceInfo* r = record_of(frame_statistics, last_loaded_frame)) {
+        record_read(*r, *fetched_sample, true, seconds);
+        r->load_ms = 0.0f;
+    }
+}
+
+void VovudivOvavaWindow::explicit_decode_fetched_video_frame(bool release) {
+    if (!fetched_sample) KYV_THROW(exception, L"no fetched video frame to decode");
+    std::map<AttributeID, LiberalVariant> info;
+    KYVDecoderEx::GetSampleInfo(*fetched_sample, info);
+    current_frame.frame_type =
+        static_cast<MediaSampleDependency>(static_cast<int>(info[kSampleInfoFrameType]));
+    decoder->Flush();
+    auto* base = dynamic_cast<BaseMediaSample*>(fetched_sample.get());
+    if (base == nullptr) KYV_THROW(exception, L"fetched video frame is not a media sample");
+    std::unique_ptr<IMediaSample> copy(new BaseMediaSample(*base, kCopyModeCopied));
+    if (!decoder->SetNextSample(*copy)) KYV_THROW(exception, L"decoding engine refused the video frame");
+    copy.release();
+    std::unique_ptr<BaseMediaSample> decoded(
+        decoder->GetNextSample(this, &current_frame, &VovudivOvavaWindow::copy));
+    count_gop(current_frame.frame_type);
+    if (release) fetched_sample.reset();
+    if (!decoded) return;
+    if (FramePerformanceInfo* r = record_of(frame_statistics, current_frame.frame_number)) {
+        record_decode(*r, *decoded, decoder->GetNumberOfActiveThread());
+        r->copy_ms = 0.0f;
+    }
+}
+
+}  // namespace KYV

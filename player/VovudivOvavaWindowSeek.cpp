@@ -1,0 +1,162 @@
+// Seeking and single steps. A fractal frame depends on the frames before it, so the content is
+// positioned a little before the target and decoded forward on the UI thread, with the loader
+// stopped; a short forward jump inside the cache only moves the cache's tail.
+#include <algorithm>
+#include <cstdio>
+
+#include "common/kyv_geometry.h"
+#include "common/kyv_trace.h"
+#include "player/VovudivOvavaWindow.h"
+
+namespace KYV {
+
+Time& VovudivOvavaWindow::normalized_position_to_time(double position, Time& time) const {
+    const double seconds = content.GetVideoStreamDuration().TotalSeconds() -
+                           content.video.stream->GetSampleDuration().TotalSeconds();
+    time.SetTotalSeconds(position * seconds);
+    return time;
+}
+
+Time& VovudivOvavaWindow::video_frame_number_to_time(int frame, Time& time) const {
+    time.SetTotalSeconds(content.GetVideoStreamDuration().TotalSeconds() * (frame - 1) /
+                         NumberOfVideoFrames());
+    return time;
+}
+
+bool VovudivOvavaWindow::set_video_stream_position(const Time& position) {
+    enable_video_frames_loader_thread(false);
+    content.SetVideoStreamPosition(position);
+    return true;
+}
+
+void VovudivOvavaWindow::SeekHighLevel(double position) {
+    trace(L"High-level seek requested to normalized frame %.3f\n", position);
+    SeekToVideoFrameHighLevel(KYV::round(lerp(1, NumberOfVideoFrames(), position)));
+}
+
+void VovudivOvavaWindow::SeekToVideoFrameHighLevel(int frame) {
+    trace(L"High-level seek requested to normalized frame number %d\n", frame);
+    const int delta = frame - CurrentPhysicalVideoFrame();
+    if (delta == 0) return;
+    CancelSpeech();
+    if (delta > 0 && delta < NumberOfVideoFramesCached()) {
+        resource_lock lock(frame_cache.Mutex());
+        frame_cache.MoveTail(delta);
+        if (paused) {
+            current_frame << frame_cache.OldestFrame();
+            NotifyListeners(7, this);
+        }
+        reset_clock(frame_cache.OldestFrame().frame_number + 1);
+        return;
+    }
+    enable_video_frames_loader_thread(false);
+    decoder->Flush();
+    Time position;
+    video_frame_number_to_time(frame, position);
+    if (output_to_console) {
+        const long long seconds = static_cast<long long>(position.TotalSeconds());
+        std::printf("Repositioning stream to time index %02d:%02d:%02d\n", static_cast<int>(seconds / 3600),
+                    static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    }
+    set_video_stream_position(position);
+    explicit_get_next_raw_video_frame(false);
+    long long i = static_cast<long long>(fetched_sample->GetNumber());
+    if (output_to_console) std::printf("Repositioned to frame %d\n", static_cast<int>(i));
+    reset_clock(frame);
+    for (; i < frame; ++i) {
+        explicit_decode_fetched_video_frame(true);
+        explicit_get_next_raw_video_frame(false);
+    }
+    if (paused) {
+        explicit_decode_fetched_video_frame(true);
+        NotifyListeners(7, this);
+    }
+    empty_video_frames_cache();
+    enable_video_frames_loader_thread(true);
+    refilling = true;
+}
+
+void VovudivOvavaWindow::seek_to_video_frame(int frame, bool release) {
+    const int frames = NumberOfVideoFrames();
+    const int target = (frame - 1) % frames + 1;
+    if (target == CurrentPhysicalVideoFrame() && release) return;
+    const int start = std::max(1, target - 2);
+    Time position;
+    content.SetVideoStreamPosition(video_frame_number_to_time(start, position));
+    try {
+        explicit_get_next_raw_video_frame(false);
+    } catch (const unexpected_eof_exception&) {
+        KYV_THROW(unexpected_eof_exception, L"video stream empty after seeking to frame");
+    }
+    explicit_decode_fetched_video_frame(false);
+    if (target > 1) {
+        while (fetched_sample->GetNumber() < static_cast<unsigned long long>(target)) {
+            explicit_get_next_raw_video_frame(false);
+            explicit_decode_fetched_video_frame(false);
+        }
+    }
+    reset_clock(static_cast<int>(fetched_sample->GetNumber()));
+    if (release) fetched_sample.reset();
+    empty_video_frames_cache();
+    NotifyListeners(7, this);
+    NotifyListeners(8, this);
+}
+
+void VovudivOvavaWindow::single_step_video_frame(bool forward, bool notify, bool release) {
+    const int physical = CurrentPhysicalVideoFrame();
+    if (forward) {
+        if (physical == NumberOfVideoFrames()) return;
+        // The next frame is physical (zero-based): at the tail, or just behind a tail that holds the
+        // frame shown. Anything else (an empty cache, a ring the loader filled from elsewhere) is
+        // decoded: the loader may have read ahead of the frame shown, and the engine's decoders
+        // then hold a later picture, so the next frame is rebuilt from just before it, in order.
+        resource_lock lock(frame_cache.Mutex());
+        const int cached = NumberOfVideoFramesCached();
+        int behind = frame_cache.Tail();
+        advance_queue_mark(behind, 1);
+        bool served = true;
+        if (cached >= 1 && frame_cache.OldestFrame().frame_number == physical) {
+            current_frame << frame_cache.OldestFrame();
+        } else if (cached >= 2 && frame_cache.OldestFrame().frame_number == physical - 1 &&
+                   frame_cache[behind].frame_number == physical) {
+            frame_cache.MoveTail(1);
+            current_frame << frame_cache.OldestFrame();
+        } else {
+            served = false;
+        }
+        if (served) {
+            reset_clock(physical + 1);
+        } else {
+            lock.unlock();
+            seek_to_video_frame(physical + 1, release);
+        }
+    } else {
+        if (physical < 2) return;
+        const int target = physical - 1;
+        const int spare = std::max(0, frame_cache.Size() - NumberOfVideoFramesCached() - 2);
+        int before = frame_cache.Tail();
+        advance_queue_mark(before, -1);
+        if (spare > 1 && frame_cache[before].frame_number == target - 1) {
+            trace(L"Head at %d, tail moved by %d from %d to %d\n", frame_cache.Head(), -1, frame_cache.Tail(),
+                  before);
+            resource_lock lock(frame_cache.Mutex());
+            frame_cache.MoveTail(-1);
+            current_frame << frame_cache.OldestFrame();
+            reset_clock(target);
+        } else {
+            empty_video_frames_cache();
+            seek_to_video_frame(target, release);
+        }
+        if (HasSubtitles()) {
+            Time position;
+            GetSubtitles().Seek(video_frame_number_to_time(CurrentPhysicalVideoFrame(), position));
+        }
+    }
+    if (notify) {
+        NotifyListeners(7, this);
+        NotifyListeners(8, this);
+        NotifyListeners(5, this);
+    }
+}
+
+}  // namespace KYV

@@ -1,0 +1,219 @@
+// The frame cache: marks around the ring, the count, clearing with and without native-size copies,
+// the copy operators, and the number of frames a layout holds for a memory budget.
+#include <windows.h>
+#include <psapi.h>
+
+#include <gtest/gtest.h>
+
+#include "player/VideoFramesCache.h"
+#include "support/playback_harness.h"
+#include "support/synthetic_stream.h"
+
+using namespace KYV;
+
+namespace {
+
+void Fill(dibsection& picture, COLORREF colour) {
+    HBRUSH brush = CreateSolidBrush(colour);
+    RECT all{0, 0, picture.width(), picture.height()};
+    FillRect(picture.dc(), &all, brush);
+    DeleteObject(brush);
+    GdiFlush();
+}
+
+COLORREF At(const dibsection& picture, int x, int y) {
+    GdiFlush();
+    const uint8_t* p = picture.pixel_addr() + y * picture.rowbytes() + 4 * x;
+    return RGB(p[2], p[1], p[0]);
+}
+
+}  // namespace
+
+TEST(VideoFramesCache, MarksMoveAroundTheRing) {
+    VideoFramesCache cache;
+    cache.Resize(5);
+    struct Case {
+        int from, delta, to;
+    };
+    const Case cases[] = {{0, -1, 4}, {1, -1, 0}, {4, 1, 0}, {2, 7, 4}, {2, -7, 0}, {3, 5, 3}, {0, -11, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " by " << c.delta);
+        int mark = c.from;
+        EXPECT_EQ(cache.AdvanceQueueMark(mark, c.delta), c.to);
+        EXPECT_EQ(mark, c.to);
+    }
+}
+
+TEST(VideoFramesCache, CountFollowsHeadAndTailAroundTheRing) {
+    VideoFramesCache cache;
+    cache.Resize(4);
+    EXPECT_EQ(cache.Count(), 0);
+    cache.MoveHead(3);
+    EXPECT_EQ(cache.Count(), 3);  // head just behind the tail: full (size - 1)
+    cache.MoveTail(2);
+    EXPECT_EQ(cache.Count(), 1);
+    cache.MoveHead(2);  // head wraps to 1, tail at 2
+    EXPECT_EQ(cache.Head(), 1);
+    EXPECT_EQ(cache.Count(), 3);
+    cache.Clear();
+    EXPECT_EQ(cache.Count(), 0);
+    EXPECT_EQ(cache.Head(), 0);
+    EXPECT_EQ(cache.Tail(), 0);
+}
+
+TEST(VideoFramesCache, ClearKeepsNativeCopiesOnlyWhileTheyAreKept) {
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        VideoFramesCache cache;
+        cache.Resize(3);
+        cache.SetKeepUnscaled(true);
+        cache.Allocate(16, 8, 32, 16);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(cache[i].unscaled_frame.exists());
+            EXPECT_EQ(cache[i].frame_number, -1);
+        }
+        cache[1].frame_number = 7;
+        cache.SetKeepUnscaled(keep);
+        cache.Clear();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(cache[i].unscaled_frame.exists(), keep);
+            EXPECT_TRUE(cache[i].frame.exists());  // the pictures stay
+        }
+        EXPECT_EQ(cache[1].frame_number, 7);
+    }
+}
+
+TEST(VideoFramesCache, SlotsKeepTheirPicturesWhenTheRingGrows) {
+    VideoFramesCache cache;
+    cache.Resize(2);
+    cache.Allocate(8, 8, 0, 0);
+    Fill(cache[0].frame, RGB(10, 20, 30));
+    const uint8_t* before = cache[0].frame.pixel_addr();
+    cache.Resize(300);
+    EXPECT_EQ(cache.Size(), 300);
+    EXPECT_EQ(cache[0].frame.pixel_addr(), before);
+    EXPECT_EQ(At(cache[0].frame, 3, 3), RGB(10, 20, 30));
+    EXPECT_FALSE(cache[299].frame.exists());
+    EXPECT_EQ(cache[299].frame_number, -1);
+    cache.Resize(1);
+    EXPECT_EQ(cache.Size(), 1);
+    EXPECT_FALSE(cache.IsEmpty());
+    cache.Resize(0);
+    EXPECT_TRUE(cache.IsEmpty());
+}
+
+TEST(VideoFramesCache, CopyOperatorsCopyPictureAndNumberOnly) {
+    PreparedVideoSample from, to;
+    from.frame.create32(8, 6);
+    to.frame.create32(4, 10);
+    to.unscaled_frame.create32(2, 2);
+    Fill(from.frame, RGB(200, 0, 0));
+    Fill(to.frame, RGB(0, 0, 200));
+    from.frame_number = 41;
+    from.frame_type = kStaticFrameDependency;
+    to.frame_type = kPFrameDependency;
+    to << from;
+    EXPECT_EQ(to.frame_number, 41);
+    EXPECT_EQ(to.frame_type, kPFrameDependency);
+    EXPECT_TRUE(to.unscaled_frame.exists());
+    EXPECT_EQ(At(to.frame, 3, 5), RGB(200, 0, 0));  // the source is cropped to the target's size
+    EXPECT_EQ(At(to.frame, 3, 7), RGB(0, 0, 200));  // rows the source lacks stay as they were
+}
+
+namespace {
+
+// A window over a stream description only: enough for the layout arithmetic.
+struct LayoutWindow {
+    LayoutWindow(unsigned int width, unsigned int height, int frames) {
+        playertest::StreamShape shape;
+        shape.displayWidth = width;
+        shape.displayHeight = height;
+        stream = playertest::MakeStream(shape);
+        window.content.video.stream = stream.get();
+        window.content.first_sample = 1;
+        window.content.last_sample = frames;
+    }
+    std::unique_ptr<VELOMAVideoMediaStream> stream;
+    playertest::TestVideoWindow window;
+};
+
+}  // namespace
+
+TEST(VideoFramesCache, LayoutHoldsTheBudgetInFramesWithinTheClipAndTheCeiling) {
+    struct Case {
+        unsigned int nativeW, nativeH;
+        int outW, outH, frames, budgetMb, limit;
+        int expected, frameBytes;
+    };
+    const Case cases[] = {
+        // 1920 x 1080: 6,220,800 bytes raised to 6,225,920; 768 MiB hold 129, one slot stays free.
+        {1920, 1080, 1920, 1080, 5000, 768, 0, 128, 6225920},
+        {1920, 1080, 1920, 1080, 10, 768, 0, 10, 6225920},  // the clip is shorter
+        {64, 48, 64, 48, 5000, 768, 0, 1000, 65536},        // the hard ceiling
+        {64, 48, 64, 48, 5000, 768, 17, 17, 65536},         // a limit
+        {1920, 1080, 1920, 1080, 5000, 5, 0, 2, 6225920},   // below one frame: still two
+        {1920, 1080, 1920, 1080, 5000, 12, 0, 2, 6225920},  // one frame and a bit: still two
+        {1920, 1080, 1920, 1080, 1, 5, 0, 1, 6225920},      // ... but never more than the clip
+        {1920, 1080, 1920, 1080, 5000, 0, 0, 2, 6225920},   // no budget at all
+        // Output smaller than the stream both ways: the native copy counts as well.
+        {1920, 1080, 960, 540, 5000, 768, 0, 102, 1572864 + 6225920},
+        {1920, 1080, 960, 1080, 5000, 768, 0, 255, 3145728},  // only narrower: no copy
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.outW << "x" << c.outH << " budget " << c.budgetMb << " frames " << c.frames);
+        LayoutWindow layout(c.nativeW, c.nativeH, c.frames);
+        layout.window.cache_size_mb = c.budgetMb;
+        int bytes = 0;
+        EXPECT_EQ(layout.window.compute_video_frames_cache_size(c.outW, c.outH, c.limit, bytes), c.expected);
+        EXPECT_EQ(bytes, c.frameBytes);
+    }
+}
+
+TEST(VideoFramesCache, LayoutMakesOneFreeSlotBeyondTheFrames) {
+    LayoutWindow layout(64, 48, 30);
+    int bytes = 0;
+    const int frames = layout.window.compute_video_frames_cache_size(64, 48, 0, bytes);
+    layout.window.SetVideoFrameCacheSize(frames);
+    EXPECT_EQ(layout.window.frame_cache.Size(), frames + 1);
+    EXPECT_EQ(layout.window.MaxNumberOfVideoFramesCacheable(), frames);
+    layout.window.allocate_video_frames_cache(32, 24);
+    EXPECT_TRUE(layout.window.UnscaledFramesAvailable());
+    EXPECT_EQ(layout.window.frame_cache[0].unscaled_frame.width(), 64);
+    layout.window.allocate_video_frames_cache(64, 24);
+    EXPECT_FALSE(layout.window.UnscaledFramesAvailable());
+    // A second sizing drops the scaled pictures of the old layout.
+    layout.window.SetVideoFrameCacheSize(3);
+    EXPECT_EQ(layout.window.frame_cache.Size(), 4);
+    EXPECT_FALSE(layout.window.frame_cache[0].frame.exists());
+    EXPECT_EQ(layout.window.frame_cache[0].frame_number, -1);
+}
+
+TEST(VideoFramesCache, PrivateBytesOfALayoutLieNearTheFormula) {
+    LayoutWindow layout(1920, 1080, 5000);
+    layout.window.cache_size_mb = 256;
+    // Wine reports no private usage: there the committed memory of the address space is counted.
+    auto privateBytes = [] {
+        PROCESS_MEMORY_COUNTERS_EX counters{};
+        GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                             sizeof counters);
+        if (counters.PrivateUsage != 0) return static_cast<double>(counters.PrivateUsage);
+        double committed = 0;
+        MEMORY_BASIC_INFORMATION info{};
+        for (const char* at = nullptr; VirtualQuery(at, &info, sizeof info) == sizeof info;
+             at = static_cast<const char*>(info.BaseAddress) + info.RegionSize)
+            if (info.State == MEM_COMMIT) committed += static_cast<double>(info.RegionSize);
+        return committed;
+    };
+    const double before = privateBytes();
+    int bytes = 0;
+    const int frames = layout.window.compute_video_frames_cache_size(1920, 1080, 0, bytes);
+    ASSERT_EQ(frames, 42);  // 256 MiB / 6,225,920 = 43, one free
+    layout.window.SetVideoFrameCacheSize(frames);
+    layout.window.allocate_video_frames_cache(1920, 1080);
+    const double used = privateBytes() - before;
+    // The slots are 32-bit: about 4/3 of the budget's count, one slot more.
+    const double expected = (frames + 1) * 1920.0 * 1080.0 * 4.0;
+    EXPECT_GT(used, expected * 0.9) << used;
+    EXPECT_LT(used, expected * 1.1);
+}

@@ -1,0 +1,169 @@
+#include "support/playback_harness.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "decoder/BinaryDecoder.h"
+#include "support/player_test_host.h"
+#include "ui/kyv_window_error.h"
+
+namespace playertest {
+
+PlaybackHarness::PlaybackHarness() = default;
+
+PlaybackHarness::~PlaybackHarness() { Close(); }
+
+void PlaybackHarness::Open(const KYV::DovivozEravereWindowCreationParameters& parameters, bool realTime) {
+    StartGdiplus();
+    Close();
+    window = std::make_unique<TestVideoWindow>();
+    if (!realTime) window->SetTimeSource(&time);
+    window->Subscribe(this);
+    window->Create(parameters);
+    MoveWindow(*window, 0, 0, window->VideoFrameWidth(), window->VideoFrameHeight(), TRUE);
+    KYV::RethrowWindowError();
+    // What the opening said is not the play's.
+    notifications.clear();
+    counts.clear();
+    drawn.clear();
+    advanced.clear();
+}
+
+void PlaybackHarness::Close() {
+    if (!window) return;
+    window->Unsubscribe(this);
+    window.reset();
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    KYV::DiscardWindowError();
+}
+
+void PlaybackHarness::Turn() {
+    MSG msg;
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        KYV::RethrowWindowError();
+        return;
+    }
+    if (window && window->needs_idle_events()) {
+        time.Advance(step);
+        window->handle_idle_event();
+        return;
+    }
+    MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+bool PlaybackHarness::RunUntil(const std::function<bool()>& done, long long maxTurns,
+                               unsigned long timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (long long turn = 0; turn < maxTurns; ++turn) {
+        if (done()) return true;
+        if (GetTickCount64() >= deadline) return false;
+        Turn();
+    }
+    return done();
+}
+
+void PlaybackHarness::OnNotify(KYV::Broadcaster&, int code, void*) {
+    notifications.push_back(code);
+    ++counts[code];
+    if (!window) return;
+    // The shell repaints on a redraw; a paused window's paint asks for the frame again (4).
+    if (code == 7) InvalidateRect(*window, nullptr, FALSE);
+    if (code == 5 && !drawn.empty()) advanced.push_back(drawn.back().frame_number);
+    if (code != 4) return;
+    KYV::dibsection* picture = nullptr;
+    const KYV::PreparedVideoSample* sample = window->GetCurrentPendingFrame(&picture);
+    if (sample == nullptr || picture == nullptr) return;
+    HDC dc = GetDC(*window);
+    window->DrawFrame(dc, sample, *picture);
+    DrawnFrame record{sample->frame_number, sample->frame_type, {}};
+    if (capture) {
+        KYV::dibsection shot;
+        shot.create32(window->width(), window->height());
+        BitBlt(shot.dc(), 0, 0, shot.width(), shot.height(), dc, 0, 0, SRCCOPY);
+        GdiFlush();
+        record.pixels.assign(shot.pixel_addr(), shot.pixel_addr() + shot.rowbytes() * shot.height());
+    }
+    ReleaseDC(*window, dc);
+    drawn.push_back(std::move(record));
+}
+
+bool WellFormedPlay(const std::vector<int>& n, int frames, bool endless) {
+    size_t i = 0;
+    if (i < n.size() && n[i] == 1) ++i;
+    int played = 0;
+    bool refilling = true;
+    while (i < n.size() && played < frames) {
+        if (refilling) {
+            if (n[i] == 7)
+                refilling = false;
+            else if (n[i] != 4 && n[i] != 6)
+                return false;
+            ++i;
+        } else if (n[i] == 6) {
+            refilling = true;
+            ++i;
+        } else if (n[i] == 4 && i + 1 < n.size() && n[i + 1] == 5) {
+            ++played;
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    if (played < frames) return false;
+    if (endless) return true;
+    for (; i < n.size(); ++i)
+        if (n[i] != 3) return false;
+    return true;
+}
+
+std::string Joined(const std::vector<int>& notifications) {
+    std::string text;
+    for (int code : notifications) text += std::to_string(code) + " ";
+    return text;
+}
+
+std::vector<std::vector<uint8_t>> ReferenceFrames(KYV::KYVDecoderEx& engine,
+                                                  const std::vector<std::vector<uint8_t>>& samples,
+                                                  unsigned long long& frameBytes) {
+    Init_decode_info_typeEX info;
+    engine.BuildInitDecodeInfo(info, frameBytes);
+    KYV::BinaryDecoder decoder;
+    if (decoder.Init(&info) < 0) throw std::runtime_error("the reference decoder refused the stream");
+    std::vector<std::vector<uint8_t>> out;
+    for (const std::vector<uint8_t>& sample : samples) {
+        uint8_t* pixels = nullptr;
+        if (decoder.Decode(sample.data(), sample.size(), &pixels) < 0 || pixels == nullptr)
+            throw std::runtime_error("the reference decoder failed");
+        out.emplace_back(pixels, pixels + frameBytes);
+    }
+    return out;
+}
+
+bool SamePixels(const uint8_t* picture, long long stride, int width, int height,
+                const std::vector<uint8_t>& decoded, int decodedWidth) {
+    int bad = 0, fx = -1, fy = -1;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* a = picture + y * stride;
+        const uint8_t* b = decoded.data() + (size_t(y) * decodedWidth) * 4;
+        for (int x = 0; x < width; ++x)
+            if (a[4 * x] != b[4 * x] || a[4 * x + 1] != b[4 * x + 1] || a[4 * x + 2] != b[4 * x + 2]) {
+                if (bad++ == 0) {
+                    fx = x;
+                    fy = y;
+                    fprintf(stderr, "first diff at %d,%d: %d %d %d vs %d %d %d\n", x, y, a[4 * x],
+                            a[4 * x + 1], a[4 * x + 2], b[4 * x], b[4 * x + 1], b[4 * x + 2]);
+                }
+            }
+    }
+    if (bad)
+        fprintf(stderr, "%d of %d differ (%dx%d, decoded width %d)\n", bad, width * height, width, height,
+                decodedWidth);
+    (void)fx;
+    (void)fy;
+    return bad == 0;
+}
+
+}  // namespace playertest

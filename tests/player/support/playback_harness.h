@@ -1,0 +1,123 @@
+// Plays a video window as the shell does: a shown top-level window is the parent, a listener
+// answers notification 4 with GetCurrentPendingFrame and DrawFrame on the window's device context,
+// and a loop calls handle_idle_event while the window needs idle events and otherwise dispatches
+// messages. The clock may run on virtual time. The window tests and the playback benchmark share it.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "player/VovudivOvavaWindow.h"
+
+namespace playertest {
+
+// Seconds that move only when the test says so.
+class VirtualTime : public KYV::IPlayerTimeSource {
+public:
+    double Now() const override { return seconds; }
+    void Advance(double by) { seconds += by; }
+    double seconds = 1000.0;
+};
+
+// The video window with its inner state reachable.
+class TestVideoWindow : public KYV::VovudivOvavaWindow {
+public:
+    using VovudivOvavaWindow::allocate_video_frames_cache;
+    using VovudivOvavaWindow::cache_size_mb;
+    using VovudivOvavaWindow::clock_base_frame;
+    using VovudivOvavaWindow::compute_video_frames_cache_size;
+    using VovudivOvavaWindow::content;
+    using VovudivOvavaWindow::content_recorder;
+    using VovudivOvavaWindow::controls_auto_hide;
+    using VovudivOvavaWindow::controls_position;
+    using VovudivOvavaWindow::controls_require_mouse_over;
+    using VovudivOvavaWindow::current_frame;
+    using VovudivOvavaWindow::current_logical_frame;
+    using VovudivOvavaWindow::decoder;
+    using VovudivOvavaWindow::displayed;
+    using VovudivOvavaWindow::drawn_controls;
+    using VovudivOvavaWindow::enable_video_frames_loader_thread;
+    using VovudivOvavaWindow::error_messages;
+    using VovudivOvavaWindow::explicit_decode_fetched_video_frame;
+    using VovudivOvavaWindow::explicit_get_next_raw_video_frame;
+    using VovudivOvavaWindow::fetched_sample;
+    using VovudivOvavaWindow::frame_cache;
+    using VovudivOvavaWindow::frame_lag;
+    using VovudivOvavaWindow::frame_statistics;
+    using VovudivOvavaWindow::input_idle;
+    using VovudivOvavaWindow::keep_unscaled_frames;
+    using VovudivOvavaWindow::last_blit_time;
+    using VovudivOvavaWindow::loader_reached_end;
+    using VovudivOvavaWindow::loader_running;
+    using VovudivOvavaWindow::next_video_frame_to_draw;
+    using VovudivOvavaWindow::refilling;
+    using VovudivOvavaWindow::reset_clock;
+    using VovudivOvavaWindow::seek_to_video_frame;
+    using VovudivOvavaWindow::SetVideoFrameCacheSize;
+    using VovudivOvavaWindow::single_step_video_frame;
+    using VovudivOvavaWindow::statistics;
+    using VovudivOvavaWindow::statistics_displays;
+    using VovudivOvavaWindow::visible_rect;
+};
+
+struct DrawnFrame {
+    int frame_number;                 // zero-based
+    KYV::MediaSampleDependency type;  // as handed to DrawFrame
+    std::vector<uint8_t> pixels;      // the window's client area after the draw (when captured)
+};
+
+class PlaybackHarness : public KYV::Listener {
+public:
+    PlaybackHarness();
+    ~PlaybackHarness() override;
+
+    // Opens the file in a new window, sized to its output size; clock on virtual time unless
+    // realTime. Throws what the window's Create or first layout throws.
+    void Open(const KYV::DovivozEravereWindowCreationParameters& parameters, bool realTime = false);
+    void Close();
+    TestVideoWindow& Window() { return *window; }
+
+    // One turn of the shell's loop: a waiting message, else an idle turn (advancing virtual time by
+    // step), else a wait for the next message of at most 10 ms.
+    void Turn();
+    // Turns until done() holds; false after maxTurns or timeoutMs.
+    bool RunUntil(const std::function<bool()>& done, long long maxTurns = 2000000,
+                  unsigned long timeoutMs = 120000);
+
+    void OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) override;
+
+    VirtualTime time;
+    double step = 0.0;     // virtual seconds per idle turn
+    bool capture = false;  // keep the drawn client area of each frame
+    std::vector<int> notifications;
+    std::vector<DrawnFrame> drawn;
+    std::map<int, int> counts;  // notifications by code
+    std::vector<int> advanced;  // the frame drawn last at each notification 5: the clock's frames
+
+private:
+    std::unique_ptr<TestVideoWindow> window;
+};
+
+// Whether notifications read as playback: Play's 1, then refills (6, with 4 for redraws) each
+// ended by 7, and between them one 4 and 5 per frame; frames pairs in all; then, when the clip
+// does not loop, only 3. endless: the sequence may stop anywhere after the frames.
+bool WellFormedPlay(const std::vector<int>& notifications, int frames, bool endless);
+std::string Joined(const std::vector<int>& notifications);
+
+// Every frame of the file decoded by one fractal decoder on this thread, initialised like the
+// window's engine: 32-bit pixels at the decoded size.
+std::vector<std::vector<uint8_t>> ReferenceFrames(KYV::KYVDecoderEx& engine,
+                                                  const std::vector<std::vector<uint8_t>>& samples,
+                                                  unsigned long long& frameBytes);
+
+// Whether the picture's width x height pixels (B, G, R; top-down rows of stride bytes) equal the
+// decoded frame's top-left pixels (rows of decodedWidth 32-bit pixels).
+bool SamePixels(const uint8_t* picture, long long stride, int width, int height,
+                const std::vector<uint8_t>& decoded, int decodedWidth);
+
+}  // namespace playertest
