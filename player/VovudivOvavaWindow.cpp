@@ -242,17 +242,20 @@ void VovudivOvavaWindow::reposition_after_layout(bool wasPaused) {
             explicit_decode_fetched_video_frame(false);
             if (static_cast<long long>(fetched_sample->GetNumber()) >= current_logical_frame) break;
         }
-        reset_clock(static_cast<int>(fetched_sample->GetNumber()));
+        const int number = static_cast<int>(fetched_sample->GetNumber());
         fetched_sample.reset();
-        // The frame on screen opens the cache, and the loader goes on from the next one: the first
-        // frame of a clip opened paused is played like every other, and the tail holds the frame
-        // shown, as after a pause.
-        if (frame_cache.Size() >= 2) {
+        if (current_logical_frame == 0 && frame_cache.Size() >= 2) {
+            // Nothing has been drawn yet: the frame decoded opens the cache, and the loader goes on
+            // from the next one, so the clip's first frame is played like every other. The clock
+            // stays before it.
             PreparedVideoSample& slot = frame_cache.NewestFrame();
             slot.frame << current_frame.frame;
             slot.frame_number = current_frame.frame_number;
             slot.frame_type = current_frame.frame_type;
             frame_cache.MoveHead(1);
+            reset_clock(0);
+        } else {
+            reset_clock(number);
         }
         NotifyListeners(7, this);
         return;

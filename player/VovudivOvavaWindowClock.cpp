@@ -149,6 +149,13 @@ void VovudivOvavaWindow::Play() {
     if (!paused) return;
     paused = false;
     if (m_hWnd != nullptr) SetWindowTextW(m_hWnd, m_title.c_str());
+    {
+        // The frame a pause showed from the tail has been drawn: playing goes on with the next.
+        resource_lock lock(frame_cache.Mutex());
+        if (current_logical_frame > 0 && NumberOfVideoFramesCached() > 0 &&
+            frame_cache.OldestFrame().frame_number + 1 == current_logical_frame)
+            frame_cache.MoveTail(1);
+    }
     reset_clock(current_logical_frame);
     enable_video_frames_loader_thread(true);
     NotifyListeners(1, this);

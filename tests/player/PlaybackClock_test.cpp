@@ -1,0 +1,191 @@
+// The playback clock on virtual time: frames due after a stall, the lag across the clip's wrap,
+// refilling and its clock reset, the redraws of slow clips while the controls are in use, and
+// pausing with and without room in the cache.
+#include <gtest/gtest.h>
+
+#include "support/playback_harness.h"
+#include "support/player_test_host.h"
+#include "support/video_test_clips.h"
+#include "tests/common/support/kyv_io_test_support.h"
+#include "ui/support/kyv_message_pump.h"
+
+using namespace KYV;
+using playertest::PlaybackHarness;
+
+namespace {
+
+class PlaybackClock : public testing::Test {
+protected:
+    void Open(int frames, bool loop = false) {
+        video = playertest::WriteClip(folder.path(), L"clock", static_cast<unsigned>(frames), 4);
+        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+        p.loop = loop;
+        h.Open(p);
+    }
+    // Plays until the refill is over and the whole clip (or the ring) is cached.
+    void PlayFilled() {
+        h.Window().Play();
+        const int want =
+            std::min(h.Window().MaxNumberOfVideoFramesCacheable(), h.Window().NumberOfVideoFrames());
+        ASSERT_TRUE(kyvtest::PumpUntil([&] { return h.Window().NumberOfVideoFramesCached() >= want; }));
+        ASSERT_TRUE(h.RunUntil([&] { return !h.Window().IsRefillingVideoFrameCache(); }));
+    }
+    int Pairs() const {
+        int pairs = 0;
+        for (size_t i = 0; i + 1 < h.notifications.size(); ++i)
+            if (h.notifications[i] == 4 && h.notifications[i + 1] == 5) ++pairs;
+        return pairs;
+    }
+
+    kyvtest::TempFolder folder;
+    playertest::FractalVideo video;
+    PlaybackHarness h;
+};
+
+}  // namespace
+
+TEST_F(PlaybackClock, AStalledTurnDrawsOneLateFramePerTurnUntilCaughtUp) {
+    Open(20);
+    PlayFilled();
+    h.Window().next_video_frame_to_draw();  // the clock starts now
+    const int shown = h.Window().CurrentLogicalVideoFrame();
+    h.notifications.clear();
+    h.step = 0;
+    h.time.Advance(0.100);  // 2.5 frame periods at 25 fps
+    h.Window().handle_idle_event();
+    EXPECT_EQ(double(*h.Window().displayed.frame_lag), 2.0);
+    EXPECT_EQ(Pairs(), 1);
+    for (int i = 0; i < 5; ++i) h.Window().handle_idle_event();
+    EXPECT_EQ(Pairs(), 2);  // frames are not skipped: one per turn, then nothing due
+    EXPECT_EQ(h.Window().CurrentLogicalVideoFrame(), shown + 2);
+    EXPECT_EQ(double(*h.Window().displayed.frame_lag), 0.0);
+}
+
+TEST_F(PlaybackClock, LagAcrossTheWrap) {
+    Open(12, true);
+    struct Case {
+        int next, current, lag;
+    };
+    // N = 12: thirds at 4 and 8.
+    const Case cases[] = {
+        {10, 2, 12 - 10 + 2 - 1},  // the display is past the wrap, the clock not yet
+        {1, 11, 1 + 12 - 11},      // the clock wrapped past the end, the display not yet
+        {5, 3, 2},
+        {3, 5, -2},
+        {0, 12, 0},
+        {1, 12, 1},
+        {0, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(h.Window().frame_lag(c.next, c.current), c.lag) << c.next << " " << c.current;
+    // Right after a reset at 0 the sum is 0, which is frame 0: nothing is due until a period passed.
+    h.Window().reset_clock(0);
+    EXPECT_EQ(h.Window().next_video_frame_to_draw(), 0);
+    h.time.Advance(1.0 / 25 + 1e-9);
+    EXPECT_EQ(h.Window().next_video_frame_to_draw(), 1);
+    h.Window().reset_clock(11);
+    h.Window().next_video_frame_to_draw();
+    h.time.Advance(1.0 / 25 + 1e-9);
+    EXPECT_EQ(h.Window().next_video_frame_to_draw(), 0);  // 12 wraps to 0
+}
+
+TEST_F(PlaybackClock, ARefillAnnouncesItselfThenResetsTheClock) {
+    Open(20);
+    PlayFilled();
+    auto& w = h.Window();
+    w.enable_video_frames_loader_thread(false);
+    w.frame_cache.Clear();
+    h.notifications.clear();
+    // Nothing cached and the loader not at the end: the cache has run dry.
+    w.refilling = false;
+    w.handle_idle_event();
+    EXPECT_TRUE(w.IsRefillingVideoFrameCache());
+    EXPECT_TRUE(h.notifications.empty());
+    w.handle_idle_event();
+    EXPECT_EQ(h.notifications, std::vector<int>({6}));  // nothing cached yet: no redraw
+    w.frame_cache.MoveHead(1);
+    h.notifications.clear();
+    w.handle_idle_event();
+    EXPECT_EQ(h.notifications, std::vector<int>({4, 6}));
+    w.frame_cache.MoveHead(w.MaxNumberOfVideoFramesCacheable() - 1);
+    h.notifications.clear();
+    const int shown = w.CurrentLogicalVideoFrame();
+    h.time.Advance(5.0);  // time spent refilling does not count
+    w.handle_idle_event();
+    EXPECT_FALSE(w.IsRefillingVideoFrameCache());
+    EXPECT_EQ(h.notifications, std::vector<int>({7}));
+    EXPECT_EQ(w.clock_base_frame, shown);
+    EXPECT_EQ(w.next_video_frame_to_draw(), shown);
+}
+
+TEST_F(PlaybackClock, SlowClipsRedrawTheControlsBetweenFrames) {
+    struct Case {
+        double rate;
+        bool controlsInUse;
+        bool redraws;
+    };
+    const Case cases[] = {{10, true, true}, {10, false, false}, {30, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " fps, controls " << c.controlsInUse);
+        Open(40);
+        h.Window().SetPlayerVideoFrameRate(c.rate);
+        h.Window().controls_auto_hide = c.controlsInUse;
+        h.Window().input_idle.reset();
+        PlayFilled();
+        h.Window().next_video_frame_to_draw();
+        h.notifications.clear();
+        h.step = 0.002;
+        // Two frame periods: 0.2 s at 10 fps.
+        ASSERT_TRUE(h.RunUntil([&] { return Pairs() >= 2; }));
+        int redraws = 0;
+        for (size_t i = 0; i < h.notifications.size(); ++i)
+            if (h.notifications[i] == 4 && (i + 1 >= h.notifications.size() || h.notifications[i + 1] != 5))
+                ++redraws;
+        if (c.redraws) {
+            // Every 1/30 s: about six in 0.2 s.
+            EXPECT_GE(redraws, 4);
+            EXPECT_LE(redraws, 7);
+        } else {
+            EXPECT_EQ(redraws, 0);
+        }
+        h.Close();
+    }
+}
+
+TEST_F(PlaybackClock, PauseWithAFullCacheStopsTheTurnsAndWithRoomRefillsFirst) {
+    Open(40);
+    PlayFilled();
+    auto& w = h.Window();
+    // Full ring: no idle turns any more, the tail's frame is the one shown.
+    w.Pause();
+    EXPECT_FALSE(w.needs_idle_events());
+    EXPECT_EQ(w.current_frame.frame_number, w.frame_cache.OldestFrame().frame_number);
+    w.Play();
+    h.step = 1.0 / 25;
+    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 3; }));
+    w.enable_video_frames_loader_thread(false);  // keep room in the ring
+    const int kept = w.current_frame.frame_number;
+    (void)kept;
+    w.Pause();
+    EXPECT_TRUE(w.IsRefillingVideoFrameCache());
+    EXPECT_TRUE(w.needs_idle_events());
+    w.enable_video_frames_loader_thread(true);
+    ASSERT_TRUE(h.RunUntil([&] { return !w.needs_idle_events(); }));
+    EXPECT_EQ(w.NumberOfVideoFramesCached(),
+              std::min(w.MaxNumberOfVideoFramesCacheable(), w.NumberOfVideoFramesLeft()));
+}
+
+TEST_F(PlaybackClock, PauseWithAnEmptyCacheKeepsTheFrameShown) {
+    Open(20);
+    PlayFilled();
+    auto& w = h.Window();
+    h.step = 1.0 / 25;
+    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 2; }));
+    w.enable_video_frames_loader_thread(false);
+    w.current_frame << w.frame_cache.OldestFrame();
+    const int shown = w.current_frame.frame_number;
+    w.frame_cache.Clear();
+    w.Pause();
+    EXPECT_EQ(w.current_frame.frame_number, shown);
+    EXPECT_GE(shown, 0);
+}
