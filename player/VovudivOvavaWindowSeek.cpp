@@ -40,14 +40,21 @@ void VovudivOvavaWindow::SeekToVideoFrameHighLevel(int frame) {
     if (delta == 0) return;
     CancelSpeech();
     if (delta > 0 && delta < NumberOfVideoFramesCached()) {
+        // The tail holds the frame shown while paused and the next one to show while playing: the
+        // jump is measured from the tail's own frame, so the target is shown, not the one after.
         resource_lock lock(frame_cache.Mutex());
-        frame_cache.MoveTail(delta);
-        if (paused) {
-            current_frame << frame_cache.OldestFrame();
-            NotifyListeners(7, this);
+        const int move = (frame - 1) - frame_cache.OldestFrame().frame_number;
+        if (move >= 0 && move < NumberOfVideoFramesCached()) {
+            frame_cache.MoveTail(move);
+            if (paused) {
+                current_frame << frame_cache.OldestFrame();
+                NotifyListeners(7, this);
+                reset_clock(frame);
+            } else {
+                reset_clock(frame - 1);
+            }
+            return;
         }
-        reset_clock(frame_cache.OldestFrame().frame_number + 1);
-        return;
     }
     enable_video_frames_loader_thread(false);
     decoder->Flush();

@@ -1,0 +1,199 @@
+// Seeking and single steps: a short forward jump inside the cache, slow seeks while playing and
+// while paused, steps at the clip's edges and a step back served from a retired slot. After each,
+// the frame shown equals the reference decode of that frame.
+#include <gtest/gtest.h>
+
+#include "support/playback_harness.h"
+#include "support/player_test_host.h"
+#include "support/video_test_clips.h"
+#include "tests/common/support/kyv_io_test_support.h"
+#include "ui/support/kyv_message_pump.h"
+
+using namespace KYV;
+using playertest::PlaybackHarness;
+
+namespace {
+
+class VideoSeek : public testing::Test {
+protected:
+    void SetUp() override {
+        video = playertest::WriteClip(folder.path(), L"seek", kFrames, 4);
+        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+        p.loop = false;
+        p.cache_size_mb = 1;  // 16 frames of 64 KiB: 15 cached, half the clip
+        h.Open(p);
+        h.step = 1.0 / 25;
+        std::vector<std::vector<uint8_t>> samples;
+        for (const auto& f : video.frames) samples.push_back(f.sample);
+        unsigned long long bytes = 0;
+        reference = playertest::ReferenceFrames(*h.Window().decoder, samples, bytes);
+    }
+    playertest::TestVideoWindow& W() { return h.Window(); }
+    // Plays until n frames have been drawn by the clock.
+    void PlayFrames(size_t n) {
+        W().Play();
+        ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= n; }));
+    }
+    // The arrow keys' preparation: paused, loader stopped, no refill.
+    void PrepareStep() {
+        if (!W().IsPaused()) W().Pause();
+        W().enable_video_frames_loader_thread(false);
+        W().refilling = false;
+        kyvtest::PumpMessages();  // the shell's redraw after the pause
+    }
+    ::testing::AssertionResult Shows(const dibsection& picture, int zeroBased) {
+        GdiFlush();
+        const int width =
+            static_cast<int>(W().content.video.stream->GetPixelWidth() * W().CurrentZoomScale());
+        if (zeroBased < 0 || zeroBased >= kFrames)
+            return ::testing::AssertionFailure() << "frame " << zeroBased;
+        if (playertest::SamePixels(picture.pixel_addr(), picture.rowbytes(), picture.width(),
+                                   picture.height(), reference[static_cast<size_t>(zeroBased)], width))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "picture differs from frame " << zeroBased;
+    }
+    // The frame the shell draws next, drawn: its zero-based number.
+    int DrawPending() {
+        dibsection* picture = nullptr;
+        const PreparedVideoSample* sample = W().GetCurrentPendingFrame(&picture);
+        if (sample == nullptr) return -2;
+        EXPECT_TRUE(Shows(*picture, sample->frame_number));
+        return sample->frame_number;
+    }
+
+    static constexpr int kFrames = 30;
+    kyvtest::TempFolder folder;
+    playertest::FractalVideo video;
+    PlaybackHarness h;
+    std::vector<std::vector<uint8_t>> reference;
+};
+
+}  // namespace
+
+TEST_F(VideoSeek, HighLevelPositionsBecomeFrames) {
+    PrepareStep();
+    struct Case {
+        double position;
+        int frame;
+    };
+    const Case cases[] = {{0.0, 1}, {1.0, kFrames}, {0.5, 16}, {0.25, 8}};  // 1 + 29 x 0.5 = 15.5 -> 16
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        W().SeekHighLevel(c.position);
+        EXPECT_EQ(W().current_frame.frame_number, c.frame - 1);
+        EXPECT_EQ(W().CurrentLogicalVideoFrame(), c.frame);
+        EXPECT_TRUE(Shows(W().current_frame.frame, c.frame - 1));
+        W().enable_video_frames_loader_thread(false);
+    }
+}
+
+TEST_F(VideoSeek, AShortForwardJumpOnlyMovesTheTail) {
+    PlayFrames(2);
+    ASSERT_TRUE(kyvtest::PumpUntil([&] { return W().NumberOfVideoFramesCached() > 5; }));
+    const int physical = W().CurrentPhysicalVideoFrame();
+    const int tail = W().frame_cache.Tail();
+    const int oldest = W().frame_cache.OldestFrame().frame_number;
+    const int target = physical + 3;
+    W().SeekToVideoFrameHighLevel(target);
+    // Playing, the tail held the next frame to show; now it holds the target, which comes next.
+    EXPECT_EQ(W().frame_cache.Tail(), (tail + (target - 1 - oldest)) % W().frame_cache.Size());
+    EXPECT_TRUE(W().loader_running());
+    EXPECT_EQ(W().CurrentLogicalVideoFrame(), target - 1);
+    EXPECT_EQ(DrawPending(), target - 1);
+    h.advanced.clear();
+    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 2; }));
+    EXPECT_EQ(h.advanced, std::vector<int>({target - 1, target}));
+}
+
+TEST_F(VideoSeek, ASlowSeekWhilePlayingRefillsFromTheTarget) {
+    PlayFrames(2);
+    W().SeekToVideoFrameHighLevel(25);
+    EXPECT_TRUE(W().IsRefillingVideoFrameCache());
+    EXPECT_FALSE(W().IsPaused());
+    h.advanced.clear();
+    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 3; }));
+    EXPECT_EQ(h.advanced, std::vector<int>({24, 25, 26}));
+    ASSERT_FALSE(h.drawn.empty());
+    EXPECT_EQ(DrawPending(), 27);
+}
+
+TEST_F(VideoSeek, ASlowSeekWhilePausedShowsTheTarget) {
+    PlayFrames(3);
+    W().Pause();
+    for (int target : {25, 5, 1, 7, 12, kFrames}) {
+        SCOPED_TRACE(target);
+        W().SeekToVideoFrameHighLevel(target);
+        EXPECT_TRUE(W().IsPaused());
+        EXPECT_EQ(W().current_frame.frame_number, target - 1);
+        EXPECT_EQ(DrawPending(), target - 1);  // paused: the window's own frame, not a cached one
+    }
+    // A seek to the frame shown does nothing.
+    h.notifications.clear();
+    W().SeekToVideoFrameHighLevel(kFrames);
+    EXPECT_TRUE(h.notifications.empty());
+}
+
+TEST_F(VideoSeek, StepsAtTheEdgesAndInBetween) {
+    PrepareStep();
+    struct Step {
+        bool forward;
+        int from, to;  // one-based frames shown before and after
+    };
+    const Step steps[] = {{false, 1, 1}, {true, 1, 2}, {false, 2, 1}, {true, 1, 2}, {true, 2, 3},
+                          {true, 3, 4},  {true, 4, 5}, {false, 5, 4}, {false, 4, 3}};
+    W().seek_to_video_frame(1, true);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << (s.forward ? "forward from " : "back from ") << s.from);
+        ASSERT_EQ(W().CurrentPhysicalVideoFrame(), s.from);
+        W().single_step_video_frame(s.forward, true, true);
+        EXPECT_EQ(W().CurrentPhysicalVideoFrame(), s.to);
+        EXPECT_EQ(W().current_frame.frame_number, s.to - 1);
+        EXPECT_TRUE(Shows(W().current_frame.frame, s.to - 1));
+    }
+    W().seek_to_video_frame(kFrames, true);
+    W().single_step_video_frame(true, true, true);
+    EXPECT_EQ(W().CurrentPhysicalVideoFrame(), kFrames);
+    // A frame number beyond the clip wraps.
+    W().seek_to_video_frame(kFrames + 3, true);
+    EXPECT_EQ(W().CurrentPhysicalVideoFrame(), 3);
+    EXPECT_TRUE(Shows(W().current_frame.frame, 2));
+}
+
+TEST_F(VideoSeek, AForwardStepAfterTheLoaderDecodedAheadKeepsThePictureChain) {
+    PlayFrames(3);
+    ASSERT_TRUE(kyvtest::PumpUntil(
+        [&] { return W().loader_reached_end.load() || W().NumberOfVideoFramesCached() > 8; }));
+    PrepareStep();
+    // The ring is emptied under the loader's feet: the next frame must be decoded from before it.
+    W().frame_cache.Clear();
+    const int from = W().CurrentPhysicalVideoFrame();
+    for (int i = 1; i <= 4; ++i) {
+        W().single_step_video_frame(true, true, true);
+        EXPECT_EQ(W().CurrentPhysicalVideoFrame(), from + i);
+        EXPECT_TRUE(Shows(W().current_frame.frame, from + i - 1));
+    }
+}
+
+TEST_F(VideoSeek, AStepBackIsServedFromARetiredSlot) {
+    PlayFrames(6);
+    PrepareStep();
+    // Two frames left in the ring: the slots behind the tail are retired ones.
+    W().frame_cache.MoveHead(2 - W().NumberOfVideoFramesCached());
+    const int shown = W().CurrentPhysicalVideoFrame();
+    ASSERT_EQ(W().frame_cache.OldestFrame().frame_number + 1, shown);  // the tail holds the frame shown
+    const int tail = W().frame_cache.Tail();
+    W().decoder->Flush();
+    W().single_step_video_frame(false, true, true);
+    EXPECT_EQ(W().frame_cache.Tail(), (tail + W().frame_cache.Size() - 1) % W().frame_cache.Size());
+    EXPECT_EQ(W().CurrentPhysicalVideoFrame(), shown - 1);
+    EXPECT_FALSE(W().fetched_sample);
+    EXPECT_TRUE(Shows(W().current_frame.frame, shown - 2));
+    // Back again with the previous slot's frame gone: decoded from two frames before the target.
+    int before = W().frame_cache.Tail();
+    before = (before + W().frame_cache.Size() - 1) % W().frame_cache.Size();
+    W().frame_cache[before].frame_number = -1;
+    W().single_step_video_frame(false, true, true);
+    EXPECT_EQ(W().CurrentPhysicalVideoFrame(), shown - 2);
+    EXPECT_TRUE(Shows(W().current_frame.frame, shown - 3));
+    EXPECT_EQ(W().NumberOfVideoFramesCached(), 0);
+}
