@@ -222,6 +222,8 @@ void VovudivOvavaWindow::resized(int width, int height) {
     const bool wasRefilling = refilling;
     refilling = false;
     empty_video_frames_cache();
+    // The content is positioned again: the end the loader found may lie ahead once more.
+    loader_reached_end = false;
     RelationshipToParentHasChanged();
     reposition_after_layout(paused);
     if (restart) enable_video_frames_loader_thread(true);
@@ -278,9 +280,9 @@ void VovudivOvavaWindow::SetCurrentZoomScale(double scale) {
     enable_video_frames_loader_thread(false);
     VELOMAVideoMediaStream& stream = *content.video.stream;
     const Ratio<unsigned long long> previous = stream.GetScalingRatio();
-    stream.SetScalingRatio(Ratio<unsigned long long>(static_cast<unsigned long long>(scale), 1));
     KYVDecoderEx* engine = nullptr;
     try {
+        stream.SetScalingRatio(Ratio<unsigned long long>(static_cast<unsigned long long>(scale), 1));
         const auto workers = static_cast<unsigned short>(decoding_threads);
         engine = new KYVDecoderEx(stream, workers, static_cast<unsigned short>(2 * workers), nullptr);
     } catch (...) {

@@ -79,6 +79,7 @@ void VovudivOvavaWindow::SeekToVideoFrameHighLevel(int frame) {
         NotifyListeners(7, this);
     }
     empty_video_frames_cache();
+    loader_reached_end = false;
     enable_video_frames_loader_thread(true);
     refilling = true;
 }
@@ -105,6 +106,7 @@ void VovudivOvavaWindow::seek_to_video_frame(int frame, bool release) {
     reset_clock(static_cast<int>(fetched_sample->GetNumber()));
     if (release) fetched_sample.reset();
     empty_video_frames_cache();
+    loader_reached_end = false;
     NotifyListeners(7, this);
     NotifyListeners(8, this);
 }

@@ -9,6 +9,14 @@
 
 namespace playertest {
 
+// One decoder's frames; throws what the decoder throws.
+std::vector<std::vector<uint8_t>> ReferenceFramesOf(KYV::KYVDecoderEx& engine,
+                                                    const std::vector<std::vector<uint8_t>>& samples,
+                                                    unsigned long long& frameBytes);
+
+PlaybackError::PlaybackError(const std::wstring& text)
+    : std::runtime_error(std::string(text.begin(), text.end())), text(text) {}
+
 PlaybackHarness::PlaybackHarness() = default;
 
 PlaybackHarness::~PlaybackHarness() { Close(); }
@@ -19,9 +27,14 @@ void PlaybackHarness::Open(const KYV::DovivozEravereWindowCreationParameters& pa
     window = std::make_unique<TestVideoWindow>();
     if (!realTime) window->SetTimeSource(&time);
     window->Subscribe(this);
-    window->Create(parameters);
-    MoveWindow(*window, 0, 0, window->VideoFrameWidth(), window->VideoFrameHeight(), TRUE);
-    KYV::RethrowWindowError();
+    try {
+        window->Create(parameters);
+        MoveWindow(*window, 0, 0, window->VideoFrameWidth(), window->VideoFrameHeight(), TRUE);
+        KYV::RethrowWindowError();
+    } catch (const KYV::exception& e) {
+        const KYV::string& text = e.describe();
+        throw PlaybackError(std::wstring(text.begin(), text.end()));
+    }
     // What the opening said is not the play's.
     notifications.clear();
     counts.clear();
@@ -43,12 +56,24 @@ void PlaybackHarness::Turn() {
     if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
-        KYV::RethrowWindowError();
+        try {
+            KYV::RethrowWindowError();
+        } catch (const KYV::exception& e) {
+            const KYV::string& text = e.describe();
+            throw PlaybackError(std::wstring(text.begin(), text.end()));
+        } catch (const char* text) {
+            throw PlaybackError(std::wstring(text, text + strlen(text)));
+        }
         return;
     }
     if (window && window->needs_idle_events()) {
         time.Advance(step);
-        window->handle_idle_event();
+        try {
+            window->handle_idle_event();
+        } catch (const wchar_t* text) {
+            // The shell shows the error; the tests see it as a C++ error with its text.
+            throw PlaybackError(text);
+        }
         return;
     }
     MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
@@ -128,6 +153,17 @@ std::string Joined(const std::vector<int>& notifications) {
 std::vector<std::vector<uint8_t>> ReferenceFrames(KYV::KYVDecoderEx& engine,
                                                   const std::vector<std::vector<uint8_t>>& samples,
                                                   unsigned long long& frameBytes) {
+    try {
+        return ReferenceFramesOf(engine, samples, frameBytes);
+    } catch (const KYV::exception& e) {
+        const KYV::string& text = e.describe();
+        throw PlaybackError(std::wstring(text.begin(), text.end()));
+    }
+}
+
+std::vector<std::vector<uint8_t>> ReferenceFramesOf(KYV::KYVDecoderEx& engine,
+                                                    const std::vector<std::vector<uint8_t>>& samples,
+                                                    unsigned long long& frameBytes) {
     Init_decode_info_typeEX info;
     engine.BuildInitDecodeInfo(info, frameBytes);
     KYV::BinaryDecoder decoder;

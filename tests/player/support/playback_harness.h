@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,13 @@ struct DrawnFrame {
     int frame_number;                 // zero-based
     KYV::MediaSampleDependency type;  // as handed to DrawFrame
     std::vector<uint8_t> pixels;      // the window's client area after the draw (when captured)
+};
+
+// An error that a playback turn raised (the window's process_error throws a wide text).
+class PlaybackError : public std::runtime_error {
+public:
+    explicit PlaybackError(const std::wstring& text);
+    std::wstring text;
 };
 
 class PlaybackHarness : public KYV::Listener {

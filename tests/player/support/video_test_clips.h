@@ -1,19 +1,35 @@
 // The fractal clips of the video window tests.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "support/player_fixture_files.h"
 
 namespace playertest {
 
 // A clip of frames frames of 64 x 32 pixels at 25 fps, a key frame every keyInterval, with
 // predicted, predicted-without-code and repeated frames between.
+// zoom is the coded zoom and the stream's starting level; the levels go up to it (at least 2).
 inline FractalVideo WriteClip(const std::wstring& folder, const std::wstring& name, unsigned int frames,
-                              unsigned int keyInterval, unsigned int width = 64, unsigned int height = 32) {
+                              unsigned int keyInterval, unsigned int width = 64, unsigned int height = 32,
+                              unsigned int zoom = 2) {
     FractalVideoSpec spec;
     spec.stream = SmallStream(width, height, frames, keyInterval);
-    spec.stream.zoom = 2;
+    spec.stream.zoom = zoom;
     spec.stream.blockWidth = 8;
     return WriteFractalVideo(folder, name, spec);
+}
+
+}  // namespace playertest
+
+namespace playertest {
+
+// The encoded frames of a clip, in order.
+inline std::vector<std::vector<uint8_t>> Samples(const FractalVideo& video) {
+    std::vector<std::vector<uint8_t>> samples;
+    for (const auto& f : video.frames) samples.emplace_back(f.sample.begin(), f.sample.end());
+    return samples;
 }
 
 }  // namespace playertest
