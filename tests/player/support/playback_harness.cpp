@@ -24,6 +24,7 @@ PlaybackHarness::~PlaybackHarness() { Close(); }
 void PlaybackHarness::Open(const KYV::DovivozEravereWindowCreationParameters& parameters, bool realTime) {
     StartGdiplus();
     Close();
+    since_open.reset();
     window = std::make_unique<TestVideoWindow>();
     if (!realTime) window->SetTimeSource(&time);
     window->Subscribe(this);
@@ -40,6 +41,7 @@ void PlaybackHarness::Open(const KYV::DovivozEravereWindowCreationParameters& pa
     counts.clear();
     drawn.clear();
     advanced.clear();
+    lags.clear();
 }
 
 void PlaybackHarness::Close() {
@@ -96,7 +98,10 @@ void PlaybackHarness::OnNotify(KYV::Broadcaster&, int code, void*) {
     if (!window) return;
     // The shell repaints on a redraw; a paused window's paint asks for the frame again (4).
     if (code == 7) InvalidateRect(*window, nullptr, FALSE);
-    if (code == 5 && !drawn.empty()) advanced.push_back(drawn.back().frame_number);
+    if (code == 5 && !drawn.empty()) {
+        advanced.push_back(drawn.back().frame_number);
+        lags.push_back(window->displayed.frame_lag != nullptr ? static_cast<int>(double(*window->displayed.frame_lag)) : 0);
+    }
     if (code != 4) return;
     KYV::dibsection* picture = nullptr;
     const KYV::PreparedVideoSample* sample = window->GetCurrentPendingFrame(&picture);
@@ -112,6 +117,7 @@ void PlaybackHarness::OnNotify(KYV::Broadcaster&, int code, void*) {
         record.pixels.assign(shot.pixel_addr(), shot.pixel_addr() + shot.rowbytes() * shot.height());
     }
     ReleaseDC(*window, dc);
+    if (drawn.empty()) first_draw_seconds = since_open.elapsed();
     drawn.push_back(std::move(record));
 }
 

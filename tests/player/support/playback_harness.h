@@ -106,6 +106,9 @@ public:
     std::vector<DrawnFrame> drawn;
     std::map<int, int> counts;  // notifications by code
     std::vector<int> advanced;  // the frame drawn last at each notification 5: the clock's frames
+    std::vector<int> lags;      // "Frame lag" at each notification 5
+    KYV::stopwatch since_open;  // restarted by Open
+    double first_draw_seconds = -1.0;
 
 private:
     std::unique_ptr<TestVideoWindow> window;

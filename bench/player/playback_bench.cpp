@@ -1,0 +1,124 @@
+// Playing a generated 1920x1088 fractal stream at 60 fps as the shell does (the playback harness of
+// the player tests: a parent window, a listener drawing each due frame, the shell's idle loop), with
+// the shell's frame cache (768 MiB) and 1, 2 or 4 decoding threads, in real time.
+//
+// Counters: late frames (drawn while "Frame lag" was 2 or more), dropped frames (gaps in the frames
+// the clock drew), refills after the start, time to the first drawn frame and to the start of
+// playback (the clock's first frame), decode frames per second of one worker, and where a frame's
+// time goes: decode (statistic 11, from the timing records), copy (18) and blit (38).
+#include <benchmark/benchmark.h>
+
+#include <windows.h>
+
+#include <cmath>
+
+#include "support/playback_harness.h"
+#include "support/player_fixture_files.h"
+#include "support/player_test_host.h"
+
+namespace {
+
+constexpr unsigned int kFrames = 120;  // two seconds, looped
+
+const playertest::FractalVideo& Clip() {
+    static const playertest::FractalVideo clip = [] {
+        wchar_t folder[MAX_PATH + 1] = {};
+        GetTempPathW(MAX_PATH + 1, folder);
+        std::wstring dir = std::wstring(folder) + L"kyv_playback_bench";
+        CreateDirectoryW(dir.c_str(), nullptr);
+        playertest::FractalVideoSpec spec;
+        KYV::test::ZerovurStreamOptions& o = spec.stream;
+        o.width = 1920;
+        o.height = 1088;
+        o.blockWidth = 16;
+        o.minBlockWidth = 4;
+        o.frameCount = kFrames;
+        o.keyFrameInterval = 8;
+        o.qbits = 8;
+        o.seed = 20240;
+        o.rate = KYV::Ratio<unsigned int>(60, 1);
+        // The legacy carrier takes every type-1 frame for a key frame: no non-key type-1 frames.
+        o.groupPattern = {KYV::test::ZerovurFrameKind::Predicted, KYV::test::ZerovurFrameKind::PredictedNoCode,
+                          KYV::test::ZerovurFrameKind::Repeated};
+        return playertest::WriteFractalVideo(dir, L"bench1088p60", spec);
+    }();
+    return clip;
+}
+
+void BM_Playback1088p60(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const double seconds = static_cast<double>(state.range(1));
+    const playertest::FractalVideo& clip = Clip();
+    playertest::SharedHost().resize(1920, 1088);
+    for (auto _ : state) {
+        playertest::PlaybackHarness h;
+        KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(clip.path);
+        p.loop = true;
+        p.threads = threads;
+        p.cache_size_mb = 768;
+        h.Open(p, true);
+        auto& w = h.Window();
+        w.Play();
+        KYV::stopwatch run;
+        double playbackStart = -1.0;
+        int refills = 0;
+        bool refilling = true;
+        size_t seen = 0;
+        h.RunUntil(
+            [&] {
+                for (; seen < h.notifications.size(); ++seen) {
+                    const int code = h.notifications[seen];
+                    if (code == 7 && refilling) {
+                        refilling = false;
+                        if (playbackStart < 0) playbackStart = h.since_open.elapsed();
+                    } else if (code == 6 && !refilling) {
+                        refilling = true;
+                        ++refills;
+                    }
+                }
+                return run.elapsed() >= seconds;
+            },
+            1LL << 62, static_cast<unsigned long>(seconds * 1000 + 60000));
+        int late = 0, dropped = 0;
+        for (size_t i = 0; i < h.advanced.size(); ++i) {
+            if (h.lags[i] >= 2) ++late;
+            if (i > 0) {
+                const int step = ((h.advanced[i] - h.advanced[i - 1]) % int(kFrames) + int(kFrames)) % int(kFrames);
+                if (step > 1) dropped += step - 1;
+            }
+        }
+        double decodeMs = 0, copyMs = 0;
+        int timed = 0;
+        for (const KYV::FramePerformanceInfo& r : w.VideoFrameStatistics())
+            if (r.decode_start_seconds >= 0) {
+                decodeMs += r.decode_ms;
+                copyMs += r.copy_ms;
+                ++timed;
+            }
+        state.counters["late_frames"] = late;
+        state.counters["dropped_frames"] = dropped;
+        state.counters["refills"] = refills;
+        state.counters["first_frame_ms"] = h.first_draw_seconds * 1000.0;
+        state.counters["playback_start_ms"] = playbackStart * 1000.0;
+        state.counters["frames_played"] = static_cast<double>(h.advanced.size());
+        state.counters["decode_fps_per_worker"] = timed > 0 && decodeMs > 0 ? 1000.0 * timed / decodeMs : 0.0;
+        state.counters["decode_ms"] = timed > 0 ? decodeMs / timed : 0.0;
+        state.counters["copy_ms"] = timed > 0 ? copyMs / timed : 0.0;
+        state.counters["blit_ms"] = double(*w.displayed.frame_blit_time);
+        state.counters["error"] = w.ErrorOccurred() ? 1 : 0;
+        state.SetIterationTime(run.elapsed());
+    }
+    playertest::SharedHost().resize(640, 480);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Playback1088p60)
+    ->ArgNames({"threads", "seconds"})
+    ->Args({1, 60})
+    ->Args({2, 60})
+    ->Args({4, 60})
+    ->Args({4, 3})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
