@@ -38,7 +38,8 @@ const playertest::FractalVideo& Clip() {
         o.seed = 20240;
         o.rate = KYV::Ratio<unsigned int>(60, 1);
         // The legacy carrier takes every type-1 frame for a key frame: no non-key type-1 frames.
-        o.groupPattern = {KYV::test::ZerovurFrameKind::Predicted, KYV::test::ZerovurFrameKind::PredictedNoCode,
+        o.groupPattern = {KYV::test::ZerovurFrameKind::Predicted,
+                          KYV::test::ZerovurFrameKind::PredictedNoCode,
                           KYV::test::ZerovurFrameKind::Repeated};
         return playertest::WriteFractalVideo(dir, L"bench1088p60", spec);
     }();
@@ -83,7 +84,8 @@ void BM_Playback1088p60(benchmark::State& state) {
         for (size_t i = 0; i < h.advanced.size(); ++i) {
             if (h.lags[i] >= 2) ++late;
             if (i > 0) {
-                const int step = ((h.advanced[i] - h.advanced[i - 1]) % int(kFrames) + int(kFrames)) % int(kFrames);
+                const int step =
+                    ((h.advanced[i] - h.advanced[i - 1]) % int(kFrames) + int(kFrames)) % int(kFrames);
                 if (step > 1) dropped += step - 1;
             }
         }

@@ -67,3 +67,30 @@ TEST(VideoPlayback, ALoopingClipDrawsEveryFrameOncePerPass) {
     for (size_t i = 0; i < 35; ++i) EXPECT_EQ(h.advanced[i], static_cast<int>(i % 10)) << i;
     EXPECT_EQ(h.Window().NumberOfVideoFramesLeft(), INT_MAX);
 }
+
+TEST(VideoPlayback, APlayerSmallerThanTheVideoDrawsTheScaledPictureAndKeepsNativeCopies) {
+    kyvtest::TempFolder folder;
+    const playertest::FractalVideo video = playertest::WriteClip(folder.path(), L"small", 12, 4);
+    PlaybackHarness h;
+    h.Open(playertest::OpenParameters(video.path));
+    auto& w = h.Window();
+    // The clip plays at zoom 2: copies are kept below the native (zoom 1) size.
+    const int width = w.NativeVideoFrameWidth(), height = w.NativeVideoFrameHeight();
+    MoveWindow(w, 0, 0, width / 2, height / 2, TRUE);
+    ASSERT_TRUE(w.UnscaledFramesAvailable());
+    h.step = 1.0 / 25;
+    w.Play();
+    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 2 && w.NumberOfVideoFramesCached() > 0; }));
+    dibsection* picture = nullptr;
+    const PreparedVideoSample* pending = w.GetCurrentPendingFrame(&picture);
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(picture, &pending->frame);
+    EXPECT_EQ(picture->width(), width / 2);  // the whole picture scaled, not a crop of the native one
+    dibsection native;
+    ASSERT_TRUE(w.GetLastDrawnUnscaledFrame(native));
+    EXPECT_EQ(native.width(), width);
+    EXPECT_EQ(native.height(), height);
+    dibsection scaled;
+    ASSERT_TRUE(w.GetLastDrawnFrame(scaled));
+    EXPECT_EQ(scaled.width(), width / 2);
+}

@@ -1,0 +1,85 @@
+// Opening a video window: the player frame rate and the title, the statistics set once, a one-frame
+// file refused as a still image, the statistics log's place, and the first layout starting the loader.
+#include <gtest/gtest.h>
+
+#include "support/playback_harness.h"
+#include "support/player_test_host.h"
+#include "support/video_test_clips.h"
+#include "tests/common/support/kyv_io_test_support.h"
+
+using namespace KYV;
+using playertest::PlaybackHarness;
+
+TEST(VideoWindowCreate, PlayerFrameRateAndTitle) {
+    kyvtest::TempFolder folder;
+    const auto video = playertest::WriteClip(folder.path(), L"rate", 6, 3);
+    struct Case {
+        double requested, rate;
+        const wchar_t* title;
+    };
+    const Case cases[] = {{0.0, 25.0, L" (25.00 fps)"},
+                          {29.97, 29.97, L" (29.97 fps)"},
+                          {25.0000004, 25.0, L" (25.00 fps)"},
+                          {24.0000001, 24.0, L" (24.00 fps)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.requested);
+        PlaybackHarness h;
+        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+        p.frame_rate = c.requested;
+        h.Open(p);
+        auto& w = h.Window();
+        EXPECT_EQ(w.PlayerVideoFrameRate(), c.rate);
+        const std::wstring title = w.title();
+        ASSERT_GE(title.size(), wcslen(c.title));
+        EXPECT_EQ(title.substr(title.size() - wcslen(c.title)), c.title);
+        EXPECT_EQ(double(*w.displayed.frame_rate), c.rate);
+        EXPECT_NEAR(double(*w.displayed.frame_budgeted_time), 1000.0 / c.rate, 1e-9);
+        EXPECT_EQ(double(*w.displayed.frames), 6.0);
+        EXPECT_EQ(w.VideoFrameStatistics().size(), 6u);
+        EXPECT_FALSE(w.CanSaveVideoFrame() && !w.IsPaused());
+    }
+}
+
+TEST(VideoWindowCreate, AOneFrameFileIsAStillImage) {
+    kyvtest::TempFolder folder;
+    const auto video = playertest::WriteClip(folder.path(), L"still", 1, 1);
+    playertest::StartGdiplus();
+    playertest::TestVideoWindow w;
+    EXPECT_THROW(w.Create(playertest::OpenParameters(video.path)), video_is_image);
+}
+
+TEST(VideoWindowCreate, TheFirstLayoutStartsTheLoaderOfAPausedWindow) {
+    kyvtest::TempFolder folder;
+    const auto video = playertest::WriteClip(folder.path(), L"first", 12, 4);
+    PlaybackHarness h;
+    h.Open(playertest::OpenParameters(video.path));
+    auto& w = h.Window();
+    EXPECT_TRUE(w.IsPaused());
+    EXPECT_TRUE(w.loader_running());
+    EXPECT_EQ(w.current_frame.frame_number, 0);  // the clip's first frame is on show
+    EXPECT_EQ(w.CurrentLogicalVideoFrame(), 0);  // ... and not yet drawn by the clock
+    EXPECT_TRUE(w.needs_idle_events());          // the cache refills while paused
+}
+
+TEST(VideoWindowCreate, TheStatisticsLogLiesInTheTemporaryFolder) {
+    kyvtest::TempFolder folder;
+    const auto video = playertest::WriteClip(folder.path(), L"log clip", 6, 3);
+    PlaybackHarness h;
+    DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+    p.log_statistics = true;
+    h.Open(p);
+    const std::wstring path = h.Window().StatisticsLogPath();
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, temp);
+    const std::wstring start = std::wstring(temp) + L"VELOMA\\logs\\stats\\stats_log clip.hwo_";
+    ASSERT_GE(path.size(), start.size());
+    EXPECT_EQ(path.substr(0, start.size()), start);
+    // "_YYYYMMDD_HHMMSS.csv" after the name.
+    const std::wstring stamp = path.substr(start.size());
+    ASSERT_EQ(stamp.size(), 19u);
+    EXPECT_EQ(stamp[8], L'_');
+    EXPECT_EQ(stamp.substr(15), L".csv");
+    EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    h.Close();
+    DeleteFileW(path.c_str());
+}
