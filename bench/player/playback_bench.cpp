@@ -27,7 +27,7 @@ const playertest::FractalVideo& Clip() {
         std::wstring dir = std::wstring(folder) + L"kyv_playback_bench";
         CreateDirectoryW(dir.c_str(), nullptr);
         playertest::FractalVideoSpec spec;
-        KYV::test::ZerovurStreamOptions& o = spec.stream;
+        KYV::devkit::ZerovurStreamOptions& o = spec.stream;
         o.width = 1920;
         o.height = 1088;
         o.blockWidth = 16;
@@ -38,9 +38,9 @@ const playertest::FractalVideo& Clip() {
         o.seed = 20240;
         o.rate = KYV::Ratio<unsigned int>(60, 1);
         // The legacy carrier takes every type-1 frame for a key frame: no non-key type-1 frames.
-        o.groupPattern = {KYV::test::ZerovurFrameKind::Predicted,
-                          KYV::test::ZerovurFrameKind::PredictedNoCode,
-                          KYV::test::ZerovurFrameKind::Repeated};
+        o.groupPattern = {KYV::devkit::ZerovurFrameKind::Predicted,
+                          KYV::devkit::ZerovurFrameKind::PredictedNoCode,
+                          KYV::devkit::ZerovurFrameKind::Repeated};
         return playertest::WriteFractalVideo(dir, L"bench1088p60", spec);
     }();
     return clip;
