@@ -192,6 +192,10 @@ TEST(PlaylistDataGrid, ClickingRowsReportsTheSelectionForEveryRowThatChanged) {
     EXPECT_EQ(f.heard.codes(), (std::vector<int>{kMousePressed, 5, 5, 5, 5}));
     for (const auto& n : f.heard.heard) EXPECT_EQ(n.data, nullptr);
     EXPECT_FALSE(f.list.IsDirty());
+    // Selecting an already selected row is still reported.
+    f.heard.heard.clear();
+    f.grid.Data().SelectRow(2, true);
+    EXPECT_EQ(f.heard.codes(), std::vector<int>{kSelectionChanged});
 }
 
 TEST(PlaylistDataGrid, KeysReachTheBodyThroughTheFocusedWindow) {
