@@ -284,6 +284,26 @@ TEST(PlaylistWindow, EditsThroughTheGridChangeTheActivePlaylist) {
     EXPECT_EQ(f.shell.count(kClosed), 1);
 }
 
+TEST(PlaylistWindow, AListEmptiedWithoutNotificationLeavesTheGridNothingToReach) {
+    WindowFixture f({L"A", L"B", L"C"});
+    f.window.show(true);
+    f.click_row(2);
+    f.active.Close();  // empties the list without telling anyone
+    f.shell.codes.clear();
+    f.window.DrawNow();
+    f.click_row(1);
+    f.click_check_box(0);
+    f.key(VK_DOWN);
+    f.key(VK_DELETE);
+    f.character(L' ');
+    EXPECT_EQ(f.window.Grid().Data().GetNumberOfRows(), 0);
+    EXPECT_EQ(f.shell.codes, (std::vector<int>{kMousePressed, kMousePressed}));
+    f.window.Update();
+    kyvtest::CapturedImage image;
+    kyvtest::CaptureClientArea(f.body(), image);
+    EXPECT_TRUE(image.uniform(image.whole(), RGB(255, 255, 255)));
+}
+
 TEST(PlaylistWindow, FontAndColoursReachTheGrid) {
     WindowFixture f({L"Opening titles", L"Interview", L"Closing credits"});
     f.window.show(true);
