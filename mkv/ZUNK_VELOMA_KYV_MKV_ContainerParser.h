@@ -35,6 +35,10 @@ public:
     // otherwise), then reads elements until the reader stops or ends. A failure that ends the
     // loop is traced and swallowed, so the file opens with what was read. Returns false.
     bool Parse();
+    // Corrects the picture geometry of version-1 fractal tracks in the element tree; run once,
+    // after the pre-parse of a file that was just opened. Throws "Invalid codec data" for a
+    // bitmap-header track whose codec private data is too short.
+    void ApplyVersionSpecificCorrections();
     // Reads one element. id becomes the ID read (0 when none was); true when nothing is left to
     // read (parsing stopped or the end of the file), false otherwise, also after a failed read
     // that the recovery resolved.

@@ -1,0 +1,159 @@
+#include "mkv/ZUNK_VELOMA_KYV_MKV_Container.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "common/kyv_error.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
+#include "mkv/generated/ZUNK_VELOMA_KYV_MKV__GeneratedMkvElements.h"
+
+namespace MKV {
+
+namespace {
+
+constexpr size_t kStatisticCount = 8;
+constexpr unsigned long long kVideoTrack = 1;
+constexpr unsigned long long kAudioTrack = 2;
+// 2^64 as a double: the first millisecond count that does not fit.
+constexpr double kBeyondUnsigned64 = 18446744073709551616.0;
+
+}  // namespace
+
+ZUNK_VELOMA_KYV_MKV_Container::ZUNK_VELOMA_KYV_MKV_Container(KYV::IByteStream* stream)
+    : m_videoChannelTime(KYV::kStatVideoChannelTime),
+      m_videoFetchTime(KYV::kStatVideoSampleFetchTime),
+      m_videoReadTime(KYV::kStatVideoSampleReadTime),
+      m_videoSeekTime(KYV::kStatVideoSampleSeekTime),
+      m_audioChannelTime(KYV::kStatAudioChannelTime),
+      m_audioFetchTime(KYV::kStatAudioSampleFetchTime),
+      m_audioReadTime(KYV::kStatAudioSampleReadTime),
+      m_audioSeekTime(KYV::kStatAudioSampleSeekTime) {
+    KYV::StatDefinition* statistics[kStatisticCount] = {&m_videoChannelTime, &m_videoFetchTime, &m_videoReadTime,
+                                                        &m_videoSeekTime,    &m_audioChannelTime, &m_audioFetchTime,
+                                                        &m_audioReadTime,    &m_audioSeekTime};
+    size_t added = 0;
+    try {
+        for (; added < kStatisticCount; ++added) KYV::StatCollection::AddStatistic(statistics[added]);
+    } catch (...) {
+        RemoveStatistics(added);
+        delete stream;  // the reader does not hold it yet
+        throw;
+    }
+    try {
+        ZUNK_VELOMA_KYV_MKV_Container::OpenContainer(stream);
+    } catch (...) {
+        // The destructor does not run for a constructor that fails; the reader, which holds the
+        // stream by now, deletes it as a member.
+        RemoveStatistics(kStatisticCount);
+        delete m_parser;
+        m_parser = nullptr;
+        throw;
+    }
+}
+
+ZUNK_VELOMA_KYV_MKV_Container::~ZUNK_VELOMA_KYV_MKV_Container() {
+    RemoveStatistics(kStatisticCount);
+    delete m_parser;
+    m_parser = nullptr;
+    CloseContainer();
+}
+
+void ZUNK_VELOMA_KYV_MKV_Container::RemoveStatistics(size_t count) noexcept {
+    KYV::StatDefinition* statistics[kStatisticCount] = {&m_videoChannelTime, &m_videoFetchTime, &m_videoReadTime,
+                                                        &m_videoSeekTime,    &m_audioChannelTime, &m_audioFetchTime,
+                                                        &m_audioReadTime,    &m_audioSeekTime};
+    for (size_t i = 0; i < count && i < kStatisticCount; ++i) {
+        try {
+            KYV::StatCollection::RemoveStatistic(statistics[i]);
+        } catch (...) {
+            // Gone already: nothing is left to remove, and a destructor lets nothing out.
+        }
+    }
+}
+
+void ZUNK_VELOMA_KYV_MKV_Container::OpenContainer(KYV::IByteStream* stream) {
+    m_reader.Open(stream);
+    if (stream == nullptr) KYV_THROW(KYV::io_exception, L"No file has been opened");
+    stream->SetPartialReadPolicy(true);
+    // Opening again starts from a fresh tree; the reader has already let the old stream go.
+    delete m_parser;
+    m_parser = nullptr;
+    m_playPositions.clear();
+    m_parser = new ContainerParser(&m_reader);
+    m_opened = true;
+    m_parser->Parse();
+    Seek();
+    m_parser->ApplyVersionSpecificCorrections();
+}
+
+unsigned long long ZUNK_VELOMA_KYV_MKV_Container::GetSegmentDuration(unsigned long long& duration) {
+    const double milliseconds = m_parser->Segment()->Info()->DurationInSeconds() * 1000.0;
+    // A negative or undefined duration is no duration; one beyond the range is its largest value.
+    if (!(milliseconds > 0.0))
+        duration = 0;
+    else if (milliseconds >= kBeyondUnsigned64)
+        duration = ~0ULL;
+    else
+        duration = static_cast<unsigned long long>(milliseconds);
+    return duration;
+}
+
+unsigned long long ZUNK_VELOMA_KYV_MKV_Container::GetNumberOfTracks(unsigned long long& count) {
+    count = m_parser->Segment()->Tracks()->TrackEntryCount();
+    return count;
+}
+
+_TrackData ZUNK_VELOMA_KYV_MKV_Container::GetTrackDescription(unsigned long long index) {
+    return m_parser->Segment()->Tracks()->GetTrackByIndex(index)->GetTrackData();
+}
+
+unsigned long long ZUNK_VELOMA_KYV_MKV_Container::CheckedTrackIndex(unsigned long long trackNumber) {
+    MkvTracks* tracks = m_parser->Segment()->Tracks();
+    const unsigned long long index = tracks->TrackIndex(trackNumber);
+    tracks->GetTrackByIndex(index);  // the standard out-of-range error for a number no entry has
+    return index;
+}
+
+void ZUNK_VELOMA_KYV_MKV_Container::Seek(unsigned long long time, unsigned long long trackNumber) {
+    const unsigned long long index = CheckedTrackIndex(trackNumber);
+    PlayPosition& position = m_playPositions[index];
+    position.time = time;
+    m_parser->Segment()->Cues()->Seek(m_parser, index, position.time, position.clusterKey);
+}
+
+void ZUNK_VELOMA_KYV_MKV_Container::Seek(unsigned long long time) {
+    MkvTracks* tracks = m_parser->Segment()->Tracks();
+    for (unsigned long long index = 0; index < tracks->TrackEntryCount(); ++index)
+        Seek(time, tracks->TrackNumber(index));
+}
+
+bool ZUNK_VELOMA_KYV_MKV_Container::GetNextSample(unsigned long long trackNumber, MkvBlockDataVector** data,
+                                                  unsigned long long& time, unsigned long long& duration,
+                                                  bool& keyFrame) {
+    const unsigned long long index = CheckedTrackIndex(trackNumber);
+    MkvTrackEntry* entry = m_parser->Segment()->Tracks()->TrackEntry(index);
+    const bool ended =
+        entry->GetNextSample(m_parser, data, time, duration, keyFrame, m_playPositions[index].clusterKey);
+
+    // Whole seconds of the time stamp (under the default timecode scale), then milliseconds.
+    KYV::LiberalVariant channel, fetch, read, seek;
+    channel = static_cast<double>(entry->Sample_TimeStamp() / 1000);
+    fetch = entry->Sample_FetchTime() * 1000.0;
+    read = entry->Sample_ReadTime() * 1000.0;
+    seek = entry->Sample_SeekTime() * 1000.0;
+    const unsigned long long type = entry->TrackType()->Value();
+    if (type == kVideoTrack) {
+        m_videoChannelTime.SetValue(channel, nullptr);
+        m_videoFetchTime.SetValue(fetch, nullptr);
+        m_videoReadTime.SetValue(read, nullptr);
+        m_videoSeekTime.SetValue(seek, nullptr);
+    } else if (type == kAudioTrack) {
+        m_audioChannelTime.SetValue(channel, nullptr);
+        m_audioFetchTime.SetValue(fetch, nullptr);
+        m_audioReadTime.SetValue(read, nullptr);
+        m_audioSeekTime.SetValue(seek, nullptr);
+    }
+    return ended;
+}
+
+}  // namespace MKV

@@ -1,0 +1,287 @@
+// mkvdump: what the Matroska reader makes of files, through the demuxer, as JSON (one document
+// per file) for comparisons with other programs:
+//     mkvdump [--read-ahead] [--interleaved] [--seeks] [--summary] FILE...
+// The file is opened on a plain file stream, or behind the read-ahead stream with --read-ahead.
+// Printed: segment duration (milliseconds) and track count, the segment start and first cluster,
+// every track record, the flat cue list, then the frames: per track, each track pulled to its end
+// on a demuxer of its own (--interleaved: on one demuxer, always the track whose last frame is
+// earliest, so the others' frames wait in their buffers or are deferred and read again). One line
+// per frame: track, index, time code, duration, key flag, size, MD5 of the bytes, the cluster's
+// position in the segment; --summary prints per track only the count and one MD5 over the
+// frames' lines instead. A track whose pull failed gets its error; with --seeks, for every cue,
+// the cue's track sought to its time and the first frame it gives. Last: the error that ended
+// the opening, the seconds and the heap's peak. The exit code is 0 also for damaged files.
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/kyv_buffered_bytestream.h"
+#include "common/kyv_error.h"
+#include "common/kyv_file_bytestream.h"
+#include "common/kyv_time.h"
+#include "common/kyv_trace.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_Container.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
+#include "mkv/mkvdump/mkvdump_heap.h"
+#include "mkv/mkvdump/mkvdump_output.h"
+
+namespace {
+
+using mkvdump::JsonHex;
+using mkvdump::JsonText;
+using Demuxer = MKV::ZUNK_VELOMA_KYV_MKV_Container;
+
+struct Options {
+    bool readAhead = false;
+    bool interleaved = false;
+    bool seeks = false;
+    bool summary = false;
+};
+
+std::string Number(unsigned long long v) { return v == MKV::UNKNOWN_VALUE ? "null" : std::to_string(v); }
+
+std::string Real(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.6f", v);
+    return text;
+}
+
+std::string Narrow(const std::wstring& wide) {
+    std::string text;
+    for (wchar_t c : wide) text += static_cast<char>(c);
+    return text;
+}
+
+std::string ErrorText(const KYV::exception& e) { return JsonText(Narrow(e.describe())); }
+
+std::unique_ptr<Demuxer> Open(const std::wstring& path, const Options& options) {
+    KYV::IByteStream* stream = new KYV::FileByteStream(path, KYV::bytestream::mode_read);
+    if (options.readAhead) stream = new KYV::BufferedByteStream(stream);
+    return std::make_unique<Demuxer>(stream);
+}
+
+std::string TrackJson(MKV::MkvTrackEntry* entry, const MKV::_TrackData& t) {
+    const MKV::_videoTrackData& v = t.video;
+    const MKV::_audioTrackData& a = t.audio;
+    return "{\"number\": " + Number(t.trackNumber) + ", \"uid\": " + Number(t.trackUID) +
+           ", \"type\": " + Number(t.trackType) + ", \"codec\": " + JsonText(t.codecID) +
+           ", \"codec_private\": " + JsonHex(t.codecPrivate) +
+           ", \"codec_private_size\": " + std::to_string(t.codecPrivate.size()) +
+           ", \"codec_private_md5\": \"" + mkvdump::Md5Hex(t.codecPrivate) + "\"" +
+           ", \"default_duration\": " + Number(t.defaultDuration) + ", \"language\": " + JsonText(t.language) +
+           ", \"name\": " + JsonText(t.name) + ", \"flag_enabled\": " + Number(t.flagEnabled) +
+           ", \"flag_default\": " + Number(t.flagDefault) + ", \"flag_forced\": " + Number(t.flagForced) +
+           ", \"flag_lacing\": " + Number(t.flagLacing) +
+           ", \"header_stripping\": " + JsonHex(entry->HeaderStrippingData()) +
+           ", \"unsupported\": " + JsonText(entry->UnsupportedContentEncoding()) +
+           ", \"pixel_width\": " + Number(v.pixelWidth) + ", \"pixel_height\": " + Number(v.pixelHeight) +
+           ", \"display_width\": " + Number(v.displayWidth) + ", \"display_height\": " + Number(v.displayHeight) +
+           ", \"display_unit\": " + Number(v.displayUnit) + ", \"crop_top\": " + Number(v.pixelCropTop) +
+           ", \"crop_bottom\": " + Number(v.pixelCropBottom) + ", \"crop_left\": " + Number(v.pixelCropLeft) +
+           ", \"crop_right\": " + Number(v.pixelCropRight) + ", \"sampling_frequency\": " + Real(a.samplingFreq) +
+           ", \"output_sampling_frequency\": " + Real(a.outputSamplingFreq) +
+           ", \"channels\": " + Number(a.channels) + ", \"bit_depth\": " + Number(a.bitDepth) + "}";
+}
+
+// The next frame of a track as a JSON line; empty at the track's end.
+std::string Pull(Demuxer& demuxer, unsigned long long index, unsigned long long number,
+                 unsigned long long frameIndex) {
+    MKV::MkvBlockDataVector* data = nullptr;
+    unsigned long long time = 0;
+    unsigned long long duration = 0;
+    bool key = false;
+    if (demuxer.GetNextSample(number, &data, time, duration, key)) return {};
+    std::unique_ptr<MKV::MkvBlockDataVector> frame(data);
+    std::string md5 = mkvdump::Md5Hex(frame->data(), static_cast<size_t>(frame->size()));
+    std::string line = "{\"track\": " + std::to_string(number) + ", \"index\": " + std::to_string(frameIndex) +
+                       ", \"time\": " + std::to_string(time) + ", \"duration\": " + std::to_string(duration) +
+                       ", \"key\": " + (key ? "true" : "false") + ", \"size\": " + std::to_string(frame->size()) +
+                       ", \"md5\": \"" + md5 +
+                       "\", \"cluster\": " + Number(demuxer.PlayPositions().at(index).clusterKey) + "}";
+    frame->clear();  // the bytes are the receiver's: released here
+    return line;
+}
+
+// What the pulls gave: frame lines (or per-track summaries) and per-track errors.
+struct Pulled {
+    std::vector<std::string> frames;
+    std::vector<std::string> errors;
+    std::map<unsigned long long, std::pair<unsigned long long, std::string>> summary;  // count, lines
+    unsigned long long last = 0;  // time of a track's last frame, for the interleaved order
+
+    void Add(unsigned long long number, const std::string& line, bool summarise) {
+        if (!summarise) {
+            frames.push_back(line);
+            return;
+        }
+        auto& [count, lines] = summary[number];
+        ++count;
+        lines = mkvdump::Md5Hex(reinterpret_cast<const unsigned char*>((lines + line).data()),
+                                lines.size() + line.size());
+    }
+};
+
+struct TrackState {
+    unsigned long long number = 0;
+    unsigned long long next = 0;
+    unsigned long long lastTime = 0;
+    bool done = false;
+};
+
+// One frame of the track into pulled; false at its end or its error.
+bool Step(Demuxer& demuxer, unsigned long long index, TrackState& track, Pulled& pulled, bool summarise) {
+    try {
+        std::string line = Pull(demuxer, index, track.number, track.next);
+        if (line.empty()) return false;
+        track.lastTime = std::stoull(line.substr(line.find("\"time\": ") + 8));
+        pulled.Add(track.number, line, summarise);
+        ++track.next;
+        return true;
+    } catch (const KYV::exception& e) {
+        pulled.errors.push_back("{\"track\": " + std::to_string(track.number) + ", \"error\": " + ErrorText(e) + "}");
+    } catch (const std::exception& e) {
+        pulled.errors.push_back("{\"track\": " + std::to_string(track.number) +
+                                ", \"error\": " + JsonText(e.what()) + "}");
+    }
+    return false;
+}
+
+void PullTracks(const std::wstring& path, const Options& options, Demuxer& opened, Pulled& pulled) {
+    unsigned long long count = 0;
+    opened.GetNumberOfTracks(count);
+    std::vector<TrackState> tracks(count);
+    for (unsigned long long i = 0; i < count; ++i) tracks[i].number = opened.GetTrackDescription(i).trackNumber;
+    if (!options.interleaved) {
+        for (unsigned long long i = 0; i < count; ++i) {
+            // A demuxer of its own for each track: the others are never asked for.
+            std::unique_ptr<Demuxer> fresh = Open(path, options);
+            while (Step(*fresh, i, tracks[i], pulled, options.summary)) {
+            }
+        }
+        return;
+    }
+    for (;;) {
+        unsigned long long chosen = count;
+        for (unsigned long long i = 0; i < count; ++i)
+            if (!tracks[i].done && (chosen == count || tracks[i].lastTime < tracks[chosen].lastTime)) chosen = i;
+        if (chosen == count) break;
+        if (!Step(opened, chosen, tracks[chosen], pulled, options.summary)) tracks[chosen].done = true;
+    }
+}
+
+// For every cue, its track sought to the cue's time and the first frame it gives.
+void SeekCues(Demuxer& demuxer, std::vector<std::string>& seeks) {
+    MKV::MkvCues* cues = demuxer.Parser()->Segment()->Cues();
+    MKV::MkvTracks* tracks = demuxer.Parser()->Segment()->Tracks();
+    for (unsigned long long i = 0; i < cues->CueDataCount(); ++i) {
+        MKV::_MkvCueData cue = cues->CueData(i);
+        unsigned long long index = tracks->TrackIndex(cue.cueTrack);
+        if (index >= tracks->TrackEntryCount()) continue;
+        std::string line = "{\"cue\": " + std::to_string(i) + ", \"track\": " + Number(cue.cueTrack) +
+                           ", \"time\": " + std::to_string(cue.cueTime);
+        try {
+            demuxer.Seek(cue.cueTime, cue.cueTrack);
+            const MKV::PlayPosition& position = demuxer.PlayPositions().at(index);
+            line += ", \"sought\": " + std::to_string(position.time) +
+                    ", \"cluster\": " + Number(position.clusterKey);
+            std::string frame = Pull(demuxer, index, cue.cueTrack, 0);
+            line += ", \"frame\": " + (frame.empty() ? std::string("null") : frame);
+        } catch (const KYV::exception& e) {
+            line += ", \"error\": " + ErrorText(e);
+        }
+        seeks.push_back(line + "}");
+    }
+}
+
+void List(std::string& out, const char* key, const std::vector<std::string>& items) {
+    out += std::string(",\n\"") + key + "\": [";
+    for (size_t i = 0; i < items.size(); ++i) out += (i ? ",\n" : "\n") + items[i];
+    out += "]";
+}
+
+void Print(const std::wstring& path, const Options& options) {
+    long long heapStart = mkvdump::StartHeapPeak();
+    KYV::stopwatch watch;
+    std::string error = "null";
+    std::vector<std::string> tracks, cues, seeks, summaries;
+    Pulled pulled;
+    unsigned long long duration = 0, count = 0, segmentStart = 0;
+    unsigned long long firstCluster = MKV::UNKNOWN_VALUE;
+    try {
+        std::unique_ptr<Demuxer> demuxer = Open(path, options);
+        demuxer->GetSegmentDuration(duration);
+        demuxer->GetNumberOfTracks(count);
+        MKV::ContainerParser* parser = demuxer->Parser();
+        segmentStart = parser->SegmentStartPosition();
+        firstCluster = parser->Segment()->SeekHeader()->ClustersStartLocationsContainer()->FirstLocation();
+        for (unsigned long long i = 0; i < count; ++i)
+            tracks.push_back(
+                TrackJson(parser->Segment()->Tracks()->TrackEntry(i), demuxer->GetTrackDescription(i)));
+        MKV::MkvCues* list = parser->Segment()->Cues();
+        for (unsigned long long i = 0; i < list->CueDataCount(); ++i)
+            cues.push_back("{\"time\": " + std::to_string(list->CueData(i).cueTime) +
+                           ", \"track\": " + Number(list->CueData(i).cueTrack) +
+                           ", \"position\": " + Number(list->CueData(i).cueClusterPosition) + "}");
+        PullTracks(path, options, *demuxer, pulled);
+        if (options.seeks) SeekCues(*demuxer, seeks);
+    } catch (const KYV::exception& e) {
+        error = ErrorText(e);
+    } catch (const std::exception& e) {
+        error = JsonText(e.what());
+    }
+    for (const auto& [number, s] : pulled.summary)
+        summaries.push_back("{\"track\": " + std::to_string(number) + ", \"frames\": " + std::to_string(s.first) +
+                            ", \"md5\": \"" + s.second + "\"}");
+    std::string out = "{\"duration\": " + std::to_string(duration) + ", \"track_count\": " + std::to_string(count) +
+                      ", \"segment_start\": " + std::to_string(segmentStart) +
+                      ", \"first_cluster\": " + Number(firstCluster) + ", \"mode\": \"" +
+                      (options.interleaved ? "interleaved" : "tracks") + "\", \"stream\": \"" +
+                      (options.readAhead ? "read-ahead" : "file") + "\"";
+    List(out, "tracks", tracks);
+    List(out, "cues", cues);
+    List(out, "frames", pulled.frames);
+    List(out, "summary", summaries);
+    List(out, "track_errors", pulled.errors);
+    List(out, "seeks", seeks);
+    out += ",\n\"error\": " + error + ", \"seconds\": " + Real(watch.elapsed()) +
+           ", \"heap_peak\": " + std::to_string(mkvdump::PeakSince(heapStart)) + "}\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    Options options;
+    std::vector<std::wstring> files;
+    for (int i = 1; i < argc; ++i) {
+        std::wstring arg = argv[i];
+        if (arg == L"--read-ahead")
+            options.readAhead = true;
+        else if (arg == L"--interleaved")
+            options.interleaved = true;
+        else if (arg == L"--seeks")
+            options.seeks = true;
+        else if (arg == L"--summary")
+            options.summary = true;
+        else
+            files.push_back(arg);
+    }
+    if (files.empty()) {
+        std::fprintf(stderr, "usage: mkvdump [--read-ahead] [--interleaved] [--seeks] [--summary] FILE...\n");
+        return 2;
+    }
+    KYV::TraceVisibilityChange quiet(false);
+    for (const std::wstring& path : files) {
+        try {
+            Print(path, options);
+        } catch (const std::exception& e) {
+            std::fwprintf(stderr, L"%ls: %hs\n", path.c_str(), e.what());
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// What the Matroska dump programs print with: MD5 of frame bytes (through the system's hashing),
+// texts and bytes as JSON.
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace mkvdump {
+
+inline std::string Md5Hex(const unsigned char* bytes, size_t size) {
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    UCHAR digest[16] = {};
+    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_MD5_ALGORITHM, nullptr, 0)))
+        throw std::runtime_error("no MD5 provider");
+    bool ok = BCRYPT_SUCCESS(BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0));
+    // Frames stay far below 4 GiB, so one call takes each.
+    ok = ok && BCRYPT_SUCCESS(BCryptHashData(hash, const_cast<PUCHAR>(bytes), static_cast<ULONG>(size), 0));
+    ok = ok && BCRYPT_SUCCESS(BCryptFinishHash(hash, digest, sizeof digest, 0));
+    if (hash != nullptr) BCryptDestroyHash(hash);
+    BCryptCloseAlgorithmProvider(algorithm, 0);
+    if (!ok) throw std::runtime_error("MD5 failed");
+    std::string hex;
+    char two[3];
+    for (UCHAR b : digest) {
+        std::snprintf(two, sizeof two, "%02x", b);
+        hex += two;
+    }
+    return hex;
+}
+
+inline std::string Md5Hex(const std::vector<unsigned char>& bytes) {
+    return Md5Hex(bytes.data(), bytes.size());
+}
+
+// A text as a JSON string, byte by byte: anything outside printable ASCII as \u00XX.
+inline std::string JsonText(const std::string& bytes) {
+    std::string out = "\"";
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        }
+    }
+    return out + "\"";
+}
+
+inline std::string JsonText(const wchar_t* wide) {
+    std::string narrow;
+    for (; *wide != 0; ++wide) narrow += static_cast<char>(*wide);
+    return JsonText(narrow);
+}
+
+// Bytes as a JSON string of hex digits.
+inline std::string JsonHex(const std::vector<unsigned char>& bytes) {
+    std::string out = "\"";
+    char pair[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(pair, sizeof pair, "%02x", c);
+        out += pair;
+    }
+    return out + "\"";
+}
+
+}  // namespace mkvdump
