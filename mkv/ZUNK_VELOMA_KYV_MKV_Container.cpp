@@ -104,7 +104,11 @@ unsigned long long ZUNK_VELOMA_KYV_MKV_Container::GetNumberOfTracks(unsigned lon
 }
 
 _TrackData ZUNK_VELOMA_KYV_MKV_Container::GetTrackDescription(unsigned long long index) {
-    return m_parser->Segment()->Tracks()->GetTrackByIndex(index)->GetTrackData();
+    _TrackData record = m_parser->Segment()->Tracks()->GetTrackByIndex(index)->GetTrackData();
+    // A file never holds an output frequency of 0 (the element refuses it): 0 is "not given",
+    // which means the sampling frequency (also when that is not given either, 8000 Hz).
+    if (record.audio.outputSamplingFreq == 0.0) record.audio.outputSamplingFreq = record.audio.samplingFreq;
+    return record;
 }
 
 unsigned long long ZUNK_VELOMA_KYV_MKV_Container::CheckedTrackIndex(unsigned long long trackNumber) {

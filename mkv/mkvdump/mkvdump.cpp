@@ -71,7 +71,7 @@ std::string TrackJson(MKV::MkvTrackEntry* entry, const MKV::_TrackData& t) {
            ", \"codec_private\": " + JsonHex(t.codecPrivate) +
            ", \"codec_private_size\": " + std::to_string(t.codecPrivate.size()) +
            ", \"codec_private_md5\": \"" + mkvdump::Md5Hex(t.codecPrivate) + "\"" +
-           ", \"default_duration\": " + Number(t.defaultDuration) + ", \"language\": " + JsonText(t.language) +
+           ", \"default_duration\": " + std::to_string(t.defaultDuration == MKV::UNKNOWN_VALUE ? 0 : t.defaultDuration) + ", \"language\": " + JsonText(t.language) +
            ", \"name\": " + JsonText(t.name) + ", \"flag_enabled\": " + Number(t.flagEnabled) +
            ", \"flag_default\": " + Number(t.flagDefault) + ", \"flag_forced\": " + Number(t.flagForced) +
            ", \"flag_lacing\": " + Number(t.flagLacing) +
