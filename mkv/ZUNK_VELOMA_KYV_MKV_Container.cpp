@@ -28,9 +28,9 @@ ZUNK_VELOMA_KYV_MKV_Container::ZUNK_VELOMA_KYV_MKV_Container(KYV::IByteStream* s
       m_audioFetchTime(KYV::kStatAudioSampleFetchTime),
       m_audioReadTime(KYV::kStatAudioSampleReadTime),
       m_audioSeekTime(KYV::kStatAudioSampleSeekTime) {
-    KYV::StatDefinition* statistics[kStatisticCount] = {&m_videoChannelTime, &m_videoFetchTime, &m_videoReadTime,
-                                                        &m_videoSeekTime,    &m_audioChannelTime, &m_audioFetchTime,
-                                                        &m_audioReadTime,    &m_audioSeekTime};
+    KYV::StatDefinition* statistics[kStatisticCount] = {
+        &m_videoChannelTime, &m_videoFetchTime, &m_videoReadTime, &m_videoSeekTime,
+        &m_audioChannelTime, &m_audioFetchTime, &m_audioReadTime, &m_audioSeekTime};
     size_t added = 0;
     try {
         for (; added < kStatisticCount; ++added) KYV::StatCollection::AddStatistic(statistics[added]);
@@ -59,9 +59,9 @@ ZUNK_VELOMA_KYV_MKV_Container::~ZUNK_VELOMA_KYV_MKV_Container() {
 }
 
 void ZUNK_VELOMA_KYV_MKV_Container::RemoveStatistics(size_t count) noexcept {
-    KYV::StatDefinition* statistics[kStatisticCount] = {&m_videoChannelTime, &m_videoFetchTime, &m_videoReadTime,
-                                                        &m_videoSeekTime,    &m_audioChannelTime, &m_audioFetchTime,
-                                                        &m_audioReadTime,    &m_audioSeekTime};
+    KYV::StatDefinition* statistics[kStatisticCount] = {
+        &m_videoChannelTime, &m_videoFetchTime, &m_videoReadTime, &m_videoSeekTime,
+        &m_audioChannelTime, &m_audioFetchTime, &m_audioReadTime, &m_audioSeekTime};
     for (size_t i = 0; i < count && i < kStatisticCount; ++i) {
         try {
             KYV::StatCollection::RemoveStatistic(statistics[i]);

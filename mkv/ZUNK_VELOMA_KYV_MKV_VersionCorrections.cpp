@@ -20,7 +20,9 @@ constexpr size_t kVersionSize = 4;
 
 }  // namespace
 
-void ContainerParser::ApplyVersionSpecificCorrections() { Segment()->Tracks()->ApplyVersionSpecificCorrections(); }
+void ContainerParser::ApplyVersionSpecificCorrections() {
+    Segment()->Tracks()->ApplyVersionSpecificCorrections();
+}
 
 void MkvTracks::ApplyVersionSpecificCorrections() {
     for (unsigned long long index = 0; index < TrackEntryCount(); ++index) {

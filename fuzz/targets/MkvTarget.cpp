@@ -1,15 +1,16 @@
-// Target "mkv": the container parser opening and pre-parsing a file held in memory, a walk over the
-// tree it read, then every track pulled to its end (a track whose pull fails stops there), the
-// tracks pulled in turn, and seeks to cue times. Damage of any kind must end in the reader's own
-// errors, in frames or in the end of a track.
+// Target "mkv": the demuxer opening a file held in memory (the pre-parse, every track to its
+// start, the corrections of early fractal tracks), a walk over the tree it read, then every track
+// pulled to its end (a track whose pull fails stops there), the tracks pulled in turn with the
+// memory account over its limit (deferred frames read again), and seeks to cue times. Damage of
+// any kind must end in the reader's own errors, in frames or in the end of a track.
 
 #include <algorithm>
-#include <optional>
+#include <memory>
 
 #include "common/kyv_trace.h"
 #include "fuzz/driver/FuzzTarget.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_Container.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ElementWalk.h"
-#include "support/mkv_parse_support.h"
 #include "support/mkv_pull_support.h"
 
 namespace {
@@ -52,51 +53,64 @@ constexpr unsigned long long kTracksPulled = 6;
 constexpr size_t kFramesPerTrack = 20000;
 constexpr unsigned long long kCueSeeks = 12;
 
+using Demuxer = MKV::ZUNK_VELOMA_KYV_MKV_Container;
+
+// One frame of the track into sum; false at the track's end.
+bool PullOne(Demuxer& demuxer, unsigned long long number, unsigned long long& sum) {
+    MKV::MkvBlockDataVector* data = nullptr;
+    unsigned long long time = 0, duration = 0;
+    bool key = false;
+    if (demuxer.GetNextSample(number, &data, time, duration, key)) return false;
+    std::unique_ptr<MKV::MkvBlockDataVector> frame(data);
+    sum += time + duration + frame->size() + (key ? 1 : 0) + (frame->size() != 0 ? frame->data()[0] : 0);
+    frame->clear();
+    return true;
+}
+
 // Pulls a track until its end or its error; the number of frames delivered.
-size_t PullToEnd(Puller& puller, unsigned long long number, unsigned long long& sum) {
+size_t PullToEnd(Demuxer& demuxer, unsigned long long number, unsigned long long& sum) {
     size_t frames = 0;
     try {
-        while (frames < kFramesPerTrack) {
-            std::optional<Frame> frame = puller.Pull(number);
-            if (!frame) break;
-            sum += frame->time + frame->bytes.size() + (frame->key ? 1 : 0);
-            ++frames;
-        }
+        while (frames < kFramesPerTrack && PullOne(demuxer, number, sum)) ++frames;
     } catch (const KYV::exception&) {
         // A recovery that found nothing to resume at, or a track whose frames cannot be read.
     }
     return frames;
 }
 
-void Pulls(Puller& puller, unsigned long long& sum) {
-    MKV::MkvTracks* tracks = puller.Tracks();
-    const unsigned long long count = std::min(tracks->TrackEntryCount(), kTracksPulled);
-    for (unsigned long long i = 0; i < count; ++i) {
-        puller.Seek(tracks->TrackNumber(i), 0);
-        PullToEnd(puller, tracks->TrackNumber(i), sum);
+void Pulls(Demuxer& demuxer, unsigned long long& sum) {
+    unsigned long long count = 0;
+    demuxer.GetNumberOfTracks(count);
+    count = std::min(count, kTracksPulled);
+    std::vector<unsigned long long> numbers;
+    for (unsigned long long i = 0; i < count; ++i)
+        numbers.push_back(demuxer.GetTrackDescription(i).trackNumber);
+    for (unsigned long long number : numbers) {
+        demuxer.Seek(0, number);
+        PullToEnd(demuxer, number, sum);
     }
     // In turn from the start: the other tracks' buffers, deferral and re-reads.
-    for (unsigned long long i = 0; i < count; ++i) puller.Seek(tracks->TrackNumber(i), 0);
-    puller->AdjustReaderMemoryUsed(static_cast<long long>(puller->ReaderMemoryLimit()));
+    demuxer.Seek();
+    MKV::ContainerParser* parser = demuxer.Parser();
+    parser->AdjustReaderMemoryUsed(static_cast<long long>(parser->ReaderMemoryLimit()));
     for (size_t round = 0; round < kFramesPerTrack; ++round) {
         bool any = false;
-        for (unsigned long long i = 0; i < count; ++i) {
+        for (unsigned long long number : numbers) {
             try {
-                std::optional<Frame> frame = puller.Pull(tracks->TrackNumber(i));
-                if (frame) sum += frame->bytes.size();
-                any = any || frame.has_value();
+                any = PullOne(demuxer, number, sum) || any;
             } catch (const KYV::exception&) {
             }
         }
         if (!any) break;
     }
-    MKV::MkvCues* cues = puller.Cues();
+    MKV::MkvCues* cues = parser->Segment()->Cues();
+    MKV::MkvTracks* tracks = parser->Segment()->Tracks();
     for (unsigned long long i = 0; i < std::min(cues->CueDataCount(), kCueSeeks); ++i) {
         unsigned long long number = cues->CueData(i).cueTrack;
         if (tracks->TrackIndex(number) >= tracks->TrackEntryCount()) continue;
         try {
-            sum += puller.Seek(number, cues->CueData(i).cueTime + i % 2).second;
-            if (std::optional<Frame> frame = puller.Pull(number)) sum += frame->time;
+            demuxer.Seek(cues->CueData(i).cueTime + i % 2, number);
+            PullOne(demuxer, number, sum);
         } catch (const KYV::exception&) {
         }
     }
@@ -104,23 +118,21 @@ void Pulls(Puller& puller, unsigned long long& sum) {
 
 void Run(const uint8_t* data, size_t size) {
     KYV::TraceVisibilityChange quiet(false);
-    Bytes bytes(data, data + size);
-    {
-        ParserOver parser(bytes);
-        try {
-            parser->Parse();
-        } catch (const KYV::exception&) {
-            return;  // not a Matroska file: "EBML tag not found" and the like
-        }
-        Toucher toucher;
-        MKV::WalkElements(parser->EBML(), parser->Segment(), toucher);
-        for (unsigned long long i = 0; i < parser->Segment()->TracksCount(); ++i)
-            for (unsigned long long k = 0; k < parser->Segment()->Tracks(i)->TrackEntryCount(); ++k)
-                toucher.sum += parser->Segment()->Tracks(i)->TrackEntry(k)->HeaderStrippingData().size();
+    std::unique_ptr<Demuxer> demuxer;
+    try {
+        demuxer = std::make_unique<Demuxer>(new KYV::MemoryByteStream(Bytes(data, data + size)));
+    } catch (const KYV::exception&) {
+        return;  // not a Matroska file ("EBML tag not found" and the like), or bad codec data
     }
-    unsigned long long sum = 0;
-    Puller puller(bytes);
-    Pulls(puller, sum);
+    MKV::ContainerParser* parser = demuxer->Parser();
+    Toucher toucher;
+    MKV::WalkElements(parser->EBML(), parser->Segment(), toucher);
+    for (unsigned long long i = 0; i < parser->Segment()->TracksCount(); ++i)
+        for (unsigned long long k = 0; k < parser->Segment()->Tracks(i)->TrackEntryCount(); ++k)
+            toucher.sum += parser->Segment()->Tracks(i)->TrackEntry(k)->HeaderStrippingData().size();
+    unsigned long long duration = 0;
+    toucher.sum += demuxer->GetSegmentDuration(duration);
+    Pulls(*demuxer, toucher.sum);
 }
 
 Bytes SeekEntry(unsigned long long id, unsigned long long position) {
@@ -190,13 +202,47 @@ Bytes FrameSeed() {
     return segment.File();
 }
 
+// A version-1 fractal video track of 544 lines (its geometry corrected at opening) and an audio
+// track, in clusters of simple blocks, a fixed lace and block groups, indexed by Cues.
+Bytes FractalSeed() {
+    Bytes header(40, 0);
+    header[0] = 40;
+    header[16] = 'K', header[17] = 'Y', header[18] = 'V', header[19] = '2';
+    Bytes codecPrivate = header + Bytes{1, 0, 0, 0} + Bytes(16, 9);
+    Bytes video = Element(kTrackEntryId, Uint(0xD7, 1) + Uint(0x73C5, 1) + Uint(0x83, 1) +
+                                             Text(0x86, "V_MS/VFW/FOURCC") + Element(0x63A2, codecPrivate) +
+                                             Uint(0x23E383, 40000000) +
+                                             Master(0xE0, {Uint(0xB0, 960), Uint(0xBA, 544)}));
+    Bytes tracks = Element(kTracksId, video + Track(2, 2, 20000000));
+    std::vector<Bytes> clusters = {
+        Cluster(0, {SimpleBlock(1, 0, true, Bytes(30, 1)), SimpleBlock(2, 0, true, Bytes(8, 2)),
+                    FixedLace(2, 20, 3, Bytes(12, 3)), SimpleBlock(1, 40, false, Bytes(20, 4))}),
+        Cluster(1000, {Group(1, 0, Bytes(25, 5)), Group(1, 40, Bytes(10, 6), ReferenceBlock(-40)),
+                       SimpleBlock(2, 0, true, Bytes(8, 7))})};
+    auto layout = [&](unsigned long long cuesAt, std::vector<unsigned long long>& positions) {
+        SegmentBuilder segment;
+        segment.Add(SeekHead({{kCuesId, cuesAt}}));
+        segment.Add(Master(kInfoId, {Uint(0x2AD7B1, 1000000), Float(0x4489, 1080.0)}));
+        segment.Add(tracks);
+        positions.clear();
+        for (const Bytes& c : clusters) positions.push_back(segment.Add(c));
+        unsigned long long end = segment.Size();
+        segment.Add(Element(kCuesId, CuePoint(0, {{1, positions[0]}, {2, positions[0]}}) +
+                                         CuePoint(1000, {{1, positions[1]}})));
+        return std::make_pair(segment.File(), end);
+    };
+    std::vector<unsigned long long> positions;
+    unsigned long long cuesAt = layout(0, positions).second;
+    return layout(cuesAt, positions).first;
+}
+
 std::vector<Bytes> Seeds() {
-    return {Seed(false), Seed(true), FrameSeed(),
+    return {Seed(false), Seed(true), FrameSeed(), FractalSeed(),
             Concat({EbmlHeader(), Id(kSegmentId), Bytes{0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
                     UnknownSizeMaster(kTracksId, {Master(kTrackEntryId, {Uint(0xD7, 1), Uint(0x83, 17)})})})};
 }
 
-KYV_FUZZ_TARGET(mkv, "Matroska reader: open and pre-parse from memory, pull every track, seek to cues", Run,
-                Seeds, 15000, true);
+KYV_FUZZ_TARGET(mkv, "Matroska demuxer: open from memory, pull every track, seek to cues", Run, Seeds, 15000,
+                true);
 
 }  // namespace

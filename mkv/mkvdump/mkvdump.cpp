@@ -71,17 +71,20 @@ std::string TrackJson(MKV::MkvTrackEntry* entry, const MKV::_TrackData& t) {
            ", \"codec_private\": " + JsonHex(t.codecPrivate) +
            ", \"codec_private_size\": " + std::to_string(t.codecPrivate.size()) +
            ", \"codec_private_md5\": \"" + mkvdump::Md5Hex(t.codecPrivate) + "\"" +
-           ", \"default_duration\": " + std::to_string(t.defaultDuration == MKV::UNKNOWN_VALUE ? 0 : t.defaultDuration) + ", \"language\": " + JsonText(t.language) +
-           ", \"name\": " + JsonText(t.name) + ", \"flag_enabled\": " + Number(t.flagEnabled) +
-           ", \"flag_default\": " + Number(t.flagDefault) + ", \"flag_forced\": " + Number(t.flagForced) +
-           ", \"flag_lacing\": " + Number(t.flagLacing) +
+           ", \"default_duration\": " +
+           std::to_string(t.defaultDuration == MKV::UNKNOWN_VALUE ? 0 : t.defaultDuration) +
+           ", \"language\": " + JsonText(t.language) + ", \"name\": " + JsonText(t.name) +
+           ", \"flag_enabled\": " + Number(t.flagEnabled) + ", \"flag_default\": " + Number(t.flagDefault) +
+           ", \"flag_forced\": " + Number(t.flagForced) + ", \"flag_lacing\": " + Number(t.flagLacing) +
            ", \"header_stripping\": " + JsonHex(entry->HeaderStrippingData()) +
            ", \"unsupported\": " + JsonText(entry->UnsupportedContentEncoding()) +
            ", \"pixel_width\": " + Number(v.pixelWidth) + ", \"pixel_height\": " + Number(v.pixelHeight) +
-           ", \"display_width\": " + Number(v.displayWidth) + ", \"display_height\": " + Number(v.displayHeight) +
+           ", \"display_width\": " + Number(v.displayWidth) +
+           ", \"display_height\": " + Number(v.displayHeight) +
            ", \"display_unit\": " + Number(v.displayUnit) + ", \"crop_top\": " + Number(v.pixelCropTop) +
            ", \"crop_bottom\": " + Number(v.pixelCropBottom) + ", \"crop_left\": " + Number(v.pixelCropLeft) +
-           ", \"crop_right\": " + Number(v.pixelCropRight) + ", \"sampling_frequency\": " + Real(a.samplingFreq) +
+           ", \"crop_right\": " + Number(v.pixelCropRight) +
+           ", \"sampling_frequency\": " + Real(a.samplingFreq) +
            ", \"output_sampling_frequency\": " + Real(a.outputSamplingFreq) +
            ", \"channels\": " + Number(a.channels) + ", \"bit_depth\": " + Number(a.bitDepth) + "}";
 }
@@ -96,10 +99,11 @@ std::string Pull(Demuxer& demuxer, unsigned long long index, unsigned long long 
     if (demuxer.GetNextSample(number, &data, time, duration, key)) return {};
     std::unique_ptr<MKV::MkvBlockDataVector> frame(data);
     std::string md5 = mkvdump::Md5Hex(frame->data(), static_cast<size_t>(frame->size()));
-    std::string line = "{\"track\": " + std::to_string(number) + ", \"index\": " + std::to_string(frameIndex) +
-                       ", \"time\": " + std::to_string(time) + ", \"duration\": " + std::to_string(duration) +
-                       ", \"key\": " + (key ? "true" : "false") + ", \"size\": " + std::to_string(frame->size()) +
-                       ", \"md5\": \"" + md5 +
+    std::string line = "{\"track\": " + std::to_string(number) +
+                       ", \"index\": " + std::to_string(frameIndex) + ", \"time\": " + std::to_string(time) +
+                       ", \"duration\": " + std::to_string(duration) +
+                       ", \"key\": " + (key ? "true" : "false") +
+                       ", \"size\": " + std::to_string(frame->size()) + ", \"md5\": \"" + md5 +
                        "\", \"cluster\": " + Number(demuxer.PlayPositions().at(index).clusterKey) + "}";
     frame->clear();  // the bytes are the receiver's: released here
     return line;
@@ -141,7 +145,8 @@ bool Step(Demuxer& demuxer, unsigned long long index, TrackState& track, Pulled&
         ++track.next;
         return true;
     } catch (const KYV::exception& e) {
-        pulled.errors.push_back("{\"track\": " + std::to_string(track.number) + ", \"error\": " + ErrorText(e) + "}");
+        pulled.errors.push_back("{\"track\": " + std::to_string(track.number) +
+                                ", \"error\": " + ErrorText(e) + "}");
     } catch (const std::exception& e) {
         pulled.errors.push_back("{\"track\": " + std::to_string(track.number) +
                                 ", \"error\": " + JsonText(e.what()) + "}");
@@ -153,7 +158,8 @@ void PullTracks(const std::wstring& path, const Options& options, Demuxer& opene
     unsigned long long count = 0;
     opened.GetNumberOfTracks(count);
     std::vector<TrackState> tracks(count);
-    for (unsigned long long i = 0; i < count; ++i) tracks[i].number = opened.GetTrackDescription(i).trackNumber;
+    for (unsigned long long i = 0; i < count; ++i)
+        tracks[i].number = opened.GetTrackDescription(i).trackNumber;
     if (!options.interleaved) {
         for (unsigned long long i = 0; i < count; ++i) {
             // A demuxer of its own for each track: the others are never asked for.
@@ -166,7 +172,8 @@ void PullTracks(const std::wstring& path, const Options& options, Demuxer& opene
     for (;;) {
         unsigned long long chosen = count;
         for (unsigned long long i = 0; i < count; ++i)
-            if (!tracks[i].done && (chosen == count || tracks[i].lastTime < tracks[chosen].lastTime)) chosen = i;
+            if (!tracks[i].done && (chosen == count || tracks[i].lastTime < tracks[chosen].lastTime))
+                chosen = i;
         if (chosen == count) break;
         if (!Step(opened, chosen, tracks[chosen], pulled, options.summary)) tracks[chosen].done = true;
     }
@@ -233,9 +240,10 @@ void Print(const std::wstring& path, const Options& options) {
         error = JsonText(e.what());
     }
     for (const auto& [number, s] : pulled.summary)
-        summaries.push_back("{\"track\": " + std::to_string(number) + ", \"frames\": " + std::to_string(s.first) +
-                            ", \"md5\": \"" + s.second + "\"}");
-    std::string out = "{\"duration\": " + std::to_string(duration) + ", \"track_count\": " + std::to_string(count) +
+        summaries.push_back("{\"track\": " + std::to_string(number) +
+                            ", \"frames\": " + std::to_string(s.first) + ", \"md5\": \"" + s.second + "\"}");
+    std::string out = "{\"duration\": " + std::to_string(duration) +
+                      ", \"track_count\": " + std::to_string(count) +
                       ", \"segment_start\": " + std::to_string(segmentStart) +
                       ", \"first_cluster\": " + Number(firstCluster) + ", \"mode\": \"" +
                       (options.interleaved ? "interleaved" : "tracks") + "\", \"stream\": \"" +

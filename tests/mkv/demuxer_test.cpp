@@ -103,8 +103,9 @@ std::vector<Sample> PullAll(Demuxer& demuxer, unsigned long long track) {
 }
 
 Bytes TwoClusterVideo() {
-    return Build(Track(1, 1, 40000000), {Cluster(0, {SimpleBlock(1, 0, true, {1}), SimpleBlock(1, 40, false, {2})}),
-                                         Cluster(2999, {SimpleBlock(1, 0, true, {3}), SimpleBlock(1, 1, false, {4})})})
+    return Build(Track(1, 1, 40000000),
+                 {Cluster(0, {SimpleBlock(1, 0, true, {1}), SimpleBlock(1, 40, false, {2})}),
+                  Cluster(2999, {SimpleBlock(1, 0, true, {3}), SimpleBlock(1, 1, false, {4})})})
         .file;
 }
 
@@ -299,15 +300,16 @@ TEST(Demuxer, VideoAndAudioPullsSetTheirStatisticsSubtitlesNone) {
     KYV::StatDefinition* videoFetch = Statistic(KYV::kStatVideoSampleFetchTime);
     KYV::StatDefinition* videoRead = Statistic(KYV::kStatVideoSampleReadTime);
     KYV::StatDefinition* videoSeek = Statistic(KYV::kStatVideoSampleSeekTime);
-    KYV::StatDefinition* audio[4] = {Statistic(KYV::kStatAudioChannelTime), Statistic(KYV::kStatAudioSampleFetchTime),
-                                     Statistic(KYV::kStatAudioSampleReadTime),
-                                     Statistic(KYV::kStatAudioSampleSeekTime)};
+    KYV::StatDefinition* audio[4] = {
+        Statistic(KYV::kStatAudioChannelTime), Statistic(KYV::kStatAudioSampleFetchTime),
+        Statistic(KYV::kStatAudioSampleReadTime), Statistic(KYV::kStatAudioSampleSeekTime)};
     ASSERT_TRUE(videoChannel && videoFetch && videoRead && videoSeek && audio[0] && audio[3]);
     MKV::MkvTrackEntry* video = demuxer->Parser()->Segment()->Tracks()->TrackEntry(0);
 
     // Subtitles: frames, but no statistic.
     EXPECT_EQ(PullAll(*demuxer, 3).size(), 2u);
-    for (KYV::StatDefinition* s : {videoChannel, videoFetch, audio[0], audio[1]}) EXPECT_EQ(s->GetValueCount(), 0u);
+    for (KYV::StatDefinition* s : {videoChannel, videoFetch, audio[0], audio[1]})
+        EXPECT_EQ(s->GetValueCount(), 0u);
 
     MKV::MkvBlockDataVector* data = nullptr;
     unsigned long long t = 0, d = 0;
@@ -366,8 +368,8 @@ Bytes BitmapHeader(const char* fourcc, const Bytes& rest) {
 
 // The version word, little-endian.
 Bytes Version(unsigned v) {
-    return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v >> 16),
-            static_cast<unsigned char>(v >> 24)};
+    return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+            static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
 }
 
 // A video track; height 0 leaves PixelHeight out, display height and crop 0 leave them out.
@@ -395,20 +397,22 @@ TEST(VersionCorrections, Version1PicturesOf544And1088LinesShow540And1080) {
     const Bytes v2 = BitmapHeader("KYV2", Version(2) + Bytes(20, 7));
     const Case cases[] = {
         {"v1 544, no display height", VideoTrack(1, "V_MS/VFW/FOURCC", v1, 544), 540, 4, 544},
-        {"v1 1088 with 1088 and crop 0", VideoTrack(1, "V_MS/VFW/FOURCC", v1, 1088, 1088, 0, true), 1080, 8, 1088},
-        {"v1 544 with display 600, crop 2", VideoTrack(1, "V_MS/VFW/FOURCC", v1, 544, 600, 2, true), 540, 4, 544},
+        {"v1 1088 with 1088 and crop 0", VideoTrack(1, "V_MS/VFW/FOURCC", v1, 1088, 1088, 0, true), 1080, 8,
+         1088},
+        {"v1 544 with display 600, crop 2", VideoTrack(1, "V_MS/VFW/FOURCC", v1, 544, 600, 2, true), 540, 4,
+         544},
         {"v1 1080", VideoTrack(1, "V_MS/VFW/FOURCC", v1, 1080), 1080, 0, 1080},
         {"v1 540", VideoTrack(1, "V_MS/VFW/FOURCC", v1, 540, 540, 1, true), 540, 1, 540},
         {"v2 544", VideoTrack(1, "V_MS/VFW/FOURCC", v2, 544), 544, 0, 544},
         {"v2 1088", VideoTrack(1, "V_MS/VFW/FOURCC", v2, 1088), 1088, 0, 1088},
-        {"version word 257", VideoTrack(1, "V_MS/VFW/FOURCC", BitmapHeader("KYV2", Bytes{1, 1, 0, 0}), 544), 544,
-         0, 544},
+        {"version word 257", VideoTrack(1, "V_MS/VFW/FOURCC", BitmapHeader("KYV2", Bytes{1, 1, 0, 0}), 544),
+         544, 0, 544},
         {"version word 1 in the high byte",
          VideoTrack(1, "V_MS/VFW/FOURCC", BitmapHeader("KYV2", Bytes{0, 0, 0, 1}), 544), 544, 0, 544},
-        {"another compression code", VideoTrack(1, "V_MS/VFW/FOURCC", BitmapHeader("KYV1", Version(1)), 544), 544,
-         0, 544},
-        {"header of exactly 40 bytes, not fractal", VideoTrack(1, "V_MS/VFW/FOURCC", BitmapHeader("CSCD", {}), 544),
+        {"another compression code", VideoTrack(1, "V_MS/VFW/FOURCC", BitmapHeader("KYV1", Version(1)), 544),
          544, 0, 544},
+        {"header of exactly 40 bytes, not fractal",
+         VideoTrack(1, "V_MS/VFW/FOURCC", BitmapHeader("CSCD", {}), 544), 544, 0, 544},
         {"lower-case codec ID", VideoTrack(1, "v_ms/vfw/fourcc", v1, 544), 544, 0, 544},
         {"AVC, empty codec private", VideoTrack(1, "V_MPEG4/ISO/AVC", {}, 544), 544, 0, 544},
         {"v1 without pixel height", VideoTrack(1, "V_MS/VFW/FOURCC", v1, 0), UNKNOWN_VALUE, 0, UNKNOWN_VALUE},
@@ -479,6 +483,59 @@ TEST(VersionCorrections, OnlyTheDemuxerCorrectsAndOnlyOnce) {
     plain->ApplyVersionSpecificCorrections();
     EXPECT_EQ(plain.Tracks()->TrackEntry(0)->GetTrackData().video.displayHeight, 540u);
     EXPECT_EQ(plain.Tracks()->TrackEntry(0)->KYVTrackVersion(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Found by fuzzing the demuxer ----------------------------------------------------------------------
+
+TEST(DemuxerDamage, ASeekHeadWhoseCuesLeadBackToItselfEndsThePreParse) {
+    // The seek head lists the Cues at the segment's start, where the seek head itself stands:
+    // the first cluster sends the pre-parse there, it reads the seek head again (a fresh index
+    // whose Cues look unvisited) and meets the cluster again.
+    Bytes tracks = Element(kTracksId, Track(1, 1, 40000000));
+    Bytes cluster = Cluster(0, {SimpleBlock(1, 0, true, {1}), SimpleBlock(1, 40, false, {2})});
+    auto demuxer = Open(File({SeekHead({{kCuesId, 0}}), tracks, cluster}));
+    EXPECT_EQ(PullAll(*demuxer, 1).size(), 2u);
+
+    // Cues in front of the seek head that lists them: read where they stand, then once more
+    // from the cluster, and no more.
+    SegmentBuilder probe;
+    Bytes cues = Element(kCuesId, CuePoint(0, {{1, 0}}));
+    probe.Add(cues);
+    probe.Add(SeekHead({{kCuesId, 0}}));
+    probe.Add(tracks);
+    unsigned long long clusterAt = probe.Add(cluster);
+    SegmentBuilder segment;
+    segment.Add(Element(kCuesId, CuePoint(0, {{1, clusterAt}})));
+    segment.Add(SeekHead({{kCuesId, 0}}));
+    segment.Add(tracks);
+    segment.Add(cluster);
+    auto again = Open(segment.File());
+    EXPECT_EQ(again->Parser()->Segment()->Cues()->CueDataCount(), 2u);
+    EXPECT_EQ(PullAll(*again, 1).size(), 2u);
+}
+
+TEST(DemuxerDamage, ATracksElementAmongTheClustersLeavesTheTrackListAsOpened) {
+    // A Tracks element behind the first cluster, with one entry (number 1): read while frames
+    // are pulled, it became the list that lookups use, and track 2's index ran past its end.
+    Bytes later = Element(kTracksId, Track(1, 17));
+    for (StreamKind kind : {StreamKind::kMemory, StreamKind::kBuffered}) {
+        SCOPED_TRACE(KindName(kind));
+        auto demuxer = Open(File({Element(kTracksId, Track(1, 1, 40000000) + Track(2, 2, 20000000)),
+                                  Cluster(0, {SimpleBlock(1, 0, true, {1}), SimpleBlock(2, 0, true, {2})}), later,
+                                  Cluster(1000, {SimpleBlock(1, 0, true, {3}), SimpleBlock(2, 0, true, {4})})}),
+                            kind);
+        EXPECT_EQ(PullAll(*demuxer, 1).size(), 2u);
+        EXPECT_EQ(PullAll(*demuxer, 2).size(), 2u);
+        unsigned long long count = 0;
+        EXPECT_EQ(demuxer->GetNumberOfTracks(count), 2u);
+        EXPECT_EQ(demuxer->GetTrackDescription(0).trackType, 1u);
+        demuxer->Seek();
+        EXPECT_EQ(PullAll(*demuxer, 2).size(), 2u);
+    }
 }
 
 }  // namespace
