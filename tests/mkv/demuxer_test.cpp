@@ -524,10 +524,11 @@ TEST(DemuxerDamage, ATracksElementAmongTheClustersLeavesTheTrackListAsOpened) {
     Bytes later = Element(kTracksId, Track(1, 17));
     for (StreamKind kind : {StreamKind::kMemory, StreamKind::kBuffered}) {
         SCOPED_TRACE(KindName(kind));
-        auto demuxer = Open(File({Element(kTracksId, Track(1, 1, 40000000) + Track(2, 2, 20000000)),
-                                  Cluster(0, {SimpleBlock(1, 0, true, {1}), SimpleBlock(2, 0, true, {2})}), later,
-                                  Cluster(1000, {SimpleBlock(1, 0, true, {3}), SimpleBlock(2, 0, true, {4})})}),
-                            kind);
+        auto demuxer =
+            Open(File({Element(kTracksId, Track(1, 1, 40000000) + Track(2, 2, 20000000)),
+                       Cluster(0, {SimpleBlock(1, 0, true, {1}), SimpleBlock(2, 0, true, {2})}), later,
+                       Cluster(1000, {SimpleBlock(1, 0, true, {3}), SimpleBlock(2, 0, true, {4})})}),
+                 kind);
         EXPECT_EQ(PullAll(*demuxer, 1).size(), 2u);
         EXPECT_EQ(PullAll(*demuxer, 2).size(), 2u);
         unsigned long long count = 0;
