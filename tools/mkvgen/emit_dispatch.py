@@ -23,6 +23,12 @@ def in_cluster(e):
     return any(a.held == "clusterlist" for a in e.ancestors())
 
 
+def in_head(e):
+    """Inside a level-1 element of the Segment other than a cluster."""
+    holders = [a for a in e.ancestors() if a.level1]
+    return bool(holders) and not in_cluster(e) and holders[0].opts.get("dispatch") != "cluster"
+
+
 def case_lines(e):
     out = [f"    case 0x{e.id:X}: {{  // {e.name}"]
     # A probe checks that the element parses and touches no object of the tree; an element of a
@@ -42,6 +48,14 @@ def case_lines(e):
         # do so in their own read).
         out.append("        if (ParserState() != 0) {")
         out.append(f"            PassOverHeadElement(0x{e.id:X});")
+        out.append("            break;")
+        out.append("        }")
+    if in_head(e):
+        # Nor does anything inside a head element change once the pre-parse has ended: a
+        # resynchronisation among the clusters may land in a head element's payload, and a
+        # child read there would change a track record (its number, say) under the caller.
+        out.append("        if (ParserState() != 0) {")
+        out.append("            SkipElement(state);")
         out.append("            break;")
         out.append("        }")
     if e.parent is None:
