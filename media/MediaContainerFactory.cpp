@@ -3,6 +3,7 @@
 #include "media/ByteStreamTypeDiscoverer.h"
 #include "media/FragmentedContainerReader.h"
 #include "media/HWOContainerReader.h"
+#include "media/MKVContainerReader.h"
 #include "media/MediaThrow.h"
 
 namespace KYV {
@@ -21,6 +22,7 @@ struct ReaderKind {
 // One row per kind of file that has a reader.
 const ReaderKind kReaderKinds[] = {
     {kByteStreamLegacyHWO, &HWOContainerReader::Create},
+    {kByteStreamMKV, &MKVContainerReader::Create},
     {kByteStreamWAVE, &HWOContainerReader::Create},
     {kByteStreamXMLHeader, &FragmentedContainerReader::Create<kByteStreamXMLHeader>},
     {kByteStreamBMP, &FragmentedContainerReader::Create<kByteStreamBMP>},

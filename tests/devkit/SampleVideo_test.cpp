@@ -144,8 +144,14 @@ void ExpectTheWrittenVideo(Opened& opened, const SampleVideoOptions& options) {
     EXPECT_EQ(video.GetPixelCropBottom(), s.height - s.displayHeight);
     EXPECT_EQ(video.GetPixelCropRight(), s.width - s.displayWidth);
     EXPECT_EQ(video.GetNumberOfSamples(), s.frameCount);
-    EXPECT_EQ(video.GetNumberOfSamplesPerSecond().Numerator(), s.rate.Numerator());
-    EXPECT_EQ(video.GetNumberOfSamplesPerSecond().Denominator(), s.rate.Denominator());
+    if (options.container == SampleContainer::Matroska && opened.reader) {
+        // The Matroska reader has the frame duration in whole nanoseconds: the rate is 10^9 over it.
+        EXPECT_EQ(video.GetNumberOfSamplesPerSecond().Numerator(), 1000000000u);
+        EXPECT_NEAR(video.GetNumberOfSamplesPerSecond().AsDouble(), s.rate.AsDouble(), s.rate.AsDouble() * 1e-7);
+    } else {
+        EXPECT_EQ(video.GetNumberOfSamplesPerSecond().Numerator(), s.rate.Numerator());
+        EXPECT_EQ(video.GetNumberOfSamplesPerSecond().Denominator(), s.rate.Denominator());
+    }
     EXPECT_EQ(video.GetScalingRatio().Numerator(), s.zoom);
     if (opened.reader) {
         EXPECT_EQ(opened.reader->IsStillImage(), s.frameCount == 1);
@@ -329,9 +335,8 @@ TEST(SampleVideo, MatroskaFileHoldsTheTrackAndFramesThatDecode) {
     }
 }
 
-// Reading a Matroska sample through the factory needs the Matroska container reader, which is not
-// a row of the factory yet; enable this test when it is.
-TEST(SampleVideo, DISABLED_MatroskaFileOpensThroughTheFactoryAndDecodes) {
+// The same clip through the container factory and the Matroska container reader.
+TEST(SampleVideo, MatroskaFileOpensThroughTheFactoryAndDecodes) {
     kyvtest::TempFolder folder;
     const SampleVideoOptions options = SmallVideo(SampleContainer::Matroska, folder.path(L"clip.mkv"));
     WriteSampleVideo(options);
