@@ -72,6 +72,11 @@ void FileByteStream::Close() {
     if (result != 0) KYV_THROW(io_exception, L"can't close file");
 }
 
+void FileByteStream::Flush() {
+    if (m_file == nullptr) KYV_THROW(null_pointer_exception, L"File stream is null");
+    if (fflush(m_file) != 0) KYV_THROW(io_exception, L"can't flush file");
+}
+
 string FileByteStream::GetFilename() { return m_filename; }
 
 unsigned long long FileByteStream::Read(unsigned char* buffer, unsigned long long count) {

@@ -34,6 +34,8 @@ public:
     void SetDirectReads(bool) override {}
 
     void Initialize(bytestream::io_mode mode);
+    // Hands the bytes written so far to the system; io_exception "can't flush file" when that fails.
+    void Flush();
     // Closes the file now and reports a failed flush (a saved file that did not reach the disk)
     // as io_exception "can't close file". Afterwards every operation throws "File stream is null".
     void Close();
