@@ -1,8 +1,11 @@
 #include "media/MediaFuzzSupport.h"
 
+#include "media/VelomaCodecPrivateData.h"
+
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -75,5 +78,28 @@ string ScratchFolder::Write(const string& name, const unsigned char* data, size_
 }
 
 void ScratchFolder::Remove(const string& name) const { DeleteFileW(Path(name).c_str()); }
+
+std::vector<std::vector<unsigned char>> MatroskaCodecDataSeeds() {
+    std::vector<unsigned char> version2;
+    delete VelomaCodecPrivateDataFactory::CreateDefaultVelomaCodecPrivateData(version2, 24, 16, 4, 1, 2, 1, 1,
+                                                                              1, 0, 0);
+    std::vector<unsigned char> bitmap(40, 0);
+    bitmap[0] = 81;
+    bitmap[16] = 'K', bitmap[17] = 'Y', bitmap[18] = 'V', bitmap[19] = '2';
+    bitmap.insert(bitmap.end(), version2.begin(), version2.end());
+    const std::vector<unsigned char> avc = {1, 0x64, 0,    0x1F, 0xFF, 0xE2, 0, 4,    0x67, 1, 2, 3,
+                                            0, 2,    0x67, 9,    2,    0,    2, 0x68, 1,    0, 1, 0x68};
+    const std::vector<unsigned char> frame = {0, 0, 0, 5, 0x65, 1, 2, 3, 4, 0, 0, 0, 2, 0x41, 9, 0, 0, 0, 0};
+    std::vector<unsigned char> audio = {1};
+    const double frequency = 44100.0;
+    const unsigned long long channels = 2, bitDepth = 16, duration = 21333333;
+    audio.resize(33);
+    std::memcpy(audio.data() + 1, &frequency, 8);
+    std::memcpy(audio.data() + 9, &channels, 8);
+    std::memcpy(audio.data() + 17, &bitDepth, 8);
+    std::memcpy(audio.data() + 25, &duration, 8);
+    audio.insert(audio.end(), {0x12, 0x10});
+    return {bitmap, avc, frame, audio};
+}
 
 }  // namespace KYV::fuzzsupport

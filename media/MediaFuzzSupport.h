@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "common/kyv_error.h"
 #include "common/kyv_string.h"
@@ -64,5 +65,10 @@ private:
 
     string m_path;
 };
+
+// Seeds of the codec private data target: a bitmap header with a fractal record, an AVC
+// configuration record, a frame of length-prefixed H.264 units, and audio figures (codec choice,
+// frequency, channels, bit depth, default duration) followed by a codec record.
+std::vector<std::vector<unsigned char>> MatroskaCodecDataSeeds();
 
 }  // namespace KYV::fuzzsupport

@@ -1,11 +1,14 @@
 #include "media/MediaFuzzTargets.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "media/AudioParser.h"
 #include "media/ByteStreamTypeDiscoverer.h"
+#include "media/MKVCodecPrivate.h"
+#include "media/MKVContainerReader.h"
 #include "media/MediaContainerFactory.h"
 #include "media/MediaFuzzSupport.h"
 #include "media/VideoMediaStream.h"
@@ -42,6 +45,45 @@ int FuzzWaveParser(const unsigned char* data, size_t size) {
     return 0;
 }
 
+namespace {
+
+// The input as the CodecPrivate of Matroska tracks: a bitmap header with a record, an AVC
+// configuration record (and as an H.264 frame), and audio whose figures come from its first bytes.
+void FuzzMatroskaCodecData(const std::vector<unsigned char>& input) {
+    MKV::_TrackData video;
+    video.trackNumber = 1;
+    video.trackType = 1;
+    video.defaultDuration = 40000000;
+    video.video.pixelWidth = 64;
+    video.video.pixelHeight = 48;
+    video.codecPrivate = input;
+    for (const char* codecID : {"V_MS/VFW/FOURCC", "V_MPEG4/ISO/AVC"}) {
+        video.codecID = codecID;
+        SwallowFamily(
+            [&] { std::unique_ptr<IMediaStream> stream(MKVContainerReader::MakeStream(video, 1.0)); });
+    }
+    SwallowFamily([&] {
+        unsigned long long converted = 0;
+        std::free(H264FrameToStartCodes(input.data(), input.size(), {}, converted));
+    });
+
+    static const char* const kAudioCodecs[] = {"A_PCM/INT/LIT", "A_PCM/FLOAT/IEEE", "A_AAC", "A_AC3",
+                                               "A_OTHER"};
+    MKV::_TrackData audio;
+    audio.trackNumber = 2;
+    audio.trackType = 2;
+    audio.codecPrivate = input;
+    if (!input.empty()) audio.codecID = kAudioCodecs[input[0] % 5];
+    if (input.size() >= 9) std::memcpy(&audio.audio.samplingFreq, input.data() + 1, 8);
+    if (input.size() >= 17) std::memcpy(&audio.audio.channels, input.data() + 9, 8);
+    if (input.size() >= 25) std::memcpy(&audio.audio.bitDepth, input.data() + 17, 8);
+    if (input.size() >= 33) std::memcpy(&audio.defaultDuration, input.data() + 25, 8);
+    SwallowFamily(
+        [&] { std::unique_ptr<IMediaStream> stream(MKVContainerReader::MakeStream(audio, 3600.0)); });
+}
+
+}  // namespace
+
 int FuzzCodecPrivateData(const unsigned char* data, size_t size) {
     const std::vector<unsigned char> input(data, data + size);
     SwallowFamily([&] {
@@ -74,6 +116,7 @@ int FuzzCodecPrivateData(const unsigned char* data, size_t size) {
             [&] { stream.SetCodecPrivateData(std::vector<unsigned char>(input.begin(), input.end() - 1)); });
         stream.GetVELOMACodecPrivateData()->GetZoomScale();
     });
+    FuzzMatroskaCodecData(input);
     SwallowFamily([&] {
         ScalingFeatures features;
         features.SetFromByteVector(input);

@@ -13,7 +13,9 @@ namespace KYV {
 int FuzzLegacyHwoStream(const unsigned char* data, size_t size);
 // The WAVE parser: every piece, then positioning.
 int FuzzWaveParser(const unsigned char* data, size_t size);
-// The fractal codec private data record: the factory, every field, and a fractal stream over it.
+// The fractal codec private data record: the factory, every field, and a fractal stream over it;
+// then the bytes as the CodecPrivate of Matroska tracks: a bitmap header, an AVC configuration
+// record (and an H.264 frame to convert), and audio tracks whose format block is derived.
 int FuzzCodecPrivateData(const unsigned char* data, size_t size);
 // File-type discovery; the position must come back where it was.
 int FuzzFileTypeDiscovery(const unsigned char* data, size_t size);

@@ -2,6 +2,7 @@
 // discovery), with seeds from the media tests' writers.
 
 #include "fuzz/driver/FuzzTarget.h"
+#include "media/MediaFuzzSupport.h"
 #include "media/MediaFuzzTargets.h"
 #include "media/VelomaCodecPrivateData.h"
 #include "tests/media/support/HwoWriter.h"
@@ -41,7 +42,9 @@ std::vector<Bytes> CodecPrivateDataSeeds() {
                                                                                    4, 1, 1, 0, 0);
     Bytes version1;
     delete new KYV::VelomaCodecPrivateDataVersion1(version1, 64, 48, 0, 0, 24, 16, 4, 1, 4, 1, 1, 2, 0);
-    return {version2, version1};
+    std::vector<Bytes> seeds = {version2, version1};
+    for (const Bytes& seed : KYV::fuzzsupport::MatroskaCodecDataSeeds()) seeds.push_back(seed);
+    return seeds;
 }
 
 template <int (*Target)(const unsigned char*, size_t)>

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "media/AudioParser.h"
+#include "media/MediaFuzzSupport.h"
 #include "media/MediaFuzzTargets.h"
 #include "media/MediaMemory.h"
 #include "media/VelomaCodecPrivateData.h"
@@ -122,6 +123,10 @@ TEST(MediaFuzzTargets, CodecPrivateDataSurvivesDamage) {
     Bytes version1;
     delete new VelomaCodecPrivateDataVersion1(version1, 64, 48, 0, 0, 24, 16, 4, 1, 4, 1, 1, 2, 0);
     Survives(&FuzzCodecPrivateData, version1);
+}
+
+TEST(MediaFuzzTargets, MatroskaCodecDataSurvivesDamage) {
+    for (const Bytes& seed : fuzzsupport::MatroskaCodecDataSeeds()) Survives(&FuzzCodecPrivateData, seed);
 }
 
 TEST(MediaFuzzTargets, DiscoverySurvivesDamage) {
