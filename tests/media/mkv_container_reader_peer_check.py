@@ -18,7 +18,11 @@ the Matroska container reader make of a file. Checked here:
   and samples equal to ffprobe's packets, H.264 frames turned into start-code form with the
   parameter sets in front of the first frame.
 
-Usage: mkv_container_reader_peer_check.py WINE_RUN FIXTURE_EXE PROBE_EXE SCRATCH_FOLDER
+- the in-place rewrite (codec_private_rewrite, a new default zoom) on every fixture with fractal
+  tracks and on its mkvmerge remux, for each fractal track index: the file keeps its length, only
+  bytes of that track's record differ from the old file, and they are the new record.
+
+Usage: mkv_container_reader_peer_check.py WINE_RUN FIXTURE_EXE PROBE_EXE REWRITE_EXE SCRATCH_FOLDER
 """
 import glob
 import hashlib
@@ -134,6 +138,50 @@ def first_difference(a, b, path=""):
     return None if a == b else "%s: %s / %s" % (path, a, b)
 
 
+def rewrite_problems(wine_run, rewrite, path, probed, scratch, name):
+    """The rewrite of each fractal track's default zoom on the file and on its remux."""
+    problems = []
+    fractal = [s for s in probed["streams"] if s["class"] == "fractal"]
+    remuxed = os.path.join(scratch, "%s-rewrite-remux.mkv" % name)
+    if peers.run(["mkvmerge", "-q", "-o", remuxed, path], check=False).returncode not in (0, 1):
+        return ["mkvmerge could not remux for the rewrite"]
+    for source in (path, remuxed):
+        for index, stream in enumerate(fractal):
+            old_record = bytes.fromhex(stream["codec_private"])
+            target = os.path.join(scratch, "%s-rewritten-%d.mkv" % (name, index))
+            shutil.copyfile(source, target)
+            with open(source, "rb") as f:
+                before = f.read()
+            zoom = 1 if old_record[21] == 2 else 2  # another default zoom than the stored one
+            result = peers.run([wine_run, rewrite, windows_path(target), str(index), str(zoom)], check=False)
+            label = "%s index %d" % ("remux" if source == remuxed else "file", index)
+            if result.returncode != 0:
+                problems.append("%s: rewrite failed: %s" % (label, result.stderr.decode(errors="replace")[-200:]))
+                continue
+            new_record = bytes.fromhex(result.stdout.decode().split()[-1])
+            with open(target, "rb") as f:
+                after = f.read()
+            changed = [i for i in range(min(len(before), len(after))) if before[i] != after[i]]
+            # The records of the fractal tracks in file order: each behind a bitmap header ("KYV2"
+            # at header byte 16); the index-th is this track's.
+            records = [bytes.fromhex(f["codec_private"]) for f in fractal]
+            places = [m + 24 for m in range(len(before)) if before.startswith(b"KYV2", m) and
+                      any(before.startswith(r, m + 24) for r in records)]
+            if len(after) != len(before):
+                problems.append("%s: length %d, was %d" % (label, len(after), len(before)))
+            elif new_record == old_record:
+                problems.append("%s: the record did not change" % label)
+            elif len(places) != len(fractal):
+                problems.append("%s: %d fractal records found in the file, %d streams" % (
+                    label, len(places), len(fractal)))
+            else:
+                p = places[index]
+                if after[p:p + len(new_record)] != new_record or any(
+                        not p <= i < p + len(new_record) for i in changed):
+                    problems.append("%s: bytes %s changed; the record is at %d" % (label, changed[:8], p))
+    return problems
+
+
 def hexdump_bytes(text):
     """The bytes of one of ffprobe's data hexdumps."""
     data = bytearray()
@@ -238,7 +286,7 @@ def check_ffmpeg_file(wine_run, tool, scratch):
 
 
 def main():
-    wine_run, fixtures, tool, scratch = sys.argv[1:]
+    wine_run, fixtures, tool, rewrite, scratch = sys.argv[1:]
     missing = [p for p in PEERS if shutil.which(p) is None]
     if missing:
         print("missing: %s (tools/setup-system installs them)" % ", ".join(missing))
@@ -259,6 +307,7 @@ def main():
         probed = probe(wine_run, tool, path)
         problems = check_fixture(record, probed)
         problems += remux_problems(wine_run, tool, path, probed, scratch, name)
+        problems += rewrite_problems(wine_run, rewrite, path, probed, scratch, name)
         failed += report(name, problems, "%d streams" % len(probed["streams"]))
     failed += report("ffmpeg AVC, PCM, float and subtitles", check_ffmpeg_file(wine_run, tool, scratch), "4 tracks")
     if not failed:
