@@ -329,13 +329,10 @@ TEST(PlayerWindowOpen, ADeletedWindowReleasesItsEngineAndReadAheadThreads) {
     EXPECT_LT(playertest::HandleCount() - handles, kCounted);
 }
 
-// Waits for the Matroska reader in the container factory: until it is there, every Matroska file is
-// "Not a valid KYV file" and the case says so instead of passing.
+// The container factory opens it through the Matroska reader; the window refuses the plain video.
 TEST(PlayerWindowOpen, ANonFractalMatroskaVideoIsRefused) {
     TestPlayerWindow window;
     const std::wstring text =
         ErrorText([&] { window.Create(Parameters(playertest::BuiltFixture(L"nonfractal.mkv"))); });
-    if (EndsWith(text, L"Not a valid KYV file"))
-        GTEST_SKIP() << "the container factory has no Matroska reader yet";
     EXPECT_TRUE(EndsWith(text, kNotFractal)) << testing::PrintToString(text);
 }
