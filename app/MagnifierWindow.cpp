@@ -190,9 +190,25 @@ bool MagnifierWindow::SetSharpeningMethod(CVUpsampler::SHARPENING_METHOD kind) {
 }
 
 void MagnifierWindow::Guarded(const std::function<void()>& action) {
+    const double scale = m_scale, brightness = m_brightness, contrast = m_contrast;
+    const CVUpsampler::UP_SAMPLING_METHOD method = m_method;
+    const CVUpsampler::SHARPENING_METHOD sharpening = m_sharpening;
+    const bool useGPU = m_useGPU;
+    const unsigned thickness = m_thickness;
+    const int edgeWeight = m_edgeWeight;
     try {
         action();
     } catch (...) {
+        // The settings that failed to draw are not kept.
+        m_scale = scale;
+        m_method = method;
+        m_useGPU = useGPU;
+        m_sharpening = sharpening;
+        m_brightness = brightness;
+        m_contrast = contrast;
+        m_thickness = thickness;
+        m_edgeWeight = edgeWeight;
+        SetTitle();
         ShowCurrentErrorMessage(m_hWnd);
     }
 }

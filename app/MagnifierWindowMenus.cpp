@@ -211,11 +211,13 @@ void MagnifierWindow::DoneSharpeningSettings(void* dialog, void* data) {
     if (UsesBlur(window.m_sharpening)) {
         if (fields.size() <= next || !WholeInt32(fields[next].value.GetStringVal(), edgeWeight)) return;
     }
-    window.m_brightness = brightness;
-    window.m_contrast = contrast;
-    window.m_thickness = static_cast<unsigned>(thickness);
-    window.m_edgeWeight = edgeWeight;
-    window.Guarded([&] { window.Redraw(); });
+    window.Guarded([&] {
+        window.m_brightness = brightness;
+        window.m_contrast = contrast;
+        window.m_thickness = static_cast<unsigned>(thickness);
+        window.m_edgeWeight = edgeWeight;
+        window.Redraw();
+    });
 }
 
 void MagnifierWindow::SaveMagnifierImage() {

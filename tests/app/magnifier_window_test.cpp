@@ -347,3 +347,41 @@ TEST_F(MagnifierWindowTest, TheCloseButtonHidesTheWindowAndKeepsItsSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// A strategy that fails, as the arithmetic may.
+class FailingMagnifier : public IMagnifier {
+public:
+    void Perform(cv::Mat&, cv::Mat&, double, CVUpsampler::UP_SAMPLING_METHOD, bool,
+                 CVUpsampler::SHARPENING_METHOD, double, double, unsigned, int) override {
+        ++calls;
+        throw std::wstring(L"arithmetic failed");
+    }
+    int calls = 0;
+};
+
+TEST_F(MagnifierWindowTest, AnErrorOfACommandIsShownInAnErrorBoxAndTheSettingsStayAsBefore) {
+    FailingMagnifier failing;
+    magnifier.SetMagnifier(&failing);
+    magnifier.SetOrigin(100, 100, true);
+    magnifier.CalculateClientRegion(&Player());
+    kyvtest::MessageBoxRecorder boxes;
+    SendMessageW(magnifier, WM_COMMAND, MagnifierWindow::kCmd300, 0);
+    EXPECT_NO_THROW(RethrowWindowError());  // nothing escaped the message handling
+    EXPECT_GE(failing.calls, 1);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].caption, L"Error");
+    EXPECT_EQ(boxes.Boxes()[0].text, L"arithmetic failed");
+    EXPECT_EQ(boxes.Boxes()[0].owner, magnifier.GetHwnd());
+    EXPECT_EQ(magnifier.GetScale(), 1.0);
+    EXPECT_EQ(Title(), L"Magnifier 100%");
+    // A resize that fails to draw is reported the same way.
+    magnifier.resize(300, 300);
+    kyvtest::PumpMessages();
+    EXPECT_NO_THROW(RethrowWindowError());
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
+    magnifier.SetMagnifier(&strategy);
+}
+
+}  // namespace
