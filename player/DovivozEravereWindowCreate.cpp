@@ -41,8 +41,8 @@ void DovivozEravereWindow::Create(const DovivozEravereWindowCreationParameters& 
         error_buffer = parameters.error_buffer;
         error_buffer_capacity = static_cast<unsigned long long>(parameters.error_buffer_length) - 1;
     }
-    string spec = parameters.file_name;
-    content.file_spec = trim(spec);
+    string path = parameters.file_name;
+    content.file_spec = trim(path);
     content.file_name = filename_from_filespec(content.file_spec);
     control_bitmaps = parameters.control_bitmaps;
     speech_system = parameters.speech_system;

@@ -26,8 +26,8 @@ const playertest::FractalVideo& Clip() {
         GetTempPathW(MAX_PATH + 1, folder);
         std::wstring dir = std::wstring(folder) + L"kyv_playback_bench";
         CreateDirectoryW(dir.c_str(), nullptr);
-        playertest::FractalVideoSpec spec;
-        KYV::devkit::ZerovurStreamOptions& o = spec.stream;
+        playertest::FractalVideoRecipe recipe;
+        KYV::devkit::ZerovurStreamOptions& o = recipe.stream;
         o.width = 1920;
         o.height = 1088;
         o.blockWidth = 16;
@@ -41,7 +41,7 @@ const playertest::FractalVideo& Clip() {
         o.groupPattern = {KYV::devkit::ZerovurFrameKind::Predicted,
                           KYV::devkit::ZerovurFrameKind::PredictedNoCode,
                           KYV::devkit::ZerovurFrameKind::Repeated};
-        return playertest::WriteFractalVideo(dir, L"bench1088p60", spec);
+        return playertest::WriteFractalVideo(dir, L"bench1088p60", recipe);
     }();
     return clip;
 }

@@ -14,7 +14,7 @@
 using namespace KYV;
 using playertest::Carrier;
 using playertest::FractalVideo;
-using playertest::FractalVideoSpec;
+using playertest::FractalVideoRecipe;
 
 namespace {
 
@@ -53,11 +53,11 @@ std::vector<int> Pull(DovivozEravere& content, int n) {
     return numbers;
 }
 
-FractalVideoSpec Spec(unsigned int frames, unsigned int keyInterval, Carrier carrier) {
-    FractalVideoSpec spec;
-    spec.stream = playertest::SmallStream(32, 16, frames, keyInterval);
-    spec.carrier = carrier;
-    return spec;
+FractalVideoRecipe Recipe(unsigned int frames, unsigned int keyInterval, Carrier carrier) {
+    FractalVideoRecipe recipe;
+    recipe.stream = playertest::SmallStream(32, 16, frames, keyInterval);
+    recipe.carrier = carrier;
+    return recipe;
 }
 
 struct ClipCase {
@@ -75,9 +75,9 @@ struct ClipCase {
 TEST(DovivozEravere, ClipRangesDeliverTheirFramesNumberedFromOne) {
     kyvtest::TempFolder folder;
     // 12 frames at 25 per second (0.48 s), key frames 1, 5 and 9 in the HWO file.
-    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Spec(12, 4, Carrier::Hwo));
+    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Recipe(12, 4, Carrier::Hwo));
     const FractalVideo xml =
-        playertest::WriteFractalVideo(folder.path(), L"seq", Spec(12, 4, Carrier::XmlSequence));
+        playertest::WriteFractalVideo(folder.path(), L"seq", Recipe(12, 4, Carrier::XmlSequence));
     const ClipCase cases[] = {
         {"whole stream", Carrier::Hwo, 0, 0, false, 1, 12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 0}, -1},
         {"whole stream looping",
@@ -150,7 +150,7 @@ TEST(DovivozEravere, ClipRangesDeliverTheirFramesNumberedFromOne) {
 TEST(DovivozEravere, AStartPastTheEndOfTheStreamIsRefused) {
     kyvtest::TempFolder folder;
     const FractalVideo xml =
-        playertest::WriteFractalVideo(folder.path(), L"seq", Spec(4, 4, Carrier::XmlSequence));
+        playertest::WriteFractalVideo(folder.path(), L"seq", Recipe(4, 4, Carrier::XmlSequence));
     OpenedContent opened(xml.path);
     try {
         opened.content.Init(Seconds(1.0), Time(), true);
@@ -162,7 +162,7 @@ TEST(DovivozEravere, AStartPastTheEndOfTheStreamIsRefused) {
 
 TEST(DovivozEravere, AReaderThatStopsEarlyWrapsOrEnds) {
     kyvtest::TempFolder folder;
-    FractalVideo xml = playertest::WriteFractalVideo(folder.path(), L"seq", Spec(6, 6, Carrier::XmlSequence));
+    FractalVideo xml = playertest::WriteFractalVideo(folder.path(), L"seq", Recipe(6, 6, Carrier::XmlSequence));
     // The header promises six frames; only four are there.
     DeleteFileW(xml.frameFiles[4].c_str());
     DeleteFileW(xml.frameFiles[5].c_str());
@@ -183,7 +183,7 @@ TEST(DovivozEravere, AReaderThatStopsEarlyWrapsOrEnds) {
 
 TEST(DovivozEravere, AClipEmptyAfterWrappingFailsInsteadOfSpinning) {
     kyvtest::TempFolder folder;
-    FractalVideo xml = playertest::WriteFractalVideo(folder.path(), L"seq", Spec(3, 3, Carrier::XmlSequence));
+    FractalVideo xml = playertest::WriteFractalVideo(folder.path(), L"seq", Recipe(3, 3, Carrier::XmlSequence));
     OpenedContent opened(xml.path);
     opened.content.Init(Time(), Time(), true);
     EXPECT_EQ(Pull(opened.content, 1), std::vector<int>{1});
@@ -230,7 +230,7 @@ private:
 
 TEST(DovivozEravere, ASampleOutsideTheClipIsABadFrameNumber) {
     kyvtest::TempFolder folder;
-    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Spec(12, 4, Carrier::Hwo));
+    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Recipe(12, 4, Carrier::Hwo));
     OpenedContent opened(hwo.path);
     SkippingReader skipping(*opened.content.video.reader, 3);
     opened.content.video.reader = &skipping;
@@ -248,7 +248,7 @@ TEST(DovivozEravere, GroupsOfPicturesAreCountedAcrossKeyFramesAndSeeks) {
     kyvtest::TempFolder folder;
     // Key frames 1 and 13.
     const FractalVideo hwo =
-        playertest::WriteFractalVideo(folder.path(), L"clip", Spec(16, 12, Carrier::Hwo));
+        playertest::WriteFractalVideo(folder.path(), L"clip", Recipe(16, 12, Carrier::Hwo));
     OpenedContent opened(hwo.path);
     DovivozEravere& c = opened.content;
     c.Init(Time(), Time(), false);
@@ -275,7 +275,7 @@ TEST(DovivozEravere, AfterASeekToANonKeyFrameTheCountWaitsForTheNextKeyFrame) {
     kyvtest::TempFolder folder;
     // The image sequence has one key frame, its first; the reader positions on the exact frame.
     const FractalVideo xml =
-        playertest::WriteFractalVideo(folder.path(), L"seq", Spec(8, 8, Carrier::XmlSequence));
+        playertest::WriteFractalVideo(folder.path(), L"seq", Recipe(8, 8, Carrier::XmlSequence));
     OpenedContent opened(xml.path);
     DovivozEravere& c = opened.content;
     c.Init(Time(), Time(), true);
@@ -309,7 +309,7 @@ TEST(DovivozEravere, SideFilePathsReplaceTheLastElementsExtensionAtAnyLength) {
 
 TEST(DovivozEravere, SideFilesOfTheSameNameAreLoadedAndPositioned) {
     kyvtest::TempFolder folder;
-    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Spec(12, 4, Carrier::Hwo));
+    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Recipe(12, 4, Carrier::Hwo));
     folder.write(L"clip.srt", std::string("1\r\n00:00:00,000 --> 00:00:00,100\r\nfirst\r\n\r\n"
                                           "2\r\n00:00:00,200 --> 00:00:00,300\r\nsecond\r\n\r\n"));
     folder.write(L"clip.narration", std::string("1\r\n00:00:00,150 --> 00:00:00,250\r\nspoken\r\n\r\n"));
@@ -335,7 +335,7 @@ TEST(DovivozEravere, SideFilesOfTheSameNameAreLoadedAndPositioned) {
 
 TEST(DovivozEravere, ASideFileThatFailsToLoadLeavesItsListEmptyAndTheVideoPlaying) {
     kyvtest::TempFolder folder;
-    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Spec(4, 4, Carrier::Hwo));
+    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Recipe(4, 4, Carrier::Hwo));
     // The first entry reads; the second has minutes out of range.
     folder.write(L"clip.srt", std::string("1\r\n00:00:00,000 --> 00:00:00,100\r\nfirst\r\n\r\n"
                                           "2\r\n00:60:00,000 --> 01:00:00,000\r\nbroken\r\n"));
@@ -352,7 +352,7 @@ TEST(DovivozEravere, ASideFileThatFailsToLoadLeavesItsListEmptyAndTheVideoPlayin
 
 TEST(DovivozEravere, AVideoPathLongerThanTheOldPathBufferStillOpens) {
     kyvtest::TempFolder folder;
-    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Spec(4, 4, Carrier::Hwo));
+    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Recipe(4, 4, Carrier::Hwo));
     OpenedContent opened(hwo.path);
     // Only the side files are looked for under this name: none exists.
     opened.content.file_spec = folder.path() + L"\\" + std::wstring(280, L'x') + L".hwo";
@@ -376,7 +376,7 @@ public:
 
 TEST(DovivozEravere, SideAudioStartsAtEachRepositioningAndPausesAfterOpening) {
     kyvtest::TempFolder folder;
-    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Spec(12, 4, Carrier::Hwo));
+    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Recipe(12, 4, Carrier::Hwo));
     OpenedContent opened(hwo.path);
     RecordingAudio audio;
     opened.content.audio = &audio;

@@ -16,7 +16,7 @@
 using namespace KYV;
 using playertest::DecodedFrame;
 using playertest::FractalVideo;
-using playertest::FractalVideoSpec;
+using playertest::FractalVideoRecipe;
 using playertest::TestPlayerWindow;
 
 namespace {
@@ -70,14 +70,14 @@ TEST(PlayerWindowCopy, StraightCopiesEqualTheDecodedPixels) {
     kyvtest::TempFolder folder;
     for (const StraightCase& c : cases) {
         SCOPED_TRACE(c.name);
-        FractalVideoSpec spec;
-        spec.stream = playertest::SmallStream(c.width, c.height, 4, 4);
-        spec.stream.displayWidth = c.displayWidth;
-        spec.stream.displayHeight = c.displayHeight;
-        spec.stream.zoom = c.zoom;
-        spec.stream.blockWidth = 4;
+        FractalVideoRecipe recipe;
+        recipe.stream = playertest::SmallStream(c.width, c.height, 4, 4);
+        recipe.stream.displayWidth = c.displayWidth;
+        recipe.stream.displayHeight = c.displayHeight;
+        recipe.stream.zoom = c.zoom;
+        recipe.stream.blockWidth = 4;
         const FractalVideo video = playertest::WriteFractalVideo(
-            folder.path(), std::wstring(L"clip") + wchar_t(L'a' + (&c - cases)), spec);
+            folder.path(), std::wstring(L"clip") + wchar_t(L'a' + (&c - cases)), recipe);
         TestPlayerWindow window;
         window.Create(Parameters(video.path));
         const int outWidth = int((c.displayWidth ? c.displayWidth : c.width) * c.zoom);
@@ -96,11 +96,11 @@ TEST(PlayerWindowCopy, StraightCopiesEqualTheDecodedPixels) {
 
 TEST(PlayerWindowCopy, AFrameCodedAt1088RowsAndShownAt1080IsCopiedExactly) {
     kyvtest::TempFolder folder;
-    FractalVideoSpec spec;
-    spec.stream = playertest::SmallStream(1920, 1088, 1, 1);
-    spec.stream.displayHeight = 1080;
-    spec.stream.blockWidth = 16;
-    const FractalVideo video = playertest::WriteFractalVideo(folder.path(), L"hd", spec);
+    FractalVideoRecipe recipe;
+    recipe.stream = playertest::SmallStream(1920, 1088, 1, 1);
+    recipe.stream.displayHeight = 1080;
+    recipe.stream.blockWidth = 16;
+    const FractalVideo video = playertest::WriteFractalVideo(folder.path(), L"hd", recipe);
     TestPlayerWindow window;
     window.Create(Parameters(video.path));
     ASSERT_EQ(window.VideoFrameHeight(), 1080);
@@ -259,10 +259,10 @@ TEST(PlayerWindowCopy, FramesThatHoldLessThanTheCopyReadsAreRefused) {
 TEST(PlayerWindowCopy, ScreenshotsOfAFrameCopiedStraightAndScaledAndOfACheckerboard) {
     playertest::StartGdiplus();
     kyvtest::TempFolder folder;
-    FractalVideoSpec spec;
-    spec.stream = playertest::SmallStream(320, 192, 2, 2);
-    spec.stream.blockWidth = 16;
-    const FractalVideo video = playertest::WriteFractalVideo(folder.path(), L"shot", spec);
+    FractalVideoRecipe recipe;
+    recipe.stream = playertest::SmallStream(320, 192, 2, 2);
+    recipe.stream.blockWidth = 16;
+    const FractalVideo video = playertest::WriteFractalVideo(folder.path(), L"shot", recipe);
     TestPlayerWindow window;
     window.Create(Parameters(video.path));
     MoveWindow(window, 0, 0, 320, 192, TRUE);

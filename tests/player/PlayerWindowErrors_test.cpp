@@ -12,9 +12,9 @@ using playertest::TestPlayerWindow;
 namespace {
 
 std::wstring WriteSmallVideo(const kyvtest::TempFolder& folder) {
-    playertest::FractalVideoSpec spec;
-    spec.stream = playertest::SmallStream(32, 16, 2, 2);
-    return playertest::WriteFractalVideo(folder.path(), L"clip", spec).path;
+    playertest::FractalVideoRecipe recipe;
+    recipe.stream = playertest::SmallStream(32, 16, 2, 2);
+    return playertest::WriteFractalVideo(folder.path(), L"clip", recipe).path;
 }
 
 // Opens the video with an error buffer of the given length (none when null).

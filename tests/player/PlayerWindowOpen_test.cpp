@@ -21,7 +21,7 @@
 using namespace KYV;
 using playertest::Carrier;
 using playertest::FractalVideo;
-using playertest::FractalVideoSpec;
+using playertest::FractalVideoRecipe;
 using playertest::TestPlayerWindow;
 
 namespace {
@@ -30,11 +30,11 @@ DovivozEravereWindowCreationParameters Parameters(const std::wstring& path) {
     return playertest::OpenParameters(path);
 }
 
-FractalVideoSpec SmallSpec(Carrier carrier = Carrier::Hwo) {
-    FractalVideoSpec spec;
-    spec.stream = playertest::SmallStream(32, 16, 6, 3);
-    spec.carrier = carrier;
-    return spec;
+FractalVideoRecipe SmallSpec(Carrier carrier = Carrier::Hwo) {
+    FractalVideoRecipe recipe;
+    recipe.stream = playertest::SmallStream(32, 16, 6, 3);
+    recipe.carrier = carrier;
+    return recipe;
 }
 
 std::wstring ErrorText(const std::function<void()>& f) {
@@ -88,9 +88,9 @@ TEST(PlayerWindowOpen, AFractalVideoGetsAnEngineOfNWorkersAndTwiceAsManySlots) {
 
 TEST(PlayerWindowOpen, OpeningFillsTheContentWindowAndStatistics) {
     kyvtest::TempFolder folder;
-    FractalVideoSpec spec = SmallSpec();
-    spec.stream.zoom = 2;  // levels 1 and 2, starting at 2
-    const FractalVideo video = playertest::WriteFractalVideo(folder.path(), L"clip", spec);
+    FractalVideoRecipe recipe = SmallSpec();
+    recipe.stream.zoom = 2;  // levels 1 and 2, starting at 2
+    const FractalVideo video = playertest::WriteFractalVideo(folder.path(), L"clip", recipe);
     const unsigned long long size = playertest::ReadBytes(video.path).size();
 
     TestPlayerWindow window;
@@ -157,10 +157,10 @@ TEST(PlayerWindowOpen, TheNativeRateIsRoundedWhenItIsWithinAMillionthOfAnInteger
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.numerator);
-        FractalVideoSpec spec = SmallSpec(Carrier::XmlSequence);
-        spec.stream.rate = Ratio<unsigned int>(c.numerator, c.denominator);
+        FractalVideoRecipe recipe = SmallSpec(Carrier::XmlSequence);
+        recipe.stream.rate = Ratio<unsigned int>(c.numerator, c.denominator);
         const FractalVideo video =
-            playertest::WriteFractalVideo(folder.path(), L"rate" + std::to_wstring(++n), spec);
+            playertest::WriteFractalVideo(folder.path(), L"rate" + std::to_wstring(++n), recipe);
         TestPlayerWindow window;
         window.Create(Parameters(video.path));
         EXPECT_DOUBLE_EQ(window.NativeVideoFrameRate(), c.rate);
@@ -194,10 +194,10 @@ struct RefusalCase {
 
 std::wstring WriteHwoWith(const kyvtest::TempFolder& folder, const wchar_t* name, unsigned int cropLeft,
                           unsigned int cropTop) {
-    FractalVideoSpec spec = SmallSpec();
-    spec.cropLeft = cropLeft;
-    spec.cropTop = cropTop;
-    return playertest::WriteFractalVideo(folder.path(), name, spec).path;
+    FractalVideoRecipe recipe = SmallSpec();
+    recipe.cropLeft = cropLeft;
+    recipe.cropTop = cropTop;
+    return playertest::WriteFractalVideo(folder.path(), name, recipe).path;
 }
 
 // A fractal stream whose decoded frame at its zoom of 8 would need 64 GiB: the engine refuses it.

@@ -14,9 +14,9 @@ namespace {
 class OpenedWindow : public testing::Test {
 protected:
     void SetUp() override {
-        playertest::FractalVideoSpec spec;
-        spec.stream = playertest::SmallStream(32, 16, 4, 4);
-        const std::wstring path = playertest::WriteFractalVideo(m_folder.path(), L"clip", spec).path;
+        playertest::FractalVideoRecipe recipe;
+        recipe.stream = playertest::SmallStream(32, 16, 4, 4);
+        const std::wstring path = playertest::WriteFractalVideo(m_folder.path(), L"clip", recipe).path;
         window.Create(playertest::OpenParameters(path));
     }
 
@@ -183,10 +183,10 @@ TEST_F(OpenedWindow, CornersShowTheIncludedStatisticsInOrder) {
 
 TEST(PlayerWindowStatistics, WithoutBufferingTheBufferedReadRateIsShownNowhere) {
     kyvtest::TempFolder folder;
-    playertest::FractalVideoSpec spec;
-    spec.stream = playertest::SmallStream(32, 16, 2, 2);
+    playertest::FractalVideoRecipe recipe;
+    recipe.stream = playertest::SmallStream(32, 16, 2, 2);
     DovivozEravereWindowCreationParameters p =
-        playertest::OpenParameters(playertest::WriteFractalVideo(folder.path(), L"clip", spec).path);
+        playertest::OpenParameters(playertest::WriteFractalVideo(folder.path(), L"clip", recipe).path);
     p.buffered = false;
     TestPlayerWindow window;
     window.Create(p);

@@ -47,8 +47,8 @@ std::wstring with_extension(const std::wstring& name, const wchar_t* extension) 
     return name.find(L'.') == std::wstring::npos ? name + extension : name;
 }
 
-void write_hwo(const std::wstring& path, const FractalVideoSpec& spec, const FractalVideo& video) {
-    const ZerovurStreamOptions& o = spec.stream;
+void write_hwo(const std::wstring& path, const FractalVideoRecipe& recipe, const FractalVideo& video) {
+    const ZerovurStreamOptions& o = recipe.stream;
     if (o.rate.Numerator() > 0xFFFF || o.rate.Denominator() > 0xFFFF)
         throw std::invalid_argument("the legacy header keeps 16-bit rates");
     mediatest::HwoHeader header;
@@ -58,8 +58,8 @@ void write_hwo(const std::wstring& path, const FractalVideoSpec& spec, const Fra
     header.frameHeight = o.height;
     header.displayWidth = o.displayWidth != 0 ? o.displayWidth : o.width;
     header.displayHeight = o.displayHeight != 0 ? o.displayHeight : o.height;
-    header.cropLeft = spec.cropLeft;
-    header.cropTop = spec.cropTop;
+    header.cropLeft = recipe.cropLeft;
+    header.cropTop = recipe.cropTop;
     header.pixelDepth = 24;
     header.maxBlockWidth = o.blockWidth;
     header.minBlockWidth = o.minBlockWidth;
@@ -73,8 +73,8 @@ void write_hwo(const std::wstring& path, const FractalVideoSpec& spec, const Fra
 }
 
 void write_sequence(const std::wstring& folder, const std::wstring& path, const std::wstring& stem,
-                    const FractalVideoSpec& spec, FractalVideo& video) {
-    KYV::devkit::ZerovurStreamGenerator generator(spec.stream);
+                    const FractalVideoRecipe& recipe, FractalVideo& video) {
+    KYV::devkit::ZerovurStreamGenerator generator(recipe.stream);
     std::unique_ptr<KYV::VELOMAVideoMediaStream> stream = generator.MakeStream();
     const std::wstring pattern = stem + L"_%04I64u.kyv";
     KYV::ContainerXMLHeader header(L"fragmented", path, {pattern}, {1});
@@ -93,16 +93,16 @@ void write_sequence(const std::wstring& folder, const std::wstring& path, const 
 }  // namespace
 
 FractalVideo WriteFractalVideo(const std::wstring& folder, const std::wstring& name,
-                               const FractalVideoSpec& spec) {
+                               const FractalVideoRecipe& recipe) {
     FractalVideo video;
-    video.frames = KYV::devkit::MakeZerovurStream(spec.stream);
-    if (spec.carrier == Carrier::Hwo) {
+    video.frames = KYV::devkit::MakeZerovurStream(recipe.stream);
+    if (recipe.carrier == Carrier::Hwo) {
         video.path = folder + L"\\" + with_extension(name, L".hwo");
-        write_hwo(video.path, spec, video);
+        write_hwo(video.path, recipe, video);
     } else {
         video.path = folder + L"\\" + with_extension(name, L".xml");
         const std::wstring stem = name.substr(0, name.find(L'.'));
-        write_sequence(folder, video.path, stem, spec, video);
+        write_sequence(folder, video.path, stem, recipe, video);
     }
     return video;
 }

@@ -16,7 +16,7 @@ enum class Carrier {
     XmlSequence,  // an XML header and one file per frame; only the first frame is a key frame
 };
 
-struct FractalVideoSpec {
+struct FractalVideoRecipe {
     KYV::devkit::ZerovurStreamOptions stream;  // geometry, frames, rate, zoom levels
     Carrier carrier = Carrier::Hwo;
     // Pixels cropped on the left and the top (the legacy header carries them; the player refuses them).
@@ -32,7 +32,7 @@ struct FractalVideo {
 
 // Writes the video into folder under name (a name without extension gets ".hwo" or ".xml").
 FractalVideo WriteFractalVideo(const std::wstring& folder, const std::wstring& name,
-                               const FractalVideoSpec& spec);
+                               const FractalVideoRecipe& recipe);
 
 // Small options: width x height, frames, a key frame every keyInterval, groups of predicted and
 // repeated frames only (so that the HWO reader's key frames are exactly the generator's).

@@ -14,11 +14,11 @@ namespace playertest {
 inline FractalVideo WriteClip(const std::wstring& folder, const std::wstring& name, unsigned int frames,
                               unsigned int keyInterval, unsigned int width = 64, unsigned int height = 32,
                               unsigned int zoom = 2) {
-    FractalVideoSpec spec;
-    spec.stream = SmallStream(width, height, frames, keyInterval);
-    spec.stream.zoom = zoom;
-    spec.stream.blockWidth = 8;
-    return WriteFractalVideo(folder, name, spec);
+    FractalVideoRecipe recipe;
+    recipe.stream = SmallStream(width, height, frames, keyInterval);
+    recipe.stream.zoom = zoom;
+    recipe.stream.blockWidth = 8;
+    return WriteFractalVideo(folder, name, recipe);
 }
 
 }  // namespace playertest
