@@ -15,12 +15,12 @@ struct ChoiceLists {
     ChoiceLists(const ChoiceLists&) = delete;
     ChoiceLists& operator=(const ChoiceLists&) = delete;
 
-    KYV::ChoiceList bufferSizes;                   // IntegerProperty items, MiB
-    KYV::ChoiceList fontNames;                     // TextProperty items, face names
-    KYV::ChoiceList fontSizes;                     // IntegerProperty items, points
-    KYV::EnumeratedChoiceList textProtections;     // "None" 0, "Shadowed" 1, "Outlined" 2, "Blocked" 3
-    KYV::EnumeratedChoiceList controlPositions;    // "Bottom" 0, "Top" 1
-    KYV::EnumeratedChoiceList logFormats;          // "HTML" 0, "Text (tab delimited)" 1
+    KYV::ChoiceList bufferSizes;                 // IntegerProperty items, MiB
+    KYV::ChoiceList fontNames;                   // TextProperty items, face names
+    KYV::ChoiceList fontSizes;                   // IntegerProperty items, points
+    KYV::EnumeratedChoiceList textProtections;   // "None" 0, "Shadowed" 1, "Outlined" 2, "Blocked" 3
+    KYV::EnumeratedChoiceList controlPositions;  // "Bottom" 0, "Top" 1
+    KYV::EnumeratedChoiceList logFormats;        // "HTML" 0, "Text (tab delimited)" 1
 };
 
 // Appends count new items to list, in array order; the list owns them.

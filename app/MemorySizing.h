@@ -6,9 +6,9 @@
 #include <cstdint>
 
 struct MachineFigures {
-    bool memoryKnown = false;              // the memory status query succeeded
-    uint64_t totalPhysicalBytes = 0;       // valid when memoryKnown
-    unsigned int processorCount = 1;       // logical processors over all processor groups
+    bool memoryKnown = false;         // the memory status query succeeded
+    uint64_t totalPhysicalBytes = 0;  // valid when memoryKnown
+    unsigned int processorCount = 1;  // logical processors over all processor groups
 };
 
 using MachineFiguresSource = MachineFigures (*)();

@@ -18,7 +18,12 @@ inline constexpr const wchar_t* kRegKey = L"Software\\ZUNK\\VELOMA Zuzidiv Udize
 inline constexpr const wchar_t* kSettingsRegKey = L"Settings";
 
 // Text protection of overlay text, as the text-protection list numbers it.
-enum TextProtectionStyle : int { kProtectNone = 0, kProtectShadowed = 1, kProtectOutlined = 2, kProtectBlocked = 3 };
+enum TextProtectionStyle : int {
+    kProtectNone = 0,
+    kProtectShadowed = 1,
+    kProtectOutlined = 2,
+    kProtectBlocked = 3
+};
 
 class LoggingOptions {
 public:
@@ -126,7 +131,7 @@ public:
     int textProtection = kProtectOutlined;
     bool speak = false;
     bool enabled = false;
-    KYV::string editorApp;                 // the outside program for subtitle and narration files
+    KYV::string editorApp;  // the outside program for subtitle and narration files
     unsigned long fontColor = RGB(255, 255, 0);
 
     KYV::FontProperty fontProperty;
@@ -266,8 +271,8 @@ public:
     bool bufferFileReading = true;
     bool pauseOnOpen = false;
     bool centerWhenZooming = true;
-    int fileBufferSize = 64;        // MiB
-    int playerFrameCacheSize;       // MiB, DefaultFrameCacheSizeMB() at construction
+    int fileBufferSize = 64;   // MiB
+    int playerFrameCacheSize;  // MiB, DefaultFrameCacheSizeMB() at construction
     int numberOfDecodingThreads = 4;
     unsigned long backgroundColor = RGB(0, 0, 0);
 

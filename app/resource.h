@@ -3,12 +3,12 @@
 #pragma once
 
 // Strings, icon, menu, accelerators.
-#define IDS_APP_TITLE 103         // "VELOMA_WQN_3.1_Video_Player": underscores become blanks
-#define IDI_VELOMAPLAYER 107      // the application icon, also every tool window's
-#define IDC_VELOMAPLAYER 109      // the main window's class name string, menu and accelerators
-#define IDS_WINDOW_CLASS 109      // the class name string: "ZUNK_Legacy_VELOMA_ZUZIDIV_UDIZEV"
-#define IDR_MAINMENU 109          // the menu bar
-#define IDR_ACCELERATORS 109      // the accelerator table
+#define IDS_APP_TITLE 103     // "VELOMA_WQN_3.1_Video_Player": underscores become blanks
+#define IDI_VELOMAPLAYER 107  // the application icon, also every tool window's
+#define IDC_VELOMAPLAYER 109  // the main window's class name string, menu and accelerators
+#define IDS_WINDOW_CLASS 109  // the class name string: "ZUNK_Legacy_VELOMA_ZUZIDIV_UDIZEV"
+#define IDR_MAINMENU 109      // the menu bar
+#define IDR_ACCELERATORS 109  // the accelerator table
 
 // The generic parameter dialog "Get Parameters": 15 rows of a label and an edit field.
 #define IDD_GET_PARAMETERS 129
@@ -65,8 +65,8 @@
 #define ID_FRAMERATE_60 32782
 #define ID_FRAMERATE_120 32783
 #define ID_FRAMERATE_100 32784
-#define ID_RESIZE_FIT_CHILD 32786    // no item: ChildWindowResizePolicy kFitChildToClient
-#define ID_RESIZE_KEEP_CHILD 32787   // no item: kKeepChildSize
+#define ID_RESIZE_FIT_CHILD 32786   // no item: ChildWindowResizePolicy kFitChildToClient
+#define ID_RESIZE_KEEP_CHILD 32787  // no item: kKeepChildSize
 #define ID_FRAMERATE_50 32790
 #define ID_FRAMERATE_30 32791
 #define ID_FRAMERATE_90 32793
@@ -77,9 +77,9 @@
 #define ID_VIEW_VELOMA_ZOOM 32809
 #define ID_FRAMERATE_70 32812
 #define ID_FRAMERATE_75 32813
-#define ID_MODFILE_TOGGLE_ZOOM 32825         // no item
-#define ID_MODFILE_DEFAULT_ZOOM_100 32826    // no item
-#define ID_MODFILE_DEFAULT_ZOOM_200 32827    // no item
+#define ID_MODFILE_TOGGLE_ZOOM 32825       // no item
+#define ID_MODFILE_DEFAULT_ZOOM_100 32826  // no item
+#define ID_MODFILE_DEFAULT_ZOOM_200 32827  // no item
 #define ID_VIEW_GO_TO_FRAME 32829
 #define ID_FILE_SAVE_FRAME 32831
 #define ID_KEEP_WINDOW_SIZE 32833  // no item
@@ -113,9 +113,9 @@
 #define ID_TOGGLE_SUBTITLES 32903        // no item
 #define ID_TOGGLE_LOCAL_NARRATION 32904  // no item
 #define ID_HELP_MANUAL 32916
-#define ID_LIBRARIES_LOAD 32923         // no item
-#define ID_LIBRARIES_FOLDERS 32924      // no item
-#define ID_SET_PLAYBACK_RANGE 32926     // no item
+#define ID_LIBRARIES_LOAD 32923      // no item
+#define ID_LIBRARIES_FOLDERS 32924   // no item
+#define ID_SET_PLAYBACK_RANGE 32926  // no item
 #define ID_WINDOW_PLAYLISTS 32928
 #define ID_SUBTITLE_ADD 32931           // no item
 #define ID_SUBTITLE_EDIT 32932          // no item
@@ -128,15 +128,15 @@
 #define ID_STATS_FONT_10 32946
 #define ID_STATS_FONT_11 32947
 #define ID_STATS_MANAGER 32949
-#define ID_PLAYLIST_KEEP_ON_TOP 32951      // posted for the playlist window
-#define ID_STATS_MANAGER_KEEP_ON_TOP 32953 // posted for the statistics manager
+#define ID_PLAYLIST_KEEP_ON_TOP 32951       // posted for the playlist window
+#define ID_STATS_MANAGER_KEEP_ON_TOP 32953  // posted for the statistics manager
 #define ID_WINDOW_OPTIONS 32955
-#define ID_OPTIONS_KEEP_ON_TOP 32957       // posted for the options window; also its system menu item
+#define ID_OPTIONS_KEEP_ON_TOP 32957  // posted for the options window; also its system menu item
 #define ID_FILE_OPEN_FOLDER 32959
-#define ID_TOGGLE_CONSOLE 32960            // no item
-#define ID_CONSOLE_KEEP_ON_TOP 32961       // the console window's system menu item
-#define ID_MAGNIFIER_KEEP_ON_TOP 32962     // posted for the magnifier window
-#define ID_TOGGLE_MAGNIFIER 32964          // no item
+#define ID_TOGGLE_CONSOLE 32960         // no item
+#define ID_CONSOLE_KEEP_ON_TOP 32961    // the console window's system menu item
+#define ID_MAGNIFIER_KEEP_ON_TOP 32962  // posted for the magnifier window
+#define ID_TOGGLE_MAGNIFIER 32964       // no item
 // Statistics font sizes offered only by the player's context menu.
 #define ID_STATS_FONT_48 32966
 #define ID_STATS_FONT_72 32967
