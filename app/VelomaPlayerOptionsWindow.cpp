@@ -3,6 +3,7 @@
 #include "common/kyv_error.h"
 #include "common/kyv_filelib.h"
 #include "common/kyv_trace.h"
+#include "ui/kyv_property_rows.h"
 #include "ui/kyv_widget_helper.h"
 
 namespace {
@@ -34,7 +35,8 @@ void register_options_window_class() {
 VelomaPlayerOptionsWindow::VelomaPlayerOptionsWindow() : m_style{0xF8F6F5, 0xE4E0DE, 0xEB6325} {}
 
 VelomaPlayerOptionsWindow::~VelomaPlayerOptionsWindow() {
-    // The list's rows listen to the preferences' properties, which outlive this window.
+    // The preferences' properties outlive this window: none may keep it as a listener.
+    for (KYV::DataProperty* property : m_refreshed) property->Unsubscribe(this);
     if (exists()) DestroyWindow(m_hWnd);
 }
 
@@ -61,7 +63,16 @@ void VelomaPlayerOptionsWindow::handle_creation_event() {
     list.SetFonts(&m_fonts);
     list.SetStyle(&m_style);
     build_groups();
-    for (Group shown : {kGeneral, kPerformance, kPlayerControls, kStatistics}) list.Add(m_groups[shown]);
+    for (Group shown : {kGeneral, kPerformance, kPlayerControls, kStatistics}) {
+        list.Add(m_groups[shown]);
+        for (int i = 0; i < m_groups[shown].GetCount(); ++i) {
+            KYV::DataProperty* member = m_groups[shown].GetItem(i);
+            if (dynamic_cast<KYV::BooleanProperty*>(member) || dynamic_cast<KYV::FontProperty*>(member)) {
+                member->Subscribe(this);
+                m_refreshed.push_back(member);
+            }
+        }
+    }
 
     struct Button {
         HWND* handle;
@@ -194,7 +205,36 @@ HWND VelomaPlayerOptionsWindow::GetButton(int id) const {
     }
 }
 
-void VelomaPlayerOptionsWindow::OnNotify(KYV::Broadcaster&, int, void*) {}
+KYV::PropertyWindow* VelomaPlayerOptionsWindow::row_of(const KYV::DataProperty* property) {
+    for (KYV::PropertyWindow* item : m_list.GetPropertyList()->Items())
+        if (auto* group = dynamic_cast<KYV::PropertyListWindow*>(item))
+            for (KYV::PropertyWindow* row : group->Items())
+                if (row->GetConstData() == property) return row;
+    return nullptr;
+}
+
+// The boolean and font rows show their property's value only when they are made. A command that
+// changes such a preference while the window is open sets the property; showing it here keeps
+// "Apply" from writing the row's older value back.
+void VelomaPlayerOptionsWindow::OnNotify(KYV::Broadcaster& broadcaster, int code, void*) {
+    if (code != KYV::kPropertyValueSet) return;
+    const auto* property = dynamic_cast<const KYV::DataProperty*>(&broadcaster);
+    KYV::PropertyWindow* row = row_of(property);
+    if (auto* check = dynamic_cast<KYV::BooleanPropertyWindow*>(row)) {
+        KYV::WidgetHelper::CheckButton(check->CheckBox(),
+                                       static_cast<const KYV::BooleanProperty*>(property)->GetValue());
+    } else if (auto* fontRow = dynamic_cast<KYV::FontPropertyWindow*>(row)) {
+        const auto* fontProperty = static_cast<const KYV::FontProperty*>(property);
+        const KYV::Font font = fontProperty->GetValue();
+        KYV::SelectComboBoxText(fontRow->FaceControl(), font.faceName);
+        const KYV::string size = std::to_wstring(font.size);
+        if (!fontProperty->GetSizeChoiceList() ||
+            (KYV::SelectComboBoxText(fontRow->SizeControl(), size) == CB_ERR &&
+             !fontProperty->AreSizeChoicesFixed()))
+            SetWindowTextW(fontRow->SizeControl(), size.c_str());
+        KYV::WidgetHelper::CheckButton(fontRow->BoldCheckBox(), font.bold);
+    }
+}
 
 bool VelomaPlayerOptionsWindow::handle_window_event(unsigned int message, unsigned long long wParam,
                                                     long long lParam, long long& result) {

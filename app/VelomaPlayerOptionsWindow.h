@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "app/VelomaPlayerPrefs.h"
 #include "common/kyv_notify.h"
 #include "ui/kyv_data_property.h"
@@ -69,6 +71,7 @@ public:
     virtual void handle_paint_event();
     // True for every id.
     virtual bool handle_button_click(int id);
+    // A shown boolean or font property set from outside (a menu command) shows in its row.
     void OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) override;
 
     // Lays the list and the buttons out for a client area of that size.
@@ -82,6 +85,7 @@ public:
 
 private:
     void build_groups();
+    KYV::PropertyWindow* row_of(const KYV::DataProperty* property);
 
     VelomaPlayerPrefs* m_prefs = nullptr;
     KYV::PropertyListWindowScroller m_list;
@@ -91,4 +95,7 @@ private:
     HWND m_apply = nullptr;
     HWND m_expandAll = nullptr;
     HWND m_collapseAll = nullptr;
+    // The shown properties whose rows do not follow their value by themselves; this window
+    // listens to them.
+    std::vector<KYV::DataProperty*> m_refreshed;
 };
