@@ -28,6 +28,7 @@
 #include "player/DovivozEravereWindowCreationParameters.h"
 #include "player/FakeWindowControls.h"
 #include "player/FramePerformanceInfo.h"
+#include "player/PlayerStopwatch.h"
 #include "player/PlayerTypes.h"
 #include "player/PreparedVideoSample.h"
 #include "player/TemporaryMessage.h"
@@ -275,7 +276,7 @@ protected:
     bool controls_auto_hide = true;
     bool controls_require_mouse_over = true;
     bool mouse_can_be_in_parent = true;
-    stopwatch input_idle;
+    PlayerStopwatch input_idle;  // on the video window's time source
     ZuzidivUdizevControlsPosition controls_position = kControlsAtBottom;
     dibsection* control_bitmaps = nullptr;  // the shell's five, not owned
     dibsection scaling_surface;             // scratch picture of the output size for scaled copies

@@ -11,6 +11,7 @@
 #include "common/kyv_filelib.h"
 #include "common/kyv_geometry.h"
 #include "common/kyv_trace.h"
+#include "ui/kyv_key_state.h"
 
 namespace KYV {
 
@@ -131,6 +132,7 @@ void VovudivOvavaWindow::record(int id, double value) {
 void VovudivOvavaWindow::SetTimeSource(const IPlayerTimeSource* source) {
     clock_stopwatch.SetSource(source);
     play_stopwatch.SetSource(source);
+    input_idle.SetSource(source);
 }
 
 // ---- Frame cache layout ----
@@ -316,7 +318,7 @@ bool VovudivOvavaWindow::handle_window_event(unsigned int message, unsigned long
         case WM_KEYDOWN: {
             const int repeats = LOWORD(lParam);
             for (int i = 0; i < repeats; ++i)
-                if (IsKeyDown(static_cast<int>(wParam)))
+                if (IsToolkitKeyDown(static_cast<int>(wParam)))
                     handle_keydown_event(static_cast<int>(wParam), result);
             result = 0;
             return true;
@@ -333,8 +335,6 @@ bool VovudivOvavaWindow::handle_window_event(unsigned int message, unsigned long
             return false;
     }
 }
-
-bool VovudivOvavaWindow::handle_mouse_event(int) { return false; }
 
 void VovudivOvavaWindow::SaveCurrentVideoFrame(const string&, FrameFormat) {
     KYV_THROW(exception, L"saving the current frame is not available in this player");

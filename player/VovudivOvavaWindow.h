@@ -18,6 +18,7 @@
 #include "player/DovivozEravereWindow.h"
 #include "player/PlayerStopwatch.h"
 #include "player/VideoFramesCache.h"
+#include "player/ZuzidivUdizevControls.h"
 #include "statistics/KYVStatsCsvLogger.h"
 
 namespace KYV {
@@ -73,7 +74,6 @@ public:
 
     // Drawing.
     void handle_paint_event(HDC dc) override;
-    bool handle_mouse_event(int code) override;
     bool StatisticsVisible() const override { return statistics_visible; }
     void ShowStatistics(bool show) override;
     double StatisticsFontSize() const override;
@@ -90,7 +90,14 @@ public:
     bool CanSaveVideoFrame() const override { return paused || NumberOfVideoFrames() == 1; }
     void Properties(string& title, string& text) override;
 
-    // The clock's stopwatches read this source from now on (null: the performance counter).
+    // On-screen controls and keys: presses over the controls, key releases (Escape, Space, Page
+    // Up/Down, Home, End, 1 to 9, Up/Down for the volume) and presses (Left/Right step one frame).
+    bool handle_mouse_event(int code) override;
+    bool handle_keyboard_event(int key, long long& result) override;
+    bool handle_keydown_event(int key, long long& result) override;
+
+    // The clock's and the input-idle stopwatches read this source from now on (null: the
+    // performance counter).
     void SetTimeSource(const IPlayerTimeSource* source);
     // The statistics log's file, empty when none was opened.
     const string& StatisticsLogPath() const { return stats_log_path; }
@@ -149,6 +156,32 @@ protected:
     // Puts the recorder's value of a statistic, when the recorder exists.
     void record(int id, double value);
 
+    // On-screen controls.
+    void draw_controls(HDC dc, int width, int height);
+    void draw_pause_play_control(HDC dc, int x, int y);
+    void draw_playbar_control(HDC dc, int x, int y, int length);
+    void draw_playbar_timestamp(HDC dc);
+    void draw_volume_control(HDC dc, int x, int y, VideoPlayerCtlID track);
+    void draw_volume_control_identifier(HDC dc, VideoPlayerCtlID track);
+    // The focus is on this window or its parent, and the mouse over this window (or over the
+    // parent, when that may show them).
+    bool mouse_location_shows_controls() const;
+    int control_top() const;
+    void handle_control_click(VideoPlayerCtlID id, const RECT& rectangle);
+    // Whether the main volume control is shown: side audio that takes volume calls.
+    virtual bool controls_have_main_volume() const;
+    // Whether the speech volume control is shown: a speech system with narration or spoken
+    // subtitles.
+    virtual bool controls_have_speech_volume() const;
+    // A thumb centred on the track at position (0 to 1); returns its rectangle.
+    RECT draw_control_thumb(HDC dc, const RECT& track, double position, bool dragging);
+    // A track framed in black; returns the framed rectangle.
+    RECT draw_control_track(HDC dc, const RECT& track);
+    // Text centred on the tile, white with a black shadow, over the picture at (left, top).
+    void draw_control_label(HDC dc, textual_dibsection& tile, int left, int top, const string& text);
+    // Pause, stop the loader, end refilling and step one frame.
+    void step_from_key(bool forward);
+
     // Create's parts.
     void set_player_frame_rate_from(double requested);
     void publish_playback_statistics();
@@ -190,6 +223,9 @@ protected:
     // Whether the loader fed a sample it read itself in this pass (its frame type is then known).
     bool fetched_fresh = false;
     bool timer_period_set = false;
+    ZuzidivUdizevControls controls;
+    textual_dibsection main_volume_label;
+    textual_dibsection speech_volume_label;
     // Create has set up the clip: sizes before that (the child window is made at 1 x 1) lay out
     // nothing.
     bool playback_ready = false;

@@ -118,13 +118,11 @@ void VovudivOvavaWindow::blit(HDC dc, const dibsection& picture, MediaSampleDepe
 
 bool VovudivOvavaWindow::controls_visible() const {
     if (controls_auto_hide && input_idle.elapsed() > kDurationControlsVisibleDuringIdle) return false;
-    // Where the mouse must be for the controls to show is the on-screen controls' matter; until
-    // they are drawn no mouse position shows them.
-    if (controls_require_mouse_over) return false;
+    if (controls_require_mouse_over && !mouse_location_shows_controls()) return false;
     return true;
 }
 
-void VovudivOvavaWindow::draw_overlays_only(HDC dc, int, int, MediaSampleDependency dependency) {
+void VovudivOvavaWindow::draw_overlays_only(HDC dc, int width, int height, MediaSampleDependency dependency) {
     const bool controls = controls_visible();
     if (StatisticsVisible()) {
         RECT area = visible_rect;
@@ -137,8 +135,13 @@ void VovudivOvavaWindow::draw_overlays_only(HDC dc, int, int, MediaSampleDepende
         }
         draw_statistics(dc, controls, area, dependency);
     }
-    if (!controls)
+    this->controls.timestamp_shown = false;
+    if (controls) {
+        draw_controls(dc, width, height);
+        draw_scrollbars(dc);
+    } else {
         for (RECT& r : drawn_controls.rectangles) r = RECT{-1, -1, -1, -1};
+    }
     if (refilling) draw_video_frames_cache_refilling_graphic(dc);
 }
 

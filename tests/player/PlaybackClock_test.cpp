@@ -135,9 +135,8 @@ TEST_F(PlaybackClock, SlowClipsRedrawTheControlsBetweenFrames) {
         h.Window().next_video_frame_to_draw();
         h.notifications.clear();
         h.step = 0.002;
-        // Two frame periods: 0.2 s at 10 fps. Input idleness is measured in real time, and a loaded
-        // machine can take seconds over these turns: keep the controls in use by touching the input
-        // clock every turn, as a user moving the mouse would.
+        // Two frame periods: 0.2 s at 10 fps. Keep the controls in use by touching the input clock
+        // every turn, as a user moving the mouse would.
         ASSERT_TRUE(h.RunUntil([&] {
             if (c.controlsInUse) h.Window().input_idle.reset();
             return Pairs() >= 2;

@@ -41,6 +41,8 @@ protected:
         p.log_statistics = logStatistics;
         h.Open(p);
         h.step = 1.0 / 25;
+        // The controls stay hidden: no input for longer than they show after it.
+        h.time.Advance(DovivozEravereWindow::kDurationControlsVisibleDuringIdle + 1.0);
         unsigned long long bytes = 0;
         reference = playertest::ReferenceFrames(*h.Window().decoder, playertest::Samples(video), bytes);
     }

@@ -25,7 +25,7 @@ void PlaybackHarness::Open(const KYV::DovivozEravereWindowCreationParameters& pa
     StartGdiplus();
     Close();
     since_open.reset();
-    window = std::make_unique<TestVideoWindow>();
+    window = make_window ? make_window() : std::make_unique<TestVideoWindow>();
     if (!realTime) window->SetTimeSource(&time);
     window->Subscribe(this);
     try {

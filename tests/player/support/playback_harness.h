@@ -99,6 +99,8 @@ public:
 
     void OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) override;
 
+    // Makes the window that Open opens; a plain TestVideoWindow when empty.
+    std::function<std::unique_ptr<TestVideoWindow>()> make_window;
     VirtualTime time;
     double step = 0.0;     // virtual seconds per idle turn
     bool capture = false;  // keep the drawn client area of each frame
