@@ -436,6 +436,18 @@ TEST_F(PlayerControls, DraggingThePlaybarThumbRedrawsOnEveryMoveAndSeeksOnReleas
     EXPECT_EQ(W().seeks.size(), 1u);
 }
 
+TEST_F(PlayerControls, AnotherWindowTakingTheCaptureEndsTheTracking) {
+    Open(false, false);
+    Redraw();
+    Press(300, 126);
+    ASSERT_EQ(W().drawn_controls.tracked_index, 2);
+    SetCapture(playertest::SharedHost());
+    EXPECT_EQ(W().drawn_controls.tracked_index, -1);
+    ReleaseCapture();
+    Release(300, 126);
+    EXPECT_TRUE(W().seeks.empty());
+}
+
 TEST_F(PlayerControls, ClickingThePlaybarSeeksWhereTheButtonWentDown) {
     Open(false, false);
     Redraw();
@@ -625,6 +637,15 @@ TEST_F(PlayerControls, ControlsHideAfterFiveIdleSecondsOfVirtualTime) {
     };
     EXPECT_EQ(R(0).left, 0);
     EXPECT_GT(rowOfLastDrawnDiffers(), 100);
+    {
+        // Playing: two pause bars at a = 10 and a + 14, 7 wide, the picture between them.
+        const playertest::DrawnFrame& d = h.drawn.back();
+        Shot drawn{d.pixels}, frame;
+        frame.pixels = reference[static_cast<size_t>(d.frame_number)];
+        for (int x : {10, 16, 24, 30}) EXPECT_TRUE(IsFace(drawn.at(x, 125))) << x;
+        for (int x : {18, 19, 20, 21}) EXPECT_EQ(drawn.at(x, 125), frame.at(x, 125)) << x;
+        EXPECT_EQ(drawn.at(17, 125), kBlack);  // the first bar's shadow
+    }
 
     // Just under 5 s without input: still shown.
     h.time.Advance(4.8 - W().InputIdleSeconds());
