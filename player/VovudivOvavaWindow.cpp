@@ -130,9 +130,9 @@ void VovudivOvavaWindow::record(int id, double value) {
 }
 
 void VovudivOvavaWindow::SetTimeSource(const IPlayerTimeSource* source) {
+    input_idle.SetSource(source);  // the controls hide on the same time
     clock_stopwatch.SetSource(source);
     play_stopwatch.SetSource(source);
-    input_idle.SetSource(source);
 }
 
 // ---- Frame cache layout ----

@@ -74,6 +74,7 @@ public:
 
     // Drawing.
     void handle_paint_event(HDC dc) override;
+    bool handle_mouse_event(int code) override;
     bool StatisticsVisible() const override { return statistics_visible; }
     void ShowStatistics(bool show) override;
     double StatisticsFontSize() const override;
@@ -85,19 +86,17 @@ public:
     const PreparedVideoSample* GetCurrentPendingFrame(dibsection** picture) override;
     void DrawFrame(HDC dc, const PreparedVideoSample* sample, const dibsection& picture) override;
 
+    // Keys: releases of Escape, Space, Page Up/Down, Home, End, 1 to 9 and Up/Down (the main
+    // volume); presses of Left and Right, which step one frame each.
+    bool handle_keyboard_event(int key, long long& result) override;
+    bool handle_keydown_event(int key, long long& result) override;
+
     // Saving and properties join with the code that saves frames.
     void SaveCurrentVideoFrame(const string& path, FrameFormat format) override;
     bool CanSaveVideoFrame() const override { return paused || NumberOfVideoFrames() == 1; }
     void Properties(string& title, string& text) override;
 
-    // On-screen controls and keys: presses over the controls, key releases (Escape, Space, Page
-    // Up/Down, Home, End, 1 to 9, Up/Down for the volume) and presses (Left/Right step one frame).
-    bool handle_mouse_event(int code) override;
-    bool handle_keyboard_event(int key, long long& result) override;
-    bool handle_keydown_event(int key, long long& result) override;
-
-    // The clock's and the input-idle stopwatches read this source from now on (null: the
-    // performance counter).
+    // The clock's stopwatches read this source from now on (null: the performance counter).
     void SetTimeSource(const IPlayerTimeSource* source);
     // The statistics log's file, empty when none was opened.
     const string& StatisticsLogPath() const { return stats_log_path; }
@@ -134,28 +133,6 @@ protected:
     int frame_lag(int next, int current) const;
     bool controls_in_use() const;
 
-    // Seeking.
-    void seek_to_video_frame(int frame, bool release);
-    void single_step_video_frame(bool forward, bool notify, bool release);
-    bool set_video_stream_position(const Time& position);
-    Time& normalized_position_to_time(double position, Time& time) const;
-    Time& video_frame_number_to_time(int frame, Time& time) const;
-
-    // Drawing.
-    void blit(HDC dc, const dibsection& picture, MediaSampleDependency dependency);
-    void blit(HDC dc, const PreparedVideoSample& sample);
-    void draw_overlays_only(HDC dc, int width, int height, MediaSampleDependency dependency);
-    void draw_statistics(HDC dc, bool controlsVisible, const RECT& rect, MediaSampleDependency dependency);
-    void set_frame_statistics(MediaSampleDependency dependency);
-    void set_threading_statistic(int frame);
-    void draw_video_frames_cache_refilling_graphic(HDC dc);
-    void create_video_frame_type_bitmaps();
-    bool controls_visible() const;
-    // The placeholder picture of a fresh layout: black with white 64-pixel cells.
-    void make_placeholder_frame(int width, int height);
-    // Puts the recorder's value of a statistic, when the recorder exists.
-    void record(int id, double value);
-
     // On-screen controls.
     void draw_controls(HDC dc, int width, int height);
     void draw_pause_play_control(HDC dc, int x, int y);
@@ -181,6 +158,28 @@ protected:
     void draw_control_label(HDC dc, textual_dibsection& tile, int left, int top, const string& text);
     // Pause, stop the loader, end refilling and step one frame.
     void step_from_key(bool forward);
+
+    // Seeking.
+    void seek_to_video_frame(int frame, bool release);
+    void single_step_video_frame(bool forward, bool notify, bool release);
+    bool set_video_stream_position(const Time& position);
+    Time& normalized_position_to_time(double position, Time& time) const;
+    Time& video_frame_number_to_time(int frame, Time& time) const;
+
+    // Drawing.
+    void blit(HDC dc, const dibsection& picture, MediaSampleDependency dependency);
+    void blit(HDC dc, const PreparedVideoSample& sample);
+    void draw_overlays_only(HDC dc, int width, int height, MediaSampleDependency dependency);
+    void draw_statistics(HDC dc, bool controlsVisible, const RECT& rect, MediaSampleDependency dependency);
+    void set_frame_statistics(MediaSampleDependency dependency);
+    void set_threading_statistic(int frame);
+    void draw_video_frames_cache_refilling_graphic(HDC dc);
+    void create_video_frame_type_bitmaps();
+    bool controls_visible() const;
+    // The placeholder picture of a fresh layout: black with white 64-pixel cells.
+    void make_placeholder_frame(int width, int height);
+    // Puts the recorder's value of a statistic, when the recorder exists.
+    void record(int id, double value);
 
     // Create's parts.
     void set_player_frame_rate_from(double requested);

@@ -88,7 +88,8 @@ int VovudivOvavaWindow::control_top() const {
 }
 
 bool VovudivOvavaWindow::controls_have_main_volume() const {
-    // The side audio's call: a helper that is ready to take volume and mute.
+    // The main volume control stands for the side audio while it takes volume and mute calls: the
+    // one place that asks the audio whether it is available.
     return content.audio != nullptr;
 }
 

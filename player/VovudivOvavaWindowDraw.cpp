@@ -122,7 +122,8 @@ bool VovudivOvavaWindow::controls_visible() const {
     return true;
 }
 
-void VovudivOvavaWindow::draw_overlays_only(HDC dc, int width, int height, MediaSampleDependency dependency) {
+void VovudivOvavaWindow::draw_overlays_only(HDC dc, int pictureWidth, int pictureHeight,
+                                            MediaSampleDependency dependency) {
     const bool controls = controls_visible();
     if (StatisticsVisible()) {
         RECT area = visible_rect;
@@ -137,7 +138,7 @@ void VovudivOvavaWindow::draw_overlays_only(HDC dc, int width, int height, Media
     }
     this->controls.timestamp_shown = false;
     if (controls) {
-        draw_controls(dc, width, height);
+        draw_controls(dc, pictureWidth, pictureHeight);
         draw_scrollbars(dc);
     } else {
         for (RECT& r : drawn_controls.rectangles) r = RECT{-1, -1, -1, -1};

@@ -119,8 +119,19 @@ protected:
     // Mouse messages as the system sends them; a paused window redraws after each press and release
     // (and each move while the button is down), which the pump carries out.
     void Press(int x, int y) {
+        const size_t before = h.drawn.size();
         SendMessageW(W(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-        Pump();
+        AwaitDraw(before);
+    }
+    // A paused window with a full cache redraws after a press or a drag: waits for that draw.
+    void AwaitDraw(size_t before) {
+        const bool redraws = W().IsPaused() && !W().IsRefillingVideoFrameCache();
+        for (int i = 0; i < 200; ++i) {
+            Pump();
+            if (!redraws || h.drawn.size() > before) return;
+            MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        }
+        ADD_FAILURE() << "no redraw";
     }
     // Dispatches what is waiting; an error of a window procedure fails the test with its text.
     void Pump() {
@@ -141,8 +152,9 @@ protected:
         }
     }
     void Drag(int x, int y) {
+        const size_t before = h.drawn.size();
         SendMessageW(W(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
-        Pump();
+        AwaitDraw(before);
     }
     void Hover(int x, int y) { SendMessageW(W(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); }
     void Release(int x, int y) {
