@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kControlsMargin = 10;
 constexpr int kControlsBandFromBottom = 50;
-constexpr int kButtonWidth = 30;  // pause bars and play triangle span
 constexpr int kButtonHeight = 30;
 constexpr int kPlaybarOffset = 40;  // from the button's x to the playbar
 constexpr int kPlaybarRightMargin = 20;
