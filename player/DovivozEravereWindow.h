@@ -311,6 +311,9 @@ protected:
     // Step of Create that publishes the statistics known once the file is open; kept apart so
     // tests can watch the recorder.
     void publish_content_statistics(int bufferSizeMb, bool buffered, int threads);
+    // The properties texts of the open content that every player window shows: labels and values,
+    // line k of one belonging to line k of the other.
+    void content_properties(string& labels, string& values) const;
 };
 
 }  // namespace KYV

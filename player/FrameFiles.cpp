@@ -1,0 +1,129 @@
+#include "player/FrameFiles.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "common/kyv_bitmap.h"
+#include "common/kyv_bitmap_cv.h"
+#include "common/kyv_error.h"
+#include "common/kyv_filelib.h"
+
+namespace KYV {
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kCopyBlock = 0x20000;
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : m_handle(handle) {}
+    ~FileHandle() { close(); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    bool exists() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return m_handle; }
+    bool close() {
+        if (!exists()) return true;
+        const bool closed = CloseHandle(m_handle) != FALSE;
+        m_handle = INVALID_HANDLE_VALUE;
+        return closed;
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+HANDLE open_for_reading(const string& path) {
+    return CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+bool identity_of(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
+    return GetFileInformationByHandle(file, &info) != FALSE;
+}
+
+bool same_identity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+[[noreturn]] void copy_failed(const wchar_t* what, int line) {
+    throw_traced(cant_copy_file(what, L"Unknown file", line, "copy_file_unless_same"));
+}
+
+void copy_contents(HANDLE from, HANDLE to) {
+    std::vector<unsigned char> buffer(kCopyBlock);
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(from, buffer.data(), kCopyBlock, &read, nullptr))
+            copy_failed(L"can't read source file", __LINE__);
+        if (read == 0) return;
+        DWORD written = 0;
+        if (!WriteFile(to, buffer.data(), read, &written, nullptr) || written != read)
+            copy_failed(L"can't write destination file", __LINE__);
+    }
+}
+
+}  // namespace
+
+string path_with_extension(const string& path, const wchar_t* extension) {
+    if (filename_extension_is(path.c_str(), extension)) return path;
+    string result = path;
+    result += L".";
+    result += extension;
+    return result;
+}
+
+void save_picture_as_bmp(const dibsection& picture, const string& path) {
+    if (!picture.exists()) KYV_THROW(cant_write_file, L"there is no picture to save");
+    CBitmap bitmap;
+    copy(picture, bitmap);
+    errno = 0;
+    if (!bitmap.Save(path.c_str(), 24)) {
+        string text;
+        text.format(L"can't save \"%s\": %s", path.c_str(),
+                    errno != 0 ? _wcserror(errno) : L"the bitmap could not be written");
+        KYV_THROW(cant_write_file, text);
+    }
+}
+
+bool same_file(const string& a, const string& b) {
+    FileHandle first(open_for_reading(a));
+    FileHandle second(open_for_reading(b));
+    BY_HANDLE_FILE_INFORMATION x{}, y{};
+    return first.exists() && second.exists() && identity_of(first.get(), x) && identity_of(second.get(), y) &&
+           same_identity(x, y);
+}
+
+void copy_file_unless_same(const string& source, const string& destination) {
+    FileHandle from(open_for_reading(source));
+    if (!from.exists()) copy_failed(L"can't open source file", __LINE__);
+    BY_HANDLE_FILE_INFORMATION sourceInfo{};
+    if (!identity_of(from.get(), sourceInfo)) copy_failed(L"can't read source file", __LINE__);
+
+    // Opened without truncating: the comparison must come before a single byte of the destination
+    // changes, since it may be the source under another name.
+    FileHandle to(CreateFileW(destination.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!to.exists()) copy_failed(L"can't open destination file", __LINE__);
+    const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+    BY_HANDLE_FILE_INFORMATION destinationInfo{};
+    if (!identity_of(to.get(), destinationInfo)) copy_failed(L"can't open destination file", __LINE__);
+    if (same_identity(sourceInfo, destinationInfo))
+        KYV_THROW(data_exception, L"can't overwrite currently open file");
+
+    try {
+        if (!SetEndOfFile(to.get())) copy_failed(L"can't write destination file", __LINE__);
+        copy_contents(from.get(), to.get());
+        if (!to.close()) copy_failed(L"can't write destination file", __LINE__);
+    } catch (...) {
+        to.close();
+        if (created) DeleteFileW(destination.c_str());
+        throw;
+    }
+}
+
+}  // namespace KYV

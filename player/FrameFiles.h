@@ -1,0 +1,27 @@
+// Files that the player windows save the current frame into: a 24-bit BMP of a picture, and a
+// copy of the open file that never lands on the open file itself, whatever name it is reached by.
+#pragma once
+
+#include "common/dibsection.h"
+#include "common/kyv_string.h"
+
+namespace KYV {
+
+// The path with "." and extension appended unless its extension already is that one (any case).
+string path_with_extension(const string& path, const wchar_t* extension);
+
+// Writes the picture as a 24-bit BMP. Throws cant_write_file when the file cannot be written.
+void save_picture_as_bmp(const dibsection& picture, const string& path);
+
+// Whether both paths name one file: the same volume serial number and file index, read from
+// handles opened on both. False when either cannot be opened.
+bool same_file(const string& a, const string& b);
+
+// Copies source to destination. The destination is opened without truncation first and compared
+// with the source by volume serial number and file index; when both are one file (a relative path,
+// another letter case, a short name, "..", a "\\?\" prefix, a link) it throws data_exception
+// "can't overwrite currently open file" and nothing is written. Other failures throw
+// cant_copy_file; a destination that this call created is removed again on failure.
+void copy_file_unless_same(const string& source, const string& destination);
+
+}  // namespace KYV

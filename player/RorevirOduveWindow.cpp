@@ -1,0 +1,135 @@
+// The still-image window: opening its one frame, decoding it at each new size or zoom, painting it,
+// saving it and its fixed answers.
+#include "player/RorevirOduveWindow.h"
+
+#include "player/FrameFiles.h"
+#include "player/VideoFramesCache.h"
+
+namespace KYV {
+
+RorevirOduveWindow::RorevirOduveWindow() = default;
+
+RorevirOduveWindow::~RorevirOduveWindow() {
+    encoded_frame.reset();
+    prepared_frame.frame.destroy();
+    prepared_frame.unscaled_frame.destroy();
+    unscaled_frame.destroy();
+}
+
+void RorevirOduveWindow::Create(const DovivozEravereWindowCreationParameters& parameters) {
+    DovivozEravereWindow::Create(parameters);
+    content.Init(Time(), Time(), false);
+    std::unique_ptr<IMediaSample> first(content.GetNextVideoFrame());
+    auto* sample = dynamic_cast<BaseMediaSample*>(first.get());
+    if (sample == nullptr) KYV_THROW(data_exception, L"no content found");
+    // The reader may lend its own buffer; the frame is decoded again long after the next read.
+    encoded_frame.reset(new BaseMediaSample(*sample, kCopyModeCopied));
+}
+
+bool RorevirOduveWindow::handle_window_event(unsigned int message, unsigned long long wParam,
+                                             long long lParam, long long& result) {
+    return DovivozEravereWindow::handle_window_event(message, wParam, lParam, result);
+}
+
+void RorevirOduveWindow::resized(int width, int height) {
+    resize_pixel_surface(m_dib, width, height);
+    prepared_frame.frame.create32(width, height);
+    RelationshipToParentHasChanged();
+    if (encoded_frame && prepared_frame.frame.exists()) decode_frame();
+}
+
+void RorevirOduveWindow::decode_frame() {
+    if (decoder == nullptr) KYV_THROW(exception, L"no decoding engine for the still image");
+    std::unique_ptr<IMediaSample> submitted(new BaseMediaSample(*encoded_frame, kCopyModeCopied));
+    if (!decoder->SetNextSample(*submitted)) KYV_THROW(exception, L"decoding engine refused the still image");
+    submitted.release();  // the engine's from here on
+    std::unique_ptr<BaseMediaSample> done(
+        decoder->GetNextSample(this, &prepared_frame, &RorevirOduveWindow::copy));
+}
+
+void RorevirOduveWindow::copy(void* window, void* decoded, void* target) {
+    static_cast<RorevirOduveWindow*>(window)->copy_decoded(*static_cast<BaseMediaSample*>(decoded),
+                                                           *static_cast<PreparedVideoSample*>(target));
+}
+
+void RorevirOduveWindow::copy_decoded(IMediaSample& decoded, PreparedVideoSample& target) {
+    DovivozEravereWindow::copy(decoded, target.frame);
+    target.frame_number = static_cast<int32_t>(decoded.GetNumber()) - 1;
+    if (m_dib.exists()) m_dib << target.frame;
+    if (keep_unscaled_frames && target.frame.width() < NativeVideoFrameWidth() &&
+        target.frame.height() < NativeVideoFrameHeight()) {
+        unscaled_frame.create32(NativeVideoFrameWidth(), NativeVideoFrameHeight());
+        DovivozEravereWindow::copy(decoded, unscaled_frame);
+    }
+}
+
+void RorevirOduveWindow::handle_paint_event(HDC dc) {
+    if (ErrorOccurred()) {
+        RECT area{};
+        GetClientRect(m_hWnd, &area);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(dc, &area, red);
+        DeleteObject(red);
+        return;
+    }
+    if (m_dib.exists()) BitBlt(dc, 0, 0, m_dib.width(), m_dib.height(), m_dib.dc(), 0, 0, SRCCOPY);
+    draw_scrollbars(dc);
+}
+
+void RorevirOduveWindow::SetCurrentZoomScale(double scale) {
+    if (scale == CurrentZoomScale()) return;
+    VELOMAVideoMediaStream& stream = *content.video.stream;
+    const Ratio<unsigned long long> previous = stream.GetScalingRatio();
+    KYVDecoderEx* engine = nullptr;
+    try {
+        stream.SetScalingRatio(Ratio<unsigned long long>(static_cast<unsigned long long>(scale), 1));
+        // Two output slots per worker, as the engine of every player window has.
+        const auto workers = static_cast<unsigned short>(decoding_threads);
+        engine = new KYVDecoderEx(stream, workers, static_cast<unsigned short>(2 * workers), nullptr);
+    } catch (...) {
+        // The old engine still decodes at the old zoom: the picture stays as it is.
+        stream.SetScalingRatio(previous);
+        throw;
+    }
+    delete decoder;
+    decoder = engine;
+    RECT placed{};
+    GetWindowRect(m_hWnd, &placed);
+    POINT corner{placed.left, placed.top};
+    if (HWND parent = GetParent(m_hWnd)) ScreenToClient(parent, &corner);
+    const int w = VideoFrameWidth(), h = VideoFrameHeight();
+    // A move to the same size sends no size message: the frame is decoded at the new zoom here then.
+    if (width() == w && height() == h)
+        resized(w, h);
+    else
+        MoveWindow(m_hWnd, corner.x, corner.y, w, h, FALSE);
+}
+
+void RorevirOduveWindow::SaveCurrentVideoFrame(const string& path, FrameFormat format) {
+    if (format == kFrameFormatBMP) {
+        save_picture_as_bmp(m_dib, path_with_extension(path, L"bmp"));
+        return;
+    }
+    const string target = path_with_extension(path, L"zom");
+    if (strequal_ci(target, content.file_spec))
+        KYV_THROW(data_exception, L"can't overwrite currently open file");
+    copy_file_unless_same(content.file_spec, target);
+}
+
+void RorevirOduveWindow::Properties(string& labels, string& values) { content_properties(labels, values); }
+
+bool RorevirOduveWindow::GetLastDrawnFrame(dibsection& to) {
+    if (!m_dib.exists()) return false;
+    to.create32(m_dib.width(), m_dib.height());
+    to << m_dib;
+    return true;
+}
+
+bool RorevirOduveWindow::GetLastDrawnUnscaledFrame(dibsection& to) {
+    if (!unscaled_frame.exists()) return false;
+    to.create32(unscaled_frame.width(), unscaled_frame.height());
+    to << unscaled_frame;
+    return true;
+}
+
+}  // namespace KYV

@@ -1,0 +1,133 @@
+// The player window factory: the window kind chosen by the file's extension, a one-frame video
+// turned into a still image, and failed openings that leave no window or thread behind.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "player/DovivozEravereWindowFactory.h"
+#include "player/RorevirOduveWindow.h"
+#include "player/VovudivOvavaWindow.h"
+#include "support/player_fixture_files.h"
+#include "support/player_test_host.h"
+#include "support/still_image_files.h"
+#include "support/video_test_clips.h"
+#include "tests/common/support/kyv_io_test_support.h"
+
+using namespace KYV;
+
+namespace {
+
+std::unique_ptr<DovivozEravereWindow> Make(const std::wstring& path, bool& becameImage) {
+    return std::unique_ptr<DovivozEravereWindow>(
+        CreateDovivozEravereWindow(playertest::OpenParameters(path), becameImage));
+}
+
+bool IsStill(const DovivozEravereWindow* w) { return dynamic_cast<const RorevirOduveWindow*>(w) != nullptr; }
+bool IsVideo(const DovivozEravereWindow* w) { return dynamic_cast<const VovudivOvavaWindow*>(w) != nullptr; }
+
+}  // namespace
+
+TEST(PlayerWindowFactory, TheExtensionChoosesTheWindow) {
+    kyvtest::TempFolder folder;
+    playertest::StartGdiplus();
+    const std::wstring dir = folder.path() + L"\\";
+    // A one-frame Matroska file under ZOM names, and a six-frame video under other names (the
+    // content is found by the container factory, whatever the name).
+    const std::wstring image = playertest::WriteSampleMatroska(dir + L"image.zom", 1);
+    const std::wstring video = playertest::WriteSampleMatroska(dir + L"video.mkv", 6);
+    const auto bytesOfImage = playertest::ReadBytes(image);
+    const auto bytesOfVideo = playertest::ReadBytes(video);
+    struct Case {
+        const wchar_t* name;
+        bool image_content;
+        bool still;
+    };
+    const Case cases[] = {
+        {L"upper.ZOM", true, true},   {L"mixed.Zom", true, true},        {L"six frames.zom", false, true},
+        {L"video.mkv", false, false}, {L"noextension", false, false},    {L"zom", false, false},
+        {L"near.zomx", false, false}, {L"dotzom.zom.hwo", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = dir + c.name;
+        if (!playertest::ReadBytes(path).size())
+            playertest::WriteBytes(path, c.image_content ? bytesOfImage : bytesOfVideo);
+        bool becameImage = true;
+        auto w = Make(path, becameImage);
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(becameImage);
+        EXPECT_EQ(IsStill(w.get()), c.still);
+        EXPECT_EQ(IsVideo(w.get()), !c.still);
+        EXPECT_TRUE(w->exists());
+        EXPECT_EQ(GetParent(*w), HWND(playertest::SharedHost()));
+    }
+}
+
+TEST(PlayerWindowFactory, AOneFrameVideoBecomesAStillImage) {
+    kyvtest::TempFolder folder;
+    playertest::StartGdiplus();
+    const auto hwo = playertest::WriteClip(folder.path(), L"one", 1, 1);
+    const std::wstring mkv = playertest::WriteSampleMatroska(folder.path() + L"\\one.mkv", 1);
+    for (const std::wstring& path : {hwo.path, mkv}) {
+        SCOPED_TRACE(path);
+        const int windowsBefore = playertest::PlayerChildWindows(playertest::SharedHost());
+        bool becameImage = false;
+        auto w = Make(path, becameImage);
+        EXPECT_TRUE(becameImage);
+        ASSERT_TRUE(IsStill(w.get()));
+        // The video window made first has gone: one player window more than before.
+        EXPECT_EQ(playertest::PlayerChildWindows(playertest::SharedHost()), windowsBefore + 1);
+        EXPECT_EQ(w->NumberOfVideoFrames(), 1);
+        MoveWindow(*w, 0, 0, w->VideoFrameWidth(), w->VideoFrameHeight(), FALSE);
+        dibsection shown;
+        EXPECT_TRUE(w->GetLastDrawnFrame(shown));
+    }
+}
+
+TEST(PlayerWindowFactory, AFailedOpeningLeavesNoWindowOrThreadBehind) {
+    kyvtest::TempFolder folder;
+    playertest::StartGdiplus();
+    const std::wstring dir = folder.path() + L"\\";
+    // Warm up what the process keeps once used (GDI+, the engine's first threads, the host).
+    {
+        bool becameImage = false;
+        Make(playertest::WriteSampleMatroska(dir + L"warm.zom", 1), becameImage);
+        Make(playertest::WriteSampleMatroska(dir + L"warm.mkv", 3), becameImage);
+    }
+    playertest::WriteBytes(dir + L"empty.zom", {});
+    playertest::WriteBytes(dir + L"text.zom", std::vector<unsigned char>(400, 'x'));
+    const std::wstring still = playertest::BuiltFixture(L"still.bmp");
+    const std::wstring paths[] = {dir + L"missing.zom",
+                                  dir + L"missing.mkv",
+                                  dir + L"empty.zom",
+                                  dir + L"text.zom",
+                                  still,
+                                  playertest::BuiltFixture(L"nonfractal.mkv")};
+    const int windows = playertest::PlayerChildWindows(playertest::SharedHost());
+    std::vector<DovivozEravereWindowCreationParameters> openings;
+    for (const std::wstring& path : paths) openings.push_back(playertest::OpenParameters(path));
+    // A video refused after its child window and engine were made: the clip starts past the end.
+    playertest::FractalVideoRecipe recipe;
+    recipe.stream = playertest::SmallStream(32, 16, 4, 4);
+    recipe.carrier = playertest::Carrier::XmlSequence;
+    openings.push_back(
+        playertest::OpenParameters(playertest::WriteFractalVideo(folder.path(), L"seq", recipe).path));
+    openings.back().start_time.SetTotalSeconds(1.0);
+    for (const DovivozEravereWindowCreationParameters& p : openings) {
+        SCOPED_TRACE(std::wstring(p.file_name));
+        // Once to let the process make what it makes on first use (the trace, Wine's own), then
+        // counted.
+        for (int round = 0; round < 2; ++round) {
+            const int threads = playertest::ThreadCount();
+            bool becameImage = true;
+            DovivozEravereWindow* w = nullptr;
+            EXPECT_ANY_THROW(w = CreateDovivozEravereWindow(p, becameImage));
+            EXPECT_EQ(w, nullptr);
+            EXPECT_FALSE(becameImage);
+            EXPECT_EQ(playertest::PlayerChildWindows(playertest::SharedHost()), windows);
+            if (round == 1) {
+                EXPECT_LE(playertest::ThreadCount(), threads);
+            }
+        }
+    }
+}
