@@ -336,14 +336,4 @@ bool VovudivOvavaWindow::handle_window_event(unsigned int message, unsigned long
     }
 }
 
-void VovudivOvavaWindow::SaveCurrentVideoFrame(const string&, FrameFormat) {
-    KYV_THROW(exception, L"saving the current frame is not available in this player");
-}
-
-void VovudivOvavaWindow::Properties(string& title, string& text) {
-    title = content.file_name;
-    text.format(L"%s\r\n%dx%d, %d frames at %.2f fps", content.file_spec.c_str(), NativeVideoFrameWidth(),
-                NativeVideoFrameHeight(), NumberOfVideoFrames(), player_frame_rate);
-}
-
 }  // namespace KYV

@@ -91,10 +91,13 @@ public:
     bool handle_keyboard_event(int key, long long& result) override;
     bool handle_keydown_event(int key, long long& result) override;
 
-    // Saving and properties join with the code that saves frames.
+    // Saving (VovudivOvavaWindowSave.cpp). BMP: the current frame without overlays. ZOM: a one-frame
+    // Matroska file of the current frame's encoded data, which must be a key frame
+    // (media_sample_not_key_frame "video" otherwise, and no file is written).
     void SaveCurrentVideoFrame(const string& path, FrameFormat format) override;
     bool CanSaveVideoFrame() const override { return paused || NumberOfVideoFrames() == 1; }
-    void Properties(string& title, string& text) override;
+    // The content's texts, then the stream's frames, rates, durations, side files and sub-clip.
+    void Properties(string& labels, string& values) override;
 
     // The clock's stopwatches read this source from now on (null: the performance counter).
     void SetTimeSource(const IPlayerTimeSource* source);
@@ -158,6 +161,11 @@ protected:
     void draw_control_label(HDC dc, textual_dibsection& tile, int left, int top, const string& text);
     // Pause, stop the loader, end refilling and step one frame.
     void step_from_key(bool forward);
+
+    // Saving.
+    void save_current_frame_as_zom(const string& path);
+    // Makes the current frame's encoded sample the fetched sample (loader stopped).
+    void fetch_current_raw_frame();
 
     // Seeking.
     void seek_to_video_frame(int frame, bool release);

@@ -1,0 +1,129 @@
+// Saving the video window's current frame, as a 24-bit BMP picture of what is shown without
+// overlays or as a one-frame ZOM file holding the frame's encoded data unchanged, and the
+// properties texts of a video.
+#include <functional>
+#include <memory>
+
+#include "common/kyv_file_bytestream.h"
+#include "common/kyv_filelib.h"
+#include "media/MKVContainerWriter.h"
+#include "player/FrameFiles.h"
+#include "player/VovudivOvavaWindow.h"
+
+namespace KYV {
+
+namespace {
+
+string format_frame_rate(double rate) {
+    string text;
+    if (rate >= 1.0)
+        text.format(L"%.2f fps", rate);
+    else
+        text.format(L"%.2f fps (%.3f seconds per frame)", rate, 1.0 / rate);
+    return text;
+}
+
+const wchar_t* yes_no(bool value) { return value ? L"Yes" : L"No"; }
+
+// Starts the loader again on the way out when it was running, also after a failure: a refused
+// save leaves the window playing or paused as it was, with the content positioned at the frame
+// shown, as after a seek.
+class LoaderPause {
+public:
+    LoaderPause(bool running, std::function<void(bool)> enable)
+        : m_running(running), m_enable(std::move(enable)) {
+        m_enable(false);
+    }
+    ~LoaderPause() {
+        if (m_running) m_enable(true);
+    }
+    LoaderPause(const LoaderPause&) = delete;
+    LoaderPause& operator=(const LoaderPause&) = delete;
+
+private:
+    bool m_running;
+    std::function<void(bool)> m_enable;
+};
+
+}  // namespace
+
+void VovudivOvavaWindow::SaveCurrentVideoFrame(const string& path, FrameFormat format) {
+    if (format == kFrameFormatBMP) {
+        save_picture_as_bmp(current_frame.frame, path_with_extension(path, L"bmp"));
+        return;
+    }
+    save_current_frame_as_zom(path_with_extension(path, L"zom"));
+}
+
+void VovudivOvavaWindow::fetch_current_raw_frame() {
+    if (CurrentPhysicalVideoFrame() > 1) {
+        seek_to_video_frame(CurrentPhysicalVideoFrame(), false);
+        return;
+    }
+    content.SetVideoStreamPosition(Time());
+    explicit_get_next_raw_video_frame(false);
+    explicit_decode_fetched_video_frame(false);
+    empty_video_frames_cache();
+}
+
+void VovudivOvavaWindow::save_current_frame_as_zom(const string& path) {
+    // Opening the file for writing empties it: the open video must not be reached by another name.
+    if (strequal_ci(path, content.file_spec) || same_file(path, content.file_spec))
+        KYV_THROW(data_exception, L"can't overwrite currently open file");
+    LoaderPause pause(loader_running(), [this](bool on) { enable_video_frames_loader_thread(on); });
+    fetch_current_raw_frame();
+    std::unique_ptr<IMediaSample> raw(std::move(fetched_sample));
+    if (!raw) KYV_THROW(exception, L"no video frame to save");
+    if (!raw->IsKeyFrame()) KYV_THROW(media_sample_not_key_frame, L"video");
+
+    Time frameDuration = content.video.stream->GetSampleDuration();
+    if (player_frame_rate > 0) frameDuration.SetTotalSeconds(1.0 / player_frame_rate);
+    bool written = false;
+    try {
+        MKVContainerWriter writer(new FileByteStream(path, bytestream::mode_write), frameDuration);
+        IMediaStream& track = writer.AddStream(*content.video.stream);
+        {
+            // The per-stream writer is the caller's, and goes before its container.
+            std::unique_ptr<IMediaStreamWriter> streamWriter(writer.GetMediaStreamWriter(track));
+            BaseMediaSample sample(Time(), frameDuration, 1, true, raw->GetDataSize(), raw->GetData(),
+                                   kCopyModeBorrowed);
+            streamWriter->SetNextSample(sample);
+        }
+        raw.reset();
+        writer.Close();
+        written = true;
+    } catch (...) {
+        // A file the writer began is no ZOM image; none is left behind.
+        if (!written) DeleteFileW(path.c_str());
+        throw;
+    }
+}
+
+void VovudivOvavaWindow::Properties(string& labels, string& values) {
+    string base;
+    content_properties(labels, base);
+    labels +=
+        L"\nNo. of frames:\nNative frame rate:\nPlaying at:\nNative duration:\nDuration:\n\nHas audio:\n"
+        L"Has subtitles:\nHas narration:";
+    const VELOMAVideoMediaStream& stream = *content.video.stream;
+    const unsigned long long samples = stream.GetNumberOfSamples();
+    // The side audio has a stream once the audio back end holds one beside the video.
+    const bool audio = content.audio != nullptr;
+    values.format(L"%s\n%d\n%s\n%s\n%s\n%s\n\n%s\n%s\n%s", base.c_str(), static_cast<int>(samples),
+                  format_frame_rate(NativeVideoFrameRate()).c_str(),
+                  format_frame_rate(player_frame_rate).c_str(),
+                  format_hms_time(stream.GetDuration().TotalMilliseconds(), true).c_str(),
+                  format_hms_time(static_cast<double>(samples) / player_frame_rate * 1000.0, true).c_str(),
+                  yes_no(audio), yes_no(HasSubtitles()), yes_no(HasNarration()));
+    if (content.GetVideoStreamDuration() < stream.GetDuration()) {
+        labels += L"\n\nSubclip start:\nSubclip end:\nSubclip duration:\nSubclip frame count:";
+        string clip;
+        clip.format(L"\n\n%s\n%s\n%s\n%d", StringFromTime(content.start_time, false, true).c_str(),
+                    StringFromTime(content.end_time, false, true).c_str(),
+                    StringFromTime(content.GetVideoStreamDuration(), false, true).c_str(),
+                    NumberOfVideoFrames());
+        values += clip;
+    }
+}
+
+}  // namespace KYV
