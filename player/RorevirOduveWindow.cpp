@@ -36,6 +36,8 @@ void RorevirOduveWindow::resized(int width, int height) {
     prepared_frame.frame.create32(width, height);
     RelationshipToParentHasChanged();
     if (encoded_frame && prepared_frame.frame.exists()) decode_frame();
+    // The new picture is shown also when the size came from a move that asked for no repaint.
+    if (m_hWnd != nullptr) InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 void RorevirOduveWindow::decode_frame() {
