@@ -4,6 +4,7 @@
 // open file never overwritten; the properties texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "common/kyv_filelib.h"
@@ -238,4 +239,51 @@ TEST(VideoFrameProperties, TheTextsOfEachContainerAndRate) {
             c.duration.c_str(), c.clip.c_str());
         EXPECT_EQ(std::wstring(v), std::wstring(expected));
     }
+}
+
+TEST_F(VideoFrameSave, TheFirstFrameIsSavedWithoutASeek) {
+    ASSERT_LE(W().CurrentPhysicalVideoFrame(), 1);
+    h.notifications.clear();
+    W().SaveCurrentVideoFrame(In(L"start"), kFrameFormatZOM);
+    // A seek announces a redraw and an update; the first frame is read where it is.
+    EXPECT_EQ(std::count(h.notifications.begin(), h.notifications.end(), 7), 0);
+    EXPECT_EQ(std::count(h.notifications.begin(), h.notifications.end(), 8), 0);
+    EXPECT_FALSE(playertest::ReadBytes(In(L"start.zom")).empty());
+}
+
+TEST_F(VideoFrameSave, AFileThatCannotBeWrittenIsAnErrorAndPlaybackGoesOn) {
+    ShowFrame(5);
+    EXPECT_ANY_THROW(W().SaveCurrentVideoFrame(In(L"no such folder\\shot"), kFrameFormatBMP));
+    EXPECT_ANY_THROW(W().SaveCurrentVideoFrame(In(L"no such folder\\image"), kFrameFormatZOM));
+    EXPECT_TRUE(W().loader_running());
+    h.drawn.clear();
+    W().Play();
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }));
+    ASSERT_FALSE(h.drawn.empty());
+    EXPECT_EQ(h.drawn.front().frame_number, 5);  // the frame after the one shown
+}
+
+TEST(VideoFrameSaveMatroska, AFrameOfAMatroskaVideoReopensAsTheSamePicture) {
+    kyvtest::TempFolder folder;
+    const std::wstring clip = playertest::WriteSampleMatroska(folder.path() + L"\\clip.mkv", 8, 64, 48, 4);
+    PlaybackHarness h;
+    DovivozEravereWindowCreationParameters p = playertest::OpenParameters(clip);
+    p.loop = false;
+    p.frame_rate = 10.0;
+    h.Open(p);
+    h.step = 0.1;
+    auto& w = h.Window();
+    ASSERT_TRUE(h.RunUntil([&] { return !w.needs_idle_events(); }));
+    w.SeekToVideoFrameHighLevel(5);
+    ASSERT_TRUE(h.RunUntil([&] { return !w.needs_idle_events(); }));
+    const std::wstring zom = folder.path() + L"\\frame5.zom";
+    w.SaveCurrentVideoFrame(zom, kFrameFormatZOM);
+    bool becameImage = true;
+    std::unique_ptr<DovivozEravereWindow> still(
+        CreateDovivozEravereWindow(playertest::OpenParameters(zom), becameImage));
+    MoveWindow(*still, 0, 0, still->VideoFrameWidth(), still->VideoFrameHeight(), FALSE);
+    dibsection shown;
+    ASSERT_TRUE(still->GetLastDrawnFrame(shown));
+    GdiFlush();
+    EXPECT_EQ(playertest::PicturePixels(shown), playertest::PicturePixels(w.current_frame.frame));
 }

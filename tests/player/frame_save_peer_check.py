@@ -58,6 +58,10 @@ def main():
     if not ident.get("container", {}).get("recognized") or len(tracks) != 1:
         problems.append("mkvmerge: %r" % ident)
     else:
+        # One frame at the clip's 25 frames per second.
+        duration = ident["container"]["properties"].get("duration")
+        if duration != 40000000:
+            problems.append("segment duration %r ns, not one frame of 40 ms" % duration)
         track = tracks[0]
         if track["type"] != "video" or track["properties"].get("codec_id") != "V_MS/VFW/FOURCC" or \
                 "KYV2" not in track.get("codec", ""):
