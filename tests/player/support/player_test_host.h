@@ -49,43 +49,28 @@ inline int ThreadCount() {
     return count;
 }
 
-// The process's open handles. Wine answers GetProcessHandleCount with 0, so the handles are counted
-// in the system's handle list, which Wine keeps.
+// The process's open handles. Wine answers GetProcessHandleCount with 0, and the system's handle
+// list (NtQuerySystemInformation) must not be asked for under Wine: Wine 8's server crashes on that
+// request whenever some process of the prefix holds no handle yet, which every starting process
+// does for a moment, and all processes of a parallel test run then lose the server and hang. So
+// the handle values are probed one by one instead. Wine hands out the lowest free value, so the
+// open handles lie below the first long run of free values.
 inline int HandleCount() {
     DWORD count = 0;
     if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0) return static_cast<int>(count);
-    struct Entry {
-        void* object;
-        ULONG_PTR process;
-        ULONG_PTR handle;
-        ULONG access;
-        USHORT backTrace;
-        USHORT type;
-        ULONG attributes;
-        ULONG reserved;
-    };
-    struct Table {
-        ULONG_PTR count;
-        ULONG_PTR reserved;
-        Entry entries[1];
-    };
-    using Query = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
-    auto query = reinterpret_cast<Query>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-    if (query == nullptr) return -1;
-    constexpr ULONG kExtendedHandleInformation = 64;
-    std::vector<unsigned char> buffer(1 << 20);
-    ULONG needed = 0;
-    LONG status;
-    while ((status = query(kExtendedHandleInformation, buffer.data(), ULONG(buffer.size()), &needed)) ==
-           LONG(0xC0000004))  // STATUS_INFO_LENGTH_MISMATCH
-        buffer.resize(buffer.size() * 2);
-    if (status < 0) return -1;
-    const auto* table = reinterpret_cast<const Table*>(buffer.data());
-    int mine = 0;
-    for (ULONG_PTR i = 0; i < table->count; ++i)
-        if (table->entries[i].process == GetCurrentProcessId()) ++mine;
-    return mine;
+    constexpr int kFreeRun = 2048;
+    int open = 0;
+    int free = 0;
+    for (ULONG_PTR value = 4; free < kFreeRun; value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            ++open;
+            free = 0;
+        } else {
+            ++free;
+        }
+    }
+    return open;
 }
 
 }  // namespace playertest
