@@ -54,11 +54,12 @@ inline int ThreadCount() {
 // request whenever some process of the prefix holds no handle yet, which every starting process
 // does for a moment, and all processes of a parallel test run then lose the server and hang. So
 // the handle values are probed one by one instead. Wine hands out the lowest free value, so the
-// open handles lie below the first long run of free values.
+// open handles (a few dozen in these tests) lie below the first long run of free values; the run
+// is kept short because every probe is a request to the one server all test processes share.
 inline int HandleCount() {
     DWORD count = 0;
     if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0) return static_cast<int>(count);
-    constexpr int kFreeRun = 2048;
+    constexpr int kFreeRun = 256;
     int open = 0;
     int free = 0;
     for (ULONG_PTR value = 4; free < kFreeRun; value += 4) {
