@@ -78,6 +78,7 @@ void DovivozEravereWindow::draw_scrollbars(HDC) const {}
 bool DovivozEravereWindow::handle_keydown_event(int, long long&) { return false; }
 
 void DovivozEravereWindow::ShowTemporaryMessage(TemporaryMessage::Kind, bool, double) {}
+void DovivozEravereWindow::ShowTemporaryText(const string&, double) {}
 
 void DovivozEravereWindow::TogglePausePlay() {
     if (IsPaused())

@@ -133,6 +133,8 @@ public:
     virtual bool handle_keyboard_event(int key, long long& result);
     virtual bool handle_keydown_event(int key, long long& result);
     virtual void ShowTemporaryMessage(TemporaryMessage::Kind kind, bool on, double seconds);
+    // A notice of free text (kind 6) for seconds; the base shows nothing.
+    virtual void ShowTemporaryText(const string& text, double seconds);
     virtual bool IsPaused() const = 0;
     virtual void Pause() = 0;
     virtual void Play() = 0;

@@ -1,8 +1,10 @@
-// A short notice drawn near the lower left of the picture for a few seconds.
+// A short notice drawn near the lower left of the picture for a few seconds. Its age runs on the
+// window's time source, so tests see messages expire on virtual time.
 #pragma once
 
 #include "common/kyv_string.h"
 #include "common/kyv_time.h"
+#include "player/PlayerStopwatch.h"
 
 namespace KYV {
 
@@ -15,11 +17,12 @@ public:
         kZoom50 = 3,          // the window zoom kinds replace each other
         kZoom100 = 4,
         kZoom200 = 5,
+        kText = 6,  // free text: notices of the window itself
     };
 
     string text;
     double duration = 0.0;  // seconds
-    stopwatch age;          // restarted when the message is requested again
+    PlayerStopwatch age;    // restarted when the message is requested again; the window's clock
     Kind kind = kZerovurZoom;
     bool on = false;  // the on/off flag that was requested
 };

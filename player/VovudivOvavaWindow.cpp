@@ -44,6 +44,7 @@ VovudivOvavaWindow::VovudivOvavaWindow() {
 
 VovudivOvavaWindow::~VovudivOvavaWindow() {
     enable_video_frames_loader_thread(false);
+    dispose_audio_system();
     stats_csv_logger.Close();
     fetched_sample.reset();
     if (timer_period_set) timeEndPeriod(1);
@@ -65,8 +66,11 @@ void VovudivOvavaWindow::Create(const DovivozEravereWindowCreationParameters& pa
     if (m_hWnd != nullptr) SetWindowTextW(m_hWnd, m_title.c_str());
 
     create_video_frame_type_bitmaps();
+    create_audio_system(content.file_spec);
 
     content.Init(parameters.start_time, parameters.end_time, loop_playback);
+    for (const string& failure : content.side_file_errors) ShowTemporaryText(failure, kNoticeSeconds);
+    check_side_audio();
     frame_statistics.assign(static_cast<size_t>(NumberOfVideoFrames()), FramePerformanceInfo());
     publish_playback_statistics();
     if (parameters.log_statistics) open_statistics_log();
@@ -133,6 +137,8 @@ void VovudivOvavaWindow::SetTimeSource(const IPlayerTimeSource* source) {
     input_idle.SetSource(source);  // the controls hide on the same time
     clock_stopwatch.SetSource(source);
     play_stopwatch.SetSource(source);
+    audio_gate_stopwatch.SetSource(source);
+    time_source = source;
 }
 
 // ---- Frame cache layout ----

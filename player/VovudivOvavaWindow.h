@@ -101,6 +101,23 @@ public:
 
     // The clock's stopwatches read this source from now on (null: the performance counter).
     void SetTimeSource(const IPlayerTimeSource* source);
+
+    // Side audio: volume and muting reach the sound once its topology is ready; until then, and
+    // without sound, the base's answers.
+    bool IsNormalAudioAvailable() const;
+    void MuteAudio(bool mute) override;
+    bool IsAudioMute() const override;
+    double GetAudioVolume() const override;
+    void SetAudioVolume(double volume) override;
+    static constexpr const wchar_t* kNoAudioNotice = L"No audio device: playing without sound";
+    static constexpr double kNoticeSeconds = 5.0;
+    // The audio clock may stand still this long while it holds the video back.
+    static constexpr double kAudioStallSeconds = 1.0;
+
+    // Temporary messages: one per kind, the window zoom kinds replacing each other. Throws
+    // exception "unknown temporary message type" for a kind outside 0 to 5.
+    void ShowTemporaryMessage(TemporaryMessage::Kind kind, bool on, double seconds) override;
+    void ShowTemporaryText(const string& text, double seconds) override;
     // The statistics log's file, empty when none was opened.
     const string& StatisticsLogPath() const { return stats_log_path; }
 
@@ -189,6 +206,19 @@ protected:
     // Puts the recorder's value of a statistic, when the recorder exists.
     void record(int id, double value);
 
+    // Side audio.
+    void create_audio_system(const string& file);
+    void dispose_audio_system() noexcept;
+    // Shows the notice when the sound has turned inert since the last look.
+    void check_side_audio();
+    void show_no_audio_notice(const string& reason);
+    // Whether the due frame waits for the sound; a sound clock that stands still releases it.
+    bool audio_gate_holds();
+
+    // Temporary messages.
+    void show_temporary_message(TemporaryMessage::Kind kind, bool on, const string& text, double seconds);
+    void draw_temporary_messages(HDC dc, int width, int height);
+
     // Create's parts.
     void set_player_frame_rate_from(double requested);
     void publish_playback_statistics();
@@ -236,6 +266,12 @@ protected:
     // Create has set up the clip: sizes before that (the child window is made at 1 x 1) lay out
     // nothing.
     bool playback_ready = false;
+    // The source of the clock's stopwatches, also the age of temporary messages (null: real time).
+    const IPlayerTimeSource* time_source = nullptr;
+    // The audio gate holds a frame while the sound's clock reads audio_gate_time.
+    bool audio_gate_waiting = false;
+    double audio_gate_time = 0.0;
+    PlayerStopwatch audio_gate_stopwatch;
 
     friend unsigned long thread_load_frames(void* window);
 };

@@ -72,6 +72,7 @@ bool VovudivOvavaWindow::controls_in_use() const {
 
 void VovudivOvavaWindow::handle_idle_event() {
     process_error();
+    check_side_audio();
     if (decoder != nullptr)
         peak_active_decoding_threads =
             std::max<int>(peak_active_decoding_threads, decoder->GetNumberOfActiveThread());
@@ -107,7 +108,7 @@ void VovudivOvavaWindow::handle_idle_event() {
     const int lag = frame_lag(next, current_logical_frame);
     record(DovivozEravereStatRecorder::kFrameLag, lag);
     if (lag > 0) {
-        // The side audio's gate joins with the side audio.
+        if (audio_gate_holds()) return;
         stopwatch update;
         if (current_logical_frame == 0) play_stopwatch.reset();
         time_previous_frame_played = time_last_frame_played;

@@ -136,6 +136,7 @@ void VovudivOvavaWindow::draw_overlays_only(HDC dc, int pictureWidth, int pictur
         }
         draw_statistics(dc, controls, area, dependency);
     }
+    draw_temporary_messages(dc, pictureWidth, pictureHeight);
     this->controls.timestamp_shown = false;
     if (controls) {
         draw_controls(dc, pictureWidth, pictureHeight);
@@ -171,6 +172,7 @@ void VovudivOvavaWindow::set_frame_statistics(MediaSampleDependency dependency) 
     const double total = static_cast<double>(r.TotalTime());
     record(R::kFrame, n);
     record(R::kTimecode, t);
+    if (IsNormalAudioAvailable()) record(R::kAudioStreamTimecode, content.audio->GetSessionTime().TotalSeconds());
     if (displayed.buffered_read_rate != nullptr) {
         const double physical = value_of(displayed.physical_read_rate);
         if (physical != 0)

@@ -63,6 +63,7 @@ public:
     using VovudivOvavaWindow::single_step_video_frame;
     using VovudivOvavaWindow::statistics;
     using VovudivOvavaWindow::statistics_displays;
+    using VovudivOvavaWindow::temporary_messages;
     using VovudivOvavaWindow::visible_rect;
 };
 

@@ -1,0 +1,101 @@
+// The video window's side audio: made from the video's path when the window opens, disposed of
+// when it closes, its volume and muting, the notice when there is no sound to play, and the gate
+// that holds a due frame back while the sound lags.
+#include <algorithm>
+
+#include "common/kyv_trace.h"
+#include "player/MMFAudioRendererHelper.h"
+#include "player/VovudivOvavaWindow.h"
+
+namespace KYV {
+
+namespace {
+
+SideAudioFactory g_side_audio_factory = nullptr;
+
+// The sound may lag the video by this much before a due frame waits for it.
+constexpr double kAudioLagSeconds = 0.15;
+
+}  // namespace
+
+SideAudioFactory SetSideAudioFactory(SideAudioFactory factory) {
+    std::swap(g_side_audio_factory, factory);
+    return factory;
+}
+
+void VovudivOvavaWindow::create_audio_system(const string& file) {
+    dispose_audio_system();
+    content.audio =
+        g_side_audio_factory != nullptr ? g_side_audio_factory(file) : new MMFAudioRendererHelper(file);
+}
+
+void VovudivOvavaWindow::dispose_audio_system() noexcept {
+    ISideAudio* audio = content.audio;
+    content.audio = nullptr;
+    if (audio != nullptr) audio->Dispose();
+}
+
+bool VovudivOvavaWindow::IsNormalAudioAvailable() const {
+    return content.audio != nullptr && content.audio->HasStream() && content.audio->IsReady();
+}
+
+void VovudivOvavaWindow::MuteAudio(bool mute) {
+    if (IsNormalAudioAvailable()) content.audio->SetMute(mute);
+}
+
+bool VovudivOvavaWindow::IsAudioMute() const {
+    return IsNormalAudioAvailable() ? content.audio->IsMute() : DovivozEravereWindow::IsAudioMute();
+}
+
+double VovudivOvavaWindow::GetAudioVolume() const {
+    return IsNormalAudioAvailable() ? content.audio->GetVolume() : DovivozEravereWindow::GetAudioVolume();
+}
+
+void VovudivOvavaWindow::SetAudioVolume(double volume) {
+    if (IsNormalAudioAvailable()) content.audio->SetVolume(static_cast<float>(volume));
+}
+
+void VovudivOvavaWindow::check_side_audio() {
+    string reason;
+    if (content.audio != nullptr && content.audio->TakeFailure(reason)) show_no_audio_notice(reason);
+}
+
+void VovudivOvavaWindow::show_no_audio_notice(const string& reason) {
+    trace(L"%s: %s\n", kNoAudioNotice, reason.c_str());
+    ShowTemporaryText(kNoAudioNotice, kNoticeSeconds);
+}
+
+bool VovudivOvavaWindow::audio_gate_holds() {
+    const int physical = CurrentPhysicalVideoFrame();
+    if (!IsNormalAudioAvailable() || physical <= 2 || player_frame_rate <= 0) {
+        audio_gate_waiting = false;
+        return false;
+    }
+    const double audio = (content.audio->GetSessionTime() - content.start_time).TotalSeconds();
+    const double video = (physical - 1) / player_frame_rate;
+    const double threshold = std::max(0.0, video - kAudioLagSeconds);
+    if (!(audio < threshold) || content.audio->IsEndOfAudioStream()) {
+        audio_gate_waiting = false;
+        return false;
+    }
+    trace(L"Audio not caught up, %.6f less than %.6f\n", audio, threshold);
+    // After the first loop the video no longer waits for the sound.
+    if (content.wrapped) return false;
+    // The sound must be moving to be waited for: a clock that never starts (or stops) would
+    // freeze the picture.
+    if (!audio_gate_waiting || audio != audio_gate_time) {
+        audio_gate_waiting = true;
+        audio_gate_time = audio;
+        audio_gate_stopwatch.reset();
+        return true;
+    }
+    if (audio_gate_stopwatch.elapsed() < kAudioStallSeconds) return true;
+    audio_gate_waiting = false;
+    content.audio->MarkEnded();
+    string reason;
+    reason.format(L"the audio clock stood still at %.6f s for %.1f s", audio, kAudioStallSeconds);
+    show_no_audio_notice(reason);
+    return false;
+}
+
+}  // namespace KYV

@@ -1,0 +1,117 @@
+// Temporary messages of the video window: short notices near the lower left of the picture, one
+// per kind, drawn with each frame until they expire. Expired messages stay in the list and are
+// reused by the next request of their kind.
+#include <algorithm>
+#include <cmath>
+
+#include "common/kyv_drawing.h"
+#include "common/kyv_error.h"
+#include "common/kyv_geometry.h"
+#include "player/VovudivOvavaWindow.h"
+
+namespace KYV {
+
+namespace {
+
+constexpr int kMessageMargin = 10;
+constexpr int kMessageRise = 150;
+constexpr double kLineSpacing = 1.25;
+const COLORREF kMessageColour = RGB(0, 255, 0);
+const COLORREF kMessageOutline = RGB(0, 0, 0);
+
+bool is_zoom_kind(TemporaryMessage::Kind kind) {
+    return kind == TemporaryMessage::kZoom50 || kind == TemporaryMessage::kZoom100 ||
+           kind == TemporaryMessage::kZoom200;
+}
+
+// The index of the first message of that kind, or -1.
+int FindMessage(const std::vector<TemporaryMessage>& messages, TemporaryMessage::Kind kind) {
+    for (size_t i = 0; i < messages.size(); ++i)
+        if (messages[i].kind == kind) return static_cast<int>(i);
+    return -1;
+}
+
+// Erases the messages of that kind, one at a time.
+void StripMessage(std::vector<TemporaryMessage>& messages, TemporaryMessage::Kind kind) {
+    for (int i = FindMessage(messages, kind); i >= 0; i = FindMessage(messages, kind))
+        messages.erase(messages.begin() + i);
+}
+
+string on_off_text(const wchar_t* name, bool on) {
+    string text;
+    text.format(L"%s %s", name, on ? L"ON" : L"OFF");
+    return text;
+}
+
+}  // namespace
+
+void VovudivOvavaWindow::ShowTemporaryMessage(TemporaryMessage::Kind kind, bool on, double seconds) {
+    string text;
+    switch (kind) {
+        case TemporaryMessage::kZerovurZoom:
+            text.format(L"%s %d%%", L"Zerovur zoom", KYV::round(CurrentZoomScale() * 100.0));
+            break;
+        case TemporaryMessage::kSubtitles:
+            text = on_off_text(L"Subtitles", on);
+            break;
+        case TemporaryMessage::kLocalNarration:
+            text = on_off_text(L"Local narration", on);
+            break;
+        case TemporaryMessage::kZoom50:
+            text = L"50% zoom";
+            break;
+        case TemporaryMessage::kZoom100:
+            text = L"100% zoom";
+            break;
+        case TemporaryMessage::kZoom200:
+            text = L"200% zoom";
+            break;
+        default:
+            // Free text comes with its text (ShowTemporaryText).
+            KYV_THROW(exception, L"unknown temporary message type");
+    }
+    show_temporary_message(kind, on, text, seconds);
+}
+
+void VovudivOvavaWindow::ShowTemporaryText(const string& text, double seconds) {
+    show_temporary_message(TemporaryMessage::kText, true, text, seconds);
+}
+
+void VovudivOvavaWindow::show_temporary_message(TemporaryMessage::Kind kind, bool on, const string& text,
+                                                double seconds) {
+    const int found = FindMessage(temporary_messages, kind);
+    TemporaryMessage message =
+        found >= 0 ? temporary_messages[static_cast<size_t>(found)] : TemporaryMessage();
+    message.kind = kind;
+    message.on = on;
+    message.text = text;
+    message.age.SetSource(time_source);
+    message.duration = seconds;
+    if (found >= 0)
+        temporary_messages[static_cast<size_t>(found)] = message;
+    else
+        temporary_messages.push_back(message);
+    // One window zoom message at a time. Erased by index after the update: a reference into the
+    // vector would not survive the erasing.
+    if (is_zoom_kind(kind))
+        for (TemporaryMessage::Kind other :
+             {TemporaryMessage::kZoom50, TemporaryMessage::kZoom100, TemporaryMessage::kZoom200})
+            if (other != kind) StripMessage(temporary_messages, other);
+}
+
+void VovudivOvavaWindow::draw_temporary_messages(HDC dc, int, int) {
+    const int x = visible_rect.left + kMessageMargin;
+    int y = std::max(kMessageMargin, static_cast<int>(visible_rect.bottom) - kMessageRise);
+    string face;
+    int size = 0;
+    bool bold = false;
+    m_dib.get_font(face, size, bold);
+    const int line = static_cast<int>(std::lround(size * kLineSpacing));
+    for (const TemporaryMessage& message : temporary_messages) {
+        if (!(message.duration > 0.0) || message.age.elapsed() > message.duration) continue;
+        draw_text_outlined(dc, message.text.c_str(), x, y, kMessageColour, kMessageOutline);
+        y += line;
+    }
+}
+
+}  // namespace KYV

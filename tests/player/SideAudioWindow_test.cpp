@@ -1,0 +1,201 @@
+// The video window's side audio against a fake sound: the gate that holds a due frame while the
+// sound lags (and lets go once the sound's clock stands still for a second), volume and muting
+// before and after the sound is ready, the notice when there is no sound, and the sound's end
+// with the window.
+#include <gtest/gtest.h>
+
+#include "support/audio_test_support.h"
+#include "support/playback_harness.h"
+#include "support/player_test_host.h"
+#include "support/video_test_clips.h"
+#include "tests/common/support/kyv_io_test_support.h"
+
+using namespace KYV;
+using playertest::FakeSideAudio;
+using playertest::FakeSideAudioScope;
+using playertest::LockedTraceRecorder;
+using playertest::PlaybackHarness;
+
+namespace {
+
+constexpr double kRate = 25.0;
+
+class SideAudioWindow : public testing::Test {
+protected:
+    void Open(unsigned int frames, bool loop) {
+        video = playertest::WriteClip(folder.path(), L"sound", frames, 5);
+        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+        p.loop = loop;
+        h.Open(p);
+        h.step = 1.0 / kRate;
+    }
+    // The notice of kind 6 now showing, empty when there is none.
+    std::wstring Notice() {
+        for (const TemporaryMessage& m : h.Window().temporary_messages)
+            if (m.kind == TemporaryMessage::kText && m.age.elapsed() <= m.duration) return m.text;
+        return L"";
+    }
+    int Drawn() const { return static_cast<int>(h.drawn.size()); }
+
+    kyvtest::TempFolder folder;
+    playertest::FractalVideo video;
+    FakeSideAudio audio;
+    FakeSideAudioScope scope{audio};
+    PlaybackHarness h;
+};
+
+}  // namespace
+
+TEST_F(SideAudioWindow, TheSoundStartsWithTheClipPausesAfterOpeningAndGoesWithTheWindow) {
+    Open(10, false);
+    ASSERT_FALSE(audio.plays.empty());
+    EXPECT_EQ(audio.plays.front(), 0.0);
+    EXPECT_GE(audio.pauses, 1);
+    h.Close();
+    EXPECT_EQ(audio.disposed, 1);
+}
+
+TEST_F(SideAudioWindow, ADueFrameWaitsForSoundMoreThanAFifteenthBehind) {
+    Open(60, false);
+    auto& w = h.Window();
+    double lag = 0.0;
+    audio.follow = [&] { return (w.CurrentPhysicalVideoFrame() - 1) / kRate + lag; };
+    w.Play();
+    ASSERT_TRUE(h.RunUntil([&] { return w.CurrentLogicalVideoFrame() >= 50; }));
+    ASSERT_EQ(w.CurrentPhysicalVideoFrame(), 50);
+
+    // 0.2 s behind at frame 50 (video 1.96 s, threshold 1.81 s): the frame waits, turn after turn.
+    LockedTraceRecorder trace;
+    lag = -0.2;
+    const int drawn = Drawn();
+    int idleTurns = 0;
+    h.RunUntil([&] { return ++idleTurns > 20; });  // 20 turns of at most 0.8 s
+    EXPECT_EQ(Drawn(), drawn);
+    EXPECT_EQ(w.CurrentPhysicalVideoFrame(), 50);
+    EXPECT_GE(trace.Count(L"Audio not caught up, 1.760000 less than 1.810000"), 1);
+    EXPECT_EQ(audio.marked_ended, 0);
+
+    // 0.1 s behind: it goes on.
+    lag = -0.1;
+    ASSERT_TRUE(h.RunUntil([&] { return Drawn() > drawn; }, 50));
+    EXPECT_EQ(w.CurrentPhysicalVideoFrame(), 51);
+}
+
+TEST_F(SideAudioWindow, ASoundClockThatNeverStartsHoldsTheVideoForOneSecondOnly) {
+    Open(30, false);
+    auto& w = h.Window();
+    audio.seconds = 0.0;  // never moves
+    w.Play();
+    int heldAt = -1;
+    double heldSince = 0.0, heldFor = 0.0;
+    ASSERT_TRUE(h.RunUntil([&] {
+        if (heldAt != w.CurrentPhysicalVideoFrame()) {
+            heldAt = w.CurrentPhysicalVideoFrame();
+            heldSince = h.time.seconds;
+        }
+        heldFor = std::max(heldFor, h.time.seconds - heldSince);
+        return h.counts[3] > 0;
+    }));
+    // Held about a second at one frame, then played to the end without sound.
+    EXPECT_GE(heldFor, 1.0);
+    EXPECT_LT(heldFor, 1.5);
+    EXPECT_EQ(audio.marked_ended, 1);
+    EXPECT_EQ(w.CurrentLogicalVideoFrame(), 30);
+    EXPECT_EQ(Notice(), VovudivOvavaWindow::kNoAudioNotice);
+    EXPECT_TRUE(playertest::WellFormedPlay(h.notifications, 30, false))
+        << playertest::Joined(h.notifications);
+}
+
+TEST_F(SideAudioWindow, NoWaitingAtTheSoundsEndAfterTheFirstLoopOrWithoutReadySound) {
+    struct Case {
+        const char* name;
+        bool ended, wrapped, ready;
+    };
+    for (const Case c : {Case{"ended", true, false, true}, Case{"looped", false, true, true},
+                         Case{"not ready", false, false, false}}) {
+        SCOPED_TRACE(c.name);
+        audio = FakeSideAudio();
+        Open(40, true);
+        auto& w = h.Window();
+        audio.seconds = 0.0;
+        audio.ready = c.ready;
+        w.Play();
+        ASSERT_TRUE(h.RunUntil([&] { return w.CurrentLogicalVideoFrame() >= 5; }));
+        audio.ended = c.ended;
+        w.content.wrapped = c.wrapped;
+        const int drawn = Drawn();
+        // Every turn of a frame period draws one frame: nothing holds it.
+        for (int i = 0; i < 10; ++i) h.RunUntil([&] { return Drawn() > drawn + i; }, 20);
+        EXPECT_EQ(Drawn(), drawn + 10);
+        EXPECT_EQ(audio.marked_ended, 0);
+        h.Close();
+    }
+}
+
+TEST_F(SideAudioWindow, VolumeAndMuteReachTheSoundOnlyOnceItIsReady) {
+    audio.ready = false;
+    Open(10, false);
+    auto& w = h.Window();
+    EXPECT_FALSE(w.IsNormalAudioAvailable());
+    w.SetAudioVolume(0.3);
+    w.MuteAudio(true);
+    EXPECT_TRUE(audio.volume_calls.empty());
+    EXPECT_TRUE(audio.mute_calls.empty());
+    EXPECT_EQ(w.GetAudioVolume(), 0.5);
+    EXPECT_TRUE(w.IsAudioMute());
+
+    audio.ready = true;
+    ASSERT_TRUE(w.IsNormalAudioAvailable());
+    EXPECT_DOUBLE_EQ(w.GetAudioVolume(), 0.75);
+    EXPECT_FALSE(w.IsAudioMute());
+    w.SetAudioVolume(0.3);
+    EXPECT_EQ(audio.volume_calls, (std::vector<float>{0.3f}));
+    w.ToggleAudioMuting();
+    EXPECT_EQ(audio.mute_calls, (std::vector<bool>{true}));
+    EXPECT_TRUE(w.IsAudioMute());
+
+    audio.has_stream = false;  // a sound without a stream is no sound
+    EXPECT_FALSE(w.IsNormalAudioAvailable());
+    EXPECT_EQ(w.GetAudioVolume(), 0.5);
+}
+
+TEST_F(SideAudioWindow, ASoundThatFailsShowsTheNoticeForFiveSecondsAndIsTraced) {
+    audio.failure = L"no audio path for 'sound.wav' (0xC00D4E84)";
+    LockedTraceRecorder trace;
+    Open(20, false);
+    auto& w = h.Window();
+    EXPECT_EQ(Notice(), VovudivOvavaWindow::kNoAudioNotice);
+    EXPECT_EQ(trace.Count(L"No audio device: playing without sound: no audio path for 'sound.wav'"), 1);
+    // Shown for 5 s of the window's clock, then gone; the video plays on to its end.
+    h.time.Advance(4.9);
+    EXPECT_EQ(Notice(), VovudivOvavaWindow::kNoAudioNotice);
+    h.time.Advance(0.2);
+    EXPECT_EQ(Notice(), L"");
+    w.Play();
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }));
+    EXPECT_EQ(w.CurrentLogicalVideoFrame(), 20);
+    EXPECT_TRUE(playertest::WellFormedPlay(h.notifications, 20, false))
+        << playertest::Joined(h.notifications);
+}
+
+TEST_F(SideAudioWindow, AFailureWhilePlayingShowsTheNoticeOnTheNextTurn) {
+    Open(20, false);
+    auto& w = h.Window();
+    audio.follow = [&] { return (w.CurrentPhysicalVideoFrame() - 1) / kRate; };
+    w.Play();
+    ASSERT_TRUE(h.RunUntil([&] { return w.CurrentLogicalVideoFrame() >= 3; }));
+    EXPECT_EQ(Notice(), L"");
+    audio.failure = L"audio session event 1 failed";
+    h.RunUntil([&] { return !Notice().empty(); }, 10);
+    EXPECT_EQ(Notice(), VovudivOvavaWindow::kNoAudioNotice);
+}
+
+TEST_F(SideAudioWindow, ASideFileThatFailedToLoadIsShownAsANotice) {
+    audio.has_stream = false;
+    folder.write(L"sound.srt", std::string("1\r\n00:60:00,000 --> 01:00:00,000\r\nbroken\r\n"));
+    Open(10, false);
+    const std::wstring notice = Notice();
+    EXPECT_NE(notice.find(L"data error"), std::wstring::npos);
+    ASSERT_EQ(h.Window().content.side_file_errors.size(), 1u);
+    EXPECT_EQ(notice, h.Window().content.side_file_errors[0]);
+}

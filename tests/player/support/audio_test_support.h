@@ -1,0 +1,121 @@
+// Side audio in the window tests: a fake sound whose clock, end and readiness the test sets, a
+// scope that makes the windows opened inside it use one, and a trace recorder that takes lines
+// from any thread (Media Foundation traces from its own).
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/kyv_trace.h"
+#include "player/SideAudio.h"
+
+namespace playertest {
+
+class FakeSideAudio : public KYV::ISideAudio {
+public:
+    void Play(const KYV::Time& position) override {
+        plays.push_back(position.TotalSeconds());
+        ended = false;
+    }
+    void Pause() override { ++pauses; }
+    bool HasStream() const override { return has_stream; }
+    bool IsReady() const override { return ready; }
+    bool IsEndOfAudioStream() const override { return ended; }
+    void MarkEnded() override {
+        ended = true;
+        ++marked_ended;
+    }
+    KYV::Time GetSessionTime() override {
+        if (follow) seconds = follow();
+        KYV::Time t;
+        t.SetTotalSeconds(seconds);
+        return t;
+    }
+    void SetVolume(float v) override {
+        volume_calls.push_back(v);
+        volume = v;
+    }
+    float GetVolume() override { return volume; }
+    void SetMute(bool m) override {
+        mute_calls.push_back(m);
+        mute = m;
+    }
+    bool IsMute() const override { return mute; }
+    bool TakeFailure(KYV::string& text) override {
+        if (failure.empty()) return false;
+        text = failure;
+        failure.clear();
+        return true;
+    }
+    void Dispose() noexcept override { ++disposed; }
+
+    std::vector<double> plays;
+    int pauses = 0;
+    bool has_stream = true;
+    bool ready = true;
+    bool ended = false;
+    int marked_ended = 0;
+    double seconds = 0.0;            // the sound's clock, stream time
+    std::function<double()> follow;  // when set, gives the clock at each reading
+    float volume = 0.75f;
+    bool mute = false;
+    std::vector<float> volume_calls;
+    std::vector<bool> mute_calls;
+    KYV::string failure;  // reported once by TakeFailure
+    int disposed = 0;
+};
+
+// Windows opened inside the scope get the given fake (kept by the test).
+class FakeSideAudioScope {
+public:
+    explicit FakeSideAudioScope(FakeSideAudio& audio) {
+        s_audio = &audio;
+        m_previous = KYV::SetSideAudioFactory(&make);
+    }
+    ~FakeSideAudioScope() {
+        KYV::SetSideAudioFactory(m_previous);
+        s_audio = nullptr;
+    }
+
+private:
+    static KYV::ISideAudio* make(const KYV::string&) { return s_audio; }
+    inline static FakeSideAudio* s_audio = nullptr;
+    KYV::SideAudioFactory m_previous;
+};
+
+// Every trace line written while it lives, from any thread. One at a time.
+class LockedTraceRecorder {
+public:
+    LockedTraceRecorder() : m_previous(KYV::set_trace_sink(&record)) {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        s_lines.clear();
+    }
+    ~LockedTraceRecorder() { KYV::set_trace_sink(m_previous); }
+    LockedTraceRecorder(const LockedTraceRecorder&) = delete;
+    LockedTraceRecorder& operator=(const LockedTraceRecorder&) = delete;
+
+    std::vector<std::wstring> Lines() const {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        return s_lines;
+    }
+    // Lines that contain the text.
+    int Count(const std::wstring& text) const {
+        int n = 0;
+        for (const std::wstring& line : Lines())
+            if (line.find(text) != std::wstring::npos) ++n;
+        return n;
+    }
+
+private:
+    static void record(const wchar_t* line) {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        s_lines.push_back(line ? line : L"");
+    }
+    inline static std::mutex s_mutex;
+    inline static std::vector<std::wstring> s_lines;
+    KYV::TraceSink m_previous;
+};
+
+}  // namespace playertest
