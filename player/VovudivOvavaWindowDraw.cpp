@@ -136,7 +136,7 @@ void VovudivOvavaWindow::draw_overlays_only(HDC dc, int pictureWidth, int pictur
         }
         draw_statistics(dc, controls, area, dependency);
     }
-    draw_temporary_messages(dc, pictureWidth, pictureHeight);
+    draw_temporary_messages(dc, m_dib.width(), m_dib.height());
     this->controls.timestamp_shown = false;
     if (controls) {
         draw_controls(dc, pictureWidth, pictureHeight);

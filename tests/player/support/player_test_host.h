@@ -49,6 +49,38 @@ inline int ThreadCount() {
     return count;
 }
 
+// The process's threads less the idle workers of the system thread pool (those that start in
+// ntdll): Media Foundation's work queues run there, and their workers end on their own time after
+// the side audio has shut down. Every thread of the player starts in its own code.
+inline int ProgramThreadCount() {
+    using Query = LONG(WINAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
+    constexpr int kThreadQuerySetWin32StartAddress = 9;
+    static const Query query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE || query == nullptr) return -1;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    const DWORD process = GetCurrentProcessId();
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != process) continue;
+        void* start = nullptr;
+        if (HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, entry.th32ThreadID)) {
+            query(thread, kThreadQuerySetWin32StartAddress, &start, sizeof start, nullptr);
+            CloseHandle(thread);
+        }
+        HMODULE module = nullptr;
+        if (start != nullptr)
+            GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                               static_cast<LPCWSTR>(start), &module);
+        if (module != ntdll) ++count;
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+
 // The process's open handles. Wine answers GetProcessHandleCount with 0, and the system's handle
 // list (NtQuerySystemInformation) must not be asked for under Wine: Wine 8's server crashes on that
 // request whenever some process of the prefix holds no handle yet, which every starting process
