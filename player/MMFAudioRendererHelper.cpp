@@ -365,6 +365,14 @@ bool MMFAudioRendererHelper::TakeFailure(string& text) {
     return true;
 }
 
+bool MMFAudioRendererHelper::confirm(HRESULT requested, const wchar_t* failureText, HANDLE event,
+                                     const wchar_t* timeoutText) {
+    if (SUCCEEDED(requested)) return wait_for(event, timeoutText);
+    record_failure(hresult_text(failureText, requested));
+    turn_inert();
+    return false;
+}
+
 bool MMFAudioRendererHelper::wait_for(HANDLE event, const wchar_t* timeoutText) {
     HANDLE handles[2] = {event, failure_event};
     const DWORD r = WaitForMultipleObjects(2, handles, FALSE, wait_ms);
@@ -433,13 +441,9 @@ void MMFAudioRendererHelper::Play(const Time& position) {
     start.hVal.QuadPart = static_cast<LONGLONG>(position.Total100Nanoseconds());
     const HRESULT hr = session->Start(&GUID_NULL, &start);
     PropVariantClear(&start);
-    if (FAILED(hr)) {
-        record_failure(hresult_text(L"There was an error when playing", hr));
-        turn_inert();
-        return;
-    }
-    if (!wait_for(play_complete_event, L"wait timed out on session play")) return;
-    started = true;
+    if (confirm(hr, L"There was an error when playing", play_complete_event,
+                L"wait timed out on session play"))
+        started = true;
 }
 
 bool MMFAudioRendererHelper::IsMute() const {
@@ -462,26 +466,16 @@ void MMFAudioRendererHelper::Pause() {
     }
     release(clock);
     if (state == MFCLOCK_STATE_PAUSED || !started || end_of_stream) return;
-    const HRESULT hr = session->Pause();
-    if (FAILED(hr)) {
-        record_failure(hresult_text(L"There was an error when pausing", hr));
-        turn_inert();
-        return;
-    }
-    wait_for(pause_complete_event, L"wait timed out on session pause");
+    confirm(session->Pause(), L"There was an error when pausing", pause_complete_event,
+            L"wait timed out on session pause");
 }
 
 void MMFAudioRendererHelper::Stop() {
     if (failed.load(std::memory_order_acquire)) turn_inert();
     if (session == nullptr || !has_audio_stream) return;
     if (GetState() == MFCLOCK_STATE_STOPPED) return;
-    const HRESULT hr = session->Stop();
-    if (FAILED(hr)) {
-        record_failure(hresult_text(L"There was an error when stopping.", hr));
-        turn_inert();
-        return;
-    }
-    wait_for(stop_complete_event, L"wait timed out on session stop");
+    confirm(session->Stop(), L"There was an error when stopping.", stop_complete_event,
+            L"wait timed out on session stop");
 }
 
 void MMFAudioRendererHelper::GetSessionClock(IMFClock** clock) {

@@ -103,6 +103,8 @@ private:
     void create_events();
     // Waits for the event or a failure; false after a failure or a time-out (then inert).
     bool wait_for(HANDLE event, const wchar_t* timeoutText);
+    // The answer to a request the session took (requested), or the failure of the request itself.
+    bool confirm(HRESULT requested, const wchar_t* failureText, HANDLE event, const wchar_t* timeoutText);
     // Records a failure of the sound (first one wins) and releases every waiter.
     void record_failure(const string& text);
     // Shuts the session down without waiting for anything: what turning inert leaves.

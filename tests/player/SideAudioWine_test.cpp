@@ -46,6 +46,17 @@ protected:
         EXPECT_TRUE(playertest::WellFormedPlay(h.notifications, static_cast<int>(frames), false))
             << playertest::Joined(h.notifications);
     }
+    // A sample video of 20 frames of 64 x 48 at 25 per second.
+    devkit::SampleVideoOptions SampleOptions(devkit::SampleContainer container, const std::wstring& name) {
+        devkit::SampleVideoOptions options = devkit::DefaultSampleVideoOptions();
+        options.container = container;
+        options.path = folder.path(name);
+        options.stream.width = 64;
+        options.stream.height = 48;
+        options.stream.frameCount = 20;
+        options.stream.rate = Ratio<unsigned int>(25, 1);
+        return options;
+    }
     MMFAudioRendererHelper* Helper() {
         return dynamic_cast<MMFAudioRendererHelper*>(h.Window().content.audio);
     }
@@ -95,14 +106,8 @@ TEST_F(SideAudioWine, AnMp3SideFileIsTakenWithoutAWaveFile) {
 }
 
 TEST_F(SideAudioWine, TheSampleGeneratorsToneBesideAnHwoStream) {
-    devkit::SampleVideoOptions options = devkit::DefaultSampleVideoOptions();
-    options.container = devkit::SampleContainer::Hwo;
-    options.path = folder.path(L"toned.hwo");
+    devkit::SampleVideoOptions options = SampleOptions(devkit::SampleContainer::Hwo, L"toned.hwo");
     options.tone = true;
-    options.stream.width = 64;
-    options.stream.height = 48;
-    options.stream.frameCount = 20;
-    options.stream.rate = Ratio<unsigned int>(25, 1);
     ASSERT_EQ(devkit::WriteSampleVideo(options).size(), 2u);
     LockedTraceRecorder trace;
     PlayToTheEnd(options.path, 20);
@@ -123,13 +128,8 @@ TEST_F(SideAudioWine, WithoutASideFileTheVideoItselfIsAskedAndNothingIsSaid) {
 }
 
 TEST_F(SideAudioWine, AFractalMatroskaFileWithoutASideFilePlays) {
-    devkit::SampleVideoOptions options = devkit::DefaultSampleVideoOptions();
-    options.container = devkit::SampleContainer::Matroska;
-    options.path = folder.path(L"sample.mkv");
-    options.stream.width = 64;
-    options.stream.height = 48;
-    options.stream.frameCount = 20;
-    options.stream.rate = Ratio<unsigned int>(25, 1);
+    const devkit::SampleVideoOptions options =
+        SampleOptions(devkit::SampleContainer::Matroska, L"sample.mkv");
     ASSERT_EQ(devkit::WriteSampleVideo(options).size(), 1u);
     LockedTraceRecorder trace;
     PlayToTheEnd(options.path, 20);

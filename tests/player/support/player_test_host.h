@@ -73,8 +73,9 @@ inline int ProgramThreadCount() {
         }
         HMODULE module = nullptr;
         if (start != nullptr)
-            GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                               static_cast<LPCWSTR>(start), &module);
+            GetModuleHandleExW(
+                GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                static_cast<LPCWSTR>(start), &module);
         if (module != ntdll) ++count;
     }
     CloseHandle(snapshot);
