@@ -87,9 +87,8 @@ int VovudivOvavaWindow::control_top() const {
 }
 
 bool VovudivOvavaWindow::controls_have_main_volume() const {
-    // The main volume control stands for the side audio while it takes volume and mute calls: the
-    // one place that asks the audio whether it is available.
-    return content.audio != nullptr;
+    // The main volume control stands for the side audio while it takes volume and mute calls.
+    return IsNormalAudioAvailable();
 }
 
 bool VovudivOvavaWindow::controls_have_speech_volume() const {
