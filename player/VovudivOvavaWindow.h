@@ -99,6 +99,13 @@ public:
     // The content's texts, then the stream's frames, rates, durations, side files and sub-clip.
     void Properties(string& labels, string& values) override;
 
+    // Subtitles and narration. The additions throw a bare narrow text when the item overlaps one.
+    void AddSubtitle(const VideoSubtitle& item) override;
+    void DeleteSubtitle(const Time& time) override;
+    void AddNarrationItem(const VideoSubtitle& item) override;
+    // A speech interface and something to speak: narration, or subtitles that are spoken.
+    bool IsNarrationAudioAvailable() const;
+
     // The clock's stopwatches read this source from now on (null: the performance counter).
     void SetTimeSource(const IPlayerTimeSource* source);
 
@@ -218,6 +225,14 @@ protected:
     // Temporary messages.
     void show_temporary_message(TemporaryMessage::Kind kind, bool on, const string& text, double seconds);
     void draw_temporary_messages(HDC dc, int width, int height);
+    // Subtitles and narration of the frame drawn.
+    void draw_subtitles_and_narration(HDC dc, bool controlsVisible);
+    void draw_subtitle(HDC dc, bool controlsVisible);
+    void speak_local_narration_item();
+    // The frame on screen in the lists' time: clip start + (physical frame - 1) / native rate.
+    double subtitle_time() const;
+    // Whether the frame drawn is one the running clock shows: only those speak.
+    bool speech_follows_playback() const;
 
     // Create's parts.
     void set_player_frame_rate_from(double requested);
@@ -272,6 +287,9 @@ protected:
     bool audio_gate_waiting = false;
     double audio_gate_time = 0.0;
     PlayerStopwatch audio_gate_stopwatch;
+    // The frame that the subtitles and narration followed last.
+    int overlay_physical_frame = 0;
+    int overlay_logical_frame = 0;
 
     friend unsigned long thread_load_frames(void* window);
 };

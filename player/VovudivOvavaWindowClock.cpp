@@ -47,7 +47,7 @@ int VovudivOvavaWindow::next_video_frame_to_draw() {
         clock_started = true;
         Time position;
         content.SeekAuxiliaryStreams(normalized_position_to_time(CurrentNormalizedPosition(), position));
-        if (HasNarration()) CancelSpeech();
+        if (IsNarrationAudioAvailable()) CancelSpeech();
     }
     const long long sum = static_cast<long long>(clock_base_frame) +
                           static_cast<long long>(player_frame_rate * clock_stopwatch.elapsed());

@@ -144,6 +144,7 @@ void VovudivOvavaWindow::draw_overlays_only(HDC dc, int pictureWidth, int pictur
     } else {
         for (RECT& r : drawn_controls.rectangles) r = RECT{-1, -1, -1, -1};
     }
+    draw_subtitles_and_narration(dc, controls);
     if (refilling) draw_video_frames_cache_refilling_graphic(dc);
 }
 

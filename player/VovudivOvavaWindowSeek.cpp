@@ -158,7 +158,8 @@ void VovudivOvavaWindow::single_step_video_frame(bool forward, bool notify, bool
         }
         if (HasSubtitles()) {
             Time position;
-            GetSubtitles().Seek(video_frame_number_to_time(CurrentPhysicalVideoFrame(), position));
+            position.SetTotalSeconds(subtitle_time());
+            GetSubtitles().Seek(position);
         }
     }
     if (notify) {
