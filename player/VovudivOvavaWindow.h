@@ -289,7 +289,6 @@ protected:
     PlayerStopwatch audio_gate_stopwatch;
     // The frame that the subtitles and narration followed last.
     int overlay_physical_frame = 0;
-    int overlay_logical_frame = 0;
 
     friend unsigned long thread_load_frames(void* window);
 };

@@ -50,20 +50,19 @@ void VovudivOvavaWindow::draw_subtitles_and_narration(HDC dc, bool controlsVisib
     // The lists only move forward as frames are drawn. A frame before the last one drawn (the
     // looping clip started again, or a seek or step went back) puts the subtitles back at its time,
     // also while paused. The narration follows a seek when the clock starts again, which cancels the
-    // speech and speaks the item there; it follows a new pass of a looping clip here, and speaks it
-    // again as after a seek.
+    // speech and speaks the item there; a running clock that comes back to an earlier frame has
+    // wrapped round a looping clip, whose new pass speaks its narration again as after a seek.
     const int physical = CurrentPhysicalVideoFrame();
     if (physical < overlay_physical_frame) {
         Time at;
         at.SetTotalSeconds(subtitle_time());
         if (HasSubtitles()) GetSubtitles().Seek(at);
-        if (current_logical_frame > overlay_logical_frame && HasNarration()) {
+        if (speech_follows_playback() && HasNarration()) {
             GetNarration().Seek(at);
             content.narration.last_spoken = nullptr;
         }
     }
     overlay_physical_frame = physical;
-    overlay_logical_frame = current_logical_frame;
 
     if (HasSubtitles() && AreSubtitlesEnabled()) draw_subtitle(dc, controlsVisible);
     if (HasNarration() && IsNarrationEnabled()) speak_local_narration_item();

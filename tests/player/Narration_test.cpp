@@ -26,6 +26,10 @@ struct NarrationCase {
     int frames[3];  // the clip frames at which "one", "two" and "three" are spoken
 };
 
+void PrintTo(const NarrationCase& c, std::ostream* os) {
+    *os << "start " << c.start << " s, rate " << c.rate;
+}
+
 class NarrationTiming : public testing::TestWithParam<NarrationCase> {};
 
 }  // namespace
@@ -59,11 +63,12 @@ TEST_P(NarrationTiming, EachItemIsSpokenOnceAtTheFirstFrameOfItsTime) {
     }
 }
 
-// t = clip start + (frame - 1) / 25: "one" from 0.2 s, "two" from 0.8 s, "three" from 1.2 s.
+// t = clip start + (frame - 1) / 25: "one" from 0.2 s, "two" from 0.8 s, "three" from 1.2 s. (The
+// clip starts snap to key frames, one every fifth frame.)
 INSTANTIATE_TEST_SUITE_P(StartsAndRates, NarrationTiming,
                          testing::Values(NarrationCase{0, 0, {6, 21, 31}},
-                                         NarrationCase{0.12, 50, {3, 18, 28}},
-                                         NarrationCase{0.08, 10, {4, 19, 29}}));
+                                         NarrationCase{0.2, 50, {1, 16, 26}},
+                                         NarrationCase{0.4, 10, {1, 11, 21}}));
 
 TEST(Narration, PauseSeekAndDisableCancelTheSpeech) {
     SubtitleClip c;

@@ -41,6 +41,12 @@ struct SubtitleClipOptions {
 
 class SubtitleClip {
 public:
+    // The window cancels speech as it closes, when the harness no longer reaches it.
+    ~SubtitleClip() {
+        speech.frame = nullptr;
+        h.Close();
+    }
+
     void Open(const SubtitleClipOptions& o) {
         options = o;
         video = WriteClip(folder.path(), L"subs", o.frames, 5, o.width, o.height, 1);
@@ -53,10 +59,15 @@ public:
         p.speech_system = o.other_speech != nullptr ? o.other_speech : o.speech ? &speech : nullptr;
         h.Open(p);
         h.step = 1.0 / (o.rate > 0 ? o.rate : 25.0);
-        speech.frame = [this] { return h.Window().CurrentPhysicalVideoFrame(); };
+        TestVideoWindow* window = &h.Window();
+        speech.frame = [window] { return window->CurrentPhysicalVideoFrame(); };
         unsigned long long bytes = 0;
         reference = ReferenceFrames(*h.Window().decoder, Samples(video), bytes);
         first_frame = static_cast<int>(o.start_seconds * 25 + 0.5);
+        // A clip starts at a key frame (one every fifth frame): the tests ask for such starts.
+        if (h.Window().content.start_time.TotalNanoseconds() !=
+            static_cast<uint64_t>(first_frame) * 40000000u)
+            throw std::runtime_error("the clip does not start at the frame asked for");
     }
     TestVideoWindow& W() { return h.Window(); }
     // The reference picture of a clip frame (zero-based).
