@@ -92,8 +92,7 @@ bool VovudivOvavaWindow::controls_have_main_volume() const {
 }
 
 bool VovudivOvavaWindow::controls_have_speech_volume() const {
-    if (speech_system == nullptr) return false;
-    return HasNarration() || (HasSubtitles() && GetConstSubtitles().speaking);
+    return IsNarrationAudioAvailable();
 }
 
 void VovudivOvavaWindow::draw_controls(HDC dc, int, int) {
