@@ -26,12 +26,77 @@ KYV::IByteStream* ContainerReader::Stream() {
 }
 
 unsigned long long ContainerReader::Read(unsigned long long count, unsigned char* destination) {
+    Stream();
+    unsigned long long delivered = ReadThroughWindow(count, destination);
+    m_position += count;
+    return delivered;
+}
+
+unsigned long long ContainerReader::ReadThroughWindow(unsigned long long count, unsigned char* destination) {
+    unsigned long long done = 0;
+    if (m_position >= m_windowStart && m_position - m_windowStart < m_windowLength) {
+        const unsigned long long offset = m_position - m_windowStart;
+        done = std::min(count, m_windowLength - offset);
+        std::memcpy(destination, m_window.get() + offset, static_cast<size_t>(done));
+    }
+    // Without a measured end (or past it) the stream gets exactly what is asked for; so does a
+    // large rest, which goes straight to its destination instead of through the window.
+    const bool windowed = m_eofPosition != 0 && m_eofPosition != UNKNOWN_VALUE;
+    while (done < count) {
+        const unsigned long long position = m_position + done;
+        const unsigned long long remaining = count - done;
+        if (!windowed || position >= m_eofPosition || remaining >= kDirectReadSize)
+            return done + ReadStream(position, remaining, destination + done);
+        if (!m_window) {
+            // A small file needs no more than its own length.
+            m_windowCapacity = std::min(kWindowSize, m_eofPosition);
+            m_window.reset(new unsigned char[static_cast<size_t>(m_windowCapacity)]);
+        }
+        const unsigned long long wanted = std::min(m_windowCapacity, m_eofPosition - position);
+        m_windowLength = 0;
+        m_windowStart = position;
+        try {
+            m_windowLength = ReadStream(position, wanted, m_window.get());
+        } catch (...) {
+            // The stream failed on bytes beyond the request: what was asked for decides alone.
+            m_windowLength = 0;
+            return done + ReadStream(position, remaining, destination + done);
+        }
+        const unsigned long long taken = std::min(m_windowLength, remaining);
+        std::memcpy(destination + done, m_window.get(), static_cast<size_t>(taken));
+        done += taken;
+        if (m_windowLength < wanted) break;  // the stream ended early
+    }
+    return done;
+}
+
+unsigned long long ContainerReader::ReadStream(unsigned long long position, unsigned long long count,
+                                               unsigned char* destination) {
     KYV::IByteStream* stream = Stream();
+    if (m_streamPosition != position) SeekStream(position);
+    m_streamPosition = UNKNOWN_VALUE;  // until the read has returned
     m_readWatch.reset();
     unsigned long long delivered = stream->Read(destination, count);
     m_readTime += m_readWatch.elapsed();
-    m_position += count;
+    m_streamPosition = position + delivered;
     return delivered;
+}
+
+void ContainerReader::SeekStream(unsigned long long position) {
+    KYV::IByteStream* stream = Stream();
+    m_streamPosition = UNKNOWN_VALUE;  // until the seek has returned
+    m_seekWatch.reset();
+    stream->SetPosition(position);
+    m_seekTime += m_seekWatch.elapsed();
+    m_streamPosition = position;
+}
+
+void ContainerReader::ForgetWindow() {
+    m_window.reset();
+    m_windowCapacity = 0;
+    m_windowStart = 0;
+    m_windowLength = 0;
+    m_streamPosition = UNKNOWN_VALUE;
 }
 
 void ContainerReader::ReadExact(unsigned long long count, unsigned char* destination) {
@@ -249,7 +314,11 @@ unsigned long long ContainerReader::ReadContainer(unsigned long long& size) {
 
 bool ContainerReader::IsEndOfFile() {
     if (m_eofPosition == 0) SeekEOF();
-    if (m_eofPosition == UNKNOWN_VALUE) return Stream()->IsEndOfFile();
+    if (m_eofPosition == UNKNOWN_VALUE) {
+        // The stream answers for where it stands: the counter.
+        if (m_streamPosition != m_position) SeekStream(m_position);
+        return Stream()->IsEndOfFile();
+    }
     return m_position >= m_eofPosition;
 }
 
@@ -260,19 +329,15 @@ unsigned long long ContainerReader::GetEOFPosition() {
 
 void ContainerReader::SetDirectReads(bool on) {
     KYV::IByteStream* stream = Stream();
+    // A stream with direct reads stands elsewhere in either mode; one whose switch does nothing
+    // stays where the direct reads left it. Reading goes on at the counter.
+    m_streamPosition = UNKNOWN_VALUE;
     stream->SetDirectReads(on);
-    // A stream whose switch does nothing stays where the direct reads left it; reading goes on
-    // at the counter.
-    if (!on && stream->GetPosition() != m_position) stream->SetPosition(m_position);
 }
 
 void ContainerReader::SetCurrentPosition(unsigned long long position, bool force) {
-    if (force || position != m_position) {
-        KYV::IByteStream* stream = Stream();
-        m_seekWatch.reset();
-        stream->SetPosition(position);
-        m_seekTime += m_seekWatch.elapsed();
-    }
+    // The stream follows when bytes are read there, unless the window holds them.
+    if (force) SeekStream(position);
     m_position = position;
 }
 
@@ -285,6 +350,7 @@ void ContainerReader::SeekEOF() {
     unsigned long long saved = m_position;
     SetDirectReads(true);
     try {
+        m_streamPosition = UNKNOWN_VALUE;
         stream->SetPosition(0, KYV::kSeekEnd);
         unsigned long long end = stream->GetPosition();
         m_eofPosition = end == 0 ? UNKNOWN_VALUE : end;
@@ -337,6 +403,8 @@ bool ContainerReader::FindElement(unsigned long long id, bool fromStart, unsigne
 void ContainerReader::Open(KYV::IByteStream* stream) {
     Close();
     m_stream = stream;
+    ForgetWindow();
+    m_streamPosition = 0;  // the counter starts at 0 where the stream stands
     m_position = 0;
     m_eofPosition = 0;  // a length measured on a stream held before is not this stream's
 }
@@ -345,6 +413,7 @@ void ContainerReader::Close() {
     if (m_stream == nullptr) return;
     delete m_stream;
     m_stream = nullptr;
+    ForgetWindow();
 }
 
 }  // namespace MKV

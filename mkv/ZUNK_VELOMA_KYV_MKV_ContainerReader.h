@@ -4,18 +4,28 @@
 // the file, a one-shot stop flag for the parser, the time spent reading and seeking, and the
 // search for an element ID.
 //
+// Once the end of the file is measured, reads go through a window of the file held by the reader:
+// the small reads of element headers and values cost no stream call, and a move of the counter
+// costs nothing until bytes outside the window are wanted, when the stream is sought (if it does
+// not already stand there) and read. The read and seek times are those of the stream calls made.
+// The part of a read that the window does not hold goes to the stream directly when it is large
+// (a frame's payload, mostly), into its destination without a copy. The file does not change
+// under the reader, so what the window holds stays true whatever the stream's mode.
+//
 // Sizes from the file never drive an allocation: a payload that reaches past the end of the file
 // (or past the payload limit that the parser sets for the enclosing master) is refused before
 // anything is allocated. A read that gets fewer bytes than it asks for is an error; the all-ones
 // size code of any width is the unknown size: a master's size reads as UNKNOWN_VALUE, a leaf with
 // it is an error.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/kyv_bytestream.h"
 #include "common/kyv_time.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_BlockDataVector.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_Types.h"
 
 namespace MKV {
 
@@ -88,7 +98,8 @@ public:
     unsigned long long GetCurrentPosition() override { return m_position; }
     unsigned long long GetCurrentElementPosition() override { return m_elementPosition; }
     unsigned long long GetEOFPosition() override;
-    // Off brings the stream back to the counter (a stream without direct reads moved on).
+    // Either way the stream's position is unknown afterwards: the next stream read seeks it to
+    // the counter first.
     void SetDirectReads(bool on) override;
     void SetCurrentPosition(unsigned long long position, bool force) override;
     void SetBufferedByteStreamPosition(unsigned long long position) override { m_position = position; }
@@ -110,8 +121,23 @@ public:
     void SetPayloadLimit(unsigned long long end) override { m_payloadLimit = end; }
     unsigned long long GetPayloadLimit() override { return m_payloadLimit; }
 
+    // The size of the window of the file that the reader holds, and the size from which the rest
+    // of a read bypasses it.
+    static constexpr unsigned long long kWindowSize = 262144;
+    static constexpr unsigned long long kDirectReadSize = 32768;
+
 private:
     KYV::IByteStream* Stream();
+    // count bytes from the counter on, through the window once the end of the file is known.
+    unsigned long long ReadThroughWindow(unsigned long long count, unsigned char* destination);
+    // One timed stream read of count bytes at position (the stream is sought there first unless
+    // it stands there already).
+    unsigned long long ReadStream(unsigned long long position, unsigned long long count,
+                                  unsigned char* destination);
+    // One timed seek of the stream.
+    void SeekStream(unsigned long long position);
+    // Frees the window and forgets where the stream stands.
+    void ForgetWindow();
     // Reads exactly count bytes or throws.
     void ReadExact(unsigned long long count, unsigned char* destination);
     unsigned long long ReadVIntSized(unsigned long long& value, bool keepMarker, int& length);
@@ -132,6 +158,14 @@ private:
     // 0: not measured yet; UNKNOWN_VALUE: the stream reported a length of 0.
     unsigned long long m_eofPosition = 0;
     unsigned long long m_payloadLimit = 0x1FFFFFFFFFFFFFFULL;
+    // Where the stream stands, when known (UNKNOWN_VALUE: it is sought before it is read).
+    unsigned long long m_streamPosition = UNKNOWN_VALUE;
+    // The window: m_windowLength bytes of the file from m_windowStart, in m_windowCapacity bytes
+    // made on first use.
+    std::unique_ptr<unsigned char[]> m_window;
+    unsigned long long m_windowCapacity = 0;
+    unsigned long long m_windowStart = 0;
+    unsigned long long m_windowLength = 0;
     KYV::stopwatch m_readWatch;
     KYV::stopwatch m_seekWatch;
     double m_readTime = 0.0;

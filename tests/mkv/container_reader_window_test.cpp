@@ -1,0 +1,194 @@
+// The primitive reader's window of the file: the bytes it delivers are the file's whatever the
+// order of reads, seeks and direct-read detours, and it spares the stream the small reads and
+// the moves of the counter.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "common/kyv_error.h"
+#include "common/kyv_memory_bytestream.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerReader.h"
+#include "support/mkv_test_support.h"
+
+using namespace mkvtest;
+
+namespace {
+
+constexpr unsigned long long kWindow = MKV::ContainerReader::kWindowSize;
+constexpr unsigned long long kDirect = MKV::ContainerReader::kDirectReadSize;
+
+Bytes Pattern(size_t size) {
+    Bytes bytes(size);
+    std::mt19937 random(1511);
+    for (auto& b : bytes) b = static_cast<unsigned char>(random());
+    return bytes;
+}
+
+// A memory stream that counts its calls and can refuse reads reaching past a position.
+class CountingStream : public KYV::MemoryByteStream {
+public:
+    explicit CountingStream(Bytes bytes) : KYV::MemoryByteStream(std::move(bytes)) {}
+    unsigned long long Read(unsigned char* buffer, unsigned long long count) override {
+        ++reads;
+        lastCount = count;
+        if (GetPosition() + count > failPast) KYV_THROW(KYV::io_exception, L"bad sector");
+        return KYV::MemoryByteStream::Read(buffer, count);
+    }
+    void SetPosition(unsigned long long position) override {
+        ++seeks;
+        KYV::MemoryByteStream::SetPosition(position);
+    }
+    void SetPosition(long long offset, KYV::SeekOrigin origin) override {
+        ++seeks;
+        KYV::MemoryByteStream::SetPosition(offset, origin);
+    }
+    int reads = 0;
+    int seeks = 0;
+    unsigned long long lastCount = 0;
+    unsigned long long failPast = ~0ULL;
+};
+
+class ReaderWindow : public testing::TestWithParam<StreamKind> {};
+
+TEST_P(ReaderWindow, EveryReadDeliversTheFilesBytesWhateverTheOrder) {
+    const Bytes file = Pattern(3 * kWindow + 12345);
+    kyvtest::TempFolder folder;
+    MKV::ContainerReader reader;
+    reader.Open(MakeStream(GetParam(), folder, file, true));
+    reader.SeekEOF();
+    std::mt19937 random(20261213);
+    const unsigned long long counts[] = {1, 2, 3, 8, 100, 4096, kDirect - 1, kDirect, kWindow - 1, kWindow,
+                                         kWindow + 1, 2 * kWindow + 7};
+    Bytes got;
+    bool detour = false;
+    unsigned long long saved = 0;
+    for (int step = 0; step < 400; ++step) {
+        unsigned long long position = 0;
+        switch (random() % 4) {
+            case 0:  // at a window boundary, or just around it
+                position = (random() % 4) * kWindow + (random() % 5) - 2;
+                break;
+            case 1:  // where the counter stands: sequential reading
+                position = reader.GetCurrentPosition();
+                break;
+            case 2:  // near the end of the file
+                position = file.size() - random() % 300;
+                break;
+            default:
+                position = random() % file.size();
+        }
+        // A detour reads elsewhere with direct reads on and comes back, as a block's re-read does.
+        if (!detour && random() % 10 == 0) {
+            saved = reader.GetCurrentPosition();
+            reader.SetDirectReads(true);
+            detour = true;
+        } else if (detour && random() % 3 == 0) {
+            reader.SetBufferedByteStreamPosition(saved);
+            reader.SetDirectReads(false);
+            detour = false;
+            position = saved;
+        }
+        position = std::min<unsigned long long>(position, file.size());
+        const unsigned long long count = counts[random() % std::size(counts)];
+        SCOPED_TRACE(testing::Message() << "step " << step << ": " << count << " bytes at " << position);
+        reader.SetCurrentPosition(position, random() % 8 == 0);
+        got.assign(count, 0xEE);
+        const unsigned long long delivered = reader.Read(count, got.data());
+        const unsigned long long expected = std::min<unsigned long long>(count, file.size() - position);
+        ASSERT_EQ(delivered, expected);
+        ASSERT_TRUE(std::equal(got.begin(), got.begin() + static_cast<long long>(delivered),
+                               file.begin() + static_cast<long long>(position)));
+        ASSERT_EQ(reader.GetCurrentPosition(), position + count);  // the count asked for
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ReaderWindow,
+                         testing::Values(StreamKind::kMemory, StreamKind::kFile, StreamKind::kBuffered),
+                         [](const testing::TestParamInfo<StreamKind>& info) {
+                             return info.param == StreamKind::kMemory ? "Memory"
+                                    : info.param == StreamKind::kFile ? "File"
+                                                                      : "ReadAhead";
+                         });
+
+struct Counted {
+    MKV::ContainerReader reader;
+    CountingStream* stream = nullptr;
+    explicit Counted(size_t size) {
+        stream = new CountingStream(Pattern(size));
+        reader.Open(stream);
+        reader.SeekEOF();
+        stream->reads = 0;
+        stream->seeks = 0;
+    }
+};
+
+TEST(ReaderWindowCalls, SmallReadsAndMovesInsideTheWindowCostNoStreamCall) {
+    Counted c(2 * kWindow);
+    unsigned char byte = 0;
+    // Measuring the end moved the stream: the first read seeks it back to the counter.
+    for (int i = 0; i < 1000; ++i) c.reader.Read(1, &byte);
+    EXPECT_EQ(c.stream->reads, 1);
+    EXPECT_EQ(c.stream->seeks, 1);
+    EXPECT_EQ(c.stream->lastCount, kWindow);
+    // Moving the counter costs nothing; reading where the window holds the bytes neither.
+    c.reader.SetCurrentPosition(17, false);
+    c.reader.Read(1, &byte);
+    c.reader.SetCurrentPosition(kWindow - 1, false);
+    c.reader.Read(1, &byte);
+    EXPECT_EQ(c.stream->reads, 1);
+    EXPECT_EQ(c.stream->seeks, 1);
+    // The next byte lies behind the window: the stream stands there already and is only read.
+    c.reader.Read(1, &byte);
+    EXPECT_EQ(c.stream->reads, 2);
+    EXPECT_EQ(c.stream->seeks, 1);
+    // Back to the start: sought once, read once.
+    c.reader.SetCurrentPosition(0, false);
+    c.reader.Read(1, &byte);
+    EXPECT_EQ(c.stream->reads, 3);
+    EXPECT_EQ(c.stream->seeks, 2);
+    // A forced move seeks at once.
+    c.reader.SetCurrentPosition(5, true);
+    EXPECT_EQ(c.stream->seeks, 3);
+}
+
+TEST(ReaderWindowCalls, ALargeRestGoesToTheStreamInOneRead) {
+    Counted c(4 * kWindow);
+    unsigned char byte = 0;
+    c.reader.Read(1, &byte);  // the window holds the file's first kWindow bytes
+    const int reads = c.stream->reads;
+    c.reader.SetCurrentPosition(kWindow - 10, false);
+    Bytes frame(100000);
+    EXPECT_EQ(c.reader.Read(frame.size(), frame.data()), frame.size());
+    // What the window held is copied; the rest is one read of exactly its size.
+    EXPECT_EQ(c.stream->reads, reads + 1);
+    EXPECT_EQ(c.stream->lastCount, frame.size() - 10);
+    const Bytes file = Pattern(4 * kWindow);
+    EXPECT_TRUE(std::equal(frame.begin(), frame.end(), file.begin() + static_cast<long long>(kWindow - 10)));
+}
+
+TEST(ReaderWindowCalls, WithoutAMeasuredEndEveryReadIsTheStreams) {
+    auto* stream = new CountingStream(Pattern(1000));
+    MKV::ContainerReader reader;
+    reader.Open(stream);
+    unsigned char byte = 0;
+    reader.Read(1, &byte);
+    reader.Read(1, &byte);
+    EXPECT_EQ(stream->reads, 2);
+    EXPECT_EQ(stream->seeks, 0);  // the counter starts where the stream stands
+}
+
+TEST(ReaderWindowCalls, AStreamFailingBehindTheRequestFailsNoRead) {
+    Counted c(3 * kWindow);
+    c.stream->failPast = 5000;  // the window's fill reaches past it, the request does not
+    Bytes got(100);
+    EXPECT_EQ(c.reader.Read(got.size(), got.data()), got.size());
+    const Bytes file = Pattern(3 * kWindow);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), file.begin()));
+    // A request that reaches the bad place fails as it would without the window.
+    c.reader.SetCurrentPosition(4990, false);
+    EXPECT_THROW(c.reader.Read(got.size(), got.data()), KYV::io_exception);
+}
+
+}  // namespace
