@@ -1,0 +1,210 @@
+#pragma once
+// The application's main window: hosts the player window of the open file as a child, owns the
+// tool windows, the active playlist, the recent-file list and the player control pictures, and
+// runs the main loop. Everything here runs on the GUI thread.
+
+#include <windows.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "app/ActivePlaylist.h"
+#include "app/AppLayout.h"
+#include "app/AppVersion.h"
+#include "app/Magnifier.h"
+#include "common/dibsection.h"
+#include "common/kyv_geometry.h"
+#include "common/kyv_color.h"
+#include "common/kyv_notify.h"
+#include "common/kyv_speech.h"
+#include "common/kyv_string.h"
+#include "common/kyv_time.h"
+#include "player/DovivozEravereWindow.h"
+#include "playlist/PlaylistDataGrid.h"
+#include "playlist/PlaylistItem.h"
+#include "statistics/StatisticsDataGrid.h"
+#include "ui/kyv_mru_list.h"
+#include "ui/kyv_user_parameters_dialog.h"
+#include "ui/kyv_window.h"
+
+class MagnifierWindow;
+class PlaylistWindow;
+class VelomaPlayerOptionsWindow;
+namespace KYV {
+class StatisticsConfigWindow;
+class ConsoleWindow;
+class MouseEventTracker;
+}  // namespace KYV
+
+class AppWindow : public KYV::Window, public KYV::Broadcaster, public KYV::Listener {
+public:
+    static constexpr unsigned int kClassNameString = 109;
+    static constexpr unsigned int kTitleString = 103;
+    static constexpr unsigned int kIconResource = 107;
+    static constexpr unsigned int kMenuResource = 109;
+    static constexpr unsigned int kAcceleratorResource = 109;
+    static constexpr unsigned int kRecentPlaceholderCommand = 32896;
+    static constexpr unsigned int kFirstRecentCommand = 34980;
+    static constexpr int kRecentCapacity = 10;
+    static constexpr int kPlayerErrorTextLength = 1024;
+    static constexpr unsigned int kScrollbarAutoHideTimerID = 9001;
+    static constexpr int kScrollLineStep = 32;  // pixels
+    static constexpr int kScrollRange = 100;    // both bars: 0 .. kScrollRange
+
+    AppWindow();
+    ~AppWindow() override;
+
+    // Creation: registers the class, creates the Win32 window with its hidden tool windows, shows it
+    // and opens the file named on the command line. Throws what fails.
+    void Create(const KYV::string& commandLine, int width, int height);
+    // The main loop; returns the exit code.
+    int RunEventLoop();
+
+    // The single entry of every command id (menus, accelerators, posted keep-on-top requests);
+    // recent-file ids open their entry. The command table itself comes with the dispatch.
+    void handle_command_event(unsigned int id);
+    // Recomputes every menu item's checked and greyed state.
+    void update_menus();
+
+    // Tool windows, each (re)created hidden or shown.
+    void create_magnifier_window(bool show);
+    void create_properties_window(bool show);
+    void create_playlist_window(bool show);
+    void create_stats_config_window(bool show);
+    void create_console_window(bool show);
+    void set_playlist_window_colors();
+    void create_player_resources();
+    void process_command_line(const KYV::string& commandLine);
+    void set(ChildWindowResizePolicy policy);
+
+    // State.
+    KYV::DovivozEravereWindow* player() const { return m_player; }
+    bool file_is_open() const { return m_player != nullptr; }
+    bool is_full_screen() const;
+    bool needs_idle_events() const override;
+    bool can_scroll() const { return can_scroll(true) || can_scroll(false); }
+    bool can_scroll(bool horizontal) const;
+    bool FullScreenConfigured() const;
+
+    // Opening.
+    void open_file(const KYV::string& path, bool fit, bool loop, bool show);
+    void open_playlist_file(const KYV::string& path);
+    void open_media_file(const KYV::string& path, const KYV::Time& start, const KYV::Time& end, bool fit,
+                         bool loop, bool show);
+    void load_playlist(const KYV::string& path);
+    KYV::string subtitle_filespec(bool subtitles) const;
+    void get_library_lists_menu_handles();
+    void load_MRU_file_list();
+    void handle_drop_event(HDROP drop);
+    // Closes the open file and the active playlist (File > Close).
+    void command_close_file();
+
+    // Layout and scrolling.
+    void invalidate_windows();
+    void update_windows();
+    void remember_position_and_size();
+    void remember_player_position_and_size();
+    void resized(int width, int height);
+    void update_scrollbars();
+    void update_scrollbar_thumb(bool horizontal);
+    void set_scrollbar_visibility(bool horizontal, bool vertical);
+    void handle_scroll_event(bool horizontal, int code, int position);
+    void handle_post_zoom();
+    void pan_player(int dx, int dy);
+    KYV::string describe_player_scaling() const;
+
+    // Events, drawing and notifications.
+    bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
+                             long long& result) override;
+    void handle_creation_event() override;
+    void handle_idle_event() override;
+    void OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) override;
+    void DrawFrame();
+    void GetMouseSelectionRect(KYV::Rect& out) const;
+    void DrawMouseSelection(KYV::dibsection& picture, const KYV::RGB8BitColor& colour) const;
+    void apply_stats_list();
+    void draw(HDC dc) const;
+    void handle_paint_event();
+    void handle_escape_key();
+    // Applies the preferences after the options window's "Apply": the commands' part.
+    void apply_preferences(bool reopenNeeded, bool restartNeeded);
+
+    // Read access for the tool-window and command code and for tests.
+    MagnifierWindow* magnifier_window() const { return m_magnifier_window.get(); }
+    PlaylistWindow* playlist_window() const { return m_playlist_window.get(); }
+    VelomaPlayerOptionsWindow* options_window() const { return m_options_window.get(); }
+    KYV::StatisticsConfigWindow* stats_config_window() const { return m_stats_config_window.get(); }
+    KYV::ConsoleWindow* console_window() const { return m_console_window.get(); }
+    ActivePlaylist& active_playlist() { return m_active_playlist; }
+    KYV::MruListForMenu& mru_list() { return m_mru_list; }
+    HMENU menu() const { return m_menu; }
+    HMENU recent_menu() const { return m_recent_menu; }
+    ChildWindowResizePolicy resize_policy() const { return m_resize_policy; }
+    const RECT& virtual_screen() const { return m_virtual_screen; }
+    const KYV::string& file_path() const { return m_file_path; }
+    const KYV::Time& start_time() const { return m_start_time; }
+    const KYV::Time& end_time() const { return m_end_time; }
+    const KYV::PositionAndSize& player_position() const { return m_player_position; }
+    const KYV::PositionAndSize& window_position() const { return m_window_position; }
+    KYV::version& version() { return m_version; }
+    const KYV::dibsection* control_bitmaps() const { return m_control_bitmaps.data(); }
+    const KYV::PlaylistItem& pending_item() const { return m_pending_item; }
+
+protected:
+    void create_os_window(const KYV::string& className, int width, int height);
+    // Filters and dispatches one message of the main loop.
+    void process_message(MSG& message, HACCEL accelerators);
+    // One turn's pending playlist item, when one is queued.
+    void open_pending_item();
+    void pan_from_tracker(const KYV::MouseEventTracker& tracker);
+    void on_player_notification(int code, void* data);
+    void toggle_magnifier_window();
+
+    friend class FileReopener;
+
+    wchar_t m_player_error_text[kPlayerErrorTextLength] = {};
+    HMENU m_menu = nullptr;
+    std::unique_ptr<KYV::StatisticsConfigWindow> m_stats_config_window;
+    KYV::StatisticsDataGridMessageIDs m_stats_grid_message_ids;
+    BasicMagnifier m_magnifier;
+    std::unique_ptr<MagnifierWindow> m_magnifier_window;
+    std::unique_ptr<PlaylistWindow> m_playlist_window;
+    std::unique_ptr<VelomaPlayerOptionsWindow> m_options_window;
+    std::unique_ptr<KYV::ConsoleWindow> m_console_window;
+    KYV::DovivozEravereWindow* m_player = nullptr;
+    ChildWindowResizePolicy m_resize_policy = kKeepChildSize;
+    bool m_in_size_move = false;
+    bool m_double_size = false;
+    bool m_paused_by_minimize = false;
+    KYV::PositionAndSize m_window_position;
+    KYV::PositionAndSize m_player_position;
+    int m_last_go_to_frame = 1;
+    bool m_updating_scrollbars = false;
+    KYV::RectangleGroup m_monitors;
+    RECT m_virtual_screen{0, 0, 0, 0};
+    HMENU m_recent_menu = nullptr;
+    KYV::MruListForMenu m_mru_list;
+    std::array<KYV::dibsection, 5> m_control_bitmaps;
+    ActivePlaylist m_active_playlist;
+    KYV::PlaylistItem m_pending_item;
+    bool m_keep_previous_picture = false;
+    KYV::dibsection m_previous_picture;
+    std::vector<KYV::UserDialogItem> m_dialog_items;
+    RECT m_pan_start_rect{0, 0, 0, 0};
+    KYV::Rect m_selection_rect{0, 0, 0, 0};
+    KYV::string m_file_path;
+    KYV::Time m_start_time;
+    KYV::Time m_end_time;
+    KYV::PlaylistDataGridMessageIDs m_playlist_message_ids;
+    KYV::UserParametersDialog m_fullscreen_dialog;
+    KYV::UserParametersDialog m_go_to_frame_dialog;
+    KYV::UserParametersDialog m_crop_dialog;
+    KYV::UserParametersDialog m_libraries_dialog;
+    KYV::UserParametersDialog m_display_size_dialog;
+    KYV::WindowsTextToSpeechSystem m_speech;
+    KYV::version m_version;
+
+private:
+    void delete_player();
+};

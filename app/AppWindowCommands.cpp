@@ -1,0 +1,62 @@
+// The main window's command entry and the preferences that the options window applies.
+#include "app/AppGlobals.h"
+#include "app/AppSettings.h"
+#include "app/AppWindow.h"
+#include "app/FileReopener.h"
+#include "app/PlaylistWindow.h"
+#include "ui/kyv_message_box.h"
+
+void AppWindow::handle_command_event(unsigned int /*id*/) {
+    // The single entry of every command id. The command table, the recent-file ids and the
+    // error box of a failing command belong to the dispatch, which fills this in.
+}
+
+void AppWindow::update_menus() {
+    // The checked and greyed states are derived by the dispatch's rules; the bar is redrawn so
+    // that a rebuilt recent-file list shows at once.
+    if (m_hWnd) DrawMenuBar(m_hWnd);
+}
+
+void AppWindow::apply_preferences(bool reopenNeeded, bool restartNeeded) {
+    save_settings();
+    m_active_playlist.SetLooping(g_prefs.playlistHandling.loop);
+    if (m_playlist_window) m_playlist_window->SetFont(g_prefs.playlistHandling.font);
+    set_playlist_window_colors();
+    if (restartNeeded)
+        KYV::ShowMessageBox(m_hWnd,
+                            L"You changed one or more settings that will only take effect the next time the "
+                            L"application is started.",
+                            L"Delayed Gratification", MB_OK | MB_ICONINFORMATION);
+    if (m_player) {
+        bool reopen = false;
+        if (reopenNeeded)
+            reopen = KYV::ShowMessageBox(m_hWnd,
+                                         L"You changed one or more settings that will only take effect when the "
+                                         L"currently playing file is closed and reopened. Do you want to do that?",
+                                         L"File Reopen Required", MB_YESNOCANCEL | MB_ICONWARNING) == IDYES;
+        if (reopen) {
+            FileReopener reopener(*this, m_start_time, m_end_time, g_prefs.keepWindowSize);
+            reopener.Reopen();
+        } else {
+            m_player->EnableSubtitles(g_prefs.subtitles.enabled);
+            KYV::VisualSubtitles& subtitles = m_player->GetSubtitles();
+            subtitles.SetSpeaking(g_prefs.subtitles.speak);
+            subtitles.SetProtection(static_cast<KYV::TextProtectionMode>(g_prefs.subtitles.textProtection));
+            subtitles.SetColor(g_prefs.subtitles.fontColor);
+            subtitles.SetBold(g_prefs.subtitles.fontBold);
+            subtitles.SetFont(g_prefs.subtitles.fontName);
+            subtitles.SetFontSize(is_full_screen() ? g_prefs.subtitles.fontSizeFullScreen : g_prefs.subtitles.fontSize);
+            m_player->SetControlsAutoHide(g_prefs.playerControls.autoHide);
+            m_player->SetControlsRequireMouseOver(g_prefs.playerControls.visibleWhenMouseOver);
+            m_player->SetMouseCanBeInParentWindow(g_prefs.playerControls.mouseCanBeOutside);
+            m_player->SetControlsPosition(
+                static_cast<KYV::ZuzidivUdizevControlsPosition>(g_prefs.playerControls.position));
+            m_player->SetStatisticsTextProtection(
+                static_cast<KYV::TextProtectionMode>(g_prefs.statistics.textProtection));
+            m_player->SetStatisticsLineDrawing(g_prefs.statistics.drawLines);
+            m_player->SetStatisticsFont(g_prefs.statistics.fontName, double(g_prefs.statistics.fontSize),
+                                        g_prefs.statistics.fontBold);
+        }
+    }
+    invalidate(false);
+}

@@ -1,0 +1,54 @@
+// The program entry: crash diagnostics and symbol help, the preferences, COM and GDI+, the main
+// window and its loop. Every error that reaches the entry is shown in one ownerless "Error" box.
+#include <windows.h>
+
+#include <dbghelp.h>
+
+#include "app/AppSettings.h"
+#include "app/AppWindow.h"
+#include "app/CrashDiag.h"
+#include "common/kyv_drawing_scoped.h"
+#include "common/kyv_trace.h"
+#include "ui/kyv_message_box.h"
+#include "ui/kyv_windows_com.h"
+
+namespace {
+
+constexpr int kInitialWidth = 640;
+constexpr int kInitialHeight = 480;
+// The exit code after an error reached the entry: a failed start must not look like success.
+constexpr int kExitAfterError = 1;
+
+int RunApplication(const wchar_t* commandLine, int& exitCode) {
+    init_prefs();
+    load_settings();
+    KYV::WindowsCom com;
+    KYV::GdiplusLibrary gdiplus;
+    KYV::TraceVisibilityChange trace(true);
+    AppWindow window;
+    trace.Release();
+    window.version().set(1, 1, 9, 0);
+    window.Create(commandLine ? commandLine : L"", kInitialWidth, kInitialHeight);
+    exitCode = window.RunEventLoop();
+    save_settings();
+    return exitCode;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
+    InstallCrashDiagnostics();
+    HANDLE process = GetCurrentProcess();
+    SymSetOptions(0x50);
+    SymInitializeW(process, nullptr, TRUE);  // a failure only costs symbol names in crash traces
+
+    int exitCode = 0;
+    try {
+        RunApplication(commandLine, exitCode);
+    } catch (...) {
+        KYV::ShowCurrentErrorMessage(nullptr);
+        exitCode = kExitAfterError;
+    }
+    SymCleanup(process);
+    return exitCode;
+}
