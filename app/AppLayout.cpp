@@ -46,20 +46,20 @@ int ScrollPage(int client, int player) {
 namespace {
 
 // The last position the thumb can take.
-int ThumbTop(int min, int max, int page) {
+int ThumbTop(int max, int page) {
     return max - std::max(page, 1) + 1;
 }
 
 }  // namespace
 
 int ThumbPosition(double fraction, int min, int max, int page) {
-    const int top = ThumbTop(min, max, page);
+    const int top = ThumbTop(max, page);
     if (top <= min) return min;
     return KYV::round(KYV::lerp(min, top, std::clamp(fraction, 0.0, 1.0)));
 }
 
 double ThumbFraction(int position, int min, int max, int page) {
-    const int top = ThumbTop(min, max, page);
+    const int top = ThumbTop(max, page);
     if (top <= min) return 0.0;
     return std::clamp(KYV::norm(position, min, top), 0.0, 1.0);
 }

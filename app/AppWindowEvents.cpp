@@ -9,6 +9,7 @@
 #include "common/kyv_trace.h"
 #include "statistics/StatisticsConfigWindow.h"
 #include "ui/kyv_console_window.h"
+#include "ui/kyv_win32_convert.h"
 #include "ui/kyv_window_utils.h"
 
 AppWindow::~AppWindow() {

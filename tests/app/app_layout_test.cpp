@@ -89,7 +89,9 @@ TEST_P(ScrollCodes, MoveTheFractionOfTheExtent) {
     const ScrollCase& c = GetParam();
     double t = -1.0;
     EXPECT_EQ(ScrollFraction(c.code, c.current, c.thumb, 0, 100, 67, 1280, 640, t), c.changes);
-    if (c.changes) EXPECT_NEAR(t, c.expected, 1e-12);
+    if (c.changes) {
+        EXPECT_NEAR(t, c.expected, 1e-12);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, ScrollCodes,

@@ -35,13 +35,13 @@ kyvtest::TempFolder& Folder() {
 const std::wstring& Sample() {
     static std::wstring path;
     if (path.empty()) {
-        devkit::SampleVideoOptions o = devkit::DefaultSampleVideoOptions();
+        KYV::devkit::SampleVideoOptions o = KYV::devkit::DefaultSampleVideoOptions();
         o.path = Folder().path(L"sample.mkv");
         o.stream.width = kSampleWidth;
         o.stream.height = kSampleHeight;
         o.stream.frameCount = 12;
         o.stream.keyFrameInterval = 6;
-        devkit::WriteSampleVideo(o);
+        KYV::devkit::WriteSampleVideo(o);
         path = o.path;
     }
     return path;
