@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "app/AppGlobals.h"
+#include "app/PreferencesStore.h"
 #include "player/PlayerStatistics.h"
-#include "ui/kyv_registry.h"
 
 void init_prefs() {
     g_prefs.Init(g_choiceLists.bufferSizes, g_choiceLists.fontNames, g_choiceLists.textProtections,
@@ -24,12 +24,6 @@ void init_prefs() {
     }
 }
 
-void load_settings() {
-    KYV::ApplicationSettings settings(kRegKey, KYV::ApplicationSettings::Write);
-    g_prefs.Load(settings, kSettingsRegKey);
-}
+void load_settings() { LoadPreferences(g_prefs); }
 
-void save_settings() {
-    KYV::ApplicationSettings settings(kRegKey, KYV::ApplicationSettings::Write);
-    g_prefs.Save(settings, kSettingsRegKey);
-}
+void save_settings() { SavePreferences(g_prefs); }

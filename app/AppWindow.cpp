@@ -23,13 +23,19 @@ constexpr unsigned int kControlBitmaps[5] = {135, 140, 139, 138, 137};
 
 KYV::string LoadResourceText(unsigned int id) {
     wchar_t buffer[kResourceTextLength + 1] = {};
-    LoadStringW(GetModuleHandleW(nullptr), id, buffer, kResourceTextLength + 1);
+    LoadStringW(AppWindow::ResourceModule(), id, buffer, kResourceTextLength + 1);
     return KYV::string(buffer);
 }
 
 HWND OwnerFor(bool keepOnTop, HWND main) { return keepOnTop ? main : nullptr; }
 
+HINSTANCE g_resourceModule = nullptr;
+
 }  // namespace
+
+HINSTANCE AppWindow::ResourceModule() { return g_resourceModule ? g_resourceModule : GetModuleHandleW(nullptr); }
+
+void AppWindow::SetResourceModule(HINSTANCE module) { g_resourceModule = module; }
 
 AppWindow::AppWindow() : m_active_playlist(g_prefs.playlistHandling.loop) {
     KYV::ToRECT(m_virtual_screen, KYV::DetermineVirtualScreenRectangle(m_monitors));
@@ -44,7 +50,7 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
     // Deriving a full-screen layout when none is configured, and the media-library menus, come with
     // the full-screen and library commands.
     const KYV::string className = LoadResourceText(kClassNameString);
-    HINSTANCE instance = GetModuleHandleW(nullptr);
+    HINSTANCE instance = AppWindow::ResourceModule();
     WNDCLASSEXW existing{};
     existing.cbSize = sizeof(existing);
     if (!GetClassInfoExW(instance, className.c_str(), &existing)) {
@@ -90,7 +96,7 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
 
 void AppWindow::create_os_window(const KYV::string& className, int width, int height) {
     CreateWin32Window(0, className.c_str(), m_title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                      CW_USEDEFAULT, width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+                      CW_USEDEFAULT, width, height, nullptr, nullptr, AppWindow::ResourceModule(), nullptr);
     m_menu = GetMenu(m_hWnd);
     if (m_menu) {
         MENUINFO info{};
@@ -196,7 +202,7 @@ void AppWindow::create_player_resources() {
     ReleaseDC(nullptr, screen);
     for (int i = 0; i < 5; ++i) {
         HBITMAP bitmap = static_cast<HBITMAP>(
-            LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kControlBitmaps[i]), IMAGE_BITMAP, 0, 0, 0));
+            LoadImageW(AppWindow::ResourceModule(), MAKEINTRESOURCEW(kControlBitmaps[i]), IMAGE_BITMAP, 0, 0, 0));
         if (!bitmap) continue;
         BITMAP info{};
         GetObjectW(bitmap, sizeof(info), &info);

@@ -1,10 +1,10 @@
 // The main window's command entry and the preferences that the options window applies.
 #include "app/AppGlobals.h"
+#include "app/ApplyQuestions.h"
 #include "app/AppSettings.h"
 #include "app/AppWindow.h"
 #include "app/FileReopener.h"
 #include "app/PlaylistWindow.h"
-#include "ui/kyv_message_box.h"
 
 void AppWindow::handle_command_event(unsigned int /*id*/) {
     // The single entry of every command id. The command table, the recent-file ids and the
@@ -22,19 +22,9 @@ void AppWindow::apply_preferences(bool reopenNeeded, bool restartNeeded) {
     m_active_playlist.SetLooping(g_prefs.playlistHandling.loop);
     if (m_playlist_window) m_playlist_window->SetFont(g_prefs.playlistHandling.font);
     set_playlist_window_colors();
-    if (restartNeeded)
-        KYV::ShowMessageBox(m_hWnd,
-                            L"You changed one or more settings that will only take effect the next time the "
-                            L"application is started.",
-                            L"Delayed Gratification", MB_OK | MB_ICONINFORMATION);
+    if (restartNeeded) TellRestartNeeded(m_hWnd);
     if (m_player) {
-        bool reopen = false;
-        if (reopenNeeded)
-            reopen = KYV::ShowMessageBox(m_hWnd,
-                                         L"You changed one or more settings that will only take effect when the "
-                                         L"currently playing file is closed and reopened. Do you want to do that?",
-                                         L"File Reopen Required", MB_YESNOCANCEL | MB_ICONWARNING) == IDYES;
-        if (reopen) {
+        if (reopenNeeded && AskFileReopen(m_hWnd)) {
             FileReopener reopener(*this, m_start_time, m_end_time, g_prefs.keepWindowSize);
             reopener.Reopen();
         } else {

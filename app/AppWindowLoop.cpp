@@ -61,7 +61,7 @@ void AppWindow::open_pending_item() {
 }
 
 int AppWindow::RunEventLoop() {
-    HACCEL accelerators = LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAcceleratorResource));
+    HACCEL accelerators = LoadAcceleratorsW(ResourceModule(), MAKEINTRESOURCEW(kAcceleratorResource));
     KYV::stopwatch keepAlive;
     int result = 0;
     bool swallowMouseMoves = false;

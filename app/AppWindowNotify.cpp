@@ -9,6 +9,7 @@
 #include "app/AppWindow.h"
 #include "app/MagnifierWindow.h"
 #include "app/PlaylistWindow.h"
+#include "app/PreferencesStore.h"
 #include "app/VelomaPlayerOptionsWindow.h"
 #include "common/kyv_bitmap_cv.h"
 #include "common/kyv_drawing.h"
@@ -17,7 +18,6 @@
 #include "statistics/StatisticsConfigWindow.h"
 #include "ui/kyv_console_window.h"
 #include "ui/kyv_mouse_tracker.h"
-#include "ui/kyv_registry.h"
 #include "ui/kyv_window_utils.h"
 
 namespace {
@@ -84,14 +84,12 @@ void AppWindow::OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) {
     if (dynamic_cast<KYV::StatisticsConfigWindow*>(&broadcaster)) {
         if (code == 0) {
             KYV::trace(L"Revert button pressed\n");
-            KYV::ApplicationSettings settings(kRegKey, KYV::ApplicationSettings::Write);
-            g_prefs.LoadStatisticsList(settings, kSettingsRegKey);
+            LoadStatisticsPreferences(g_prefs);
             m_stats_config_window->Update();
         } else if (code == 1) {
             KYV::trace(L"Apply button pressed\n");
             if (m_player) apply_stats_list();
-            KYV::ApplicationSettings settings(kRegKey, KYV::ApplicationSettings::Write);
-            g_prefs.SaveStatisticsList(settings, kSettingsRegKey);
+            SaveStatisticsPreferences(g_prefs);
         } else if (code == kToolClosed) {
             update_menus();
         } else if (code == kToolKeepOnTop) {

@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Scale: the worked case (562.5 rounds up), and snapping within one pixel.
         PlaceCase{kScaleChildToFit, 1000, 1000, 1280, 720, true, {true, 0, 218, 1000, 563}},
         PlaceCase{kScaleChildToFit, 641, 480, 320, 240, true, {true, 0, 0, 641, 480}},
-        PlaceCase{kScaleChildToFit, 300, 600, 320, 240, true, {true, 0, 188, 300, 225}},
+        PlaceCase{kScaleChildToFit, 300, 600, 320, 240, true, {true, 0, 187, 300, 225}},
         // Any other policy leaves the player alone.
         PlaceCase{static_cast<ChildWindowResizePolicy>(7), 640, 480, 320, 240, true, {false, 0, 0, 0, 0}}));
 

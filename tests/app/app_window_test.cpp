@@ -54,11 +54,20 @@ public:
     using AppWindow::process_message;
 };
 
-// The preferences are bound once per process, as the program entry does.
+// The preferences are bound once per process, as the program entry does, and the window takes
+// the program's resources from the resource module built beside the tests.
 void BindPreferencesOnce() {
     static bool bound = false;
-    if (!bound) init_prefs();
+    if (bound) return;
     bound = true;
+    init_prefs();
+    wchar_t self[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring folder = self;
+    folder = folder.substr(0, folder.find_last_of(L'\\'));
+    HMODULE resources = LoadLibraryW((folder + L"\\velomaplayer_resources.dll").c_str());
+    ASSERT_NE(resources, nullptr);
+    AppWindow::SetResourceModule(resources);
 }
 
 RECT ChildRect(HWND child) {
@@ -342,17 +351,17 @@ TEST_F(AppWindowTest, AQueuedItemThatFailsGivesOneOwnedErrorBoxAndTheLoopGoesOn)
     EXPECT_TRUE(window->pending_item().GetReference().empty());
 }
 
-// Captures the main window's client area as it is on the screen, the player included.
-void CaptureScreenArea(HWND window, kyvtest::CapturedImage& image) {
+// Captures the main window's client area with the player in it: a device context of the window
+// that does not leave out its children, read from the window's own surface (other programs'
+// windows on the shared display do not get in).
+void CaptureWithChildren(HWND window, kyvtest::CapturedImage& image) {
     UpdateWindow(window);
     RECT client{};
     GetClientRect(window, &client);
-    POINT origin{0, 0};
-    ClientToScreen(window, &origin);
     image.section().create32(client.right, client.bottom);
-    HDC screen = GetDC(nullptr);
-    BitBlt(image.section().dc(), 0, 0, client.right, client.bottom, screen, origin.x, origin.y, SRCCOPY);
-    ReleaseDC(nullptr, screen);
+    HDC dc = GetDCEx(window, nullptr, DCX_CACHE);
+    BitBlt(image.section().dc(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    ReleaseDC(window, dc);
 }
 
 TEST_F(AppWindowTest, ScreenshotShowsTheSampleInThePlayerArea) {
@@ -373,7 +382,7 @@ TEST_F(AppWindowTest, ScreenshotShowsTheSampleInThePlayerArea) {
     InvalidateRect(Player().GetHwnd(), nullptr, FALSE);
     kyvtest::PumpMessages();
     kyvtest::CapturedImage image;
-    CaptureScreenArea(*window, image);
+    CaptureWithChildren(*window, image);
     ASSERT_TRUE(kyvtest::SavePng(image, kyvtest::ScreenshotFolder() + L"\\main_window_playing.png"));
     // The border is the background colour; the player area holds the drawn frame's pixels.
     EXPECT_TRUE(image.uniform(RECT{0, 0, image.width(), 30}, g_prefs.backgroundColor));
