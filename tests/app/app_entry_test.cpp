@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/VelomaPlayerPrefs.h"
+#include "support/app_window_fixture.h"
 #include "support/box_watcher.h"
 #include "tests/common/support/kyv_io_test_support.h"
 
@@ -20,7 +21,8 @@ std::wstring ProgramPath() {
 }
 
 TEST(ProgramEntry, AStartUpErrorGivesOneOwnerlessErrorBoxAndExitCode1) {
-    RegDeleteTreeW(HKEY_CURRENT_USER, kRegKey);
+    apptest::ProductKeyLock key;
+    ASSERT_TRUE(key.held());
     kyvtest::TempFolder folder;
     const std::wstring missing = folder.path(L"not here.kyv");
     std::wstring commandLine = L"\"" + ProgramPath() + L"\" \"" + missing + L"\"";
@@ -43,7 +45,6 @@ TEST(ProgramEntry, AStartUpErrorGivesOneOwnerlessErrorBoxAndExitCode1) {
     GetExitCodeProcess(process.hProcess, &exitCode);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    RegDeleteTreeW(HKEY_CURRENT_USER, kRegKey);
     EXPECT_EQ(exitCode, 1u);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, L"Error");

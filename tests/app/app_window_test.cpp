@@ -12,7 +12,9 @@
 #include "app/PlaylistWindow.h"
 #include "app/VelomaPlayerOptionsWindow.h"
 #include "devkit/media/SampleVideo.h"
+#include "player/DovivozEravereWindowFactory.h"
 #include "statistics/StatisticsConfigWindow.h"
+#include "support/app_window_fixture.h"
 #include "support/box_watcher.h"
 #include "support/playlist_fixtures.h"
 #include "tests/common/support/kyv_io_test_support.h"
@@ -23,97 +25,7 @@
 
 namespace {
 
-constexpr int kSampleWidth = 320, kSampleHeight = 240;
-
-// The sample as the sample generator writes it (Matroska, the moving test pattern), in a folder
-// of its own for the whole program.
-kyvtest::TempFolder& Folder() {
-    static kyvtest::TempFolder* folder = new kyvtest::TempFolder();
-    return *folder;
-}
-
-const std::wstring& Sample() {
-    static std::wstring path;
-    if (path.empty()) {
-        KYV::devkit::SampleVideoOptions o = KYV::devkit::DefaultSampleVideoOptions();
-        o.path = Folder().path(L"sample.mkv");
-        o.stream.width = kSampleWidth;
-        o.stream.height = kSampleHeight;
-        o.stream.frameCount = 12;
-        o.stream.keyFrameInterval = 6;
-        KYV::devkit::WriteSampleVideo(o);
-        path = o.path;
-    }
-    return path;
-}
-
-// The window with the loop's parts reachable.
-class TestAppWindow : public AppWindow {
-public:
-    using AppWindow::open_pending_item;
-    using AppWindow::process_message;
-};
-
-// The preferences are bound once per process, as the program entry does, and the window takes
-// the program's resources from the resource module built beside the tests.
-void BindPreferencesOnce() {
-    static bool bound = false;
-    if (bound) return;
-    bound = true;
-    init_prefs();
-    wchar_t self[MAX_PATH] = L"";
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring folder = self;
-    folder = folder.substr(0, folder.find_last_of(L'\\'));
-    HMODULE resources = LoadLibraryW((folder + L"\\velomaplayer_resources.dll").c_str());
-    ASSERT_NE(resources, nullptr);
-    AppWindow::SetResourceModule(resources);
-}
-
-RECT ChildRect(HWND child) {
-    RECT r{};
-    return KYV::child_rect(child, r);
-}
-
-std::wstring Caption(HWND window) {
-    wchar_t text[512] = L"";
-    GetWindowTextW(window, text, 512);
-    return text;
-}
-
-class AppWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        BindPreferencesOnce();
-        RegDeleteTreeW(HKEY_CURRENT_USER, kRegKey);
-        saved = g_prefs.windows;
-        window = std::make_unique<TestAppWindow>();
-    }
-    void TearDown() override {
-        window.reset();
-        KYV::DiscardWindowError();
-        g_prefs.windows = saved;
-        g_prefs.centerWhenZooming = true;
-        RegDeleteTreeW(HKEY_CURRENT_USER, kRegKey);
-    }
-    void Create(const std::wstring& commandLine = L"") {
-        window->Create(commandLine, 640, 480);
-        kyvtest::PumpMessages();
-    }
-    KYV::DovivozEravereWindow& Player() { return *window->player(); }
-    // Plays until the player drew a few frames, answering its notifications as the loop does.
-    void PlaySomeFrames() {
-        const ULONGLONG deadline = GetTickCount64() + 60000;
-        while (Player().CurrentLogicalVideoFrame() <= 3) {
-            ASSERT_LT(GetTickCount64(), deadline);
-            kyvtest::PumpMessages();
-            if (window->needs_idle_events()) window->handle_idle_event();
-        }
-    }
-
-    PlayerWindowOptions saved;
-    std::unique_ptr<TestAppWindow> window;
-};
+using namespace apptest;
 
 TEST_F(AppWindowTest, CreationGivesTheTitleAndFourHiddenToolWindows) {
     Create();
@@ -210,9 +122,18 @@ TEST_F(AppWindowTest, RefusedFilesGiveThePlayerLibrarysTextsAndLeaveTheRecentLis
         // The path tried stays for the commands that reopen.
         EXPECT_EQ(std::wstring(window->file_path()), path);
     }
-    // Texts of the player library, not of the shell.
-    EXPECT_NE(apptest::error_of([&] { window->open_file(missing, true, true, true); }).find(L"not"),
-              std::wstring::npos);
+    // The texts are the player library's own: what its factory throws for the same files.
+    for (const std::wstring& path : {missing, garbage}) {
+        KYV::DovivozEravereWindowCreationParameters parameters;
+        parameters.parent = *window;
+        parameters.file_name = path;
+        const std::wstring own = apptest::error_of([&] {
+            bool still = false;
+            delete KYV::CreateDovivozEravereWindow(parameters, still);
+        });
+        EXPECT_FALSE(own.empty());
+        EXPECT_EQ(apptest::error_of([&] { window->open_file(path, true, true, true); }), own) << path;
+    }
 }
 
 TEST_F(AppWindowTest, APlaylistsFirstItemOpensHiddenThenShows) {

@@ -1,0 +1,241 @@
+// The main window's messages and notifications under Xvfb: the loop's command filter and exit
+// code, minimising, dropped files, reopening, panning, the selection outline and the magnifier's
+// feed.
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include "app/FileReopener.h"
+#include "app/MagnifierWindow.h"
+#include "support/app_window_fixture.h"
+#include "support/box_watcher.h"
+#include "support/playlist_fixtures.h"
+#include "ui/kyv_mouse_tracker.h"
+
+namespace {
+
+using namespace apptest;
+
+constexpr unsigned int kRecentPlaceholder = 34980;  // the greyed "(Empty)" of an empty recent list
+
+// A WM_DROPFILES handle holding the paths, as the shell makes it.
+HDROP MakeDrop(const std::vector<std::wstring>& paths) {
+    size_t chars = 1;
+    for (const std::wstring& p : paths) chars += p.size() + 1;
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + chars * sizeof(wchar_t));
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    auto* text = reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(drop) + sizeof(DROPFILES));
+    for (const std::wstring& p : paths) {
+        wcscpy(text, p.c_str());
+        text += p.size() + 1;
+    }
+    *text = 0;
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+class AppWindowEventsTest : public AppWindowTest {};
+
+TEST_F(AppWindowEventsTest, TheLoopDropsGreyedCommandsFromMenusButNotOthers) {
+    Create();
+    MSG msg{};
+    msg.hwnd = *window;
+    msg.message = WM_COMMAND;
+    // The greyed placeholder with a non-zero high word is dropped...
+    msg.wParam = MAKEWPARAM(kRecentPlaceholder, 1);
+    window->process_message(msg, nullptr);
+    EXPECT_TRUE(window->commands.empty());
+    // ...the same id with a high word of 0 passes, as does an id of no menu item.
+    msg.wParam = MAKEWPARAM(kRecentPlaceholder, 0);
+    window->process_message(msg, nullptr);
+    msg.wParam = MAKEWPARAM(40111, 1);
+    window->process_message(msg, nullptr);
+    EXPECT_EQ(window->commands, (std::vector<unsigned int>{kRecentPlaceholder, 40111}));
+}
+
+TEST_F(AppWindowEventsTest, TheLoopEndsWithTheQuitMessagesCode) {
+    Create();
+    PostMessageW(*window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(window->RunEventLoop(), 0);
+    PostQuitMessage(7);
+    EXPECT_EQ(window->RunEventLoop(), 7);
+    // A playing file runs the loop without blocking; the quit message still ends it.
+    window->open_file(Sample(), true, true, true);
+    ASSERT_TRUE(window->needs_idle_events());
+    PostQuitMessage(3);
+    EXPECT_EQ(window->RunEventLoop(), 3);
+}
+
+TEST_F(AppWindowEventsTest, MinimisingPausesAndRestoringResumes) {
+    Create();
+    window->open_file(Sample(), true, true, true);
+    ASSERT_FALSE(Player().IsPaused());
+    SendMessageW(*window, WM_SIZE, SIZE_MINIMIZED, 0);
+    EXPECT_TRUE(Player().IsPaused());
+    SendMessageW(*window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(window->width(), window->height()));
+    EXPECT_FALSE(Player().IsPaused());
+    // A file paused by the user stays paused.
+    Player().Pause();
+    SendMessageW(*window, WM_SIZE, SIZE_MINIMIZED, 0);
+    SendMessageW(*window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(window->width(), window->height()));
+    EXPECT_TRUE(Player().IsPaused());
+    KYV::RethrowWindowError();
+}
+
+TEST_F(AppWindowEventsTest, ADropOpensTheFirstFileOnly) {
+    Create();
+    const std::wstring other = apptest::Folder().path(L"other.kyv");
+    SendMessageW(*window, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({Sample(), other, other})), 0);
+    KYV::RethrowWindowError();
+    ASSERT_TRUE(window->file_is_open());
+    EXPECT_EQ(std::wstring(window->file_path()), Sample());
+    ASSERT_EQ(window->mru_list().Count(), 1);
+}
+
+TEST_F(AppWindowEventsTest, ADroppedFileThatFailsClosesTheOpenOneWithOneOwnedErrorBox) {
+    Create();
+    window->open_file(Sample(), true, true, true);
+    const std::wstring missing = apptest::Folder().path(L"dropped and missing.kyv");
+    apptest::BoxWatcher boxes(GetCurrentProcessId(), GetCurrentThreadId());
+    SendMessageW(*window, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({missing})), 0);
+    KYV::RethrowWindowError();
+    EXPECT_FALSE(window->file_is_open());
+    const auto seen = boxes.Boxes();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, L"Error");
+    EXPECT_EQ(seen[0].owner, window->GetHwnd());
+    EXPECT_EQ(window->mru_list().Count(), 1);
+}
+
+TEST_F(AppWindowEventsTest, ReopeningCarriesStatisticsAndThePlayersRectangle) {
+    Create();
+    window->open_file(Sample(), true, true, true);
+    Player().ShowStatistics(true);
+    Player().SetStatisticsFontSize(24);
+    MoveWindow(Player().GetHwnd(), 10, 20, 300, 200, FALSE);
+    {
+        FileReopener reopener(*window, window->start_time(), window->end_time(), true);
+        EXPECT_FALSE(window->file_is_open());
+        reopener.Reopen();
+    }
+    ASSERT_TRUE(window->file_is_open());
+    EXPECT_TRUE(Player().StatisticsVisible());
+    EXPECT_DOUBLE_EQ(Player().StatisticsFontSize(), 24.0);
+    const RECT r = ChildRect(Player().GetHwnd());
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.top, 20);
+    EXPECT_EQ(r.right - r.left, 300);
+    EXPECT_EQ(Caption(*window), L"VELOMA WQN 3.1 Video Player - " + Sample());
+}
+
+TEST_F(AppWindowEventsTest, AReopenThatFailsThrowsFromReopenAndNeverFromTheDestructor) {
+    Create();
+    const std::wstring copy = apptest::Folder().path(L"vanishing.mkv");
+    ASSERT_TRUE(CopyFileW(Sample().c_str(), copy.c_str(), FALSE));
+    window->open_file(copy, true, true, true);
+    {
+        FileReopener reopener(*window, window->start_time(), window->end_time(), false);
+        ASSERT_TRUE(DeleteFileW(copy.c_str()));
+        EXPECT_FALSE(apptest::error_of([&] { reopener.Reopen(); }).empty());
+        EXPECT_FALSE(window->file_is_open());
+    }
+    // A reopener whose command ended before Reopen leaves the file closed.
+    window->open_file(Sample(), true, true, true);
+    { FileReopener reopener(*window, window->start_time(), window->end_time(), false); }
+    EXPECT_FALSE(window->file_is_open());
+}
+
+TEST_F(AppWindowEventsTest, DraggingPansALargerPlayerAsFarAsItsEdges) {
+    Create();
+    window->open_file(Sample(), true, true, true);
+    MoveWindow(Player().GetHwnd(), 0, 0, 900, 300, TRUE);
+    window->resize(600, 400);
+    window->resized(window->width(), window->height());
+    const RECT start = ChildRect(Player().GetHwnd());
+    const int room = -start.left;
+    ASSERT_GT(room, 0);
+    KYV::MouseEventTracker tracker;
+    tracker.m_rightButton = true;
+    window->OnNotify(Player(), 11, &tracker);  // right button pressed: the drag's start
+    tracker.m_dragDelta = POINT{room + 50, 40};
+    window->OnNotify(Player(), 16, &tracker);
+    RECT r = ChildRect(Player().GetHwnd());
+    EXPECT_EQ(r.left, 0);         // no further than the left edge
+    EXPECT_EQ(r.top, start.top);  // not taller than the client area: no vertical movement
+    tracker.m_dragDelta = POINT{-30, 0};
+    window->OnNotify(Player(), 16, &tracker);
+    EXPECT_EQ(ChildRect(Player().GetHwnd()).left, start.left - 30);
+    KYV::RethrowWindowError();
+}
+
+TEST_F(AppWindowEventsTest, TheSelectionIsCutAtTheFrameAndOutlinedInsideThePicture) {
+    Create();
+    window->open_file(Sample(), true, true, true);
+    KYV::MouseEventTracker& mouse = Player().GetMouse();
+    mouse.m_pressPoint = POINT{-20, 50};
+    mouse.m_currentPoint = POINT{kSampleWidth + 40, 10};
+    KYV::Rect selection;
+    window->GetMouseSelectionRect(selection);
+    EXPECT_EQ(selection.left, 0);
+    EXPECT_EQ(selection.top, 10);
+    EXPECT_EQ(selection.right, kSampleWidth);
+    EXPECT_EQ(selection.bottom, 50);
+    KYV::dibsection picture;
+    picture.create32(kSampleWidth, kSampleHeight);
+    memset(picture.pixel_addr(), 0, size_t(picture.rowbytes()) * kSampleHeight);
+    window->DrawMouseSelection(picture, KYV::RGB8BitColor(255, 255, 255));
+    auto white = [&](int x, int y) { return picture.pixel_addr()[y * picture.rowbytes() + x * 4] == 255; };
+    EXPECT_TRUE(white(0, 10));
+    EXPECT_TRUE(white(kSampleWidth - 1, 49));
+    EXPECT_TRUE(white(100, 10));
+    EXPECT_TRUE(white(100, 49));
+    EXPECT_FALSE(white(100, 30));
+    EXPECT_FALSE(white(100, 50));
+    // Press and current x equal: no horizontal edge, only the two vertical edge columns.
+    mouse.m_pressPoint = POINT{30, 5};
+    mouse.m_currentPoint = POINT{30, 25};
+    memset(picture.pixel_addr(), 0, size_t(picture.rowbytes()) * kSampleHeight);
+    window->DrawMouseSelection(picture, KYV::RGB8BitColor(255, 255, 255));
+    int written = 0, outsideEdges = 0;
+    for (int y = 0; y < kSampleHeight; ++y) {
+        for (int x = 0; x < kSampleWidth; ++x) {
+            written += white(x, y) ? 1 : 0;
+            if (white(x, y) && x != 29 && x != 30) ++outsideEdges;
+        }
+    }
+    EXPECT_EQ(written, 40);
+    EXPECT_EQ(outsideEdges, 0);
+    // A selection at the picture's corner writes inside the picture only.
+    mouse.m_pressPoint = POINT{kSampleWidth - 1, kSampleHeight - 1};
+    mouse.m_currentPoint = POINT{kSampleWidth + 100, kSampleHeight + 100};
+    window->DrawMouseSelection(picture, KYV::RGB8BitColor(255, 255, 255));
+    EXPECT_TRUE(white(kSampleWidth - 1, kSampleHeight - 1));
+}
+
+TEST_F(AppWindowEventsTest, EachDueFrameFeedsAVisibleMagnifier) {
+    Create();
+    window->open_file(Sample(), true, true, true);
+    MagnifierWindow& magnifier = *window->magnifier_window();
+    // Hidden: the magnifier gets nothing.
+    window->magnifier_window()->CalculateClientRegion(nullptr);
+    PlaySomeFrames();
+    EXPECT_EQ(magnifier.Player(), nullptr);
+    magnifier.show(true);
+    const int frame = Player().CurrentLogicalVideoFrame();
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    while (Player().CurrentLogicalVideoFrame() < frame + 2 && GetTickCount64() < deadline) {
+        kyvtest::PumpMessages();
+        if (window->needs_idle_events()) window->handle_idle_event();
+    }
+    EXPECT_EQ(magnifier.Player(), &Player());
+    // The magnifier's picture is a part of the frame around the player's centre.
+    const RECT region = magnifier.Region();
+    EXPECT_GT(region.right - region.left, 0);
+    EXPECT_LE(region.right, kSampleWidth);
+    EXPECT_LE(region.bottom, kSampleHeight);
+    KYV::RethrowWindowError();
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The main window's test fixture: the sample clip, the program's resources, the preferences bound
+// once per process, a window per case with the product key deleted before and after.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppGlobals.h"
+#include "app/AppSettings.h"
+#include "app/AppWindow.h"
+#include "devkit/media/SampleVideo.h"
+#include "tests/common/support/kyv_io_test_support.h"
+#include "ui/kyv_window_error.h"
+#include "ui/kyv_window_utils.h"
+#include "ui/support/kyv_message_pump.h"
+
+namespace apptest {
+
+// The program's key under the current user, deleted when a case starts and when it ends. Test
+// processes run in parallel over one Wine prefix, so a case holds a named mutex shared by every
+// test process of the prefix for its whole life: no two cases see each other's values.
+class ProductKeyLock {
+public:
+    ProductKeyLock() : m_mutex(CreateMutexW(nullptr, FALSE, L"kyv_tests_veloma_product_key")) {
+        const DWORD waited = WaitForSingleObject(m_mutex, 240000);  // an abandoned one is ours too
+        m_held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+        RegDeleteTreeW(HKEY_CURRENT_USER, kRegKey);
+    }
+    ~ProductKeyLock() {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kRegKey);
+        RegDeleteKeyW(HKEY_CURRENT_USER, kRegKey);
+        if (m_held) ReleaseMutex(m_mutex);
+        CloseHandle(m_mutex);
+    }
+    ProductKeyLock(const ProductKeyLock&) = delete;
+    ProductKeyLock& operator=(const ProductKeyLock&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    HANDLE m_mutex;
+    bool m_held = false;
+};
+
+
+inline constexpr int kSampleWidth = 320, kSampleHeight = 240;
+
+// The sample as the sample generator writes it (Matroska, the moving test pattern), in a folder
+// of its own for the whole program.
+inline kyvtest::TempFolder& Folder() {
+    static kyvtest::TempFolder* folder = new kyvtest::TempFolder();
+    return *folder;
+}
+
+inline const std::wstring& Sample() {
+    static std::wstring path;
+    if (path.empty()) {
+        KYV::devkit::SampleVideoOptions o = KYV::devkit::DefaultSampleVideoOptions();
+        o.path = Folder().path(L"sample.mkv");
+        o.stream.width = kSampleWidth;
+        o.stream.height = kSampleHeight;
+        o.stream.frameCount = 12;
+        o.stream.keyFrameInterval = 6;
+        KYV::devkit::WriteSampleVideo(o);
+        path = o.path;
+    }
+    return path;
+}
+
+// The window with the loop's parts reachable.
+class TestAppWindow : public AppWindow {
+public:
+    using AppWindow::open_pending_item;
+    using AppWindow::process_message;
+    // Records every command that reaches the window.
+    bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
+                             long long& result) override {
+        if (message == WM_COMMAND) commands.push_back(LOWORD(wParam));
+        return AppWindow::handle_window_event(message, wParam, lParam, result);
+    }
+    std::vector<unsigned int> commands;
+};
+
+// The preferences are bound once per process, as the program entry does, and the window takes
+// the program's resources from the resource module built beside the tests.
+inline void BindPreferencesOnce() {
+    static bool bound = false;
+    if (bound) return;
+    bound = true;
+    init_prefs();
+    wchar_t self[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring folder = self;
+    folder = folder.substr(0, folder.find_last_of(L'\\'));
+    HMODULE resources = LoadLibraryW((folder + L"\\velomaplayer_resources.dll").c_str());
+    ASSERT_NE(resources, nullptr);
+    AppWindow::SetResourceModule(resources);
+}
+
+inline RECT ChildRect(HWND child) {
+    RECT r{};
+    return KYV::child_rect(child, r);
+}
+
+inline std::wstring Caption(HWND window) {
+    wchar_t text[512] = L"";
+    GetWindowTextW(window, text, 512);
+    return text;
+}
+
+class AppWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BindPreferencesOnce();
+        key = std::make_unique<ProductKeyLock>();
+        ASSERT_TRUE(key->held());
+        saved = g_prefs.windows;
+        window = std::make_unique<TestAppWindow>();
+    }
+    void TearDown() override {
+        window.reset();
+        KYV::DiscardWindowError();
+        g_prefs.windows = saved;
+        g_prefs.centerWhenZooming = true;
+        key.reset();
+    }
+    void Create(const std::wstring& commandLine = L"") {
+        window->Create(commandLine, 640, 480);
+        kyvtest::PumpMessages();
+    }
+    KYV::DovivozEravereWindow& Player() { return *window->player(); }
+    // Plays until the player drew a few frames, answering its notifications as the loop does.
+    void PlaySomeFrames() {
+        const ULONGLONG deadline = GetTickCount64() + 60000;
+        while (Player().CurrentLogicalVideoFrame() <= 3) {
+            ASSERT_LT(GetTickCount64(), deadline);
+            kyvtest::PumpMessages();
+            if (window->needs_idle_events()) window->handle_idle_event();
+        }
+    }
+
+    std::unique_ptr<ProductKeyLock> key;
+    PlayerWindowOptions saved;
+    std::unique_ptr<TestAppWindow> window;
+};
+
+}  // namespace apptest
