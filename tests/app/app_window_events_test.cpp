@@ -7,6 +7,7 @@
 
 #include "app/FileReopener.h"
 #include "app/MagnifierWindow.h"
+#include "app/PlaylistWindow.h"
 #include "support/app_window_fixture.h"
 #include "support/box_watcher.h"
 #include "support/playlist_fixtures.h"
@@ -236,6 +237,30 @@ TEST_F(AppWindowEventsTest, EachDueFrameFeedsAVisibleMagnifier) {
     EXPECT_LE(region.right, kSampleWidth);
     EXPECT_LE(region.bottom, kSampleHeight);
     KYV::RethrowWindowError();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace apptest;
+
+TEST_F(AppWindowEventsTest, ShutdownCompletesWhenTheSettingsCannotBeSaved) {
+    Create();
+    window->open_file(Sample(), true, true, true);
+    // A volatile product key cannot take the non-volatile "Settings" key: saving fails.
+    RegDeleteTreeW(HKEY_CURRENT_USER, kRegKey);
+    HKEY volatileKey = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kRegKey, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                              &volatileKey, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(volatileKey);
+    if (apptest::error_of([] { save_settings(); }).empty()) GTEST_SKIP() << "this registry saves below a volatile key";
+    const HWND player = Player().GetHwnd();
+    const HWND playlist = window->playlist_window()->GetHwnd();
+    EXPECT_NO_THROW(window.reset());
+    EXPECT_FALSE(IsWindow(player));
+    EXPECT_FALSE(IsWindow(playlist));
 }
 
 }  // namespace
