@@ -46,9 +46,7 @@ int ScrollPage(int client, int player) {
 namespace {
 
 // The last position the thumb can take.
-int ThumbTop(int max, int page) {
-    return max - std::max(page, 1) + 1;
-}
+int ThumbTop(int max, int page) { return max - std::max(page, 1) + 1; }
 
 }  // namespace
 
@@ -64,22 +62,38 @@ double ThumbFraction(int position, int min, int max, int page) {
     return std::clamp(KYV::norm(position, min, top), 0.0, 1.0);
 }
 
-bool ScrollFraction(int code, double current, int thumb, int min, int max, int page, int client,
-                    int extent, double& result) {
+bool ScrollFraction(int code, double current, int thumb, int min, int max, int page, int client, int extent,
+                    double& result) {
     double t = current;
     const double line = extent > 0 ? KYV::norm(kLineStep, 0, extent) : 0.0;
     const double pageStep = extent > 0 ? KYV::norm(client * 3 / 4, 0, extent) : 0.0;
     switch (code) {
-        case SB_LINEUP: t -= line; break;
-        case SB_LINEDOWN: t += line; break;
-        case SB_PAGEUP: t -= pageStep; break;
-        case SB_PAGEDOWN: t += pageStep; break;
+        case SB_LINEUP:
+            t -= line;
+            break;
+        case SB_LINEDOWN:
+            t += line;
+            break;
+        case SB_PAGEUP:
+            t -= pageStep;
+            break;
+        case SB_PAGEDOWN:
+            t += pageStep;
+            break;
         case SB_THUMBPOSITION:
-        case SB_THUMBTRACK: t = ThumbFraction(thumb, min, max, page); break;
-        case SB_TOP: t = 0.0; break;
-        case SB_BOTTOM: t = 1.0; break;
-        case SB_ENDSCROLL: return false;
-        default: break;
+        case SB_THUMBTRACK:
+            t = ThumbFraction(thumb, min, max, page);
+            break;
+        case SB_TOP:
+            t = 0.0;
+            break;
+        case SB_BOTTOM:
+            t = 1.0;
+            break;
+        case SB_ENDSCROLL:
+            return false;
+        default:
+            break;
     }
     result = std::clamp(t, 0.0, 1.0);
     return true;

@@ -42,8 +42,8 @@ double ThumbFraction(int position, int min, int max, int page);
 // The fraction of the extent scrolled after a scroll code (SB_LINEUP .. SB_ENDSCROLL); current is
 // the fraction before, thumb the position that codes 4 and 5 carry. False for SB_ENDSCROLL, which
 // changes nothing.
-bool ScrollFraction(int code, double current, int thumb, int min, int max, int page, int client,
-                    int extent, double& result);
+bool ScrollFraction(int code, double current, int thumb, int min, int max, int page, int client, int extent,
+                    double& result);
 
 // Limits a drag delta so that the player (its rectangle at the drag's start) never uncovers the
 // client area's edges; a direction in which the player is not larger gets 0.

@@ -33,15 +33,18 @@ HINSTANCE g_resourceModule = nullptr;
 
 }  // namespace
 
-HINSTANCE AppWindow::ResourceModule() { return g_resourceModule ? g_resourceModule : GetModuleHandleW(nullptr); }
+HINSTANCE AppWindow::ResourceModule() {
+    return g_resourceModule ? g_resourceModule : GetModuleHandleW(nullptr);
+}
 
 void AppWindow::SetResourceModule(HINSTANCE module) { g_resourceModule = module; }
 
 AppWindow::AppWindow() : m_active_playlist(g_prefs.playlistHandling.loop) {
     KYV::ToRECT(m_virtual_screen, KYV::DetermineVirtualScreenRectangle(m_monitors));
-    static constexpr unsigned int kItems[15][2] = {
-        {1001, 1033}, {1004, 1034}, {1006, 1035}, {1008, 1007}, {1021, 1017}, {1022, 1018}, {1023, 1019}, {1024, 1020},
-        {1009, 1010}, {1011, 1012}, {1013, 1014}, {1025, 1026}, {1027, 1028}, {1029, 1030}, {1031, 1032}};
+    static constexpr unsigned int kItems[15][2] = {{1001, 1033}, {1004, 1034}, {1006, 1035}, {1008, 1007},
+                                                   {1021, 1017}, {1022, 1018}, {1023, 1019}, {1024, 1020},
+                                                   {1009, 1010}, {1011, 1012}, {1013, 1014}, {1025, 1026},
+                                                   {1027, 1028}, {1029, 1030}, {1031, 1032}};
     for (const auto& item : kItems) m_dialog_items.emplace_back(item[0], item[1]);
     m_active_playlist.SetLooping(g_prefs.playlistHandling.loop);
 }
@@ -75,10 +78,12 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
     set_scrollbar_visibility(false, false);
 
     KYV::PlaceWindow(*this, g_prefs.windows.appWindowRect, m_virtual_screen);
-    if (m_playlist_window) KYV::PlaceWindow(*m_playlist_window, g_prefs.windows.playlistWindowRect, m_virtual_screen);
+    if (m_playlist_window)
+        KYV::PlaceWindow(*m_playlist_window, g_prefs.windows.playlistWindowRect, m_virtual_screen);
     if (m_stats_config_window)
         KYV::PlaceWindow(*m_stats_config_window, g_prefs.windows.statsConfigWindowRect, m_virtual_screen);
-    if (m_options_window) KYV::PlaceWindow(*m_options_window, g_prefs.windows.propertiesWindowRect, m_virtual_screen);
+    if (m_options_window)
+        KYV::PlaceWindow(*m_options_window, g_prefs.windows.propertiesWindowRect, m_virtual_screen);
 
     ShowWindow(m_hWnd, SW_SHOW);
 
@@ -95,8 +100,9 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
 }
 
 void AppWindow::create_os_window(const KYV::string& className, int width, int height) {
-    CreateWin32Window(0, className.c_str(), m_title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                      CW_USEDEFAULT, width, height, nullptr, nullptr, AppWindow::ResourceModule(), nullptr);
+    CreateWin32Window(0, className.c_str(), m_title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                      CW_USEDEFAULT, CW_USEDEFAULT, width, height, nullptr, nullptr,
+                      AppWindow::ResourceModule(), nullptr);
     m_menu = GetMenu(m_hWnd);
     if (m_menu) {
         MENUINFO info{};
@@ -143,7 +149,9 @@ void AppWindow::create_properties_window(bool show) {
     RecreateToolWindow(
         m_options_window, *this, &g_prefs.windows.propertiesWindowRect, m_virtual_screen, show,
         [](VelomaPlayerOptionsWindow&) {},
-        [this](VelomaPlayerOptionsWindow& w) { w.Create(OwnerFor(g_prefs.properties.wndAlwaysOnTop, m_hWnd), &g_prefs); });
+        [this](VelomaPlayerOptionsWindow& w) {
+            w.Create(OwnerFor(g_prefs.properties.wndAlwaysOnTop, m_hWnd), &g_prefs);
+        });
 }
 
 void AppWindow::create_playlist_window(bool show) {
@@ -153,8 +161,8 @@ void AppWindow::create_playlist_window(bool show) {
             m_playlist_message_ids = KYV::PlaylistDataGridMessageIDs{0, 5, 1, 3, 4, 7, 2, 8};
         },
         [this](PlaylistWindow& w) {
-            w.Create(OwnerFor(g_prefs.playlistHandling.window.alwaysOnTop, m_hWnd), g_prefs.playlistHandling.font,
-                     m_playlist_message_ids, &m_active_playlist);
+            w.Create(OwnerFor(g_prefs.playlistHandling.window.alwaysOnTop, m_hWnd),
+                     g_prefs.playlistHandling.font, m_playlist_message_ids, &m_active_playlist);
             set_playlist_window_colors();
         });
 }
@@ -162,7 +170,9 @@ void AppWindow::create_playlist_window(bool show) {
 void AppWindow::create_stats_config_window(bool show) {
     RecreateToolWindow(
         m_stats_config_window, *this, &g_prefs.windows.statsConfigWindowRect, m_virtual_screen, show,
-        [this](KYV::StatisticsConfigWindow&) { m_stats_grid_message_ids = KYV::StatisticsDataGridMessageIDs(0, 1); },
+        [this](KYV::StatisticsConfigWindow&) {
+            m_stats_grid_message_ids = KYV::StatisticsDataGridMessageIDs(0, 1);
+        },
         [this](KYV::StatisticsConfigWindow& w) {
             const KYV::Font font = g_prefs.playlistHandling.font;
             w.Create(OwnerFor(g_prefs.statistics.confWndAlwaysOnTop, m_hWnd), font, m_stats_grid_message_ids,
@@ -175,7 +185,8 @@ void AppWindow::create_console_window(bool show) {
         m_console_window, *this, &g_prefs.windows.consoleWindowRect, m_virtual_screen, show,
         [](KYV::ConsoleWindow&) {},
         [this](KYV::ConsoleWindow& w) {
-            w.Create(OwnerFor(g_prefs.console.alwaysOnTop, m_hWnd), L"Veloma Player Console", kConsoleKeepOnTopCommand);
+            w.Create(OwnerFor(g_prefs.console.alwaysOnTop, m_hWnd), L"Veloma Player Console",
+                     kConsoleKeepOnTopCommand);
         });
 }
 
@@ -201,8 +212,8 @@ void AppWindow::create_player_resources() {
     HDC memory = CreateCompatibleDC(screen);
     ReleaseDC(nullptr, screen);
     for (int i = 0; i < 5; ++i) {
-        HBITMAP bitmap = static_cast<HBITMAP>(
-            LoadImageW(AppWindow::ResourceModule(), MAKEINTRESOURCEW(kControlBitmaps[i]), IMAGE_BITMAP, 0, 0, 0));
+        HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(
+            AppWindow::ResourceModule(), MAKEINTRESOURCEW(kControlBitmaps[i]), IMAGE_BITMAP, 0, 0, 0));
         if (!bitmap) continue;
         BITMAP info{};
         GetObjectW(bitmap, sizeof(info), &info);

@@ -168,6 +168,7 @@ protected:
     void pan_from_tracker(const KYV::MouseEventTracker& tracker);
     void on_player_notification(int code, void* data);
     void toggle_magnifier_window();
+    void run_property_dialog_test();
 
     friend class FileReopener;
 

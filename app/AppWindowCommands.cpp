@@ -35,7 +35,8 @@ void AppWindow::apply_preferences(bool reopenNeeded, bool restartNeeded) {
             subtitles.SetColor(g_prefs.subtitles.fontColor);
             subtitles.SetBold(g_prefs.subtitles.fontBold);
             subtitles.SetFont(g_prefs.subtitles.fontName);
-            subtitles.SetFontSize(is_full_screen() ? g_prefs.subtitles.fontSizeFullScreen : g_prefs.subtitles.fontSize);
+            subtitles.SetFontSize(is_full_screen() ? g_prefs.subtitles.fontSizeFullScreen
+                                                   : g_prefs.subtitles.fontSize);
             m_player->SetControlsAutoHide(g_prefs.playerControls.autoHide);
             m_player->SetControlsRequireMouseOver(g_prefs.playerControls.visibleWhenMouseOver);
             m_player->SetMouseCanBeInParentWindow(g_prefs.playerControls.mouseCanBeOutside);

@@ -9,6 +9,9 @@
 #include "common/kyv_trace.h"
 #include "statistics/StatisticsConfigWindow.h"
 #include "ui/kyv_console_window.h"
+#include "ui/kyv_data_property.h"
+#include "ui/kyv_key_state.h"
+#include "ui/kyv_modal_property_dialog.h"
 #include "ui/kyv_win32_convert.h"
 #include "ui/kyv_window_utils.h"
 
@@ -101,8 +104,13 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             return true;
         case WM_KEYUP:
             if (m_player && g_prefs.playerControls.mouseCanBeOutside) m_player->ResetInputIdleClock();
-            if (wParam == VK_ESCAPE) handle_escape_key();
-            // The developer's test windows (Ctrl+Shift+F2, Ctrl+Shift+F3) come with their own windows.
+            if (wParam == VK_ESCAPE) {
+                handle_escape_key();
+            } else if (wParam == VK_F3 && KYV::IsToolkitKeyDown(VK_SHIFT) &&
+                       KYV::IsToolkitKeyDown(VK_CONTROL)) {
+                // Ctrl+Shift+F2 opens the developer's test properties window once that window exists.
+                run_property_dialog_test();
+            }
             result = 0;
             return true;
         case WM_COMMAND:
@@ -132,6 +140,37 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
     }
 }
 
+// The developer's check of the modal property dialog: three kinds of rows, the edited values kept
+// for the next time and written to the trace.
+void AppWindow::run_property_dialog_test() {
+    static KYV::string* thefile = new KYV::string(L"c:\\localstorage\\test\\something_something.txt");
+    static COLORREF theColor = RGB(255, 0, 0);
+    KYV::ModalPropertyDialog dialog;
+    dialog.Create(m_hWnd, L"KYV::ModalPropertyDialog Test");
+    KYV::TextProperty file;
+    file.SetName(L"File to open:");
+    file.SetValue(*thefile);
+    file.SetDefaultChars(40);
+    KYV::RgbColorProperty colour;
+    colour.SetName(L"Color to apply:");
+    colour.SetValue(theColor);
+    KYV::ImageProperty photo;
+    photo.SetName(L"Photo:");
+    photo.SetValueFromText(L"c:\\localstorage\\test\\rgb.bmp");
+    dialog.AddItem(file);
+    dialog.AddItem(colour);
+    dialog.AddItem(photo);
+    if (dialog.DoModal(nullptr, nullptr)) {
+        file.GetValue(*thefile);
+        theColor = colour.GetValue();
+        KYV::string text;
+        KYV::trace(L"Filename is now: %s\n", thefile->c_str());
+        KYV::trace(L"Color is now: %s\n", colour.GetValueAsText(text).c_str());
+    } else {
+        KYV::trace(L"modal dialog was cancelled\n");
+    }
+}
+
 void AppWindow::handle_paint_event() {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(m_hWnd, &paint);
@@ -142,8 +181,8 @@ void AppWindow::handle_paint_event() {
 void AppWindow::draw(HDC dc) const {
     KYV::clear(dc, g_prefs.backgroundColor);
     if (m_keep_previous_picture && m_previous_picture.exists())
-        BitBlt(dc, m_player_position.x, m_player_position.y, m_player_position.width, m_player_position.height,
-               m_previous_picture.dc(), 0, 0, SRCCOPY);
+        BitBlt(dc, m_player_position.x, m_player_position.y, m_player_position.width,
+               m_player_position.height, m_previous_picture.dc(), 0, 0, SRCCOPY);
 }
 
 void AppWindow::handle_idle_event() {
@@ -163,6 +202,7 @@ void AppWindow::apply_stats_list() {
     m_player->ExcludeAllStatistics();
     for (const KYV::StatisticOption& option : g_prefs.statistics.statisticList)
         if (option.visible)
-            m_player->IncludeStatistic(option.globalId, static_cast<KYV::StatisticsDisplay::Location>(option.location));
+            m_player->IncludeStatistic(option.globalId,
+                                       static_cast<KYV::StatisticsDisplay::Location>(option.location));
     invalidate_windows();
 }

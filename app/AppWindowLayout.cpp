@@ -23,7 +23,8 @@ void LogLayout(const char* function, const char* text) {
 
 void AppWindow::invalidate_windows() {
     if (m_player) m_player->invalidate(false);
-    if (m_magnifier_window && IsWindowVisible(m_magnifier_window->GetHwnd())) m_magnifier_window->invalidate(false);
+    if (m_magnifier_window && IsWindowVisible(m_magnifier_window->GetHwnd()))
+        m_magnifier_window->invalidate(false);
 }
 
 void AppWindow::update_windows() {
@@ -65,8 +66,9 @@ void AppWindow::update_scrollbars() {
         const int playerWidth = m_player->width(), playerHeight = m_player->height();
         const bool needH = clientWidth < playerWidth;
         const bool needV = clientHeight < playerHeight;
-        const bool hide = (needH || needV) && is_full_screen() &&
-                          m_player->InputIdleSeconds() > KYV::DovivozEravereWindow::kDurationControlsVisibleDuringIdle;
+        const bool hide =
+            (needH || needV) && is_full_screen() &&
+            m_player->InputIdleSeconds() > KYV::DovivozEravereWindow::kDurationControlsVisibleDuringIdle;
         set_scrollbar_visibility(needH && !hide, needV && !hide);
         // The client area may have changed with the bars.
         auto setPage = [this](int bar, int client, int player) {
@@ -131,7 +133,8 @@ void AppWindow::handle_scroll_event(bool horizontal, int code, int position) {
     if (extent <= 0) return;  // nothing to scroll in that direction
     const double current = AppLayout::ThumbFraction(state.position, state.min, state.max, state.page);
     double t = current;
-    if (!AppLayout::ScrollFraction(code, current, position, state.min, state.max, state.page, client, extent, t))
+    if (!AppLayout::ScrollFraction(code, current, position, state.min, state.max, state.page, client, extent,
+                                   t))
         return;
     SetScrollPos(m_hWnd, bar, AppLayout::ThumbPosition(t, state.min, state.max, state.page), FALSE);
     const RECT r = PlayerRect(*m_player);

@@ -17,6 +17,7 @@
 #include "common/kyv_trace.h"
 #include "statistics/StatisticsConfigWindow.h"
 #include "ui/kyv_console_window.h"
+#include "ui/kyv_key_state.h"
 #include "ui/kyv_mouse_tracker.h"
 #include "ui/kyv_window_utils.h"
 
@@ -48,7 +49,8 @@ enum PlayerCode : int {
     kLeftDragDone = 17,
 };
 
-bool ShiftHeld() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
+// Through the toolkit's replaceable key state, so tests hold Shift without pressing it.
+bool ShiftHeld() { return KYV::IsToolkitKeyDown(VK_SHIFT); }
 
 void SetArrowCursor() { SetCursor(LoadCursorW(nullptr, IDC_ARROW)); }
 
@@ -101,14 +103,16 @@ void AppWindow::OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) {
         if (code == m_playlist_message_ids[KYV::PlaylistDataGridMessageIDs::kWindowClosed]) {
             update_menus();
         } else if (code == m_playlist_message_ids[KYV::PlaylistDataGridMessageIDs::kSelectionChanged]) {
-            if (m_active_playlist.CountSelected(true) == 1) m_active_playlist.Seek(m_active_playlist.FirstSelected(true));
+            if (m_active_playlist.CountSelected(true) == 1)
+                m_active_playlist.Seek(m_active_playlist.FirstSelected(true));
         } else if (code == m_playlist_message_ids[KYV::PlaylistDataGridMessageIDs::kKeepOnTop]) {
             PostMessageW(m_hWnd, WM_COMMAND, kPlaylistKeepOnTop, 0);
         }
         return;
     }
     if (&broadcaster == static_cast<KYV::Broadcaster*>(&m_active_playlist)) {
-        if (code == ActivePlaylist::kNextItemCode && data) m_pending_item = *static_cast<KYV::PlaylistItem*>(data);
+        if (code == ActivePlaylist::kNextItemCode && data)
+            m_pending_item = *static_cast<KYV::PlaylistItem*>(data);
         return;
     }
     if (dynamic_cast<KYV::DovivozEravereWindow*>(&broadcaster)) on_player_notification(code, data);
@@ -235,7 +239,8 @@ void AppWindow::DrawMouseSelection(KYV::dibsection& picture, const KYV::RGB8BitC
     GetMouseSelectionRect(r);
     const int w = picture.width(), h = picture.height();
     auto put = [&](int x, int y) {
-        if (x >= 0 && y >= 0 && x < w && y < h) picture.set_pixel(x, y, colour.red, colour.green, colour.blue, 0);
+        if (x >= 0 && y >= 0 && x < w && y < h)
+            picture.set_pixel(x, y, colour.red, colour.green, colour.blue, 0);
     };
     for (int x = r.left; x < r.right; ++x) {
         put(x, r.top);

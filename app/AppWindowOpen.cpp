@@ -57,8 +57,8 @@ void AppWindow::open_playlist_file(const KYV::string& path) {
     }
 }
 
-void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start, const KYV::Time& end, bool fit,
-                                bool loop, bool show) {
+void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start, const KYV::Time& end,
+                                bool fit, bool loop, bool show) {
     delete_player();
     invalidate_windows();
     update_windows();
@@ -119,12 +119,14 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
         m_player->ShowStatistics(g_prefs.statistics.visible);
         m_player->SetStatisticsFont(g_prefs.statistics.fontName, double(g_prefs.statistics.fontSize),
                                     g_prefs.statistics.fontBold);
-        m_player->SetStatisticsTextProtection(static_cast<KYV::TextProtectionMode>(g_prefs.statistics.textProtection));
+        m_player->SetStatisticsTextProtection(
+            static_cast<KYV::TextProtectionMode>(g_prefs.statistics.textProtection));
         m_player->SetStatisticsLineDrawing(g_prefs.statistics.drawLines);
         m_player->SetControlsAutoHide(g_prefs.playerControls.autoHide);
         m_player->SetControlsRequireMouseOver(g_prefs.playerControls.visibleWhenMouseOver);
         m_player->SetMouseCanBeInParentWindow(g_prefs.playerControls.mouseCanBeOutside);
-        m_player->SetControlsPosition(static_cast<KYV::ZuzidivUdizevControlsPosition>(g_prefs.playerControls.position));
+        m_player->SetControlsPosition(
+            static_cast<KYV::ZuzidivUdizevControlsPosition>(g_prefs.playerControls.position));
         m_player->EnableNarration(g_prefs.localNarration.enabled);
         m_player->EnableSubtitles(g_prefs.subtitles.enabled);
         KYV::VisualSubtitles& subtitles = m_player->GetSubtitles();
@@ -166,7 +168,8 @@ void AppWindow::get_library_lists_menu_handles() {
     HMENU file = GetSubMenu(GetMenu(m_hWnd), 0);
     HMENU found = nullptr;
     unsigned int position = 0;
-    if (!file || !KYV::MenuHelper::FindMenuItem(file, kRecentPlaceholderCommand, found, position, nullptr, nullptr))
+    if (!file ||
+        !KYV::MenuHelper::FindMenuItem(file, kRecentPlaceholderCommand, found, position, nullptr, nullptr))
         throw "MRU menu item placeholder missing";
     m_recent_menu = found;
 }

@@ -1,6 +1,7 @@
 #include "app/FileReopener.h"
 
-FileReopener::FileReopener(AppWindow& window, const KYV::Time& start, const KYV::Time& end, bool keepPlayerRect)
+FileReopener::FileReopener(AppWindow& window, const KYV::Time& start, const KYV::Time& end,
+                           bool keepPlayerRect)
     : m_window(window), m_keep_player_rect(keepPlayerRect), m_start(start), m_end(end) {
     if (KYV::DovivozEravereWindow* player = m_window.player()) {
         m_stats_visible = player->StatisticsVisible();

@@ -30,8 +30,8 @@ Started Start(const std::wstring& file) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     Started started;
-    started.ok = CreateProcessW(ProgramPath().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                nullptr, &startup, &started.process) != FALSE;
+    started.ok = CreateProcessW(ProgramPath().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                nullptr, nullptr, &startup, &started.process) != FALSE;
     return started;
 }
 
@@ -46,7 +46,8 @@ BOOL CALLBACK FindMainWindow(HWND window, LPARAM data) {
     GetWindowThreadProcessId(window, &process);
     wchar_t name[64] = L"";
     GetClassNameW(window, name, 64);
-    if (process == search.process && wcscmp(name, L"ZUNK_Legacy_VELOMA_ZUZIDIV_UDIZEV") == 0) search.found = window;
+    if (process == search.process && wcscmp(name, L"ZUNK_Legacy_VELOMA_ZUZIDIV_UDIZEV") == 0)
+        search.found = window;
     return TRUE;
 }
 

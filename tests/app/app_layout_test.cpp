@@ -20,7 +20,8 @@ class PlaceTable : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(PlaceTable, PutsThePlayerWhereItsPolicySays) {
     const PlaceCase& c = GetParam();
-    const Placement p = Place(c.policy, c.clientWidth, c.clientHeight, c.playerWidth, c.playerHeight, c.centre);
+    const Placement p =
+        Place(c.policy, c.clientWidth, c.clientHeight, c.playerWidth, c.playerHeight, c.centre);
     EXPECT_EQ(p.move, c.expected.move);
     EXPECT_EQ(p.x, c.expected.x);
     EXPECT_EQ(p.y, c.expected.y);
@@ -94,16 +95,13 @@ TEST_P(ScrollCodes, MoveTheFractionOfTheExtent) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, ScrollCodes,
-                         ::testing::Values(ScrollCase{SB_LINEUP, 0.5, 0, true, 0.45},
-                                           ScrollCase{SB_LINEDOWN, 0.5, 0, true, 0.55},
-                                           ScrollCase{SB_LINEUP, 0.01, 0, true, 0.0},
-                                           ScrollCase{SB_PAGEDOWN, 0.2, 0, true, 1.0},
-                                           ScrollCase{SB_PAGEUP, 0.9, 0, true, 0.0},
-                                           ScrollCase{SB_TOP, 0.7, 0, true, 0.0},
-                                           ScrollCase{SB_BOTTOM, 0.1, 0, true, 1.0},
-                                           ScrollCase{SB_ENDSCROLL, 0.3, 0, false, 0.0},
-                                           ScrollCase{42, 0.3, 0, true, 0.3}));
+INSTANTIATE_TEST_SUITE_P(
+    Codes, ScrollCodes,
+    ::testing::Values(ScrollCase{SB_LINEUP, 0.5, 0, true, 0.45}, ScrollCase{SB_LINEDOWN, 0.5, 0, true, 0.55},
+                      ScrollCase{SB_LINEUP, 0.01, 0, true, 0.0}, ScrollCase{SB_PAGEDOWN, 0.2, 0, true, 1.0},
+                      ScrollCase{SB_PAGEUP, 0.9, 0, true, 0.0}, ScrollCase{SB_TOP, 0.7, 0, true, 0.0},
+                      ScrollCase{SB_BOTTOM, 0.1, 0, true, 1.0}, ScrollCase{SB_ENDSCROLL, 0.3, 0, false, 0.0},
+                      ScrollCase{42, 0.3, 0, true, 0.3}));
 
 TEST(Panning, IsLimitedToWhereThePlayerCoversTheClientArea) {
     const RECT client{0, 0, 1280, 720};
@@ -146,13 +144,13 @@ TEST_P(CommandLineTable, NamesOnePath) {
     EXPECT_EQ(CommandLinePath(GetParam().line), std::wstring(GetParam().path));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Quotes, CommandLineTable,
-    ::testing::Values(CommandLineCase{L"", L""}, CommandLineCase{L"\"\"", L""}, CommandLineCase{L"\"", L""},
-                      CommandLineCase{L"\"C:\\a b.kyv\"", L"C:\\a b.kyv"},
-                      // No closing quote: nothing but the opening one is dropped.
-                      CommandLineCase{L"\"C:\\a.kyv", L"C:\\a.kyv"},
-                      CommandLineCase{L"C:\\my clips\\a.kyv", L"C:\\my clips\\a.kyv"},
-                      CommandLineCase{L"C:\\a.kyv\"", L"C:\\a.kyv\""}));
+INSTANTIATE_TEST_SUITE_P(Quotes, CommandLineTable,
+                         ::testing::Values(CommandLineCase{L"", L""}, CommandLineCase{L"\"\"", L""},
+                                           CommandLineCase{L"\"", L""},
+                                           CommandLineCase{L"\"C:\\a b.kyv\"", L"C:\\a b.kyv"},
+                                           // No closing quote: nothing but the opening one is dropped.
+                                           CommandLineCase{L"\"C:\\a.kyv", L"C:\\a.kyv"},
+                                           CommandLineCase{L"C:\\my clips\\a.kyv", L"C:\\my clips\\a.kyv"},
+                                           CommandLineCase{L"C:\\a.kyv\"", L"C:\\a.kyv\""}));
 
 }  // namespace

@@ -11,7 +11,12 @@
 #include "support/app_window_fixture.h"
 #include "support/box_watcher.h"
 #include "support/playlist_fixtures.h"
+#include "ui/kyv_modal_property_dialog.h"
 #include "ui/kyv_mouse_tracker.h"
+#include "ui/support/kyv_key_state_override.h"
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -251,16 +256,118 @@ TEST_F(AppWindowEventsTest, ShutdownCompletesWhenTheSettingsCannotBeSaved) {
     // A volatile product key cannot take the non-volatile "Settings" key: saving fails.
     RegDeleteTreeW(HKEY_CURRENT_USER, kRegKey);
     HKEY volatileKey = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kRegKey, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                              &volatileKey, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kRegKey, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, &volatileKey, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(volatileKey);
-    if (apptest::error_of([] { save_settings(); }).empty()) GTEST_SKIP() << "this registry saves below a volatile key";
+    if (apptest::error_of([] { save_settings(); }).empty())
+        GTEST_SKIP() << "this registry saves below a volatile key";
     const HWND player = Player().GetHwnd();
     const HWND playlist = window->playlist_window()->GetHwnd();
     EXPECT_NO_THROW(window.reset());
     EXPECT_FALSE(IsWindow(player));
     EXPECT_FALSE(IsWindow(playlist));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace apptest;
+
+TEST_F(AppWindowEventsTest, AShiftClickShowsTheMagnifierAtTheClickedPoint) {
+    Create();
+    kyvtest::KeyStateOverride keys;
+    KYV::MouseEventTracker tracker;
+    tracker.m_releasePoint = POINT{70, 50};
+    // Without a file nothing happens.
+    keys.Hold(VK_SHIFT);
+    window->OnNotify(*window->magnifier_window(), 0, nullptr);  // a code the window ignores
+    EXPECT_FALSE(IsWindowVisible(window->magnifier_window()->GetHwnd()));
+    window->open_file(Sample(), true, true, true);
+    Player().Pause();
+    // Without Shift a click is the player's own business.
+    keys.Release(VK_SHIFT);
+    window->OnNotify(Player(), 13, &tracker);
+    EXPECT_FALSE(IsWindowVisible(window->magnifier_window()->GetHwnd()));
+    keys.Hold(VK_SHIFT);
+    window->OnNotify(Player(), 13, &tracker);
+    MagnifierWindow& magnifier = *window->magnifier_window();
+    EXPECT_TRUE(IsWindowVisible(magnifier.GetHwnd()));
+    EXPECT_EQ(magnifier.Origin().x, 70);
+    EXPECT_EQ(magnifier.Origin().y, 50);
+    EXPECT_TRUE(magnifier.IsOriginUserClicked());
+    EXPECT_EQ(magnifier.Player(), &Player());
+    KYV::RethrowWindowError();
+}
+
+// Cancels the toolkit's modal property dialog of this thread once it shows, noting its title.
+class PropertyDialogCanceller {
+public:
+    PropertyDialogCanceller() : m_thread(GetCurrentThreadId()) {
+        m_worker = std::thread([this] { Run(); });
+    }
+    ~PropertyDialogCanceller() {
+        m_stop = true;
+        m_worker.join();
+    }
+    std::wstring title;
+
+private:
+    void Run() {
+        while (!m_stop) {
+            HWND dialog = FindWindowW(L"zunk_veloma_modal_property_dialog", nullptr);
+            if (dialog && IsWindowVisible(dialog) && GetWindowThreadProcessId(dialog, nullptr) == m_thread &&
+                title.empty()) {
+                wchar_t text[128] = L"";
+                GetWindowTextW(dialog, text, 128);
+                title = text;
+                PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(KYV::ModalPropertyDialog::kCancelId, BN_CLICKED),
+                             0);
+            }
+            Sleep(10);  // polling for the dialog, not timing anything
+        }
+    }
+    DWORD m_thread;
+    std::atomic<bool> m_stop{false};
+    std::thread m_worker;
+};
+
+TEST_F(AppWindowEventsTest, CtrlShiftF3RunsTheDevelopersPropertyDialog) {
+    Create();
+    apptest::TraceRecorder trace;
+    kyvtest::KeyStateOverride keys;
+    keys.Hold(VK_SHIFT);
+    keys.Hold(VK_CONTROL);
+    const bool photoExists =
+        GetFileAttributesW(L"c:\\localstorage\\test\\rgb.bmp") != INVALID_FILE_ATTRIBUTES;
+    std::wstring title, error;
+    {
+        PropertyDialogCanceller canceller;
+        error = apptest::error_of([&] {
+            SendMessageW(*window, WM_KEYUP, VK_F3, 0);
+            KYV::RethrowWindowError();
+        });
+        title = canceller.title;
+    }
+    if (photoExists) {
+        EXPECT_EQ(error, L"");
+        EXPECT_EQ(title, L"KYV::ModalPropertyDialog Test");
+        EXPECT_EQ(apptest::TraceRecorder::starting_with({L"modal dialog was cancelled"}).size(), 1u);
+    } else {
+        // The photo row reads its fixed picture: without it the dialog is refused with the
+        // toolkit's error naming the file, and no dialog stays behind.
+        EXPECT_NE(error.find(L"rgb.bmp"), std::wstring::npos) << error;
+        const HWND left = FindWindowW(L"zunk_veloma_modal_property_dialog", nullptr);
+        EXPECT_TRUE(left == nullptr || GetWindowThreadProcessId(left, nullptr) != GetCurrentThreadId());
+    }
+    // F3 alone does nothing.
+    keys.ReleaseAll();
+    EXPECT_EQ(apptest::error_of([&] {
+                  SendMessageW(*window, WM_KEYUP, VK_F3, 0);
+                  KYV::RethrowWindowError();
+              }),
+              L"");
 }
 
 }  // namespace

@@ -59,13 +59,17 @@ TEST_F(AppWindowTest, CreationGivesTheTitleAndFourHiddenToolWindows) {
 TEST_F(AppWindowTest, RememberedRectanglesAreUsedOnlyInsideTheVirtualScreen) {
     const RECT screen = window->virtual_screen();
     ASSERT_GT(screen.right - screen.left, 400);
-    g_prefs.windows.appWindowRect = RECT{screen.left + 20, screen.top + 30, screen.left + 720, screen.top + 530};
-    g_prefs.windows.playlistWindowRect = RECT{screen.left + 50, screen.top + 60, screen.left + 350, screen.top + 260};
+    g_prefs.windows.appWindowRect =
+        RECT{screen.left + 20, screen.top + 30, screen.left + 720, screen.top + 530};
+    g_prefs.windows.playlistWindowRect =
+        RECT{screen.left + 50, screen.top + 60, screen.left + 350, screen.top + 260};
     // Partly outside: ignored.
-    g_prefs.windows.statsConfigWindowRect = RECT{screen.right - 100, screen.top, screen.right + 300, screen.top + 300};
+    g_prefs.windows.statsConfigWindowRect =
+        RECT{screen.right - 100, screen.top, screen.right + 300, screen.top + 300};
     // Empty: ignored.
     g_prefs.windows.propertiesWindowRect = RECT{-1, -1, -1, -1};
-    g_prefs.windows.magnifierWindowRect = RECT{screen.left + 5, screen.top + 5, screen.left + 305, screen.top + 205};
+    g_prefs.windows.magnifierWindowRect =
+        RECT{screen.left + 5, screen.top + 5, screen.left + 305, screen.top + 205};
     Create();
     RECT r{};
     GetWindowRect(*window, &r);

@@ -13,16 +13,18 @@ struct Call {
 };
 std::vector<Call> g_calls;
 
-long long Record(HWND, const wchar_t* verb, const wchar_t* file, const wchar_t* parameters, const wchar_t* folder,
-                 int) {
-    g_calls.push_back({verb ? verb : L"", file ? file : L"", parameters ? parameters : L"", folder ? folder : L""});
+long long Record(HWND, const wchar_t* verb, const wchar_t* file, const wchar_t* parameters,
+                 const wchar_t* folder, int) {
+    g_calls.push_back(
+        {verb ? verb : L"", file ? file : L"", parameters ? parameters : L"", folder ? folder : L""});
     return 33;
 }
 
 TEST(ShellOpen, AReplacementRecordsInsteadOfStartingAProgram) {
     g_calls.clear();
     EXPECT_EQ(KYV::SetShellOpenFunction(&Record), nullptr);
-    EXPECT_EQ(KYV::ShellOpen(nullptr, L"open", L"C:\\editor.exe", L"\"C:\\a b.playlist\"", L"C:\\", SW_SHOW), 33);
+    EXPECT_EQ(KYV::ShellOpen(nullptr, L"open", L"C:\\editor.exe", L"\"C:\\a b.playlist\"", L"C:\\", SW_SHOW),
+              33);
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(g_calls[0].verb, L"open");
     EXPECT_EQ(g_calls[0].file, L"C:\\editor.exe");

@@ -44,7 +44,6 @@ private:
     bool m_held = false;
 };
 
-
 inline constexpr int kSampleWidth = 320, kSampleHeight = 240;
 
 // The sample as the sample generator writes it (Matroska, the moving test pattern), in a folder
