@@ -52,8 +52,7 @@ BOOL CALLBACK FindMainWindow(HWND window, LPARAM data) {
 }
 
 TEST(ProgramEntry, TheProgramOpensTheSampleAndEndsWithExitCode0WhenClosed) {
-    apptest::ProductKeyLock key;
-    ASSERT_TRUE(key.held());
+    kyvtest::ProductKeyGuard key;
     const std::wstring& sample = apptest::Sample();
     Started started = Start(sample);
     ASSERT_TRUE(started.ok) << GetLastError();
@@ -84,8 +83,7 @@ TEST(ProgramEntry, TheProgramOpensTheSampleAndEndsWithExitCode0WhenClosed) {
 }
 
 TEST(ProgramEntry, AStartUpErrorGivesOneOwnerlessErrorBoxAndExitCode1) {
-    apptest::ProductKeyLock key;
-    ASSERT_TRUE(key.held());
+    kyvtest::ProductKeyGuard key;
     kyvtest::TempFolder folder;
     const std::wstring missing = folder.path(L"not here.kyv");
     std::wstring commandLine = L"\"" + ProgramPath() + L"\" \"" + missing + L"\"";

@@ -12,37 +12,13 @@
 #include "app/AppSettings.h"
 #include "app/AppWindow.h"
 #include "devkit/media/SampleVideo.h"
+#include "support/product_key.h"
 #include "tests/common/support/kyv_io_test_support.h"
 #include "ui/kyv_window_error.h"
 #include "ui/kyv_window_utils.h"
 #include "ui/support/kyv_message_pump.h"
 
 namespace apptest {
-
-// The program's key under the current user, deleted when a case starts and when it ends. Test
-// processes run in parallel over one Wine prefix, so a case holds a named mutex shared by every
-// test process of the prefix for its whole life: no two cases see each other's values.
-class ProductKeyLock {
-public:
-    ProductKeyLock() : m_mutex(CreateMutexW(nullptr, FALSE, L"kyv_tests_veloma_product_key")) {
-        const DWORD waited = WaitForSingleObject(m_mutex, 240000);  // an abandoned one is ours too
-        m_held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-        RegDeleteTreeW(HKEY_CURRENT_USER, kRegKey);
-    }
-    ~ProductKeyLock() {
-        RegDeleteTreeW(HKEY_CURRENT_USER, kRegKey);
-        RegDeleteKeyW(HKEY_CURRENT_USER, kRegKey);
-        if (m_held) ReleaseMutex(m_mutex);
-        CloseHandle(m_mutex);
-    }
-    ProductKeyLock(const ProductKeyLock&) = delete;
-    ProductKeyLock& operator=(const ProductKeyLock&) = delete;
-    bool held() const { return m_held; }
-
-private:
-    HANDLE m_mutex;
-    bool m_held = false;
-};
 
 inline constexpr int kSampleWidth = 320, kSampleHeight = 240;
 
@@ -113,8 +89,7 @@ class AppWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         BindPreferencesOnce();
-        key = std::make_unique<ProductKeyLock>();
-        ASSERT_TRUE(key->held());
+        key = std::make_unique<kyvtest::ProductKeyGuard>();
         saved = g_prefs.windows;
         window = std::make_unique<TestAppWindow>();
     }
@@ -140,7 +115,7 @@ protected:
         }
     }
 
-    std::unique_ptr<ProductKeyLock> key;
+    std::unique_ptr<kyvtest::ProductKeyGuard> key;  // the product key is the case's alone
     PlayerWindowOptions saved;
     std::unique_ptr<TestAppWindow> window;
 };
