@@ -15,6 +15,7 @@
 #include "app/AppLayout.h"
 #include "app/AppVersion.h"
 #include "app/Magnifier.h"
+#include "app/OwnedMenu.h"
 #include "common/dibsection.h"
 #include "common/kyv_geometry.h"
 #include "common/kyv_color.h"
@@ -138,6 +139,34 @@ public:
     // Applies the preferences after the options window's "Apply": the commands' part.
     void apply_preferences(bool reopenNeeded, bool restartNeeded);
 
+    // Commands (AppWindowDispatch.cpp, AppWindowMenus.cpp, AppWindowPlayback.cpp).
+    void dispatch_command(unsigned int id);
+    void refresh_menus();
+    HMENU create_context_menu();
+    void show_context_menu();
+    void toggle_keep_on_top(unsigned int id);
+    void command_exit();
+    void command_toggle_options_window();
+    void command_open_file();
+    bool handle_MRU_access_event(int id);
+    bool handle_frame_rate_command(int id);
+    void command_set_frame_rate(double framesPerSecond);
+    bool handle_stat_font_size_command(int id);
+    void command_set_stats_font_size(double points);
+    void command_toggle_stats();
+    void command_set_player_buffer_size(int megabytes);
+    void command_toggle_buffered_file_reading();
+    void command_toggle_subtitles();
+    void command_toggle_local_narration();
+    void command_view_help();
+    void command_open_containing_folder();
+    void command_access_playlist_file();
+    void toggle_palette_window(KYV::Window* window);
+    void command_toggle_playlist_window();
+    void command_toggle_stats_config_window();
+    void command_toggle_magnifier_window();
+    KYV::Time current_player_position() const;
+
     // Read access for the tool-window and command code and for tests.
     MagnifierWindow* magnifier_window() const { return m_magnifier_window.get(); }
     PlaylistWindow* playlist_window() const { return m_playlist_window.get(); }
@@ -213,6 +242,7 @@ protected:
     KYV::UserParametersDialog m_display_size_dialog;
     KYV::WindowsTextToSpeechSystem m_speech;
     KYV::version m_version;
+    OwnedMenu m_context_menu;
 
 private:
     void delete_player();

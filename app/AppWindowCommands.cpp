@@ -6,16 +6,9 @@
 #include "app/FileReopener.h"
 #include "app/PlaylistWindow.h"
 
-void AppWindow::handle_command_event(unsigned int /*id*/) {
-    // The single entry of every command id. The command table, the recent-file ids and the
-    // error box of a failing command belong to the dispatch, which fills this in.
-}
+void AppWindow::handle_command_event(unsigned int id) { dispatch_command(id); }
 
-void AppWindow::update_menus() {
-    // The checked and greyed states are derived by the dispatch's rules; the bar is redrawn so
-    // that a rebuilt recent-file list shows at once.
-    if (m_hWnd) DrawMenuBar(m_hWnd);
-}
+void AppWindow::update_menus() { refresh_menus(); }
 
 void AppWindow::apply_preferences(bool reopenNeeded, bool restartNeeded) {
     save_settings();

@@ -151,7 +151,7 @@ void AppWindow::on_player_notification(int code, void* data) {
             }
             break;
         case kRightClick:
-            // The player's context menu comes with the command dispatch.
+            show_context_menu();
             break;
         case kLeftDrag:
             if (ShiftHeld()) {

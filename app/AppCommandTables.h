@@ -1,0 +1,32 @@
+#pragma once
+// The command tables that the dispatcher, the menus and the context menu share, and the quoting
+// of a path handed to an outside program as one argument.
+
+#include <array>
+
+#include "common/kyv_string.h"
+
+struct FrameRateCommand {
+    int id;
+    double framesPerSecond;
+};
+
+struct StatsFontSizeCommand {
+    int id;
+    double points;
+};
+
+// The playback frame rates of the Options menu and the context menu, in menu order.
+extern const std::array<FrameRateCommand, 14> g_frameRateCmds;
+// The statistics font sizes: the menu bar lists the first nine, the context menu all eleven.
+extern const std::array<StatsFontSizeCommand, 11> g_statsFontSizes;
+inline constexpr int kMenuBarStatsFontSizes = 9;
+// Commands that make sense without an open file.
+extern const std::array<unsigned int, 19> g_globalCommandIds;
+
+bool command_is_global(unsigned int id);
+
+// The path as exactly one argument of a command line: always in double quotes, a quote inside
+// escaped with a backslash, and the backslashes before a quote (the closing one included) doubled,
+// so the program's argument parser gives back the path unchanged whatever it holds.
+KYV::string QuoteCommandLineArgument(const KYV::string& path);
