@@ -165,6 +165,11 @@ public:
     void command_toggle_playlist_window();
     void command_toggle_stats_config_window();
     void command_toggle_magnifier_window();
+    // Kept for the console's command id and the information window, which have no action.
+    void command_toggle_console_window() {}
+    void command_open_info_window() {}
+    // The "Under construction" box for a command that has none yet.
+    void command_not_available();
     KYV::Time current_player_position() const;
 
     // Read access for the tool-window and command code and for tests.

@@ -117,6 +117,9 @@ void AppWindow::dispatch_command(unsigned int id) {
                 case ID_TOGGLE_MAGNIFIER:
                     command_toggle_magnifier_window();
                     break;
+                case ID_TOGGLE_CONSOLE:
+                    command_toggle_console_window();
+                    break;
                 default:
                     break;
             }

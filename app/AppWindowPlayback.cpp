@@ -156,6 +156,10 @@ void AppWindow::command_toggle_local_narration() {
     m_player->ShowTemporaryMessage(KYV::TemporaryMessage::kLocalNarration, on, 5.0);
 }
 
+void AppWindow::command_not_available() {
+    KYV::ShowMessageBox(m_hWnd, L"Sorry, but the requested command is unavailable.", L"Under construction", MB_OK);
+}
+
 void AppWindow::command_view_help() {
     wchar_t executable[MAX_PATH] = L"";
     GetModuleFileNameW(nullptr, executable, MAX_PATH);

@@ -561,5 +561,28 @@ TEST_F(CommandTest, CurrentPositionCountsFromFrameOne) {
     EXPECT_DOUBLE_EQ(window->current_player_position().TotalSeconds(), expected);
 }
 
+// The console's id and the information window have no action; a command without one shows the
+// "Under construction" box owned by the main window.
+TEST_F(CommandTest, CommandsWithoutActionDoNothingOrSaySo) {
+    Create(L"\"" + Sample() + L"\"");
+    ASSERT_TRUE(window->file_is_open());
+    KYV::DovivozEravereWindow* player = window->player();
+    {
+        BoxWatcher none(GetCurrentProcessId(), GetCurrentThreadId(), IDOK);
+        Command(ID_TOGGLE_CONSOLE);
+        window->command_open_info_window();
+        EXPECT_EQ(none.Count(), 0u);
+        EXPECT_EQ(window->player(), player);
+        EXPECT_TRUE(window->file_is_open());
+    }
+    BoxWatcher ok(GetCurrentProcessId(), GetCurrentThreadId(), IDOK);
+    window->command_not_available();
+    ASSERT_EQ(ok.Count(), 1u);
+    EXPECT_EQ(ok.Boxes()[0].caption, L"Under construction");
+    EXPECT_EQ(ok.Boxes()[0].text, L"Sorry, but the requested command is unavailable.");
+    EXPECT_EQ(ok.Boxes()[0].owner, window->GetHwnd());
+    EXPECT_EQ(window->player(), player);
+}
+
 }  // namespace
 }  // namespace apptest
