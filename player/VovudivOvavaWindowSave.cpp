@@ -64,6 +64,11 @@ void VovudivOvavaWindow::fetch_current_raw_frame() {
     explicit_get_next_raw_video_frame(false);
     explicit_decode_fetched_video_frame(false);
     empty_video_frames_cache();
+    // The content stands at the first frame with the cache emptied, as after a seek. A clock left
+    // before the first frame (nothing drawn yet) counted on that frame waiting in the cache, and an
+    // end the loader found lies ahead once more.
+    reset_clock(static_cast<int>(fetched_sample->GetNumber()));
+    loader_reached_end = false;
 }
 
 void VovudivOvavaWindow::save_current_frame_as_zom(const string& path) {

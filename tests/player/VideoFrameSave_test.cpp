@@ -146,6 +146,33 @@ TEST_F(VideoFrameSave, AZomHoldsTheKeyFrameAndReopensAsTheSamePicture) {
     }
 }
 
+TEST_F(VideoFrameSave, AZomOfTheFirstFrameBeforeAnyDrawLeavesTheWindowAtThatFrame) {
+    // Stopped, the loader stays so through the save: the state the save leaves is what is seen.
+    W().enable_video_frames_loader_thread(false);
+    ASSERT_EQ(W().NumberOfVideoFramesCached(), kFrames);
+    // The whole clip is cached; the loader's mark once it has decoded the last frame (the cache
+    // here holds exactly the clip, so it never asks for one more). Nothing has been drawn yet: the
+    // clock stands before the first frame, as the first layout leaves it.
+    W().loader_reached_end = true;
+    W().reset_clock(0);
+    W().SaveCurrentVideoFrame(In(L"untouched"), kFrameFormatZOM);
+    ASSERT_TRUE(file_exists(In(L"untouched.zom")));
+    EXPECT_FALSE(W().loader_running());
+    EXPECT_EQ(W().NumberOfVideoFramesCached(), 0);
+    EXPECT_EQ(W().CurrentPhysicalVideoFrame(), 1);
+    EXPECT_FALSE(W().loader_reached_end);
+    // Playing goes on from the next frame: every following frame shown once, in order.
+    h.drawn.clear();
+    W().Play();
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }));
+    std::vector<int> frames;
+    for (const playertest::DrawnFrame& d : h.drawn) frames.push_back(d.frame_number);
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    std::vector<int> expected;
+    for (int i = 1; i < kFrames; ++i) expected.push_back(i);
+    EXPECT_EQ(frames, expected);
+}
+
 TEST_F(VideoFrameSave, AFrameThatIsNoKeyFrameIsRefusedWithoutAFileAndPlaybackGoesOn) {
     ShowFrame(6);
     try {
