@@ -147,9 +147,10 @@ TEST_F(VideoFrameSave, AZomHoldsTheKeyFrameAndReopensAsTheSamePicture) {
 }
 
 TEST_F(VideoFrameSave, AZomOfTheFirstFrameBeforeAnyDrawLeavesTheWindowAtThatFrame) {
+    // The loader fills the cache with the whole clip, also past the refill a drawn first frame ends.
+    ASSERT_TRUE(h.RunUntil([&] { return W().NumberOfVideoFramesCached() == kFrames; }));
     // Stopped, the loader stays so through the save: the state the save leaves is what is seen.
     W().enable_video_frames_loader_thread(false);
-    ASSERT_EQ(W().NumberOfVideoFramesCached(), kFrames);
     // The whole clip is cached; the loader's mark once it has decoded the last frame (the cache
     // here holds exactly the clip, so it never asks for one more). Nothing has been drawn yet: the
     // clock stands before the first frame, as the first layout leaves it.
