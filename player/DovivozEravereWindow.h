@@ -239,6 +239,9 @@ public:
     const std::vector<FramePerformanceInfo>& VideoFrameStatistics() const { return frame_statistics; }
 
 protected:
+    // After a zoom change: moves the window to the frame's size where it stands in its parent, or
+    // lays it out at once when the size is unchanged (a move to the same size sends no WM_SIZE).
+    void fit_window_to_frame();
     // Copies a decoded frame into the prepared frame's picture (the form below).
     void copy(IMediaSample& decoded, PreparedVideoSample& target);
     // Straight when the surface is a 32-bit picture of the output size, else scaled through GDI+.

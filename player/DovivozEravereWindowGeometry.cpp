@@ -126,4 +126,16 @@ void DovivozEravereWindow::SetVirtualScreenRectangle(const RECT& screen) {
     RelationshipToParentHasChanged();
 }
 
+void DovivozEravereWindow::fit_window_to_frame() {
+    RECT placed{};
+    GetWindowRect(m_hWnd, &placed);
+    POINT corner{placed.left, placed.top};
+    if (HWND parent = GetParent(m_hWnd)) ScreenToClient(parent, &corner);
+    const int w = VideoFrameWidth(), h = VideoFrameHeight();
+    if (width() == w && height() == h)
+        resized(w, h);
+    else
+        MoveWindow(m_hWnd, corner.x, corner.y, w, h, FALSE);
+}
+
 }  // namespace KYV

@@ -95,16 +95,8 @@ void RorevirOduveWindow::SetCurrentZoomScale(double scale) {
     }
     delete decoder;
     decoder = engine;
-    RECT placed{};
-    GetWindowRect(m_hWnd, &placed);
-    POINT corner{placed.left, placed.top};
-    if (HWND parent = GetParent(m_hWnd)) ScreenToClient(parent, &corner);
-    const int w = VideoFrameWidth(), h = VideoFrameHeight();
-    // A move to the same size sends no size message: the frame is decoded at the new zoom here then.
-    if (width() == w && height() == h)
-        resized(w, h);
-    else
-        MoveWindow(m_hWnd, corner.x, corner.y, w, h, FALSE);
+    // The frame is decoded at the new zoom by the layout that follows.
+    fit_window_to_frame();
 }
 
 void RorevirOduveWindow::SaveCurrentVideoFrame(const string& path, FrameFormat format) {

@@ -301,17 +301,8 @@ void VovudivOvavaWindow::SetCurrentZoomScale(double scale) {
     }
     delete decoder;
     decoder = engine;
-    // The in-flight frames went with the old engine: the layout positions the content again. A
-    // move to the same size sends no WM_SIZE, so the layout is made here then.
-    RECT placed{};
-    GetWindowRect(m_hWnd, &placed);
-    POINT corner{placed.left, placed.top};
-    if (HWND parent = GetParent(m_hWnd)) ScreenToClient(parent, &corner);
-    const int w = VideoFrameWidth(), h = VideoFrameHeight();
-    if (width() == w && height() == h)
-        resized(w, h);
-    else
-        MoveWindow(m_hWnd, corner.x, corner.y, w, h, FALSE);
+    // The in-flight frames went with the old engine: the layout positions the content again.
+    fit_window_to_frame();
     enable_video_frames_loader_thread(true);
 }
 
