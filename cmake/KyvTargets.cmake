@@ -48,12 +48,15 @@ function(kyv_library folder)
   endif()
 endfunction()
 
-# kyv_test_executable(<folder> LINK libs... [EXCLUDE regex]): every source under
+# kyv_test_executable(<folder> LINK libs... [EXCLUDE regex] [TIMEOUT seconds, 300 unless given]): every source under
 # tests/<folder> except tests/<folder>/tools/, which holds the programs of
 # kyv_test_tool, and those matching EXCLUDE (for example helpers built as a
 # library of their own).
 function(kyv_test_executable folder)
-  cmake_parse_arguments(A "" "EXCLUDE" "LINK" ${ARGN})
+  cmake_parse_arguments(A "" "EXCLUDE;TIMEOUT" "LINK" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
   kyv_sources(src ${CMAKE_CURRENT_SOURCE_DIR})
   list(FILTER src EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/tools/")
   if(A_EXCLUDE)
@@ -71,7 +74,7 @@ function(kyv_test_executable folder)
   # would make discovery at build time fail or crawl.
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES TIMEOUT 300)
+                       PROPERTIES TIMEOUT ${A_TIMEOUT})
 endfunction()
 
 # kyv_test_tool(<name> LINK libs...): a console program from tests/<folder>/tools/<name>.cpp
