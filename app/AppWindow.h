@@ -16,6 +16,7 @@
 #include "app/AppVersion.h"
 #include "app/Magnifier.h"
 #include "app/OwnedMenu.h"
+#include "app/PropertiesBox.h"
 #include "common/dibsection.h"
 #include "common/kyv_geometry.h"
 #include "common/kyv_color.h"
@@ -171,6 +172,18 @@ public:
     // The "Under construction" box for a command that has none yet.
     void command_not_available();
     KYV::Time current_player_position() const;
+    // Go to frame, play range, save frame, properties and About (AppWindowFrame.cpp).
+    bool handle_frame_command(int id);
+    void command_go_to_frame();
+    static bool validate_frame_number(int index, const KYV::string& text, KYV::string& message, void* data);
+    static void command_go_to_frame_done(void* dialog, void* data);
+    void command_set_playback_range();
+    void command_save_current_frame();
+    void command_properties();
+    void command_about();
+    KYV::UserParametersDialog& go_to_frame_dialog() { return m_go_to_frame_dialog; }
+    int last_go_to_frame() const { return m_last_go_to_frame; }
+    KYV::StaticPropertiesDialog* properties_dialog() const { return m_properties_box.dialog.get(); }
 
     // Read access for the tool-window and command code and for tests.
     MagnifierWindow* magnifier_window() const { return m_magnifier_window.get(); }
@@ -248,6 +261,10 @@ protected:
     KYV::WindowsTextToSpeechSystem m_speech;
     KYV::version m_version;
     OwnedMenu m_context_menu;
+    // Go to frame and properties: the file the go-to dialog was opened for (its accept step refuses
+    // another), and the open properties dialog with the texts it shows, kept until it closes.
+    KYV::string m_go_to_frame_path;
+    PropertiesBox m_properties_box;
 
 private:
     void delete_player();

@@ -145,3 +145,28 @@
 #define ID_MRU_FIRST 34980
 #define ID_MRU_LAST 34999
 #define ID_LIBRARY_FIRST 35000
+
+// Frame, play range, properties and About dialogs (app/resources/frame_dialogs.rc).
+#define IDD_ABOUTBOX 103                // "About the Application"; captioned "About the <name>"
+#define IDC_ABOUT_NAME_VERSION 1000     // name and version lines
+#define IDC_ABOUT_ICON 1030             // the application icon at 48 x 48
+#define IDC_ABOUT_COPYRIGHT 1031        // copyright text and licensed portions
+#define IDC_ABOUT_MAINT_INTRO 1032      // maintenance introduction
+#define IDC_ABOUT_WEBSITE 1033          // the product's web address
+#define IDC_ABOUT_COMPONENTS 1034       // list box of the installed components
+#define IDC_ABOUT_SEPARATOR 1035        // etched line
+#define IDC_ABOUT_PROVIDER_PICTURE 1036 // bitmap 149 beside the provider's name
+#define IDC_ABOUT_MAINT_PROVIDER 1037   // maintenance provider's name
+#define IDC_ABOUT_MAINT_WEBSITE 1038    // maintenance provider's web address
+#define IDC_ABOUT_COMPANY 1039          // maker's name, address and telephone
+#define IDD_PROPERTIES 130              // the properties of the open file (modeless)
+#define IDC_PROPS_LABELS 1001
+#define IDC_PROPS_VIDEO_PICTURE 1003    // shown for a video: bitmap 132
+#define IDC_PROPS_VALUES 1004
+#define IDC_PROPS_IMAGE_PICTURE 1005    // shown for a single frame: bitmap 131
+#define IDB_PROPS_IMAGE 131
+#define IDB_PROPS_VIDEO 132
+#define IDD_PLAY_SUBRANGE 146           // "Play Subrange" (modal)
+#define IDC_SUBRANGE_START 1002
+#define IDC_SUBRANGE_END 1003
+#define IDB_ABOUT_PROVIDER 149

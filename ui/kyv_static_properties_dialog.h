@@ -7,10 +7,9 @@
 #include <windows.h>
 
 #include "common/kyv_string.h"
+#include "ui/kyv_veloma_colors.h"
 
 namespace KYV {
-
-constexpr COLORREF kVelomaBlue = 0xBA5300;
 
 class StaticPropertiesDialog {
 public:
