@@ -23,6 +23,21 @@ HBRUSH button_face_brush() {
     static HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
     return brush;
 }
+// The size the static control needs to show text: string_bounds, plus a line for each empty line
+// between two others, which the control draws as blank lines (the player's properties texts
+// separate their groups so); without them the last lines were cut off.
+SIZE shown_text_size(HDC dc, const string& text) {
+    SIZE size = string_bounds(dc, text);
+    // Counted as string_bounds counts every other line.
+    SIZE line{0, 0};
+    GetTextExtentPoint32W(dc, L" ", 1, &line);
+    size_t blank = 0;
+    for (size_t i = 1; i < text.size(); ++i)
+        if (text[i] == L'\n' && text[i - 1] == L'\n') ++blank;
+    if (!text.empty() && text.front() == L'\n') ++blank;
+    size.cy += LONG(blank) * (line.cy + 1);
+    return size;
+}
 }  // namespace
 
 SIZE string_bounds(HDC dc, const string& text) {
@@ -75,8 +90,8 @@ void StaticPropertiesDialog::initialize(HWND dialog) {
     SendMessageW(values, WM_SETFONT, reinterpret_cast<WPARAM>(properties_font()), TRUE);
     HDC dc = GetDC(names);
     HGDIOBJ previous = SelectObject(dc, properties_font());
-    const SIZE namesSize = string_bounds(dc, *m_names);
-    const SIZE valuesSize = string_bounds(dc, *m_values);
+    const SIZE namesSize = shown_text_size(dc, *m_names);
+    const SIZE valuesSize = shown_text_size(dc, *m_values);
     SelectObject(dc, previous);
     ReleaseDC(names, dc);
     if (m_extraId != 0) {

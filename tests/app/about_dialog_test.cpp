@@ -242,9 +242,16 @@ TEST_F(AboutBoxTest, AltQuestionMarkAndAltSlashOpenIt) {
     ASSERT_NE(table, nullptr);
     for (wchar_t key : {L'?', L'/'}) {
         SCOPED_TRACE(int(key));
-        // Alt held: the context bit of a system character.
+        // Alt held: in the thread's key state, which the accelerators read, and in the context bit.
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        const BYTE saved = keys[VK_MENU];
+        keys[VK_MENU] = 0x80;
+        SetKeyboardState(keys);
         MSG msg{window->GetHwnd(), WM_SYSCHAR, WPARAM(key), LPARAM(1) | (LPARAM(1) << 29), 0, {0, 0}};
         window->process_message(msg, table);
+        keys[VK_MENU] = saved;
+        SetKeyboardState(keys);
         kyvtest::PumpMessages();
         const std::vector<HWND> boxes = AboutBoxes(window->GetHwnd());
         ASSERT_EQ(boxes.size(), 1u);

@@ -228,9 +228,10 @@ TEST_F(FrameCommandTest, CtrlGOpensTheGoToDialog) {
 
 TEST_F(FrameCommandTest, SaveFrameProposesTheFrameNumberAndWritesBmpAndZom) {
     OpenSample();
+    // Frame 7 is a key frame (one every sixth frame): a ZOM holds the encoded key frame.
     Command(ID_VIEW_GO_TO_FRAME);
-    GoTo(L"5");
-    ASSERT_EQ(Player().CurrentPhysicalVideoFrame(), 5);
+    GoTo(L"7");
+    ASSERT_EQ(Player().CurrentPhysicalVideoFrame(), 7);
     ASSERT_TRUE(Player().CanSaveVideoFrame());
 
     struct Case {
@@ -239,8 +240,8 @@ TEST_F(FrameCommandTest, SaveFrameProposesTheFrameNumberAndWritesBmpAndZom) {
         const wchar_t* written;
         KYV::string confirmation;
     };
-    const Case cases[] = {{2, L"frame five", L"frame five.bmp", L"Windows bitmap file saved."},
-                          {1, L"frame five", L"frame five.zom", L"Veloma image file saved."},
+    const Case cases[] = {{2, L"frame seven", L"frame seven.bmp", L"Windows bitmap file saved."},
+                          {1, L"frame seven", L"frame seven.zom", L"Veloma image file saved."},
                           {1, L"upper.ZOM", L"upper.ZOM", L"Veloma image file saved."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written);
@@ -248,7 +249,7 @@ TEST_F(FrameCommandTest, SaveFrameProposesTheFrameNumberAndWritesBmpAndZom) {
         g_script.answerIndex = c.type;
         kyvtest::MessageBoxRecorder boxes;
         Command(ID_FILE_SAVE_FRAME);
-        EXPECT_EQ(g_script.proposed, L"sample.mkv_000005");
+        EXPECT_EQ(g_script.proposed, L"sample.mkv_000007");
         EXPECT_EQ(g_script.title, L"Save Current Veloma Player Video Frame");
         EXPECT_EQ(g_script.offeredIndex, 1u);
         EXPECT_EQ(g_script.owner, window->GetHwnd());
@@ -260,14 +261,14 @@ TEST_F(FrameCommandTest, SaveFrameProposesTheFrameNumberAndWritesBmpAndZom) {
         EXPECT_EQ(boxes.Boxes()[0].owner, window->GetHwnd());
         EXPECT_TRUE(KYV::file_exists(Folder().path(c.written)));
     }
-    const BmpHeader bmp = ReadBmpHeader(Folder().path(L"frame five.bmp"));
+    const BmpHeader bmp = ReadBmpHeader(Folder().path(L"frame seven.bmp"));
     EXPECT_TRUE(bmp.valid);
     EXPECT_EQ(bmp.bits, 24);
     EXPECT_EQ(bmp.width, kSampleWidth);
     EXPECT_EQ(bmp.height, kSampleHeight);
 
     // The ZOM reads back as a one-frame picture of the frame's size.
-    window->open_file(Folder().path(L"frame five.zom"), true, true, true);
+    window->open_file(Folder().path(L"frame seven.zom"), true, true, true);
     kyvtest::PumpMessages();
     ASSERT_TRUE(window->file_is_open());
     EXPECT_EQ(Player().NumberOfVideoFrames(), 1);
@@ -305,6 +306,17 @@ TEST_F(FrameCommandTest, SaveFrameCancelledOrFailingShowsNoConfirmation) {
         Command(ID_FILE_SAVE_FRAME);
         EXPECT_EQ(g_script.calls, 1);
         EXPECT_TRUE(boxes.Boxes().empty());
+    }
+    {
+        // Frame 2 is no key frame: the player refuses a ZOM of it.
+        kyvtest::MessageBoxRecorder boxes;
+        g_script.answerPath = Folder().path(L"second");
+        g_script.answerIndex = 1;
+        Command(ID_FILE_SAVE_FRAME);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].caption, L"Error");
+        EXPECT_NE(boxes.Boxes()[0].text.find(L"not a key frame"), std::wstring::npos);
+        EXPECT_FALSE(KYV::file_exists(Folder().path(L"second.zom")));
     }
     {
         kyvtest::MessageBoxRecorder boxes;

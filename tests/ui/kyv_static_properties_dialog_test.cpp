@@ -125,4 +125,26 @@ TEST(StaticPropertiesDialog, WithoutTheExtraControlAndTwoAtOnce) {
     EXPECT_FALSE(IsWindow(b));
 }
 
+// Blank lines between groups are drawn as lines by the static controls: the controls and the
+// dialog are that much taller, so the last line is not cut off.
+TEST(StaticPropertiesDialog, BlankLinesBetweenGroupsKeepTheLastLineShown) {
+    HostWindow host(300, 200);
+    const KYV::string names = L"File:\nSize:\n\nFrames:\n\n\nAudio:";
+    const KYV::string values = L"a.kyv\n1 KB\n\n12\n\n\nNo";
+    KYV::StaticPropertiesDialog dialog(IDD_UI_TEST_PROPERTIES, L"Video Properties", IDC_UI_TEST_NAMES,
+                                       IDC_UI_TEST_VALUES, 0, names, values);
+    dialog.Run(host);
+    HWND d = dialog.GetHwnd();
+    ASSERT_TRUE(IsWindow(d));
+    HWND namesControl = GetDlgItem(d, IDC_UI_TEST_NAMES);
+    PropertiesFont font;
+    const SIZE one = font.measure(namesControl, L"File:");  // a line and its 1-pixel gap
+    const SIZE drawn = font.measure(namesControl, names);   // without the three blank lines
+    EXPECT_EQ(KYV::height(placed(namesControl)), drawn.cy + 3 * one.cy);
+    EXPECT_EQ(KYV::height(placed(GetDlgItem(d, IDC_UI_TEST_VALUES))), drawn.cy + 3 * one.cy);
+    RECT outer{};
+    GetWindowRect(d, &outer);
+    EXPECT_EQ(KYV::height(outer), drawn.cy + 3 * one.cy + 120);
+}
+
 }  // namespace
