@@ -45,6 +45,43 @@ TEST(FrameSaving, ProposedNamesAndTypes) {
     EXPECT_EQ(ChosenFrameFormat(scaled, 0), KYV::kFrameFormatBMP);
 }
 
+// The program's own module carries the dialogs and pictures (the tests run them from their own).
+TEST(FrameResources, TheProgramCarriesTheDialogsAndPictures) {
+    BindPreferencesOnce();
+    HINSTANCE module = AppWindow::ResourceModule();
+    struct Dialog {
+        unsigned int id;
+        const wchar_t* caption;
+        std::vector<int> controls;
+    };
+    const Dialog dialogs[] = {
+        {IDD_PLAY_SUBRANGE, L"Play Subrange", {IDC_SUBRANGE_START, IDC_SUBRANGE_END, IDOK, IDCANCEL}},
+        {IDD_PROPERTIES,
+         L"Properties",
+         {IDC_PROPS_LABELS, IDC_PROPS_VALUES, IDC_PROPS_IMAGE_PICTURE, IDC_PROPS_VIDEO_PICTURE, IDOK}},
+        {IDD_ABOUTBOX,
+         L"About the Application",
+         {IDC_ABOUT_NAME_VERSION, IDC_ABOUT_ICON, IDC_ABOUT_COPYRIGHT, IDC_ABOUT_MAINT_INTRO,
+          IDC_ABOUT_WEBSITE, IDC_ABOUT_COMPONENTS, IDC_ABOUT_SEPARATOR, IDC_ABOUT_PROVIDER_PICTURE,
+          IDC_ABOUT_MAINT_PROVIDER, IDC_ABOUT_MAINT_WEBSITE, IDC_ABOUT_COMPANY, IDOK}},
+    };
+    for (const Dialog& d : dialogs) {
+        SCOPED_TRACE(d.id);
+        HWND dialog = CreateDialogParamW(
+            module, MAKEINTRESOURCEW(d.id), nullptr,
+            [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(Caption(dialog), d.caption);
+        for (int id : d.controls) EXPECT_NE(GetDlgItem(dialog, id), nullptr) << id;
+        DestroyWindow(dialog);
+    }
+    for (unsigned int id : {IDB_PROPS_IMAGE, IDB_PROPS_VIDEO, IDB_ABOUT_PROVIDER}) {
+        HANDLE picture = LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0);
+        EXPECT_NE(picture, nullptr) << id;
+        if (picture) DeleteObject(picture);
+    }
+}
+
 // The save dialog as a person answers it: records what the command offered, then "types" a path
 // and chooses a type, or cancels.
 struct SaveDialogScript {
