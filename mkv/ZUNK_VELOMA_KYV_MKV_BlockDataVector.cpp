@@ -12,11 +12,13 @@ MkvBlockDataVector::MkvBlockDataVector(unsigned long long size) {
     m_data = static_cast<unsigned char*>(std::malloc(size == 0 ? 1 : static_cast<size_t>(size)));
     if (m_data == nullptr) throw std::bad_alloc();
     m_size = size;
+    m_capacity = size == 0 ? 1 : size;
 }
 
 MkvBlockDataVector::~MkvBlockDataVector() {
     m_data = nullptr;
     m_size = 0;
+    m_capacity = 0;
 }
 
 void MkvBlockDataVector::clear() {
@@ -24,6 +26,7 @@ void MkvBlockDataVector::clear() {
     std::free(m_data);
     m_data = nullptr;
     m_size = 0;
+    m_capacity = 0;
 }
 
 void MkvBlockDataVector::prePend(std::vector<unsigned char> prefix) {

@@ -1,7 +1,8 @@
 #pragma once
 // The bytes of one frame. The bytes belong to whoever holds them last: the destructor forgets
 // them without freeing them, clear() frees them. They come from the C allocator (malloc), so a
-// receiver that takes them over releases them with free(), as media samples do.
+// receiver that takes them over releases them with free(), as media samples do. A vector may hold
+// more bytes than its size (a buffer used again for a smaller frame): size() is the frame's.
 
 #include <vector>
 
@@ -18,6 +19,10 @@ public:
 
     unsigned char& operator[](unsigned long long index) { return m_data[index]; }  // unchecked
     unsigned long long size() const { return m_size; }
+    // The bytes allocated, at least size() (0 for an empty vector).
+    unsigned long long capacity() const { return m_capacity; }
+    // Makes the size count bytes of what is allocated (count <= capacity()); the bytes stay.
+    void reuse(unsigned long long count) { m_size = count; }
     unsigned char* data() const { return m_data; }
     // Frees the bytes; an empty vector is left alone.
     void clear();
@@ -27,6 +32,7 @@ public:
 private:
     unsigned char* m_data = nullptr;
     unsigned long long m_size = 0;
+    unsigned long long m_capacity = 0;
 };
 
 }  // namespace MKV

@@ -10,7 +10,8 @@
 //
 // Ownership: the demuxer owns the byte stream from construction on and deletes it when it is
 // destroyed, also when its construction fails. The frame buffers GetNextSample hands out are the
-// caller's. One thread at a time.
+// caller's; a caller done with one may hand it back through ReleaseSample, which lets later frames
+// reuse its memory instead of a fresh allocation each. One thread at a time.
 
 #include <map>
 
@@ -47,6 +48,13 @@ public:
     virtual bool GetNextSample(unsigned long long trackNumber, MkvBlockDataVector** data,
                                unsigned long long& time, unsigned long long& duration, bool& keyFrame) = 0;
     virtual void OpenContainer(KYV::IByteStream* stream) = 0;
+    // Hands back a frame buffer that GetNextSample gave out (object and bytes); the caller uses
+    // it no more. A container may fill it with a later frame; this one frees it. Null is ignored.
+    virtual void ReleaseSample(MkvBlockDataVector* data) {
+        if (data == nullptr) return;
+        data->clear();
+        delete data;
+    }
     // Every track to the time.
     virtual void Seek(unsigned long long time) = 0;
     // Every track to its start.
@@ -76,6 +84,8 @@ public:
     bool GetNextSample(unsigned long long trackNumber, MkvBlockDataVector** data, unsigned long long& time,
                        unsigned long long& duration, bool& keyFrame) override;
     void OpenContainer(KYV::IByteStream* stream) override;
+    // Keeps the buffer for a later frame (a few are kept, the rest freed).
+    void ReleaseSample(MkvBlockDataVector* data) override { m_reader.RecycleFrame(data); }
     void Seek(unsigned long long time) override;
     void Seek() override { Seek(0ULL); }
 

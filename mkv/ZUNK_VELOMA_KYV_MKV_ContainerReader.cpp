@@ -18,7 +18,44 @@ constexpr unsigned long long kChunk = 4096;
 
 ContainerReader::ContainerReader() = default;
 
-ContainerReader::~ContainerReader() { Close(); }
+ContainerReader::~ContainerReader() {
+    Close();
+    while (!m_spareFrames.empty()) DropSpareFrame();
+}
+
+void ContainerReader::RecycleFrame(MkvBlockDataVector* frame) {
+    if (frame == nullptr) return;
+    if (frame->data() == nullptr || frame->capacity() > kSpareFrameBytes) {
+        frame->clear();
+        delete frame;
+        return;
+    }
+    m_spareFrames.push_back(frame);
+    m_spareBytes += frame->capacity();
+    while (m_spareFrames.size() > kSpareFrames || m_spareBytes > kSpareFrameBytes) DropSpareFrame();
+}
+
+void ContainerReader::DropSpareFrame() {
+    MkvBlockDataVector* oldest = m_spareFrames.front();
+    m_spareFrames.erase(m_spareFrames.begin());
+    m_spareBytes -= oldest->capacity();
+    oldest->clear();
+    delete oldest;
+}
+
+MkvBlockDataVector* ContainerReader::NewFrame(unsigned long long count) {
+    // The most recently handed back first: its bytes are the likeliest to be in the cache.
+    for (size_t i = m_spareFrames.size(); i-- > 0;) {
+        MkvBlockDataVector* frame = m_spareFrames[i];
+        const unsigned long long capacity = frame->capacity();
+        if (capacity < count || capacity - count > count + 4096) continue;
+        m_spareFrames.erase(m_spareFrames.begin() + static_cast<long long>(i));
+        m_spareBytes -= capacity;
+        frame->reuse(count);
+        return frame;
+    }
+    return new MkvBlockDataVector(count);
+}
 
 KYV::IByteStream* ContainerReader::Stream() {
     if (m_stream == nullptr) KYV_THROW(KYV::io_exception, L"No file has been opened");
@@ -208,11 +245,11 @@ unsigned long long ContainerReader::ReadBinary(MkvBlockDataVector*& value, std::
     if (GetEOFPosition() == UNKNOWN_VALUE) {
         std::vector<unsigned char> bytes;
         ReadPayload(bytes, size);
-        frame.reset(new MkvBlockDataVector(prefix.size() + size));
+        frame.reset(NewFrame(prefix.size() + size));
         if (size != 0) std::memcpy(frame->data() + prefix.size(), bytes.data(), static_cast<size_t>(size));
     } else {
         // The frame's bytes go straight behind the prefix, without an intermediate copy.
-        frame.reset(new MkvBlockDataVector(prefix.size() + size));
+        frame.reset(NewFrame(prefix.size() + size));
         try {
             ReadExact(size, frame->data() + prefix.size());
         } catch (...) {

@@ -121,10 +121,20 @@ public:
     void SetPayloadLimit(unsigned long long end) override { m_payloadLimit = end; }
     unsigned long long GetPayloadLimit() override { return m_payloadLimit; }
 
+    // Takes over a frame buffer that its receiver handed back (object and bytes): a later frame
+    // that fits it is read into it instead of a new allocation. A few are kept; the oldest go
+    // when more come. Null is ignored.
+    void RecycleFrame(MkvBlockDataVector* frame);
+    size_t SpareFrameCount() const { return m_spareFrames.size(); }
+
     // The size of the window of the file that the reader holds, and the size from which the rest
     // of a read bypasses it.
     static constexpr unsigned long long kWindowSize = 262144;
     static constexpr unsigned long long kDirectReadSize = 32768;
+    // How many handed-back frame buffers are kept, and how many bytes they may hold in all: a
+    // pull may read ahead a second or more of the other tracks' frames, which come back together.
+    static constexpr size_t kSpareFrames = 256;
+    static constexpr unsigned long long kSpareFrameBytes = 16ULL << 20;
 
 private:
     KYV::IByteStream* Stream();
@@ -136,6 +146,11 @@ private:
                                   unsigned char* destination);
     // One timed seek of the stream.
     void SeekStream(unsigned long long position);
+    // A frame buffer of count bytes: a kept one that fits without wasting more than it uses
+    // (plus a page), else a new one.
+    MkvBlockDataVector* NewFrame(unsigned long long count);
+    // Frees the oldest kept frame buffer.
+    void DropSpareFrame();
     // Frees the window and forgets where the stream stands.
     void ForgetWindow();
     // Reads exactly count bytes or throws.
@@ -166,6 +181,9 @@ private:
     unsigned long long m_windowCapacity = 0;
     unsigned long long m_windowStart = 0;
     unsigned long long m_windowLength = 0;
+    // Frame buffers handed back, oldest first, and the bytes they hold.
+    std::vector<MkvBlockDataVector*> m_spareFrames;
+    unsigned long long m_spareBytes = 0;
     KYV::stopwatch m_readWatch;
     KYV::stopwatch m_seekWatch;
     double m_readTime = 0.0;

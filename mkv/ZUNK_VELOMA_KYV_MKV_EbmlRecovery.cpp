@@ -71,7 +71,7 @@ void MkvEbmlRecovery::AddElement(unsigned long long id, unsigned long long posit
     _MkvEbmlElementLevel level = Level(id);
     if (level == kLevelUnknown) return;  // Void and CRC-32 stand anywhere but are never entered
     ReduceToLevel(level);
-    m_stack.push_back(new ElementData(id, position, level, Name(id), state, nextElementPosition));
+    m_stack.emplace_back(id, position, level, Name(id), state, nextElementPosition);
 }
 
 void MkvEbmlRecovery::UpdateElement(unsigned long long id, unsigned long long position, _elementState state,

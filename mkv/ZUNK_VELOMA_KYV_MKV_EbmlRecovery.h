@@ -27,6 +27,9 @@ public:
     ~ElementData();
     ElementData(const ElementData&) = delete;
     ElementData& operator=(const ElementData&) = delete;
+    // Makes the entry that of another element, as the constructor would.
+    void Assign(unsigned long long id, unsigned long long position, _MkvEbmlElementLevel level,
+                const wchar_t* const* name, _elementState state, unsigned long long nextElementPosition);
 
     unsigned long long& ID() { return m_id; }
     _elementState& State() { return m_state; }
@@ -49,7 +52,9 @@ private:
     unsigned long long m_nextElementPosition;
 };
 
-// Owns its entries; 20 slots, of which the levels 0 to 6 use at most seven.
+// Owns its entries; 20 slots, of which the levels 0 to 6 use at most seven. A slot keeps the entry
+// it held when popped, and emplace_back fills it again: the stack changes with every block read,
+// and an allocation for each would cost more than the bookkeeping itself.
 class MkvElementDataStack {
 public:
     MkvElementDataStack();
@@ -58,12 +63,17 @@ public:
     MkvElementDataStack& operator=(const MkvElementDataStack&) = delete;
 
     void push_back(ElementData* entry);
+    // Pushes an entry of these fields, reusing the slot's old entry when it has one.
+    void emplace_back(unsigned long long id, unsigned long long position, _MkvEbmlElementLevel level,
+                      const wchar_t* const* name, _elementState state,
+                      unsigned long long nextElementPosition);
     void pop_back();
     ElementData* back() { return m_slots[m_count - 1]; }
     ElementData* operator[](unsigned long long slot) { return m_slots[slot]; }
     unsigned long long size() const { return m_count; }
 
 private:
+    // Entries in use below m_count; above it, popped entries kept for reuse (or null).
     std::vector<ElementData*> m_slots;
     unsigned long long m_count = 0;
 };

@@ -26,6 +26,17 @@ ElementData::ElementData(unsigned long long id, unsigned long long position, _Mk
 
 ElementData::~ElementData() { m_string.clear(); }
 
+void ElementData::Assign(unsigned long long id, unsigned long long position, _MkvEbmlElementLevel level,
+                         const wchar_t* const* name, _elementState state,
+                         unsigned long long nextElementPosition) {
+    m_name = name;
+    m_id = id;
+    m_state = state;
+    m_position = position;
+    m_level = level;
+    m_nextElementPosition = nextElementPosition;
+}
+
 KYV::string ElementData::to_s() {
     m_string.format(L"name[%50s] id[0x%8llX] level[%u] elementPosition[%18llu] nextElementPosition[%18llu]",
                     *m_name, m_id, static_cast<unsigned>(m_level), m_position, m_nextElementPosition);
@@ -35,7 +46,7 @@ KYV::string ElementData::to_s() {
 MkvElementDataStack::MkvElementDataStack() : m_slots(kSlots, nullptr) {}
 
 MkvElementDataStack::~MkvElementDataStack() {
-    while (m_count > 0) pop_back();
+    for (ElementData* entry : m_slots) delete entry;
 }
 
 void MkvElementDataStack::push_back(ElementData* entry) {
@@ -45,13 +56,27 @@ void MkvElementDataStack::push_back(ElementData* entry) {
         delete entry;
         throw std::length_error("recovery stack is full");
     }
+    delete m_slots[m_count];  // a popped entry kept there
     m_slots[m_count++] = entry;
+}
+
+void MkvElementDataStack::emplace_back(unsigned long long id, unsigned long long position,
+                                       _MkvEbmlElementLevel level, const wchar_t* const* name,
+                                       _elementState state, unsigned long long nextElementPosition) {
+    if (m_count == kSlots) throw std::length_error("recovery stack is full");
+    ElementData*& slot = m_slots[m_count];
+    if (slot == nullptr)
+        slot = new ElementData(id, position, level, name, state, nextElementPosition);
+    else
+        slot->Assign(id, position, level, name, state, nextElementPosition);
+    ++m_count;
 }
 
 void MkvElementDataStack::pop_back() {
     --m_count;
-    delete m_slots[m_count];
-    m_slots[m_count] = nullptr;
+    // The entry stays in its slot for the next push; the debug text of the old one goes, as a
+    // deleted entry's does.
+    ElementData::m_string.clear();
 }
 
 }  // namespace MKV

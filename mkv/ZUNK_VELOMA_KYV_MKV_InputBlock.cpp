@@ -2,6 +2,7 @@
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_InputBlock.h"
 
+#include <atomic>
 #include <utility>
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
@@ -24,6 +25,31 @@ constexpr unsigned long long kSmallBlock = 1024;
     KYV_THROW(KYV::matroska_invalid_data_exception, text);
 }
 
+// Freed blocks' memory, for the next blocks. The list is shared by the threads; one that finds
+// it in use by another goes to the heap instead of waiting. What is kept at exit is the process's.
+class SpareBlocks {
+public:
+    static constexpr size_t kKept = 64;
+    static void* Take() {
+        if (s_busy.test_and_set(std::memory_order_acquire)) return nullptr;
+        void* memory = s_count == 0 ? nullptr : s_memory[--s_count];
+        s_busy.clear(std::memory_order_release);
+        return memory;
+    }
+    static bool Keep(void* memory) {
+        if (s_busy.test_and_set(std::memory_order_acquire)) return false;
+        const bool kept = s_count < kKept;
+        if (kept) s_memory[s_count++] = memory;
+        s_busy.clear(std::memory_order_release);
+        return kept;
+    }
+
+private:
+    static inline std::atomic_flag s_busy;
+    static inline void* s_memory[kKept] = {};
+    static inline size_t s_count = 0;
+};
+
 // Every header field must lie inside the block's payload.
 void CheckInside(IContainerReader* reader, unsigned long long end, unsigned long long position) {
     if (reader->GetCurrentPosition() > end)
@@ -31,6 +57,19 @@ void CheckInside(IContainerReader* reader, unsigned long long end, unsigned long
 }
 
 }  // namespace
+
+void* MkvInputBlock::operator new(size_t size) {
+    if (size == sizeof(MkvInputBlock)) {
+        if (void* memory = SpareBlocks::Take()) return memory;
+    }
+    return ::operator new(size);
+}
+
+void MkvInputBlock::operator delete(void* memory, size_t size) noexcept {
+    if (memory == nullptr) return;
+    if (size == sizeof(MkvInputBlock) && SpareBlocks::Keep(memory)) return;
+    ::operator delete(memory);
+}
 
 MkvInputBlock::MkvInputBlock(const MkvInputBlock* other)
     : ElementBase(other),

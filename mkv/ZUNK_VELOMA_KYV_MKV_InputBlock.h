@@ -41,6 +41,11 @@ public:
     MkvInputBlock(const MkvInputBlock&) = delete;
     MkvInputBlock& operator=(const MkvInputBlock&) = delete;
 
+    // One block is made and freed per frame: the memory of freed blocks is kept (a few dozen) for
+    // the next ones instead of going back to the heap each time.
+    static void* operator new(size_t size);
+    static void operator delete(void* memory, size_t size) noexcept;
+
     // Reads the block element of id (0xA3, 0xA1 or 0xAF) whose ID the reader has just read and
     // files its frames. The block belongs to the block reader from this call on: it goes to its
     // track's frame buffer or is freed, also when the read fails. kReadModeFill re-reads a block

@@ -1,5 +1,7 @@
 #include "mkv/ZUNK_VELOMA_KYV_MKV_InputFrameBuffer.h"
 
+#include <algorithm>
+
 namespace MKV {
 
 namespace {
@@ -12,15 +14,14 @@ unsigned long long DataSize(const MkvInputBlock* block) {
 
 MkvInputBlock* MkvInputFrameBuffer::front() {
     m_pulled = true;
-    return m_blocks.begin()->second.block;
+    return m_blocks.front().block;
 }
 
 void MkvInputFrameBuffer::RemoveFirst(bool deleteBlock) {
-    auto first = m_blocks.begin();
-    m_dataBytes -= first->second.bytes;
-    MkvInputBlock* block = first->second.block;
-    m_blocks.erase(first);
-    if (deleteBlock) delete block;
+    const Entry first = m_blocks.front();
+    m_dataBytes -= first.bytes;
+    m_blocks.pop_front();
+    if (deleteBlock) delete first.block;
 }
 
 void MkvInputFrameBuffer::pop_front(bool deleteBlock) { RemoveFirst(deleteBlock); }
@@ -31,7 +32,10 @@ void MkvInputFrameBuffer::clear() {
 
 MkvInputFrameBuffer::AddResult MkvInputFrameBuffer::add(unsigned long long key, MkvInputBlock* block) {
     // A block already filed stays; checked first, so a duplicate evicts nothing.
-    if (m_blocks.count(key) != 0) return AddResult::kDuplicate;
+    if (!m_blocks.empty() && m_blocks.back().key >= key) {
+        auto at = LowerBound(key);
+        if (at != m_blocks.end() && at->key == key) return AddResult::kDuplicate;
+    }
     if (m_blocks.size() >= m_capacity) {
         if (!m_pulled) {
             clear();
@@ -40,14 +44,23 @@ MkvInputFrameBuffer::AddResult MkvInputFrameBuffer::add(unsigned long long key, 
         RemoveFirst(true);
     }
     unsigned long long bytes = DataSize(block);
-    m_blocks.emplace(key, Entry{block, bytes});
+    // Found again: an eviction above may have moved the entries.
+    if (m_blocks.empty() || m_blocks.back().key < key)
+        m_blocks.push_back(Entry{key, block, bytes});
+    else
+        m_blocks.insert(LowerBound(key), Entry{key, block, bytes});
     m_dataBytes += bytes;
     return AddResult::kStored;
 }
 
 void MkvInputFrameBuffer::ClearKeyFrames(unsigned long long first, unsigned long long end) {
-    for (auto it = m_blocks.lower_bound(first); it != m_blocks.end() && it->first < end; ++it)
-        it->second.block->KeyFrame() = false;
+    for (auto it = LowerBound(first); it != m_blocks.end() && it->key < end; ++it)
+        it->block->KeyFrame() = false;
+}
+
+std::deque<MkvInputFrameBuffer::Entry>::iterator MkvInputFrameBuffer::LowerBound(unsigned long long key) {
+    return std::lower_bound(m_blocks.begin(), m_blocks.end(), key,
+                            [](const Entry& entry, unsigned long long wanted) { return entry.key < wanted; });
 }
 
 }  // namespace MKV

@@ -5,7 +5,7 @@
 // block arrives, and that block is refused. The buffer counts the data bytes it holds, so the
 // reader's memory account can follow every block that enters or leaves it.
 
-#include <map>
+#include <deque>
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_InputBlock.h"
 
@@ -40,15 +40,20 @@ public:
 
 private:
     struct Entry {
+        unsigned long long key;
         MkvInputBlock* block;
         unsigned long long bytes;  // its data when stored
     };
+    // The first entry whose key is not below key.
+    std::deque<Entry>::iterator LowerBound(unsigned long long key);
     // Removes the first entry, deleting its block or not.
     void RemoveFirst(bool deleteBlock);
 
     bool m_pulled = false;  // set when the track is first pulled
     unsigned long long m_capacity = 200;
-    std::map<unsigned long long, Entry> m_blocks;
+    // Sorted by key, the keys unique. Blocks arrive in file order almost always, so an entry is
+    // appended at the back and leaves at the front, without an allocation per block.
+    std::deque<Entry> m_blocks;
     unsigned long long m_dataBytes = 0;
 };
 

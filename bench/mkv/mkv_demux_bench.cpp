@@ -5,8 +5,9 @@
 // as a player asks for them. BM_FileRead reads the same file through the same kind of stream in
 // 64 KiB pieces; the ratio of their times is the reader's overhead over plain reading. Both run
 // at two file sizes over the plain file stream, the read-ahead stream (the file stays in the page
-// cache between iterations) and a memory stream (made from a copy of the bytes each iteration,
-// in both benchmarks alike).
+// cache between iterations) and a memory stream (made from a copy of the bytes before each
+// iteration, outside the timing, in both benchmarks alike). The demux hands every frame buffer
+// back, as a receiver that is done with it can.
 //
 // BM_MkvParseIndex opens files of many small clusters: the pre-parse reads the seek head and
 // the cue list (one cue point per cluster), then every track is sought to its start; the time
@@ -102,6 +103,15 @@ KYV::IByteStream* OpenStream(const std::wstring& path, int kind) {
     return kind == kReadAhead ? new KYV::BufferedByteStream(stream) : stream;
 }
 
+// The stream of an iteration; the copy that makes a memory stream is not timed.
+KYV::IByteStream* OpenTimedStream(benchmark::State& state, const std::wstring& path, int kind) {
+    if (kind != kMemory) return OpenStream(path, kind);
+    state.PauseTiming();
+    KYV::IByteStream* stream = OpenStream(path, kind);
+    state.ResumeTiming();
+    return stream;
+}
+
 // Every frame of every track; returns the frame count.
 unsigned long long DeliverAll(Demuxer& demuxer) {
     unsigned long long count = 0;
@@ -124,8 +134,7 @@ unsigned long long DeliverAll(Demuxer& demuxer) {
             continue;
         }
         benchmark::DoNotOptimize(data->data());
-        data->clear();
-        delete data;
+        demuxer.ReleaseSample(data);
         last[chosen] = time;
         ++frames;
     }
@@ -136,7 +145,7 @@ void BM_MkvDemux(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(1));
     unsigned long long frames = 0;
     for (auto _ : state) {
-        Demuxer demuxer(OpenStream(file.path, kind));
+        Demuxer demuxer(OpenTimedStream(state, file.path, kind));
         frames = DeliverAll(demuxer);
     }
     if (frames != file.made.frames) state.SkipWithError("frames lost");
@@ -150,7 +159,7 @@ void BM_FileRead(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(1));
     std::vector<unsigned char> buffer(64 << 10);
     for (auto _ : state) {
-        std::unique_ptr<KYV::IByteStream> stream(OpenStream(file.path, kind));
+        std::unique_ptr<KYV::IByteStream> stream(OpenTimedStream(state, file.path, kind));
         stream->SetPartialReadPolicy(true);
         unsigned long long total = 0;
         for (unsigned long long got = 1; got != 0; total += got)
