@@ -1,6 +1,7 @@
 #include "statistics/CoreStatistics.h"
 
 #include <atomic>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -139,6 +140,7 @@ void StatDefinition::UpdateAverage(const LiberalVariant& value) {
         return;
     }
     const double x = value.GetRealVal();
+    const uint64_t previous = m_averaged;
     ++m_averaged;
     if (m_window > 0) {
         const uint64_t window = static_cast<uint64_t>(m_window);
@@ -148,7 +150,13 @@ void StatDefinition::UpdateAverage(const LiberalVariant& value) {
         if (m_ringPosition == m_window) {
             m_ringPosition = 0;
         }
+        // A full window whose replaced value is the same bits sums to what it summed before (the
+        // sum runs over the same slots in the same order): a steady value costs no new sum.
+        const bool same = m_averaged == previous && std::memcmp(&m_ring[m_ringPosition], &x, sizeof x) == 0;
         m_ring[m_ringPosition++] = x;
+        if (same) {
+            return;
+        }
         double sum = 0.0;
         for (uint64_t i = 0; i < m_averaged; ++i) {
             sum += m_ring[i];
@@ -209,9 +217,7 @@ std::recursive_mutex& StatCollection::map_lock() {
     return lock;
 }
 
-void StatCollection::StaticSubscribeListener(Listener* listener) {
-    instance().SubscribeListener(listener);
-}
+void StatCollection::StaticSubscribeListener(Listener* listener) { instance().SubscribeListener(listener); }
 
 void StatCollection::StaticUnsubscribeListener(Listener* listener) {
     instance().UnsubscribeListener(listener, false);
@@ -288,8 +294,6 @@ StatDefinition* StatCollection::FindStatistic(UniqueStatID id) {
     return it != map.end() ? it->second : nullptr;
 }
 
-const StatCollection::StatsMap& StatCollection::GetAllStats() {
-    return stats_map();
-}
+const StatCollection::StatsMap& StatCollection::GetAllStats() { return stats_map(); }
 
 }  // namespace KYV

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <memory>
@@ -97,6 +98,26 @@ TEST(StatDefinition, MovingAverageCoversTheLastWindow) {
     EXPECT_DOUBLE_EQ(lastTwenty / 20.0, buffer.GetAverageValue().GetRealVal());
     EXPECT_DOUBLE_EQ(0.0, buffer.GetMinValue().GetRealVal());
     EXPECT_DOUBLE_EQ(29.0, buffer.GetMaxValue().GetRealVal());
+}
+
+TEST(StatDefinition, MovingAverageOfRepeatedValuesIsExactlyTheSumOfItsWindow) {
+    // The average is the window's slots summed in slot order, to the last bit, also when a value
+    // repeats the one it replaces: runs of one value (0.1, not exact in binary) broken by others.
+    StatDefinition fetch(KYV::kStatVideoSampleFetchTime);  // window 20
+    fetch.SetThrowAwayCount(0);
+    std::vector<double> ring(20, 0.0);
+    size_t filled = 0;
+    size_t slot = 0;
+    for (int i = 0; i < 200; ++i) {
+        const double v = (i / 45) % 2 == 0 ? 0.1 : (i % 7 == 0 ? 0.3 : 0.1 * (i % 3));
+        fetch.SetValue(value_of(v), nullptr);
+        ring[slot] = v;
+        slot = (slot + 1) % ring.size();
+        filled = std::min(filled + 1, ring.size());
+        double sum = 0.0;
+        for (size_t k = 0; k < filled; ++k) sum += ring[k];
+        ASSERT_EQ(sum / static_cast<double>(filled), fetch.GetAverageValue().GetRealVal()) << "value " << i;
+    }
 }
 
 TEST(StatDefinition, TrackedExtremesStartAtTheFarEndOfTheType) {
