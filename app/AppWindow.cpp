@@ -40,7 +40,7 @@ HINSTANCE AppWindow::ResourceModule() {
 void AppWindow::SetResourceModule(HINSTANCE module) { g_resourceModule = module; }
 
 AppWindow::AppWindow() : m_active_playlist(g_prefs.playlistHandling.loop) {
-    KYV::ToRECT(m_virtual_screen, KYV::DetermineVirtualScreenRectangle(m_monitors));
+    KYV::ToRECT(m_virtual_screen, KYV::DetermineVirtualScreenRectangle(m_monitors, MonitorEnumerator()));
     static constexpr unsigned int kItems[15][2] = {{1001, 1033}, {1004, 1034}, {1006, 1035}, {1008, 1007},
                                                    {1021, 1017}, {1022, 1018}, {1023, 1019}, {1024, 1020},
                                                    {1009, 1010}, {1011, 1012}, {1013, 1014}, {1025, 1026},
@@ -50,6 +50,7 @@ AppWindow::AppWindow() : m_active_playlist(g_prefs.playlistHandling.loop) {
 }
 
 void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
+    if (!FullScreenConfigured()) command_autoconfigure_fullscreen();
     // Deriving a full-screen layout when none is configured, and the media-library menus, come with
     // the full-screen and library commands.
     const KYV::string className = LoadResourceText(kClassNameString);

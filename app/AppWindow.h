@@ -31,6 +31,7 @@
 #include "ui/kyv_mru_list.h"
 #include "ui/kyv_user_parameters_dialog.h"
 #include "ui/kyv_window.h"
+#include "ui/kyv_window_utils.h"
 
 class MagnifierWindow;
 class PlaylistWindow;
@@ -206,6 +207,39 @@ public:
     const KYV::dibsection* control_bitmaps() const { return m_control_bitmaps.data(); }
     const KYV::PlaylistItem& pending_item() const { return m_pending_item; }
 
+    // Full screen, player size and stream zoom (AppWindowFullScreen.cpp, AppWindowZoom.cpp)
+    static constexpr unsigned int kParametersDialog = 129;
+    // The refusal of a modeless dialog's accept step once its file is no longer the open one.
+    static constexpr const char* kDialogFileGone = "The file this dialog was opened for is no longer open.";
+    void command_set_player_size(double factor);
+    // Entering needs an open file; leaving works without one, so that closing the file while full
+    // screen never strands the window without its menu and frame.
+    void command_set_size_fullscreen(bool fullscreen);
+    void command_autoconfigure_fullscreen();
+    void command_configure_fullscreen();
+    void update_multimonitor_menu_items() const;
+    void command_crop_bottom();
+    void command_cycle_veloma_zoom();
+    void command_modfile_display_size();
+    void command_modfile_default_veloma_zoom_scale(double scale);
+    void command_modfile_toggle_veloma_zoom();
+    bool handle_size_command(int id);
+    // The rectangle that command_autoconfigure_fullscreen stores.
+    RECT automatic_fullscreen_rect() const;
+    // The accept steps of the three dialogs, run by their done callbacks; each shows its own
+    // failure in an "Error" box owned by the main window.
+    void accept_fullscreen_rect(const KYV::UserParametersDialog& dialog);
+    void accept_bottom_cropping(const KYV::UserParametersDialog& dialog);
+    void accept_display_height(const KYV::UserParametersDialog& dialog);
+    KYV::UserParametersDialog& fullscreen_dialog() { return m_fullscreen_dialog; }
+    KYV::UserParametersDialog& crop_dialog() { return m_crop_dialog; }
+    KYV::UserParametersDialog& display_size_dialog() { return m_display_size_dialog; }
+    const KYV::RectangleGroup& monitors() const { return m_monitors; }
+    // Where the monitors' rectangles come from (tests give layouts of their own); null restores the
+    // system's enumeration. Read at construction and at each display change.
+    static void SetMonitorEnumerator(KYV::MonitorEnumerator enumerate);
+    static KYV::MonitorEnumerator MonitorEnumerator();
+
 protected:
     void create_os_window(const KYV::string& className, int width, int height);
     // Filters and dispatches one message of the main loop.
@@ -265,6 +299,9 @@ protected:
     // another), and the open properties dialog with the texts it shows, kept until it closes.
     KYV::string m_go_to_frame_path;
     PropertiesBox m_properties_box;
+    // Full screen, player size and stream zoom: the file each modeless dialog was opened for.
+    KYV::string m_crop_dialog_path;
+    KYV::string m_display_size_dialog_path;
 
 private:
     void delete_player();

@@ -8,7 +8,10 @@
 
 void AppWindow::handle_command_event(unsigned int id) { dispatch_command(id); }
 
-void AppWindow::update_menus() { refresh_menus(); }
+void AppWindow::update_menus() {
+    refresh_menus();
+    if (file_is_open()) update_multimonitor_menu_items();
+}
 
 void AppWindow::apply_preferences(bool reopenNeeded, bool restartNeeded) {
     save_settings();

@@ -98,7 +98,7 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             result = 0;
             return true;
         case WM_DISPLAYCHANGE:
-            KYV::ToRECT(m_virtual_screen, KYV::DetermineVirtualScreenRectangle(m_monitors));
+            KYV::ToRECT(m_virtual_screen, KYV::DetermineVirtualScreenRectangle(m_monitors, MonitorEnumerator()));
             if (m_player) m_player->SetVirtualScreenRectangle(m_virtual_screen);
             result = 0;
             return true;
@@ -192,7 +192,9 @@ void AppWindow::handle_idle_event() {
 }
 
 void AppWindow::handle_escape_key() {
-    // Leaving full-screen mode comes with the full-screen commands; outside it Escape does nothing.
+    // Also without a file: a file closed while full screen must not leave the window stranded
+    // without its menu and frame.
+    if (is_full_screen()) command_set_size_fullscreen(false);
 }
 
 void AppWindow::apply_stats_list() {
