@@ -96,6 +96,9 @@ void AppWindow::command_modfile_default_veloma_zoom_scale(double scale) {
 void AppWindow::command_modfile_toggle_veloma_zoom() {
     if (!m_player) return;
     const bool zoomEncoded = m_player->IsZoomEncoded();
+    // The reopening restores the zoom scale, and a stream without zoom encoding offers only 1: a
+    // zoomed player would turn the rewrite's success into an error.
+    if (zoomEncoded && m_player->CurrentZoomScale() != 1.0) m_player->SetCurrentZoomScale(1.0);
     FileReopener reopener(*this, m_start_time, m_end_time, true);
     const KYV::string path = m_file_path;
     EditClosedFile(reopener, [&] { FileRewrites::SetZoomEncoded(path, !zoomEncoded); });

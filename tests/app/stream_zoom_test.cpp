@@ -198,6 +198,19 @@ TEST_F(StreamZoomTest, ZoomFlagIsRewrittenAndReadBack) {
     }
 }
 
+TEST_F(StreamZoomTest, TurningZoomOffWhileZoomedReopensAtTheOnlyScaleLeft) {
+    const std::wstring path = WriteSample(L"zoomed.mkv", KYV::devkit::SampleContainer::Matroska);
+    Open(path);
+    Command(ID_VIEW_VELOMA_ZOOM);
+    ASSERT_EQ(window->player()->CurrentZoomScale(), 2.0);
+    Command(ID_MODFILE_TOGGLE_ZOOM);
+    ExpectNoNewBox();
+    EXPECT_FALSE(ReadRecord(path).zoomEncoded);
+    ExpectReopened(path);
+    EXPECT_EQ(window->player()->CurrentZoomScale(), 1.0);
+    EXPECT_EQ(window->player()->width(), kSampleWidth);
+}
+
 TEST_F(StreamZoomTest, DefaultZoomScaleIsRewrittenAndReadBack) {
     const std::wstring path = WriteSample(L"default.mkv", KYV::devkit::SampleContainer::Matroska);
     ASSERT_EQ(ReadRecord(path).defaultScale, 1u);
