@@ -133,6 +133,10 @@ TEST_F(FullScreenTest, ManualRectangleFailuresLeaveTheRectangleAlone) {
 TEST_F(FullScreenTest, F5EntersFullScreenAndEscapeRestoresTheWindow) {
     Create();
     g_prefs.fullScreenRect = DesktopRect();
+    const int fontSize = g_prefs.subtitles.fontSize,
+              fontSizeFullScreen = g_prefs.subtitles.fontSizeFullScreen;
+    g_prefs.subtitles.fontSize = 18;
+    g_prefs.subtitles.fontSizeFullScreen = 40;
     window->open_file(Sample(), true, true, true);
     kyvtest::PumpMessages();
     HACCEL keys =
@@ -156,6 +160,10 @@ TEST_F(FullScreenTest, F5EntersFullScreenAndEscapeRestoresTheWindow) {
     EXPECT_EQ(window->height(), KYV::height(g_prefs.fullScreenRect));
     EXPECT_EQ(GetWindowLongPtrW(*window, GWL_STYLE) & 0x00CF0000, 0);
     EXPECT_TRUE(Checked(ID_VIEW_FULLSCREEN));
+    EXPECT_EQ(window->player()->GetSubtitles().font_size, 40);
+    // The scroll bars' auto-hide timer runs (stopping it tells; it is started again).
+    EXPECT_TRUE(KillTimer(*window, AppWindow::kScrollbarAutoHideTimerID));
+    SetTimer(*window, AppWindow::kScrollbarAutoHideTimerID, 1000, nullptr);
     EXPECT_EQ(RectText(RECT{window->window_position().x, window->window_position().y,
                             window->window_position().x + window->window_position().width,
                             window->window_position().y + window->window_position().height}),
@@ -190,6 +198,10 @@ TEST_F(FullScreenTest, F5EntersFullScreenAndEscapeRestoresTheWindow) {
     EXPECT_EQ(RectText(WindowRect(*window)), RectText(before));
     EXPECT_EQ(GetWindowLongPtrW(*window, GWL_STYLE), styleBefore);
     EXPECT_FALSE(Checked(ID_VIEW_FULLSCREEN));
+    EXPECT_EQ(window->player()->GetSubtitles().font_size, 18);
+    EXPECT_FALSE(KillTimer(*window, AppWindow::kScrollbarAutoHideTimerID));
+    g_prefs.subtitles.fontSize = fontSize;
+    g_prefs.subtitles.fontSizeFullScreen = fontSizeFullScreen;
 
     // Escape outside full screen does nothing; F5 toggles both ways.
     PostMessageW(Player(), WM_KEYUP, VK_ESCAPE, 0);
