@@ -95,6 +95,7 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
     create_player_resources();
     load_MRU_file_list();
     update_menus();
+    load_libraries();
     update_scrollbars();
 
     process_command_line(commandLine);

@@ -42,6 +42,12 @@ class ConsoleWindow;
 class MouseEventTracker;
 }  // namespace KYV
 
+// Media library and developer test window: the test window is deleted where its class is known.
+class TestPropertiesWindow;
+struct TestPropertiesWindowDeleter {
+    void operator()(TestPropertiesWindow* window) const;
+};
+
 class AppWindow : public KYV::Window, public KYV::Broadcaster, public KYV::Listener {
 public:
     static constexpr unsigned int kClassNameString = 109;
@@ -240,6 +246,15 @@ public:
     static void SetMonitorEnumerator(KYV::MonitorEnumerator enumerate);
     static KYV::MonitorEnumerator MonitorEnumerator();
 
+    // Media library and developer test window (AppWindowLibraries.cpp, AppWindowDeveloper.cpp).
+    bool handle_library_command(int id);
+    bool handle_library_access_event(int id);
+    void command_set_libraries_folders();
+    void load_libraries();
+    void create_test_properties_window(bool show);
+    KYV::UserParametersDialog& libraries_dialog() { return m_libraries_dialog; }
+    TestPropertiesWindow* test_properties_window() const { return m_test_properties_window.get(); }
+
 protected:
     void create_os_window(const KYV::string& className, int width, int height);
     // Filters and dispatches one message of the main loop.
@@ -248,7 +263,6 @@ protected:
     void open_pending_item();
     void pan_from_tracker(const KYV::MouseEventTracker& tracker);
     void on_player_notification(int code, void* data);
-    void toggle_magnifier_window();
     void run_property_dialog_test();
 
     friend class FileReopener;
@@ -302,6 +316,9 @@ protected:
     // Full screen, player size and stream zoom: the file each modeless dialog was opened for.
     KYV::string m_crop_dialog_path;
     KYV::string m_display_size_dialog_path;
+
+    // Media library and developer test window.
+    std::unique_ptr<TestPropertiesWindow, TestPropertiesWindowDeleter> m_test_properties_window;
 
 private:
     void delete_player();

@@ -106,9 +106,11 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             if (m_player && g_prefs.playerControls.mouseCanBeOutside) m_player->ResetInputIdleClock();
             if (wParam == VK_ESCAPE) {
                 handle_escape_key();
+            } else if (wParam == VK_F2 && KYV::IsToolkitKeyDown(VK_SHIFT) &&
+                       KYV::IsToolkitKeyDown(VK_CONTROL)) {
+                create_test_properties_window(true);
             } else if (wParam == VK_F3 && KYV::IsToolkitKeyDown(VK_SHIFT) &&
                        KYV::IsToolkitKeyDown(VK_CONTROL)) {
-                // Ctrl+Shift+F2 opens the developer's test properties window once that window exists.
                 run_property_dialog_test();
             }
             result = 0;

@@ -143,7 +143,8 @@ void AppWindow::on_player_notification(int code, void* data) {
         case kLeftClick:
             if (m_player && ShiftHeld() && m_magnifier_window) {
                 const auto* tracker = static_cast<const KYV::MouseEventTracker*>(data);
-                if (!IsWindowVisible(m_magnifier_window->GetHwnd())) toggle_magnifier_window();
+                if (!IsWindowVisible(m_magnifier_window->GetHwnd()))
+                    toggle_palette_window(m_magnifier_window.get());
                 if (tracker)
                     m_magnifier_window->SetOrigin(tracker->m_releasePoint.x, tracker->m_releasePoint.y, true);
                 m_magnifier_window->CalculateClientRegion(m_player);
@@ -169,7 +170,8 @@ void AppWindow::on_player_notification(int code, void* data) {
         case kLeftDragDone:
             if (m_player && m_magnifier_window && ShiftHeld()) {
                 GetMouseSelectionRect(m_selection_rect);
-                if (!IsWindowVisible(m_magnifier_window->GetHwnd())) toggle_magnifier_window();
+                if (!IsWindowVisible(m_magnifier_window->GetHwnd()))
+                    toggle_palette_window(m_magnifier_window.get());
                 m_magnifier_window->SetOrigin(m_selection_rect.left + m_selection_rect.Width() / 2,
                                               m_selection_rect.top + m_selection_rect.Height() / 2, true);
                 m_magnifier_window->CalculateClientRegion(m_player);
@@ -179,12 +181,6 @@ void AppWindow::on_player_notification(int code, void* data) {
         default:
             break;
     }
-}
-
-void AppWindow::toggle_magnifier_window() {
-    if (!m_magnifier_window) return;
-    m_magnifier_window->show(!IsWindowVisible(m_magnifier_window->GetHwnd()));
-    update_menus();
 }
 
 void AppWindow::pan_from_tracker(const KYV::MouseEventTracker& tracker) {

@@ -1,5 +1,6 @@
 #include "app/VelomaPlayerOptionsWindow.h"
 
+#include "app/ToolWindowClass.h"
 #include "common/kyv_error.h"
 #include "common/kyv_filelib.h"
 #include "common/kyv_trace.h"
@@ -10,25 +11,6 @@ namespace {
 
 // Loaded once per process; lives as long as the process.
 HICON s_hPropertiesTitleIcon = nullptr;
-
-void register_options_window_class() {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSW existing;
-    if (GetClassInfoW(instance, VelomaPlayerOptionsWindow::kClassName, &existing)) return;
-    WNDCLASSW wc = {};
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = KYV::Window_procedure;
-    wc.hInstance = instance;
-    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(VelomaPlayerOptionsWindow::kIconResource));
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = CreateSolidBrush(0xEEECEB);
-    wc.lpszClassName = VelomaPlayerOptionsWindow::kClassName;
-    if (!RegisterClassW(&wc)) {
-        DeleteObject(wc.hbrBackground);
-        KYV::throw_traced(KYV::cant_register_window_class(VelomaPlayerOptionsWindow::kClassName,
-                                                          L"Unknown file", __LINE__, "Create"));
-    }
-}
 
 }  // namespace
 
@@ -42,7 +24,7 @@ VelomaPlayerOptionsWindow::~VelomaPlayerOptionsWindow() {
 
 void VelomaPlayerOptionsWindow::Create(HWND owner, VelomaPlayerPrefs* prefs) {
     m_prefs = prefs;
-    register_options_window_class();
+    RegisterToolWindowClass(kClassName, kIconResource, 0xEEECEB);
     CreateWin32Window(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0,
                       kInitialWidth, kInitialHeight, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (s_hPropertiesTitleIcon == nullptr)
@@ -167,12 +149,7 @@ void VelomaPlayerOptionsWindow::resized(int width, int height) {
 }
 
 void VelomaPlayerOptionsWindow::handle_paint_event() {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_hWnd, &ps);
-    const int y = computed_content_height();
-    PatBlt(dc, 0, y, width(), 1, BLACKNESS);
-    PatBlt(dc, 0, y + 1, width(), 1, WHITENESS);
-    EndPaint(m_hWnd, &ps);
+    PaintButtonStripSeparator(m_hWnd, computed_content_height());
 }
 
 bool VelomaPlayerOptionsWindow::handle_button_click(int id) {

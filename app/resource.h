@@ -170,3 +170,14 @@
 #define IDC_SUBRANGE_START 1002
 #define IDC_SUBRANGE_END 1003
 #define IDB_ABOUT_PROVIDER 149
+
+// The developer's test properties window: the template of its resource-based row. The file box,
+// "-" and "+" take the ids of row 0 (9500, 10000, 10500) once the row is made.
+#define IDD_TEST_PROPERTY_ROW 147
+#define IDC_TEST_ROW_FILE 1002
+#define IDC_TEST_ROW_CHECK1 1006
+#define IDC_TEST_ROW_CHECK2 1007
+#define IDC_TEST_ROW_COMBO 1009
+#define IDC_TEST_ROW_ADD 1024
+#define IDC_TEST_ROW_REMOVE 1025
+#define IDC_TEST_ROW_GROUP 1030
