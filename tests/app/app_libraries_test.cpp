@@ -138,6 +138,10 @@ TEST_F(LibraryTest, AFolderThatDoesNotExistIsRefusedAndNothingIsStored) {
     Create();
     const std::wstring a = MakeFolder(library.path(L"a"));
     const std::wstring missing = library.path(L"missing");
+    // Creation may have saved the preferences already (the automatic full-screen rectangle): the
+    // refused dialog must leave whatever the registry holds.
+    std::wstring before[4];
+    for (int i = 0; i < 4; ++i) before[i] = StoredRoot(i);
     kyvtest::MessageBoxRecorder boxes;
     Accept({a, missing, L"", L""});
     ASSERT_EQ(boxes.Boxes().size(), 1u);
@@ -146,7 +150,7 @@ TEST_F(LibraryTest, AFolderThatDoesNotExistIsRefusedAndNothingIsStored) {
     EXPECT_NE(Dialog().GetHwnd(), nullptr) << "the dialog stays open";
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(std::wstring(g_prefs.libraryRoots[i]), std::wstring(roots[i]));
-        EXPECT_EQ(StoredRoot(i), L"<none>");
+        EXPECT_EQ(StoredRoot(i), before[i]);
     }
     // Corrected, the same dialog takes it.
     SetWindowTextW(Dialog().GetField(1), L"");
