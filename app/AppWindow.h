@@ -191,6 +191,20 @@ public:
     KYV::UserParametersDialog& go_to_frame_dialog() { return m_go_to_frame_dialog; }
     int last_go_to_frame() const { return m_last_go_to_frame; }
     KYV::StaticPropertiesDialog* properties_dialog() const { return m_properties_box.dialog.get(); }
+    // Subtitle editing (AppWindowSubtitles.cpp).
+    bool handle_subtitle_command(int id);
+    void update_subtitle_menu_items();
+    // A file of at least two frames is open.
+    bool has_video() const;
+    // An item of the subtitle list covers the current position.
+    bool subtitle_present() const;
+    // Throws a narrow text when the subtitles and the narration items do not pair up.
+    void validate_subtitles() const;
+    void command_add_subtitle();
+    void command_edit_subtitle();
+    void command_delete_subtitle();
+    void command_save_subtitles();
+    void command_access_subtitle_file(bool subtitles);
 
     // Read access for the tool-window and command code and for tests.
     MagnifierWindow* magnifier_window() const { return m_magnifier_window.get(); }

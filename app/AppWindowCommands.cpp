@@ -11,6 +11,7 @@ void AppWindow::handle_command_event(unsigned int id) { dispatch_command(id); }
 void AppWindow::update_menus() {
     refresh_menus();
     if (file_is_open()) update_multimonitor_menu_items();
+    update_subtitle_menu_items();
 }
 
 void AppWindow::apply_preferences(bool reopenNeeded, bool restartNeeded) {

@@ -28,7 +28,6 @@ void AppWindow::refresh_menus() {
         KYV::DovivozEravereWindow* player = m_player;
         const bool open = player != nullptr;
         const bool multi = open && player->NumberOfVideoFrames() > 1;
-        const bool paused = multi && player->IsPaused();
 
         Check(menu, ID_KEEP_WINDOW_SIZE, g_prefs.keepWindowSize);
         const int cacheSizes[] = {256, 512, 768, 1024, 1330};
@@ -60,11 +59,6 @@ void AppWindow::refresh_menus() {
         Enable(menu, ID_ACCESS_PLAYLIST_FILE,
                open && !m_active_playlist.GetActualPlaylist().empty() &&
                    !g_prefs.playlistHandling.editorApp.empty());
-        Enable(menu, ID_SUBTITLE_ADD, paused);
-        Enable(menu, ID_SUBTITLES_SAVE,
-               multi && (player->GetSubtitles().IsDirty() || player->GetNarration().IsDirty()));
-        Enable(menu, ID_ACCESS_SUBTITLE_FILE, multi && player->HasSubtitles());
-        Enable(menu, ID_ACCESS_NARRATION_FILE, multi && player->HasNarration());
         for (const FrameRateCommand& row : g_frameRateCmds) Enable(menu, unsigned(row.id), multi);
 
         // While no file is open these items keep the check they last had.

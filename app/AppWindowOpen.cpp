@@ -98,7 +98,7 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
         std::snprintf(line, sizeof line, "TRACE4: after CreateDovivozEravereWindow, ptr=%p\n",
                       static_cast<void*>(m_player));
         TraceStep(line);
-        // Pairing the subtitle and narration side files comes with the subtitle commands.
+        validate_subtitles();
         TraceStep("TRACE4: after validate_subtitles\n");
         std::wcout << L"GUI window opened.\n";
         std::wcout.flush();

@@ -181,3 +181,13 @@
 #define IDC_TEST_ROW_ADD 1024
 #define IDC_TEST_ROW_REMOVE 1025
 #define IDC_TEST_ROW_GROUP 1030
+
+// The subtitle dialog: start time, duration, text and narration of one subtitle.
+#define IDD_SUBTITLE 142
+#define IDC_SUBTITLE_NARRATION_LABEL 1001
+#define IDC_SUBTITLE_TEXT 1002
+#define IDC_SUBTITLE_DURATION 1003
+#define IDC_SUBTITLE_START 1004
+#define IDC_SUBTITLE_NARRATION 1005
+#define IDC_SUBTITLE_WORKING 1006
+#define IDC_SUBTITLE_CALCULATE 1024

@@ -6,6 +6,20 @@
 
 namespace KYV {
 
+namespace {
+
+// The item a replacement takes the place of: the one that starts at the old item's start. Only
+// when none does, the first that covers that time; an item that merely ends there (the one before,
+// touching it) is never taken for it.
+int replaced_index(const Subtitles& list, const Time& start) {
+    for (int i = 0; i < list.Count(); ++i) {
+        if (list.GetConst(i).GetStartTime() == start) return i;
+    }
+    return list.GetIndex(start);
+}
+
+}  // namespace
+
 VideoSubtitle::VideoSubtitle(const string& text, const Time& start, const Time& end)
     : m_text(text), m_start(start), m_end(end) {
     if (end < start) KYV_THROW(data_exception, L"bad subtitle timing");
@@ -100,10 +114,9 @@ void Subtitles::Remove(int index) {
 void Subtitles::Replace(const VideoSubtitle& oldItem, const VideoSubtitle& newItem) {
     if (!CanReplace(oldItem, newItem))
         KYV_THROW(exception, L"replacement subtitle overlaps existing subtitle");
-    // Copies: the arguments may be items of this list.
-    const Time oldStart = oldItem.GetStartTime();
+    // A copy: the argument may be an item of this list.
     const VideoSubtitle replacement = newItem;
-    Remove(oldStart);
+    Remove(replaced_index(*this, oldItem.GetStartTime()));
     Add(replacement);
 }
 
@@ -115,7 +128,7 @@ bool Subtitles::CanAdd(const VideoSubtitle& item) const {
 }
 
 bool Subtitles::CanReplace(const VideoSubtitle& oldItem, const VideoSubtitle& newItem) const {
-    int replaced = GetIndex(oldItem.GetStartTime());
+    const int replaced = replaced_index(*this, oldItem.GetStartTime());
     for (size_t i = 0; i < items.size(); ++i) {
         if (static_cast<int>(i) != replaced && items[i].Intersects(newItem)) return false;
     }

@@ -86,7 +86,8 @@ public:
     // An index outside the list changes nothing.
     virtual void Remove(int index);
     // Throws exception "replacement subtitle overlaps existing subtitle" and changes nothing when
-    // the new item would intersect an item other than the one at the old item's start.
+    // the new item would intersect an item other than the one at the old item's start (the item
+    // starting there, else the first covering that time).
     virtual void Replace(const VideoSubtitle& oldItem, const VideoSubtitle& newItem);
     virtual bool CanAdd(const VideoSubtitle& item) const;
     virtual bool CanReplace(const VideoSubtitle& oldItem, const VideoSubtitle& newItem) const;

@@ -39,10 +39,21 @@ bool looks_like_index(const string& line) {
 
 void split_times_line(const string& line, std::vector<string>& pieces) { explode(line, L" ", pieces); }
 
+// Digits in three or more fields separated by ":", "," or ".": a time stamp such as "00:01:05,040",
+// or a damaged one that the times state then reports, but no clock time of a text ("10:30").
+bool looks_like_time_stamp(const string& piece) {
+    if (piece.find_first_not_of(L"0123456789:,.-") != string::npos) return false;
+    std::vector<string> fields;
+    explode(piece, L":,.", fields);
+    return fields.size() >= 3;
+}
+
+// Three pieces whose first and last are time stamps. A line of a text that merely has three words
+// is not taken for the times of a next entry.
 bool looks_like_times(const string& line) {
     std::vector<string> pieces;
     split_times_line(line, pieces);
-    return pieces.size() == 3;
+    return pieces.size() == 3 && looks_like_time_stamp(pieces[0]) && looks_like_time_stamp(pieces[2]);
 }
 
 // Non-empty lines, each trimmed.

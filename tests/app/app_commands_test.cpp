@@ -26,17 +26,6 @@
 namespace apptest {
 namespace {
 
-std::vector<std::wstring> Arguments(const std::wstring& parameters) {
-    // A program name first, as a command line has it, so the parameters parse as arguments.
-    const std::wstring line = L"editor.exe " + parameters;
-    int count = 0;
-    LPWSTR* argv = CommandLineToArgvW(line.c_str(), &count);
-    std::vector<std::wstring> out;
-    for (int i = 1; i < count; ++i) out.push_back(argv[i]);
-    LocalFree(argv);
-    return out;
-}
-
 TEST(CommandArgument, EveryPathIsExactlyOneQuotedArgument) {
     struct Row {
         const wchar_t* path;

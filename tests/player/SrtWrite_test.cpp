@@ -127,6 +127,9 @@ TEST_F(SrtSave, SavedListsLoadBackIntoTheSameItems) {
     list.Add(item(L"Caf\u00e9 \U0001F3AC", 0, 1));
     list.Add(item(L"Two\nlines", 1000, 1000));
     list.Add(item(L"42", 2000, 3000));
+    // Lines that could start an entry of their own: a number, then three words or a clock time.
+    list.Add(item(L"Chapter\n2\nThe end game", 3000, 4000));
+    list.Add(item(L"Room\n12\n10:30 - 11:00\n7", 4000, 5000));
     list.Add(item(L"Late", (23 * 3600 + 59 * 60 + 59) * 1000LL + 999 - 5,
                   (23 * 3600 + 59 * 60 + 59) * 1000LL + 999));
     const std::wstring path = m_folder.path(L"trip.srt");

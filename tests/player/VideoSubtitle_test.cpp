@@ -151,6 +151,21 @@ TEST(Subtitles, ReplaceMovesAnItemOrRefusesWithoutChange) {
     EXPECT_TRUE(list.CanAdd(item(L"", 6000, 7000)));
 }
 
+TEST(Subtitles, ReplaceTakesTheItemStartingAtTheOldStartNotTheOneTouchingIt) {
+    // A ends where B starts, so both cover B's start.
+    Subtitles list;
+    list.Add(item(L"A", 1000, 2000));
+    list.Add(item(L"B", 2000, 3000));
+    EXPECT_TRUE(list.CanReplace(item(L"B", 2000, 3000), item(L"B2", 2000, 2500)));
+    list.Replace(item(L"B", 2000, 3000), item(L"B2", 2000, 2500));
+    EXPECT_EQ(kyvtest::entries(list), (std::vector<Entry>{{L"A", 1000, 2000}, {L"B2", 2000, 2500}}));
+    list.Replace(item(L"B2", 2000, 2500), item(L"B3", 2500, 4000));
+    EXPECT_EQ(kyvtest::entries(list), (std::vector<Entry>{{L"A", 1000, 2000}, {L"B3", 2500, 4000}}));
+    // Nothing starts at 1500: the item covering it is the one replaced.
+    list.Replace(item(L"", 1500, 1600), item(L"A2", 500, 1000));
+    EXPECT_EQ(kyvtest::entries(list), (std::vector<Entry>{{L"A2", 500, 1000}, {L"B3", 2500, 4000}}));
+}
+
 TEST(Subtitles, IsValidSeesOverlapsMadeThroughReferencesAndAForeignCurrent) {
     Subtitles list = three();
     EXPECT_TRUE(list.IsValid());

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +35,18 @@ inline long long RecordShellOpen(HWND owner, const wchar_t* verb, const wchar_t*
     ShellCalls().push_back(
         {owner, verb ? verb : L"", file ? file : L"", parameters ? parameters : L"", folder ? folder : L""});
     return ShellResult();
+}
+
+// The arguments a program gets from the parameters of a shell call.
+inline std::vector<std::wstring> Arguments(const std::wstring& parameters) {
+    // A program name first, as a command line has it, so the parameters parse as arguments.
+    const std::wstring line = L"editor.exe " + parameters;
+    int count = 0;
+    LPWSTR* argv = CommandLineToArgvW(line.c_str(), &count);
+    std::vector<std::wstring> out;
+    for (int i = 1; i < count; ++i) out.push_back(argv[i]);
+    LocalFree(argv);
+    return out;
 }
 
 // The preferences as the registry holds them now.
