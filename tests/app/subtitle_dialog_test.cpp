@@ -243,6 +243,58 @@ TEST_F(SubtitleDialogTest, ATemplateWithoutTheControlsFailsRun) {
     EXPECT_THROW(Run(Item(L"x", 0, 1, L""), nullptr, 4242), KYV::exception);
 }
 
+INT_PTR CALLBACK QuietDialog(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// The template as the dialog needs it: caption, size, the controls in tab order with their texts,
+// multi-line fields that take Enter as a line break, and the hidden "Working..." label.
+TEST_F(SubtitleDialogTest, TheTemplateHoldsTheControlsInTabOrder) {
+    HMODULE module = AppWindow::ResourceModule();
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(IDD_SUBTITLE), MAKEINTRESOURCEW(5));  // RT_DIALOG
+    ASSERT_NE(found, nullptr);
+    auto* tmpl = static_cast<const DLGTEMPLATE*>(LockResource(LoadResource(module, found)));
+    HWND dialog = CreateDialogIndirectParamW(module, tmpl, nullptr, &QuietDialog, 0);
+    ASSERT_NE(dialog, nullptr);
+    wchar_t text[64] = L"";
+    GetWindowTextW(dialog, text, 64);
+    EXPECT_STREQ(text, L"Add/Edit Subtitle");
+    RECT units{0, 0, 309, 138}, client{};
+    MapDialogRect(dialog, &units);
+    GetClientRect(dialog, &client);
+    EXPECT_EQ(client.right, units.right);
+    EXPECT_EQ(client.bottom, units.bottom);
+
+    const int tabOrder[] = {IDC_SUBTITLE_START,
+                            IDC_SUBTITLE_DURATION,
+                            IDC_SUBTITLE_CALCULATE,
+                            IDC_SUBTITLE_TEXT,
+                            IDC_SUBTITLE_NARRATION,
+                            IDOK,
+                            IDCANCEL};
+    HWND control = GetDlgItem(dialog, IDC_SUBTITLE_START);
+    for (int id : tabOrder) {
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(GetDlgCtrlID(control), id);
+        control = GetNextDlgTabItem(dialog, control, FALSE);
+    }
+    EXPECT_EQ(GetDlgCtrlID(control), IDC_SUBTITLE_START);  // round again
+    for (int id : {IDC_SUBTITLE_TEXT, IDC_SUBTITLE_NARRATION}) {
+        const LONG_PTR style = GetWindowLongPtrW(GetDlgItem(dialog, id), GWL_STYLE);
+        EXPECT_EQ(style & (ES_MULTILINE | ES_WANTRETURN), ES_MULTILINE | ES_WANTRETURN) << id;
+    }
+    const std::pair<int, const wchar_t*> texts[] = {{IDC_SUBTITLE_CALCULATE, L"Calculate"},
+                                                    {IDOK, L"OK"},
+                                                    {IDCANCEL, L"Cancel"},
+                                                    {IDC_SUBTITLE_NARRATION_LABEL, L"Narration:"},
+                                                    {IDC_SUBTITLE_WORKING, L"Working..."}};
+    for (const auto& [id, expected] : texts) {
+        GetDlgItemTextW(dialog, id, text, 64);
+        EXPECT_STREQ(text, expected);
+    }
+    EXPECT_FALSE(GetWindowLongPtrW(GetDlgItem(dialog, IDC_SUBTITLE_WORKING), GWL_STYLE) & WS_VISIBLE);
+    EXPECT_TRUE(GetWindowLongPtrW(GetDlgItem(dialog, IDOK), GWL_STYLE) & BS_DEFPUSHBUTTON);
+    DestroyWindow(dialog);
+}
+
 TEST(SubtitleDialogText, FieldAndItemForms) {
     EXPECT_EQ(SubtitleDialog::FieldText(L"a\nb\r\nc\rd"), L"a\r\nb\r\nc\r\nd");
     EXPECT_EQ(SubtitleDialog::ItemText(L"  a \r\n\r\n \t\r\n b\rc\n\n"), L"a\nb\nc");
