@@ -196,6 +196,8 @@ public:
     void update_subtitle_menu_items();
     // A file of at least two frames is open.
     bool has_video() const;
+    // The current position in the lists' time: the clip's start plus current_player_position().
+    KYV::Time subtitle_position() const;
     // An item of the subtitle list covers the current position.
     bool subtitle_present() const;
     // Throws a narrow text when the subtitles and the narration items do not pair up.

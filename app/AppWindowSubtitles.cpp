@@ -96,8 +96,15 @@ void AppWindow::update_subtitle_menu_items() {
 
 bool AppWindow::has_video() const { return m_player != nullptr && m_player->NumberOfVideoFrames() > 1; }
 
+KYV::Time AppWindow::subtitle_position() const {
+    // The lists are timed in the stream's time, as the player shows them: a clip that starts later
+    // in the file (a playlist entry's range, a stream whose first frame is not at zero) adds its
+    // start to the frame's place in the clip.
+    return m_player->ClipStartTime() + current_player_position();
+}
+
 bool AppWindow::subtitle_present() const {
-    return m_player->GetConstSubtitles().GetIndex(current_player_position()) != -1;
+    return m_player->GetConstSubtitles().GetIndex(subtitle_position()) != -1;
 }
 
 void AppWindow::validate_subtitles() const {
@@ -114,7 +121,7 @@ void AppWindow::command_add_subtitle() {
     // The command has a position only in a video: a still has no frame rate to place it by.
     if (!has_video()) return;
     VideoSubtitleWithNarration working;
-    const KYV::Time start = current_player_position();
+    const KYV::Time start = subtitle_position();
     KYV::Time length;
     length.SetTotalSeconds(kNewSubtitleSeconds);
     working.subtitle.SetStartTime(start);
@@ -147,7 +154,7 @@ void AppWindow::command_add_subtitle() {
 
 void AppWindow::command_edit_subtitle() {
     if (!has_video()) return;
-    const KYV::Time position = current_player_position();
+    const KYV::Time position = subtitle_position();
     KYV::Subtitles& subtitles = m_player->GetSubtitles();
     KYV::Subtitles& narration = m_player->GetNarration();
     const KYV::VideoSubtitle old = subtitles.Get(position, nullptr);
@@ -185,7 +192,7 @@ void AppWindow::command_edit_subtitle() {
 
 void AppWindow::command_delete_subtitle() {
     if (!has_video()) return;
-    const KYV::Time position = current_player_position();
+    const KYV::Time position = subtitle_position();
     m_player->GetSubtitles().Remove(position);
     if (m_player->HasNarration()) m_player->GetNarration().Remove(position);
     validate_subtitles();

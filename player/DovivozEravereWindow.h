@@ -232,6 +232,9 @@ public:
     SpokenSubtitles& GetNarration() { return content.narration.spoken_subtitles; }
     const SpokenSubtitles& GetConstNarration() const { return content.narration.spoken_subtitles; }
     string GetFileSpec() { return content.file_spec; }
+    // The stream time of the clip's first frame: where the subtitle and narration lists' time of
+    // the clip begins.
+    const Time& ClipStartTime() const { return content.start_time; }
     MouseEventTracker& GetMouse() { return mouse; }
     // The mouse tracker follows a press in this window and no on-screen control is tracked.
     bool IsMouseDragging();

@@ -501,5 +501,41 @@ TEST_F(SubtitleCommandTest, ANewItemStartsAtTheFrameShown) {
     EXPECT_NEAR(Subtitles().GetConst(0).Duration().TotalSeconds(), 5.0, 1e-9);
 }
 
+// A clip that starts later in the file: the lists are in the stream's time, as the player shows
+// them, so the position is the clip's start plus the frame's place in the clip.
+TEST_F(SubtitleCommandTest, AClipStartingLaterPlacesItemsInTheStreamsTime) {
+    // A legacy HWO stream, whose reader starts a clip at the key frame before the time asked.
+    KYV::devkit::SampleVideoOptions o = KYV::devkit::DefaultSampleVideoOptions();
+    o.container = KYV::devkit::SampleContainer::Hwo;
+    o.path = folder.path(L"late.kyv");
+    o.stream.width = kSampleWidth;
+    o.stream.height = kSampleHeight;
+    o.stream.frameCount = 12;
+    o.stream.keyFrameInterval = 6;
+    KYV::devkit::WriteSampleVideo(o);
+    Create();
+    KYV::Time from;
+    from.SetTotalSeconds(6.5 / 30);  // past the second key frame, the seventh frame
+    window->open_media_file(o.path, from, KYV::Time(), true, true, true);
+    kyvtest::PumpMessages();
+    ASSERT_TRUE(window->file_is_open());
+    const KYV::Time clipStart = Player().ClipStartTime();
+    ASSERT_GT(clipStart.TotalSeconds(), 0.0) << Player().NumberOfVideoFrames();
+    EXPECT_EQ(window->subtitle_position(), clipStart + window->current_player_position());
+    Subtitles().Add(item(L"Before the clip", 0, 100));
+    Narration().Add(item(L"Before the clip", 0, 100));
+    Command(ID_SUBTITLE_DELETE);  // nothing at the clip's first frame
+    EXPECT_EQ(Subtitles().Count(), 1);
+    EXPECT_EQ(Narration().Count(), 1);
+    Drive(ID_SUBTITLE_ADD, {Ok(L"Here")});
+    ASSERT_EQ(Subtitles().Count(), 2);
+    // The dialog's start field keeps milliseconds.
+    EXPECT_NEAR(Subtitles().GetConst(1).GetStartTime().TotalSeconds(),
+                window->subtitle_position().TotalSeconds(), 1e-3);
+    Command(ID_SUBTITLE_DELETE);
+    EXPECT_EQ(entries(Subtitles()), (Entries{{L"Before the clip", 0, 100}}));
+    EXPECT_TRUE(boxes.Get().empty());
+}
+
 }  // namespace
 }  // namespace apptest
