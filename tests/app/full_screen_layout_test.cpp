@@ -123,7 +123,9 @@ void CheckField(bool (*validate)(const KYV::string&, KYV::string&), const std::v
         KYV::string message;
         const bool passed = validate(c.text, message);
         EXPECT_EQ(passed, std::wstring(c.message).empty());
-        if (!passed) EXPECT_EQ(std::wstring(message), std::wstring(c.message));
+        if (!passed) {
+            EXPECT_EQ(std::wstring(message), std::wstring(c.message));
+        }
     }
 }
 

@@ -183,9 +183,10 @@ TEST_F(FullScreenTest, F5EntersFullScreenAndEscapeRestoresTheWindow) {
     EXPECT_FALSE(image.uniform(player, image.at(player.left, player.top)));
     EXPECT_EQ(image.count_not(player, g_prefs.backgroundColor) * 2 > KYV::width(player) * KYV::height(player),
               true);
-    if (player.bottom < image.height())
+    if (player.bottom < image.height()) {
         EXPECT_TRUE(
             image.uniform(RECT{0, player.bottom, image.width(), image.height()}, g_prefs.backgroundColor));
+    }
 
     // Asking again for full screen changes nothing.
     window->command_set_size_fullscreen(true);

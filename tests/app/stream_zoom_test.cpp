@@ -136,8 +136,11 @@ TEST_F(StreamZoomTest, DisplayHeightIsPatchedInAnHwoCopyAndTheFileReopened) {
     const Bytes patched = ReadAll(hwo);
     ASSERT_EQ(patched.size(), original.size());
     EXPECT_EQ(Word(patched, 36), 236u);
-    for (size_t i = 0; i < original.size(); ++i)
-        if (i < 36 || i >= 40) ASSERT_EQ(patched[i], original[i]) << "byte " << i;
+    for (size_t i = 0; i < original.size(); ++i) {
+        if (i < 36 || i >= 40) {
+            ASSERT_EQ(patched[i], original[i]) << "byte " << i;
+        }
+    }
     ExpectReopened(hwo);
     EXPECT_EQ(window->player()->VideoFrameHeight(), 236);
 
