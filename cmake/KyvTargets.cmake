@@ -10,6 +10,13 @@ function(kyv_sources out dir)
   set(${out} ${_src} PARENT_SCOPE)
 endfunction()
 
+# Test programs' own sources: their assertion macros make most of the build's compile time, and
+# optimising them or giving them debug information buys little. The code under test keeps the
+# build type's flags.
+function(kyv_test_code_options target)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:-O1 -g0>)
+endfunction()
+
 function(kyv_common_options target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:${KYV_WARNINGS}>)
   target_compile_definitions(${target} PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
@@ -68,6 +75,7 @@ function(kyv_test_executable folder)
   set(target ${folder}_tests)
   add_executable(${target} ${src})
   kyv_common_options(${target})
+  kyv_test_code_options(${target})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${A_LINK} GTest::gmock GTest::gtest_main)
   # Discovery at test time: a fresh Wine prefix takes seconds to start, which
@@ -83,6 +91,7 @@ function(kyv_test_tool name)
   cmake_parse_arguments(A "" "" "LINK" ${ARGN})
   add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/tools/${name}.cpp)
   kyv_common_options(${name})
+  kyv_test_code_options(${name})
   target_link_libraries(${name} PRIVATE ${A_LINK})
   target_link_options(${name} PRIVATE -municode)
 endfunction()
