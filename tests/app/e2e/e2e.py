@@ -1,0 +1,342 @@
+"""The harness of the end-to-end scenarios: the real player program under Wine on the run's X
+display, in the build's Wine prefix, driven by our driver program (kyv_e2e_driver.exe) in the same
+prefix. Results are read from window state, the registry, files written and screenshots.
+
+Every scenario starts from a prefix without the product key and with Wine's crash debugger off,
+and ends with every program it started closed (killed when one outlives its limit)."""
+
+import os
+import pathlib
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+PRODUCT_KEY = r"Software\ZUNK\VELOMA Zuzidiv Udizev\1.1"
+SETTINGS_KEY = PRODUCT_KEY + r"\Settings"
+# Wine starts the debugger named under this key after an unhandled exception; with the value
+# missing it starts winedbg, so the value is set to an empty string. Wine reads the machine's key
+# (which a new prefix fills with winedbg); the user's is set too.
+AEDEBUG_KEY = r"Software\Microsoft\Windows NT\CurrentVersion\AeDebug"
+MAIN_CLASS = "ZUNK_Legacy_VELOMA_ZUZIDIV_UDIZEV"
+TITLE = "VELOMA WQN 3.1 Video Player"
+PLAYER_CLASS = "zunk_veloma_zuzidiv_udizev_child"
+MAGNIFIER_CLASS = "zunk_veloma_magnifier_window"
+DIALOG_CLASS = "#32770"
+
+# Limits of waits that only guard a failing program; a passing scenario never reaches them.
+START_LIMIT_MS = 60000
+WAIT_LIMIT_MS = 30000
+EXIT_LIMIT_S = 60
+
+
+class ScenarioFailure(AssertionError):
+    pass
+
+
+def run_wine_program(wine_run, args, timeout):
+    """Runs a program under Wine to its end: (exit code, output, error output). The outputs go
+    through files, not pipes: a Wine program can start the prefix's lasting helpers (the desktop
+    process), which inherit its output handles and would hold a pipe open."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        code = subprocess.run([wine_run, *args], stdout=out, stderr=err, stdin=subprocess.DEVNULL,
+                              timeout=timeout).returncode
+        out.seek(0)
+        err.seek(0)
+        return code, out.read().decode("utf-8", "replace"), err.read().decode("utf-8", "replace")
+
+
+def check(condition, message):
+    if not condition:
+        raise ScenarioFailure(message)
+
+
+def windows_path(path):
+    """Wine sees the build machine's root as drive Z:."""
+    return "Z:" + str(pathlib.Path(path).resolve()).replace("/", "\\")
+
+
+class Rect:
+    def __init__(self, text):
+        self.left, self.top, self.right, self.bottom = (int(v) for v in text.split(","))
+
+    @property
+    def width(self):
+        return self.right - self.left
+
+    @property
+    def height(self):
+        return self.bottom - self.top
+
+    def __eq__(self, other):
+        return (self.left, self.top, self.right, self.bottom) == (other.left, other.top, other.right, other.bottom)
+
+    def __repr__(self):
+        return f"Rect({self.left},{self.top},{self.right},{self.bottom})"
+
+
+def unescaped(text):
+    """The driver writes backslashes doubled and line breaks as \\n and \\r."""
+    out, i = [], 0
+    while i < len(text):
+        if text[i] == "\\" and i + 1 < len(text):
+            out.append({"n": "\n", "r": "\r"}.get(text[i + 1], text[i + 1]))
+            i += 2
+        else:
+            out.append(text[i])
+            i += 1
+    return "".join(out)
+
+
+class DriverResult:
+    """The driver's name=value lines: the first value of a name by item access, all by .all()."""
+
+    def __init__(self, text):
+        self.lines = []
+        for line in text.splitlines():
+            name, sep, value = line.partition("=")
+            if sep:
+                self.lines.append((name, value if name == "child" else unescaped(value)))
+
+    def __getitem__(self, name):
+        for n, v in self.lines:
+            if n == name:
+                return v
+        raise KeyError(name)
+
+    def get(self, name, default=None):
+        try:
+            return self[name]
+        except KeyError:
+            return default
+
+    def all(self, name):
+        return [v for n, v in self.lines if n == name]
+
+    def rect(self, name):
+        return Rect(self[name])
+
+
+class Child:
+    def __init__(self, text):
+        hwnd, cls, ident, visible, rect, label = text.split("|", 5)
+        self.hwnd, self.cls, self.id = hwnd, cls, int(ident)
+        self.visible = visible == "1"
+        self.rect = Rect(rect)
+        self.text = unescaped(label)
+
+    def __repr__(self):
+        return f"Child({self.cls}, {self.id}, {self.text!r})"
+
+
+class Image:
+    """A region of a screenshot as 8-bit RGB, read through ImageMagick."""
+
+    def __init__(self, png, x, y, width, height):
+        self.width, self.height = width, height
+        self.data = subprocess.run(
+            ["convert", str(png), "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-depth", "8", "rgb:-"],
+            check=True, capture_output=True).stdout
+        check(len(self.data) == width * height * 3, f"screenshot region {width}x{height}+{x}+{y} not read")
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def distinct_colours(self):
+        return len({self.data[i:i + 3] for i in range(0, len(self.data), 3)})
+
+    def mean_difference(self, other):
+        check(len(self.data) == len(other.data), "regions of different sizes")
+        return sum(abs(a - b) for a, b in zip(self.data, other.data)) / max(1, len(self.data))
+
+
+class Player:
+    """One run of the player program; its output (the program writes progress lines to standard
+    output and error) goes to a file."""
+
+    def __init__(self, harness, args, log):
+        self.harness = harness
+        self.log_path = log
+        self.log = open(log, "wb")
+        env = dict(os.environ)
+        env["KYV_E2E_RECORD"] = windows_path(harness.record_path)
+        self.process = subprocess.Popen([harness.wine_run, harness.player_exe, *args], stdout=self.log,
+                                        stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=env,
+                                        cwd=harness.work, start_new_session=True)
+        self.main = None
+
+    def output(self):
+        self.log.flush()
+        return pathlib.Path(self.log_path).read_bytes().decode("utf-8", "replace")
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait_main_window(self, title="*"):
+        result = self.harness.driver("wait", MAIN_CLASS, title, str(START_LIMIT_MS))
+        self.main = result["hwnd"]
+        return result
+
+    def wait_exit(self, limit=EXIT_LIMIT_S):
+        try:
+            return self.process.wait(timeout=limit)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            raise ScenarioFailure(f"the player did not end within {limit} s")
+
+    def close(self):
+        """Closes the main window as a person would and waits for the program's end."""
+        if self.running() and self.main:
+            self.harness.driver("post", self.main, "0x0010", "0", "0", check_result=False)  # WM_CLOSE
+        return self.wait_exit()
+
+    def kill(self):
+        if self.running():
+            os.killpg(self.process.pid, signal.SIGKILL)  # the wrapper's group: the player itself
+            self.process.wait()
+
+    def finish(self):
+        self.kill()
+        self.log.close()
+
+
+class Harness:
+    def __init__(self, build, name):
+        self.build = pathlib.Path(build).resolve()
+        self.name = name
+        self.wine_run = str(self.build / "wine-run")
+        self.player_exe = str(self.build / "app" / "VelomaPlayer.exe")
+        self.driver_exe = str(self.build / "tests" / "app" / "kyv_e2e_driver.exe")
+        self.recorder_exe = self.build / "tests" / "app" / "kyv_e2e_recorder.exe"
+        self.samplegen_exe = str(self.build / "devkit" / "samplegen" / "kyv_samplegen.exe")
+        self.shared = self.build / "tests" / "app" / "e2e"
+        self.work = self.shared / name
+        shutil.rmtree(self.work, ignore_errors=True)
+        self.work.mkdir(parents=True)
+        self.screenshots = self.build / "screenshots"
+        self.screenshots.mkdir(exist_ok=True)
+        for old in self.screenshots.glob(f"e2e_{name}_*.png"):
+            old.unlink()
+        self.record_path = self.work / "recorder.txt"
+        self.players = []
+        self.shots = 0
+
+    # The driver and Wine's own tools.
+
+    def driver(self, *args, check_result=True, timeout=120):
+        code, out, err = run_wine_program(self.wine_run, [self.driver_exe, *args], timeout)
+        if check_result and code != 0:
+            raise ScenarioFailure(f"driver {' '.join(args)}: exit {code}: {err.strip()}")
+        result = DriverResult(out)
+        result.returncode = code
+        return result
+
+    def reg_query(self, key, recursive=False):
+        """`wine reg query` of a key of the current user: {subkey path: {name: (type, data)}}."""
+        args = ["reg", "query", "HKCU\\" + key] + (["/s"] if recursive else [])
+        code, out, _ = run_wine_program(self.wine_run, args, 120)
+        if code != 0:
+            return None
+        keys = {}
+        current = None
+        for raw in out.splitlines():
+            line = raw.rstrip("\r\n")
+            if line.startswith("HKEY_"):
+                current = line.split("\\", 1)[1] if "\\" in line else ""
+                keys.setdefault(current, {})
+            elif line.startswith("    ") and current is not None:
+                parts = line.strip().split(None, 2)
+                if len(parts) >= 2 and parts[1].startswith("REG_"):
+                    keys[current][parts[0]] = (parts[1], parts[2] if len(parts) > 2 else "")
+        return keys
+
+    def reset_prefix(self, settings=()):
+        """The product key deleted, the crash debugger off, then the given settings as
+        (sub-key, name, value) under the product's settings key: ints as DWORD, texts as strings."""
+        args = ["reset-key", PRODUCT_KEY, "+", "set-string", AEDEBUG_KEY, "Debugger", "", "+",
+                "set-string", "HKLM\\" + AEDEBUG_KEY, "Debugger", ""]
+        for sub, name, value in settings:
+            key = SETTINGS_KEY + ("\\" + sub if sub else "")
+            kind = "set-dword" if isinstance(value, int) else "set-string"
+            args += ["+", kind, key, name, str(value)]
+        self.driver(*args)
+
+    # Programs and files.
+
+    def start_player(self, *args):
+        player = Player(self, list(args), self.work / f"player{len(self.players) + 1}.log")
+        self.players.append(player)
+        return player
+
+    def sample(self, name="sample.mkv", *options):
+        """A sample video of the generator (options as kyv_samplegen takes them), written once per
+        build into the shared folder of the scenarios, again when the generator is newer."""
+        self.shared.mkdir(parents=True, exist_ok=True)
+        path = self.shared / name
+        if not path.exists() or path.stat().st_mtime < os.path.getmtime(self.samplegen_exe):
+            temporary = self.shared / ("writing-" + name)
+            code, _, err = run_wine_program(self.wine_run, [self.samplegen_exe, *options, windows_path(temporary)],
+                                            240)
+            check(code == 0 and temporary.exists(), f"the sample generator failed: {err}")
+            os.replace(temporary, path)
+        return path
+
+    def recorder_calls(self):
+        """The recorder's calls: lists of the arguments after the program's name."""
+        if not self.record_path.exists():
+            return []
+        calls, current = [], None
+        for line in self.record_path.read_text(encoding="utf-8").splitlines():
+            if line == "call":
+                current = []
+            elif line.startswith("arg=") and current is not None:
+                current.append(line[4:])
+            elif line == "end" and current is not None:
+                calls.append(current)
+                current = None
+        return calls
+
+    def screenshot(self, label):
+        """The whole display as a PNG in the build's screenshot folder."""
+        self.shots += 1
+        path = self.screenshots / f"e2e_{self.name}_{label}.png"
+        subprocess.run(["import", "-window", "root", str(path)], check=True, capture_output=True, timeout=60)
+        return path
+
+    def region(self, png, rect):
+        return Image(png, rect.left, rect.top, rect.width, rect.height)
+
+    # Waiting for what the player shows.
+
+    def wait_until(self, what, condition, limit_s=WAIT_LIMIT_MS / 1000):
+        """Polls a host-side condition (a file written, a process ended) until it holds."""
+        deadline = time.monotonic() + limit_s
+        while True:
+            value = condition()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise ScenarioFailure(f"timed out waiting for {what}")
+            time.sleep(0.1)  # spaces the polls; nothing is timed by it
+
+    def box(self, title, limit_ms=WAIT_LIMIT_MS):
+        """A dialog box of that title: its handle, its children and its owner."""
+        found = self.driver("wait", DIALOG_CLASS, title, str(limit_ms))
+        hwnd = found["hwnd"]
+        children = [Child(c) for c in self.driver("children", hwnd).all("child")]
+        info = self.driver("info", hwnd)
+        return hwnd, children, info
+
+    def finish(self):
+        for player in self.players:
+            player.finish()
+
+
+def statics(children):
+    return [c.text for c in children if c.cls.lower() == "static" and c.text]
+
+
+def buttons(children):
+    return {c.text.replace("&", ""): c.id for c in children if c.cls.lower() == "button"}

@@ -1,0 +1,119 @@
+"""What the scenarios read from screenshots of the player: the sample's frame counter, regions
+that change or come to rest, a region halved."""
+
+import time
+
+import e2e
+
+
+def player_child(h, main):
+    """The player window inside the main window: handle and screen rectangle."""
+    for child in (e2e.Child(c) for c in h.driver("children", main).all("child")):
+        if child.cls == e2e.PLAYER_CLASS and child.visible:
+            return child
+    raise e2e.ScenarioFailure("no player window in the main window")
+
+
+def picture_rect(child):
+    """The upper part of the player's picture: the on-screen controls, which come and go with the
+    mouse and the focus, stay at the bottom."""
+    r = child.rect
+    return e2e.Rect(f"{r.left},{r.top},{r.right},{r.top + r.height * 2 // 3}")
+
+
+def wait_picture(h, label, rect, condition, what, limit_s=30):
+    """Screenshots until the region satisfies the condition; returns the last region."""
+    deadline = time.monotonic() + limit_s
+    while True:
+        png = h.screenshot(label)
+        image = h.region(png, rect)
+        if condition(image):
+            return image
+        if time.monotonic() > deadline:
+            raise e2e.ScenarioFailure(f"the picture never {what} (see {png})")
+
+
+# The sample's frame counter (the generator's test pattern): 3 x 5 cell digits at the top left,
+# cells of `unit` pixels, each digit four cells wide, starting two cells in.
+GLYPHS = {(7, 5, 5, 5, 7): 0, (2, 6, 2, 2, 7): 1, (7, 1, 7, 4, 7): 2, (7, 1, 7, 1, 7): 3, (5, 5, 7, 1, 1): 4,
+          (7, 4, 7, 1, 7): 5, (7, 4, 7, 5, 7): 6, (7, 1, 1, 1, 1): 7, (7, 5, 7, 5, 7): 8, (7, 5, 7, 1, 7): 9}
+
+
+def counter_unit(width, height):
+    unit, shorter = 2, min(width, height)
+    while unit < 16 and unit * 2 <= shorter // 24:
+        unit *= 2
+    return unit
+
+
+def read_counter(image, origin_x, origin_y, unit, digits=3):
+    """The frame index the picture shows, or None when a digit is not one of the glyphs."""
+    value = 0
+    for d in range(digits):
+        rows = []
+        for row in range(5):
+            bits = 0
+            for column in range(3):
+                x = origin_x + 2 * unit + (4 * d + column) * unit + unit // 2
+                y = origin_y + 2 * unit + row * unit + unit // 2
+                bits = bits * 2 + (1 if sum(image.pixel(x, y)) > 3 * 128 else 0)
+            rows.append(bits)
+        digit = GLYPHS.get(tuple(rows))
+        if digit is None:
+            return None
+        value = value * 10 + digit
+    return value
+
+
+class Counter:
+    """Reads the frame counter of the player's picture from screenshots."""
+
+    def __init__(self, h, child, frame_width, frame_height):
+        self.h, self.child = h, child
+        self.unit = counter_unit(frame_width, frame_height)
+        r = child.rect
+        self.rect = e2e.Rect(f"{r.left},{r.top},{r.left + 16 * self.unit},{r.top + 8 * self.unit}")
+
+    def read(self, label):
+        png = self.h.screenshot(label)
+        return read_counter(self.h.region(png, self.rect), 0, 0, self.unit), png
+
+    def wait(self, label, expected, what):
+        deadline = time.monotonic() + 30
+        while True:
+            value, png = self.read(label)
+            if value == expected if not callable(expected) else (value is not None and expected(value)):
+                return value
+            if time.monotonic() > deadline:
+                raise e2e.ScenarioFailure(f"the frame counter never {what}: it shows {value} (see {png})")
+
+    def resting(self, label):
+        """The index once two screenshots in a row show the same one."""
+        previous = None
+        deadline = time.monotonic() + 30
+        while True:
+            value, png = self.read(label)
+            if value is not None and value == previous:
+                return value
+            previous = value
+            if time.monotonic() > deadline:
+                raise e2e.ScenarioFailure(f"the frame counter never came to rest (see {png})")
+
+
+def halved(image):
+    """The image at half its size, each pixel the mean of a 2 x 2 square."""
+    w, hgt = image.width // 2, image.height // 2
+    out = e2e.Image.__new__(e2e.Image)
+    out.width, out.height = w, hgt
+    data, src, stride = bytearray(w * hgt * 3), image.data, image.width * 3
+    for y in range(hgt):
+        row = 2 * y * stride
+        for x in range(w):
+            i = row + 6 * x
+            for c in range(3):
+                data[(y * w + x) * 3 + c] = (src[i + c] + src[i + 3 + c] + src[i + stride + c] +
+                                              src[i + stride + 3 + c]) // 4
+    out.data = bytes(data)
+    return out
+
+

@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""End-to-end scenarios of the player program: python3 scenarios.py BUILD_DIR SCENARIO.
+
+Each scenario starts the real program under Wine on the run's X display (a display of its own
+when none is set), drives it through the driver program and checks windows, the registry, files
+and screenshots (build/screenshots/e2e_<scenario>_*.png). Exit code 0 when it passed."""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2e  # noqa: E402
+import scenarios_playback  # noqa: E402
+import scenarios_playlists  # noqa: E402
+
+SCENARIOS = {**scenarios_playback.SCENARIOS, **scenarios_playlists.SCENARIOS}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in SCENARIOS:
+        print(f"usage: {sys.argv[0]} BUILD_DIR {'|'.join(SCENARIOS)}", file=sys.stderr)
+        return 2
+    if not os.environ.get("DISPLAY"):
+        # Run alone: a display of its own for this scenario, and the prefix's Wine server stopped
+        # before the display goes (as tools/test does for its run).
+        code = subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable, *sys.argv])
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
+        subprocess.call(["bash", "-c", '. "$0/tools/wine-env"; "$KYV_WINESERVER" -k', source],
+                        env=dict(os.environ, KYV_WINEPREFIX=os.path.join(sys.argv[1], "wineprefix")),
+                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return code
+    build, name = sys.argv[1], sys.argv[2]
+    # A test that runs out of time is ended with SIGTERM: the programs it started end with it.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("ended from outside"))
+    h = e2e.Harness(build, name)
+    started = time.monotonic()
+    try:
+        SCENARIOS[name](h)
+    except Exception:
+        try:
+            h.screenshot("failure")
+        except Exception:  # noqa: BLE001 - the failure itself is what is reported
+            pass
+        raise
+    finally:
+        h.finish()
+    print(f"{name}: passed in {time.monotonic() - started:.1f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

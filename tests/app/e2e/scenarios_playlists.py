@@ -1,0 +1,98 @@
+"""Scenarios of playlists: two items in a row, a circular playlist, the playlist editor's
+argument."""
+
+import e2e
+from e2e import check, windows_path
+from pictures import Counter, player_child
+from steps import caption_for
+
+PLAYLIST_CLASS = "zunk_veloma_active_playlist_window"
+ID_ACCESS_PLAYLIST_FILE = 32941
+
+
+def write_playlist(path, entries, based_on=None):
+    """A playlist file: UTF-16 with a byte-order mark, CR LF lines."""
+    lines = ["Playlist 0.3", ""]
+    if based_on is not None:
+        lines += ["BasedOn:" + based_on, ""]
+    lines.append("Name\tReference\tEnabled\tStart\tEnd")
+    for name, reference in entries:
+        lines.append(f"{name}\t{reference}\tY\t0:00:00:00.000\tTIL_END")
+    path.write_bytes("\r\n".join(lines + [""]).encode("utf-16"))
+
+
+def playlist_of_two(h):
+    """Two items with looping off: the playlist window shows, the second item follows the first
+    and nothing follows the second."""
+    h.reset_prefix([("PlaylistHandling", "Loop", 0)])
+    first = h.sample("first.mkv", "--size", "320x240", "--frames", "15", "--seed", "3")
+    second = h.sample("second.mkv", "--size", "352x288", "--frames", "15", "--seed", "5")
+    playlist = h.work / "two.playlist"
+    write_playlist(playlist, [("first", windows_path(first)), ("second", windows_path(second))])
+    player = h.start_player(windows_path(playlist))
+    player.wait_main_window(caption_for(first))
+    listing = h.driver("wait", PLAYLIST_CLASS, "*", str(e2e.WAIT_LIMIT_MS))
+    # Beside the main window: it opens over the picture.
+    h.driver("move", listing["hwnd"], "700", "0")
+    h.driver("wait-title", player.main, caption_for(second), str(e2e.WAIT_LIMIT_MS))
+    child = player_child(h, player.main)
+    check((child.rect.width, child.rect.height) == (352, 288), f"second item's size {child.rect}")
+    check(h.driver("info", listing["hwnd"])["visible"] == "1", "the playlist window is hidden")
+    # The second item plays to its last frame and stays there: nothing follows it.
+    last = Counter(h, child, 352, 288).resting("second_item")
+    check(last == 14, f"the second item came to rest at frame {last}")
+    check(h.driver("info", player.main)["title"] == caption_for(second), "another item followed the last one")
+    check(player.close() == 0, "exit code after closing")
+
+
+def circular_playlist(h):
+    """A playlist that names itself through another gives its error box at start."""
+    h.reset_prefix()
+    sample = h.sample()
+    a, b = h.work / "a.playlist", h.work / "b.playlist"
+    write_playlist(a, [("clip", windows_path(sample)), ("b", windows_path(b))])
+    write_playlist(b, [("a", windows_path(a))])
+    player = h.start_player(windows_path(a))
+    box, children, info = h.box("Error")
+    texts = e2e.statics(children)
+    check(any("circular playlist reference detected" in t for t in texts), f"box texts {texts}")
+    h.screenshot("error")
+    h.driver("press", box, str(e2e.buttons(children).get("OK", 1)))
+    check(player.wait_exit() == 1, "exit code after the error")
+
+
+def playlist_editor_argument(h):
+    """The playlist editor (the recorder) gets the based-on playlist as exactly one argument; a
+    based-on path with quotes adds no argument of its own."""
+    sample = h.sample()
+    cases = [
+        ("spaces", windows_path(h.work / "base list.playlist"), [windows_path(h.work / "base list.playlist")]),
+        ("quotes", 'C:\\x.playlist" --flag "C:\\y.playlist', None),
+    ]
+    for label, based_on, expected in cases:
+        h.reset_prefix([("PlaylistHandling", "EditorApp", windows_path(h.recorder_exe))])
+        if h.record_path.exists():
+            h.record_path.unlink()
+        playlist = h.work / f"{label}.playlist"
+        write_playlist(playlist, [("clip", windows_path(sample))], based_on=based_on)
+        player = h.start_player(windows_path(playlist))
+        player.wait_main_window(caption_for(sample))
+        h.driver("command", player.main, str(ID_ACCESS_PLAYLIST_FILE))
+        calls = h.wait_until("the recorder's call", h.recorder_calls)
+        h.screenshot(label)
+        check(len(calls) == 1, f"{label}: recorder calls {calls}")
+        if expected is not None:
+            check(calls[0] == expected, f"{label}: arguments {calls[0]}")
+        else:
+            # The path with quotes is not kept: the editor gets the one argument of no playlist.
+            check(calls[0] == [""], f"{label}: arguments {calls[0]}")
+        check(player.close() == 0, "exit code after closing")
+
+
+
+
+SCENARIOS = {
+    "PlaylistOfTwo": playlist_of_two,
+    "CircularPlaylist": circular_playlist,
+    "PlaylistEditorArgument": playlist_editor_argument,
+}

@@ -1,0 +1,35 @@
+"""Steps the scenarios share: opening the sample, the player's keys."""
+
+import e2e
+from e2e import check, windows_path
+
+
+def caption_for(path):
+    return f"{e2e.TITLE} - {windows_path(path)}"
+
+
+def open_sample(h, *settings):
+    h.reset_prefix(settings)
+    check(h.driver("count", e2e.MAIN_CLASS, "*")["count"] == "0", "a player from before is still open")
+    sample = h.sample()
+    player = h.start_player(windows_path(sample))
+    player.wait_main_window(caption_for(sample))
+    return sample, player
+
+
+def pause(h, player, child):
+    """Space on the focused player pauses it."""
+    h.driver("focus", child.hwnd)
+    h.driver("keys", player.main, "space")
+
+
+def step(h, player, key, counter, label, expected):
+    """One single step: the key is held until the picture shows the step (the player steps only
+    while it reads the key as down), then released."""
+    h.driver("key-down", player.main, key)
+    try:
+        return counter.wait(label, expected, f"showed frame {expected} after {key}")
+    finally:
+        h.driver("key-up", player.main, key)
+
+
