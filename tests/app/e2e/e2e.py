@@ -156,13 +156,13 @@ class Player:
     """One run of the player program; its output (the program writes progress lines to standard
     output and error) goes to a file."""
 
-    def __init__(self, harness, args, log):
+    def __init__(self, harness, program, args, log):
         self.harness = harness
         self.log_path = log
         self.log = open(log, "wb")
         env = dict(os.environ)
         env["KYV_E2E_RECORD"] = windows_path(harness.record_path)
-        self.process = subprocess.Popen([harness.wine_run, harness.player_exe, *args], stdout=self.log,
+        self.process = subprocess.Popen([harness.wine_run, str(program), *args], stdout=self.log,
                                         stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=env,
                                         cwd=harness.work, start_new_session=True)
         self.main = None
@@ -266,7 +266,11 @@ class Harness:
     # Programs and files.
 
     def start_player(self, *args):
-        player = Player(self, list(args), self.work / f"player{len(self.players) + 1}.log")
+        return self.start_player_program(self.player_exe, *args)
+
+    def start_player_program(self, program, *args):
+        """The player program (or a copy of it) with the arguments on its command line."""
+        player = Player(self, program, list(args), self.work / f"player{len(self.players) + 1}.log")
         self.players.append(player)
         return player
 

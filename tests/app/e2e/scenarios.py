@@ -16,8 +16,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402
 import scenarios_playback  # noqa: E402
 import scenarios_playlists  # noqa: E402
+import scenarios_subtitles  # noqa: E402
 
-SCENARIOS = {**scenarios_playback.SCENARIOS, **scenarios_playlists.SCENARIOS}
+SCENARIOS = {**scenarios_playback.SCENARIOS, **scenarios_playlists.SCENARIOS, **scenarios_subtitles.SCENARIOS}
 
 
 def main():

@@ -1,0 +1,52 @@
+"""Scenarios of subtitles: a side file beside the video shows its text in the picture."""
+
+import e2e
+from e2e import check, windows_path
+from pictures import player_child, wait_picture
+from steps import caption_for, pause
+
+ID_TOGGLE_SUBTITLES = 32903
+# The subtitles' colour in the preferences: a green that the sample's pattern never holds (its blue
+# is at least 64), so every such pixel is text.
+GREEN_TEXT = [("Streams\\Subtitles\\FontColor", name, value)
+              for name, value in (("Red", 0), ("Green", 255), ("Blue", 0), ("Alpha", 255))]
+
+
+def text_pixels(image):
+    data = image.data
+    return sum(1 for i in range(0, len(data), 3) if data[i + 1] > 200 and data[i] < 60 and data[i + 2] < 60)
+
+
+def write_srt(path, items):
+    """An SRT file: (start seconds, end seconds, text) per item."""
+    def stamp(seconds):
+        return f"{int(seconds // 3600):02d}:{int(seconds // 60 % 60):02d}:{int(seconds % 60):02d},000"
+
+    blocks = [f"{i}\r\n{stamp(a)} --> {stamp(b)}\r\n{text}\r\n" for i, (a, b, text) in enumerate(items, 1)]
+    path.write_text("\r\n".join(blocks), encoding="utf-8")
+
+
+def side_file_subtitles(h):
+    """An ".srt" beside the video: its text shows over the picture, and goes when subtitles are
+    turned off."""
+    h.reset_prefix(GREEN_TEXT + [("Streams\\Subtitles", "Enabled", 1)])
+    clip = h.work / "clip.mkv"
+    clip.write_bytes(h.sample().read_bytes())
+    write_srt(h.work / "clip.srt", [(0, 60, "SUBTITLE SHOWN")])
+    player = h.start_player(windows_path(clip))
+    player.wait_main_window(caption_for(clip))
+    child = player_child(h, player.main)
+    pause(h, player, child)
+    # Subtitles stand at the bottom of the picture (the player's notices higher up).
+    r = child.rect
+    bottom = e2e.Rect(f"{r.left},{r.top + r.height * 4 // 5},{r.right},{r.bottom}")
+    shown = wait_picture(h, "shown", bottom, lambda image: text_pixels(image) > 100, "showed the subtitle")
+    h.driver("command", player.main, str(ID_TOGGLE_SUBTITLES))
+    wait_picture(h, "hidden", bottom, lambda image: text_pixels(image) == 0, "dropped the subtitle")
+    check(text_pixels(shown) > 100, "the subtitle's text")
+    check(player.close() == 0, "exit code after closing")
+
+
+SCENARIOS = {
+    "SideFileSubtitles": side_file_subtitles,
+}
