@@ -451,12 +451,27 @@ void CmdGetText(const Args& a) {
     Print("text", Escaped(WindowText(Number(a[1]) == 0 ? window : Control(window, a[1]))));
 }
 
-// select-all HWND ID: the edit control's whole text selected and focused, so typing replaces it.
+// select-all HWND [ID]: the edit control's whole text selected, so typing replaces it (ID 0 or
+// none: the window itself is the edit control).
 void CmdSelectAll(const Args& a) {
-    if (a.size() != 2) throw Usage("select-all HWND ID");
-    const HWND control = Control(Handle(a[0]), a[1]);
+    if (a.empty() || a.size() > 2) throw Usage("select-all HWND [ID]");
+    const HWND window = Handle(a[0]);
+    const HWND control = a.size() == 1 || Number(a[1]) == 0 ? window : Control(window, a[1]);
     DWORD_PTR result = 0;
     SendMessageTimeoutW(control, EM_SETSEL, 0, -1, SMTO_ABORTIFHUNG, 5000, &result);
+}
+
+// choose HWND ID INDEX: the item of the dialog's combo box chosen as a person's choice would report
+// it to the dialog.
+void CmdChoose(const Args& a) {
+    if (a.size() != 3) throw Usage("choose HWND ID INDEX");
+    const HWND dialog = Handle(a[0]);
+    const HWND combo = Control(dialog, a[1]);
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(combo, CB_SETCURSEL, WPARAM(Number(a[2])), 0, SMTO_ABORTIFHUNG, 5000, &result) ||
+        LRESULT(result) == CB_ERR)
+        Fail("no item " + Utf8(a[2]));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(UINT(Number(a[1])), CBN_SELCHANGE), LPARAM(combo));
 }
 
 // move HWND X Y [WIDTH HEIGHT]
@@ -593,6 +608,7 @@ const Command kCommands[] = {
     {L"set-text", &CmdSetText},
     {L"get-text", &CmdGetText},
     {L"select-all", &CmdSelectAll},
+    {L"choose", &CmdChoose},
     {L"move", &CmdMove},
     {L"screen", &CmdScreen},
     {L"crash-thread", &CmdCrashThread},
