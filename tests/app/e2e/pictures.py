@@ -87,16 +87,19 @@ class Counter:
             if time.monotonic() > deadline:
                 raise e2e.ScenarioFailure(f"the frame counter never {what}: it shows {value} (see {png})")
 
-    def resting(self, label):
-        """The index once two screenshots in a row show the same one."""
-        previous = None
+    def resting(self, label, span_s=2.0):
+        """The index once screenshots over span_s seconds all show it: the player stopped (a
+        playing one, however slowed by the machine's load, moves on within that time)."""
+        first, since = None, None
         deadline = time.monotonic() + 30
         while True:
             value, png = self.read(label)
-            if value is not None and value == previous:
+            now = time.monotonic()
+            if value is None or value != first:
+                first, since = value, now
+            elif now - since >= span_s:
                 return value
-            previous = value
-            if time.monotonic() > deadline:
+            if now > deadline:
                 raise e2e.ScenarioFailure(f"the frame counter never came to rest (see {png})")
 
 

@@ -14,11 +14,14 @@ import time
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402
+import scenarios_frames  # noqa: E402
 import scenarios_playback  # noqa: E402
 import scenarios_playlists  # noqa: E402
 import scenarios_subtitles  # noqa: E402
 
-SCENARIOS = {**scenarios_playback.SCENARIOS, **scenarios_playlists.SCENARIOS, **scenarios_subtitles.SCENARIOS}
+SCENARIOS = {}
+for module in (scenarios_playback, scenarios_playlists, scenarios_subtitles, scenarios_frames):
+    SCENARIOS.update(module.SCENARIOS)
 
 
 def main():

@@ -471,7 +471,9 @@ void CmdChoose(const Args& a) {
     if (!SendMessageTimeoutW(combo, CB_SETCURSEL, WPARAM(Number(a[2])), 0, SMTO_ABORTIFHUNG, 5000, &result) ||
         LRESULT(result) == CB_ERR)
         Fail("no item " + Utf8(a[2]));
+    // A choice from the list reports the change, then that the choice is made.
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(UINT(Number(a[1])), CBN_SELCHANGE), LPARAM(combo));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(UINT(Number(a[1])), CBN_SELENDOK), LPARAM(combo));
 }
 
 // move HWND X Y [WIDTH HEIGHT]

@@ -1,0 +1,179 @@
+"""Scenarios of single frames: the frame number in the save dialog after steps and Ctrl+G, the
+go-to dialog's range error, saving a frame as BMP and ZOM through the real save dialog, and the
+About box with and without "version.ini"."""
+
+import shutil
+import struct
+
+import e2e
+from e2e import check, windows_path
+from pictures import Counter, player_child, read_counter
+from steps import caption_for, open_sample, step
+
+SAVE_TITLE = "Save Current Veloma Player Video Frame"
+GO_TO_TITLE = "Go to Specific Frame"
+# Controls of the save dialog (the system's) and of the parameter dialog (the program's).
+FILE_NAME = 1148
+FILE_TYPE = 1136
+PARAMETER_FIELD = 1033
+IDOK, IDCANCEL = 1, 2
+IDM_ABOUT = 104
+SAMPLE_FRAMES = 90
+# The save dialog's file types at the frame's own size.
+ZOM_TYPE, BMP_TYPE = 0, 1
+
+
+def save_dialog(h, player):
+    """Ctrl+S: the save dialog and its file name field."""
+    h.driver("keys", player.main, "ctrl+s")
+    dialog, children, _ = h.box(SAVE_TITLE)
+    fields = [c for c in children if c.cls == "Edit" and c.id == FILE_NAME]
+    check(fields, f"no file name field in the save dialog: {children}")
+    return dialog, fields[0]
+
+
+def proposed_frame(h, player):
+    """The frame number that the save dialog's proposed name ends in; the dialog is cancelled."""
+    dialog, field = save_dialog(h, player)
+    name = field.text
+    h.driver("press", dialog, str(IDCANCEL))
+    h.driver("wait-gone", dialog, str(e2e.WAIT_LIMIT_MS))
+    stem = name.rsplit(".", 1)[0] if name.lower().endswith((".bmp", ".zom")) else name
+    check(stem.startswith("sample") and stem[-7] == "_" and stem[-6:].isdigit(), f"proposed name {name!r}")
+    return int(stem[-6:])
+
+
+def go_to(h, player, text):
+    """Ctrl+G, the number typed into the dialog's field and OK; returns the dialog."""
+    h.driver("keys", player.main, "ctrl+g")
+    dialog, children, _ = h.box(GO_TO_TITLE)
+    h.driver("focus", next(c.hwnd for c in children if c.id == PARAMETER_FIELD))
+    h.driver("select-all", dialog, str(PARAMETER_FIELD))
+    h.driver("type", dialog, text)
+    h.driver("press", dialog, str(IDOK))
+    return dialog
+
+
+def frame_numbers(h):
+    """Ctrl+G, the player's single steps and the save dialog's proposed name agree on the frame; a
+    number out of range gives its error and the dialog stays."""
+    sample, player = open_sample(h)
+    child = player_child(h, player.main)
+    counter = Counter(h, child, 640, 360)
+    h.driver("focus", child.hwnd)
+    go_to(h, player, "30")
+    # The counter counts from 0, the player's frame numbers from 1.
+    counter.wait("go_to", 29, "showed frame 30 after Ctrl+G")
+    check(proposed_frame(h, player) == 30, "the proposed name after Ctrl+G")
+    h.driver("focus", child.hwnd)
+    step(h, player, "right", counter, "step", 30)
+    check(proposed_frame(h, player) == 31, "the proposed name after a step")
+
+    dialog = go_to(h, player, str(SAMPLE_FRAMES + 1))
+    box, children, _ = h.box("Error")
+    texts = e2e.statics(children)
+    check(f"Frame number must be from 1 to {SAMPLE_FRAMES} inclusive." in texts, f"error texts {texts}")
+    h.screenshot("out_of_range")
+    h.driver("press", box, str(e2e.buttons(children).get("OK", IDOK)))
+    h.driver("wait-gone", box, str(e2e.WAIT_LIMIT_MS))
+    check(h.driver("info", dialog)["visible"] == "1", "the go-to dialog closed after the error")
+    h.driver("press", dialog, str(IDCANCEL))
+    h.driver("wait-gone", dialog, str(e2e.WAIT_LIMIT_MS))
+    check(counter.resting("after") == 30, "the refused number moved the player")
+    check(player.close() == 0, "exit code after closing")
+
+
+def bmp_header(path):
+    data = path.read_bytes()
+    check(data[:2] == b"BM", f"{path} is no BMP")
+    width, height = struct.unpack_from("<ii", data, 18)
+    bits = struct.unpack_from("<H", data, 28)[0]
+    return width, height, bits
+
+
+def save_as(h, player, path, type_index):
+    """Ctrl+S, the file type chosen, the path typed into the file name field, Save; the
+    confirmation box's text is returned once it is answered."""
+    dialog, field = save_dialog(h, player)
+    h.driver("choose", dialog, str(FILE_TYPE), str(type_index))
+    h.driver("focus", field.hwnd)
+    h.driver("select-all", field.hwnd)
+    h.driver("type", dialog, windows_path(path))
+    h.driver("press", dialog, str(IDOK))
+    h.driver("wait-gone", dialog, str(e2e.WAIT_LIMIT_MS))
+    box, children, info = h.box(e2e.TITLE + "*")
+    check(info["owner"] == player.main, "the confirmation box is not the main window's")
+    texts = e2e.statics(children)
+    h.screenshot(f"saved_{path.suffix[1:]}")
+    h.driver("press", box, str(e2e.buttons(children).get("OK", IDOK)))
+    return texts
+
+
+def save_frame(h):
+    """The frame saved as BMP (24 bits, the frame's size, the frame's picture) and as ZOM (the
+    player opens it and shows the same frame), each confirmed by a box."""
+    sample, player = open_sample(h)
+    child = player_child(h, player.main)
+    counter = Counter(h, child, 640, 360)
+    h.driver("focus", child.hwnd)
+    # Frame 31 is a key frame (the sample has one every 30 frames): a ZOM image holds one.
+    go_to(h, player, "31")
+    frame = counter.wait("key_frame", 30, "showed frame 31 after Ctrl+G")
+
+    bmp = h.work / "frame.bmp"
+    texts = save_as(h, player, bmp, BMP_TYPE)
+    check("Windows bitmap file saved." in texts, f"confirmation {texts}")
+    check(bmp.exists(), "no BMP written")
+    width, height, bits = bmp_header(bmp)
+    check((width, abs(height), bits) == (640, 360, 24), f"BMP {width} x {height}, {bits} bits")
+    picture = e2e.Image(bmp, 0, 0, 640, 360)
+    check(read_counter(picture, 0, 0, counter.unit) == frame, "the BMP holds another frame")
+
+    zom = h.work / "frame.zom"
+    texts = save_as(h, player, zom, ZOM_TYPE)
+    check("Veloma image file saved." in texts, f"confirmation {texts}")
+    check(zom.exists(), "no ZOM written")
+    check(player.close() == 0, "exit code after closing")
+
+    still = h.start_player(windows_path(zom))
+    still.wait_main_window(caption_for(zom))
+    image = player_child(h, still.main)
+    check((image.rect.width, image.rect.height) == (640, 360), f"the ZOM shows at {image.rect}")
+    check(Counter(h, image, 640, 360).resting("zom") == frame, "the ZOM shows another frame")
+    check(still.close() == 0, "exit code after closing")
+
+
+def about_version(h, folder):
+    """The About box of the program copy in the folder: its version line."""
+    h.reset_prefix()
+    copy = folder / "VelomaPlayer.exe"
+    player = h.start_player_program(copy)
+    player.wait_main_window(e2e.TITLE)
+    h.driver("command", player.main, str(IDM_ABOUT))
+    box, children, _ = h.box("About*")
+    h.screenshot(f"about_{folder.name}")
+    h.driver("press", box, str(IDOK))
+    check(player.close() == 0, "exit code after closing")
+    return [c.text for c in children if c.text]
+
+
+def about(h):
+    """Beside a copy of the program, "version.ini" gives the About box its version; without it
+    the box shows the built-in one."""
+    plain, versioned = h.work / "plain", h.work / "versioned"
+    for folder in (plain, versioned):
+        folder.mkdir()
+        shutil.copy(h.player_exe, folder / "VelomaPlayer.exe")
+    (versioned / "version.ini").write_text("[Version]\r\nNumber=E2E_TEST_9.8.7\r\n")
+    texts = about_version(h, versioned)
+    check(any("E2E_TEST_9.8.7" in t for t in texts), f"About texts with version.ini: {texts}")
+    texts = about_version(h, plain)
+    check(not any("E2E_TEST_9.8.7" in t for t in texts), f"About texts without version.ini: {texts}")
+    check(any("VELOMA_WQN_3.1" in t for t in texts), f"About texts without version.ini: {texts}")
+
+
+SCENARIOS = {
+    "FrameNumbers": frame_numbers,
+    "SaveFrame": save_frame,
+    "About": about,
+}
