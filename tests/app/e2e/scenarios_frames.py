@@ -8,14 +8,12 @@ import struct
 import e2e
 from e2e import check, windows_path
 from pictures import Counter, player_child, read_counter
-from steps import caption_for, open_sample, step
+from steps import caption_for, go_to, open_sample, step
 
 SAVE_TITLE = "Save Current Veloma Player Video Frame"
-GO_TO_TITLE = "Go to Specific Frame"
-# Controls of the save dialog (the system's) and of the parameter dialog (the program's).
+# Controls of the save dialog (the system's).
 FILE_NAME = 1148
 FILE_TYPE = 1136
-PARAMETER_FIELD = 1033
 IDOK, IDCANCEL = 1, 2
 IDM_ABOUT = 104
 SAMPLE_FRAMES = 90
@@ -41,17 +39,6 @@ def proposed_frame(h, player):
     stem = name.rsplit(".", 1)[0] if name.lower().endswith((".bmp", ".zom")) else name
     check(stem.startswith("sample") and stem[-7] == "_" and stem[-6:].isdigit(), f"proposed name {name!r}")
     return int(stem[-6:])
-
-
-def go_to(h, player, text):
-    """Ctrl+G, the number typed into the dialog's field and OK; returns the dialog."""
-    h.driver("keys", player.main, "ctrl+g")
-    dialog, children, _ = h.box(GO_TO_TITLE)
-    h.driver("focus", next(c.hwnd for c in children if c.id == PARAMETER_FIELD))
-    h.driver("select-all", dialog, str(PARAMETER_FIELD))
-    h.driver("type", dialog, text)
-    h.driver("press", dialog, str(IDOK))
-    return dialog
 
 
 def frame_numbers(h):

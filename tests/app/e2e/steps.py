@@ -4,6 +4,11 @@ import e2e
 from e2e import check, windows_path
 
 
+GO_TO_TITLE = "Go to Specific Frame"
+PARAMETER_FIELD = 1033  # the first field of the program's parameter dialog
+IDOK = 1
+
+
 def caption_for(path):
     return f"{e2e.TITLE} - {windows_path(path)}"
 
@@ -33,3 +38,12 @@ def step(h, player, key, counter, label, expected):
         h.driver("key-up", player.main, key)
 
 
+def go_to(h, player, text):
+    """Ctrl+G, the number typed into the dialog's field and OK; returns the dialog."""
+    h.driver("keys", player.main, "ctrl+g")
+    dialog, children, _ = h.box(GO_TO_TITLE)
+    h.driver("focus", next(c.hwnd for c in children if c.id == PARAMETER_FIELD))
+    h.driver("select-all", dialog, str(PARAMETER_FIELD))
+    h.driver("type", dialog, text)
+    h.driver("press", dialog, str(IDOK))
+    return dialog
