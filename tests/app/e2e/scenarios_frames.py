@@ -8,7 +8,7 @@ import struct
 import e2e
 from e2e import check, windows_path
 from pictures import Counter, player_child, read_counter
-from steps import caption_for, go_to, open_sample, step
+from steps import caption_for, go_to, open_sample, step, type_into
 
 SAVE_TITLE = "Save Current Veloma Player Video Frame"
 # Controls of the save dialog (the system's).
@@ -83,9 +83,7 @@ def save_as(h, player, path, type_index):
     confirmation box's text is returned once it is answered."""
     dialog, field = save_dialog(h, player)
     h.driver("choose", dialog, str(FILE_TYPE), str(type_index))
-    h.driver("focus", field.hwnd)
-    h.driver("select-all", field.hwnd)
-    h.driver("type", dialog, windows_path(path))
+    type_into(h, dialog, field.hwnd, windows_path(path))
     h.driver("press", dialog, str(IDOK))
     h.driver("wait-gone", dialog, str(e2e.WAIT_LIMIT_MS))
     box, children, info = h.box(e2e.TITLE + "*")

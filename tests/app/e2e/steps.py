@@ -38,12 +38,19 @@ def step(h, player, key, counter, label, expected):
         h.driver("key-up", player.main, key)
 
 
+def type_into(h, dialog, field, text):
+    """The text typed into the field (a control's handle) of the dialog, replacing what it held;
+    returns once the field holds it (the keys are handled after messages posted later)."""
+    h.driver("focus", field)
+    h.driver("select-all", field)
+    h.driver("type", dialog, text)
+    h.wait_until(f"the field to hold {text!r}", lambda: h.driver("get-text", field, "0")["text"] == text)
+
+
 def go_to(h, player, text):
     """Ctrl+G, the number typed into the dialog's field and OK; returns the dialog."""
     h.driver("keys", player.main, "ctrl+g")
     dialog, children, _ = h.box(GO_TO_TITLE)
-    h.driver("focus", next(c.hwnd for c in children if c.id == PARAMETER_FIELD))
-    h.driver("select-all", dialog, str(PARAMETER_FIELD))
-    h.driver("type", dialog, text)
+    type_into(h, dialog, next(c.hwnd for c in children if c.id == PARAMETER_FIELD), text)
     h.driver("press", dialog, str(IDOK))
     return dialog
