@@ -5,6 +5,8 @@ prefix. Results are read from window state, the registry, files written and scre
 Every scenario starts from a prefix without the product key and with Wine's crash debugger off,
 and ends with every program it started closed (killed when one outlives its limit)."""
 
+import ctypes
+import ctypes.util
 import os
 import pathlib
 import shutil
@@ -150,6 +152,49 @@ class Image:
     def mean_difference(self, other):
         check(len(self.data) == len(other.data), "regions of different sizes")
         return sum(abs(a - b) for a, b in zip(self.data, other.data)) / max(1, len(self.data))
+
+
+class XModifier:
+    """A modifier key held on the X display itself (XTest), beside the driver's SendInput press.
+    Wine brings its key state in line with the display's when its windows take the focus or the
+    mouse (a click's capture does): a modifier pressed only through SendInput can be released under
+    the click that needs it. Without libXtst only the driver's press is made."""
+
+    SHIFT_L = 0xFFE1
+
+    def __init__(self, harness, hwnd, keysym=SHIFT_L, key="shift"):
+        self.harness, self.hwnd, self.key = harness, hwnd, key
+        self.display = self.x11 = self.xtst = None
+        self.keycode = 0
+        names = ctypes.util.find_library("X11"), ctypes.util.find_library("Xtst")
+        if all(names):
+            self.x11, self.xtst = ctypes.CDLL(names[0]), ctypes.CDLL(names[1])
+            self.x11.XOpenDisplay.restype = ctypes.c_void_p
+            self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+            self.x11.XFlush.argtypes = [ctypes.c_void_p]
+            self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+            self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+            self.display = self.x11.XOpenDisplay(None)
+            if self.display:
+                self.keycode = self.x11.XKeysymToKeycode(self.display, keysym)
+
+    def _x(self, down):
+        if self.display and self.keycode:
+            self.xtst.XTestFakeKeyEvent(self.display, self.keycode, 1 if down else 0, 0)
+            self.x11.XFlush(self.display)
+
+    def __enter__(self):
+        self._x(True)
+        self.harness.driver("key-down", self.hwnd, self.key)
+        return self
+
+    def __exit__(self, *_):
+        self.harness.driver("key-up", self.hwnd, self.key)
+        self._x(False)
+        if self.display:
+            self.x11.XCloseDisplay(self.display)
+            self.display = None
 
 
 class Player:

@@ -60,12 +60,9 @@ def magnifier(h):
     pause(h, player, child)  # a still picture for the comparison
     frame = counter.resting("paused")
     h.driver("mouse-move", child.hwnd, str(7 * counter.unit), str(4 * counter.unit))  # the counter's middle
-    h.driver("key-down", player.main, "shift")
-    try:
+    with e2e.XModifier(h, player.main):
         h.driver("click")
         window = h.driver("wait", e2e.MAGNIFIER_CLASS, "Magnifier*", str(e2e.WAIT_LIMIT_MS))["hwnd"]
-    finally:
-        h.driver("key-up", player.main, "shift")
     h.driver("command", window, str(MAGNIFIER_200))
     h.driver("wait-title", window, "Magnifier 200% (cubic)", str(e2e.WAIT_LIMIT_MS))
     # Beside the main window, so that neither covers the other in the screenshot.
