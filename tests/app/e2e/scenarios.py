@@ -18,9 +18,10 @@ import scenarios_frames  # noqa: E402
 import scenarios_playback  # noqa: E402
 import scenarios_playlists  # noqa: E402
 import scenarios_subtitles  # noqa: E402
+import scenarios_view  # noqa: E402
 
 SCENARIOS = {}
-for module in (scenarios_playback, scenarios_playlists, scenarios_subtitles, scenarios_frames):
+for module in (scenarios_playback, scenarios_playlists, scenarios_subtitles, scenarios_frames, scenarios_view):
     SCENARIOS.update(module.SCENARIOS)
 
 

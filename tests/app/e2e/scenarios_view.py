@@ -1,0 +1,88 @@
+"""Scenarios of the view: the stream's zoom (F3), full screen over the configured rectangle (F5)
+and Escape leaving it."""
+
+import e2e
+from e2e import check
+from pictures import Counter, player_child
+from steps import open_sample, pause
+
+# The full-screen rectangle kept in the preferences: not the screen, so that the window's
+# rectangle shows it was taken.
+FULL_SCREEN = e2e.Rect("64,32,1088,800")
+WM_HSCROLL, WM_VSCROLL, SB_LEFT, SB_TOP = 0x114, 0x115, 6, 6
+
+
+def wait_window(h, hwnd, what, condition):
+    """The window's state (the driver's info) once the condition holds for it."""
+    found = []
+
+    def holds():
+        info = h.driver("info", hwnd)
+        found[:] = [info]
+        return condition(info)
+
+    h.wait_until(what, holds)
+    return found[0]
+
+
+def zoom_and_full_screen(h):
+    rect = [("FullScreenRect", side, value)
+            for side, value in (("Left", FULL_SCREEN.left), ("Top", FULL_SCREEN.top),
+                                ("Right", FULL_SCREEN.right), ("Bottom", FULL_SCREEN.bottom))]
+    # A background colour of its own shows where the full-screen window is.
+    background = [("BackgroundColor", name, value)
+                  for name, value in (("Red", 200), ("Green", 40), ("Blue", 40), ("Alpha", 255))]
+    sample, player = open_sample(h, *rect, *background)
+    child = player_child(h, player.main)
+    pause(h, player, child)
+    frame = Counter(h, child, 640, 360).resting("paused")
+
+    # F3: the stream's next zoom level draws the picture twice as large; the counter's cells too.
+    h.driver("keys", player.main, "f3")
+    h.wait_until("the zoomed player", lambda: player_child(h, player.main).rect.width == 1280)
+    zoomed = player_child(h, player.main)
+    check(zoomed.rect.height == 720, f"zoomed player {zoomed.rect}")
+    # The scroll bars to their starts bring the picture's top left corner, with the counter, in.
+    client = h.driver("info", player.main).rect("client")
+    h.driver("post", player.main, str(WM_HSCROLL), str(SB_LEFT), "0", "+",
+             "post", player.main, str(WM_VSCROLL), str(SB_TOP), "0")
+    h.wait_until("the picture's corner in the window",
+                 lambda: (player_child(h, player.main).rect.left, player_child(h, player.main).rect.top) ==
+                 (client.left, client.top))
+    zoomed = player_child(h, player.main)
+    check(Counter(h, zoomed, 1280, 720).resting("zoomed") == frame, "the zoomed picture shows another frame")
+    h.driver("keys", player.main, "f3")  # the levels wrap round to 100%
+    h.wait_until("the player at 100%", lambda: player_child(h, player.main).rect.width == 640)
+
+    # F5: full screen over the configured rectangle, without the menu; Escape restores the window.
+    before = h.driver("info", player.main)
+    h.driver("keys", player.main, "f5")
+    full = wait_window(h, player.main, "full screen", lambda info: info["menu"] == "0")
+    check(full.rect("window") == FULL_SCREEN, f"the full-screen window is at {full.rect('window')}")
+    check(full.rect("client") == FULL_SCREEN, f"the full-screen client area is {full.rect('client')}")
+    inside = player_child(h, player.main)
+    check(Counter(h, inside, 640, 360).resting("full_screen") == frame, "full screen shows another frame")
+    png = h.screenshot("full_screen")
+    r = FULL_SCREEN
+    for x, y, colour in ((r.left, r.top, (200, 40, 40)), (r.right - 1, r.bottom - 1, (200, 40, 40)),
+                         (r.left - 1, r.top, (0, 0, 0)), (r.right, r.bottom - 1, (0, 0, 0))):
+        pixel = h.region(png, e2e.Rect(f"{x},{y},{x + 1},{y + 1}")).pixel(0, 0)
+        check(pixel == colour, f"the screen at {x},{y} is {pixel}, not {colour}")
+    h.driver("focus", inside.hwnd)
+    h.driver("keys", player.main, "escape")
+    restored = wait_window(h, player.main, "the window back", lambda info: info["menu"] == "1")
+    check(restored.rect("window") == before.rect("window"),
+          f"Escape restored the window at {restored.rect('window')}, not {before.rect('window')}")
+    h.screenshot("restored")
+    check(player.close() == 0, "exit code after closing")
+    # The rectangle is kept as it was configured.
+    kept = h.reg_query(e2e.SETTINGS_KEY + "\\FullScreenRect")
+    values = next(iter(kept.values()))
+    check([int(values[side][1], 0) for side in ("Left", "Top", "Right", "Bottom")] ==
+          [FULL_SCREEN.left, FULL_SCREEN.top, FULL_SCREEN.right, FULL_SCREEN.bottom],
+          f"FullScreenRect written back as {values}")
+
+
+SCENARIOS = {
+    "ZoomAndFullScreen": zoom_and_full_screen,
+}
