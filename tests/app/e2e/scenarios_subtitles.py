@@ -1,11 +1,16 @@
-"""Scenarios of subtitles: a side file beside the video shows its text in the picture."""
+"""Scenarios of subtitles: a side file beside the video shows its text in the picture; a subtitle
+added through the subtitle dialog is saved into the side file."""
 
 import e2e
 from e2e import check, windows_path
 from pictures import player_child, wait_picture
-from steps import caption_for, pause
+from steps import caption_for, go_to, pause, type_into
 
 ID_TOGGLE_SUBTITLES = 32903
+ID_SUBTITLE_ADD = 32931
+ID_SUBTITLES_SAVE = 32935
+SUBTITLE_TEXT = 1002  # the subtitle dialog's text field
+IDOK = 1
 # The subtitles' colour in the preferences: a green that the sample's pattern never holds (its blue
 # is at least 64), so every such pixel is text.
 GREEN_TEXT = [("Streams\\Subtitles\\FontColor", name, value)
@@ -26,6 +31,12 @@ def write_srt(path, items):
     path.write_text("\r\n".join(blocks), encoding="utf-8")
 
 
+def bottom_of(child):
+    """Subtitles stand at the bottom of the picture (the player's notices higher up)."""
+    r = child.rect
+    return e2e.Rect(f"{r.left},{r.top + r.height * 4 // 5},{r.right},{r.bottom}")
+
+
 def side_file_subtitles(h):
     """An ".srt" beside the video: its text shows over the picture, and goes when subtitles are
     turned off."""
@@ -37,9 +48,7 @@ def side_file_subtitles(h):
     player.wait_main_window(caption_for(clip))
     child = player_child(h, player.main)
     pause(h, player, child)
-    # Subtitles stand at the bottom of the picture (the player's notices higher up).
-    r = child.rect
-    bottom = e2e.Rect(f"{r.left},{r.top + r.height * 4 // 5},{r.right},{r.bottom}")
+    bottom = bottom_of(child)
     shown = wait_picture(h, "shown", bottom, lambda image: text_pixels(image) > 100, "showed the subtitle")
     h.driver("command", player.main, str(ID_TOGGLE_SUBTITLES))
     wait_picture(h, "hidden", bottom, lambda image: text_pixels(image) == 0, "dropped the subtitle")
@@ -47,6 +56,37 @@ def side_file_subtitles(h):
     check(player.close() == 0, "exit code after closing")
 
 
+def added_subtitle(h):
+    """Paused at a frame, a subtitle added through the subtitle dialog is saved into the side file
+    beside the video, at that frame's time; nothing is written before the save command."""
+    h.reset_prefix(GREEN_TEXT + [("Streams\\Subtitles", "Enabled", 1)])
+    clip = h.work / "clip.mkv"
+    clip.write_bytes(h.sample().read_bytes())
+    srt = h.work / "clip.srt"
+    player = h.start_player(windows_path(clip))
+    player.wait_main_window(caption_for(clip))
+    child = player_child(h, player.main)
+    bottom = bottom_of(child)
+    h.driver("focus", child.hwnd)
+    go_to(h, player, "31")  # one second into the clip
+    check(text_pixels(h.region(h.screenshot("before"), bottom)) == 0, "a subtitle shows before one was added")
+    h.driver("command", player.main, str(ID_SUBTITLE_ADD))
+    dialog, children, _ = h.box("Add New Subtitle")
+    type_into(h, dialog, next(c.hwnd for c in children if c.id == SUBTITLE_TEXT), "ADDED IN THE DIALOG")
+    h.screenshot("dialog")
+    h.driver("press", dialog, str(IDOK))
+    h.driver("wait-gone", dialog, str(e2e.WAIT_LIMIT_MS))
+    h.screenshot("added")
+    check(not srt.exists(), "the side file was written before saving")
+    h.driver("command", player.main, str(ID_SUBTITLES_SAVE))
+    written = h.wait_until("the side file", lambda: srt.exists() and srt.read_bytes())
+    text = written.decode("utf-16" if written[:2] in (b"\xff\xfe", b"\xfe\xff") else "utf-8-sig", "replace")
+    check("ADDED IN THE DIALOG" in text, f"the side file holds {text!r}")
+    check("00:00:01,000 --> 00:00:06,000" in text, f"the side file's times: {text!r}")
+    check(player.close() == 0, "exit code after closing")
+
+
 SCENARIOS = {
     "SideFileSubtitles": side_file_subtitles,
+    "AddedSubtitle": added_subtitle,
 }
