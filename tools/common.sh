@@ -12,13 +12,23 @@ kyv_setup() {
   [ -f "$KYV_PREFIX/.complete" ] || { echo "dependency bootstrap failed" >&2; return 1; }
 }
 
+# The compiler cache lives outside the repository and ignores the checkout's folder, so a fresh
+# clone anywhere on the machine (as CI makes) reuses what an earlier build compiled.
+kyv_compiler_launcher() {
+  command -v ccache >/dev/null 2>&1 || return 0
+  local dir="${KYV_CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/kyv-ccache}"
+  printf 'env;CCACHE_DIR=%s;CCACHE_BASEDIR=%s;CCACHE_NOHASHDIR=1;CCACHE_MAXSIZE=8G;ccache' "$dir" "$KYV_ROOT"
+}
+
 kyv_configure() {
-  local cached=""
+  local cached="" launcher
+  launcher=$(kyv_compiler_launcher)
   [ -f "$KYV_BUILD/CMakeCache.txt" ] && cached=$(grep -s '^KYV_DEPS_PREFIX:' "$KYV_BUILD/CMakeCache.txt" | cut -d= -f2-)
   if [ ! -f "$KYV_BUILD/build.ninja" ] || [ "$cached" != "$KYV_PREFIX" ]; then
     cmake -S "$KYV_ROOT" -B "$KYV_BUILD" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$KYV_ROOT/cmake/mingw-w64-x86_64.cmake" \
-      -DKYV_DEPS_PREFIX="$KYV_PREFIX" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+      -DKYV_DEPS_PREFIX="$KYV_PREFIX" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher"
   fi
 }
 
