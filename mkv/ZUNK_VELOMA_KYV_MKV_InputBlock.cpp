@@ -3,6 +3,7 @@
 #include "mkv/ZUNK_VELOMA_KYV_MKV_InputBlock.h"
 
 #include <atomic>
+#include <cmath>
 #include <utility>
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
@@ -49,6 +50,28 @@ private:
     static inline void* s_memory[kKept] = {};
     static inline size_t s_count = 0;
 };
+
+// The frame duration taken when a track gives none, in nanoseconds.
+constexpr unsigned long long kUnknownFrameDurationNs = 10000000;
+
+// How far frame index of a fixed-size lace lies behind the lace's first frame, in ticks of the
+// segment: index default durations (10 ms without one), rounded to the nearest tick from
+// nanoseconds, so a duration of no whole number of ticks does not drift along the lace.
+unsigned long long LaceOffset(MkvInfo* info, MkvTrackEntry* entry, unsigned long long index) {
+    unsigned long long duration = entry->TrackDefaultDuration()->Value();
+    if (duration == UNKNOWN_VALUE) duration = kUnknownFrameDurationNs;
+    const unsigned long long scale = info->TimecodeScale()->Value();
+    if (info->TimecodeScaleDenominator()->Value() == MkvTimecodeScaleDenominator::Default() && scale != 0) {
+        // Nanosecond ticks: exact in integers (index is at most 256).
+        const unsigned __int128 product = static_cast<unsigned __int128>(duration) * index;
+        const unsigned __int128 whole = (product + scale / 2) / scale;
+        return whole > UNKNOWN_VALUE ? UNKNOWN_VALUE : static_cast<unsigned long long>(whole);
+    }
+    const long double ticks = std::roundl(static_cast<long double>(duration) * static_cast<long double>(index) /
+                        (static_cast<long double>(info->TimecodeScaleInSeconds()) * 1e9L));
+    if (!(ticks < 18446744073709551615.0L)) return UNKNOWN_VALUE;
+    return static_cast<unsigned long long>(ticks);
+}
 
 // Every header field must lie inside the block's payload.
 void CheckInside(IContainerReader* reader, unsigned long long end, unsigned long long position) {
@@ -234,10 +257,14 @@ void MkvInputBlock::ReadFrames(std::unique_ptr<MkvInputBlock>& self, ContainerPa
     const MkvInputBlock pattern(block);
     reader->ReadBinary(block->m_blockData, prefix, frameSize);
     AddFrameToBuffer(parser, entry, std::move(self), 0);
+    MkvInfo* info = parser->Segment()->Info();
     for (unsigned long long index = 1; index < count; ++index) {
         auto frame = std::make_unique<MkvInputBlock>(&pattern);
         reader->ReadBinary(frame->m_blockData, prefix, frameSize);
-        frame->m_frameTimeCode += frame->m_frameDuration * index;
+        const unsigned long long offset = LaceOffset(info, entry, index);
+        frame->m_frameTimeCode = offset > UNKNOWN_VALUE - pattern.m_frameTimeCode
+                                     ? UNKNOWN_VALUE
+                                     : pattern.m_frameTimeCode + offset;
         AddFrameToBuffer(parser, entry, std::move(frame), index);
     }
 }

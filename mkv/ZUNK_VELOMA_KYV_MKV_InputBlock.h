@@ -7,8 +7,9 @@
 // skipped: during the pre-parse, for a track no longer taken in, for a time code that does not
 // rise above the track's last one, and above the reader memory limit for large blocks of a track
 // that has frames queued. Frames are handed on as stored: a fixed-size lace becomes one frame per
-// laced frame, Xiph and EBML laces stay one frame (size fields and all), and the track's
-// header-stripping bytes go in front of every frame.
+// laced frame (frame i at the block's time plus i default durations, in ticks of the segment),
+// Xiph and EBML laces stay one frame (size fields and all), and the track's header-stripping
+// bytes go in front of every frame.
 
 #include <memory>
 

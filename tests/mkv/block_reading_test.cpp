@@ -93,6 +93,36 @@ INSTANTIATE_TEST_SUITE_P(
         LaceCase{"FixedSizeFewerBytesThanFrames", FixedLace(1, 0, 4, Bytes{1, 2, 3}), 40000000, {}, {}}),
     [](const ::testing::TestParamInfo<LaceCase>& info) { return std::string(info.param.name); });
 
+struct LaceTimeCase {
+    const char* name;
+    unsigned long long scale;            // the segment's timecode scale, nanoseconds per tick
+    unsigned long long defaultDuration;  // nanoseconds; 0: the track gives none
+    std::vector<unsigned long long> times;
+};
+
+class LaceTimes : public ::testing::TestWithParam<LaceTimeCase> {};
+
+// The frames of a fixed-size lace step by the track's default duration in ticks of the segment,
+// each rounded to the nearest tick from nanoseconds (no drift along the lace).
+TEST_P(LaceTimes, StepByTheDefaultDurationInTicksOfTheSegment) {
+    const LaceTimeCase& c = GetParam();
+    Bytes file = File({Master(kInfoId, {Uint(0x2AD7B1, c.scale)}),
+                       Master(kTracksId, {Track(2, 2, c.defaultDuration)}),
+                       Cluster(1000, {FixedLace(2, 0, 4, Pattern(16, 5))})});
+    Puller puller(file);
+    EXPECT_EQ(Times(puller.PullAll(2)), c.times);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, LaceTimes,
+    ::testing::Values(LaceTimeCase{"Milliseconds", 1000000, 4000000, {1000, 1004, 1008, 1012}},
+                      LaceTimeCase{"HundredMicroseconds", 100000, 4000000, {1000, 1040, 1080, 1120}},
+                      // 213.33 ticks a frame: 213, 426.67 and 640 ticks on, each rounded once.
+                      LaceTimeCase{"NoWholeTicks", 100000, 21333333, {1000, 1213, 1427, 1640}},
+                      LaceTimeCase{"TenMillisecondsWithoutADuration", 100000, 0, {1000, 1100, 1200, 1300}},
+                      LaceTimeCase{"TicksLongerThanAFrame", 10000000, 4000000, {1000, 1000, 1001, 1001}}),
+    [](const ::testing::TestParamInfo<LaceTimeCase>& info) { return std::string(info.param.name); });
+
 TEST(Lacing, FixedSizeFramesAreKeyedByBlockPositionPlusIndex) {
     Bytes block = FixedLace(1, 0, 3, Pattern(30, 9));
     Bytes file = OneTrackFile({Cluster(0, {block})});

@@ -94,6 +94,8 @@ def check_structure(name, s):
         "mm_groups": lambda: blocks and all(b["group"] is not None for b in blocks) and 2 in lacings(),
         "mm_xiph": lambda: 1 in lacings(),
         "mm_ebml": lambda: 3 in lacings(),
+        "mm_xiph_scale": lambda: 1 in lacings() and s.scale == 100000,
+        "mm_ebml_scale": lambda: 3 in lacings() and s.scale == 100000,
         "mm_nocues": lambda: not s.cues,
         "ff_cues_front": lambda: bool(s.cues) and cues_before_clusters(s),
         "ff_unknown_sizes": lambda: unknown_sizes(s),

@@ -5,8 +5,8 @@ those rules.
 The reader's rules (kept as specified): a frame's time is its cluster's timecode plus the block's
 relative time code, in ticks, not rescaled; a block whose time does not rise above its track's
 last one (while that is not 0) is dropped; a fixed-size lace gives one frame per laced frame, the
-i-th at the block's time plus i times the track's default duration in milliseconds (10 without
-one); a Xiph or EBML lace is one frame of everything behind the lace count; every frame's
+i-th at the block's time plus i times the track's default duration (10 ms without one) in ticks,
+rounded to the nearest tick from nanoseconds; a Xiph or EBML lace is one frame of everything behind the lace count; every frame's
 duration is the default duration in milliseconds, 10 without one; empty frames are skipped; a
 SimpleBlock's key flag is bit 0x80, a Block's is set when its group holds no ReferenceBlock; the
 bytes a track's header stripping removed stand in front of each frame. Tracks whose frames are
@@ -169,9 +169,10 @@ def reference_frames(s):
                 parts = [rest[i * size:(i + 1) * size] for i in range(count)] if size else []
             else:
                 parts = [rest] if rest else []
+            step = info["default_duration"] or 10**7
             for i, part in enumerate(parts):
                 body = info["stripped"] + part
-                frames[track].append({"time": time + i * duration, "duration": duration, "key": key,
+                frames[track].append({"time": time + (i * step + s.scale // 2) // s.scale, "duration": duration, "key": key,
                                       "size": len(body), "md5": hashlib.md5(body).hexdigest(),
                                       "cluster": cluster["position"] - s.segment_start,
                                       "block": block["position"], "block_end": end, "lacing": lacing,
@@ -228,7 +229,7 @@ def check_against_peer(s, reference, packets, name):
     """Problems between the reference and a peer's packets of one track, after the
     normalisations the reader's rules imply: packets grouped by block (their data position), the
     time-order rule applied per block, a Xiph or EBML lace compared as a whole (size with its size
-    fields), a lace's later frames compared in time only where ticks are milliseconds."""
+    fields) at its first frame's time."""
     problems = []
     blocks = []  # (first packet, packets) per block in file order
     for packet in packets:
@@ -260,10 +261,8 @@ def check_against_peer(s, reference, packets, name):
                 problems.append("%s: block %d has %d frames, ours %d" % (name, i, len(theirs), len(ours)))
                 break
             pairs = []
-            for k, (a, b) in enumerate(zip(ours, theirs)):
-                pairs += [("size", a["size"], b["size"]), ("md5", a["md5"], b["md5"])]
-                if k == 0 or s.scale == 1000000:
-                    pairs.append(("time", a["time"], b["time"]))
+            for a, b in zip(ours, theirs):
+                pairs += [("size", a["size"], b["size"]), ("md5", a["md5"], b["md5"]), ("time", a["time"], b["time"])]
         if "key" in theirs[0]:
             pairs.append(("key", ours[0]["key"], theirs[0]["key"]))
         wrong = [(w, a, b) for w, a, b in pairs if a != b]
