@@ -57,6 +57,18 @@ MkvCluster* MkvClusters::ActiveClusterForRead() {
     return cluster;
 }
 
+unsigned long long MkvClusters::ActiveClusterBaseTime() {
+    const unsigned long long timecode = ActiveClusterForRead()->ClusterTimecode()->Value();
+    if (timecode != UNKNOWN_VALUE) return timecode;
+    // Left out or damaged: the cluster is taken to follow the frames before it, so its frames
+    // keep their order and no time near 2^64 reaches a track.
+    if (m_standInKey != m_activeClusterKey) {
+        m_standInKey = m_activeClusterKey;
+        m_standInTime = m_lastFrameTime == UNKNOWN_VALUE ? 0 : m_lastFrameTime + 1;
+    }
+    return m_standInTime;
+}
+
 bool MkvClusters::GetNextSample(ContainerParser* parser, unsigned long long&) {
     bool ended = false;
     // A Block is handed over once its group has been read: a ReferenceBlock behind it decides

@@ -73,6 +73,19 @@ unsigned long long LaceOffset(MkvInfo* info, MkvTrackEntry* entry, unsigned long
     return static_cast<unsigned long long>(ticks);
 }
 
+// The time of a block: its cluster's time code plus its relative time, true. When the sum falls
+// below 0 or beyond 2^64 - 1 the time is that end, false.
+bool FrameTime(unsigned long long clusterTimeCode, short relative, unsigned long long& time) {
+    if (relative < 0) {
+        const unsigned long long back = static_cast<unsigned long long>(-static_cast<long long>(relative));
+        time = clusterTimeCode >= back ? clusterTimeCode - back : 0;
+        return clusterTimeCode >= back;
+    }
+    const unsigned long long ahead = static_cast<unsigned long long>(relative);
+    time = clusterTimeCode <= UNKNOWN_VALUE - ahead ? clusterTimeCode + ahead : UNKNOWN_VALUE;
+    return clusterTimeCode <= UNKNOWN_VALUE - ahead;
+}
+
 // Every header field must lie inside the block's payload.
 void CheckInside(IContainerReader* reader, unsigned long long end, unsigned long long position) {
     if (reader->GetCurrentPosition() > end)
@@ -121,7 +134,7 @@ unsigned long long MkvInputBlock::Read(ContainerParser* parser, unsigned long lo
     const bool refill = mode == kReadModeFill;
     unsigned long long clusterTimeCode = 0;
     if (!refill) {
-        clusterTimeCode = clusters->ActiveClusterForRead()->ClusterTimecode()->Value();
+        clusterTimeCode = clusters->ActiveClusterBaseTime();
         // A Block carries no key bit: its frames are key frames unless its group names a reference.
         m_keyFrame = id == kBlockId;
     }
@@ -154,9 +167,11 @@ unsigned long long MkvInputBlock::Read(ContainerParser* parser, unsigned long lo
     MkvFrameTimeCode timeField;
     timeField.Read(parser, kElementStateBlockField);
     CheckInside(reader, end, position);
-    if (!refill)
-        m_frameTimeCode =
-            clusterTimeCode + static_cast<unsigned long long>(static_cast<long long>(timeField.Value()));
+    // A time before 0 or beyond 2^64 - 1 is handed out at that end; it never becomes the track's
+    // last time, so later blocks are not measured against it.
+    bool timeKnown = false;
+    if (!refill) timeKnown = FrameTime(clusterTimeCode, timeField.Value(), m_frameTimeCode);
+    if (timeKnown && parser->ParserState() != 0) clusters->NoteFrameTime(m_frameTimeCode);
 
     // Read now, keep as a position to read later, or skip.
     bool readNow = false;
@@ -167,8 +182,11 @@ unsigned long long MkvInputBlock::Read(ContainerParser* parser, unsigned long lo
         if (parser->ReaderMemoryUse() > parser->ReaderMemoryLimit()) readNow = false;
         if (entry->FrameCount() <= 1) readNow = true;
         if (ElementLength() < kSmallBlock) readNow = true;
+        // Fractal frames are stored in the order they are shown, and the player relies on their
+        // times rising; other tracks keep the file's order (B-frames come before the frames
+        // they are shown after).
         const unsigned long long last = entry->LastBlockAddedTimeCode();
-        if (last != 0 && last >= m_frameTimeCode) {
+        if (timeKnown && last != 0 && last >= m_frameTimeCode && entry->IsFractalTrack()) {
             readNow = false;
             keep = false;
         }
@@ -192,10 +210,10 @@ unsigned long long MkvInputBlock::Read(ContainerParser* parser, unsigned long lo
         if (id == kBlockId) m_keyFrame = settledKey;  // bit 0x80 is reserved in a Block
         ReadFrames(self, parser, end - reader->GetCurrentPosition());
         // A re-read of an older block must not let later blocks of lower time in.
-        if (!refill) entry->LastBlockAddedTimeCode() = time;
+        if (timeKnown) entry->LastBlockAddedTimeCode() = time;
     } else if (keep) {
         AddFrameToBuffer(parser, entry, std::move(self), 0);
-        entry->LastBlockAddedTimeCode() = time;
+        if (timeKnown) entry->LastBlockAddedTimeCode() = time;
     }
     // The bytes a fixed-size lace leaves behind its frames are the block's too.
     reader->SetCurrentPosition(end, false);

@@ -4,9 +4,9 @@
 //
 // For each block the reader decides whether the data is read at once, whether only the block's
 // position is queued (its data is read when the track is pulled), or whether the block is
-// skipped: during the pre-parse, for a track no longer taken in, for a time code that does not
-// rise above the track's last one, and above the reader memory limit for large blocks of a track
-// that has frames queued. Frames are handed on as stored: a fixed-size lace becomes one frame per
+// skipped: during the pre-parse, for a track no longer taken in, for a time code of a fractal
+// track that does not rise above the track's last one, and above the reader memory limit for
+// large blocks of a track that has frames queued. Frames are handed on as stored: a fixed-size lace becomes one frame per
 // laced frame (frame i at the block's time plus i default durations, in ticks of the segment),
 // Xiph and EBML laces stay one frame (size fields and all), and the track's header-stripping
 // bytes go in front of every frame.
@@ -94,7 +94,8 @@ private:
                                  std::unique_ptr<MkvInputBlock> block, unsigned long long index);
 
     unsigned long long m_trackNumber = 0;
-    unsigned long long m_frameTimeCode = 0;  // cluster time code plus the relative time code
+    // cluster time code plus the relative time code, kept between 0 and 2^64 - 1
+    unsigned long long m_frameTimeCode = 0;
     MkvBlockDataVector* m_blockData = nullptr;
     bool m_keyFrame = false;
     _FrameLacing m_lacing = kLacingNone;

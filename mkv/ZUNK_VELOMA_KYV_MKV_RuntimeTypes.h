@@ -108,6 +108,13 @@ public:
     // when there is none, as after a seek until the next Cluster element is read.
     MkvCluster* ActiveClusterForRead();
     std::map<unsigned long long, MkvCluster*>& ClusterContainer() { return m_clusters; }
+    // The time code the active cluster's blocks count from: its ClusterTimecode, or, for a
+    // cluster without one, the time just after the last frame time noted before it (0 when none
+    // was), the same for all its blocks. Needs an active cluster (ActiveClusterForRead).
+    unsigned long long ActiveClusterBaseTime();
+    // A frame time the block reader computed, in file order: a cluster without a time code
+    // starts behind the latest.
+    void NoteFrameTime(unsigned long long time) { m_lastFrameTime = time; }
 
     // Writing (mkv/ZUNK_VELOMA_KYV_MKV_MkvClustersWrite.cpp). Queues one frame (a copy of its
     // bytes) and writes a Cluster when more than MaxClusterSizeWrite bytes are queued or the frame
@@ -137,6 +144,10 @@ private:
     unsigned long long m_seekEntryPosition = UNKNOWN_VALUE;  // the Cluster Seek entry's SeekPosition
     std::map<unsigned long long, MkvCluster*> m_clusters;    // owned
     unsigned long long m_activeClusterKey = UNKNOWN_VALUE;
+    unsigned long long m_lastFrameTime = UNKNOWN_VALUE;  // none yet
+    // The cluster without a time code met last, and the time its blocks count from.
+    unsigned long long m_standInKey = UNKNOWN_VALUE;
+    unsigned long long m_standInTime = 0;
     std::vector<OutputBlock> m_queuedBlocks;
     unsigned long long m_clusterStartTimeCode = 0;              // milliseconds
     unsigned long long m_firstClusterPosition = UNKNOWN_VALUE;  // file position

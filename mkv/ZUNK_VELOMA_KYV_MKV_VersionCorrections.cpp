@@ -44,6 +44,12 @@ unsigned long long MkvTrackEntry::KYVTrackVersion() {
            static_cast<unsigned long long>(word[2]) << 16 | static_cast<unsigned long long>(word[3]) << 24;
 }
 
+bool MkvTrackEntry::IsFractalTrack() {
+    if (CodecID()->Value() != kBitmapCodecId) return false;
+    const std::vector<unsigned char>& data = CodecPrivate()->Value();
+    return data.size() >= kBitmapHeaderSize && std::memcmp(data.data() + kCompressionOffset, "KYV2", 4) == 0;
+}
+
 void MkvTrackEntry::CorrectKYVTrackVersion1() {
     MkvTrackVideo* video = TrackVideo();
     const unsigned long long height = video->VideoPixelHeight()->Value();

@@ -203,16 +203,19 @@ INSTANTIATE_TEST_SUITE_P(
                       // Over the limit a large block is kept as a position once its track holds two blocks.
                       RuleCase{"OverTheLimitLargeBlocksWait", true, 2000, {0, 40, 80, 120}, "RRPP"},
                       RuleCase{"OverTheLimitSmallBlocksAreRead", true, 100, {0, 40, 80}, "RRR"},
-                      // A time that does not rise is skipped; while the last time is 0 the rule is off.
-                      RuleCase{
-                          "TimesThatDoNotRiseAreSkipped", false, 10, {0, 0, 120, 40, 80, 200}, "RRR--R"}),
+                      // Only a fractal track skips times that do not rise (frame_time_test.cpp).
+                      RuleCase{"TimesThatDoNotRiseAreReadOnOtherTracks",
+                               false,
+                               10,
+                               {0, 0, 120, 40, 80, 200},
+                               "RRRRRR"}),
     [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
 
 TEST(ReadNow, ARelativeTimeOfMinusOneIsOneTickBeforeTheCluster) {
     Puller puller(OneTrackFile({Cluster(1000, {SimpleBlock(1, -1, true, Bytes{1})})}));
     EXPECT_EQ(Times(puller.PullAll(1)), std::vector<unsigned long long>{999});
     Puller wrapped(OneTrackFile({Cluster(0, {SimpleBlock(1, -1, true, Bytes{1})})}));
-    EXPECT_EQ(Times(wrapped.PullAll(1)), std::vector<unsigned long long>{~0ULL});  // the sum is unsigned
+    EXPECT_EQ(Times(wrapped.PullAll(1)), std::vector<unsigned long long>{0});  // no time before 0
 }
 
 TEST(ReadNow, DuringThePreParseBlocksAreOnlyLookedAt) {

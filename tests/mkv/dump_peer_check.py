@@ -16,7 +16,7 @@ Compared, on every field both sides give:
   depth), with mkvinfo (crops, output sampling frequency, lacing flag) and with ffprobe
   -show_streams (picture size, sample rate, channels, language, title, default and forced).
 
-Normalisations that follow from the reader's rules: times in ticks; the time-order rule; Xiph
+Normalisations that follow from the reader's rules: times in ticks; Xiph
 and EBML laces as one frame; durations from DefaultDuration (frames_peer_check.py applies them);
 the records' defaults where a peer shows nothing: display size from pixel size, output sampling
 frequency from sampling frequency, language "eng", default duration 0, crops 0, flags as the

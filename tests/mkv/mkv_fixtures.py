@@ -91,8 +91,7 @@ def make_fixtures(folder):
     return paths
 
 
-# The frame fixtures beside the parser's: name -> how it is made. Intra-only video (huffyuv, ffv1,
-# mjpeg), so no frame order meets the time-order rule.
+# The frame fixtures beside the parser's: name -> how it is made.
 FRAME_FIXTURES = [
     ("mm_pcm_laced", "fixed-size laced PCM audio", [], "src_pcm"),
     ("mm_pcm_scale", "fixed-size laces under another timestamp scale", ["--timestamp-scale", "100000"], "src_pcm"),
@@ -104,6 +103,10 @@ FRAME_FIXTURES = [
     ("mm_ebml_scale", "EBML laces under another timestamp scale",
      ["--engage", "lacing_ebml", "--timestamp-scale", "100000"], "src_mp2"),
     ("mm_nocues", "no Cues", ["--no-cues"], "ff_plain"),
+    # Frames in decode order (times going back), key flags from ReferenceBlocks, and cue points of
+    # the video every 2 s and of the audio at every block.
+    ("mm_inter", "MPEG-4 video with B-frames in BlockGroups, laced PCM, cues of both tracks",
+     ["--engage", "no_simpleblocks", "--cues", "0:iframes", "--cues", "1:all"], "src_inter"),
     ("ff_cues_front", "Cues before the clusters", None, None),
     ("ff_unknown_sizes", "unknown-size segment and clusters", None, None),
 ]
@@ -117,12 +120,22 @@ def intra_source(extra_audio, video_codec, out, more=()):
         ["-fflags", "+bitexact", "-flags", "+bitexact"] + list(more) + [out])
 
 
+def inter_source(out):
+    """6 s of MPEG-4 video with a key frame every 2 s and two B-frames between references, and PCM."""
+    run(["ffmpeg", "-v", "error", "-nostdin", "-y",
+         "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=6",
+         "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=6",
+         "-map", "0", "-map", "1", "-c:v", "mpeg4", "-g", "20", "-bf", "2", "-c:a", "pcm_s16le",
+         "-fflags", "+bitexact", "-flags", "+bitexact", out])
+
+
 def make_frame_fixtures(folder, paths):
     """Adds the frame fixtures to paths (the parser fixtures made by make_fixtures)."""
     sources = {"ff_plain": paths["ff_plain"], "src_mp2": os.path.join(folder, "src_mp2.mkv"),
-               "src_pcm": os.path.join(folder, "src_pcm.mkv")}
+               "src_pcm": os.path.join(folder, "src_pcm.mkv"), "src_inter": os.path.join(folder, "src_inter.mkv")}
     intra_source(["-c:a", "mp2"], "mjpeg", sources["src_mp2"])
     intra_source(["-c:a", "pcm_s16le"], "ffv1", sources["src_pcm"])
+    inter_source(sources["src_inter"])
     for name, _, extra, source in FRAME_FIXTURES:
         out = os.path.join(folder, name + ".mkv")
         if name == "ff_cues_front":
