@@ -1,6 +1,8 @@
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Container.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <stdexcept>
 
 #include "common/kyv_error.h"
@@ -127,8 +129,39 @@ void ZUNK_VELOMA_KYV_MKV_Container::Seek(unsigned long long time, unsigned long 
 
 void ZUNK_VELOMA_KYV_MKV_Container::Seek(unsigned long long time) {
     MkvTracks* tracks = m_parser->Segment()->Tracks();
-    for (unsigned long long index = 0; index < tracks->TrackEntryCount(); ++index)
-        Seek(time, tracks->TrackNumber(index));
+    MkvCues* cues = m_parser->Segment()->Cues();
+    const unsigned long long count = tracks->TrackEntryCount();
+    if (count == 0) return;
+    // One reader serves every track: it goes to the earliest cluster a track's own seek would
+    // choose, so that no track misses its frames. A track without any cue cannot tell where the
+    // time lies and follows the others.
+    std::vector<bool> cued(count, false);
+    std::vector<bool> onCue(count, false);
+    for (unsigned long long i = 0; i < cues->CueDataCount(); ++i) {
+        const unsigned long long index = tracks->TrackIndex(cues->CueData(i).cueTrack);
+        if (index < count) cued[index] = true;
+    }
+    const bool anyCued = std::find(cued.begin(), cued.end(), true) != cued.end();
+    unsigned long long earliest = UNKNOWN_VALUE;
+    unsigned long long leader = 0;
+    for (unsigned long long index = 0; index < count; ++index) {
+        PlayPosition& position = m_playPositions[index];
+        position.time = time;
+        onCue[index] = cues->ChooseCluster(m_parser, tracks->TrackNumber(index), position.time, position.clusterKey);
+        if ((cued[index] || !anyCued) && (earliest == UNKNOWN_VALUE || position.clusterKey < earliest)) {
+            earliest = position.clusterKey;
+            leader = index;
+        }
+    }
+    if (earliest == UNKNOWN_VALUE) earliest = m_playPositions[leader].clusterKey;
+    cues->StartReadingAt(m_parser, tracks->TrackEntry(leader), earliest, false);
+    for (unsigned long long index = 0; index < count; ++index) {
+        PlayPosition& position = m_playPositions[index];
+        // A track whose own cue chose this very cluster finds its key frame in it.
+        if (onCue[index] && position.clusterKey == earliest)
+            tracks->TrackEntry(index)->KeyFrameAwaitedIn() = earliest;
+        position.clusterKey = earliest;
+    }
 }
 
 bool ZUNK_VELOMA_KYV_MKV_Container::GetNextSample(unsigned long long trackNumber, MkvBlockDataVector** data,

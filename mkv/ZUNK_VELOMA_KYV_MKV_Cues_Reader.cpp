@@ -64,7 +64,12 @@ void MoveToCluster(ContainerParser* parser, unsigned long long position) {
 
 unsigned long long MkvCues::Read(ContainerParser* parser, _elementState state) {
     if (state == kElementStateProbe) return ProbeRead<MkvCues>(parser);
-    if (parser->ParserState() == 0) return ReadMaster(this, parser, state, MasterReadForm::kLevel1);
+    if (parser->ParserState() == 0) {
+        // Read where it stands (in front of the clusters, say), the section is not visited again
+        // when the seek head lists it.
+        parser->FirstVisitOfCues(parser->Reader()->GetCurrentElementPosition());
+        return ReadMaster(this, parser, state, MasterReadForm::kLevel1);
+    }
     // The cues were gathered by the pre-parse: met again, the element is passed over and reading
     // goes on behind it (clusters may follow).
     return parser->PassOverHeadElement(m_id);
@@ -80,13 +85,23 @@ void MkvCues::AddCuePoint(unsigned long long& time, unsigned long long& track,
 }
 
 void MkvCues::FlushActiveCue(ContainerParser* parser, bool keepTime) {
-    const unsigned long long time = m_activeCueTime;
-    if (parser->ParserState() == 0 && m_activeCueTime != UNKNOWN_VALUE && m_activeCueTrack != UNKNOWN_VALUE &&
-        m_activeCueClusterPosition != UNKNOWN_VALUE)
-        AddCuePoint(m_activeCueTime, m_activeCueTrack, m_activeCueClusterPosition, m_activeCueCodecState);
-    m_activeCueTime = keepTime ? time : UNKNOWN_VALUE;
+    // A CueTime may stand behind the CueTrackPositions of its point: the positions wait for it.
+    if (m_activeCueTrack != UNKNOWN_VALUE && m_activeCueClusterPosition != UNKNOWN_VALUE)
+        m_pendingPositions.emplace_back(m_activeCueTrack, m_activeCueClusterPosition);
     m_activeCueTrack = UNKNOWN_VALUE;
     m_activeCueClusterPosition = UNKNOWN_VALUE;
+    if (keepTime) return;
+    if (parser->ParserState() == 0 && m_activeCueTime != UNKNOWN_VALUE) {
+        for (const auto& [track, position] : m_pendingPositions) {
+            unsigned long long time = m_activeCueTime;
+            unsigned long long cueTrack = track;
+            unsigned long long cluster = position;
+            AddCuePoint(time, cueTrack, cluster, m_activeCueCodecState);
+        }
+    }
+    m_pendingPositions.clear();
+    m_activeCueTime = UNKNOWN_VALUE;
+    m_activeCueCodecState = UNKNOWN_VALUE;
 }
 
 void MkvCues::GetPosition(unsigned long long index, unsigned long long trackNumber,
@@ -101,13 +116,19 @@ void MkvCues::GetPosition(unsigned long long index, unsigned long long trackNumb
     }
 }
 
-void MkvCues::ManageRuntimeEnvironment(ContainerParser* parser, MkvTrackEntry* entry) {
-    MkvInputFrameBuffer& buffer = entry->FrameBuffer();
-    const unsigned long long held = buffer.DataBytes();
-    buffer.clear();
-    // Only this track's bytes leave the account; the other tracks keep theirs.
-    parser->AdjustReaderMemoryUsed(-static_cast<long long>(held));
-    entry->LastBlockAddedTimeCode() = 0;
+void MkvCues::ManageRuntimeEnvironment(ContainerParser* parser, MkvTrackEntry*) {
+    // The reader is shared: every track starts again from the new place, so none hands out
+    // frames from the old one or measures the new ones against its old times.
+    MkvTracks* tracks = parser->Segment()->Tracks();
+    for (unsigned long long index = 0; index < tracks->TrackEntryCount(); ++index) {
+        MkvTrackEntry* track = tracks->TrackEntry(index);
+        MkvInputFrameBuffer& buffer = track->FrameBuffer();
+        const unsigned long long held = buffer.DataBytes();
+        buffer.clear();
+        parser->AdjustReaderMemoryUsed(-static_cast<long long>(held));
+        track->LastBlockAddedTimeCode() = 0;
+        track->KeyFrameAwaitedIn() = UNKNOWN_VALUE;
+    }
     erase_ptrmap(parser->Segment()->Clusters()->ClusterContainer());
 }
 
@@ -127,36 +148,62 @@ bool MkvCues::ClusterStartsAt(ContainerParser* parser, unsigned long long positi
     }
 }
 
+bool MkvCues::ChooseCluster(ContainerParser* parser, unsigned long long trackNumber, unsigned long long& time,
+                            unsigned long long& clusterPosition) {
+    clusterPosition = FirstClusterLocation(parser->Segment());
+    // The track's last cue at or before the time (the list is in ascending time), and whether
+    // the track has a cue after the time.
+    unsigned long long chosen = UNKNOWN_VALUE;
+    bool later = false;
+    if (time != 0) {
+        for (unsigned long long i = 0; i < m_cueData.size(); ++i) {
+            if (m_cueData[i].cueTrack != trackNumber) continue;
+            if (m_cueData[i].cueTime > time) {
+                later = true;
+                break;
+            }
+            chosen = i;
+        }
+    }
+    if (chosen == UNKNOWN_VALUE) {
+        time = 0;
+        return false;
+    }
+    // A cue is taken only when a cluster starts where it points; else the track's cue before it.
+    for (unsigned long long tried = 0; tried < kCueFallbacks; ++tried) {
+        const unsigned long long position = m_cueData[chosen].cueClusterPosition;
+        if (ClusterStartsAt(parser, position)) {
+            // Past the track's last cue, or on an earlier cue than the time's, the time is the cue's.
+            if (!later || tried != 0) time = std::min(time, m_cueData[chosen].cueTime);
+            clusterPosition = position;
+            return true;
+        }
+        do {
+            if (chosen == 0) {
+                time = 0;
+                return false;
+            }
+            --chosen;
+        } while (m_cueData[chosen].cueTrack != trackNumber);
+    }
+    time = 0;
+    return false;
+}
+
+void MkvCues::StartReadingAt(ContainerParser* parser, MkvTrackEntry* entry, unsigned long long clusterPosition,
+                             bool onCue) {
+    ManageRuntimeEnvironment(parser, entry);
+    // A cue's cluster holds the track's key frame: frames of the track in front of it there
+    // cannot be decoded and are passed over.
+    if (onCue) entry->KeyFrameAwaitedIn() = clusterPosition;
+    MoveToCluster(parser, clusterPosition);
+}
+
 void MkvCues::Seek(ContainerParser* parser, unsigned long long trackIndex, unsigned long long& time,
                    unsigned long long& clusterPosition) {
-    MkvSegment* segment = parser->Segment();
-    MkvTrackEntry* entry = segment->Tracks()->GetTrackByIndex(trackIndex);
-    clusterPosition = FirstClusterLocation(segment);
-    ManageRuntimeEnvironment(parser, entry);
-    if (m_cueData.empty()) {
-        time = 0;
-    } else if (time != 0) {
-        unsigned long long chosen = ChooseCue(
-            m_cueData.size(), [this](unsigned long long i) { return m_cueData[i].cueTime; }, time);
-        // A cue is taken only when a cluster starts where it points; else the cue before it.
-        const unsigned long long trackNumber = entry->TrackNumber()->Value();
-        bool taken = false;
-        for (unsigned long long tried = 0; tried < kCueFallbacks && !taken; ++tried) {
-            unsigned long long position = UNKNOWN_VALUE;
-            GetPosition(chosen, trackNumber, position);
-            if (ClusterStartsAt(parser, position)) {
-                if (tried != 0) time = std::min(time, m_cueData[chosen].cueTime);
-                clusterPosition = position;
-                taken = true;
-            } else if (chosen == 0) {
-                break;
-            } else {
-                --chosen;
-            }
-        }
-        if (!taken) time = 0;
-    }
-    MoveToCluster(parser, clusterPosition);
+    MkvTrackEntry* entry = parser->Segment()->Tracks()->GetTrackByIndex(trackIndex);
+    const bool onCue = ChooseCluster(parser, entry->TrackNumber()->Value(), time, clusterPosition);
+    StartReadingAt(parser, entry, clusterPosition, onCue);
 }
 
 void MkvCues::GetPosition(MkvCuePoint* point, unsigned long long trackNumber,

@@ -188,6 +188,14 @@ bool MkvTrackEntry::GetNextSample(ContainerParser* parser, MkvBlockDataVector** 
         if (NextFrameHasData()) {
             if (m_sampleReadSource == 0) m_sampleReadSource = 1;
             GetBlockData(parser, data, clusterPosition, time, keyFrame, duration);
+            // Sought to a cue: what stands in front of the key frame in its cluster is passed over.
+            if (m_keyFrameAwaitedIn != UNKNOWN_VALUE && !keyFrame && clusterPosition == m_keyFrameAwaitedIn) {
+                (*data)->clear();
+                delete *data;
+                *data = nullptr;
+                continue;
+            }
+            m_keyFrameAwaitedIn = UNKNOWN_VALUE;
             break;
         }
         m_sampleReadSource = 3;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "support/mkv_pull_support.h"
 
 using namespace mkvtest;
@@ -101,7 +103,7 @@ TEST(PreParse, TwoListedCuesSectionsAreVisitedOneAtEachCluster) {
     EXPECT_EQ(Times(puller.PullAll(1)), (std::vector<unsigned long long>{0, 1000, 2000}));
 }
 
-TEST(PreParse, CuesBeforeTheClustersAreReadTwiceAndSeekAsOnce) {
+TEST(PreParse, CuesBeforeTheClustersAreRecordedOnce) {
     SegmentBuilder segment;
     segment.Add(Master(kTracksId, {Track(1, 1, 40000000)}));
     unsigned long long cues = segment.Size() + SeekHead({{kCuesId, 0}}).size();
@@ -113,7 +115,8 @@ TEST(PreParse, CuesBeforeTheClustersAreReadTwiceAndSeekAsOnce) {
     segment.Add(cluster0);
     segment.Add(Cluster(1000, {SimpleBlock(1, 0, true, Bytes{100})}));
     Puller puller(segment.File());
-    EXPECT_EQ(puller.Cues()->CueDataCount(), 4u);  // read where they stand, then once more
+    // Read where they stand; the seek head's listing of them does not send the pass back.
+    EXPECT_EQ(puller.Cues()->CueDataCount(), 2u);
     EXPECT_EQ(puller.Seek(1, 1000), (std::pair<unsigned long long, unsigned long long>{1000, second}));
     EXPECT_EQ(puller.Pull(1)->bytes, Bytes{100});
     EXPECT_EQ(puller.Seek(1, 500), (std::pair<unsigned long long, unsigned long long>{500, first}));
@@ -166,6 +169,23 @@ TEST(CueList, OneRecordPerTrackPositionAndIncompletePointsGiveNone) {
     EXPECT_EQ(cues->CueData(1).cueClusterPosition, 20u);
     EXPECT_EQ(cues->CueData(2).cueTime, 700u);
     EXPECT_EQ(cues->CuePointCount(), 0u);  // no tree of cue points
+}
+
+TEST(CueList, ACueTimeBehindItsTrackPositionsKeepsThem) {
+    SegmentBuilder segment;
+    segment.Add(Master(kTracksId, {Track(1, 1), Track(2, 2)}));
+    segment.Add(Cues({Element(0xBB, Element(0xB7, Uint(0xF7, 1) + Uint(0xF1, 10)) +
+                                        Element(0xB7, Uint(0xF7, 2) + Uint(0xF1, 20)) + Uint(0xB3, 500)),
+                      Element(0xBB, Element(0xB7, Uint(0xF7, 1) + Uint(0xF1, 30)) + Uint(0xB3, 900))}));
+    Puller puller(segment.File(), StreamKind::kMemory, false);
+    MKV::MkvCues* cues = puller.Cues();
+    ASSERT_EQ(cues->CueDataCount(), 3u);
+    const std::vector<std::tuple<unsigned long long, unsigned long long, unsigned long long>> expected{
+        {500, 1, 10}, {500, 2, 20}, {900, 1, 30}};
+    for (unsigned long long i = 0; i < 3; ++i) {
+        const MKV::_MkvCueData& cue = cues->CueData(i);
+        EXPECT_EQ(std::make_tuple(cue.cueTime, cue.cueTrack, cue.cueClusterPosition), expected[i]) << i;
+    }
 }
 
 // The seek ---------------------------------------------------------------------------------
@@ -284,6 +304,126 @@ TEST(Seek, AClusterListedByAnEarlierSeekHeadIsFoundWhenTheLastListsNone) {
     EXPECT_EQ(puller->Segment()->SeekHeader()->ClustersStartLocationsContainer()->Size(), 0u);
     EXPECT_EQ(puller.Seek(1, 0).second, probe.Size());
     EXPECT_EQ(puller.Pull(1)->bytes, Bytes{5});
+}
+
+// Seeks by track: a video track (1) cued every two seconds, an audio track (2) every second --
+
+// Clusters each second from 0 to 5000: the video's frames at 0 and 40 in each (a key frame at
+// 0 in the even seconds, none in the odd ones), the audio's at 5 and 45. In the cluster at 4000
+// the video's key frame comes second: a frame in front of it depends on the cluster before.
+struct TwoTrackCues {
+    Bytes file;
+    std::vector<unsigned long long> clusters;
+};
+
+TwoTrackCues MakeTwoTrackCues() {
+    auto build = [](unsigned long long cuesAt, std::vector<unsigned long long>& positions) {
+        SegmentBuilder segment;
+        segment.Add(SeekHead({{kCuesId, cuesAt}}));
+        segment.Add(Master(kTracksId, {Track(1, 1, 40000000), Track(2, 2, 40000000)}));
+        positions.clear();
+        for (unsigned char second = 0; second < 6; ++second) {
+            const bool even = second % 2 == 0;
+            const unsigned char tag = static_cast<unsigned char>(second * 10);
+            positions.push_back(segment.Add(Cluster(
+                1000ULL * second,
+                {SimpleBlock(1, 0, even && second != 4, Bytes{tag, 1}), SimpleBlock(2, 5, true, Bytes{tag, 2}),
+                 SimpleBlock(1, 40, second == 4, Bytes{tag, 3}), SimpleBlock(2, 45, true, Bytes{tag, 4})})));
+        }
+        return segment;
+    };
+    std::vector<unsigned long long> positions;
+    SegmentBuilder probe = build(0, positions);
+    unsigned long long cuesAt = probe.Size();
+    SegmentBuilder segment = build(cuesAt, positions);
+    Bytes points;
+    for (unsigned long long second = 0; second < 6; ++second) {
+        std::vector<std::pair<unsigned long long, unsigned long long>> tracks;
+        if (second % 2 == 0) tracks.push_back({1, positions[second]});
+        tracks.push_back({2, positions[second]});
+        const unsigned long long time = 1000 * second + (second == 4 ? 40 : 0);
+        points = points + CuePoint(time, tracks);
+    }
+    segment.Add(Element(kCuesId, points));
+    return {segment.File(), positions};
+}
+
+struct TrackSeekCase {
+    const char* name;
+    unsigned long long track;
+    unsigned long long asked;
+    unsigned long long time;  // as the seek adjusted it
+    int cluster;              // index of the chosen cluster
+    Bytes first;              // the track's first frame
+};
+
+class TrackSeek : public ::testing::TestWithParam<TrackSeekCase> {};
+
+TEST_P(TrackSeek, LandsOnTheTracksOwnCueAtOrBeforeTheTimeWithItsKeyFrameFirst) {
+    const TrackSeekCase& c = GetParam();
+    TwoTrackCues f = MakeTwoTrackCues();
+    Puller puller(f.file);
+    puller.Pull(1);
+    auto [time, cluster] = puller.Seek(c.track, c.asked);
+    EXPECT_EQ(time, c.time);
+    EXPECT_EQ(cluster, f.clusters[static_cast<size_t>(c.cluster)]);
+    std::optional<Frame> frame = puller.Pull(c.track);
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->bytes, c.first);
+    EXPECT_TRUE(frame->key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tracks, TrackSeek,
+    ::testing::Values(TrackSeekCase{"VideoAtAnAudioCuesTime", 1, 3000, 3000, 2, Bytes{20, 1}},
+                      TrackSeekCase{"VideoBetweenItsCues", 1, 1500, 1500, 0, Bytes{0, 1}},
+                      // Past the track's last cue the time is the cue's.
+                      TrackSeekCase{"VideoInItsKeyFramesCluster", 1, 4500, 4040, 4, Bytes{40, 3}},
+                      TrackSeekCase{"AudioOnItsOwnCue", 2, 3000, 3000, 3, Bytes{30, 2}},
+                      TrackSeekCase{"AudioBetweenItsCues", 2, 1500, 1500, 1, Bytes{10, 2}},
+                      TrackSeekCase{"VideoPastItsLastCue", 1, 9000, 4040, 4, Bytes{40, 3}}),
+    [](const ::testing::TestParamInfo<TrackSeekCase>& info) { return std::string(info.param.name); });
+
+TEST(TrackSeek, BeforeTheTracksFirstCueItIsTheFirstClusterAtZero) {
+    // Only the audio is cued at 500; the video has no cue at or before 700.
+    Indexed f = IndexedClusters({0, 500, 1000}, [](const std::vector<unsigned long long>& p) {
+        return Cues({CuePoint(500, {{2, p[1]}}), CuePoint(1000, {{1, p[2]}})});
+    });
+    Puller puller(f.file);
+    EXPECT_EQ(puller.Seek(1, 700), (std::pair<unsigned long long, unsigned long long>{0, f.clusters[0]}));
+    EXPECT_EQ(puller.Pull(1)->time, 0u);
+    EXPECT_EQ(puller.Seek(2, 700), (std::pair<unsigned long long, unsigned long long>{500, f.clusters[1]}));
+    EXPECT_EQ(puller.Pull(2)->time, 500u);
+}
+
+// After a seek of one track every track reads from the new place, whichever is pulled first.
+TEST(TrackSeek, EveryTrackStartsAgainFromTheNewPlace) {
+    TwoTrackCues f = MakeTwoTrackCues();
+    for (bool videoFirst : {true, false}) {
+        Puller puller(f.file);
+        for (int i = 0; i < 3; ++i) {
+            puller.Pull(1);
+            puller.Pull(2);
+        }
+        // Ahead (4040, the key frame second in its cluster), then back to 2000.
+        for (auto [asked, second] : {std::pair<unsigned long long, unsigned char>{4500, 4}, {2000, 2}}) {
+            puller.Seek(1, asked);
+            const unsigned char tag = static_cast<unsigned char>(second * 10);
+            std::vector<Frame> video, audio;
+            for (int i = 0; i < 2; ++i) {
+                if (videoFirst) video.push_back(*puller.Pull(1));
+                audio.push_back(*puller.Pull(2));
+                if (!videoFirst) video.push_back(*puller.Pull(1));
+            }
+            const std::string what = std::string(videoFirst ? "video" : "audio") + " first, at " +
+                                     std::to_string(asked);
+            // The video from its key frame, the audio from the cluster's start.
+            const Bytes videoFirstFrame = second == 4 ? Bytes{tag, 3} : Bytes{tag, 1};
+            const Bytes videoSecondFrame = second == 4 ? Bytes{static_cast<unsigned char>(tag + 10), 1} : Bytes{tag, 3};
+            EXPECT_EQ(Contents(video), (std::vector<Bytes>{videoFirstFrame, videoSecondFrame})) << what;
+            EXPECT_EQ(Contents(audio), (std::vector<Bytes>{{tag, 2}, {tag, 4}})) << what;
+        }
+    }
 }
 
 // Cues met while frames are read -----------------------------------------------------------

@@ -234,8 +234,9 @@ Built AudioVideoWithCues() {
                   Cluster(2000, {SimpleBlock(1, 0, true, {12}), SimpleBlock(2, 0, true, {22}),
                                  SimpleBlock(3, 0, true, {32})})},
                  5000.0, 1000000, [](const std::vector<unsigned long long>& p) {
-                     return Element(kCuesId, Concat({CuePoint(0, {{1, p[0]}}), CuePoint(1000, {{1, p[1]}}),
-                                                     CuePoint(2000, {{1, p[2]}})}));
+                     // The video is cued every second, the audio every two.
+                     return Element(kCuesId, Concat({CuePoint(0, {{1, p[0]}, {2, p[0]}}), CuePoint(1000, {{1, p[1]}}),
+                                                     CuePoint(2000, {{1, p[2]}, {2, p[2]}})}));
                  });
 }
 
@@ -264,6 +265,13 @@ TEST(Demuxer, SeekToCueTimesAndBackToTheStartPerTrackAndForAll) {
     // All tracks at once.
     demuxer->Seek(2000);
     EXPECT_EQ(PullAll(*demuxer, 1).front().bytes, Bytes{12});
+    // At 1500 the audio's cue is at 0, the video's at 1000: the earlier one serves both, and the
+    // subtitles, which have no cue, follow.
+    demuxer->Seek(1500);
+    for (const auto& [index, position] : demuxer->PlayPositions()) EXPECT_EQ(position.clusterKey, b.clusters[0]);
+    EXPECT_EQ(PullAll(*demuxer, 2).front().bytes, Bytes{20});
+    EXPECT_EQ(PullAll(*demuxer, 3).front().bytes, Bytes{30});
+    EXPECT_EQ(PullAll(*demuxer, 1).front().bytes, Bytes{10});
     demuxer->Seek();
     EXPECT_EQ(PullAll(*demuxer, 2).size(), 3u);
     EXPECT_EQ(PullAll(*demuxer, 3).size(), 2u);
@@ -500,8 +508,8 @@ TEST(DemuxerDamage, ASeekHeadWhoseCuesLeadBackToItselfEndsThePreParse) {
     auto demuxer = Open(File({SeekHead({{kCuesId, 0}}), tracks, cluster}));
     EXPECT_EQ(PullAll(*demuxer, 1).size(), 2u);
 
-    // Cues in front of the seek head that lists them: read where they stand, then once more
-    // from the cluster, and no more.
+    // Cues in front of the seek head that lists them: read where they stand, and not again from
+    // the cluster.
     SegmentBuilder probe;
     Bytes cues = Element(kCuesId, CuePoint(0, {{1, 0}}));
     probe.Add(cues);
@@ -514,7 +522,7 @@ TEST(DemuxerDamage, ASeekHeadWhoseCuesLeadBackToItselfEndsThePreParse) {
     segment.Add(tracks);
     segment.Add(cluster);
     auto again = Open(segment.File());
-    EXPECT_EQ(again->Parser()->Segment()->Cues()->CueDataCount(), 2u);
+    EXPECT_EQ(again->Parser()->Segment()->Cues()->CueDataCount(), 1u);
     EXPECT_EQ(PullAll(*again, 1).size(), 2u);
 }
 

@@ -216,23 +216,23 @@ TEST(Pull, APulledTrackThatFallsBehindKeepsItsNewestTwoHundredFrames) {
     EXPECT_EQ(video.back().time, f.frames[1].back().time);
 }
 
-TEST(Pull, ASeekEmptiesOnlyTheSoughtTracksBufferAndItsBytesLeaveTheAccount) {
+TEST(Pull, ASeekEmptiesEveryTracksBufferAndTheirBytesLeaveTheAccount) {
     Interleaved f = MakeInterleaved(2, 10, 100);
     Puller puller(f.file);
     for (int i = 0; i < 5; ++i) puller.Pull(1);
-    unsigned long long audioHeld = puller.Entry(2)->FrameBuffer().DataBytes();
-    ASSERT_GT(audioHeld, 0u);
+    ASSERT_GT(puller.Entry(2)->FrameBuffer().DataBytes(), 0u);
     puller->AdjustReaderMemoryUsed(1000);
-    unsigned long long videoHeld = puller.Entry(1)->FrameBuffer().DataBytes();
     puller.Seek(1, 0);
     EXPECT_EQ(puller.Entry(1)->FrameCount(), 0u);
+    EXPECT_EQ(puller.Entry(2)->FrameCount(), 0u);
     EXPECT_EQ(puller.Entry(1)->LastBlockAddedTimeCode(), 0u);
-    EXPECT_EQ(puller->ReaderMemoryUse(), 1000 + audioHeld);
-    (void)videoHeld;
-    // The audio keeps what it had buffered.
-    EXPECT_EQ(puller.Entry(2)->FrameBuffer().DataBytes(), audioHeld);
+    EXPECT_EQ(puller->ReaderMemoryUse(), 1000u);
+    // Both tracks read again from the new place.
     EXPECT_EQ(puller.Pull(2)->time, 5u);
+    EXPECT_EQ(puller.Pull(1)->time, 0u);
     // The account never goes below 0.
+    for (int i = 0; i < 5; ++i) puller.Pull(1);
+    ASSERT_GT(puller.Entry(2)->FrameBuffer().DataBytes(), 10u);
     puller->SetReaderMemoryUsed(10);
     puller.Seek(2, 0);
     EXPECT_EQ(puller->ReaderMemoryUse(), 0u);

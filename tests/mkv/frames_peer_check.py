@@ -3,8 +3,9 @@
 
 The fixtures are made at test time (mkv_fixtures.py): the parser check's set (MPEG-4 video, laced
 PCM, FLAC and SRT tracks; CRC-32 elements, a second seek head, another timestamp scale, header
-removal, zlib) and the frame set (BlockGroups only, Xiph and EBML laces, no Cues, Cues before the
-clusters, an unknown-size segment with unknown-size clusters). mkv_frames pulls every track under
+removal, zlib) and the frame set (BlockGroups only, Xiph and EBML laces at two timestamp scales, no
+Cues, Cues before the clusters, an unknown-size segment with unknown-size clusters, MPEG-4 video
+with B-frames in BlockGroups with ReferenceBlocks beside cued audio). mkv_frames pulls every track under
 Wine, once per track over the plain file stream with a seek to every cue, once interleaved over
 the read-ahead stream. Compared:
 
@@ -14,7 +15,9 @@ the read-ahead stream. Compared:
 - those frames with ffprobe -show_packets and ffmpeg -f framemd5 (time in ticks, key flag, size,
   MD5), after the normalisations the rules imply;
 - both pulls with each other; the flat cue list with mkvinfo's cue points;
-- every seek to a cue's time: the cue's cluster and the first frame of the track in it;
+- every seek to a cue's time: the cue's cluster and the track's first key frame in it;
+- seeks by time ahead and back on each track of some fixtures, the sought track pulled first and
+  last: every track's frames from the chosen cluster on against ffprobe's packets from there;
 - a track compressed with zlib: its pull fails with the reader's error, the other tracks read.
 
 Usage: frames_peer_check.py WINE_RUN MKV_FRAMES_EXE SCRATCH_FOLDER
@@ -88,6 +91,23 @@ def check_structure(name, s):
             kinds.add((payload[width + 2] >> 1) & 3)
         return kinds
 
+    def backwards():
+        """The video's block times go back somewhere (B-frames in decode order)."""
+        times = video_times()
+        return any(b < a for a, b in zip(times, times[1:]))
+
+    def video_times():
+        out = []
+        for c in s.clusters:
+            for b in c["blocks"]:
+                end = b["position"] + b["size"]
+                payload = s.data[end - b["data"]:end]
+                track, width = ref.vint(payload, 0)
+                if track == 1:
+                    relative = int.from_bytes(payload[width:width + 2], "big", signed=True)
+                    out.append(s.ticks(c["timecode"] or 0) + relative)
+        return out
+
     expectations = {
         "mm_pcm_laced": lambda: 2 in lacings(),
         "mm_pcm_scale": lambda: 2 in lacings() and s.scale == 100000,
@@ -97,6 +117,8 @@ def check_structure(name, s):
         "mm_xiph_scale": lambda: 1 in lacings() and s.scale == 100000,
         "mm_ebml_scale": lambda: 3 in lacings() and s.scale == 100000,
         "mm_nocues": lambda: not s.cues,
+        "mm_inter": lambda: any(b["group"] and b["group"]["reference"] for b in blocks) and backwards() and
+        len({c["track"] for c in s.cues}) == 2,
         "ff_cues_front": lambda: bool(s.cues) and cues_before_clusters(s),
         "ff_unknown_sizes": lambda: unknown_sizes(s),
     }
@@ -138,8 +160,7 @@ def check_fixture(name, path, plain, interleaved):
             problems += compare(reference[number], frames.get(number, []), "%s track %d" % (label, number))
         ours = [(c["time"], c["track"], c["position"]) for c in doc["cues"]]
         theirs = [(c.get("time"), c.get("track"), c.get("position")) for c in s.cues if len(c) == 3]
-        # Cues in front of the clusters are read where they stand and again from the first cluster.
-        if ours != theirs and not (name == "ff_cues_front" and ours == theirs * 2):
+        if ours != theirs:
             problems.append("%s: %d cues %s, mkvinfo %d %s" % (label, len(ours), ours[:3], len(theirs), theirs[:3]))
     problems += check_seeks(plain, reference, s)
     problems += check_peers(s, path, reference, numbers)
@@ -155,13 +176,16 @@ def check_seeks(doc, reference, s):
         if "error" in seek:
             problems.append("seek to cue %d failed: %s" % (seek["cue"], seek["error"]))
             continue
-        # The first cue of that time for that track decides the cluster.
-        first = next(c for c in doc["cues"] if c["time"] == cue["time"] and c["track"] == cue["track"])
+        # The track's last cue at or before that time decides the cluster.
+        first = [c for c in doc["cues"] if c["time"] <= cue["time"] and c["track"] == cue["track"]][-1]
         if seek["cluster"] != first["position"] or seek["sought"] != cue["time"]:
             problems.append("seek to cue %d: cluster %s time %s, cue %s" % (seek["cue"], seek["cluster"],
                                                                            seek["sought"], first))
             continue
         frames = [f for f in reference.get(cue["track"], []) if f["cluster"] >= first["position"]]
+        # The cue's cluster is read from the track's key frame in it.
+        while frames and frames[0]["cluster"] == first["position"] and not frames[0]["key"]:
+            frames.pop(0)
         got = seek["frame"]
         want = frames[0] if frames else None
         if (got is None) != (want is None) or (got and (got["time"], got["md5"]) != (want["time"], want["md5"])):
@@ -191,6 +215,52 @@ def check_peers(s, path, reference, numbers):
     return problems
 
 
+# Seeks by time (ticks) in turn on each track, for mkv_frames --time-seeks: ahead of what was
+# read, then behind it. The fixtures' packets are one per frame (no Xiph or EBML laces).
+TIME_SEEKS = {"mm_inter": [4500, 2500], "mm_pcm_scale": [25000, 12000]}
+
+
+def check_time_seeks(s, path, doc):
+    """After a seek of track T to a time, every track's frames are ffprobe's packets from the
+    cluster of T's last cue at or before the time (the first cluster without one), T's own from
+    its key frame in that cluster."""
+    if doc["error"] is not None:
+        return ["time seeks: %s" % doc["error"]]
+    numbers = list(s.tracks)
+    packets = ref.peer_packets(path, numbers)
+    starts = [c["position"] for c in s.clusters]
+    problems = []
+    if len(doc["time_seeks"]) != 2 * len(numbers) * len(TIME_SEEKS[os.path.basename(path)[:-4]]):
+        return ["time seeks: %d scenarios" % len(doc["time_seeks"])]
+    for scenario in doc["time_seeks"]:
+        what = "seek of track %s to %s (%s first)" % (scenario["track"], scenario.get("asked"),
+                                                      "it" if scenario.get("first") else "the others")
+        if "error" in scenario:
+            problems.append("%s: %s" % (what, scenario["error"]))
+            continue
+        track = scenario["track"]
+        cues = [c for c in s.cues if c.get("track") == track and c["time"] <= scenario["asked"]]
+        cluster = cues[-1]["position"] if cues else doc["first_cluster"]
+        if scenario["cluster"] != cluster:
+            problems.append("%s: cluster %s, the cue's %s" % (what, scenario["cluster"], cluster))
+            continue
+        start = s.segment_start + cluster
+        after = min([p for p in starts if p > start] or [2**64])
+        got = by_track(scenario)
+        for number in numbers:
+            theirs = [p for p in packets[number] if p["pos"] >= start]
+            if number == track:
+                while theirs and theirs[0]["pos"] < after and not theirs[0]["key"]:
+                    theirs.pop(0)
+            theirs = theirs[:8]
+            ours = got.get(number, [])
+            pairs = [(f["time"], f["size"], f["md5"], f["key"]) for f in ours]
+            expected = [(p["time"], p["size"], p["md5"], p["key"]) for p in theirs]
+            if pairs != expected:
+                problems.append("%s: track %d gives %s, ffprobe %s" % (what, number, pairs[:3], expected[:3]))
+    return problems
+
+
 def main():
     wine_run, tool, scratch = sys.argv[1:4]
     missing = fx.missing_peers() + [p for p in ("ffprobe",) if shutil.which(p) is None]
@@ -206,6 +276,10 @@ def main():
     failed = 0
     for name, a, b in zip(names, plain, interleaved):
         problems = check_fixture(name, paths[name], a, b)
+        if name in TIME_SEEKS:
+            times = ",".join(str(t) for t in TIME_SEEKS[name])
+            sought = our_frames(wine_run, tool, [paths[name]], ["--time-seeks", times])[0]
+            problems += check_time_seeks(ref.Structure(paths[name]), paths[name], sought)
         count = len(a["frames"])
         if problems:
             failed += 1

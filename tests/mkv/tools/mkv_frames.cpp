@@ -1,7 +1,7 @@
 // Pulls every track of Matroska files to its end through the reader's per-track pull and prints
 // what it got, one JSON document per file, for the host-side comparisons with ffprobe, ffmpeg
 // and mkvinfo:
-//     mkv_frames [--read-ahead] [--interleaved] [--seeks] FILE...
+//     mkv_frames [--read-ahead] [--interleaved] [--seeks] [--time-seeks T1,T2...] FILE...
 // Opening is the demuxer's: the file on a plain file stream (or behind the read-ahead stream),
 // partial reads allowed, the pre-parse, then every track sought to time 0. Each track is then
 // pulled to its end after a seek to 0 of its own (--interleaved: the tracks in turn, one frame
@@ -10,11 +10,14 @@
 // Printed: the segment start, the first cluster's position, the track records, the flat cue
 // list, then one line per frame (track, index, time code, duration, key flag, size, MD5 of the
 // bytes, the cluster's position in the segment), a track's error when its pull failed, with
-// --seeks for every cue: the track sought to the cue's time and the first frame it gives; last
+// --seeks for every cue: the track sought to the cue's time and the first frame it gives; with
+// --time-seeks each track sought to each time in turn and the frames of every track pulled
+// after it, the sought track's first and last (SeekByTimes); last
 // the error that ended the opening, the seconds and the heap's peak. Exit code 0 also for
 // damaged files.
 
 #include <cstdio>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +40,11 @@ struct Options {
     bool readAhead = false;
     bool interleaved = false;
     bool seeks = false;
+    std::vector<unsigned long long> seekTimes;  // --time-seeks
 };
+
+// Frames of each track pulled after a seek by time.
+constexpr unsigned long long kFramesAfterSeek = 8;
 
 std::string Number(unsigned long long v) { return v == MKV::UNKNOWN_VALUE ? "null" : std::to_string(v); }
 
@@ -180,6 +187,48 @@ void SeekCues(File& file, std::vector<std::string>& seeks) {
     }
 }
 
+// For every track S, twice (S pulled first, then last): a few frames of every track, then for
+// each time in turn S sought to it and kFramesAfterSeek frames of every track pulled, S's first or
+// last. The first time lies ahead of what was read (a forward seek), a later smaller one behind.
+void SeekByTimes(File& file, const std::vector<unsigned long long>& times, std::vector<std::string>& out) {
+    const unsigned long long count = file.Tracks()->TrackEntryCount();
+    for (unsigned long long sought = 0; sought < count; ++sought) {
+        for (bool soughtFirst : {true, false}) {
+            std::vector<unsigned long long> order;
+            if (soughtFirst) order.push_back(sought);
+            for (unsigned long long index = 0; index < count; ++index)
+                if (index != sought) order.push_back(index);
+            if (!soughtFirst) order.push_back(sought);
+            std::string line;
+            try {
+                file.Seek(sought, 0);
+                for (unsigned long long index : order)
+                    for (int i = 0; i < 3; ++i) file.Pull(index, 0);
+                for (unsigned long long time : times) {
+                    auto [adjusted, cluster] = file.Seek(sought, time);
+                    line = "{\"track\": " + Number(file.Tracks()->TrackNumber(sought)) +
+                           ", \"first\": " + (soughtFirst ? "true" : "false") +
+                           ", \"asked\": " + std::to_string(time) + ", \"sought\": " + std::to_string(adjusted) +
+                           ", \"cluster\": " + Number(cluster) + ", \"frames\": [";
+                    bool any = false;
+                    for (unsigned long long index : order) {
+                        for (unsigned long long i = 0; i < kFramesAfterSeek; ++i) {
+                            std::string frame = file.Pull(index, i);
+                            if (frame.empty()) break;
+                            line += (any ? ",\n" : "\n") + frame;
+                            any = true;
+                        }
+                    }
+                    out.push_back(line + "]}");
+                }
+            } catch (const KYV::exception& e) {
+                out.push_back("{\"track\": " + Number(file.Tracks()->TrackNumber(sought)) +
+                              ", \"error\": " + ErrorText(e) + "}");
+            }
+        }
+    }
+}
+
 void List(std::string& out, const char* key, const std::vector<std::string>& items) {
     out += std::string(",\n\"") + key + "\": [";
     for (size_t i = 0; i < items.size(); ++i) out += (i ? ",\n" : "\n") + items[i];
@@ -190,7 +239,7 @@ void Print(const std::wstring& path, const Options& options) {
     long long heapStart = mkvtool::StartHeapPeak();
     KYV::stopwatch watch;
     std::string error = "null";
-    std::vector<std::string> tracks, cues, frames, errors, seeks;
+    std::vector<std::string> tracks, cues, frames, errors, seeks, timeSeeks;
     unsigned long long segmentStart = 0;
     unsigned long long firstCluster = MKV::UNKNOWN_VALUE;
     {
@@ -211,6 +260,7 @@ void Print(const std::wstring& path, const Options& options) {
                                ", \"position\": " + Number(list->CueData(i).cueClusterPosition) + "}");
             PullTracks(file, options, frames, errors);
             if (options.seeks) SeekCues(file, seeks);
+            if (!options.seekTimes.empty()) SeekByTimes(file, options.seekTimes, timeSeeks);
         } catch (const KYV::exception& e) {
             error = ErrorText(e);
         }
@@ -224,6 +274,7 @@ void Print(const std::wstring& path, const Options& options) {
     List(out, "frames", frames);
     List(out, "track_errors", errors);
     List(out, "seeks", seeks);
+    List(out, "time_seeks", timeSeeks);
     out += ",\n\"error\": " + error + ", \"seconds\": " + Real(watch.elapsed()) +
            ", \"heap_peak\": " + std::to_string(mkvtool::PeakSince(heapStart)) + "}\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
@@ -243,11 +294,18 @@ int wmain(int argc, wchar_t** argv) {
             options.interleaved = true;
         else if (arg == L"--seeks")
             options.seeks = true;
+        else if (arg == L"--time-seeks" && i + 1 < argc)
+            for (const wchar_t* at = argv[++i]; *at != 0;) {
+                wchar_t* end = nullptr;
+                options.seekTimes.push_back(std::wcstoull(at, &end, 10));
+                at = *end == L',' ? end + 1 : end;
+                if (end == at && *end != 0) break;
+            }
         else
             files.push_back(arg);
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: mkv_frames [--read-ahead] [--interleaved] [--seeks] FILE...\n");
+        std::fprintf(stderr, "usage: mkv_frames [--read-ahead] [--interleaved] [--seeks] [--time-seeks T1,T2...] FILE...\n");
         return 2;
     }
     KYV::TraceVisibilityChange quiet(false);
