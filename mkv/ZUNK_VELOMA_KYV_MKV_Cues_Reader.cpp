@@ -83,7 +83,11 @@ void MkvCues::FlushActiveCue(ContainerParser* parser, bool keepTime) {
     const unsigned long long time = m_activeCueTime;
     if (parser->ParserState() == 0 && m_activeCueTime != UNKNOWN_VALUE && m_activeCueTrack != UNKNOWN_VALUE &&
         m_activeCueClusterPosition != UNKNOWN_VALUE)
+    {
+        // The flat list may hold up to twice its entries while it grows.
+        parser->ChargeElementMemory(2 * sizeof(_MkvCueData), false);
         AddCuePoint(m_activeCueTime, m_activeCueTrack, m_activeCueClusterPosition, m_activeCueCodecState);
+    }
     m_activeCueTime = keepTime ? time : UNKNOWN_VALUE;
     m_activeCueTrack = UNKNOWN_VALUE;
     m_activeCueClusterPosition = UNKNOWN_VALUE;
@@ -109,6 +113,7 @@ void MkvCues::ManageRuntimeEnvironment(ContainerParser* parser, MkvTrackEntry* e
     parser->AdjustReaderMemoryUsed(-static_cast<long long>(held));
     entry->LastBlockAddedTimeCode() = 0;
     erase_ptrmap(parser->Segment()->Clusters()->ClusterContainer());
+    parser->ReleaseClusterElementMemory();
 }
 
 bool MkvCues::ClusterStartsAt(ContainerParser* parser, unsigned long long position) {
