@@ -19,13 +19,19 @@ constexpr unsigned long long kSimpleBlockId = 0xA3;
 constexpr unsigned long long kBlockId = 0xA1;
 constexpr unsigned long long kEncryptedBlockId = 0xAF;
 
-// The end of the block group whose Block was just read, when the group goes on behind it; 0
-// when there is nothing to wait for (the group ends there, or its size is unknown or damaged).
+constexpr unsigned long long kBlockGroupId = 0xA0;
+// The group has no size: it ends at the first element that cannot belong to it.
+constexpr unsigned long long kGroupOfUnknownSize = UNKNOWN_VALUE;
+
+// The end of the block group whose Block was just read, when the group goes on behind it
+// (kGroupOfUnknownSize for a group without a size); 0 when there is nothing to wait for (the
+// group ends there, or its size is damaged).
 unsigned long long OpenGroupEnd(ContainerParser* parser) {
     MkvCluster* cluster = parser->Segment()->Clusters()->ActiveCluster();
     if (cluster == nullptr || cluster->BlockGroupCount() == 0) return 0;
     MkvBlockGroup* group = cluster->BlockGroup();
-    if (group->ElementLength() == UNKNOWN_VALUE || group->ElementDataPosition() == UNKNOWN_VALUE) return 0;
+    if (group->ElementDataPosition() == UNKNOWN_VALUE) return 0;
+    if (group->ElementLength() == UNKNOWN_VALUE) return kGroupOfUnknownSize;
     const unsigned long long end = group->NextElementPosition();
     const unsigned long long eof = parser->Reader()->GetEOFPosition();
     if (end <= parser->CurrentPositionInFile() || (eof != UNKNOWN_VALUE && end > eof)) return 0;
@@ -37,6 +43,8 @@ unsigned long long OpenGroupEnd(ContainerParser* parser) {
 MkvCluster* MkvClusters::AddCluster(ContainerParser* parser) {
     const unsigned long long key = parser->CurrentElementPositionInSegment();
     if (!ClusterExists(key)) {
+        // Empty clusters cost their object and map node each while the list holds them.
+        parser->ChargeElementMemory(MadeBytes<MkvCluster>() + kElementNodeBytes, true);
         auto cluster = std::make_unique<MkvCluster>(key);
         m_clusters.emplace(key, cluster.get());
         cluster.release();
@@ -78,6 +86,13 @@ bool MkvClusters::GetNextSample(ContainerParser* parser, unsigned long long&) {
         unsigned long long id = 0;
         ended = parser->ReadElement(id);
         if (ended) break;
+        if (groupEnd == kGroupOfUnknownSize) {
+            // Read already, the element that ends the group is filed as usual (a block of its
+            // own, the next group's or cluster's header).
+            if (id == kBlockGroupId || id == kClusterId || !parser->EbmlRecovery()->IsElementOnStack(kBlockGroupId))
+                break;
+            continue;
+        }
         if (groupEnd != 0) {
             if (parser->CurrentPositionInFile() >= groupEnd || id == kClusterId) break;
             continue;

@@ -11,7 +11,8 @@
 // Ownership: the demuxer owns the byte stream from construction on and deletes it when it is
 // destroyed, also when its construction fails. The frame buffers GetNextSample hands out are the
 // caller's; a caller done with one may hand it back through ReleaseSample, which lets later frames
-// reuse its memory instead of a fresh allocation each. One thread at a time.
+// reuse its memory instead of a fresh allocation each. One thread at a time, except that
+// ReleaseSample may come from any thread, also while another pulls.
 
 #include <map>
 

@@ -13,6 +13,10 @@ namespace {
 
 constexpr unsigned long long kEbmlId = 0x1A45DFA3;
 
+[[noreturn]] void RefuseElementMemory() {
+    KYV_THROW(KYV::matroska_invalid_file_exception, L"The file's elements exceed the reader's memory limit");
+}
+
 }  // namespace
 
 ContainerParser::ContainerParser(IContainerReader* reader)
@@ -47,9 +51,12 @@ bool ContainerParser::Parse() {
     } catch (...) {
         KYV::trace(L"Pre-parse ended at %llu\n", m_reader->GetCurrentPosition());
     }
+    // The refusal of a tree beyond the memory limit is the one failure that is not swallowed.
+    if (m_elementMemoryExceeded) RefuseElementMemory();
     // The file's last cue point is still the active one.
     m_segment.Cues()->FlushActiveCue(this, false);
     m_parserState = 1;
+    if (m_segment.TracksCount() != 0) m_segment.Tracks()->IndexTrackNumbers();
     KYV::LiberalVariant seconds;
     seconds = watch.elapsed();
     m_preParseStatistic.SetValue(seconds, nullptr);
@@ -58,6 +65,7 @@ bool ContainerParser::Parse() {
 
 bool ContainerParser::ReadElement(unsigned long long& id) {
     id = 0;
+    if (m_elementMemoryExceeded) RefuseElementMemory();
     unsigned long long start = 0;
     try {
         start = m_reader->GetCurrentPosition();
@@ -65,6 +73,7 @@ bool ContainerParser::ReadElement(unsigned long long& id) {
         if (m_reader->HasParsingStopped()) return true;
         if (m_reader->IsEndOfFile()) return true;
         m_reader->ReadID(id);
+        ++m_elementsRead;
         if (!m_recovery.ElementValidInContext(id)) {
             // An element the table does not know, inside a master that it fits, is passed over.
             unsigned long long end = m_recovery.UnknownElementEnd(this, id, start);
@@ -76,6 +85,7 @@ bool ContainerParser::ReadElement(unsigned long long& id) {
         LimitPayloadToParent(id);
         ReadElementPayload(id, kElementStateNormal);
     } catch (const KYV::exception&) {
+        if (m_elementMemoryExceeded) throw;  // a refusal, not damage to recover from
         m_recovery.FixStackAfterIdReadError();
         unsigned long long lastId = m_recovery.LastElementIdOnStack();
         unsigned long long lastPosition = m_recovery.LastPositionOnStack();
@@ -145,5 +155,22 @@ unsigned long long ContainerParser::AdjustReaderMemoryUsed(long long delta) {
     }
     return m_readerMemoryUse;
 }
+
+unsigned long long ContainerParser::ChargeElementMemory(unsigned long long bytes, bool inCluster) {
+    (inCluster ? m_clusterElementBytes : m_headElementBytes) += bytes;
+    if (ElementMemoryUse() > m_readerMemoryLimit) {
+        m_elementMemoryExceeded = true;
+        RefuseElementMemory();
+    }
+    return bytes;
+}
+
+void ContainerParser::ReleaseElementMemory(unsigned long long bytes, bool inCluster) {
+    unsigned long long& use = inCluster ? m_clusterElementBytes : m_headElementBytes;
+    use = bytes > use ? 0 : use - bytes;
+    if (ElementMemoryUse() <= m_readerMemoryLimit) m_elementMemoryExceeded = false;
+}
+
+void ContainerParser::ReleaseClusterElementMemory() { ReleaseElementMemory(m_clusterElementBytes, true); }
 
 }  // namespace MKV

@@ -20,8 +20,17 @@ namespace MKV {
 
 class MkvInputBlock;
 
-// Frame data that the track buffers may hold before blocks are kept as positions only (700 MiB).
+// Frame data that the track buffers may hold before blocks are kept as positions only (700 MiB);
+// also the most that the element objects of one file may take.
 constexpr unsigned long long mkvReaderMemoryLimit = 0x2BC00000;
+
+// What the standard library allocates for an element queue besides its entries' objects: the
+// queue made with its first entry (its frame, one block of slots and the block map), and the
+// slot of each entry. Estimates of the allocations, not their exact sizes.
+constexpr unsigned long long kElementQueueBytes = 640;
+constexpr unsigned long long kElementSlotBytes = sizeof(void*);
+// A node of an ordered map or set with its allocation overhead (cluster map, location index).
+constexpr unsigned long long kElementNodeBytes = 64;
 
 class ContainerParser {
 public:
@@ -80,6 +89,28 @@ public:
     unsigned long long AdjustReaderMemoryUsed(long long delta);
     void SetReaderMemoryUsed(unsigned long long value) { m_readerMemoryUse = value; }
 
+    // The element objects of the tree count against the same limit as the frame data: a file
+    // of many small elements (empty track entries, empty clusters) would otherwise build
+    // gigabytes of objects from a few megabytes. The head's objects stay for the parser's life;
+    // those of the cluster list (clusters and what their reads add) leave with the list.
+    // ChargeElementMemory adds bytes and returns them; beyond the limit the file is refused with
+    // matroska_invalid_file_exception, and every later ReadElement refuses it again while the
+    // objects stay over the limit.
+    unsigned long long ChargeElementMemory(unsigned long long bytes, bool inCluster);
+    // A new entry of a queue: its object, its slot and, for the first entry, the queue.
+    unsigned long long ChargeQueueEntry(unsigned long long objectBytes, bool firstEntry, bool inCluster) {
+        return ChargeElementMemory(objectBytes + kElementSlotBytes + (firstEntry ? kElementQueueBytes : 0),
+                                   inCluster);
+    }
+    // Objects freed: entries of a block group released by the next one, say.
+    void ReleaseElementMemory(unsigned long long bytes, bool inCluster);
+    // The cluster list was emptied.
+    void ReleaseClusterElementMemory();
+    unsigned long long ElementMemoryUse() const { return m_headElementBytes + m_clusterElementBytes; }
+    // Element IDs read by the loop so far: the parser's work, for the checks that it stays
+    // linear in the file.
+    unsigned long long ElementsRead() const { return m_elementsRead; }
+
     IContainerReader* Reader() { return m_reader; }
     MkvEbmlRecovery* EbmlRecovery() { return &m_recovery; }
     MkvEBML* EBML() { return &m_ebml; }
@@ -108,6 +139,10 @@ private:
     MkvInputBlock* m_fillPosition = nullptr;  // not owned
     unsigned long long m_readerMemoryLimit = mkvReaderMemoryLimit;
     unsigned long long m_readerMemoryUse = 0;
+    unsigned long long m_headElementBytes = 0;
+    unsigned long long m_clusterElementBytes = 0;
+    bool m_elementMemoryExceeded = false;
+    unsigned long long m_elementsRead = 0;
     KYV::StatDefinition m_preParseStatistic;
     std::set<unsigned long long> m_cuesVisited;  // file positions
 };

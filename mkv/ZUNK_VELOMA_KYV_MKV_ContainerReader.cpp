@@ -30,6 +30,7 @@ void ContainerReader::RecycleFrame(MkvBlockDataVector* frame) {
         delete frame;
         return;
     }
+    std::lock_guard<std::mutex> hold(m_spareLock);
     m_spareFrames.push_back(frame);
     m_spareBytes += frame->capacity();
     while (m_spareFrames.size() > kSpareFrames || m_spareBytes > kSpareFrameBytes) DropSpareFrame();
@@ -45,15 +46,18 @@ void ContainerReader::DropSpareFrame() {
 
 MkvBlockDataVector* ContainerReader::NewFrame(unsigned long long count) {
     // The most recently handed back first: its bytes are the likeliest to be in the cache.
+    std::unique_lock<std::mutex> hold(m_spareLock);
     for (size_t i = m_spareFrames.size(); i-- > 0;) {
         MkvBlockDataVector* frame = m_spareFrames[i];
         const unsigned long long capacity = frame->capacity();
         if (capacity < count || capacity - count > count + 4096) continue;
         m_spareFrames.erase(m_spareFrames.begin() + static_cast<long long>(i));
         m_spareBytes -= capacity;
+        hold.unlock();
         frame->reuse(count);
         return frame;
     }
+    hold.unlock();
     return new MkvBlockDataVector(count);
 }
 

@@ -19,6 +19,7 @@
 // it is an error.
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -123,7 +124,7 @@ public:
 
     // Takes over a frame buffer that its receiver handed back (object and bytes): a later frame
     // that fits it is read into it instead of a new allocation. A few are kept; the oldest go
-    // when more come. Null is ignored.
+    // when more come. Null is ignored. Any thread may call it, also while another reads.
     void RecycleFrame(MkvBlockDataVector* frame);
     size_t SpareFrameCount() const { return m_spareFrames.size(); }
 
@@ -181,7 +182,9 @@ private:
     unsigned long long m_windowCapacity = 0;
     unsigned long long m_windowStart = 0;
     unsigned long long m_windowLength = 0;
-    // Frame buffers handed back, oldest first, and the bytes they hold.
+    // Frame buffers handed back, oldest first, and the bytes they hold. A receiver may hand a
+    // frame back from its own thread while the reading thread takes one: the lock guards both.
+    std::mutex m_spareLock;
     std::vector<MkvBlockDataVector*> m_spareFrames;
     unsigned long long m_spareBytes = 0;
     KYV::stopwatch m_readWatch;

@@ -93,6 +93,8 @@ void MkvCues::FlushActiveCue(ContainerParser* parser, bool keepTime) {
     if (keepTime) return;
     if (parser->ParserState() == 0 && m_activeCueTime != UNKNOWN_VALUE) {
         for (const auto& [track, position] : m_pendingPositions) {
+            // The flat list may hold up to twice its entries while it grows.
+            parser->ChargeElementMemory(2 * sizeof(_MkvCueData), false);
             unsigned long long time = m_activeCueTime;
             unsigned long long cueTrack = track;
             unsigned long long cluster = position;
@@ -130,6 +132,7 @@ void MkvCues::ManageRuntimeEnvironment(ContainerParser* parser, MkvTrackEntry*) 
         track->KeyFrameAwaitedIn() = UNKNOWN_VALUE;
     }
     erase_ptrmap(parser->Segment()->Clusters()->ClusterContainer());
+    parser->ReleaseClusterElementMemory();
 }
 
 bool MkvCues::ClusterStartsAt(ContainerParser* parser, unsigned long long position) {

@@ -34,6 +34,17 @@ private:
     unsigned long long m_elementDataPosition = UNKNOWN_VALUE;
 };
 
+// What making an element object of class T takes from the heap: the object, and what its
+// members allocate as they are constructed (a class whose members do says so in a static
+// kMadeHeapBytes). Charged to the parser's memory account.
+template <typename T>
+constexpr unsigned long long MadeBytes() {
+    if constexpr (requires { T::kMadeHeapBytes; })
+        return sizeof(T) + T::kMadeHeapBytes;
+    else
+        return sizeof(T);
+}
+
 // Frees a queue of owned children, the last child first, and leaves the pointer null.
 template <typename T>
 void erase_ptrdeque(std::deque<T*>*& queue) {

@@ -30,7 +30,8 @@ unsigned long long RecoverAfterFailure(ContainerParser* parser, unsigned long lo
 void FileLevel1Location(ContainerParser* parser, unsigned long long id, unsigned long long payloadStart) {
     // Without a Segment header the first level-1 element is taken to begin the segment.
     if (parser->SegmentStartPosition() == 0) parser->SegmentStartPosition() = payloadStart - 5;
-    parser->Segment()->SeekHeader()->AddLocation(id, parser->CurrentElementPositionInSegment());
+    if (parser->Segment()->SeekHeader()->AddLocation(id, parser->CurrentElementPositionInSegment()))
+        parser->ChargeElementMemory(kElementNodeBytes, false);
 }
 
 unsigned long long SkipPayload(IContainerReader* reader, ElementBase& frame, bool master) {
@@ -65,7 +66,8 @@ MkvTrackEntry* EntryBeingRead(ContainerParser* parser) { return parser->Segment(
 void HookSeekLocation(ContainerParser* parser) {
     MkvSeekHeader* seekHead = parser->Segment()->SeekHeader();
     MkvSeekPoint* point = seekHead->SeekPoint();
-    seekHead->AddLocation(point->SeekID()->Value(), point->SeekPosition()->Value());
+    if (seekHead->AddLocation(point->SeekID()->Value(), point->SeekPosition()->Value()))
+        parser->ChargeElementMemory(kElementNodeBytes, false);
 }
 
 void HookDisplayWidth(ContainerParser* parser) {

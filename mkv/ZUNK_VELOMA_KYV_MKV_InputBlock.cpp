@@ -179,7 +179,8 @@ unsigned long long MkvInputBlock::Read(ContainerParser* parser, unsigned long lo
     if (parser->ParserState() != 0) {
         readNow = true;
         keep = true;
-        if (parser->ReaderMemoryUse() > parser->ReaderMemoryLimit()) readNow = false;
+        // The element objects share the limit with the frame data.
+        if (parser->ReaderMemoryUse() + parser->ElementMemoryUse() > parser->ReaderMemoryLimit()) readNow = false;
         if (entry->FrameCount() <= 1) readNow = true;
         if (ElementLength() < kSmallBlock) readNow = true;
         // Fractal frames are stored in the order they are shown, and the player relies on their

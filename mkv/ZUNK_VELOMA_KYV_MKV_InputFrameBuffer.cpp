@@ -28,6 +28,7 @@ void MkvInputFrameBuffer::pop_front(bool deleteBlock) { RemoveFirst(deleteBlock)
 
 void MkvInputFrameBuffer::clear() {
     while (!m_blocks.empty()) RemoveFirst(true);
+    m_failed = false;
 }
 
 MkvInputFrameBuffer::AddResult MkvInputFrameBuffer::add(unsigned long long key, MkvInputBlock* block) {
@@ -36,7 +37,8 @@ MkvInputFrameBuffer::AddResult MkvInputFrameBuffer::add(unsigned long long key, 
         auto at = LowerBound(key);
         if (at != m_blocks.end() && at->key == key) return AddResult::kDuplicate;
     }
-    if (m_blocks.size() >= m_capacity) {
+    if (m_failed) return AddResult::kRefused;
+    if (m_blocks.size() >= m_capacity && !m_overfill) {
         if (!m_pulled) {
             clear();
             return AddResult::kRefused;

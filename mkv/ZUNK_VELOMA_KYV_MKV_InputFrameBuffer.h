@@ -14,6 +14,8 @@ namespace MKV {
 class MkvInputFrameBuffer {
 public:
     enum class AddResult { kStored, kRefused, kDuplicate };
+    // What an empty buffer allocates as it is made: the queue's map and first block of entries.
+    static constexpr unsigned long long kMadeHeapBytes = 8 * sizeof(void*) + 512;
 
     MkvInputFrameBuffer() = default;
     virtual ~MkvInputFrameBuffer() { clear(); }
@@ -37,6 +39,16 @@ public:
     bool Pulled() const { return m_pulled; }
     // Clears the key-frame flag of the blocks under the keys [first, end).
     void ClearKeyFrames(unsigned long long first, unsigned long long end);
+    // While a deferred block is re-read its frames all enter, past the capacity: evicting the
+    // first block would drop the lace's own first frames.
+    void AllowOverfill(bool allow) { m_overfill = allow; }
+    // The track's reading failed: the buffer empties and refuses every block until it is
+    // cleared again (a seek clears it).
+    void EndByFailure() {
+        clear();
+        m_failed = true;
+    }
+    bool EndedByFailure() const { return m_failed; }
 
 private:
     struct Entry {
@@ -50,6 +62,8 @@ private:
     void RemoveFirst(bool deleteBlock);
 
     bool m_pulled = false;  // set when the track is first pulled
+    bool m_overfill = false;
+    bool m_failed = false;
     unsigned long long m_capacity = 200;
     // Sorted by key, the keys unique. Blocks arrive in file order almost always, so an entry is
     // appended at the back and leaves at the front, without an allocation per block.

@@ -31,8 +31,8 @@ public:
     MkvElementIndex() = default;
     virtual ~MkvElementIndex() = default;
 
-    // Appends the location, not visited, unless the index holds it already.
-    void AddLocation(unsigned long long location);
+    // Appends the location, not visited, unless the index holds it already; whether it did.
+    bool AddLocation(unsigned long long location);
     // The first location not yet visited, in the order of adding, now marked visited;
     // UNKNOWN_VALUE when every location is visited or the index is empty.
     unsigned long long ProcessNextLocation();

@@ -28,10 +28,11 @@ int SlotOf(unsigned long long id) {
 
 }  // namespace
 
-void MkvElementIndex::AddLocation(unsigned long long location) {
-    if (!m_known.insert(location).second) return;
+bool MkvElementIndex::AddLocation(unsigned long long location) {
+    if (!m_known.insert(location).second) return false;
     m_locations.push_back(location);
     m_processed.push_back(false);
+    return true;
 }
 
 unsigned long long MkvElementIndex::ProcessNextLocation() {
@@ -45,11 +46,11 @@ unsigned long long MkvElementIndex::FirstLocation() const {
     return m_locations.empty() ? UNKNOWN_VALUE : m_locations.front();
 }
 
-void MkvSeekHeader::AddLocation(unsigned long long id, unsigned long long location) {
+bool MkvSeekHeader::AddLocation(unsigned long long id, unsigned long long location) {
     int slot = SlotOf(id);
-    if (slot < 0) return;
-    if (slot == kClusterSlot && m_startLocations[slot].Size() != 0) return;  // the first cluster only
-    m_startLocations[slot].AddLocation(location);
+    if (slot < 0) return false;
+    if (slot == kClusterSlot && m_startLocations[slot].Size() != 0) return false;  // the first cluster only
+    return m_startLocations[slot].AddLocation(location);
 }
 
 MkvElementIndex* MkvSeekHeader::LocationIndex(unsigned long long id) {

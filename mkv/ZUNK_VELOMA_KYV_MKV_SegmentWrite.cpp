@@ -53,9 +53,8 @@ void MkvSeekHeader::ElementUpdate(MKV_ContainerMultiplexer* mux) {
 }
 
 MkvTrackEntry* MkvTracks::GetTrackByTrackNumber(unsigned long long trackNumber) {
-    if (m_TrackEntry != nullptr)
-        for (MkvTrackEntry* entry : *m_TrackEntry)
-            if (entry->TrackNumber()->Value() == trackNumber) return entry;
+    const unsigned long long index = TrackIndex(trackNumber);
+    if (index < TrackEntryCount()) return TrackEntry(index);
     throw std::out_of_range("no track entry has that track number");
 }
 

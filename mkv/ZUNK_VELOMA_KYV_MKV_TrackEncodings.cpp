@@ -1,6 +1,6 @@
 // What a track's content encodings mean for its frames: header stripping puts bytes back in
 // front of every frame; any other compression, and encryption, leave frames that the player
-// cannot use as stored.
+// cannot use as stored. Only encodings whose scope covers the frames count.
 
 #include "mkv/generated/ZUNK_VELOMA_KYV_MKV__GeneratedMkvElements.h"
 
@@ -10,6 +10,7 @@ namespace {
 
 constexpr unsigned long long kCompression = 0;      // ContentEncodingType
 constexpr unsigned long long kHeaderStripping = 3;  // ContentCompAlgo
+constexpr unsigned long long kScopeFrames = 1;      // ContentEncodingScope bit: the frames' contents
 
 // An element that the parser has read (a new one has no position).
 template <typename Element>
@@ -40,6 +41,9 @@ void MkvTrackEntry::ResolveContentEncodings() {
     // Judged as a whole each time, so the order of the elements in the file does not matter and
     // the last header stripping read wins.
     for (MkvContentEncoding* encoding : *encodings) {
+        // An encoding of the codec private data only (scope 2), or of the next encoding's
+        // settings (4), leaves the frames as stored.
+        if ((encoding->ContentEncodingScope()->Value() & kScopeFrames) == 0) continue;
         if (encoding->ContentEncodingType()->Value() != kCompression ||
             WasRead(encoding->ContentEncryption())) {
             m_unsupportedContentEncoding = "encrypted frames";

@@ -94,9 +94,21 @@ unsigned long long MkvTracks::TrackNumber(unsigned long long index) {
 
 unsigned long long MkvTracks::TrackIndex(unsigned long long trackNumber) {
     const unsigned long long count = TrackEntryCount();
+    if (m_indexedEntries == count) {
+        auto found = m_numberIndex.find(trackNumber);
+        return found == m_numberIndex.end() ? count : found->second;
+    }
     for (unsigned long long index = 0; index < count; ++index)
         if (TrackNumber(index) == trackNumber) return index;
     return count;
+}
+
+void MkvTracks::IndexTrackNumbers() {
+    m_numberIndex.clear();
+    const unsigned long long count = TrackEntryCount();
+    // The first entry of a number is the one found, as by the walk.
+    for (unsigned long long index = 0; index < count; ++index) m_numberIndex.emplace(TrackNumber(index), index);
+    m_indexedEntries = count;
 }
 
 // Records ----------------------------------------------------------------------------------------
@@ -177,11 +189,14 @@ bool MkvTrackEntry::GetNextSample(ContainerParser* parser, MkvBlockDataVector** 
     m_sampleReadSource = 0;
     time = 0;
     duration = 0;
-    TrackIsUsed(true);
-    bool ended = false;
+    // A track whose reading failed stays at its end until a seek.
+    bool ended = FrameBuffer().EndedByFailure();
+    if (!ended) TrackIsUsed(true);
     while (!ended) {
         if (FrameCount() == 0) {
             ended = parser->Segment()->Clusters()->GetNextSample(parser, clusterPosition);
+            // A block group without a size is read up to the end of the file behind it.
+            if (FrameCount() != 0) ended = false;
             m_sampleReadSource = 2;
             continue;
         }
@@ -256,6 +271,7 @@ void MkvTrackEntry::ReReadFrontBlock(ContainerParser* parser) {
     std::unique_ptr<MkvInputBlock> block(parser->FillPosition());
     parser->FillPosition() = nullptr;
     IContainerReader* reader = parser->Reader();
+    MkvInputFrameBuffer& buffer = FrameBuffer();
     DirectReadDetour detour(parser);
     try {
         reader->SetCurrentPosition(position, false);
@@ -263,13 +279,22 @@ void MkvTrackEntry::ReReadFrontBlock(ContainerParser* parser) {
         reader->SetPayloadLimit(end);
         unsigned long long id = 0;
         reader->ReadID(id);
+        if (id != kSimpleBlockId && id != kBlockId && id != kEncryptedBlockId)
+            KYV_THROW(KYV::matroska_invalid_data_exception, L"A deferred block is no longer where it was read");
         // The block is read again directly, not through the element loop: the loop's place in
-        // the file and its context are not this block's.
-        if (id == kSimpleBlockId || id == kBlockId || id == kEncryptedBlockId)
-            block.release()->Read(parser, id, MkvInputBlock::kReadModeFill);
-    } catch (const KYV::data_exception&) {
-        // The block no longer reads as it did: it is dropped and the pull goes on.
-    } catch (const std::out_of_range&) {
+        // the file and its context are not this block's. A lace comes back whole.
+        buffer.AllowOverfill(true);
+        block.release()->Read(parser, id, MkvInputBlock::kReadModeFill);
+        buffer.AllowOverfill(false);
+    } catch (...) {
+        // The block no longer reads as it did: the track ends with the reader's error, as at
+        // damage that reading cannot pass; its frames leave the account.
+        buffer.AllowOverfill(false);
+        const unsigned long long before = buffer.DataBytes();
+        buffer.EndByFailure();
+        Account(parser, before, buffer);
+        detour.Finish();
+        throw;
     }
     detour.Finish();
 }

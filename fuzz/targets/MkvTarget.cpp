@@ -2,7 +2,8 @@
 // start, the corrections of early fractal tracks), a walk over the tree it read, then every track
 // pulled to its end (a track whose pull fails stops there), the tracks pulled in turn with the
 // memory account over its limit (deferred frames read again), and seeks to cue times. Damage of
-// any kind must end in the reader's own errors, in frames or in the end of a track.
+// any kind must end in the reader's own errors, in frames or in the end of a track. Seeds with
+// many empty masters of each kind keep the element counts in view.
 
 #include <algorithm>
 #include <memory>
@@ -236,8 +237,56 @@ Bytes FractalSeed() {
     return layout(cuesAt, positions).first;
 }
 
+// count empty masters of id, one after another.
+Bytes ManyEmpty(unsigned long long id, int count) {
+    const Bytes one = Element(id, Bytes{});
+    Bytes out;
+    out.reserve(one.size() * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) out.insert(out.end(), one.begin(), one.end());
+    return out;
+}
+
+// Element counts: many empty masters of each kind that a file's head can repeat, each inside
+// its parents, so the reader's memory account and its lookups meet them in numbers.
+Bytes ManyHeadMastersSeed() {
+    constexpr int kMany = 1500;
+    return File(
+        {Element(kSeekHeadId, ManyEmpty(kSeekId, kMany)), ManyEmpty(kSeekHeadId, 300),
+         Element(kInfoId, ManyEmpty(0x6924, kMany)), ManyEmpty(kInfoId, 300),
+         Element(kTracksId,
+                 Concat({ManyEmpty(kTrackEntryId, kMany),
+                         Element(kTrackEntryId, Concat({Uint(0xD7, 1), ManyEmpty(0x6624, kMany),
+                                                        Element(0xE2, Element(0xE3, ManyEmpty(0xE4, kMany))),
+                                                        Element(0x6D80, ManyEmpty(0x6240, kMany))}))})),
+         ManyEmpty(kTracksId, 300),
+         Element(kChaptersId,
+                 Concat({ManyEmpty(0x45B9, kMany),
+                         Element(0x45B9, Concat({ManyEmpty(0xB6, kMany),
+                                                 Element(0xB6, Concat({ManyEmpty(0x80, kMany), ManyEmpty(0x6944, 50),
+                                                                       Element(0x6944, ManyEmpty(0x6911, kMany))}))}))})),
+         Element(kTagsId, Concat({ManyEmpty(0x7373, kMany), Element(0x7373, ManyEmpty(0x67C8, kMany))})),
+         ManyEmpty(kTagsId, 300), Element(kAttachmentsId, ManyEmpty(0x61A7, kMany)),
+         Element(kCuesId, Concat({ManyEmpty(0xBB, kMany),
+                                  Element(0xBB, Concat({ManyEmpty(0xB7, kMany), Element(0xB7, ManyEmpty(0xDB, kMany))}))})),
+         Cluster(0, {SimpleBlock(1, 0, true, Bytes{1})})});
+}
+
+// Element counts among the clusters: empty clusters, empty block groups, and groups with many
+// references, block additions, time slices and reference frames.
+Bytes ManyClusterMastersSeed() {
+    constexpr int kMany = 1500;
+    Bytes group = Element(kBlockId, BlockPayload(1, 0, 0, Bytes{2}));
+    group = group + Concat({Element(0x75A1, ManyEmpty(0xA6, kMany)),
+                            Element(0x8E, ManyEmpty(0xE8, kMany)), ManyEmpty(0xC8, kMany)});
+    for (int i = 0; i < kMany; ++i) group = group + ReferenceBlock(-1);
+    return File({Master(kTracksId, {Track(1, 1)}), ManyEmpty(kClusterId, 3000),
+                 Element(kClusterId, Concat({Uint(0xE7, 10), ManyEmpty(kBlockGroupId, kMany),
+                                             Element(kBlockGroupId, group), ManyEmpty(0x5854, 50)})),
+                 Cluster(20, {SimpleBlock(1, 0, true, Bytes{3})})});
+}
+
 std::vector<Bytes> Seeds() {
-    return {Seed(false), Seed(true), FrameSeed(), FractalSeed(),
+    return {Seed(false), Seed(true), FrameSeed(), FractalSeed(), ManyHeadMastersSeed(), ManyClusterMastersSeed(),
             Concat({EbmlHeader(), Id(kSegmentId), Bytes{0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
                     UnknownSizeMaster(kTracksId, {Master(kTrackEntryId, {Uint(0xD7, 1), Uint(0x83, 17)})})})};
 }

@@ -3,14 +3,14 @@
 //     mkvdump [--read-ahead] [--interleaved] [--seeks] [--summary] FILE...
 // The file is opened on a plain file stream, or behind the read-ahead stream with --read-ahead.
 // Printed: segment duration (milliseconds) and track count, the segment start and first cluster,
-// every track record, the flat cue list, then the frames: per track, each track pulled to its end
-// on a demuxer of its own (--interleaved: on one demuxer, always the track whose last frame is
+// every track record, the flat cue list, then the frames: per track, each track sought to its
+// start and pulled to its end (--interleaved: without seeks, always the track whose last frame is
 // earliest, so the others' frames wait in their buffers or are deferred and read again). One line
 // per frame: track, index, time code, duration, key flag, size, MD5 of the bytes, the cluster's
 // position in the segment; --summary prints per track only the count and one MD5 over the
 // frames' lines instead. A track whose pull failed gets its error; with --seeks, for every cue,
 // the cue's track sought to its time and the first frame it gives. Last: the error that ended
-// the opening, the seconds and the heap's peak. The exit code is 0 also for damaged files.
+// the opening, the seconds, the heap's peak and the element IDs the parser read. The exit code is 0 also for damaged files.
 
 #include <cstdio>
 #include <map>
@@ -154,7 +154,7 @@ bool Step(Demuxer& demuxer, unsigned long long index, TrackState& track, Pulled&
     return false;
 }
 
-void PullTracks(const std::wstring& path, const Options& options, Demuxer& opened, Pulled& pulled) {
+void PullTracks(const Options& options, Demuxer& opened, Pulled& pulled) {
     unsigned long long count = 0;
     opened.GetNumberOfTracks(count);
     std::vector<TrackState> tracks(count);
@@ -162,9 +162,11 @@ void PullTracks(const std::wstring& path, const Options& options, Demuxer& opene
         tracks[i].number = opened.GetTrackDescription(i).trackNumber;
     if (!options.interleaved) {
         for (unsigned long long i = 0; i < count; ++i) {
-            // A demuxer of its own for each track: the others are never asked for.
-            std::unique_ptr<Demuxer> fresh = Open(path, options);
-            while (Step(*fresh, i, tracks[i], pulled, options.summary)) {
+            // Each track from the start on the one demuxer; the others are not asked for, so
+            // they stop taking frames in once their buffers are full. (A demuxer per track
+            // would read the file's head once per track: quadratic in the track count.)
+            opened.Seek(0, tracks[i].number);
+            while (Step(opened, i, tracks[i], pulled, options.summary)) {
             }
         }
         return;
@@ -217,6 +219,7 @@ void Print(const std::wstring& path, const Options& options) {
     Pulled pulled;
     unsigned long long duration = 0, count = 0, segmentStart = 0;
     unsigned long long firstCluster = MKV::UNKNOWN_VALUE;
+    unsigned long long elementsRead = 0;
     try {
         std::unique_ptr<Demuxer> demuxer = Open(path, options);
         demuxer->GetSegmentDuration(duration);
@@ -232,8 +235,9 @@ void Print(const std::wstring& path, const Options& options) {
             cues.push_back("{\"time\": " + std::to_string(list->CueData(i).cueTime) +
                            ", \"track\": " + Number(list->CueData(i).cueTrack) +
                            ", \"position\": " + Number(list->CueData(i).cueClusterPosition) + "}");
-        PullTracks(path, options, *demuxer, pulled);
+        PullTracks(options, *demuxer, pulled);
         if (options.seeks) SeekCues(*demuxer, seeks);
+        elementsRead = parser->ElementsRead();
     } catch (const KYV::exception& e) {
         error = ErrorText(e);
     } catch (const std::exception& e) {
@@ -255,7 +259,8 @@ void Print(const std::wstring& path, const Options& options) {
     List(out, "track_errors", pulled.errors);
     List(out, "seeks", seeks);
     out += ",\n\"error\": " + error + ", \"seconds\": " + Real(watch.elapsed()) +
-           ", \"heap_peak\": " + std::to_string(mkvdump::PeakSince(heapStart)) + "}\n";
+           ", \"heap_peak\": " + std::to_string(mkvdump::PeakSince(heapStart)) +
+           ", \"elements_read\": " + std::to_string(elementsRead) + "}\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
 }

@@ -161,6 +161,48 @@ TEST(HeaderStripping, ATrackOfAnotherCompressionFailsItsPullAndLeavesTheOthersAl
     EXPECT_EQ(puller.Entry(1)->FrameCount(), 0u);
 }
 
+// A content encoding with its scope, before or after its compression.
+Bytes ScopedCompression(unsigned long long scope, unsigned long long algorithm, const Bytes& settings,
+                        bool scopeFirst) {
+    Bytes compression = Uint(0x4254, algorithm);
+    if (!settings.empty()) compression = compression + Element(0x4255, settings);
+    Bytes scoped = Uint(0x5032, scope);
+    Bytes encoding = scopeFirst ? scoped + Element(0x5034, compression) : Element(0x5034, compression) + scoped;
+    return Master(0x6D80, {Element(0x6240, encoding)});
+}
+
+struct ScopeCase {
+    const char* name;
+    unsigned long long scope;
+    unsigned long long algorithm;
+    bool scopeFirst;
+    bool strippedInFront;  // else the frame as stored
+};
+
+class EncodingScope : public ::testing::TestWithParam<ScopeCase> {};
+
+TEST_P(EncodingScope, OnlyAnEncodingOfTheFramesChangesThem) {
+    const ScopeCase& c = GetParam();
+    const Bytes stripped{0x00, 0x00, 0x01};
+    Puller puller(OneTrackFile({Cluster(0, {SimpleBlock(1, 0, true, Bytes{9, 8})})}, 40000000,
+                               ScopedCompression(c.scope, c.algorithm, stripped, c.scopeFirst)));
+    std::vector<Frame> frames = puller.PullAll(1);
+    ASSERT_EQ(frames.size(), 1u);
+    const Bytes stored{9, 8};
+    EXPECT_EQ(frames[0].bytes, c.strippedInFront ? stripped + stored : stored);
+    EXPECT_EQ(puller.Entry(1)->UnsupportedContentEncoding(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scopes, EncodingScope,
+    ::testing::Values(ScopeCase{"StrippingOfTheFrames", 1, 3, true, true},
+                      ScopeCase{"StrippingOfTheFramesAndThePrivateData", 3, 3, false, true},
+                      ScopeCase{"StrippingOfThePrivateDataOnly", 2, 3, true, false},
+                      ScopeCase{"StrippingOfThePrivateDataOnlyScopeLast", 2, 3, false, false},
+                      ScopeCase{"ZlibOfThePrivateDataOnly", 2, 0, false, false},
+                      ScopeCase{"ZlibOfTheNextEncodingOnly", 4, 0, true, false}),
+    [](const ::testing::TestParamInfo<ScopeCase>& info) { return std::string(info.param.name); });
+
 // Read-now rules ------------------------------------------------------------------------------
 
 // Reads forward one block at a time and tells, per block, whether the track's buffer took it
@@ -245,6 +287,28 @@ TEST(BlockGroups, AFrameIsKeyUnlessItsGroupNamesAReference) {
     std::vector<bool> keys;
     for (const Frame& f : frames) keys.push_back(f.key);
     EXPECT_EQ(keys, (std::vector<bool>{true, false, false, false, true}));
+}
+
+TEST(BlockGroups, AGroupOfUnknownSizeSettlesItsKeyFlagWhereItEnds) {
+    auto block = [](short time, unsigned char content) {
+        return Element(kBlockId, BlockPayload(1, time, 0, Bytes{content}));
+    };
+    // Each group ends at the next element that cannot belong to it: the next group, a
+    // SimpleBlock, the next cluster, the end of its cluster or of the file.
+    Bytes file = OneTrackFile(
+        {Cluster(0, {UnknownSizeMaster(kBlockGroupId, {block(0, 1), ReferenceBlock(-40), Uint(0x9B, 40)}),
+                     UnknownSizeMaster(kBlockGroupId, {block(40, 2)}),
+                     UnknownSizeMaster(kBlockGroupId, {block(80, 3), Uint(0x9B, 40), ReferenceBlock(-40)}),
+                     SimpleBlock(1, 120, true, Bytes{4}),
+                     UnknownSizeMaster(kBlockGroupId, {block(160, 5), ReferenceBlock(-40)})}),
+         Cluster(200, {UnknownSizeMaster(kBlockGroupId, {block(0, 6), ReferenceBlock(-40)})}),
+         Cluster(240, {UnknownSizeMaster(kBlockGroupId, {block(0, 7)})})});
+    std::vector<Frame> frames = Puller(file).PullAll(1);
+    ASSERT_EQ(frames.size(), 7u);
+    std::vector<bool> keys;
+    for (const Frame& f : frames) keys.push_back(f.key);
+    EXPECT_EQ(keys, (std::vector<bool>{false, true, false, true, false, false, true}));
+    EXPECT_EQ(Times(frames), (std::vector<unsigned long long>{0, 40, 80, 120, 160, 200, 240}));
 }
 
 TEST(BlockGroups, AreReleasedSoTheClusterHoldsOneAtMost) {

@@ -29,6 +29,25 @@ def in_head(e):
     return bool(holders) and not in_cluster(e) and holders[0].opts.get("dispatch") != "cluster"
 
 
+def kept_last_holder(e):
+    """The nearest ancestor (or e itself) that its parent keeps only the last of, or None."""
+    for a in [e] + list(e.ancestors()):
+        if "keep-last" in a.flags:
+            return a
+    return None
+
+
+def charge_lines(e, object_bytes, first_entry):
+    """Charges a new object of e to the parser's memory account, and to the entry kept last
+    that holds it (whose bytes leave the account with it)."""
+    where = "true" if in_cluster(e) else "false"
+    charge = f"ChargeQueueEntry({object_bytes}, {first_entry}, {where})"
+    holder = kept_last_holder(e)
+    if holder is None or holder is e:
+        return [f"        {charge};"]
+    return [f"        {path_to(holder.parent)}->{holder.name}()->ElementBytes() += {charge};"]
+
+
 def case_lines(e):
     out = [f"    case 0x{e.id:X}: {{  // {e.name}"]
     # A probe checks that the element parses and touches no object of the tree; an element of a
@@ -78,13 +97,28 @@ def case_lines(e):
             field = CUE_FIELDS[cue]
             out.append(f"        cues->{field}() = cues->Scratch{e.name}()->Value();")
     elif e.repeatable and dispatch != "last":
+        out.append(f"        {e.parent.cls}* parent = {path_to(e.parent)};")
         if "keep-last" in e.flags:
             # Only the entry being read is kept: the earlier ones have served their purpose.
-            out.append(f"        {e.parent.cls}* parent = {path_to(e.parent)};")
+            where = "true" if in_cluster(e) else "false"
+            out.append(f"        for (unsigned long long i = 0; i < parent->{e.name}Count(); ++i)")
+            out.append(f"            ReleaseElementMemory(parent->{e.name}(i)->ElementBytes(), {where});")
             out.append(f"        parent->Release{e.name}s();")
-            out.append(f"        parent->Add{e.name}()->Read(this, state);")
+            out.append(f"        const unsigned long long bytes = "
+                       f"ChargeQueueEntry(MadeBytes<{e.cls}>(), true, {where});")
+            out.append(f"        {e.cls}* added = parent->Add{e.name}();")
+            out.append("        added->ElementBytes() = bytes;")
+            out.append("        added->Read(this, state);")
         else:
-            out.append(f"        {path_to(e.parent)}->Add{e.name}()->Read(this, state);")
+            out += charge_lines(e, f"MadeBytes<{e.cls}>()", f"parent->{e.name}Count() == 0")
+            out.append(f"        parent->Add{e.name}()->Read(this, state);")
+    elif e.repeatable and dispatch == "last":
+        # Read into the last entry, which the first such element adds.
+        out.append(f"        {e.parent.cls}* parent = {path_to(e.parent)};")
+        out.append(f"        if (parent->{e.name}Count() == 0) {{")
+        out += ["    " + line for line in charge_lines(e, f"MadeBytes<{e.cls}>()", "true")]
+        out.append("        }")
+        out.append(f"        parent->{e.name}()->Read(this, state);")
     elif e.repeats or e.type == "block" or dispatch == "last" or e.level1 or "read" in e.opts:
         out.append(f"        {path_to(e.parent)}->{e.name}()->Read(this, state);")
     else:

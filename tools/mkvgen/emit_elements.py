@@ -110,7 +110,8 @@ def has_seek_ops(e):
 
 def emit_header(schema, banner):
     out = [banner, "#pragma once", ""]
-    out += ["#include <deque>", "#include <stdexcept>", "#include <string>", "#include <vector>", ""]
+    out += ["#include <deque>", "#include <stdexcept>", "#include <string>", "#include <unordered_map>",
+            "#include <vector>", ""]
     out += ['#include "mkv/ZUNK_VELOMA_KYV_MKV_ElementBase.h"',
             '#include "mkv/ZUNK_VELOMA_KYV_MKV_Types.h"']
     out += [f'#include "{inc}"' for inc in schema.includes]
@@ -189,6 +190,15 @@ def emit_class(e):
         out.append("    // itself was written.")
         out.append("    unsigned long long m_seekEntryPlace = UNKNOWN_VALUE;")
         out.append("    unsigned long long m_writtenPosition = UNKNOWN_VALUE;")
+    if "keep-last" in e.flags:
+        out.append("")
+        out.append("public:")
+        out.append("    // Bytes charged to the parser's memory account for this entry and everything read into")
+        out.append("    // it; released with the entry when the next one replaces it.")
+        out.append("    unsigned long long& ElementBytes() { return m_elementBytes; }")
+        out.append("")
+        out.append("private:")
+        out.append("    unsigned long long m_elementBytes = 0;")
     if e.members:
         out.append("")
         out += [line.rstrip() for line in e.members]

@@ -1,0 +1,143 @@
+// The element objects of the tree on the reader's memory account: what the head's entries, the
+// held clusters and the block groups kept last cost it, and when they leave it; the track lookup
+// by number.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "mkv/ZUNK_VELOMA_KYV_MKV_Exceptions.h"
+#include "support/mkv_pull_support.h"
+
+using namespace mkvtest;
+
+namespace {
+
+// A generous bound on what the queues and nodes add to an object (slots, queue blocks, nodes).
+constexpr unsigned long long kPerObjectOverhead = 128;
+
+Bytes EmptyEntries(int count) {
+    Bytes entries;
+    for (int i = 0; i < count; ++i) entries = entries + Bytes{0xAE, 0x80};
+    return File({Element(kTracksId, entries)});
+}
+
+TEST(ElementMemory, EmptyTrackEntriesChargeTheAccountPerEntry) {
+    for (int count : {1000, 4000}) {
+        ParserOver parser(EmptyEntries(count));
+        parser->Parse();
+        ASSERT_EQ(parser->Segment()->Tracks()->TrackEntryCount(), static_cast<unsigned long long>(count));
+        const unsigned long long use = parser->ElementMemoryUse();
+        EXPECT_GE(use, count * MKV::MadeBytes<MKV::MkvTrackEntry>()) << count;
+        EXPECT_LE(use, count * (MKV::MadeBytes<MKV::MkvTrackEntry>() + kPerObjectOverhead)) << count;
+        // Frame data has an account of its own.
+        EXPECT_EQ(parser->ReaderMemoryUse(), 0u);
+    }
+}
+
+// Track 1, then count empty clusters, then one cluster with one frame.
+Bytes EmptyClusters(int count) {
+    SegmentBuilder segment;
+    segment.Add(Master(kTracksId, {Track(1, 2)}));
+    for (int i = 0; i < count; ++i) segment.Add(Bytes{0x1F, 0x43, 0xB6, 0x75, 0x80});
+    segment.Add(Cluster(500, {SimpleBlock(1, 0, true, Bytes{1, 2, 3})}));
+    return segment.File();
+}
+
+TEST(ElementMemory, HeldClustersCountUntilTheClusterListIsEmptied) {
+    const int count = 3000;
+    Puller puller(EmptyClusters(count));
+    const unsigned long long head = puller->ElementMemoryUse();
+    std::vector<Frame> frames = puller.PullAll(1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].time, 500u);
+    const unsigned long long held = puller->ElementMemoryUse() - head;
+    EXPECT_GE(held, (count + 1) * sizeof(MKV::MkvCluster));
+    EXPECT_LE(held, (count + 1) * (sizeof(MKV::MkvCluster) + kPerObjectOverhead));
+    // A seek empties the list, and its clusters leave the account; the head's entries stay.
+    puller.Seek(1, 0);
+    EXPECT_EQ(puller->ElementMemoryUse(), head);
+    EXPECT_EQ(puller.PullAll(1).size(), 1u);
+    EXPECT_EQ(puller->ElementMemoryUse() - head, held);
+}
+
+// One cluster of groups block groups, each a Block of track 1 with references ReferenceBlocks.
+Bytes GroupsWithReferences(int groups, int references) {
+    Bytes more;
+    for (int r = 0; r < references; ++r) more = more + ReferenceBlock(-1);
+    Bytes blocks = Uint(0xE7, 0);
+    for (int g = 0; g < groups; ++g) blocks = blocks + Group(1, static_cast<short>(g), Bytes{7, 7}, more);
+    SegmentBuilder segment;
+    segment.Add(Master(kTracksId, {Track(1, 1)}));
+    segment.Add(Element(kClusterId, blocks));
+    return segment.File();
+}
+
+TEST(ElementMemory, ABlockGroupAndItsChildrenLeaveTheAccountWhenTheNextGroupReplacesIt) {
+    unsigned long long use[2] = {};
+    const int groups[2] = {5, 50};
+    for (int i = 0; i < 2; ++i) {
+        Puller puller(GroupsWithReferences(groups[i], 40));
+        const unsigned long long head = puller->ElementMemoryUse();
+        ASSERT_EQ(puller.PullAll(1).size(), static_cast<size_t>(groups[i]));
+        use[i] = puller->ElementMemoryUse() - head;
+        // The cluster and the last group with its references are held.
+        EXPECT_GE(use[i], sizeof(MKV::MkvCluster) + sizeof(MKV::MkvBlockGroup) + 40 * sizeof(MKV::MkvReferenceBlock));
+    }
+    EXPECT_EQ(use[0], use[1]);
+}
+
+TEST(ElementMemory, FrameDataAndElementsTogetherDecideWhetherABlockWaits) {
+    Bytes blocks = Uint(0xE7, 0);
+    for (short t : {0, 40, 80}) blocks = blocks + SimpleBlock(1, t, true, Bytes(2000, 5));
+    const Bytes file = File({Master(kTracksId, {Track(1, 1)}), Element(kClusterId, blocks)});
+    for (bool together : {false, true}) {
+        Puller puller(file);
+        MKV::MkvInputFrameBuffer& buffer = puller.Entry(1)->FrameBuffer();
+        unsigned long long at = 0;
+        // The cluster and the first two blocks, which a track always takes with their data.
+        for (int i = 0; i < 2; ++i) puller->Segment()->Clusters()->GetNextSample(puller.get(), at);
+        const unsigned long long elements = puller->ElementMemoryUse();
+        ASSERT_GT(elements, 0u);
+        // Frame data and element objects together at the limit, or one byte past it; the frame
+        // data alone stays below it.
+        const unsigned long long limit = puller->ReaderMemoryLimit();
+        puller->AdjustReaderMemoryUsed(
+            static_cast<long long>(limit - elements - puller->ReaderMemoryUse() + (together ? 1 : 0)));
+        ASSERT_LT(puller->ReaderMemoryUse(), limit);
+        puller->Segment()->Clusters()->GetNextSample(puller.get(), at);
+        ASSERT_EQ(buffer.size(), 3u);
+        // Over the limit the third block waits as a position.
+        EXPECT_EQ(buffer.DataBytes(), together ? 4000u : 6000u) << together;
+    }
+}
+
+struct LookupCase {
+    unsigned long long number;
+    unsigned long long index;  // 4: no entry has it
+};
+
+TEST(TrackLookup, ByNumberFindsTheFirstEntryBeforeAndAfterTheIndexIsMade) {
+    const Bytes file = File({Master(kTracksId, {Track(5, 1), Track(3, 2), Track(5, 2), Track(9, 1)})});
+    const LookupCase cases[] = {{5, 0}, {3, 1}, {9, 3}, {7, 4}, {0, 4}, {MKV::UNKNOWN_VALUE, 4}};
+    ParserOver parser(file);
+    parser->Parse();  // makes the index
+    MKV::MkvTracks* tracks = parser->Segment()->Tracks();
+    ASSERT_EQ(tracks->TrackEntryCount(), 4u);
+    for (const LookupCase& c : cases) {
+        EXPECT_EQ(tracks->TrackIndex(c.number), c.index) << c.number;
+        if (c.index < 4)
+            EXPECT_EQ(tracks->GetTrackByTrackNumber(c.number), tracks->TrackEntry(c.index)) << c.number;
+        else
+            EXPECT_THROW(tracks->GetTrackByTrackNumber(c.number), std::out_of_range) << c.number;
+    }
+    // An entry added later is found too: the index stands only for the entries it was made of.
+    tracks->AddTrackEntry()->TrackNumber()->Value() = 7;
+    EXPECT_EQ(tracks->TrackIndex(7), 4u);
+    EXPECT_EQ(tracks->TrackIndex(5), 0u);
+    tracks->IndexTrackNumbers();
+    EXPECT_EQ(tracks->TrackIndex(7), 4u);
+    EXPECT_EQ(tracks->TrackIndex(11), 5u);
+}
+
+}  // namespace
