@@ -130,6 +130,15 @@ int64_t ColourFillBody(KYVDecodingContext* c, void*) {
 
 }  // namespace
 
+void ForgetColourFillCode(KYVDecodingContext* c) {
+    std::fill_n(c->cf_shorthuffinvtbl, c->size_cf_shorthuffinvtbl, kCfUnreached);
+    std::fill_n(c->cf_longhuffinvtbl, c->size_cf_longhuffinvtbl, kCfUnreached);
+    c->num_cfs = c->num_cfs_mod = 0;
+    c->max_cfcodelength = 0;
+    c->complement_max_cfcodelength = 32;
+    c->longcf_mask = 0;
+}
+
 int BuildColourFillCode(KYVDecodingContext* c, const uint8_t* header) {
     const uint32_t n = header[0];
     const uint32_t e = header[1];

@@ -16,6 +16,10 @@ int64_t do_cfs(KYVDecodingContext* ctx);
 void do_static_cf(KYVDecodingContext* ctx);
 void do_start_from_gray(KYVDecodingContext* ctx);
 
+// Leaves the context without a colour-fill code: every lookup cell unreached, so that a colour
+// fill met before the first colour-fill header ends the pass (-7) instead of taking entry 0.
+void ForgetColourFillCode(KYVDecodingContext* ctx);
+
 // Reads the colour-fill header at `header` (N, E, N entries) into the context's code tables.
 // Returns 0, -6 or -7; on failure the tables of the previous code are left as they were.
 int BuildColourFillCode(KYVDecodingContext* ctx, const uint8_t* header);

@@ -261,6 +261,8 @@ int InitDecodeEX(const Init_decode_info_typeEX* info, void** handle) {
     SetDerivedValues(c);
     BuildSpiral(c);
     BuildCodeLookupTables(c);
+    // The tables come zero-filled, which would read as entry 0 of length 0.
+    ForgetColourFillCode(c);
     BuildQBitTables(c);
     const int result = BuildQVectors(c);
 
