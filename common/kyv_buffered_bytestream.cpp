@@ -2,9 +2,8 @@
 
 #include <windows.h>
 
-#include <system_error>
-
 #include "common/kyv_time.h"
+#include "common/kyv_worker_threads.h"
 
 namespace KYV {
 
@@ -22,6 +21,10 @@ EndianType endian_of(IByteStream* source) {
 // How often a reader looks for data arriving from a fill in progress before it sleeps (a few
 // hundred microseconds).
 constexpr int kReaderSpins = 1 << 14;
+
+// Reads of at least this much go straight from the source into the caller's buffer once the
+// queue has run dry: a copy through the queue would cost about half of the read itself.
+constexpr unsigned long long kDirectReadMin = 64ull << 10;
 
 unsigned long long chunk_for(unsigned long long bufferSize) {
     unsigned long long chunk = bufferSize / 4;
@@ -108,11 +111,16 @@ void BufferedByteStream::Initialize(IByteStream* source) {
     if (m_bufferSize != 0) {
         // The buffered data starts where the source stands.
         m_logicalPosition = source->GetPosition();
+        m_fillerEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (m_fillerEnded == nullptr) KYV_THROW(cant_create_thread, L"read-ahead filler");
         try {
-            m_filler = std::thread(RunReadBufferLoopFunction, this);
-        } catch (const std::system_error&) {
-            KYV_THROW(cant_create_thread, L"read-ahead filler");
+            RunOnWorkerThread(&RunFiller, this, m_fillerEnded);
+        } catch (...) {
+            CloseHandle(m_fillerEnded);
+            m_fillerEnded = nullptr;
+            throw;
         }
+        m_fillerRunning = true;
     }
     m_performanceStats = nullptr;
     try {
@@ -145,20 +153,25 @@ BufferedByteStream::~BufferedByteStream() {
 }
 
 void BufferedByteStream::StopFiller() {
-    if (!m_filler.joinable()) return;
+    if (!m_fillerRunning) {
+        if (m_fillerEnded != nullptr) CloseHandle(m_fillerEnded);
+        m_fillerEnded = nullptr;
+        return;
+    }
     {
         ExclusiveHold hold(m_sync->handOver);
         m_stopRequested = true;
         WakeAllConditionVariable(&m_sync->fillerWake);
     }
-    // A fill in progress completes first; a filler that ended on a failure is joined at once.
-    m_filler.join();
+    // A fill in progress completes first; a filler that ended on a failure has signalled already.
+    WaitForSingleObject(m_fillerEnded, INFINITE);
+    CloseHandle(m_fillerEnded);
+    m_fillerEnded = nullptr;
+    m_fillerRunning = false;
 }
 
-unsigned int BufferedByteStream::RunReadBufferLoopFunction(void* stream) {
-    static_cast<BufferedByteStream*>(stream)->RunReadBufferLoop();
-    return 0;
-}
+// The filler's run on a pool thread; m_fillerEnded is set once it has returned.
+void BufferedByteStream::RunFiller(void* stream) { static_cast<BufferedByteStream*>(stream)->RunReadBufferLoop(); }
 
 void BufferedByteStream::RunReadBufferLoop() {
     m_fillerStarted = true;
@@ -174,6 +187,10 @@ void BufferedByteStream::RunReadBufferLoop() {
 // Room for a chunk, or any room while a reader waits for more than is queued. Read under the
 // hand-over lock or after a full fence: the reader moves the read index without any lock.
 bool BufferedByteStream::WantsFill() const {
+    if (m_readerStreams.load()) return false;
+    // Until the first read one chunk is enough: the first read may well be large, and bytes read
+    // ahead would then be copied twice.
+    if (!m_readerStarted.load() && m_queue.size() >= m_chunkSize) return false;
     const unsigned long long room = m_bufferSize - m_queue.size();
     return room >= m_chunkSize || (room != 0 && m_readerWaiting.load());
 }
@@ -290,7 +307,7 @@ unsigned long long BufferedByteStream::Read(unsigned char* buffer, unsigned long
     unsigned long long result;
     if (!Buffering())
         result = m_source->Read(buffer, count);
-    else if (count > m_bufferSize)
+    else if (count > m_bufferSize || count >= kDirectReadMin)
         result = ReadLarge(buffer, count);
     else
         result = ReadQueued(buffer, count);
@@ -301,6 +318,12 @@ unsigned long long BufferedByteStream::Read(unsigned char* buffer, unsigned long
 }
 
 unsigned long long BufferedByteStream::ReadQueued(unsigned char* buffer, unsigned long long count) {
+    // Small reads want the read-ahead (again).
+    if (m_readerStreams.load() || !m_readerStarted.load()) {
+        m_readerStreams = false;
+        m_readerStarted = true;
+        NotifyDataNeeded();
+    }
     WaitForMoreData(count);
     unsigned long long queued = m_queue.size();
     if (queued < count && m_fillerFailed.load(std::memory_order_acquire)) RethrowFillerFailure();
@@ -315,27 +338,46 @@ unsigned long long BufferedByteStream::ReadQueued(unsigned char* buffer, unsigne
     return taken;
 }
 
-// More than the queue can hold: take what arrives until done or at the end of the data. The
-// position follows each piece taken, so it stays right when the read ends in an exception.
+// A large read: what is queued first, then the rest straight from the source into the caller's
+// buffer, under the fill lock so that the source stands where the queue ends. The filler rests
+// from the first large read on (a reader of large pieces keeps up with the source by itself, and
+// a copy through the queue costs about half a read) until a small read wants the read-ahead again. The position follows each piece taken, so it stays right when the
+// read ends in an exception.
 unsigned long long BufferedByteStream::ReadLarge(unsigned char* buffer, unsigned long long count) {
-    unsigned long long remaining = count;
-    while (remaining != 0 && !IsEndOfFile()) {
-        WaitForMoreData(1);
-        unsigned long long queued = m_queue.size();
-        if (queued == 0) {
-            if (m_fillerFailed.load(std::memory_order_acquire)) RethrowFillerFailure();
-            continue;  // the source ended: IsEndOfFile decides
-        }
-        unsigned long long taken = queued < remaining ? queued : remaining;
-        m_queue.pop(taken, buffer + (count - remaining));
-        remaining -= taken;
-        m_logicalPosition += taken;
-        NotifyDataNeeded();
+    unsigned long long done = 0;
+    auto take = [&](unsigned long long n) {
+        m_queue.pop(n, buffer + done);
+        done += n;
+        m_logicalPosition += n;
+    };
+    // The filler rests from now on: once the queued bytes are taken, the source is read here.
+    m_readerStreams = true;
+    m_readerStarted = true;
+    if (const unsigned long long queued = m_queue.size(); queued >= count) {
+        take(count);
+        return count;
     }
-    unsigned long long result = count - remaining;
-    if (!m_partialReadsAllowed && result < count)
-        KYV_THROW(unexpected_eof_exception, L"At EOF, buffer empty, and did not fulfill read size request.");
-    return result;
+    {
+        ExclusiveHold fill(m_sync->fill);  // a fill in progress completes first
+        if (const unsigned long long queued = m_queue.size(); queued != 0) take(queued < count ? queued : count);
+        while (done < count) {
+            if (m_fillerFailed.load(std::memory_order_acquire)) RethrowFillerFailure();
+            if (m_endOfSource) break;
+            const unsigned long long wanted = count - done;
+            const unsigned long long got = m_source->Read(buffer + done, wanted);
+            done += got;
+            m_logicalPosition += got;
+            // Asked only after a short read, as the filler asks.
+            if (got < wanted && m_source->IsEndOfFile()) m_endOfSource = true;
+            if (got == 0) break;
+        }
+    }
+    if (!m_partialReadsAllowed && done < count) {
+        if (count > m_bufferSize)
+            KYV_THROW(unexpected_eof_exception, L"At EOF, buffer empty, and did not fulfill read size request.");
+        KYV_THROW(unexpected_eof_exception, L"Can't refill buffer & read size > data in buffer.");
+    }
+    return done;
 }
 
 unsigned long long BufferedByteStream::Write(unsigned char const* buffer, unsigned long long count) {

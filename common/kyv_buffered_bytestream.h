@@ -5,7 +5,6 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <thread>
 
 #include "common/kyv_bytestream.h"
 #include "common/kyv_error.h"
@@ -116,14 +115,17 @@ private:
     unsigned long long m_capacity;
 };
 
-// Two threads use it: the owner's (every public operation) and the filler. The filler reads from
+// Two threads use it: the owner's (every public operation) and the filler, which runs on a thread
+// of the system's pool (kyv_worker_threads.h) from construction until the stream's destruction. The filler reads from
 // the source straight into the queue, a chunk at a time, and runs ahead until the queue is full;
 // it takes the fill lock for each chunk, which repositioning, writing and the direct-read switch
 // take too. Hand-overs go through one slim lock and two condition variables, and each side wakes
 // the other only when that one waits: the reader when it needs more than is queued, the filler
 // when a chunk's room is free again. Lock order: fill lock before the hand-over lock. Every wait of
 // the filler also ends on a stop request. A filler that fails keeps the source's exception and
-// readers that need more than the queued bytes get it.
+// readers that need more than the queued bytes get it. Reads of 64 KiB or more, and reads larger
+// than the buffer, take what is queued and read the rest from the source straight into the
+// caller's buffer; from the first of them on the filler rests until a smaller read comes.
 class BufferedByteStream : public ByteStream {
 public:
     static constexpr unsigned long long kDefaultBufferSize = 5242880;
@@ -163,7 +165,7 @@ private:
 
     void Initialize(IByteStream* source);
     void StopFiller();
-    static unsigned int RunReadBufferLoopFunction(void* stream);
+    static void RunFiller(void* stream);
     void RunReadBufferLoop();
     bool WaitForWork();
     void FillOnce();
@@ -188,6 +190,8 @@ private:
     std::atomic<bool> m_readerWaiting{false};  // written under the hand-over lock
     std::atomic<bool> m_fillerWaiting{false};  // written under the hand-over lock
     std::atomic<bool> m_fillerStarted{false};
+    std::atomic<bool> m_readerStreams{false};  // large reads go to the source: the filler rests
+    std::atomic<bool> m_readerStarted{false};  // a read has come: the filler may run a whole buffer ahead
     CircularQueue<unsigned char> m_queue;
     IByteStream* m_source = nullptr;  // owned
     std::atomic<bool> m_endOfSource{false};
@@ -197,7 +201,8 @@ private:
     IByteStreamPerformanceStats* m_performanceStats = nullptr;  // not owned
     std::atomic<bool> m_fillerFailed{false};
     std::exception_ptr m_fillerFailure;  // published by m_fillerFailed
-    std::thread m_filler;
+    bool m_fillerRunning = false;  // the owner's view: a filler run was started and not yet waited for
+    void* m_fillerEnded = nullptr;  // event (HANDLE) set when the filler's run has returned
     StatDefinition m_readRate;
     StatDefinition m_bufferSizeStat;
 };

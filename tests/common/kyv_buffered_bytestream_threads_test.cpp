@@ -2,9 +2,13 @@
 // and a randomized comparison with the plain file stream.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <vector>
 
 #include "common/kyv_buffered_bytestream.h"
 #include "common/kyv_file_bytestream.h"
@@ -90,6 +94,89 @@ TEST(BufferedFailure, LargeReadKeepsPositionOfBytesTaken) {
     EXPECT_EQ(stream->GetPosition(), 40u);
     EXPECT_EQ(Bytes(got.begin(), got.begin() + 40), Bytes(data.begin(), data.begin() + 40));
     EXPECT_TRUE(finishes([&] { stream.reset(); }));  // the filler has already ended
+}
+
+// A memory source that records where its reads put their bytes and on which thread they ran.
+class RecordingSource : public kyvtest::MemoryByteStream {
+public:
+    explicit RecordingSource(Bytes data) : MemoryByteStream(std::move(data)) {}
+    using MemoryByteStream::Read;
+    unsigned long long Read(unsigned char* buffer, unsigned long long count) override {
+        const unsigned long long got = MemoryByteStream::Read(buffer, count);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_reads.push_back(Record{buffer, got, GetCurrentThreadId()});
+        return got;
+    }
+    struct Record {
+        const unsigned char* at;
+        unsigned long long bytes;
+        DWORD thread;
+    };
+    std::vector<Record> reads() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_reads;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<Record> m_reads;
+};
+
+// Large reads go from the source straight into the caller's buffer once the queue has run dry,
+// instead of through the queue and a second copy; the bytes and positions are the source's.
+TEST(BufferedLargeReads, GoStraightIntoTheCallersBuffer) {
+    const Bytes data = kyvtest::pattern_bytes(4 << 20, 5);
+    auto* source = new RecordingSource(data);
+    KYV::BufferedByteStream stream(source, 1 << 20);
+    stream.SetPartialReadPolicy(true);
+    Bytes piece(64 << 10), all;
+    for (unsigned long long got = 1; got != 0;) {
+        got = stream.Read(piece.data(), piece.size());
+        all.insert(all.end(), piece.begin(), piece.begin() + static_cast<long>(got));
+        ASSERT_EQ(stream.GetPosition(), all.size());
+        if (got < piece.size()) break;
+    }
+    EXPECT_EQ(all, data);
+    EXPECT_TRUE(stream.IsEndOfFile());
+    unsigned long long direct = 0;
+    for (const RecordingSource::Record& r : source->reads())
+        if (r.at >= piece.data() && r.at < piece.data() + piece.size()) direct += r.bytes;
+    // At most the queue's filling and a chunk in progress took the other way.
+    EXPECT_GE(direct, data.size() - (1 << 20) - (256 << 10));
+}
+
+// A stream's filler runs on a thread of the system's pool (one that starts in ntdll), which
+// outlives the stream for the next job: opening file after file starts no thread each time.
+TEST(BufferedLargeReads, TheFillerRunsOnThePoolsThreads) {
+    DWORD filler = 0;
+    {
+        auto* source = new RecordingSource(kyvtest::pattern_bytes(1000));
+        KYV::BufferedByteStream stream(source, 64);
+        unsigned char byte;
+        stream.Read(byte);
+        // The first read that the filler made, waited for (the reader may fill too).
+        for (int look = 0; look < 60000 && filler == 0; ++look) {
+            for (const RecordingSource::Record& r : source->reads())
+                if (r.thread != GetCurrentThreadId()) filler = r.thread;
+            if (filler == 0) Sleep(1);
+        }
+    }
+    ASSERT_NE(filler, 0u);
+    HANDLE thread = OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, filler);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, 0), static_cast<DWORD>(WAIT_TIMEOUT));  // still there, idle
+    using Query = LONG(WINAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+    ASSERT_NE(query, nullptr);
+    void* start = nullptr;
+    constexpr int kThreadQuerySetWin32StartAddress = 9;
+    query(thread, kThreadQuerySetWin32StartAddress, &start, sizeof start, nullptr);
+    CloseHandle(thread);
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       static_cast<LPCWSTR>(start), &module);
+    EXPECT_EQ(module, GetModuleHandleW(L"ntdll.dll"));
 }
 
 // Random small and large reads, seeks from every origin, end tests and direct-read detours give

@@ -316,15 +316,17 @@ TEST(PlayerWindowOpen, ADeletedWindowReleasesItsEngineAndReadAheadThreads) {
     // Handles counted over several windows, as in the refusals above.
     constexpr int kCounted = 4;
     int handles = 0;
+    // The read-ahead filler runs on a thread of the system's pool, which ends its idle threads on
+    // its own time: the window's own threads are the four workers, and none stays behind.
     for (int round = 0; round <= kCounted; ++round) {
         if (round == 1) handles = playertest::HandleCount();
-        const int threads = playertest::ThreadCount();
+        const int threads = playertest::ProgramThreadCount();
         auto window = std::make_unique<TestPlayerWindow>();
         window->Create(Parameters(video.path));
-        EXPECT_EQ(playertest::ThreadCount(), threads + 5);  // four workers and the filler
+        EXPECT_EQ(playertest::ProgramThreadCount(), threads + 4);  // four workers
         window.reset();
         if (round == 0) continue;
-        EXPECT_EQ(playertest::ThreadCount(), threads);
+        EXPECT_EQ(playertest::ProgramThreadCount(), threads);
     }
     EXPECT_LT(playertest::HandleCount() - handles, kCounted);
 }
