@@ -46,12 +46,6 @@ ContainerXMLHeader::ContainerXMLHeader(string containerType, string fileName,
 
 ContainerXMLHeader::~ContainerXMLHeader() = default;
 
-bool ContainerXMLHeader::IsContainerXMLHeaderFile(const string& fileName) {
-    pugi::xml_document document;
-    return document.load_file(fileName.c_str()) &&
-           document.child(XMLElementTag::MasterElementTag.c_str()) != nullptr;
-}
-
 void ContainerXMLHeader::BuildSkeleton() {
     m_document = std::make_unique<pugi::xml_document>();
     pugi::xml_node root = m_document->append_child(XMLElementTag::MasterElementTag.c_str());

@@ -15,6 +15,9 @@ namespace KYV {
 
 class ContainerXMLHeader {
 public:
+    // Header files larger than this (16 MiB) are neither loaded nor taken for headers.
+    static constexpr unsigned long long kMaxHeaderFileSize = 16777216;
+
     // An empty document and empty lists.
     ContainerXMLHeader();
     // Takes the type and the two lists, builds the document's skeleton and saves it to fileName;
@@ -26,13 +29,14 @@ public:
     ContainerXMLHeader(const ContainerXMLHeader&) = delete;
     ContainerXMLHeader& operator=(const ContainerXMLHeader&) = delete;
 
-    // True when the file parses as XML and has a top-level "ZUNK" element.
+    // True when the file is within the size limit, parses as XML and has a top-level "ZUNK" element.
     static bool IsContainerXMLHeaderFile(const string& fileName);
 
     // Appends the file's streams, patterns and first indices to the lists. A file that does not
-    // load adds nothing. A bad number throws the bare text "'...' is not an integer" (to_int), an
-    // unknown stream type data_exception; a failing Read deletes the streams it made and leaves
-    // the lists as they were before the call.
+    // load, or is over the size limit, adds nothing. A number element that is not a signed 32-bit
+    // number written plainly throws data_exception "'...' is not an integer" (the text cut after
+    // 64 characters), an unknown stream type data_exception; a failing Read deletes the streams it
+    // made and leaves the lists as they were before the call.
     void Read(const string& fileName);
     // Appends the last stream of the list to the document and saves it; the save's result. An
     // empty stream list, or pattern or first-index lists shorter than it, throws data_exception.

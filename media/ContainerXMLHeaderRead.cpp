@@ -1,10 +1,15 @@
 // Reading a container header into streams, file name patterns and first file numbers.
+#include <windows.h>
+
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "common/kyv_base64.h"
 #include "media/AudioMediaStream.h"
 #include "media/ContainerXMLHeader.h"
 #include "media/ContainerXMLHeaderNames.h"
+#include "media/MediaThrow.h"
 #include "media/VideoMediaStream.h"
 
 namespace KYV {
@@ -13,10 +18,48 @@ namespace {
 
 namespace Tag = XMLElementTag;
 
+// Longest element text quoted in the message of a bad number.
+constexpr size_t kQuotedTextLength = 64;
+
+// The text as a signed 32-bit number when it is written exactly as that number prints (no sign
+// other than a leading "-", no leading zeros or blanks).
+bool CanonicalInt(const string& text, int& value) {
+    if (text.empty() || text.size() > 11) return false;
+    size_t at = text[0] == L'-' ? 1 : 0;
+    if (at == text.size()) return false;
+    long long v = 0;
+    for (; at < text.size(); ++at) {
+        if (text[at] < L'0' || text[at] > L'9') return false;
+        v = v * 10 + (text[at] - L'0');
+    }
+    if (text[0] == L'-') v = -v;
+    if (v < INT32_MIN || v > INT32_MAX) return false;
+    value = static_cast<int>(v);
+    return std::to_wstring(value) == static_cast<const std::wstring&>(text);
+}
+
 // The element's text in the canonical form of a signed 32-bit number; anything else, a missing
-// element included (empty text), throws to_int's bare text.
+// element included (empty text), throws data_exception "'<text>' is not an integer". The message
+// is built here, per call: a header may be read on any thread.
 unsigned int Number(const pugi::xml_node& parent, const string& name) {
-    return static_cast<unsigned int>(to_int(string(parent.child(name.c_str()).child_value())));
+    const string text(parent.child(name.c_str()).child_value());
+    int value = 0;
+    if (CanonicalInt(text, value)) return static_cast<unsigned int>(value);
+    const std::wstring& whole = text;
+    const std::wstring quoted =
+        whole.size() > kQuotedTextLength ? whole.substr(0, kQuotedTextLength) + L"..." : whole;
+    const std::wstring message = L"'" + quoted + L"' is not an integer";
+    media_throw<data_exception>(message.c_str(), "Read", __LINE__);
+}
+
+// Whether the file is small enough to be loaded as a header. A file whose size cannot be asked is
+// left to the loader, which fails on it as it would anyway.
+bool WithinHeaderLimit(const string& fileName) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(fileName.c_str(), GetFileExInfoStandard, &data)) return true;
+    const unsigned long long size =
+        (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return size <= ContainerXMLHeader::kMaxHeaderFileSize;
 }
 
 bool IsBase64Character(wchar_t c) {
@@ -93,7 +136,16 @@ Geometry ReadGeometry(const pugi::xml_node& element) {
 
 }  // namespace
 
+bool ContainerXMLHeader::IsContainerXMLHeaderFile(const string& fileName) {
+    if (!WithinHeaderLimit(fileName)) return false;
+    pugi::xml_document document;
+    return document.load_file(fileName.c_str()) &&
+           document.child(XMLElementTag::MasterElementTag.c_str()) != nullptr;
+}
+
 void ContainerXMLHeader::Read(const string& fileName) {
+    // The document takes about three times the file: a larger file is not loaded at all.
+    if (!WithinHeaderLimit(fileName)) return;
     if (!m_document->load_file(fileName.c_str())) return;
     const pugi::xml_node root = m_document->child(Tag::MasterElementTag.c_str());
     m_containerType = root.child(Tag::ContainerType.c_str()).child_value();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "common/kyv_file_bytestream.h"
@@ -35,6 +36,23 @@ VideoMediaStream* ProbeFirstFile(KYVByteStreamType type, const string& firstFile
             return ContainerPNG().createVideoMediaStream(firstFile);
         default:
             return nullptr;
+    }
+}
+
+// Whether the head of a file's bytes is of the still-image kind, as discovery would see it.
+bool OfKind(KYVByteStreamType kind, const unsigned char* data, size_t size) {
+    unsigned char head[ByteStreamTypeDiscoverer::kDiscoveryLength] = {};
+    std::memcpy(head, data, size < sizeof head ? size : sizeof head);
+    switch (kind) {
+        case kByteStreamBMP:
+            return ByteStreamTypeDiscoverer::IsBitmapByteStream(head);
+        case kByteStreamTIFF:
+        case kByteStreamDNG:
+            return ByteStreamTypeDiscoverer::IsTiffByteStream(head);
+        case kByteStreamPNG:
+            return ByteStreamTypeDiscoverer::IsPngByteStream(head);
+        default:
+            return false;
     }
 }
 
@@ -98,7 +116,7 @@ void FragmentedContainerReader::SetUpFromHeader(const string& path) {
     for (size_t i = 0; i < patterns.size() && i < streams.size(); ++i) {
         const FileNamePattern pattern = FileNamePattern::FromFormat(patterns[i]).ResolvedAgainst(folder);
         pattern.Name(firstIndices[i]);  // refuses a first name that cannot be formed
-        Append(streams[i].get(), pattern, firstIndices[i]);
+        Append(streams[i].get(), pattern, firstIndices[i], kByteStreamXMLHeader);
         streams[i].release();
     }
 }
@@ -108,19 +126,21 @@ void FragmentedContainerReader::SetUpNonXMLHeader(KYVByteStreamType type, const 
     const FileNamePattern parsed = FileNamePattern::FromFormatOrName(pattern);
     std::unique_ptr<IMediaStream> stream(ProbeFirstFile(type, parsed.Name(firstIndex)));
     if (stream == nullptr) return;
-    Append(stream.get(), parsed, firstIndex);
+    Append(stream.get(), parsed, firstIndex, type);
     stream.release();
 }
 
 void FragmentedContainerReader::Append(IMediaStream* stream, const FileNamePattern& pattern,
-                                       unsigned long long firstIndex) {
+                                       unsigned long long firstIndex, KYVByteStreamType kind) {
     m_firstFileIndices.reserve(m_firstFileIndices.size() + 1);
+    m_kinds.reserve(m_kinds.size() + 1);
     m_positions.reserve(m_positions.size() + 1);
     m_fileNamePatterns.reserve(m_fileNamePatterns.size() + 1);
     m_streams.push_back(stream);
     m_firstFileIndices.push_back(firstIndex);
     m_positions.push_back(0);
     m_fileNamePatterns.push_back(pattern);
+    m_kinds.push_back(kind);
 }
 
 string FragmentedContainerReader::GetFirstFilename(const string& pattern, unsigned long long number) {
@@ -184,6 +204,7 @@ IMediaSample* FragmentedContainerReader::GetNextSample(IMediaStream& stream) {
     file.SetPosition(0ull);
     unsigned char* buffer = ReadBuffer(static_cast<size_t>(size));
     const auto bytesRead = static_cast<unsigned int>(file.Read(buffer, size));
+    CheckSampleFile(index, name, buffer, bytesRead);
 
     const unsigned long long position = m_positions[index];
     const Time duration = m_streams[index]->GetSampleDuration();
@@ -193,6 +214,30 @@ IMediaSample* FragmentedContainerReader::GetNextSample(IMediaStream& stream) {
                                        kCopyModeCopied);
     ++m_positions[index];
     return sample;
+}
+
+// A sample is never empty, and a still-image sequence holds pictures of one kind and size: a file
+// that breaks this ends nothing, but is refused as a file too big is (the position stays).
+void FragmentedContainerReader::CheckSampleFile(size_t index, const string& name, const unsigned char* data,
+                                                size_t size) const {
+    if (size == 0) media_throw<exception>(L"File is empty (not supported)", "GetNextSample", __LINE__);
+    const KYVByteStreamType kind = m_kinds[index];
+    if (kind == kByteStreamXMLHeader) return;
+    if (!OfKind(kind, data, size))
+        media_throw<exception>(L"File is not of the sequence's kind (not supported)", "GetNextSample", __LINE__);
+    std::unique_ptr<VideoMediaStream> probed;
+    try {
+        probed.reset(ProbeFirstFile(kind, name));
+    } catch (const exception&) {
+        // Described below as any other picture that is not the sequence's.
+    }
+    const auto* first = dynamic_cast<const VideoMediaStream*>(m_streams[index]);
+    if (probed == nullptr || first == nullptr ||
+        probed->GetMediaStreamSubtype() != first->GetMediaStreamSubtype())
+        media_throw<exception>(L"File is not of the sequence's kind (not supported)", "GetNextSample", __LINE__);
+    if (probed->GetPixelWidth() != first->GetPixelWidth() || probed->GetPixelHeight() != first->GetPixelHeight())
+        media_throw<exception>(L"Picture size differs from the sequence's (not supported)", "GetNextSample",
+                               __LINE__);
 }
 
 void FragmentedContainerReader::SetPosition(IMediaStream& stream, Time time) {

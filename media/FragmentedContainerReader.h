@@ -42,7 +42,8 @@ public:
     IMediaStreamReader* GetMediaStreamReader(IMediaStream& stream) override;
 
     // The stream's next file as a new sample, or null once the next file cannot be opened. A
-    // stream is matched to its entry by its id.
+    // stream is matched to its entry by its id. An empty file, and in a still-image sequence a
+    // file of another kind or picture size than the first, throws exception (the position stays).
     IMediaSample* GetNextSample(IMediaStream& stream) override;
     // The next sample becomes the one at that time (rate x seconds, truncated); not limited.
     void SetPosition(IMediaStream& stream, Time time) override;
@@ -61,7 +62,13 @@ public:
 
 private:
     void SetUpFromHeader(const string& path);
-    void Append(IMediaStream* stream, const FileNamePattern& pattern, unsigned long long firstIndex);
+    // kind: the still-image kind whose files the stream holds, or kByteStreamXMLHeader for a
+    // header's stream (whose files are taken as they are).
+    void Append(IMediaStream* stream, const FileNamePattern& pattern, unsigned long long firstIndex,
+                KYVByteStreamType kind);
+    // Refuses a sample file that is empty or, for a still-image stream, not a picture of the kind,
+    // subtype and size of the stream's first file.
+    void CheckSampleFile(size_t index, const string& name, const unsigned char* data, size_t size) const;
     // The name of the stream's next file; false when none can be formed.
     bool NextFileName(size_t index, string& name) const;
     // A buffer of at least size bytes, kept for later samples.
@@ -72,6 +79,7 @@ private:
     std::vector<unsigned long long> m_firstFileIndices;
     std::vector<unsigned long long> m_positions;
     std::vector<FileNamePattern> m_fileNamePatterns;
+    std::vector<KYVByteStreamType> m_kinds;
     unsigned char* m_readBuffer = nullptr;  // from media_malloc
     size_t m_readBufferSize = 0;
     HandedOutAdapters<IMediaStreamReader> m_readers;

@@ -39,9 +39,11 @@ void AppendParameterSet(const std::vector<unsigned char>& record, size_t& offset
     offset += length;
 }
 
-uint32_t ReadBigEndian32(const unsigned char* bytes) {
-    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
-           static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
+// A unit length of `size` bytes, big-endian.
+uint32_t ReadUnitLength(const unsigned char* bytes, unsigned size) {
+    uint32_t length = 0;
+    for (unsigned i = 0; i < size; ++i) length = length << 8 | bytes[i];
+    return length;
 }
 
 }  // namespace
@@ -107,15 +109,25 @@ std::vector<unsigned char> AvcParameterSetsFromConfiguration(const std::vector<u
     return out;
 }
 
+unsigned AvcUnitLengthSize(const std::vector<unsigned char>& record) {
+    if (record.size() < 5) RefuseRecord();
+    const unsigned size = (record[4] & 3u) + 1;
+    if (size == 3) RefuseRecord();
+    return size;
+}
+
 unsigned char* H264FrameToStartCodes(const unsigned char* frame, unsigned long long frameSize,
-                                     const std::vector<unsigned char>& prefix, unsigned long long& outSize) {
+                                     const std::vector<unsigned char>& prefix, unsigned long long& outSize,
+                                     unsigned lengthSize) {
+    if (lengthSize != 1 && lengthSize != 2 && lengthSize != 4)
+        media_throw<data_exception>(L"Invalid H.264 frame", "DoH264VideoStreamSpecialTreat", __LINE__);
     // Checked first, so that a damaged frame costs no allocation.
     unsigned long long payload = 0;
     for (unsigned long long offset = 0; offset < frameSize;) {
-        if (frameSize - offset < 4)
+        if (frameSize - offset < lengthSize)
             media_throw<data_exception>(L"Invalid H.264 frame", "DoH264VideoStreamSpecialTreat", __LINE__);
-        const unsigned long long length = ReadBigEndian32(frame + offset);
-        offset += 4;
+        const unsigned long long length = ReadUnitLength(frame + offset, lengthSize);
+        offset += lengthSize;
         if (frameSize - offset < length)
             media_throw<data_exception>(L"Invalid H.264 frame", "DoH264VideoStreamSpecialTreat", __LINE__);
         offset += length;
@@ -133,8 +145,8 @@ unsigned char* H264FrameToStartCodes(const unsigned char* frame, unsigned long l
     if (!prefix.empty()) std::memcpy(out, prefix.data(), prefix.size());
     written = prefix.size();
     for (unsigned long long offset = 0; offset < frameSize;) {
-        const unsigned long long length = ReadBigEndian32(frame + offset);
-        offset += 4;
+        const unsigned long long length = ReadUnitLength(frame + offset, lengthSize);
+        offset += lengthSize;
         std::memcpy(out + written, kStartCode, sizeof(kStartCode));
         written += sizeof(kStartCode);
         if (length != 0) std::memcpy(out + written, frame + offset, static_cast<size_t>(length));

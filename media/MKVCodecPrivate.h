@@ -29,12 +29,19 @@ std::vector<unsigned char> MakeAudioCodecPrivate(const MKV::_TrackData& track);
 // data_exception "Invalid AVC configuration record", nothing read beyond it.
 std::vector<unsigned char> AvcParameterSetsFromConfiguration(const std::vector<unsigned char>& record);
 
-// A frame of 4-byte big-endian length-prefixed units in start-code form (00 00 01 before each
-// unit), after the prefix given (the parameter sets, or nothing). The result is a block of the C
+// The size in bytes of the unit lengths in the frames of a track with this AVC decoder
+// configuration record (its length-size field plus one): 1, 2 or 4. A record too short to hold
+// the field, or one that gives 3, is refused with data_exception "Invalid AVC configuration record".
+unsigned AvcUnitLengthSize(const std::vector<unsigned char>& record);
+
+// A frame of big-endian length-prefixed units (lengths of lengthSize bytes: 1, 2 or 4) in
+// start-code form (00 00 01 before each unit), after the prefix given (the parameter sets, or
+// nothing). The result is a block of the C
 // allocator that the caller frees; its size is set in outSize. A unit length running past the end
 // of the frame, or a length field cut by it, is refused with data_exception "Invalid H.264 frame"
 // before anything is allocated.
 unsigned char* H264FrameToStartCodes(const unsigned char* frame, unsigned long long frameSize,
-                                     const std::vector<unsigned char>& prefix, unsigned long long& outSize);
+                                     const std::vector<unsigned char>& prefix, unsigned long long& outSize,
+                                     unsigned lengthSize = 4);
 
 }  // namespace KYV

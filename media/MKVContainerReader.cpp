@@ -156,7 +156,10 @@ void MKVContainerReader::InitMediaStreams() {
         if (stream == nullptr) continue;
         m_streams.push_back(stream.get());
         IMediaStream* kept = stream.release();
-        if (IsH264VideoStream(*kept)) m_parameterSetsDue.insert(kept->GetId());
+        if (IsH264VideoStream(*kept)) {
+            m_parameterSetsDue.insert(kept->GetId());
+            m_unitLengthSizes[kept->GetId()] = AvcUnitLengthSize(track.codecPrivate);
+        }
     }
 }
 
@@ -273,7 +276,9 @@ void MKVContainerReader::DoH264VideoStreamSpecialTreat(const IMediaStream& strea
     const std::vector<unsigned char> prefix =
         withParameterSets ? stream.GetCodecPrivateData() : std::vector<unsigned char>();
     unsigned long long converted = 0;
-    unsigned char* buffer = H264FrameToStartCodes(*data, *size, prefix, converted);
+    const auto lengthSize = m_unitLengthSizes.find(stream.GetId());
+    unsigned char* buffer = H264FrameToStartCodes(*data, *size, prefix, converted,
+                                                  lengthSize != m_unitLengthSizes.end() ? lengthSize->second : 4);
     if (withParameterSets) m_parameterSetsDue.erase(stream.GetId());
     std::free(*data);
     *data = buffer;

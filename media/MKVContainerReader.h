@@ -11,6 +11,7 @@
 // every per-stream reader it hands out. Samples belong to the caller.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -83,6 +84,8 @@ private:
     unsigned long long m_scaleDenominator = 1000000000;
     // H.264 streams whose next frame carries the parameter sets.
     std::set<uint32_t> m_parameterSetsDue;
+    // The size of the unit lengths in each H.264 stream's frames, from its configuration record.
+    std::map<uint32_t, unsigned> m_unitLengthSizes;
 };
 
 }  // namespace KYV

@@ -62,10 +62,12 @@ void FuzzMatroskaCodecData(const std::vector<unsigned char>& input) {
         SwallowFamily(
             [&] { std::unique_ptr<IMediaStream> stream(MKVContainerReader::MakeStream(video, 1.0)); });
     }
-    SwallowFamily([&] {
-        unsigned long long converted = 0;
-        std::free(H264FrameToStartCodes(input.data(), input.size(), {}, converted));
-    });
+    for (const unsigned lengthSize : {1u, 2u, 4u})
+        SwallowFamily([&] {
+            unsigned long long converted = 0;
+            std::free(H264FrameToStartCodes(input.data(), input.size(), {}, converted, lengthSize));
+        });
+    SwallowFamily([&] { AvcUnitLengthSize(input); });
 
     static const char* const kAudioCodecs[] = {"A_PCM/INT/LIT", "A_PCM/FLOAT/IEEE", "A_AAC", "A_AC3",
                                                "A_OTHER"};

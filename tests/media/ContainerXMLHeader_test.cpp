@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "media/AudioMediaStream.h"
 #include "media/ContainerXMLHeader.h"
@@ -47,13 +48,14 @@ ReadStreams ReadHeaderFile(const std::wstring& path) {
     return read;
 }
 
-// The bare text that Read throws for a bad number.
-std::wstring BareFailure(const std::wstring& path) {
+// The throw site's text of the data_exception that Read throws for a bad number.
+std::wstring NumberFailure(const std::wstring& path) {
     try {
         ContainerXMLHeader header;
         header.Read(path);
-    } catch (const KYV::string& text) {
-        return text;
+    } catch (const data_exception& e) {
+        const std::string text = e.narrow_message();
+        return std::wstring(text.begin(), text.end());
     } catch (...) {
         return L"(another failure)";
     }
@@ -110,7 +112,7 @@ TEST(ContainerXMLHeader, WrittenHeaderHasTheLayoutAndReadsBackToEqualStreams) {
     EXPECT_EQ(text.find("\r"), std::string::npos);
 
     // The first index above 2^31 - 1 that the writer printed cannot be read back.
-    EXPECT_EQ(BareFailure(path), L"'3000000000' is not an integer");
+    EXPECT_EQ(NumberFailure(path), L"'3000000000' is not an integer");
     ContainerXMLHeader rewriter(L"fragmented", path, {L"frame_%04d.kyv", L"sound_%I64u.wav"}, {0, 7});
     rewriter.AddMediaStream(video);
     rewriter.Write(path);
@@ -151,7 +153,7 @@ TEST(ContainerXMLHeader, ReadsTheWorkedCases) {
     struct Case {
         const char* name;
         std::vector<StreamText> streams;
-        std::wstring failure;  // the bare text, or empty
+        std::wstring failure;  // the exception's text, or empty
         std::function<void(const ReadStreams&)> check;
     };
     const std::vector<Case> cases = {
@@ -313,7 +315,7 @@ TEST(ContainerXMLHeader, ReadsTheWorkedCases) {
         SCOPED_TRACE(c.name);
         const std::wstring path = folder.write(L"case.xml", HeaderXml(c.streams));
         if (!c.failure.empty()) {
-            EXPECT_EQ(BareFailure(path), c.failure);
+            EXPECT_EQ(NumberFailure(path), c.failure);
             continue;
         }
         c.check(ReadHeaderFile(path));
@@ -341,7 +343,7 @@ TEST(ContainerXMLHeader, AFailingReadLeavesTheHeaderAsItWas) {
     ContainerXMLHeader header;
     header.Read(good);
     std::unique_ptr<BaseMediaStream> kept(header.GetMediaStreams().at(0));
-    EXPECT_THROW(header.Read(bad), KYV::string);
+    EXPECT_THROW(header.Read(bad), data_exception);
     EXPECT_EQ(header.GetMediaStreams().size(), 1u);
     EXPECT_EQ(header.GetFileNamePatterns().size(), 1u);
     EXPECT_EQ(header.GetFirstFileIndicies().size(), 1u);
@@ -349,6 +351,54 @@ TEST(ContainerXMLHeader, AFailingReadLeavesTheHeaderAsItWas) {
     header.Read(good);
     EXPECT_EQ(header.GetMediaStreams().size(), 2u);
     delete header.GetMediaStreams().at(1);
+}
+
+// A bad number is the media layer's exception, built per thread: headers read on two threads at
+// once each report their own text, and a text too long for a message is cut, not a failure of
+// its own.
+TEST(ContainerXMLHeader, BadNumbersThrowTheMediaLayersException) {
+    kyvtest::TempFolder folder;
+    std::wstring paths[2];
+    for (int i = 0; i < 2; ++i)
+        paths[i] = folder.write(i == 0 ? L"a.xml" : L"b.xml",
+                                HeaderXml({StreamText().Set("StreamId", i == 0 ? "x1" : "y22")}));
+    ExpectFailure<data_exception>([&] { ReadHeaderFile(paths[0]); }, L"'x1' is not an integer", "Read");
+    const std::wstring expected[2] = {L"'x1' is not an integer", L"'y22' is not an integer"};
+    int wrong[2] = {0, 0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; ++i)
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 200; ++round) wrong[i] += NumberFailure(paths[i]) != expected[i];
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(wrong[0], 0);
+    EXPECT_EQ(wrong[1], 0);
+
+    const std::string longText(5000, '7');
+    const std::wstring longPath = folder.write(L"l.xml", HeaderXml({StreamText().Set("StreamId", longText)}));
+    ExpectFailure<data_exception>([&] { ReadHeaderFile(longPath); },
+                                  L"'" + std::wstring(64, L'7') + L"...' is not an integer");
+}
+
+// A header file over 16 MiB is not loaded: it adds nothing and is not taken for a header, while
+// one of exactly 16 MiB still reads.
+TEST(ContainerXMLHeader, HeadersOverTheSizeLimitAreNotLoaded) {
+    kyvtest::TempFolder folder;
+    const std::string xml = HeaderXml({StreamText()});
+    const size_t close = xml.rfind("</ZUNK>");
+    ASSERT_NE(close, std::string::npos);
+    for (const unsigned long long size : {ContainerXMLHeader::kMaxHeaderFileSize,
+                                          ContainerXMLHeader::kMaxHeaderFileSize + 1}) {
+        std::string padded = xml;
+        padded.insert(close, static_cast<size_t>(size - xml.size()), ' ');
+        ASSERT_EQ(padded.size(), size);
+        const std::wstring path = folder.write(L"big.xml", padded);
+        const bool fits = size <= ContainerXMLHeader::kMaxHeaderFileSize;
+        EXPECT_EQ(ContainerXMLHeader::IsContainerXMLHeaderFile(path), fits) << size;
+        const ReadStreams read = ReadHeaderFile(path);
+        EXPECT_EQ(read.streams.size(), fits ? 1u : 0u) << size;
+        EXPECT_EQ(read.containerType, fits ? L"fragmented" : L"") << size;
+    }
 }
 
 TEST(ContainerXMLHeader, FilesThatDoNotLoadAddNothing) {

@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <functional>
 #include <memory>
 
 #include "media/ContainerXMLHeader.h"
@@ -27,7 +28,14 @@ namespace {
 // Distinct bytes for file number n.
 Bytes Frame(int n) { return mediatest::Pattern(10 + n % 7, static_cast<unsigned>(n)); }
 
-// A BMP first file, then plain frames; each file named by the pattern (one %d-like conversion).
+// A 4 x 2 BMP whose pixels are distinct for file number n.
+Bytes BmpFrame(int n) {
+    Bytes bytes = mediatest::BmpBytes(4, 2, 24);
+    for (size_t i = 54; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(n * 31 + i);
+    return bytes;
+}
+
+// A sequence of 4 x 2 BMP files; each file named by the pattern (one %d-like conversion).
 std::wstring WriteBmpSequence(const std::wstring& folder, const wchar_t* format, int first, int count,
                               Bytes* firstBytes = nullptr) {
     std::wstring firstPath;
@@ -35,7 +43,7 @@ std::wstring WriteBmpSequence(const std::wstring& folder, const wchar_t* format,
         wchar_t name[MAX_PATH];
         swprintf(name, MAX_PATH, format, n);
         const std::wstring path = folder + L"\\" + name;
-        const Bytes bytes = n == first ? mediatest::BmpBytes(4, 2, 24) : Frame(n);
+        const Bytes bytes = BmpFrame(n);
         EXPECT_TRUE(mediatest::WriteFile(path, bytes));
         if (n == first) {
             firstPath = path;
@@ -51,6 +59,17 @@ std::unique_ptr<IMediaSample> Next(FragmentedContainerReader& reader, IMediaStre
 
 Bytes Data(const IMediaSample& sample) {
     return Bytes(sample.GetData(), sample.GetData() + sample.GetDataSize());
+}
+
+// Makes an existing file that long by moving its end.
+bool GrowFile(const std::wstring& path, unsigned long long size) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    const bool made = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    return made;
 }
 
 // Runs in another current folder and puts the old one back.
@@ -126,7 +145,7 @@ TEST(FragmentedContainerReader, ReadsOneSamplePerFileInOrder) {
     EXPECT_NE(dynamic_cast<VideoMediaStream*>(&stream), nullptr);
     EXPECT_EQ(stream.GetMediaStreamSubtype(), kSubtypeBMP24);
     EXPECT_FALSE(reader.IsStillImage());  // the probe's stream declares 0 samples
-    const Bytes expected[] = {firstBytes, Frame(100), Frame(101)};
+    const Bytes expected[] = {firstBytes, BmpFrame(100), BmpFrame(101)};
     for (unsigned long long k = 0; k < 3; ++k) {
         std::unique_ptr<IMediaSample> sample = Next(reader, stream);
         ASSERT_NE(sample, nullptr);
@@ -140,10 +159,10 @@ TEST(FragmentedContainerReader, ReadsOneSamplePerFileInOrder) {
     EXPECT_TRUE(reader.IsEndOfStream(stream));
     EXPECT_EQ(Next(reader, stream), nullptr);
     // The file after the last one appears: the stream goes on.
-    mediatest::WriteFile(folder.path(L"img_0102.bmp"), Frame(102));
+    mediatest::WriteFile(folder.path(L"img_0102.bmp"), BmpFrame(102));
     std::unique_ptr<IMediaSample> late = Next(reader, stream);
     ASSERT_NE(late, nullptr);
-    EXPECT_EQ(Data(*late), Frame(102));
+    EXPECT_EQ(Data(*late), BmpFrame(102));
     // The read buffer fits the files read, not 100 MiB.
     EXPECT_LE(LargestMediaAllocation(), firstBytes.size());
 }
@@ -151,7 +170,7 @@ TEST(FragmentedContainerReader, ReadsOneSamplePerFileInOrder) {
 TEST(FragmentedContainerReader, EndsAtTheFirstMissingFileAndPositionsByTime) {
     kyvtest::TempFolder folder;
     const std::wstring first = WriteBmpSequence(folder.path(), L"f_%04d.bmp", 10, 2);
-    mediatest::WriteFile(folder.path(L"f_0013.bmp"), Frame(13));
+    mediatest::WriteFile(folder.path(L"f_0013.bmp"), BmpFrame(13));
     FragmentedContainerReader gap(first, kByteStreamBMP);
     IMediaStream& gapStream = *gap.GetStreams()[0];
     EXPECT_NE(Next(gap, gapStream), nullptr);
@@ -165,7 +184,7 @@ TEST(FragmentedContainerReader, EndsAtTheFirstMissingFileAndPositionsByTime) {
     reader.SetPosition(stream, Seconds(1.0));
     std::unique_ptr<IMediaSample> sample = Next(reader, stream);
     ASSERT_NE(sample, nullptr);
-    EXPECT_EQ(Data(*sample), Frame(29));
+    EXPECT_EQ(Data(*sample), BmpFrame(29));
     EXPECT_EQ(sample->GetNumber(), 25u);
     EXPECT_FALSE(sample->IsKeyFrame());
     EXPECT_EQ(sample->GetTimeStamp().TotalNanoseconds(), 1000000008u);
@@ -198,8 +217,11 @@ TEST(FragmentedContainerReader, APatternWithoutNumberIsOneSample) {
 TEST(FragmentedContainerReader, FileSizeLimit) {
     kyvtest::TempFolder folder;
     const std::wstring first = WriteBmpSequence(folder.path(), L"big_%d.bmp", 1, 1);
-    ASSERT_TRUE(mediatest::MakeFileOfSize(folder.path(L"big_2.bmp"), 104857599));
-    ASSERT_TRUE(mediatest::MakeFileOfSize(folder.path(L"big_3.bmp"), 104857600));
+    // Pictures of the sequence's kind and size, grown at their ends.
+    for (const auto& [name, size] : {std::pair{L"big_2.bmp", 104857599ull}, std::pair{L"big_3.bmp", 104857600ull}}) {
+        const std::wstring path = folder.write(name, BmpFrame(2));
+        ASSERT_TRUE(GrowFile(path, size));
+    }
     FragmentedContainerReader reader(first, kByteStreamBMP);
     IMediaStream& stream = *reader.GetStreams()[0];
     EXPECT_NE(Next(reader, stream), nullptr);
@@ -210,6 +232,90 @@ TEST(FragmentedContainerReader, FileSizeLimit) {
     for (int attempt = 0; attempt < 2; ++attempt)  // the position does not advance
         ExpectFailure<KYV::exception>([&] { Next(reader, stream); }, L"File is too big (not supported)",
                                       "GetNextSample");
+}
+
+// Every sample of a still-image sequence is a picture of the first file's kind and size, and no
+// sample is empty: a later file that is not is refused (the position stays, so the file can be
+// put right and read), never handed out as a sample without data.
+TEST(FragmentedContainerReader, RefusesLaterFilesUnlikeTheFirst) {
+    struct Case {
+        const char* name;
+        KYVByteStreamType kind;
+        const wchar_t* format;
+        std::function<Bytes()> good;
+        std::function<Bytes()> bad;
+        const wchar_t* message;
+    };
+    const Bytes png = mediatest::PngBytes(4, 2, PNG_COLOR_TYPE_RGB, 8);
+    const Case cases[] = {
+        {"empty", kByteStreamBMP, L"e_%02d.bmp", [] { return BmpFrame(1); }, [] { return Bytes(); },
+         L"File is empty (not supported)"},
+        {"png among bmp", kByteStreamBMP, L"k_%02d.bmp", [] { return BmpFrame(1); }, [&] { return png; },
+         L"File is not of the sequence's kind (not supported)"},
+        {"plain bytes", kByteStreamBMP, L"b_%02d.bmp", [] { return BmpFrame(1); }, [] { return Frame(3); },
+         L"File is not of the sequence's kind (not supported)"},
+        {"cut header", kByteStreamBMP, L"c_%02d.bmp", [] { return BmpFrame(1); },
+         [] { return Bytes{'B', 'M', 0, 0}; }, L"File is not of the sequence's kind (not supported)"},
+        {"wider bmp", kByteStreamBMP, L"w_%02d.bmp", [] { return BmpFrame(1); },
+         [] { return mediatest::BmpBytes(5, 2, 24); }, L"Picture size differs from the sequence's (not supported)"},
+        {"taller png", kByteStreamPNG, L"t_%02d.png", [&] { return png; },
+         [] { return mediatest::PngBytes(4, 3, PNG_COLOR_TYPE_RGB, 8); },
+         L"Picture size differs from the sequence's (not supported)"},
+        {"rgba among rgb png", kByteStreamPNG, L"a_%02d.png", [&] { return png; },
+         [] { return mediatest::PngBytes(4, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8); },
+         L"File is not of the sequence's kind (not supported)"},
+        {"tiff among dng", kByteStreamTIFF, L"d_%02d.dng", [] { return mediatest::DngBytes({}); },
+         [] { return mediatest::TiffBytes(64, 48, 3, false); }, L"File is not of the sequence's kind (not supported)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kyvtest::TempFolder folder;
+        auto name = [&](int n) {
+            wchar_t text[MAX_PATH];
+            swprintf(text, MAX_PATH, c.format, n);
+            return std::wstring(text);
+        };
+        const Bytes good = c.good();
+        const std::wstring first = folder.write(name(1), good);
+        folder.write(name(2), c.bad());
+        FragmentedContainerReader reader(first, c.kind);
+        ASSERT_EQ(reader.GetNumberOfMediaStreams(), 1u);
+        IMediaStream& stream = *reader.GetStreams()[0];
+        ASSERT_NE(Next(reader, stream), nullptr);
+        for (int attempt = 0; attempt < 2; ++attempt)
+            ExpectFailure<KYV::exception>([&] { Next(reader, stream); }, c.message, "GetNextSample");
+        folder.write(name(2), good);
+        std::unique_ptr<IMediaSample> sample = Next(reader, stream);
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(sample->GetNumber(), 2u);
+        EXPECT_EQ(Data(*sample), good);
+    }
+}
+
+// A header's streams take their files as they are, but an empty one is no sample either.
+TEST(FragmentedContainerReader, HeaderStreamsRefuseEmptyFiles) {
+    kyvtest::TempFolder folder;
+    mediatest::WriteFile(folder.path(L"v_0.kyv"), Frame(0));
+    mediatest::WriteFile(folder.path(L"v_1.kyv"), Bytes());
+    folder.write(L"seq.xml", HeaderXml({StreamText().Set("FileNamePattern", "v_%I64u.kyv")}));
+    FragmentedContainerReader reader(folder.path(L"seq.xml"), kByteStreamXMLHeader);
+    IMediaStream& stream = *reader.GetStreams()[0];
+    EXPECT_EQ(Data(*Next(reader, stream)), Frame(0));
+    ExpectFailure<KYV::exception>([&] { Next(reader, stream); }, L"File is empty (not supported)", "GetNextSample");
+    mediatest::WriteFile(folder.path(L"v_1.kyv"), Frame(1));
+    EXPECT_EQ(Data(*Next(reader, stream)), Frame(1));
+}
+
+// A header file over 16 MiB is refused as one that does not load.
+TEST(FragmentedContainerReader, RefusesHeadersOverTheSizeLimit) {
+    kyvtest::TempFolder folder;
+    mediatest::WriteFile(folder.path(L"v_0.kyv"), Frame(0));
+    std::string xml = HeaderXml({StreamText().Set("FileNamePattern", "v_%I64u.kyv")});
+    const size_t close = xml.rfind("</ZUNK>");
+    xml.insert(close, static_cast<size_t>(ContainerXMLHeader::kMaxHeaderFileSize + 1 - xml.size()), '\n');
+    const std::wstring path = folder.write(L"seq.xml", xml);
+    ExpectFailure<data_exception>([&] { FragmentedContainerReader(path, kByteStreamXMLHeader); },
+                                  L"Invalid Fragmented header file", "FragmentedContainerReader");
 }
 
 TEST(FragmentedContainerReader, StillImageKindsUseTheirProbes) {
@@ -257,7 +363,7 @@ TEST(FragmentedContainerReader, PercentSignsAndNonAsciiFoldersOpenTheRightFiles)
     int samples = 0;
     while (std::unique_ptr<IMediaSample> sample = Next(reader, stream)) {
         if (samples > 0) {
-            EXPECT_EQ(Data(*sample), Frame(samples + 1));
+            EXPECT_EQ(Data(*sample), BmpFrame(samples + 1));
         }
         ++samples;
     }
@@ -330,7 +436,8 @@ TEST(FragmentedContainerReader, RefusesHeadersItCannotRead) {
                                       c.message);
     }
     const std::wstring bad = folder.write(L"b.xml", HeaderXml({StreamText().Set("StreamId", "01")}));
-    EXPECT_THROW(FragmentedContainerReader(bad, kByteStreamXMLHeader), KYV::string);
+    ExpectFailure<data_exception>([&] { FragmentedContainerReader(bad, kByteStreamXMLHeader); },
+                                  L"'01' is not an integer");
     EXPECT_THROW(FragmentedContainerReader(folder.path(L"missing.xml"), kByteStreamXMLHeader),
                  data_exception);
 }

@@ -60,9 +60,12 @@ Bytes SampleBytes(IMediaSample& sample) {
     return Bytes(sample.GetData(), sample.GetData() + sample.GetDataSize());
 }
 
-// An AVC configuration record with the parameter sets given.
-Bytes AvcRecord(const std::vector<Bytes>& sequenceSets, const std::vector<Bytes>& pictureSets) {
-    Bytes record = {1, 0x64, 0, 0x1F, 0xFF, static_cast<unsigned char>(0xE0 | sequenceSets.size())};
+// An AVC configuration record with the parameter sets given, for frames whose unit lengths take
+// lengthSize bytes.
+Bytes AvcRecord(const std::vector<Bytes>& sequenceSets, const std::vector<Bytes>& pictureSets,
+                unsigned lengthSize = 4) {
+    Bytes record = {1,    0x64, 0, 0x1F, static_cast<unsigned char>(0xFC | (lengthSize - 1)),
+                    static_cast<unsigned char>(0xE0 | sequenceSets.size())};
     for (const Bytes& set : sequenceSets) {
         record.push_back(static_cast<unsigned char>(set.size() >> 8));
         record.push_back(static_cast<unsigned char>(set.size()));
@@ -77,10 +80,10 @@ Bytes AvcRecord(const std::vector<Bytes>& sequenceSets, const std::vector<Bytes>
     return record;
 }
 
-Bytes LengthPrefixed(const std::vector<Bytes>& units) {
+Bytes LengthPrefixed(const std::vector<Bytes>& units, unsigned lengthSize = 4) {
     Bytes frame;
     for (const Bytes& unit : units) {
-        for (int shift = 24; shift >= 0; shift -= 8)
+        for (int shift = 8 * (static_cast<int>(lengthSize) - 1); shift >= 0; shift -= 8)
             frame.push_back(static_cast<unsigned char>(unit.size() >> shift));
         frame.insert(frame.end(), unit.begin(), unit.end());
     }
@@ -431,6 +434,43 @@ TEST(MKVContainerReaderH264, ParameterSetsGoInFrontOfEachStreamsFirstFrameAndAga
         reader->SetPosition(stream, Ms(0));
         EXPECT_EQ(SampleBytes(*Next(*reader, stream)), first);
     }
+}
+
+// The unit lengths take the size the configuration record gives: 1, 2 or 4 bytes.
+TEST(MKVContainerReaderH264, UnitLengthsTakeTheRecordsLengthSize) {
+    const Bytes sps = {0x67, 1, 2, 3};
+    const Bytes pps = {0x68, 4};
+    const Bytes unitA(5, 0x65), unitB(200, 0x41), unitC(1, 0x06);
+    for (const unsigned lengthSize : {1u, 2u, 4u}) {
+        SCOPED_TRACE(lengthSize);
+        const Bytes frame = LengthPrefixed({unitA, unitB, unitC}, lengthSize);
+        const Bytes file = WriteTracks(
+            {{Track(1, 1, "V_MPEG4/ISO/AVC", AvcRecord({sps}, {pps}, lengthSize)), {{0, true, frame}, {40, false, frame}}}},
+            80.0);
+        auto reader = Open(file);
+        IMediaStream& stream = *reader->GetStreams()[0];
+        const Bytes converted = StartCoded({unitA, unitB, unitC});
+        Bytes first = StartCoded({sps, pps});
+        first.insert(first.end(), converted.begin(), converted.end());
+        EXPECT_EQ(SampleBytes(*Next(*reader, stream)), first);
+        EXPECT_EQ(SampleBytes(*Next(*reader, stream)), converted);
+    }
+    // A frame whose last length is cut by its end, at each size.
+    for (const unsigned lengthSize : {2u, 4u}) {
+        Bytes cut = LengthPrefixed({unitA}, lengthSize);
+        cut.push_back(0);
+        unsigned long long converted = 0;
+        ExpectFailure<data_exception>([&] { H264FrameToStartCodes(cut.data(), cut.size(), {}, converted, lengthSize); },
+                                      L"Invalid H.264 frame");
+    }
+    // The field holds the size less one; 3 bytes is no size a record can give.
+    EXPECT_EQ(AvcUnitLengthSize(AvcRecord({sps}, {pps}, 1)), 1u);
+    EXPECT_EQ(AvcUnitLengthSize(AvcRecord({sps}, {pps}, 2)), 2u);
+    EXPECT_EQ(AvcUnitLengthSize(AvcRecord({sps}, {pps}, 4)), 4u);
+    ExpectFailure<data_exception>([&] { AvcUnitLengthSize(AvcRecord({sps}, {pps}, 3)); },
+                                  L"Invalid AVC configuration record");
+    ExpectFailure<data_exception>([&] { AvcUnitLengthSize(Bytes{1, 0x64, 0, 0x1F}); },
+                                  L"Invalid AVC configuration record");
 }
 
 TEST(MKVContainerReaderH264, DamagedRecordsAndFramesAreRefusedWithinTheirBytes) {

@@ -68,18 +68,21 @@ std::vector<Bytes> Damaged(const Bytes& seed, Seed kind) {
 }
 
 // Runs the target over every damaged form of the seed: it returns (no crash, nothing but the
-// family escapes, no hang) and never allocates more than the input holds.
-// slack: what a parser may allocate beyond the input whatever the input says (the WAVE format
-// record; libpng's own structures).
+// family escapes, no hang) and never allocates more than `factor` times what the input holds.
+// slack: what a parser may allocate beyond that whatever the input says (the WAVE format record;
+// libpng's own structures).
 void Survives(int (*target)(const unsigned char*, size_t), const Bytes& seed,
-              size_t slack = sizeof(WAVEFORMATEX), Seed kind = Seed::kBinary) {
+              size_t slack = sizeof(WAVEFORMATEX), Seed kind = Seed::kBinary, size_t factor = 1) {
     EXPECT_EQ(target(seed.data(), seed.size()), 0);
     for (const Bytes& input : Damaged(seed, kind)) {
         ResetLargestMediaAllocation();
         ASSERT_EQ(target(input.data(), input.size()), 0);
-        ASSERT_LE(LargestMediaAllocation(), input.size() + slack) << "input of " << input.size();
+        ASSERT_LE(LargestMediaAllocation(), factor * input.size() + slack) << "input of " << input.size();
     }
 }
+
+// An H.264 frame of 1-byte unit lengths puts a 3-byte start code in place of each length byte.
+constexpr size_t kStartCodeGrowth = 3;
 
 Bytes HwoSeed() {
     mediatest::HwoHeader header;
@@ -119,14 +122,15 @@ TEST(MediaFuzzTargets, CodecPrivateDataSurvivesDamage) {
     Bytes version2;
     delete VelomaCodecPrivateDataFactory::CreateDefaultVelomaCodecPrivateData(version2, 24, 16, 4, 1, 8, 4, 1,
                                                                               1, 0, 0);
-    Survives(&FuzzCodecPrivateData, version2);
+    Survives(&FuzzCodecPrivateData, version2, sizeof(WAVEFORMATEX), Seed::kBinary, kStartCodeGrowth);
     Bytes version1;
     delete new VelomaCodecPrivateDataVersion1(version1, 64, 48, 0, 0, 24, 16, 4, 1, 4, 1, 1, 2, 0);
-    Survives(&FuzzCodecPrivateData, version1);
+    Survives(&FuzzCodecPrivateData, version1, sizeof(WAVEFORMATEX), Seed::kBinary, kStartCodeGrowth);
 }
 
 TEST(MediaFuzzTargets, MatroskaCodecDataSurvivesDamage) {
-    for (const Bytes& seed : fuzzsupport::MatroskaCodecDataSeeds()) Survives(&FuzzCodecPrivateData, seed);
+    for (const Bytes& seed : fuzzsupport::MatroskaCodecDataSeeds())
+        Survives(&FuzzCodecPrivateData, seed, sizeof(WAVEFORMATEX), Seed::kBinary, kStartCodeGrowth);
 }
 
 TEST(MediaFuzzTargets, DiscoverySurvivesDamage) {
