@@ -115,9 +115,9 @@ void ActivePlaylist::Append(const KYV::PlaylistItem& entry, std::vector<KYV::str
         KYV::PlaylistItem copy = entry;
         if (!is_absolute(reference)) {
             // The entry is played from the shell's current folder, which need not be the
-            // playlist's: it keeps the path it was found under.
+            // playlist's: it keeps the path it was found under, whatever the folders are called.
             try {
-                copy.SetReference(full);
+                copy.SetResolvedReference(full);
             } catch (const KYV::exception&) {
                 return;  // the folder holds a character no reference may hold
             }
@@ -144,7 +144,7 @@ void ActivePlaylist::Append(const KYV::PlaylistItem& entry, std::vector<KYV::str
         KYV::trace(L"playlist %s skipped: it cannot be read\n", full.c_str());
         return;
     }
-    if (m_actualPlaylist.empty()) m_actualPlaylist = document.GetBasedOnFilespec();
+    take_based_on(document.GetBasedOnFilespec(), full);
     chain.push_back(full);
     try {
         for (int i = 0; i < document.Count(); ++i) Append(document.GetConstAt(i), chain);
@@ -153,6 +153,18 @@ void ActivePlaylist::Append(const KYV::PlaylistItem& entry, std::vector<KYV::str
         throw;
     }
     chain.pop_back();
+}
+
+void ActivePlaylist::take_based_on(const KYV::string& basedOn, const KYV::string& playlistPath) {
+    if (basedOn.empty() || !m_actualPlaylist.empty()) return;
+    // Written relative, it names a file beside the playlist, not in the shell's current folder.
+    // One that cannot be made full is passed over like one the reading refused.
+    try {
+        m_actualPlaylist = KYV::relative_pathspec_to_absolute(basedOn, folder_of(playlistPath));
+    } catch (const KYV::exception&) {
+        m_actualPlaylist.clear();
+        KYV::trace(L"playlist %s: based-on path cannot be made full\n", playlistPath.c_str());
+    }
 }
 
 void ActivePlaylist::OnNotify(KYV::Broadcaster&, int code, void*) {

@@ -50,7 +50,8 @@ public:
     void HandleIdleEvent() { m_narrator.HandleIdleEvent(); }
     bool NeedsAudio() const { return m_narrator.Exists(); }
     // The based-on path of the opened file, or of its first nested playlist (depth first) that
-    // has one; what the playlist editor is given.
+    // has one, made full against the folder of the playlist that names it; what the playlist
+    // editor is given. A path that cannot be made full is passed over; empty when none is left.
     const KYV::string& GetActualPlaylist() const { return m_actualPlaylist; }
     KYV::Narrator& GetNarrator() { return m_narrator; }
     // The position of the entry to hand over next.
@@ -73,6 +74,8 @@ public:
 
 private:
     void OpenNarration(const KYV::string& playlistPath);
+    // Takes the based-on path of a playlist just read unless an earlier one was taken.
+    void take_based_on(const KYV::string& basedOn, const KYV::string& playlistPath);
 
     bool m_enabled = false;
     int m_nextIndex = 0;

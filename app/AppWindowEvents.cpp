@@ -12,6 +12,7 @@
 #include "ui/kyv_data_property.h"
 #include "ui/kyv_key_state.h"
 #include "ui/kyv_modal_property_dialog.h"
+#include "ui/kyv_paint_scope.h"
 #include "ui/kyv_win32_convert.h"
 #include "ui/kyv_window_utils.h"
 
@@ -98,7 +99,8 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             result = 0;
             return true;
         case WM_DISPLAYCHANGE:
-            KYV::ToRECT(m_virtual_screen, KYV::DetermineVirtualScreenRectangle(m_monitors, MonitorEnumerator()));
+            KYV::ToRECT(m_virtual_screen,
+                        KYV::DetermineVirtualScreenRectangle(m_monitors, MonitorEnumerator()));
             if (m_player) m_player->SetVirtualScreenRectangle(m_virtual_screen);
             result = 0;
             return true;
@@ -174,10 +176,8 @@ void AppWindow::run_property_dialog_test() {
 }
 
 void AppWindow::handle_paint_event() {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(m_hWnd, &paint);
-    draw(dc);
-    EndPaint(m_hWnd, &paint);
+    KYV::PaintScope paint(m_hWnd);
+    draw(paint.dc());
 }
 
 void AppWindow::draw(HDC dc) const {

@@ -1,5 +1,4 @@
 // Opening media files and playlists, closing, the recent-file menu and dropped files.
-#include <cstdio>
 #include <iostream>
 
 #include "app/AppGlobals.h"
@@ -10,18 +9,10 @@
 #include "app/PlaylistWindow.h"
 #include "common/kyv_filelib.h"
 #include "player/DovivozEravereWindowFactory.h"
+#include "ui/kyv_dropped_files.h"
 #include "ui/kyv_menu_helper.h"
 #include "ui/kyv_message_box.h"
 #include "ui/kyv_window_fonts.h"
-
-namespace {
-
-void TraceStep(const char* text) {
-    std::fputs(text, stderr);
-    std::fflush(stderr);
-}
-
-}  // namespace
 
 void AppWindow::delete_player() {
     if (m_magnifier_window) m_magnifier_window->CalculateClientRegion(nullptr);
@@ -88,33 +79,22 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
         if (m_speech.Exists() && (!m_active_playlist.IsEmpty() || !m_active_playlist.NeedsAudio()))
             parameters.speech_system = &m_speech;
 
-        TraceStep("TRACE4: before CreateDovivozEravereWindow\n");
         {
             KYV::WaitCursor wait;
             bool becameStill = false;
             m_player = KYV::CreateDovivozEravereWindow(parameters, becameStill);
         }
-        char line[96];
-        std::snprintf(line, sizeof line, "TRACE4: after CreateDovivozEravereWindow, ptr=%p\n",
-                      static_cast<void*>(m_player));
-        TraceStep(line);
         validate_subtitles();
-        TraceStep("TRACE4: after validate_subtitles\n");
         std::wcout << L"GUI window opened.\n";
         std::wcout.flush();
 
         m_player->Subscribe(this);
         m_player->Subscribe(&m_active_playlist);
-        TraceStep("TRACE4: after Subscribe calls\n");
 
         const int playerWidth = m_player->VideoFrameWidth();
         const int playerHeight = m_player->VideoFrameHeight();
-        std::snprintf(line, sizeof line, "TRACE4: playerW=%d playerH=%d\n", playerWidth, playerHeight);
-        TraceStep(line);
         MoveWindow(m_player->GetHwnd(), 0, 0, playerWidth, playerHeight, FALSE);
-        TraceStep("TRACE4: after MoveWindow\n");
         apply_stats_list();
-        TraceStep("TRACE4: after apply_stats_list\n");
 
         m_player->ShowStatistics(g_prefs.statistics.visible);
         m_player->SetStatisticsFont(g_prefs.statistics.fontName, double(g_prefs.statistics.fontSize),
@@ -180,16 +160,15 @@ void AppWindow::load_MRU_file_list() {
 }
 
 void AppWindow::handle_drop_event(HDROP drop) {
-    wchar_t path[MAX_PATH] = {};
-    if (DragQueryFileW(drop, 0, path, MAX_PATH) > 0) {
-        try {
-            if (file_is_open()) command_close_file();
-            open_file(path, true, true, true);
-        } catch (...) {
-            KYV::ShowCurrentErrorMessage(m_hWnd);
-        }
+    const KYV::DropScope dropped(drop);
+    const KYV::string path = dropped.first_path();
+    if (path.empty()) return;
+    try {
+        if (file_is_open()) command_close_file();
+        open_file(path, true, true, true);
+    } catch (...) {
+        KYV::ShowCurrentErrorMessage(m_hWnd);
     }
-    DragFinish(drop);
 }
 
 void AppWindow::command_close_file() {

@@ -157,7 +157,8 @@ void AppWindow::command_toggle_local_narration() {
 }
 
 void AppWindow::command_not_available() {
-    KYV::ShowMessageBox(m_hWnd, L"Sorry, but the requested command is unavailable.", L"Under construction", MB_OK);
+    KYV::ShowMessageBox(m_hWnd, L"Sorry, but the requested command is unavailable.", L"Under construction",
+                        MB_OK);
 }
 
 void AppWindow::command_view_help() {
@@ -172,15 +173,23 @@ void AppWindow::command_view_help() {
 
 void AppWindow::command_open_containing_folder() {
     if (!m_player) return;
-    wchar_t full[MAX_PATH] = L"";
-    const DWORD length = GetFullPathNameW(m_file_path.c_str(), MAX_PATH, full, nullptr);
-    if (length == 0 || length >= MAX_PATH) return;
-    const KYV::string folder = KYV::parent_of_filespec(full);
+    // Asked for its length first: the path may be MAX_PATH characters or longer.
+    const DWORD needed = GetFullPathNameW(m_file_path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return;
+    std::vector<wchar_t> full(needed + 1, L'\0');
+    const DWORD length = GetFullPathNameW(m_file_path.c_str(), DWORD(full.size()), full.data(), nullptr);
+    if (length == 0 || length >= full.size()) return;
+    const KYV::string folder = KYV::parent_of_filespec(KYV::string(std::wstring(full.data(), length)));
     if (folder.empty() || !KYV::folder_exists(folder)) return;
     OpenOrThrow(nullptr, folder, nullptr, nullptr, L"the folder");
 }
 
 void AppWindow::command_access_playlist_file() {
+    if (m_active_playlist.GetActualPlaylist().empty()) {
+        KYV::ShowMessageBox(m_hWnd, L"The playlist names no playlist file that the editor can open.",
+                            L"Playlist editor", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     // The playlist's path is one quoted argument of the editor program itself: nothing in the
     // path can change what is run.
     const KYV::string argument = QuoteCommandLineArgument(m_active_playlist.GetActualPlaylist());

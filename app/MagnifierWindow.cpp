@@ -5,6 +5,7 @@
 #include "common/kyv_bitmap_cv.h"
 #include "player/DovivozEravereWindow.h"
 #include "ui/kyv_message_box.h"
+#include "ui/kyv_paint_scope.h"
 #include "ui/kyv_window_utils.h"
 
 using namespace KYV;
@@ -149,11 +150,9 @@ void MagnifierWindow::Redraw() {
 }
 
 void MagnifierWindow::handle_paint_event() {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(m_hWnd, &paint);
-    if (dc != nullptr && m_dib.exists())
-        BitBlt(dc, 0, 0, m_dib.width(), m_dib.height(), m_dib.dc(), 0, 0, SRCCOPY);
-    EndPaint(m_hWnd, &paint);
+    KYV::PaintScope paint(m_hWnd);
+    if (paint.dc() != nullptr && m_dib.exists())
+        BitBlt(paint.dc(), 0, 0, m_dib.width(), m_dib.height(), m_dib.dc(), 0, 0, SRCCOPY);
 }
 
 void MagnifierWindow::resized(int width, int height) {

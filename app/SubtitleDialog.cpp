@@ -9,6 +9,7 @@
 #include "common/kyv_time.h"
 #include "ui/kyv_message_box.h"
 #include "ui/kyv_widget_helper.h"
+#include "ui/kyv_window_error.h"
 #include "ui/kyv_window_fonts.h"
 
 namespace {
@@ -76,11 +77,13 @@ bool SubtitleDialog::Run(HWND owner, unsigned int templateId, const KYV::string&
     m_failure = nullptr;
     m_accepted = false;
     s_pDlg = this;
+    KYV::ModalLoopErrors loopErrors;
     const INT_PTR result = DialogBoxParamW(AppWindow::ResourceModule(), MAKEINTRESOURCEW(templateId), owner,
                                            &SubtitleDlgProc, 0);
     s_pDlg = nullptr;
     if (m_failure) std::rethrow_exception(m_failure);
     if (result == -1) KYV_THROW(KYV::exception, L"can't show the subtitle dialog");
+    loopErrors.Finish(m_accepted);
     return m_accepted;
 }
 

@@ -1,6 +1,7 @@
 #include "app/ToolWindowClass.h"
 
 #include "common/kyv_error.h"
+#include "ui/kyv_paint_scope.h"
 #include "ui/kyv_window.h"
 
 void RegisterToolWindowClass(const wchar_t* className, int iconResource, COLORREF background) {
@@ -22,11 +23,10 @@ void RegisterToolWindowClass(const wchar_t* className, int iconResource, COLORRE
 }
 
 void PaintButtonStripSeparator(HWND window, int y) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window, &ps);
+    KYV::PaintScope paint(window);
+    const HDC dc = paint.dc();
     RECT client{};
     GetClientRect(window, &client);
     PatBlt(dc, 0, y, client.right, 1, BLACKNESS);
     PatBlt(dc, 0, y + 1, client.right, 1, WHITENESS);
-    EndPaint(window, &ps);
 }

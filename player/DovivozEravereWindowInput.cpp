@@ -1,6 +1,7 @@
 // The base message handling of the player window: size, paint and key messages become calls of the
 // concrete window, mouse messages become mouse notifications.
 #include "player/DovivozEravereWindow.h"
+#include "ui/kyv_paint_scope.h"
 #include "ui/kyv_window_utils.h"
 
 namespace KYV {
@@ -27,21 +28,6 @@ enum MouseCode : int {
 constexpr int kRedraw = 7;
 constexpr int kUpdate = 8;
 constexpr int kEscapeReleased = 9;
-
-// Ends the paint cycle even when the concrete window's painting throws.
-class PaintScope {
-public:
-    explicit PaintScope(HWND window) : m_window(window) { m_dc = BeginPaint(window, &m_paint); }
-    ~PaintScope() { EndPaint(m_window, &m_paint); }
-    PaintScope(const PaintScope&) = delete;
-    PaintScope& operator=(const PaintScope&) = delete;
-    HDC dc() const { return m_dc; }
-
-private:
-    HWND m_window;
-    PAINTSTRUCT m_paint{};
-    HDC m_dc;
-};
 
 }  // namespace
 

@@ -47,6 +47,14 @@ void PlaylistItem::SetReference(const string& path) {
     m_reference = std::move(trimmed);
 }
 
+void PlaylistItem::SetResolvedReference(const string& fullPath) {
+    if (has_control_characters(fullPath))
+        throw_traced(bad_filename(L"filespec contains illegal characters", L"Unknown file", 52,
+                                  "SetResolvedReference"));
+    m_dirty = fullPath != m_reference;
+    m_reference = fullPath;
+}
+
 void PlaylistItem::Enable(bool enabled) {
     m_dirty = enabled != m_enabled;
     m_enabled = enabled;

@@ -26,6 +26,11 @@ public:
     // control character (bad_filename "filespec contains illegal characters"). A refused path
     // leaves the entry unchanged.
     void SetReference(const string& path);
+    // A full path that the program resolved from a checked reference: the folders it was resolved
+    // against are the file system's and may hold characters that a reference written in a
+    // playlist may not, so only a control character (which would end the path early for callers
+    // that take it as C text) is refused, with bad_filename as above.
+    void SetResolvedReference(const string& fullPath);
     const string& GetReference() const { return m_reference; }
     operator const string&() const { return m_reference; }
     void Enable(bool enabled);

@@ -46,6 +46,7 @@ void StatsCsvLogger::Close() {
         fclose(m_file);
         m_file = nullptr;
     }
+    m_writeFailed = false;
 }
 
 bool StatsCsvLogger::Open(const string& basePath, const std::vector<Statistic*>& statistics) {
@@ -54,6 +55,7 @@ bool StatsCsvLogger::Open(const string& basePath, const std::vector<Statistic*>&
     const size_t separator = path.find_last_of(L"\\/");
     if (separator != string::npos) make_directory_chain(path.substr(0, separator));
 
+    m_path = path;
     m_file = _wfopen(path.c_str(), L"wb");
     if (!m_file) {
         const int error = errno;
@@ -85,8 +87,14 @@ void StatsCsvLogger::WriteLine(const std::vector<string>& fields) {
         line += csv_field(fields[i]);
     }
     line += "\r\n";
-    fwrite(line.data(), 1, line.size(), m_file);
-    fflush(m_file);
+    errno = 0;
+    const bool written = fwrite(line.data(), 1, line.size(), m_file) == line.size() && fflush(m_file) == 0;
+    if (written || m_writeFailed) return;
+    // A full disk fails every line from then on: once in the trace is enough.
+    m_writeFailed = true;
+    const int error = errno;
+    trace(L"Statistics log \"%ls\" cannot be written: %hs (errno %d)\n", m_path.c_str(), strerror(error),
+          error);
 }
 
 }  // namespace KYV

@@ -29,7 +29,8 @@ public:
     bool Open(const string& basePath, const std::vector<Statistic*>& statistics);
     // One line of value texts (empty fields for null entries); nothing when no file is open.
     // The same statistics as given to Open, in the same order. A text that throws propagates
-    // before anything of the line is written.
+    // before anything of the line is written. A line that cannot be written (a full disk)
+    // traces the path and the system's error, once for the open file.
     void WriteRow(const std::vector<Statistic*>& statistics);
     void Close();
     bool IsOpen() const { return m_file != nullptr; }
@@ -38,6 +39,8 @@ private:
     void WriteLine(const std::vector<string>& fields);
 
     FILE* m_file = nullptr;
+    string m_path;
+    bool m_writeFailed = false;
 };
 
 // Creates every folder of the chain: for each "\" or "/", the text before it when that is at

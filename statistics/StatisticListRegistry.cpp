@@ -1,10 +1,15 @@
 // The statistics list's layout in the registry: one sub-key per row, named by the row's
 // global identifier in plain decimal. Reading matches sub-keys to rows, takes their location
-// and visible flag, and orders the matched rows by their saved "Order" before the rest.
+// and visible flag, and orders the matched rows by their saved "Order" before the rest. A save
+// that fails part way puts the rows' old values back.
+
+#include <windows.h>
 
 #include <algorithm>
 #include <climits>
+#include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "common/kyv_trace.h"
 #include "statistics/StatisticList.h"
@@ -68,22 +73,107 @@ void read_layout(StatisticList& list, const std::vector<string>& names, const st
     reorder(list, records);
 }
 
+// The values of the rows' sub-keys as they were before a save, put back when the save fails part
+// way: a load after a failed save then finds the old layout, not old and new rows interleaved.
+class LayoutRollback {
+public:
+    LayoutRollback(HKEY root, const string& key, const StatisticList& list,
+                   std::initializer_list<const wchar_t*> valueNames) {
+        for (const StatisticOption& row : list) {
+            Row saved;
+            saved.subKey = row_key(key, row.globalId);
+            HKEY opened = nullptr;
+            saved.existed = RegOpenKeyExW(root, saved.subKey.c_str(), 0, KEY_READ, &opened) == ERROR_SUCCESS;
+            for (const wchar_t* name : valueNames) {
+                Value value;
+                value.name = name;
+                DWORD size = 0;
+                value.present = saved.existed && RegQueryValueExW(opened, name, nullptr, &value.type, nullptr,
+                                                                  &size) == ERROR_SUCCESS;
+                if (value.present) {
+                    value.data.resize(size);
+                    value.present = RegQueryValueExW(opened, name, nullptr, &value.type, value.data.data(),
+                                                     &size) == ERROR_SUCCESS;
+                    value.data.resize(size);
+                }
+                saved.values.push_back(std::move(value));
+            }
+            if (opened) RegCloseKey(opened);
+            m_rows.push_back(std::move(saved));
+        }
+        m_root = root;
+    }
+
+    // Best effort: the save's own error is the one reported.
+    void Restore() const noexcept {
+        for (const Row& row : m_rows) {
+            if (!row.existed) {
+                RegDeleteTreeW(m_root, row.subKey.c_str());
+                RegDeleteKeyW(m_root, row.subKey.c_str());
+                continue;
+            }
+            HKEY opened = nullptr;
+            if (RegOpenKeyExW(m_root, row.subKey.c_str(), 0, KEY_SET_VALUE, &opened) != ERROR_SUCCESS)
+                continue;
+            for (const Value& value : row.values) {
+                if (value.present)
+                    RegSetValueExW(opened, value.name.c_str(), 0, value.type, value.data.data(),
+                                   DWORD(value.data.size()));
+                else
+                    RegDeleteValueW(opened, value.name.c_str());
+            }
+            RegCloseKey(opened);
+        }
+    }
+
+private:
+    struct Value {
+        string name;
+        bool present = false;
+        DWORD type = 0;
+        std::vector<BYTE> data;
+    };
+    struct Row {
+        string subKey;
+        bool existed = false;
+        std::vector<Value> values;
+    };
+    HKEY m_root = nullptr;
+    std::vector<Row> m_rows;
+};
+
+// Runs write; when it throws, the rows' old values are put back before the error goes on.
+template <class Write>
+void write_layout(HKEY root, const string& key, const StatisticList& list,
+                  std::initializer_list<const wchar_t*> valueNames, Write write) {
+    const LayoutRollback rollback(root, key, list, valueNames);
+    try {
+        write();
+    } catch (...) {
+        rollback.Restore();
+        throw;
+    }
+}
+
 }  // namespace
 
 void GetOrSetStatisticsList(StatisticList& list, ApplicationSettings& settings, const string& key,
                             ApplicationSettings::Operation operation) {
     if (operation == ApplicationSettings::Write) {
-        for (int i = 0; i < int(list.size()); ++i) {
-            const StatisticOption& row = list[size_t(i)];
-            const string subKey = row_key(key, row.globalId);
-            settings.SetValue(i, subKey, L"Order");
-            settings.SetValue(row.name, subKey, L"Name");
-            settings.SetValue(row.description, subKey, L"Description");
-            settings.SetValue(row.location, subKey, L"Location");
-            settings.SetValue(row.visible, subKey, L"Visible");
-            trace(L"Set registry stat '%ls' = {Name=\"%ls\",Order=%d,Loc=%d,Visible=%d}\n", subKey.c_str(),
-                  row.name.c_str(), i, row.location, row.visible ? 1 : 0);
-        }
+        write_layout(settings.Key(), key, list, {L"Order", L"Name", L"Description", L"Location", L"Visible"},
+                     [&] {
+                         for (int i = 0; i < int(list.size()); ++i) {
+                             const StatisticOption& row = list[size_t(i)];
+                             const string subKey = row_key(key, row.globalId);
+                             settings.SetValue(i, subKey, L"Order");
+                             settings.SetValue(row.name, subKey, L"Name");
+                             settings.SetValue(row.description, subKey, L"Description");
+                             settings.SetValue(row.location, subKey, L"Location");
+                             settings.SetValue(row.visible, subKey, L"Visible");
+                             trace(L"Set registry stat '%ls' = {Name=\"%ls\",Order=%d,Loc=%d,Visible=%d}\n",
+                                   subKey.c_str(), row.name.c_str(), i, row.location, row.visible ? 1 : 0);
+                         }
+                     });
         return;
     }
     std::vector<string> names;
@@ -105,13 +195,15 @@ void GetOrSetStatisticsList(StatisticList& list, WindowsRegistryKey& registryKey
                             WindowsRegistryKey::Operation operation) {
     const string key = path ? path : L"";
     if (operation == WindowsRegistryKey::Write) {
-        for (int i = 0; i < int(list.size()); ++i) {
-            const StatisticOption& row = list[size_t(i)];
-            const string subKey = row_key(key, row.globalId);
-            registryKey.SetValue(i, subKey.c_str(), L"Order");
-            registryKey.SetValue(row.location, subKey.c_str(), L"Location");
-            registryKey.SetValue(row.visible, subKey.c_str(), L"Visible");
-        }
+        write_layout(registryKey, key, list, {L"Order", L"Location", L"Visible"}, [&] {
+            for (int i = 0; i < int(list.size()); ++i) {
+                const StatisticOption& row = list[size_t(i)];
+                const string subKey = row_key(key, row.globalId);
+                registryKey.SetValue(i, subKey.c_str(), L"Order");
+                registryKey.SetValue(row.location, subKey.c_str(), L"Location");
+                registryKey.SetValue(row.visible, subKey.c_str(), L"Visible");
+            }
+        });
         return;
     }
     WindowsRegistryKey opened(registryKey, key.c_str(), WindowsRegistryKey::Read);

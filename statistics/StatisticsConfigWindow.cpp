@@ -1,5 +1,7 @@
 #include "statistics/StatisticsConfigWindow.h"
 
+#include "ui/kyv_paint_scope.h"
+
 namespace KYV {
 
 namespace {
@@ -120,14 +122,13 @@ void StatisticsConfigWindow::layout(int w, int h) {
 }
 
 void StatisticsConfigWindow::handle_paint_event() {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(m_hWnd, &paint);
+    PaintScope paint(m_hWnd);
+    const HDC dc = paint.dc();
     const int gridHeight = GridHeight(height());
     RECT line{0, gridHeight, width(), gridHeight + 1};
     FillRect(dc, &line, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     line = RECT{0, gridHeight + 1, width(), gridHeight + 2};
     FillRect(dc, &line, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    EndPaint(m_hWnd, &paint);
 }
 
 void StatisticsConfigWindow::handle_button_click(unsigned int id) {

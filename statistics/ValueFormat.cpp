@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "common/kyv_geometry.h"
 #include "common/kyv_time.h"
@@ -20,6 +21,35 @@ int64_t truncate_to_int64(double value) {
 }
 
 const wchar_t* yes_no(bool value, const wchar_t* yes, const wchar_t* no) { return value ? yes : no; }
+
+// From 2^53 up every double is a whole number, and beyond 2^63 no 64-bit integer holds it.
+constexpr double kWholeFrom = 9007199254740992.0;
+
+// Every decimal digit of a whole double, grouped by thousands: the 53-bit mantissa doubled
+// exponent times in decimal, so no digit is lost to the printf of the runtime.
+string grouped_whole_digits(double value) {
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(value), &exponent);
+    uint64_t mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
+    std::vector<int> digits;  // least significant first
+    for (; mantissa > 0; mantissa /= 10) digits.push_back(int(mantissa % 10));
+    for (int doubling = 0; doubling < exponent - 53; ++doubling) {
+        int carry = 0;
+        for (int& digit : digits) {
+            const int twice = digit * 2 + carry;
+            digit = twice % 10;
+            carry = twice / 10;
+        }
+        if (carry) digits.push_back(carry);
+    }
+    string out;
+    if (value < 0) out += L'-';
+    for (size_t i = digits.size(); i-- > 0;) {
+        out += wchar_t(L'0' + digits[i]);
+        if (i > 0 && i % 3 == 0) out += L',';
+    }
+    return out;
+}
 
 // The millisecond and rate formats: "%.3f", grouped when the format's flag asks for it.
 string& three_decimals(const ValueFormat& format, double value, string& out) {
@@ -151,6 +181,9 @@ string& RatioFormat::Format(double value, string& out) const { return out.format
 const wchar_t* ThousandsSeparatedFormat::GetName() const { return L"ThousandsSeparated"; }
 
 string& ThousandsSeparatedFormat::Format(double value, string& out) const {
+    if (std::isnan(value)) return out = L"NaN";
+    if (std::isinf(value)) return out = value < 0 ? L"-inf" : L"inf";
+    if (std::fabs(value) >= kWholeFrom) return out = grouped_whole_digits(value);
     const int64_t whole = truncate_to_int64(value);
     out = format_large_number(whole);
     double fraction = value - static_cast<double>(whole);

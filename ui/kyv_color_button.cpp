@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "common/kyv_drawing.h"
+#include "ui/kyv_paint_scope.h"
 #include "ui/kyv_window_utils.h"
 
 namespace KYV {
@@ -132,8 +133,8 @@ void ColorButton::handle_click_event() {
 }
 
 void ColorButton::handle_paint_event() {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_hWnd, &ps);
+    PaintScope paint(m_hWnd);
+    const HDC dc = paint.dc();
     RECT client{};
     GetClientRect(m_hWnd, &client);
     HBRUSH brush = CreateSolidBrush(m_color);
@@ -154,7 +155,6 @@ void ColorButton::handle_paint_event() {
     PatBlt(dc, 1, h - 1, w - 1, 1, dark);
     PatBlt(dc, 2, h - 2, w - 2, 1, dark);
     if (GetFocus() == m_hWnd) FrameRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    EndPaint(m_hWnd, &ps);
 }
 
 }  // namespace KYV

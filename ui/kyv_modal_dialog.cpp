@@ -16,9 +16,10 @@ ModalDialog* s_pDlg = nullptr;
 // Every running dialog and its object, so dialogs opened from dialogs each reach their own.
 std::map<HWND, ModalDialog*> s_pDialogs;
 
-// An error kept for the thread ends the dialog, so Perform can throw it at once.
-void end_with_error(HWND dialog) {
-    KeepCurrentWindowError();
+// The dialog's own error ends it, so Perform can throw it at once. It is kept by the dialog,
+// not for the thread: an error that another window kept stays for that window's loop.
+void end_with_error(HWND dialog, std::exception_ptr& kept) {
+    if (!kept) kept = std::current_exception();
     s_pDialogs.erase(dialog);
     EndDialog(dialog, IDCANCEL);
 }
@@ -31,11 +32,18 @@ ModalDialog::~ModalDialog() = default;
 bool ModalDialog::Perform(HWND parent, unsigned int templateId, const string& title) {
     s_pDlg = this;
     m_result = false;
+    m_error = nullptr;
     m_title = title;
+    ModalLoopErrors loopErrors;
     const INT_PTR ended = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), parent,
                                           ModalDlgProc, reinterpret_cast<LPARAM>(this));
     if (s_pDlg == this) s_pDlg = nullptr;
-    RethrowWindowError();
+    if (m_error) {
+        const std::exception_ptr error = m_error;
+        m_error = nullptr;
+        std::rethrow_exception(error);
+    }
+    loopErrors.Finish(m_result);
     if (ended == -1) {
         string message;
         message.format(L"dialog %u", templateId);
@@ -66,7 +74,7 @@ INT_PTR CALLBACK ModalDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         try {
             return object->OnInit(dialog) ? TRUE : FALSE;
         } catch (...) {
-            end_with_error(dialog);
+            end_with_error(dialog, object->m_error);
             return TRUE;
         }
     }
@@ -100,7 +108,7 @@ INT_PTR CALLBACK ModalDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         else if (control && IsWindowClass(control, L"Edit"))
             object->OnTextEvent(id, HIWORD(wParam));
     } catch (...) {
-        end_with_error(dialog);
+        end_with_error(dialog, object->m_error);
         return TRUE;
     }
     return FALSE;

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <exception>
+
 #include "common/kyv_string.h"
 #include "ui/kyv_window_fonts.h"
 
@@ -19,7 +21,9 @@ public:
 
     // Runs template templateId of the program's module owned by parent until it ends; true when
     // OK ended it. An error thrown by the dialog's operations (other than OnUpdateData, whose
-    // errors are shown while the dialog stays open) ends the dialog and is thrown from here.
+    // errors are shown while the dialog stays open) ends the dialog and is thrown from here. An
+    // error that another window kept before stays kept for the loop outside; one kept while the
+    // dialog ran is thrown after a cancelled dialog and left kept after a confirmed one.
     virtual bool Perform(HWND parent, unsigned int templateId, const string& title);
     // Keeps the handle, sets the caption unless the title is empty and applies the dialog
     // fonts; a subclass calls it first and then fills its controls.
@@ -41,6 +45,8 @@ protected:
     WindowFonts m_fonts;
     string m_title;
     bool m_result = false;
+    // The dialog's own error, thrown by Perform.
+    std::exception_ptr m_error;
 };
 
 INT_PTR CALLBACK ModalDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/kyv_trace.h"
+#include "ui/kyv_message_box.h"
 #include "ui/kyv_window_error.h"
 #include "ui/kyv_window_utils.h"
 
@@ -24,6 +25,18 @@ HWND make_button(HWND parent, const wchar_t* text, unsigned int id, HFONT font) 
                                   GetModuleHandleW(nullptr), nullptr);
     if (button) SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     return button;
+}
+
+// Writes every row of list and of the lists inside it back; when a row's value does not
+// read back, failed is that row and its error goes on.
+void update_rows(PropertyListWindow& list, PropertyWindow*& failed) {
+    for (PropertyWindow* row = list.NextChild(nullptr, false); row; row = list.NextChild(row, false)) {
+        failed = row;
+        if (auto* inner = dynamic_cast<PropertyListWindow*>(row))
+            update_rows(*inner, failed);
+        else
+            row->UpdateData();
+    }
 }
 
 }  // namespace
@@ -110,7 +123,17 @@ bool ModalPropertyDialog::handle_window_event(unsigned int message, unsigned lon
 bool ModalPropertyDialog::handle_button_click(unsigned int id) {
     if (id == kOkId) {
         trace(L"ModalPropertyDialog's Okay button clicked\n");
-        m_list.UpdateData();
+        PropertyWindow* failed = nullptr;
+        try {
+            update_rows(m_list, failed);
+        } catch (...) {
+            // The person corrects the value: the dialog stays, the error box is its own and
+            // the focus goes back to the row that did not read back.
+            ShowCurrentErrorMessage(m_hWnd);
+            HWND control = failed ? failed->GetFirstFocusableElement() : nullptr;
+            if (control) failed->SetFocus(control);
+            return true;
+        }
         m_result = true;
         end_loop();
         return true;

@@ -20,7 +20,9 @@ public:
     bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
                              long long& result) override;
     void handle_creation_event() override;
-    // OK (10) writes the edited values back and ends the loop; Cancel (11) only ends it.
+    // OK (10) writes the edited values back and ends the loop; a value that does not read back
+    // gets an error box owned by the dialog, which stays open with the focus on that row.
+    // Cancel (11) only ends the loop.
     virtual bool handle_button_click(unsigned int id);
     // Tab and Shift+Tab move the focus through the list's controls, Enter is OK, Escape Cancel.
     void OnNotify(Broadcaster& broadcaster, int code, void* data) override;
@@ -31,8 +33,8 @@ public:
     void AddItem(DataProperty& property);
     // Lays the dialog out, shows it and runs its loop until OK, Cancel or closing; true for
     // OK. Without an idle function the loop waits for the next message. A quit for the thread
-    // ends the loop and is posted again for the loop outside. An error of the dialog's windows
-    // (a value that does not read back, for example) is thrown from here. The window is
+    // ends the loop and is posted again for the loop outside. Another error of the dialog's
+    // windows is thrown from here. The window is
     // hidden when the loop ends; it goes with the object.
     bool DoModal(void (*idle)(void*), void* data);
 

@@ -6,12 +6,16 @@
 namespace KYV {
 
 HWND CreateModelessDialog(unsigned int templateId, HWND parent, DLGPROC procedure, LPARAM parameter) {
-    const bool earlierError = HasWindowError();
+    // An error that another window kept before is set aside, so that only this dialog's own
+    // start can fail it; the earlier one stays kept for its loop.
+    const std::exception_ptr earlier = TakeWindowError();
     HWND dialog = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), parent,
                                      procedure, parameter);
-    if (!earlierError && HasWindowError()) {
+    const std::exception_ptr own = TakeWindowError();
+    KeepWindowError(earlier);
+    if (own) {
         if (dialog) DestroyWindow(dialog);
-        RethrowWindowError();
+        std::rethrow_exception(own);
     }
     if (!dialog) {
         string message;

@@ -1,6 +1,9 @@
 #include "ui/kyv_mru_list.h"
 
+#include <algorithm>
+#include <cwchar>
 #include <cwctype>
+#include <vector>
 
 #include "common/kyv_thread.h"
 #include "ui/kyv_menu_helper.h"
@@ -24,6 +27,15 @@ int value_number(const string& name) {
 }
 }  // namespace
 
+bool MruList::IsValidEntry(const string& path) {
+    bool visible = false;
+    for (wchar_t c : path) {
+        if (c < L' ' || wcschr(L"<>\"|?*", c) != nullptr) return false;
+        if (!std::iswspace(c)) visible = true;
+    }
+    return visible;
+}
+
 MruList::MruList(const MruList& other)
     : m_capacity(other.m_capacity), m_entries(other.m_entries), m_appKey(other.m_appKey) {
     if (other.m_settings)
@@ -42,7 +54,8 @@ void MruList::Init(const string& appKey, int capacity) {
     UpdateFromList();
 }
 
-void MruList::Add(const string& path) {
+bool MruList::Add(const string& path) {
+    if (!IsValidEntry(path)) return false;
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         if (strequal_ci(*it, path)) {
             m_entries.erase(it);
@@ -53,6 +66,7 @@ void MruList::Add(const string& path) {
     m_entries.push_front(path);
     SaveRegistry();
     UpdateFromList();
+    return true;
 }
 
 string MruList::Select(int position) {
@@ -79,11 +93,23 @@ string MruList::GetSelectedText() {
 void MruList::LoadRegistry() {
     m_entries.clear();
     if (m_settings) {
-        for (int n = 1; n <= m_capacity; ++n) {
+        // In the order of their numbers, whatever numbers are missing; values that are empty,
+        // invalid or repeated are passed over.
+        std::vector<string> names;
+        m_settings->EnumValueNames(kMruRegKey, names);
+        std::vector<int> numbers;
+        for (const string& name : names) {
+            if (const int number = value_number(name)) numbers.push_back(number);
+        }
+        std::sort(numbers.begin(), numbers.end());
+        for (int number : numbers) {
+            if (Count() >= m_capacity) break;
             string path;
-            m_settings->GetValue(path, kMruRegKey, value_name(n));
-            if (path.empty()) break;
-            m_entries.push_back(path);
+            m_settings->GetValue(path, kMruRegKey, value_name(number));
+            if (!IsValidEntry(path)) continue;
+            const bool repeated = std::any_of(m_entries.begin(), m_entries.end(),
+                                              [&](const string& entry) { return strequal_ci(entry, path); });
+            if (!repeated) m_entries.push_back(path);
         }
     }
     UpdateFromList();

@@ -27,7 +27,10 @@ public:
 
     // Opens the settings on appKey (once), then loads the list and refreshes the view.
     void Init(const string& appKey, int capacity);
-    void Add(const string& path);
+    // Puts path at the front; an empty path, one of blanks only or one with a character that no
+    // path holds (controls, < > " | ? *) is refused: false, and nothing changes.
+    bool Add(const string& path);
+    static bool IsValidEntry(const string& path);
     // Moves the entry at position to the front and returns it.
     string Select(int position);
     void Clear();
@@ -38,6 +41,8 @@ public:
     int Count() const { return static_cast<int>(m_entries.size()); }
     int Capacity() const { return m_capacity; }
 
+    // The stored values in the order of their numbers up to the capacity; a missing number, an
+    // invalid or a repeated entry is skipped.
     void LoadRegistry();
     // Writes every entry and deletes the stored values numbered above the count.
     void SaveRegistry() const;

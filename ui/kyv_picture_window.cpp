@@ -4,6 +4,7 @@
 
 #include "common/kyv_bitmap.h"
 #include "common/kyv_filelib.h"
+#include "ui/kyv_paint_scope.h"
 
 namespace KYV {
 
@@ -19,10 +20,8 @@ bool PictureWindow::handle_window_event(unsigned int message, unsigned long long
 }
 
 void PictureWindow::handle_paint_event() {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_hWnd, &ps);
-    draw(dc);
-    EndPaint(m_hWnd, &ps);
+    PaintScope paint(m_hWnd);
+    draw(paint.dc());
 }
 
 void PictureWindow::draw(HDC dc) {

@@ -5,6 +5,7 @@
 
 #include "ui/kyv_data_property.h"
 #include "ui/kyv_key_state.h"
+#include "ui/kyv_paint_scope.h"
 #include "ui/kyv_widget_helper.h"
 #include "ui/kyv_window_error.h"
 #include "ui/kyv_window_utils.h"
@@ -90,10 +91,8 @@ bool PropertyWindow::handle_window_event(unsigned int message, unsigned long lon
             result = 0;
             return false;
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(m_hWnd, &ps);
-            draw(dc);
-            EndPaint(m_hWnd, &ps);
+            PaintScope paint(m_hWnd);
+            draw(paint.dc());
             return false;
         }
         default:

@@ -1,6 +1,7 @@
 #include "ui/kyv_text_window.h"
 
 #include "common/kyv_drawing.h"
+#include "ui/kyv_paint_scope.h"
 
 namespace KYV {
 
@@ -26,15 +27,13 @@ void TextWindow::handle_font_update() {
 }
 
 void TextWindow::handle_paint_event() {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_hWnd, &ps);
+    PaintScope paint(m_hWnd);
     m_dib.create(width(), height(), m_font.faceName, m_font.size, m_font.bold);
     if (m_dib.exists()) {
         clear(m_dib.dc(), 0xFFFFFF);
         draw(m_dib.dc());
-        BitBlt(dc, 0, 0, m_dib.width(), m_dib.height(), m_dib.dc(), 0, 0, SRCCOPY);
+        BitBlt(paint.dc(), 0, 0, m_dib.width(), m_dib.height(), m_dib.dc(), 0, 0, SRCCOPY);
     }
-    EndPaint(m_hWnd, &ps);
 }
 
 void TextWindow::draw(HDC) {}

@@ -159,9 +159,11 @@ void WidgetHelper::SetHwndHeight(HWND window, int height) {
 }
 
 namespace {
+// A control never destroys its image, and the one a new image replaces is handed back to whoever
+// set it: a shared icon belongs to the system, is loaded once per resource and needs neither.
 HICON load_icon(int iconId) {
-    return static_cast<HICON>(
-        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconId), IMAGE_ICON, 0, 0, LR_DEFAULTCOLOR));
+    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconId), IMAGE_ICON, 0,
+                                         0, LR_DEFAULTCOLOR | LR_SHARED));
 }
 }  // namespace
 

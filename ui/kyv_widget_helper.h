@@ -45,7 +45,8 @@ public:
     static int GetHwndHeight(HWND window);
     static void SetHwndWidth(HWND window, int width);
     static void SetHwndHeight(HWND window, int height);
-    // Icon resources of the program's module at their default size.
+    // Icon resources of the program's module at their own size, shared: loading one again, into
+    // the same control or another, makes no new icon and none needs destroying.
     static void LoadImageToButton(HWND button, int iconId);
     static void LoadImageToStatic(HWND control, int iconId);
     // Only GWL_STYLE and GWL_EXSTYLE; any other index does nothing.

@@ -48,6 +48,9 @@ long long CALLBACK Window_procedure(HWND hwnd, unsigned int message, unsigned lo
         if (window->handle_window_event(message, wParam, lParam, result)) return result;
     } catch (...) {
         KeepCurrentWindowError();
+        // The default answer to WM_CLOSE destroys the window, which a tool window that only
+        // hides on close would never get back: a failed close leaves the window as it was.
+        if (message == WM_CLOSE) return 0;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }

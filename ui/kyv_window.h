@@ -131,7 +131,8 @@ private:
 
 // The one window procedure. It finds the object through the user data and hands it the
 // message. No exception leaves it: the first error of the thread is kept for
-// RethrowWindowError and the message gets DefWindowProcW's answer.
+// RethrowWindowError and the message gets DefWindowProcW's answer, except WM_CLOSE, which
+// is then answered 0 so that the window stays as it was.
 long long CALLBACK Window_procedure(HWND window, unsigned int message, unsigned long long wParam,
                                     long long lParam);
 

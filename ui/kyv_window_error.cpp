@@ -24,4 +24,25 @@ void RethrowWindowError() {
 
 void DiscardWindowError() { t_windowError = nullptr; }
 
+ModalLoopErrors::~ModalLoopErrors() {
+    // The earlier error came first: it is the one the loop outside throws first.
+    const std::exception_ptr during = TakeWindowError();
+    KeepWindowError(m_earlier);
+    KeepWindowError(during);
+}
+
+void ModalLoopErrors::Finish(bool confirmed) {
+    const std::exception_ptr during = TakeWindowError();
+    KeepWindowError(m_earlier);
+    m_earlier = nullptr;
+    if (during && !confirmed) std::rethrow_exception(during);
+    KeepWindowError(during);
+}
+
+std::exception_ptr TakeWindowError() {
+    std::exception_ptr error = t_windowError;
+    t_windowError = nullptr;
+    return error;
+}
+
 }  // namespace KYV

@@ -20,6 +20,26 @@ bool HasWindowError();
 void RethrowWindowError();
 // Forgets the kept error without throwing it.
 void DiscardWindowError();
+// Hands the kept error over (null when none is kept) and forgets it: a caller that must tell
+// its own error from an earlier one sets the earlier one aside and keeps it again afterwards.
+std::exception_ptr TakeWindowError();
+
+// Around a modal loop of the system (DialogBoxParamW): an error kept before the loop is set aside
+// for the loop outside; after the loop, Finish throws what was kept while it ran, unless the
+// dialog was confirmed: then that error stays kept for the loop outside, and the confirmed values
+// are not lost to it. The error set aside is kept again however the scope ends.
+class ModalLoopErrors {
+public:
+    ModalLoopErrors() : m_earlier(TakeWindowError()) {}
+    ~ModalLoopErrors();
+    ModalLoopErrors(const ModalLoopErrors&) = delete;
+    ModalLoopErrors& operator=(const ModalLoopErrors&) = delete;
+
+    void Finish(bool confirmed);
+
+private:
+    std::exception_ptr m_earlier;
+};
 
 // Runs call and keeps whatever it throws; returns false when it threw.
 template <class Call>

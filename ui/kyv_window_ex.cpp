@@ -1,7 +1,6 @@
 #include "ui/kyv_window_ex.h"
 
-#include <shellapi.h>
-
+#include "ui/kyv_dropped_files.h"
 #include "ui/kyv_window_utils.h"
 
 namespace KYV {
@@ -69,10 +68,9 @@ bool WindowEx::handle_window_event(unsigned int message, unsigned long long wPar
             result = 0;
             return OnMouseWheel(point);
         case WM_DROPFILES: {
-            HDROP drop = reinterpret_cast<HDROP>(wParam);
-            wchar_t path[MAX_PATH] = {};
-            if (DragQueryFileW(drop, 0, path, MAX_PATH) > 0) OnDropFile(path);
-            DragFinish(drop);
+            const DropScope drop(reinterpret_cast<HDROP>(wParam));
+            const string path = drop.first_path();
+            if (!path.empty()) OnDropFile(path.c_str());
             return false;
         }
         default:
@@ -103,13 +101,8 @@ void WindowEx::SetScreenMode(ScreenMode mode) {
         return;
     }
     if (mode != ScreenModeMonitor && mode != ScreenModeVirtualScreen) return;
-    if (m_screenMode == ScreenModeWindowed) {
-        RememberNormalScreenSizeAndPosition();
-        m_menu = GetMenu(m_hWnd);
-    }
-    SetMenu(m_hWnd, nullptr);
-    DrawMenuBar(m_hWnd);
-    set_frame(false);
+    // The area is found before anything changes, so a change that cannot be made leaves the
+    // window as it was. Taking the frame away keeps the outer corner where it is.
     Rect area = m_virtualScreen;
     if (mode == ScreenModeMonitor) {
         Rect outer;
@@ -120,6 +113,13 @@ void WindowEx::SetScreenMode(ScreenMode mode) {
         if (index < 0) KYV_THROW(exception, L"The point is outside of the window");
         area = m_monitors[size_t(index)];
     }
+    if (m_screenMode == ScreenModeWindowed) {
+        RememberNormalScreenSizeAndPosition();
+        m_menu = GetMenu(m_hWnd);
+    }
+    SetMenu(m_hWnd, nullptr);
+    DrawMenuBar(m_hWnd);
+    set_frame(false);
     set_position(area.left, area.top);
     resize(area.right - area.left, area.bottom - area.top);
     m_screenMode = mode;

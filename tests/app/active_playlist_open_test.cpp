@@ -316,6 +316,39 @@ TEST_F(OpenTest, TheActualPlaylistIsTheFirstBasedOnPathDepthFirst) {
     EXPECT_EQ(active.GetActualPlaylist(), L"");
 }
 
+TEST_F(OpenTest, ARelativeBasedOnPathNamesAFileBesideThePlaylistNamingIt) {
+    apptest::make_folder(at(L"lists"));
+    apptest::make_folder(at(L"lists\\nested"));
+    media(L"lists\\nested\\a.kyv");
+    write_playlist(at(L"lists\\nested\\inner.playlist"), {{L"a.kyv"}}, L"edit\\inner.playlist");
+    write_playlist(at(L"lists\\top.playlist"), {{L"nested\\inner.playlist"}});
+    apptest::TempFolder elsewhere;
+    apptest::CurrentFolder current(elsewhere.path());
+    active.Open(at(L"lists\\top.playlist"));
+    EXPECT_EQ(active.GetActualPlaylist(), at(L"lists\\nested\\edit\\inner.playlist"));
+
+    // One too long to be made full is passed over for the next.
+    const std::wstring tooLong = std::wstring(40000, L'x') + L".playlist";
+    write_playlist(at(L"lists\\long.playlist"), {{L"nested\\a2.kyv"}}, tooLong);
+    write_playlist(at(L"lists\\outer.playlist"), {{L"long.playlist"}, {L"nested\\inner.playlist"}});
+    active.Open(at(L"lists\\outer.playlist"));
+    EXPECT_EQ(active.GetActualPlaylist(), at(L"lists\\nested\\edit\\inner.playlist"));
+    active.Open(at(L"lists\\long.playlist"));
+    EXPECT_EQ(active.GetActualPlaylist(), L"");
+}
+
+TEST_F(OpenTest, RelativeEntriesOfAPlaylistOpenedRelativelyPlayWhateverTheFolderIsCalled) {
+    for (const wchar_t* name : {L"lists [old]", L"a+b=c, d;e"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+        const std::wstring list = apptest::make_folder(at(name));
+        const std::wstring clip = media(std::wstring(name) + L"\\a.kyv");
+        write_playlist(list + L"\\top.playlist", {{L"a.kyv"}});
+        apptest::CurrentFolder current(list);
+        active.Open(L"top.playlist");
+        EXPECT_EQ(apptest::references(active), Paths({clip}));
+    }
+}
+
 // Based-on paths go to an outside program; none of these may survive the reading.
 class HostileBasedOn : public OpenTest, public ::testing::WithParamInterface<std::wstring> {};
 

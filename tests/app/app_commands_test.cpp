@@ -464,6 +464,24 @@ TEST_F(CommandTest, PlaylistEditorGetsOneQuotedArgument) {
     EXPECT_NE(boxes.Boxes()[0].text.find(L"playlist editor"), std::wstring::npos);
 }
 
+// A playlist whose based-on path was passed over gives the editor nothing: a box says so.
+TEST_F(CommandTest, APlaylistWithoutAUsableBasedOnPathStartsNoEditor) {
+    Create();
+    const std::wstring list = Folder().path(L"unusable based-on.playlist");
+    write_playlist(list, {{Sample(), true, L"first"}}, std::wstring(40000, L'x') + L".playlist");
+    window->open_file(list, true, true, true);
+    window->open_pending_item();
+    ASSERT_TRUE(window->file_is_open());
+    ASSERT_EQ(std::wstring(window->active_playlist().GetActualPlaylist()), L"");
+    g_prefs.playlistHandling.editorApp = L"C:\\Tools\\Editor.exe";
+    BoxWatcher boxes(GetCurrentProcessId(), GetCurrentThreadId(), IDOK);
+    Command(ID_ACCESS_PLAYLIST_FILE);
+    EXPECT_TRUE(ShellCalls().empty());
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Boxes()[0].text.find(L"playlist"), std::wstring::npos);
+    EXPECT_EQ(boxes.Boxes()[0].owner, window->GetHwnd());
+}
+
 // The containing folder: the folder of the file's full path, never the file itself.
 TEST_F(CommandTest, ContainingFolderOpensTheFolder) {
     Create();

@@ -3,7 +3,11 @@
 // feed.
 #include <gtest/gtest.h>
 
+#include <io.h>
 #include <shlobj.h>
+
+#include <cstdio>
+#include <string>
 
 #include "app/FileReopener.h"
 #include "app/MagnifierWindow.h"
@@ -113,6 +117,29 @@ TEST_F(AppWindowEventsTest, ADroppedFileThatFailsClosesTheOpenOneWithOneOwnedErr
     EXPECT_EQ(seen[0].caption, L"Error");
     EXPECT_EQ(seen[0].owner, window->GetHwnd());
     EXPECT_EQ(window->mru_list().Count(), 1);
+}
+
+TEST_F(AppWindowEventsTest, OpeningWritesNothingToTheErrorStream) {
+    Create();
+    const std::wstring captured = apptest::Folder().path(L"stderr while opening.txt");
+    fflush(stderr);
+    const int saved = _dup(2);
+    FILE* sink = _wfopen(captured.c_str(), L"wb");
+    ASSERT_NE(sink, nullptr);
+    _dup2(_fileno(sink), 2);
+    window->open_file(Sample(), true, true, true);
+    fflush(stderr);
+    _dup2(saved, 2);
+    _close(saved);
+    fclose(sink);
+    ASSERT_TRUE(window->file_is_open());
+    FILE* in = _wfopen(captured.c_str(), L"rb");
+    ASSERT_NE(in, nullptr);
+    std::string text;
+    char buffer[512];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+    fclose(in);
+    EXPECT_EQ(text, "");
 }
 
 TEST_F(AppWindowEventsTest, ReopeningCarriesStatisticsAndThePlayersRectangle) {

@@ -11,6 +11,8 @@
 #include "app/SubtitleDialog.h"
 #include "app/resource.h"
 #include "common/kyv_error.h"
+#include "ui/kyv_window.h"
+#include "ui/kyv_window_error.h"
 #include "support/app_window_fixture.h"
 #include "support/subtitle_dialog_driver.h"
 
@@ -150,6 +152,45 @@ TEST_F(SubtitleDialogTest, RefusalsKeepTheDialogOpen) {
         EXPECT_EQ(shown[0].type & MB_ICONERROR, unsigned(MB_ICONERROR));
         EXPECT_NE(shown[0].owner, nullptr);  // the dialog
     }
+}
+
+constexpr UINT kFailNow = WM_APP + 62;
+
+// Another window of the thread whose handling of a posted message fails.
+class FailingWindow : public KYV::Window {
+public:
+    FailingWindow() { create(L"failing other window", 100, 80); }
+    bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
+                             long long& result) override {
+        if (KYV::Window::handle_window_event(message, wParam, lParam, result)) return true;
+        if (message == kFailNow) throw L"other window failed";
+        return false;
+    }
+};
+
+TEST_F(SubtitleDialogTest, AnErrorKeptWhileItRanIsThrownAfterCancelAndKeptAfterOk) {
+    KYV::DiscardWindowError();
+    FailingWindow other;
+    {
+        SubtitleDialogDriver driver({});      // cancels
+        PostMessageW(other, kFailNow, 0, 0);  // dispatched by the dialog's loop
+        try {
+            Run(Item(L"Old", 1, 2, L""), nullptr);
+            ADD_FAILURE() << "no error";
+        } catch (const wchar_t* text) {
+            EXPECT_EQ(std::wstring(text), L"other window failed");
+        }
+    }
+    EXPECT_FALSE(KYV::HasWindowError());
+    {
+        SubtitleDialogDriver driver({SubtitleStep{{}, {}, L"New", {}, false, IDOK}});
+        PostMessageW(other, kFailNow, 0, 0);
+        EXPECT_TRUE(Run(Item(L"Old", 1, 2, L""), nullptr));
+    }
+    EXPECT_EQ(dialog.item().subtitle.GetText(), L"New");
+    // Left for the loop outside.
+    EXPECT_TRUE(KYV::HasWindowError());
+    KYV::DiscardWindowError();
 }
 
 TEST_F(SubtitleDialogTest, LettersAreZeroAndAPointStartsTheMilliseconds) {

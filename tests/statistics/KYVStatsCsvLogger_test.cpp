@@ -163,6 +163,32 @@ TEST_F(CsvLogTest, FileThatCannotBeCreatedIsReportedOnceAndLaterRowsDoNothing) {
     EXPECT_EQ(read_bytes(blocker), "");
 }
 
+TEST_F(CsvLogTest, ALineThatCannotBeWrittenIsReportedOnce) {
+    // The log is the writing end of a pipe: once the reading end is gone, every write fails, as
+    // on a full disk.
+    const string base = L"\\\\.\\pipe\\kyv_csv_log_" + string(std::to_wstring(GetCurrentProcessId()));
+    HANDLE reader = CreateNamedPipeW((base + L".csv").c_str(), PIPE_ACCESS_INBOUND,
+                                     PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    std::vector<KYV::Statistic*> list = {number(L"Frame", 1, L"Integer")};
+    KYV::StatsCsvLogger log;
+    TraceCapture trace;
+    ASSERT_TRUE(log.Open(base, list));
+    char header[64] = {};
+    DWORD read = 0;
+    ASSERT_TRUE(ReadFile(reader, header, sizeof header, &read, nullptr));
+    EXPECT_EQ(std::string(header, read), "Frame\r\n");
+    CloseHandle(reader);
+    log.WriteRow(list);
+    log.WriteRow(list);
+    log.WriteRow(list);
+    ASSERT_EQ(trace.lines().size(), 1u) << "reported once";
+    EXPECT_NE(trace.lines()[0].find(base + L".csv"), string::npos) << trace.lines()[0].c_str();
+    EXPECT_NE(trace.lines()[0].find(L"cannot be written"), string::npos) << trace.lines()[0].c_str();
+    EXPECT_NE(trace.lines()[0].find(L"errno"), string::npos);
+    log.Close();
+}
+
 TEST_F(CsvLogTest, WriteRowBeforeOpenDoesNothing) {
     std::vector<KYV::Statistic*> list = {number(L"Frame", 1, L"Integer")};
     KYV::StatsCsvLogger log;

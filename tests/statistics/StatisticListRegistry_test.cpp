@@ -233,3 +233,51 @@ TEST(StatisticListRegistry, TheOverloadOverAKeyObjectKeepsOrderLocationAndVisibi
 }
 
 }  // namespace
+
+namespace {
+
+// Creates a key (volatile or not) below the scratch key and closes it; true when it was made.
+bool create_key(const std::wstring& path, bool isVolatile) {
+    HKEY key = nullptr;
+    const LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr,
+                                           isVolatile ? REG_OPTION_VOLATILE : REG_OPTION_NON_VOLATILE,
+                                           KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    if (key) RegCloseKey(key);
+    return status == ERROR_SUCCESS;
+}
+
+TEST(StatisticListRegistry, ASaveThatFailsPartWayLeavesTheOldLayoutReadable) {
+    kyvtest::ScratchRegistryKey scratch;
+    const std::wstring configs = scratch.path() + L"\\" + kKey;
+    // A volatile key takes no lasting sub-keys: the rows saved before can be written again, a
+    // row never saved before cannot be added, so the save fails at that row.
+    ASSERT_TRUE(create_key(scratch.path() + L"\\Statistics", false));
+    ASSERT_TRUE(create_key(configs, true));
+    for (const wchar_t* id : {L"1", L"2", L"3", L"4"}) ASSERT_TRUE(create_key(configs + L"\\" + id, true));
+    ASSERT_FALSE(create_key(configs + L"\\probe", false));
+    ApplicationSettings settings(scratch.path(), ApplicationSettings::Write);
+    StatisticList old = rows_of({1, 2, 3, 4});
+    old[2].location = 2;
+    old[3].visible = false;
+    KYV::GetOrSetStatisticsList(old, settings, kKey, ApplicationSettings::Write);
+
+    // The new layout reverses the rows and puts a new one in the middle.
+    StatisticList changed = rows_of({4, 3, 9, 2, 1});
+    changed[0].location = 1;
+    changed[1].visible = false;
+    EXPECT_THROW(KYV::GetOrSetStatisticsList(changed, settings, kKey, ApplicationSettings::Write),
+                 const char*);
+
+    StatisticList loaded = rows_of({4, 3, 9, 2, 1});
+    KYV::GetOrSetStatisticsList(loaded, settings, kKey, ApplicationSettings::Read);
+    EXPECT_EQ(ids(loaded), (std::vector<int>{1, 2, 3, 4, 9}));
+    EXPECT_EQ(loaded[2].location, 2);
+    EXPECT_TRUE(loaded[2].visible);
+    EXPECT_EQ(loaded[3].location, 0);
+    EXPECT_FALSE(loaded[3].visible);
+    std::vector<string> names;
+    settings.EnumKeys(kKey, names);
+    EXPECT_EQ(std::count(names.begin(), names.end(), string(L"9")), 0);
+}
+
+}  // namespace

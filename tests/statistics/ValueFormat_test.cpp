@@ -64,6 +64,14 @@ const NumberCase kNumbers[] = {
     {L"ThousandsSeparated", -1234.5, L"-1,234.5"},
     {L"ThousandsSeparated", -0.25, L"-0.25"},
     {L"ThousandsSeparated", -1000.0, L"-1,000"},
+    {L"ThousandsSeparated", std::nan(""), L"NaN"},
+    {L"ThousandsSeparated", HUGE_VAL, L"inf"},
+    {L"ThousandsSeparated", -HUGE_VAL, L"-inf"},
+    {L"ThousandsSeparated", 9007199254740994.0, L"9,007,199,254,740,994"},             // 2^53 + 2
+    {L"ThousandsSeparated", 9223372036854775808.0, L"9,223,372,036,854,775,808"},      // 2^63
+    {L"ThousandsSeparated", -18446744073709551616.0, L"-18,446,744,073,709,551,616"},  // -2^64
+    {L"ThousandsSeparated", 1e22, L"10,000,000,000,000,000,000,000"},
+    {L"ThousandsSeparated", 9223372036854774784.0, L"9,223,372,036,854,774,784"},  // below 2^63
 };
 
 TEST(ValueFormats, NumbersPrintAsEachStandardFormatSays) {

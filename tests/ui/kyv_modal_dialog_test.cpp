@@ -13,6 +13,8 @@
 #include "kyv_window_capture.h"
 #include "ui/kyv_field_hinter.h"
 #include "ui/kyv_widget_helper.h"
+#include "ui/kyv_window.h"
+#include "ui/kyv_window_error.h"
 #include "ui_test_resources.h"
 
 namespace {
@@ -315,6 +317,92 @@ TEST(FieldHinter, DoesNothingBeforeItsFirstTime) {
     EXPECT_FALSE(hinter.IsActive());
     hinter.ProcessTextEvent(host, 5, EN_KILLFOCUS);
     EXPECT_EQ(KYV::WidgetHelper::GetEditText(edit), L"");
+}
+
+}  // namespace
+
+namespace {
+
+constexpr UINT kFailNow = WM_APP + 61;
+
+// Another window of the thread whose handling of a posted message fails.
+class FailingWindow : public KYV::Window {
+public:
+    FailingWindow() { create(L"failing other window", 100, 80); }
+    bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
+                             long long& result) override {
+        if (KYV::Window::handle_window_event(message, wParam, lParam, result)) return true;
+        if (message == kFailNow) throw L"other window failed";
+        return false;
+    }
+};
+
+std::wstring take_kept_text() {
+    try {
+        KYV::RethrowWindowError();
+    } catch (const wchar_t* text) {
+        return text;
+    } catch (const char* text) {
+        return KYV::string(text);
+    }
+    return L"<nothing>";
+}
+
+TEST(ModalDialogErrors, AnEarlierErrorOfAnotherWindowIsNotThrownFromAConfirmedDialog) {
+    KYV::DiscardWindowError();
+    HostWindow host(200, 100);
+    KYV::KeepWindowError(std::make_exception_ptr(L"earlier failure"));
+    ScriptedDialog dialog;
+    dialog.script = {command(IDOK)};
+    EXPECT_TRUE(dialog.Perform(host, IDD_UI_TEST_MODAL, L"t"));
+    EXPECT_EQ(dialog.updates, 1);
+    // Still kept for the loop that the other window belongs to.
+    EXPECT_EQ(take_kept_text(), L"earlier failure");
+
+    // Nor from a cancelled one: it is not the dialog's.
+    KYV::KeepWindowError(std::make_exception_ptr(L"earlier failure"));
+    ScriptedDialog cancelled;
+    cancelled.script = {command(IDCANCEL)};
+    EXPECT_FALSE(cancelled.Perform(host, IDD_UI_TEST_MODAL, L"t"));
+    EXPECT_EQ(take_kept_text(), L"earlier failure");
+}
+
+TEST(ModalDialogErrors, AnErrorWhileTheDialogRanIsThrownUnlessTheDialogWasConfirmed) {
+    KYV::DiscardWindowError();
+    HostWindow host(200, 100);
+    FailingWindow other;
+    ScriptedDialog cancelled;
+    cancelled.onInit = [&](HWND) { PostMessageW(other, kFailNow, 0, 0); };
+    cancelled.script = {command(IDCANCEL)};
+    try {
+        cancelled.Perform(host, IDD_UI_TEST_MODAL, L"t");
+        ADD_FAILURE() << "no error";
+    } catch (const wchar_t* text) {
+        EXPECT_EQ(std::wstring(text), L"other window failed");
+    }
+    EXPECT_FALSE(KYV::HasWindowError());
+
+    ScriptedDialog confirmed;
+    confirmed.onInit = [&](HWND) { PostMessageW(other, kFailNow, 0, 0); };
+    confirmed.script = {command(IDOK)};
+    EXPECT_TRUE(confirmed.Perform(host, IDD_UI_TEST_MODAL, L"t"));
+    EXPECT_EQ(take_kept_text(), L"other window failed");
+}
+
+TEST(ModalDialogErrors, TheDialogsOwnErrorIsThrownEvenWithAnEarlierOneKept) {
+    KYV::DiscardWindowError();
+    HostWindow host(200, 100);
+    KYV::KeepWindowError(std::make_exception_ptr(L"earlier failure"));
+    ScriptedDialog failing;
+    failing.onInit = [](HWND) { throw "start failed"; };
+    try {
+        failing.Perform(host, IDD_UI_TEST_MODAL, L"t");
+        ADD_FAILURE() << "no error";
+    } catch (const char* text) {
+        EXPECT_STREQ(text, "start failed");
+    }
+    EXPECT_FALSE(IsWindow(failing.GetHwnd()));
+    EXPECT_EQ(take_kept_text(), L"earlier failure");
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "kyv_key_state_override.h"
+#include "kyv_message_box_recorder.h"
 #include "kyv_notification_recorder.h"
 #include "kyv_test_host.h"
 #include "kyv_trace_recorder.h"
 #include "ui/kyv_data_property.h"
 #include "ui/kyv_property_rows.h"
 #include "ui/kyv_widget_helper.h"
+#include "ui/kyv_window_error.h"
 #include "ui/kyv_window_utils.h"
 
 namespace {
@@ -225,7 +227,7 @@ TEST(ModalPropertyDialog, TabAndShiftTabWrapThroughTheControls) {
     EXPECT_EQ(f.focused, (std::vector<HWND>{first, last, first, swatch, last}));
 }
 
-TEST(ModalPropertyDialog, TheOkButtonConfirmsAndABadValueIsThrownFromTheLoop) {
+TEST(ModalPropertyDialog, TheOkButtonConfirms) {
     DialogFixture f;
     f.script.steps = {[&] {
         SetWindowTextW(f.row(2).ValueControl(), L"12");
@@ -233,19 +235,36 @@ TEST(ModalPropertyDialog, TheOkButtonConfirmsAndABadValueIsThrownFromTheLoop) {
     }};
     EXPECT_TRUE(f.dialog.DoModal(&Script::idle, &f.script));
     EXPECT_EQ(f.number.GetValue(), 12);
+}
 
+TEST(ModalPropertyDialog, ABadValueKeepsTheDialogOpenWithItsOwnErrorBoxAndTheFocusOnTheRow) {
+    kyvtest::MessageBoxRecorder boxes;
     DialogFixture g;
-    g.script.steps = {[&] {
-        SetWindowTextW(g.row(2).ValueControl(), L"twelve");
-        PostMessageW(g.dialog.OkButton(), BM_CLICK, 0, 0);
-    }};
-    try {
-        g.dialog.DoModal(&Script::idle, &g.script);
-        ADD_FAILURE() << "no error";
-    } catch (const KYV::string& text) {
-        EXPECT_EQ(text, L"'twelve' is not an integer");
-    }
-    EXPECT_EQ(g.number.GetValue(), 4);
+    bool visibleAfterError = false;
+    HWND focusAfterError = nullptr;
+    g.script.steps = {
+        [&] {
+            SetWindowTextW(g.row(2).ValueControl(), L"twelve");
+            SetFocus(g.row(0).ValueControl());
+            PostMessageW(g.dialog.OkButton(), BM_CLICK, 0, 0);
+        },
+        [&] {
+            visibleAfterError = IsWindowVisible(g.dialog) != FALSE;
+            // What the dialog focused last (the desktop's other programs may take the focus).
+            focusAfterError = g.focused.empty() ? nullptr : g.focused.back();
+            SetWindowTextW(g.row(2).ValueControl(), L"13");
+            PostMessageW(g.dialog.OkButton(), BM_CLICK, 0, 0);
+        },
+    };
+    EXPECT_TRUE(g.dialog.DoModal(&Script::idle, &g.script));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].owner, HWND(g.dialog));
+    EXPECT_EQ(boxes.Boxes()[0].text, L"'twelve' is not an integer");
+    EXPECT_EQ(boxes.Boxes()[0].caption, L"Error");
+    EXPECT_TRUE(visibleAfterError);
+    EXPECT_EQ(focusAfterError, g.row(2).ValueControl());
+    EXPECT_EQ(g.number.GetValue(), 13);
+    EXPECT_FALSE(KYV::HasWindowError());
 }
 
 HWND g_closeLater = nullptr;

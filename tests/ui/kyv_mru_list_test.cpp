@@ -129,16 +129,36 @@ TEST_F(MruListTest, ALaterRunLoadsWhatAnEarlierOneSaved) {
     EXPECT_EQ(second.GetSelectedText(), L"C:\\two.kyv");
 }
 
-TEST_F(MruListTest, AGapInTheStoredValuesEndsTheList) {
+TEST_F(MruListTest, GapsAndBadStoredValuesAreSkipped) {
     const std::wstring sub = key.path() + L"\\Recent File List";
-    for (const wchar_t* name : {L"File1", L"File2", L"File4"}) {
-        const std::wstring text = std::wstring(L"C:\\") + name;
-        RegSetKeyValueW(HKEY_CURRENT_USER, sub.c_str(), name, REG_SZ, text.c_str(),
-                        DWORD((text.size() + 1) * sizeof(wchar_t)));
-    }
+    const std::pair<const wchar_t*, const wchar_t*> values[] = {
+        {L"File2", L"C:\\File2"},   {L"File3", L""},         {L"File4", L"C:\\File4"},
+        {L"File5", L"   "},         {L"File6", L"C:\\a|b"},  {L"File7", L"c:\\file2"},
+        {L"File12", L"C:\\File12"}, {L"Other", L"C:\\Other"}};
+    for (const auto& [name, text] : values)
+        RegSetKeyValueW(HKEY_CURRENT_USER, sub.c_str(), name, REG_SZ, text,
+                        DWORD((wcslen(text) + 1) * sizeof(wchar_t)));
     KYV::MruListForMenu list;
     list.Init(menu, key.path(), kFirstCommand, 10);
-    EXPECT_EQ(entries(list), (std::vector<std::wstring>{L"C:\\File1", L"C:\\File2"}));
+    EXPECT_EQ(entries(list), (std::vector<std::wstring>{L"C:\\File2", L"C:\\File4", L"C:\\File12"}));
+    // The next save stores them without gaps and drops the rest.
+    list.Add(L"C:\\new.kyv");
+    EXPECT_EQ(stored(key.path()), (std::vector<std::wstring>{L"File1=C:\\new.kyv", L"File2=C:\\File2",
+                                                             L"File3=C:\\File4", L"File4=C:\\File12"}));
+}
+
+TEST_F(MruListTest, EmptyAndInvalidEntriesAreRefused) {
+    KYV::MruListForMenu list;
+    list.Init(menu, key.path(), kFirstCommand, 10);
+    ASSERT_TRUE(list.Add(L"C:\\one.kyv"));
+    ASSERT_TRUE(list.Add(L"C:\\two.kyv"));
+    for (const wchar_t* bad : {L"", L" \t ", L"C:\\a\nb.kyv", L"C:\\what?.kyv", L"C:\\<x>.kyv", L"\"q\""})
+        EXPECT_FALSE(list.Add(bad)) << bad;
+    EXPECT_EQ(entries(list), (std::vector<std::wstring>{L"C:\\two.kyv", L"C:\\one.kyv"}));
+    KYV::MruListForMenu reloaded;
+    reloaded.Init(menu, key.path(), kFirstCommand, 10);
+    EXPECT_EQ(entries(reloaded), (std::vector<std::wstring>{L"C:\\two.kyv", L"C:\\one.kyv"}));
+    EXPECT_EQ(stored(key.path()), (std::vector<std::wstring>{L"File1=C:\\two.kyv", L"File2=C:\\one.kyv"}));
 }
 
 TEST_F(MruListTest, AClearedListIsStillEmptyAfterAReload) {

@@ -199,6 +199,28 @@ TEST(UserParametersDialog, NoParametersThrowAndLeaveNoDialog) {
     EXPECT_FALSE(KYV::HasWindowError());
 }
 
+TEST(UserParametersDialog, AFailedStartIsThrownAndCleanedEvenWithAnotherWindowsErrorKept) {
+    KYV::DiscardWindowError();
+    HostWindow host(300, 200);
+    KYV::KeepWindowError(std::make_exception_ptr(L"earlier failure"));
+    KYV::UserParametersDialog dialog;
+    try {
+        dialog.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), L"Nothing to ask either", {}, nullptr, nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (const char* text) {
+        EXPECT_STREQ(text, "no items specified for dialog");
+    }
+    EXPECT_EQ(FindWindowW(nullptr, L"Nothing to ask either"), nullptr);
+    EXPECT_EQ(dialog.GetHwnd(), nullptr);
+    // The other window's error is still kept for its loop.
+    try {
+        KYV::RethrowWindowError();
+        ADD_FAILURE() << "the earlier error went";
+    } catch (const wchar_t* text) {
+        EXPECT_EQ(std::wstring(text), L"earlier failure");
+    }
+}
+
 TEST(UserParametersDialog, TwoDialogsAtOnceEachKeepTheirOwnFields) {
     HostWindow host(300, 200);
     Done doneA, doneB;

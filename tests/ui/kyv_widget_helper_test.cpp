@@ -209,6 +209,30 @@ TEST(WidgetHelper, IconsFromTheProgramsResources) {
     DeleteObject(info.hbmMask);
 }
 
+TEST(WidgetHelper, LoadingAnIconAgainMakesNoNewOne) {
+    Controls c;
+    HWND iconButton =
+        WidgetHelper::CreateChildWindow(L"Button", L"", BS_ICON, 300, 200, 40, 40, c.host, 2001);
+    HWND iconStatic =
+        WidgetHelper::CreateChildWindow(L"Static", L"", SS_ICON, 350, 200, 40, 40, c.host, 2002);
+    WidgetHelper::LoadImageToButton(iconButton, IDI_UI_TEST_ICON);
+    HICON first = reinterpret_cast<HICON>(SendMessageW(iconButton, BM_GETIMAGE, IMAGE_ICON, 0));
+    for (int again = 0; again < 3; ++again) {
+        WidgetHelper::LoadImageToButton(iconButton, IDI_UI_TEST_ICON);
+        WidgetHelper::LoadImageToStatic(iconStatic, IDI_UI_TEST_ICON);
+    }
+    // The icon that each load replaced is the one the next load sets: nothing was left behind.
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(iconButton, BM_GETIMAGE, IMAGE_ICON, 0)), first);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(iconStatic, STM_GETIMAGE, IMAGE_ICON, 0)), first);
+    // The controls go before the icon, which stays usable.
+    DestroyWindow(iconButton);
+    DestroyWindow(iconStatic);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(first, &info));
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+}
+
 TEST(WidgetHelper, StylesOnlyInTheStyleWords) {
     Controls c;
     WidgetHelper::ApplyWindowStyle(c.button, WS_BORDER, GWL_STYLE);

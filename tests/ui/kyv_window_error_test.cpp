@@ -20,13 +20,15 @@ public:
     bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
                              long long& result) override {
         if (KYV::Window::handle_window_event(message, wParam, lParam, result)) return true;
-        if ((message == WM_SIZE && throwOnSize) || message == kThrowNow) {
+        if ((message == WM_SIZE && throwOnSize) || (message == WM_CLOSE && throwOnClose) ||
+            message == kThrowNow) {
             ++throws;
             thrower();
         }
         return false;
     }
     bool throwOnSize = false;
+    bool throwOnClose = false;
     int throws = 0;
     std::function<void()> thrower = [] { KYV_THROW(KYV::data_exception, L"size refused"); };
 };
@@ -125,6 +127,25 @@ TEST(WindowError, CallKeepingWindowErrorKeepsWhatTheCallThrows) {
     EXPECT_FALSE(KYV::HasWindowError());
     EXPECT_FALSE(KYV::CallKeepingWindowError([] { throw L"dialog failure"; }));
     EXPECT_EQ(rethrown_text(), L"dialog failure");
+}
+
+TEST(WindowError, AFailingCloseLeavesTheWindowAsItWas) {
+    KYV::DiscardWindowError();
+    ThrowingWindow window;
+    window.create(L"close refused", 200, 200);
+    window.throwOnClose = true;
+    window.thrower = [] { throw L"close refused"; };
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(window.throws, 1);
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_TRUE(window.exists());
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(rethrown_text(), L"close refused");
+
+    // A close that succeeds still gets the default answer.
+    window.throwOnClose = false;
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(window.exists());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "kyv_test_host.h"
 #include "kyv_window_capture.h"
 #include "ui/kyv_win32_convert.h"
+#include "ui/kyv_window_error.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ public:
         return keepOpen;
     }
     bool OnDropFile(KYV::string path) override {
+        if (throwOnDrop) throw L"drop refused";
         calls.push_back(L"drop " + path);
         return true;
     }
@@ -67,6 +69,7 @@ public:
     bool handleKeys = false;
     bool keepOpen = true;
     bool captureAtDown = false;
+    bool throwOnDrop = false;
 };
 
 // A drop of files as the shell hands it over: a DROPFILES block in global memory.
@@ -131,6 +134,25 @@ TEST(WindowEx, MessagesReachTheHooks) {
     window.keepOpen = false;
     SendMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_FALSE(window.exists());
+}
+
+TEST(WindowEx, ADropIsGivenBackAndLongPathsArriveWhole) {
+    HookWindow window;
+    window.create(L"drop", 300, 200);
+    window.calls.clear();
+    const std::wstring longPath =
+        L"C:\\" + std::wstring(150, L'd') + L"\\" + std::wstring(150, L'e') + L".kyv";
+    SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(make_drop({longPath})), 0);
+    EXPECT_EQ(window.calls, std::vector<std::wstring>{L"drop " + longPath});
+
+    // A handler that throws still gives the drop back: its memory is freed.
+    window.throwOnDrop = true;
+    HGLOBAL drop = make_drop({L"C:\\videos\\thrown.kyv"});
+    KYV::DiscardWindowError();
+    SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    EXPECT_TRUE(KYV::HasWindowError());
+    KYV::DiscardWindowError();
+    EXPECT_EQ(GlobalSize(drop), 0u);
 }
 
 TEST(WindowEx, DroppedFilesAreReportedWithTheirPath) {
@@ -272,8 +294,10 @@ TEST(WindowExScreenModes, WithoutAMenuBarTheWayBackThrows) {
     EXPECT_EQ(GetWindowLongW(window, GWL_STYLE) & WS_CAPTION, 0);  // still full screen
 }
 
-TEST(WindowExScreenModes, WithoutMonitorsNoneCanBeChosen) {
+TEST(WindowExScreenModes, WithoutMonitorsNoneCanBeChosenAndTheWindowStaysAsItWas) {
     ScreenFixture f;
+    HMENU bar = GetMenu(f.window);
+    ASSERT_NE(bar, nullptr);
     f.window.SetMonitorRects(KYV::RectangleGroup());
     try {
         f.window.SetScreenMode(KYV::ScreenModeMonitor);
@@ -281,6 +305,10 @@ TEST(WindowExScreenModes, WithoutMonitorsNoneCanBeChosen) {
     } catch (const KYV::exception& e) {
         EXPECT_EQ(e.describe_simple(), L"The point is outside of the window");
     }
+    EXPECT_EQ(f.window.GetScreenMode(), KYV::ScreenModeWindowed);
+    EXPECT_EQ(GetMenu(f.window), bar);
+    EXPECT_EQ(GetWindowLongW(f.window, GWL_STYLE) & WS_OVERLAPPEDWINDOW, LONG(WS_OVERLAPPEDWINDOW));
+    EXPECT_TRUE(f.Settle(100, 100, 480, 320));
 }
 
 TEST(WindowEx, MonitorsComeFromTheDisplayAtConstruction) {
