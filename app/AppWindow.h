@@ -200,6 +200,8 @@ public:
     KYV::Time subtitle_position() const;
     // An item of the subtitle list covers the current position.
     bool subtitle_present() const;
+    // Puts the subtitles back at the frame on screen after an edit and draws the frame again.
+    void show_subtitle_changes();
     // Throws a narrow text when the subtitles and the narration items do not pair up.
     void validate_subtitles() const;
     void command_add_subtitle();

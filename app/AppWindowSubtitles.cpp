@@ -107,6 +107,16 @@ bool AppWindow::subtitle_present() const {
     return m_player->GetConstSubtitles().GetIndex(subtitle_position()) != -1;
 }
 
+void AppWindow::show_subtitle_changes() {
+    if (!m_player) return;
+    // An edit clears the list's current item, which hides the subtitle until the next seek: the
+    // list is put back at the frame on screen and the frame drawn again with it, so a change made
+    // while paused shows at once. The narration follows when the clock starts again.
+    KYV::VisualSubtitles& subtitles = m_player->GetSubtitles();
+    if (subtitles.Exists()) subtitles.Seek(subtitle_position());
+    InvalidateRect(m_player->GetHwnd(), nullptr, FALSE);
+}
+
 void AppWindow::validate_subtitles() const {
     if (!file_is_open()) return;
     const KYV::Subtitles& subtitles = m_player->GetConstSubtitles();
@@ -149,6 +159,7 @@ void AppWindow::command_add_subtitle() {
             }
         }
     }
+    show_subtitle_changes();
     validate_subtitles();
 }
 
@@ -187,6 +198,7 @@ void AppWindow::command_edit_subtitle() {
             if (replaced) subtitles.Replace(result.subtitle, old);
         }
     }
+    show_subtitle_changes();
     validate_subtitles();
 }
 
@@ -195,6 +207,7 @@ void AppWindow::command_delete_subtitle() {
     const KYV::Time position = subtitle_position();
     m_player->GetSubtitles().Remove(position);
     if (m_player->HasNarration()) m_player->GetNarration().Remove(position);
+    show_subtitle_changes();
     validate_subtitles();
 }
 
