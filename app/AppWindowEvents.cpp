@@ -94,7 +94,7 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             result = 1;
             return true;
         case WM_CLOSE:
-            PostQuitMessage(0);
+            if (ask_to_save_subtitle_edits(true)) PostQuitMessage(0);
             result = 0;
             return true;
         case WM_DISPLAYCHANGE:

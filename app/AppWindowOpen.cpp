@@ -27,9 +27,11 @@ void AppWindow::delete_player() {
     if (m_magnifier_window) m_magnifier_window->CalculateClientRegion(nullptr);
     delete m_player;
     m_player = nullptr;
+    m_subtitle_edits = false;
 }
 
 void AppWindow::open_file(const KYV::string& path, bool fit, bool loop, bool show) {
+    if (!ask_to_save_subtitle_edits(true)) return;
     if (KYV::filename_extension_is(path, L"playlist")) {
         open_playlist_file(path);
     } else {
@@ -181,7 +183,7 @@ void AppWindow::load_MRU_file_list() {
 
 void AppWindow::handle_drop_event(HDROP drop) {
     wchar_t path[MAX_PATH] = {};
-    if (DragQueryFileW(drop, 0, path, MAX_PATH) > 0) {
+    if (DragQueryFileW(drop, 0, path, MAX_PATH) > 0 && ask_to_save_subtitle_edits(true)) {
         try {
             if (file_is_open()) command_close_file();
             open_file(path, true, true, true);
