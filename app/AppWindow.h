@@ -144,6 +144,9 @@ public:
     void draw(HDC dc) const;
     void handle_paint_event();
     void handle_escape_key();
+    // The subtitle display preferences onto the open player, with the font size of the current
+    // mode (windowed or full screen).
+    void apply_subtitle_preferences();
     // Applies the preferences after the options window's "Apply": the commands' part.
     void apply_preferences(bool reopenNeeded, bool restartNeeded);
 

@@ -131,14 +131,8 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
             static_cast<KYV::ZuzidivUdizevControlsPosition>(g_prefs.playerControls.position));
         m_player->EnableNarration(g_prefs.localNarration.enabled);
         m_player->EnableSubtitles(g_prefs.subtitles.enabled);
-        KYV::VisualSubtitles& subtitles = m_player->GetSubtitles();
-        subtitles.SetSpeaking(g_prefs.subtitles.speak);
-        subtitles.SetProtection(static_cast<KYV::TextProtectionMode>(g_prefs.subtitles.textProtection));
-        subtitles.SetColor(g_prefs.subtitles.fontColor);
-        subtitles.SetBold(g_prefs.subtitles.fontBold);
-        subtitles.SetFont(g_prefs.subtitles.fontName);
-        subtitles.SetFontSize(g_prefs.subtitles.fontSize);
-        subtitles.SetDirty(false);
+        apply_subtitle_preferences();
+        m_player->GetSubtitles().SetDirty(false);
         m_player->SetVirtualScreenRectangle(m_virtual_screen);
 
         KYV::string caption;
