@@ -144,6 +144,9 @@ public:
     void draw(HDC dc) const;
     void handle_paint_event();
     void handle_escape_key();
+    // The subtitle display preferences onto the open player, with the font size of the current
+    // mode (windowed or full screen).
+    void apply_subtitle_preferences();
     // Applies the preferences after the options window's "Apply": the commands' part.
     void apply_preferences(bool reopenNeeded, bool restartNeeded);
 
@@ -200,6 +203,8 @@ public:
     KYV::Time subtitle_position() const;
     // An item of the subtitle list covers the current position.
     bool subtitle_present() const;
+    // Puts the subtitles back at the frame on screen after an edit and draws the frame again.
+    void show_subtitle_changes();
     // Throws a narrow text when the subtitles and the narration items do not pair up.
     void validate_subtitles() const;
     void command_add_subtitle();
@@ -207,6 +212,12 @@ public:
     void command_delete_subtitle();
     void command_save_subtitles();
     void command_access_subtitle_file(bool subtitles);
+    // Subtitle or narration edits made since the file opened or the lists were last saved.
+    bool has_unsaved_subtitle_edits() const { return m_player != nullptr && m_subtitle_edits; }
+    // Before the open file goes: asks whether to save its unsaved subtitle and narration edits
+    // (Yes saves them as the save command does, No drops them). False when the file is to stay
+    // open, which only a cancellable action offers: Cancel, or a save that failed.
+    bool ask_to_save_subtitle_edits(bool cancellable);
 
     // Read access for the tool-window and command code and for tests.
     MagnifierWindow* magnifier_window() const { return m_magnifier_window.get(); }
@@ -314,6 +325,7 @@ protected:
     RECT m_pan_start_rect{0, 0, 0, 0};
     KYV::Rect m_selection_rect{0, 0, 0, 0};
     KYV::string m_file_path;
+    bool m_subtitle_edits = false;  // goes with the player; see has_unsaved_subtitle_edits
     KYV::Time m_start_time;
     KYV::Time m_end_time;
     KYV::PlaylistDataGridMessageIDs m_playlist_message_ids;

@@ -14,6 +14,18 @@ void AppWindow::update_menus() {
     update_subtitle_menu_items();
 }
 
+void AppWindow::apply_subtitle_preferences() {
+    KYV::VisualSubtitles& subtitles = m_player->GetSubtitles();
+    subtitles.SetSpeaking(g_prefs.subtitles.speak);
+    subtitles.SetProtection(static_cast<KYV::TextProtectionMode>(g_prefs.subtitles.textProtection));
+    subtitles.SetColor(g_prefs.subtitles.fontColor);
+    subtitles.SetBold(g_prefs.subtitles.fontBold);
+    subtitles.SetFont(g_prefs.subtitles.fontName);
+    // Each mode has its size; leaving or entering full screen sets it again.
+    subtitles.SetFontSize(is_full_screen() ? g_prefs.subtitles.fontSizeFullScreen
+                                           : g_prefs.subtitles.fontSize);
+}
+
 void AppWindow::apply_preferences(bool reopenNeeded, bool restartNeeded) {
     save_settings();
     m_active_playlist.SetLooping(g_prefs.playlistHandling.loop);
@@ -26,14 +38,7 @@ void AppWindow::apply_preferences(bool reopenNeeded, bool restartNeeded) {
             reopener.Reopen();
         } else {
             m_player->EnableSubtitles(g_prefs.subtitles.enabled);
-            KYV::VisualSubtitles& subtitles = m_player->GetSubtitles();
-            subtitles.SetSpeaking(g_prefs.subtitles.speak);
-            subtitles.SetProtection(static_cast<KYV::TextProtectionMode>(g_prefs.subtitles.textProtection));
-            subtitles.SetColor(g_prefs.subtitles.fontColor);
-            subtitles.SetBold(g_prefs.subtitles.fontBold);
-            subtitles.SetFont(g_prefs.subtitles.fontName);
-            subtitles.SetFontSize(is_full_screen() ? g_prefs.subtitles.fontSizeFullScreen
-                                                   : g_prefs.subtitles.fontSize);
+            apply_subtitle_preferences();
             m_player->SetControlsAutoHide(g_prefs.playerControls.autoHide);
             m_player->SetControlsRequireMouseOver(g_prefs.playerControls.visibleWhenMouseOver);
             m_player->SetMouseCanBeInParentWindow(g_prefs.playerControls.mouseCanBeOutside);

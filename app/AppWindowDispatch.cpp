@@ -35,7 +35,7 @@ void AppWindow::dispatch_command(unsigned int id) {
                     command_open_file();
                     break;
                 case ID_FILE_CLOSE:
-                    command_close_file();
+                    if (ask_to_save_subtitle_edits(true)) command_close_file();
                     break;
                 case ID_RESIZE_FIT_CHILD:
                 case ID_RESIZE_KEEP_CHILD:
@@ -133,6 +133,7 @@ void AppWindow::dispatch_command(unsigned int id) {
 }
 
 void AppWindow::command_exit() {
+    if (!ask_to_save_subtitle_edits(true)) return;
     delete_player();
     PostQuitMessage(0);
 }

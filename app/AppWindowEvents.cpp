@@ -16,6 +16,13 @@
 #include "ui/kyv_win32_convert.h"
 #include "ui/kyv_window_utils.h"
 
+namespace {
+
+// How long the playlist narration's notice stays on the picture.
+constexpr double kNarrationNoticeSeconds = 10.0;
+
+}  // namespace
+
 AppWindow::~AppWindow() {
     // Shutdown must complete whatever fails here: nothing may leave a destructor.
     try {
@@ -95,7 +102,7 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             result = 1;
             return true;
         case WM_CLOSE:
-            PostQuitMessage(0);
+            if (ask_to_save_subtitle_edits(true)) PostQuitMessage(0);
             result = 0;
             return true;
         case WM_DISPLAYCHANGE:
@@ -190,7 +197,10 @@ void AppWindow::draw(HDC dc) const {
 void AppWindow::handle_idle_event() {
     if (!m_player || !m_player->exists()) return;
     m_player->handle_idle_event();
-    if (!m_active_playlist.IsEmpty()) m_active_playlist.HandleIdleEvent();
+    if (m_active_playlist.IsEmpty()) return;
+    m_active_playlist.HandleIdleEvent();
+    const KYV::string notice = m_active_playlist.GetNarrator().TakeNotice();
+    if (!notice.empty() && m_player) m_player->ShowTemporaryText(notice, kNarrationNoticeSeconds);
 }
 
 void AppWindow::handle_escape_key() {

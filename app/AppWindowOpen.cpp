@@ -18,9 +18,11 @@ void AppWindow::delete_player() {
     if (m_magnifier_window) m_magnifier_window->CalculateClientRegion(nullptr);
     delete m_player;
     m_player = nullptr;
+    m_subtitle_edits = false;
 }
 
 void AppWindow::open_file(const KYV::string& path, bool fit, bool loop, bool show) {
+    if (!ask_to_save_subtitle_edits(true)) return;
     if (KYV::filename_extension_is(path, L"playlist")) {
         open_playlist_file(path);
     } else {
@@ -109,14 +111,8 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
             static_cast<KYV::ZuzidivUdizevControlsPosition>(g_prefs.playerControls.position));
         m_player->EnableNarration(g_prefs.localNarration.enabled);
         m_player->EnableSubtitles(g_prefs.subtitles.enabled);
-        KYV::VisualSubtitles& subtitles = m_player->GetSubtitles();
-        subtitles.SetSpeaking(g_prefs.subtitles.speak);
-        subtitles.SetProtection(static_cast<KYV::TextProtectionMode>(g_prefs.subtitles.textProtection));
-        subtitles.SetColor(g_prefs.subtitles.fontColor);
-        subtitles.SetBold(g_prefs.subtitles.fontBold);
-        subtitles.SetFont(g_prefs.subtitles.fontName);
-        subtitles.SetFontSize(g_prefs.subtitles.fontSize);
-        subtitles.SetDirty(false);
+        apply_subtitle_preferences();
+        m_player->GetSubtitles().SetDirty(false);
         m_player->SetVirtualScreenRectangle(m_virtual_screen);
 
         KYV::string caption;
@@ -162,7 +158,7 @@ void AppWindow::load_MRU_file_list() {
 void AppWindow::handle_drop_event(HDROP drop) {
     const KYV::DropScope dropped(drop);
     const KYV::string path = dropped.first_path();
-    if (path.empty()) return;
+    if (path.empty() || !ask_to_save_subtitle_edits(true)) return;
     try {
         if (file_is_open()) command_close_file();
         open_file(path, true, true, true);

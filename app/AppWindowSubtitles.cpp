@@ -107,6 +107,16 @@ bool AppWindow::subtitle_present() const {
     return m_player->GetConstSubtitles().GetIndex(subtitle_position()) != -1;
 }
 
+void AppWindow::show_subtitle_changes() {
+    if (!m_player) return;
+    // An edit clears the list's current item, which hides the subtitle until the next seek: the
+    // list is put back at the frame on screen and the frame drawn again with it, so a change made
+    // while paused shows at once. The narration follows when the clock starts again.
+    KYV::VisualSubtitles& subtitles = m_player->GetSubtitles();
+    if (subtitles.Exists()) subtitles.Seek(subtitle_position());
+    InvalidateRect(m_player->GetHwnd(), nullptr, FALSE);
+}
+
 void AppWindow::validate_subtitles() const {
     if (!file_is_open()) return;
     const KYV::Subtitles& subtitles = m_player->GetConstSubtitles();
@@ -135,6 +145,7 @@ void AppWindow::command_add_subtitle() {
         try {
             m_player->AddSubtitle(working.subtitle);
             added = true;
+            m_subtitle_edits = true;
             // The narration is an item of its own, so the working item keeps the subtitle's text
             // for the next turn.
             if (!working.narration.empty()) m_player->AddNarrationItem(narration_item(working));
@@ -149,6 +160,7 @@ void AppWindow::command_add_subtitle() {
             }
         }
     }
+    show_subtitle_changes();
     validate_subtitles();
 }
 
@@ -172,6 +184,7 @@ void AppWindow::command_edit_subtitle() {
         try {
             subtitles.Replace(old, result.subtitle);
             replaced = true;
+            m_subtitle_edits = true;
             if (result.narration.empty()) {
                 if (!previousNarration.empty()) narration.Remove(narrationIndex);
             } else if (previousNarration.empty()) {
@@ -187,14 +200,19 @@ void AppWindow::command_edit_subtitle() {
             if (replaced) subtitles.Replace(result.subtitle, old);
         }
     }
+    show_subtitle_changes();
     validate_subtitles();
 }
 
 void AppWindow::command_delete_subtitle() {
     if (!has_video()) return;
     const KYV::Time position = subtitle_position();
+    const int before = m_player->GetSubtitles().Count() + m_player->GetNarration().Count();
     m_player->GetSubtitles().Remove(position);
     if (m_player->HasNarration()) m_player->GetNarration().Remove(position);
+    if (m_player->GetSubtitles().Count() + m_player->GetNarration().Count() != before)
+        m_subtitle_edits = true;
+    show_subtitle_changes();
     validate_subtitles();
 }
 
@@ -207,6 +225,28 @@ void AppWindow::command_save_subtitles() {
     KYV::Subtitles& narration = m_player->GetNarration();
     narration.SaveSRT(subtitle_filespec(false));
     narration.SetDirty(false);
+    m_subtitle_edits = false;
+}
+
+bool AppWindow::ask_to_save_subtitle_edits(bool cancellable) {
+    if (!has_unsaved_subtitle_edits()) return true;
+    KYV::string text;
+    text.format(L"The subtitles or narration of \"%s\" have changes that are not saved. Save them?",
+                KYV::filename_from_filespec(m_file_path).c_str());
+    const int answer = KYV::ShowMessageBox(m_hWnd, text.c_str(), L"Unsaved Subtitles",
+                                           (cancellable ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONWARNING);
+    if (answer == IDCANCEL && cancellable) return false;
+    if (answer == IDYES) {
+        try {
+            command_save_subtitles();
+        } catch (...) {
+            // Nothing was lost yet: the file stays open when the action can wait.
+            KYV::ShowCurrentErrorMessage(m_hWnd);
+            if (cancellable) return false;
+        }
+    }
+    m_subtitle_edits = false;
+    return true;
 }
 
 void AppWindow::command_access_subtitle_file(bool subtitles) {

@@ -1,12 +1,14 @@
 #pragma once
 // Closes the open file and opens it again around a change that only takes effect at opening,
 // carrying the statistics state, their font size and the zoom scale across, and optionally the
-// player's rectangle. The command calls Reopen() at its end, inside its own error handling, so a
+// player's rectangle, and the subtitle and narration edits not yet saved (the opening reads the
+// side files again). The command calls Reopen() at its end, inside its own error handling, so a
 // reopen that fails is reported like any other command error; the destructor never opens
 // anything and never throws.
 
 #include "app/AppWindow.h"
 #include "common/kyv_time.h"
+#include "player/VideoSubtitle.h"
 
 class FileReopener {
 public:
@@ -30,4 +32,8 @@ private:
     double m_stats_font_size = 0.0;
     double m_zoom_scale = 1.0;
     bool m_reopened = false;
+    // Copies of both lists, taken when they held unsaved edits.
+    bool m_carry_edits = false;
+    KYV::Subtitles m_subtitles;
+    KYV::Subtitles m_narration;
 };

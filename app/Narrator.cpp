@@ -22,6 +22,7 @@ void Narrator::Open(const string& path) {
 
 void Narrator::Close() {
     m_current = nullptr;
+    m_notice.clear();
     m_list.reset();
 }
 
@@ -51,8 +52,19 @@ void Narrator::GetNextElement() {
     m_list->current = nullptr;
     m_list->Seek(Time());
     m_current = m_list->current;
-    if (m_current == nullptr) throw "Error occurred reading playlist narration.";
+    if (m_current == nullptr) {
+        // Elements that all end at time zero were spoken once; playback goes on without them.
+        trace(L"%s\n", kCannotStartOverNotice);
+        m_notice = kCannotStartOverNotice;
+        return;
+    }
     trace(L"Got next speech element %s\n", m_current->GetText().c_str());
+}
+
+string Narrator::TakeNotice() {
+    string notice;
+    notice.swap(m_notice);
+    return notice;
 }
 
 void Narrator::SetTimeSource(TimeSource source) {

@@ -38,13 +38,16 @@ public:
     void Enable(bool enabled) { m_enabled = enabled; }
     bool IsEnabled() const { return m_enabled; }
     // Skips the elements whose end has passed, then speaks the current element when it is due:
-    // at most one element per call. May throw "Error occurred reading playlist narration." (see
-    // GetNextElement).
+    // at most one element per call.
     void HandleIdleEvent();
     // The next element; after the last one the narration starts over (clock restarted, list
-    // sought to time zero). Throws the bare narrow text "Error occurred reading playlist
-    // narration." when no element ends after time zero.
+    // sought to time zero). When no element ends after time zero there is nothing to start over
+    // with: the narration stops (no current element) and leaves a notice saying why.
     void GetNextElement();
+    // The notice left by a narration that stopped, once; empty when there is none.
+    string TakeNotice();
+    static constexpr const wchar_t* kCannotStartOverNotice =
+        L"Playlist narration stopped: no element of it ends after its start, so it cannot start over.";
 
     // Replaces the clock's time source (null: the performance counter) and restarts the clock.
     void SetTimeSource(TimeSource source);
@@ -62,6 +65,7 @@ private:
     stopwatch m_clock;  // used while no time source is set
     TimeSource m_timeSource;
     double m_clockStart = 0.0;  // the time source's reading at the last restart
+    string m_notice;
     bool m_enabled = true;
 };
 

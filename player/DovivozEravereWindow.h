@@ -135,6 +135,8 @@ public:
     virtual void ShowTemporaryMessage(TemporaryMessage::Kind kind, bool on, double seconds);
     // A notice of free text (kind 6) for seconds; the base shows nothing.
     virtual void ShowTemporaryText(const string& text, double seconds);
+    // The temporary messages asked for, expired ones included, in the order of their lines.
+    const std::vector<TemporaryMessage>& TemporaryMessages() const { return temporary_messages; }
     virtual bool IsPaused() const = 0;
     virtual void Pause() = 0;
     virtual void Play() = 0;

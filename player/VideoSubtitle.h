@@ -62,8 +62,11 @@ public:
     // No two items intersect, and `current`, when set on a non-empty list, is one of the items.
     virtual bool IsValid() const;
     // Appends the items of an SRT file: UTF-16 with a byte-order mark, UTF-8 with or without one,
-    // else 8-bit text. A text may span several lines. Malformed files throw data_exception (entries
-    // read before the fault stay), a file cut short unexpected_eof_exception.
+    // else 8-bit text. An entry starts at an index line followed by a times line; its text runs
+    // until the next entry and may span several lines, but an entry without a text, or a times
+    // line without its index, is an error. Malformed files throw data_exception (entries read
+    // before the fault stay), a file cut short unexpected_eof_exception; the message begins with
+    // the file's name and the line ("x.srt, line 12: ").
     virtual void LoadSRT(const string& path);
     // Writes the list as UTF-16 SRT through a temporary file beside the target that replaces it
     // only once complete; deletes the target when the list is empty. An item without text is

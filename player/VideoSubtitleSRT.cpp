@@ -1,6 +1,7 @@
 // SRT files: time stamps, the reader and the writer of KYV::Subtitles.
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "common/kyv_error.h"
@@ -48,33 +49,73 @@ bool looks_like_time_stamp(const string& piece) {
     return fields.size() >= 3;
 }
 
-// Three pieces whose first and last are time stamps. A line of a text that merely has three words
-// is not taken for the times of a next entry.
-bool looks_like_times(const string& line) {
+// A line that begins with a time stamp: the times line that makes the index line before it the
+// start of an entry, whole or damaged (a file cut inside its times).
+bool begins_with_time_stamp(const string& line) {
     std::vector<string> pieces;
     split_times_line(line, pieces);
-    return pieces.size() == 3 && looks_like_time_stamp(pieces[0]) && looks_like_time_stamp(pieces[2]);
+    return !pieces.empty() && looks_like_time_stamp(pieces[0]);
 }
 
-// Non-empty lines, each trimmed.
-std::vector<string> srt_lines(const string& text) {
-    std::vector<string> raw, lines;
-    explode(text, L"\r\n", raw);
-    for (string& line : raw) {
-        if (!trim(line).empty()) lines.push_back(std::move(line));
+// A times line with its arrow: no line of a text reads like this, so one met where a text belongs
+// is an entry whose index or text is missing.
+bool is_arrow_times(const string& line) {
+    std::vector<string> pieces;
+    split_times_line(line, pieces);
+    return pieces.size() == 3 && pieces[1] == L"-->" && looks_like_time_stamp(pieces[0]) &&
+           looks_like_time_stamp(pieces[2]);
+}
+
+struct SrtLine {
+    string text;  // trimmed, never empty
+    int number;   // from 1, as an editor counts them
+};
+
+// The non-empty lines, each trimmed, with their numbers: CR LF, a lone CR and a lone LF each end
+// one line.
+std::vector<SrtLine> srt_lines(const string& text) {
+    std::vector<SrtLine> lines;
+    int number = 1;
+    size_t begin = 0;
+    const size_t size = text.size();
+    for (;;) {
+        size_t end = text.find_first_of(L"\r\n", begin);
+        if (end == string::npos) end = size;
+        string line = text.substr(begin, end - begin);
+        if (!trim(line).empty()) lines.push_back({std::move(line), number});
+        if (end == size) break;
+        begin = end + (text[end] == L'\r' && end + 1 < size && text[end + 1] == L'\n' ? 2 : 1);
+        ++number;
     }
     return lines;
 }
 
-// Fails like the first pair of intersecting items would; the items are sorted by start, so an item
-// can only reach the later items that start before it ends.
-bool has_overlap(const std::vector<VideoSubtitle>& items) {
-    for (size_t i = 0; i < items.size(); ++i) {
-        for (size_t j = i + 1; j < items.size() && items[j].GetStartTime() < items[i].GetEndTime(); ++j) {
-            if (items[i].Intersects(items[j])) return true;
+// The first pair of intersecting items in the order of Sort (a stable sort by start), as positions
+// in the unsorted items; false when none intersect. In that order an item can only reach the later
+// items that start before it ends.
+bool find_overlap(const std::vector<VideoSubtitle>& items, size_t& first, size_t& second) {
+    std::vector<size_t> order(items.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return items[a] < items[b]; });
+    for (size_t i = 0; i < order.size(); ++i) {
+        const VideoSubtitle& item = items[order[i]];
+        for (size_t j = i + 1; j < order.size() && items[order[j]].GetStartTime() < item.GetEndTime(); ++j) {
+            if (item.Intersects(items[order[j]])) {
+                first = order[i];
+                second = order[j];
+                return true;
+            }
         }
     }
     return false;
+}
+
+// Puts the place of a reading error in front of its message and throws it on with its own type.
+[[noreturn]] void rethrow_at(exception& error, const string& path, int line) {
+    string place;
+    place.format(L"%s, line %d", filename_from_filespec(path).c_str(), line);
+    error.prepend(place.c_str());
+    throw;
 }
 
 // A name for the temporary file in the target's own folder, so that the rename stays on one volume.
@@ -129,60 +170,99 @@ void WriteText(FileByteStream& stream, string text) {
 }
 
 void Subtitles::LoadSRT(const string& path) {
-    const std::vector<string> lines = srt_lines(load_srt_text(path));
+    const std::vector<SrtLine> lines = srt_lines(load_srt_text(path));
     enum class State { kIndex, kTimes, kText, kMoreText };
     State state = State::kIndex;
     int lastIndex = 1;
     Time start, end;
     string text;
+    int entryLine = 0;  // the line of the entry's index
+    // The line of each item read, by position in the items; the items held before have none.
+    std::vector<int> itemLines(items.size(), 0);
     // Items are appended as they are read, which may move them.
     current = nullptr;
-    auto finish_item = [&] { items.emplace_back(text, start, end); };
+    auto finish_item = [&] {
+        items.emplace_back(text, start, end);
+        itemLines.push_back(entryLine);
+    };
+    // An entry starts at an index line followed by a times line; nothing else does.
+    auto starts_entry = [&](size_t i) {
+        return looks_like_index(lines[i].text) && i + 1 < lines.size() &&
+               begins_with_time_stamp(lines[i + 1].text);
+    };
     for (size_t i = 0; i < lines.size(); ++i) {
-        const string& line = lines[i];
-        if (state == State::kMoreText) {
-            // A text goes on until a line that starts the next entry: an index line followed by
-            // something shaped like a times line.
-            if (!(looks_like_index(line) && i + 1 < lines.size() && looks_like_times(lines[i + 1]))) {
-                text += L"\n";
-                text += line;
-                continue;
+        const string& line = lines[i].text;
+        try {
+            if (state == State::kMoreText) {
+                // A text goes on until the next entry and may hold numbers and clock times, but no
+                // times line.
+                if (!starts_entry(i)) {
+                    if (is_arrow_times(line))
+                        throw_srt_error(lastIndex, L"times found without an index number");
+                    text += L"\n";
+                    text += line;
+                    continue;
+                }
+                finish_item();
+                state = State::kIndex;
             }
-            finish_item();
-            state = State::kIndex;
-        }
-        switch (state) {
-            case State::kIndex: {
-                int value = 0;
-                if (!read_integer(line, value))
-                    throw_srt_error(lastIndex, L"expected next index number, text found instead");
-                if (value < 1) throw_srt_error(lastIndex, L"index number is negative");
-                lastIndex = value;
-                state = State::kTimes;
-                break;
+            switch (state) {
+                case State::kIndex: {
+                    int value = 0;
+                    if (!read_integer(line, value))
+                        throw_srt_error(lastIndex, L"expected next index number, text found instead");
+                    if (value < 1) throw_srt_error(lastIndex, L"index number is negative");
+                    lastIndex = value;
+                    entryLine = lines[i].number;
+                    state = State::kTimes;
+                    break;
+                }
+                case State::kTimes: {
+                    std::vector<string> pieces;
+                    split_times_line(line, pieces);
+                    if (pieces.size() != 3) throw_srt_error(lastIndex, L"expected start/end times not found");
+                    parse_time(lastIndex, pieces[0], start);
+                    parse_time(lastIndex, pieces[2], end);
+                    // Times out of order fail here, at their line, as the item built later would.
+                    const VideoSubtitle timing(string(), start, end);
+                    (void)timing;
+                    state = State::kText;
+                    break;
+                }
+                case State::kText:
+                    // The next entry, or a times line, where the text belongs: this entry has none.
+                    if (starts_entry(i) || is_arrow_times(line))
+                        throw_srt_error(lastIndex, L"subtitle text missing");
+                    text = line;
+                    state = State::kMoreText;
+                    break;
+                case State::kMoreText:
+                    break;
             }
-            case State::kTimes: {
-                std::vector<string> pieces;
-                split_times_line(line, pieces);
-                if (pieces.size() != 3) throw_srt_error(lastIndex, L"expected start/end times not found");
-                parse_time(lastIndex, pieces[0], start);
-                parse_time(lastIndex, pieces[2], end);
-                state = State::kText;
-                break;
-            }
-            case State::kText:
-                text = line;
-                state = State::kMoreText;
-                break;
-            case State::kMoreText:
-                break;
+        } catch (exception& error) {
+            rethrow_at(error, path, lines[i].number);
         }
     }
     if (state == State::kMoreText) finish_item();
-    if (state == State::kTimes || state == State::kText)
-        KYV_THROW(unexpected_eof_exception, L"Next subtitle expected");
+    try {
+        if (state == State::kTimes || state == State::kText)
+            KYV_THROW(unexpected_eof_exception, L"Next subtitle expected");
+    } catch (exception& error) {
+        rethrow_at(error, path, entryLine);
+    }
+    size_t first = 0, second = 0;
+    const bool overlap = find_overlap(items, first, second);
     Sort();
-    if (has_overlap(items)) KYV_THROW(data_exception, L"subtitle temporal overlap detected");
+    if (overlap) {
+        // Named at the later of the two entries in the file; items held before have no line.
+        const int line = std::max(itemLines[first], itemLines[second]);
+        try {
+            KYV_THROW(data_exception, L"subtitle temporal overlap detected");
+        } catch (exception& error) {
+            if (line == 0) throw;
+            rethrow_at(error, path, line);
+        }
+    }
     SetDirty(false);
 }
 

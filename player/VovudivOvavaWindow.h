@@ -124,6 +124,8 @@ public:
     // Temporary messages: one per kind, the window zoom kinds replacing each other. Throws
     // exception "unknown temporary message type" for a kind outside 0 to 5.
     void ShowTemporaryMessage(TemporaryMessage::Kind kind, bool on, double seconds) override;
+    // Free texts do not replace each other: each shows on its own line until it expires; a text
+    // already showing starts its time again.
     void ShowTemporaryText(const string& text, double seconds) override;
     // The statistics log's file, empty when none was opened.
     const string& StatisticsLogPath() const { return stats_log_path; }

@@ -1,5 +1,7 @@
 // Temporary messages of the video window: short notices near the lower left of the picture, one
-// per kind, drawn with each frame until they expire. Expired messages stay in the list and are
+// per kind, drawn with each frame until they expire, one line each. Free texts (the window's own
+// notices) are the exception: each text has a line of its own, so notices that arrive together
+// (side files that fail, no audio device) are all read. Expired messages stay in the list and are
 // reused by the next request of their kind.
 #include <algorithm>
 #include <cmath>
@@ -29,6 +31,20 @@ int FindMessage(const std::vector<TemporaryMessage>& messages, TemporaryMessage:
     for (size_t i = 0; i < messages.size(); ++i)
         if (messages[i].kind == kind) return static_cast<int>(i);
     return -1;
+}
+
+// The free-text message to show the text in: the one showing that text, else an expired one, else
+// -1 (a new one).
+int FindTextSlot(const std::vector<TemporaryMessage>& messages, const string& text) {
+    int expired = -1;
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const TemporaryMessage& message = messages[i];
+        if (message.kind != TemporaryMessage::kText) continue;
+        const bool showing = message.duration > 0.0 && message.age.elapsed() <= message.duration;
+        if (showing && message.text == text) return static_cast<int>(i);
+        if (!showing && expired < 0) expired = static_cast<int>(i);
+    }
+    return expired;
 }
 
 // Erases the messages of that kind, one at a time.
@@ -79,7 +95,8 @@ void VovudivOvavaWindow::ShowTemporaryText(const string& text, double seconds) {
 
 void VovudivOvavaWindow::show_temporary_message(TemporaryMessage::Kind kind, bool on, const string& text,
                                                 double seconds) {
-    const int found = FindMessage(temporary_messages, kind);
+    const int found = kind == TemporaryMessage::kText ? FindTextSlot(temporary_messages, text)
+                                                      : FindMessage(temporary_messages, kind);
     TemporaryMessage message =
         found >= 0 ? temporary_messages[static_cast<size_t>(found)] : TemporaryMessage();
     message.kind = kind;

@@ -3,6 +3,7 @@
 // handling, the player sized to its video, and the bottom-cropping dialog.
 #include <gtest/gtest.h>
 
+#include "app/FileReopener.h"
 #include "app/resource.h"
 #include "support/full_screen_fixture.h"
 #include "tests/ui/support/kyv_window_capture.h"
@@ -214,6 +215,46 @@ TEST_F(FullScreenTest, F5EntersFullScreenAndEscapeRestoresTheWindow) {
     EXPECT_FALSE(window->is_full_screen());
     EXPECT_EQ(RectText(WindowRect(*window)), RectText(before));
     DestroyAcceleratorTable(keys);
+    ExpectNoNewBox();
+}
+
+// Every opening while full screen (a reopen for a setting, the next playlist entry, another
+// file) gives the subtitles the full-screen size, and the options' "Apply" too; windowed, the
+// windowed size.
+TEST_F(FullScreenTest, SubtitlesTakeTheSizeOfTheModeAtEveryOpening) {
+    Create();
+    g_prefs.fullScreenRect = DesktopRect();
+    const int fontSize = g_prefs.subtitles.fontSize,
+              fontSizeFullScreen = g_prefs.subtitles.fontSizeFullScreen;
+    g_prefs.subtitles.fontSize = 18;
+    g_prefs.subtitles.fontSizeFullScreen = 40;
+    window->open_file(Sample(), true, true, true);
+    kyvtest::PumpMessages();
+    auto size = [&] { return window->player()->GetSubtitles().font_size; };
+    EXPECT_EQ(size(), 18);
+    window->command_set_size_fullscreen(true);
+    ASSERT_TRUE(window->is_full_screen());
+    EXPECT_EQ(size(), 40);
+
+    {
+        FileReopener reopener(*window, window->start_time(), window->end_time(), true);
+        reopener.Reopen();
+    }
+    EXPECT_EQ(size(), 40) << "after a reopen";
+    // As the loop opens a playlist's next entry.
+    window->open_media_file(Sample(), KYV::Time(), KYV::Time(), false, false, false);
+    EXPECT_EQ(size(), 40) << "after a playlist entry";
+    window->open_file(Sample(), true, true, true);
+    EXPECT_EQ(size(), 40) << "after opening a file";
+    window->apply_preferences(false, false);
+    EXPECT_EQ(size(), 40) << "after the options' Apply";
+
+    window->command_set_size_fullscreen(false);
+    EXPECT_EQ(size(), 18);
+    window->open_media_file(Sample(), KYV::Time(), KYV::Time(), false, false, false);
+    EXPECT_EQ(size(), 18);
+    g_prefs.subtitles.fontSize = fontSize;
+    g_prefs.subtitles.fontSizeFullScreen = fontSizeFullScreen;
     ExpectNoNewBox();
 }
 

@@ -168,15 +168,28 @@ TEST_F(NarratorTest, ReadingErrorsPassThroughAndLeaveTheNarratorClosed) {
     EXPECT_TRUE(speech.spoken.empty());
 }
 
-TEST_F(NarratorTest, StartingOverWithNothingEndingAfterZeroIsAnError) {
-    open({{"A", 0, 0}});
-    clock.now = opened;
-    EXPECT_EQ(apptest::error_of([&] { narrator.HandleIdleEvent(); }),
-              L"Error occurred reading playlist narration.");
-    EXPECT_EQ(speech.spoken, Spoken({L"A"}));
-    // Later idle calls neither crash nor speak.
-    idle_at(1.0);
-    EXPECT_EQ(speech.spoken, Spoken({L"A"}));
+// Elements that all end at time zero are spoken once; there is nothing to start over with, so
+// the narration stops quietly and leaves one notice that says why.
+TEST_F(NarratorTest, StartingOverWithNothingEndingAfterZeroStopsWithANotice) {
+    const std::vector<std::vector<Cue>> files = {{{"A", 0, 0}}, {{"A", 0, 0}, {"B", 0, 0}}};
+    for (const std::vector<Cue>& cues : files) {
+        speech.spoken.clear();
+        clock.now = opened;
+        open(cues);
+        for (int turn = 0; turn < 3; ++turn) {
+            EXPECT_EQ(apptest::error_of([&] { narrator.HandleIdleEvent(); }), L"") << "turn " << turn;
+        }
+        EXPECT_EQ(speech.spoken.size(), cues.size()) << "each element once";
+        EXPECT_EQ(narrator.CurrentElement(), nullptr);
+        EXPECT_EQ(narrator.TakeNotice(), KYV::Narrator::kCannotStartOverNotice);
+        EXPECT_EQ(narrator.TakeNotice(), L"") << "the notice is taken once";
+        // Later idle calls neither crash nor speak.
+        const size_t spoken = speech.spoken.size();
+        idle_at(1.0);
+        idle_at(100.0);
+        EXPECT_EQ(speech.spoken.size(), spoken);
+        EXPECT_TRUE(narrator.Exists());
+    }
 }
 
 TEST_F(NarratorTest, CloseForgetsTheList) {

@@ -17,6 +17,7 @@
 #include "support/command_fixture.h"
 #include "support/subtitle_dialog_driver.h"
 #include "support/subtitle_test_support.h"
+#include "tests/ui/support/kyv_window_capture.h"
 
 namespace apptest {
 namespace {
@@ -121,6 +122,41 @@ TEST_F(SubtitleCommandTest, AddedItemsSaveToSideFilesThatLoadAgain) {
     Open();
     EXPECT_EQ(entries(Subtitles()), subtitles);
     EXPECT_EQ(entries(Narration()), narration);
+}
+
+// Paused, an added, changed or deleted subtitle shows over the paused picture at once: the
+// subtitle's green pixels in the lower half of the player (the sample's pattern holds no such
+// green), read from the window after each command.
+TEST_F(SubtitleCommandTest, EditsWhilePausedShowOverThePausedPictureAtOnce) {
+    const unsigned long colour = g_prefs.subtitles.fontColor;
+    g_prefs.subtitles.fontColor = RGB(0, 255, 0);
+    g_prefs.SetSubtitlesEnabled(true);
+    Open();
+    // The idle turns of the main loop until the cache has filled and the paused frame is drawn.
+    ASSERT_TRUE(kyvtest::PumpUntil(
+        [&] {
+            if (window->needs_idle_events()) window->handle_idle_event();
+            return !window->needs_idle_events();
+        },
+        60000));
+    auto green = [&] {
+        kyvtest::CapturedImage image;
+        kyvtest::CaptureClientArea(Player().GetHwnd(), image);
+        const RECT lower{0, image.height() / 2, image.width(), image.height()};
+        return image.count(
+            lower, [](COLORREF c) { return GetGValue(c) > 200 && GetRValue(c) < 60 && GetBValue(c) < 60; });
+    };
+    EXPECT_EQ(green(), 0);
+    Drive(ID_SUBTITLE_ADD, {Ok(L"SHOWN")});
+    const int added = green();
+    EXPECT_GT(added, 30) << "the added subtitle";
+    Drive(ID_SUBTITLE_EDIT, {Ok(L"SHOWN AT ONCE AFTER THE CHANGE")});
+    EXPECT_GT(green(), added + 30) << "the longer text of the change";
+    Command(ID_SUBTITLE_DELETE);
+    EXPECT_EQ(green(), 0) << "the deleted subtitle";
+    EXPECT_TRUE(Player().IsPaused());
+    EXPECT_TRUE(boxes.Get().empty());
+    g_prefs.subtitles.fontColor = colour;
 }
 
 TEST_F(SubtitleCommandTest, AnItemWithoutNarrationAddsOnlyASubtitle) {

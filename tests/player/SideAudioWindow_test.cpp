@@ -218,3 +218,20 @@ TEST_F(SideAudioWindow, ASideFileThatFailedToLoadIsShownAsANotice) {
     ASSERT_EQ(h.Window().content.side_file_errors.size(), 1u);
     EXPECT_EQ(notice, h.Window().content.side_file_errors[0]);
 }
+
+// Both side files failing and no sound: the three notices come together and each is shown.
+TEST_F(SideAudioWindow, EveryNoticeOfTheOpeningIsShown) {
+    audio.failure = L"no audio path for 'sound.wav' (0xC00D4E84)";
+    folder.write(L"sound.srt", std::string("1\r\n00:60:00,000 --> 01:00:00,000\r\nbroken\r\n"));
+    folder.write(L"sound.narration", std::string("text before any entry\r\n"));
+    Open(10, false);
+    auto& w = h.Window();
+    ASSERT_EQ(w.content.side_file_errors.size(), 2u);
+    std::vector<std::wstring> shown;
+    for (const TemporaryMessage& m : w.temporary_messages)
+        if (m.kind == TemporaryMessage::kText && m.age.elapsed() <= m.duration) shown.push_back(m.text);
+    EXPECT_EQ(shown, (std::vector<std::wstring>{w.content.side_file_errors[0], w.content.side_file_errors[1],
+                                                VovudivOvavaWindow::kNoAudioNotice}));
+    EXPECT_NE(shown[0].find(L"sound.srt, line 2: "), std::wstring::npos) << shown[0];
+    EXPECT_NE(shown[1].find(L"sound.narration, line 1: "), std::wstring::npos) << shown[1];
+}

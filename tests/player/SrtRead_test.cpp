@@ -87,6 +87,9 @@ protected:
 
 const std::wstring kData = L"data error: Subtitle file error near subtitle ";
 
+// The place every reading error names first.
+std::wstring at(int line) { return L"case.srt, line " + std::to_wstring(line) + L": "; }
+
 TEST_P(SrtRead, GivesTheItemsOrTheMessage) {
     const ReadCase& c = GetParam();
     // Every case reads the same as UTF-8, as UTF-16 in both byte orders and with CR LF line ends.
@@ -130,18 +133,18 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"overlap",
                  L"1\n00:00:01,000 --> 00:00:02,000\nA\n2\n00:00:01,999 --> 00:00:03,000\nB\n",
                  {{L"A", 1000, 2000}, {L"B", 1999, 3000}},
-                 L"data error: subtitle temporal overlap detected"},
+                 at(4) + L"data error: subtitle temporal overlap detected"},
         ReadCase{
             "overlap found after sorting",
             L"1\n00:00:05,000 --> 00:00:06,000\nC\n2\n00:00:01,000 --> 00:00:09,000\nA\n3\n00:00:02,000 --> "
             L"00:00:03,000\nB\n",
             {{L"A", 1000, 9000}, {L"B", 2000, 3000}, {L"C", 5000, 6000}},
-            L"data error: subtitle temporal overlap detected"},
+            at(7) + L"data error: subtitle temporal overlap detected"},
         ReadCase{"end equal to start", L"1\n00:00:01,000 --> 00:00:01,000\nA\n", {{L"A", 1000, 1000}}, L""},
         ReadCase{"end before start",
                  L"1\n00:00:02,000 --> 00:00:01,000\nA\n",
                  {},
-                 L"data error: bad subtitle timing"},
+                 at(2) + L"data error: bad subtitle timing"},
         ReadCase{"arrow not examined", L"1\n00:00:01,000 xx 00:00:02,000\nA\n", {{L"A", 1000, 2000}}, L""},
         ReadCase{"index 7 after 1",
                  L"1\n0:0:1,0 --> 0:0:2,0\nA\n7\n0:0:3,0 --> 0:0:4,0\nB\n",
@@ -150,38 +153,43 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"index with leading zeros",
                  L"007\n00:00:01,000 --> 00:00:02,000\nA\n",
                  {},
-                 kData + L"1: expected next index number, text found instead"},
+                 at(1) + kData + L"1: expected next index number, text found instead"},
         ReadCase{"index of zeros",
                  L"00\n00:00:01,000 --> 00:00:02,000\nA\n",
                  {},
-                 kData + L"1: expected next index number, text found instead"},
-        ReadCase{
-            "index 0", L"0\n00:00:01,000 --> 00:00:02,000\nA\n", {}, kData + L"1: index number is negative"},
+                 at(1) + kData + L"1: expected next index number, text found instead"},
+        ReadCase{"index 0",
+                 L"0\n00:00:01,000 --> 00:00:02,000\nA\n",
+                 {},
+                 at(1) + kData + L"1: index number is negative"},
         ReadCase{"index -3 after 4",
                  L"4\n00:00:01,000 --> 00:00:02,000\nA\n-3\n00:00:03,000 --> 00:00:04,000\nB\n",
                  {{L"A", 1000, 2000}},
-                 kData + L"4: index number is negative"},
-        ReadCase{"text first", L"Hello\n", {}, kData + L"1: expected next index number, text found instead"},
+                 at(4) + kData + L"4: index number is negative"},
+        ReadCase{"text first",
+                 L"Hello\n",
+                 {},
+                 at(1) + kData + L"1: expected next index number, text found instead"},
         ReadCase{"times of two pieces",
                  L"2\n00:00:01,000 -->00:00:02,000\nA\n",
                  {},
-                 kData + L"2: expected start/end times not found"},
+                 at(2) + kData + L"2: expected start/end times not found"},
         ReadCase{"times separated by a tab",
                  L"2\n00:00:01,000\t-->\t00:00:02,000\nA\n",
                  {},
-                 kData + L"2: expected start/end times not found"},
+                 at(2) + kData + L"2: expected start/end times not found"},
         ReadCase{"point before the milliseconds",
                  L"3\n00:00:01.500 --> 00:00:02,000\nA\n",
                  {},
-                 kData + L"3: timestamp does not have hh:mm:ss,mss format"},
+                 at(2) + kData + L"3: timestamp does not have hh:mm:ss,mss format"},
         ReadCase{"24 hours",
                  L"1\n24:00:00,000 --> 24:00:01,000\nA\n",
                  {},
-                 L"out of range: Hours cannot be more than 23"},
+                 at(2) + L"out of range: Hours cannot be more than 23"},
         ReadCase{"bad minutes in a later entry",
                  L"1\n00:00:01,000 --> 00:00:02,000\nA\n2\n00:60:00,000 --> 01:00:00,000\nB\n",
                  {{L"A", 1000, 2000}},
-                 kData + L"2: timestamp minutes is out of range"},
+                 at(5) + kData + L"2: timestamp minutes is out of range"},
         ReadCase{"ends after the index",
                  L"1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\n",
                  {{L"A\n2", 1000, 2000}},
@@ -189,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ends after the times",
                  L"1\n00:00:01,000 --> 00:00:02,000\nA\n2\n00:00:03,000 --> 00:00:04,000\n",
                  {{L"A", 1000, 2000}},
-                 L"unexpected end of file reached: I/O error: Next subtitle expected"},
+                 at(4) + L"unexpected end of file reached: I/O error: Next subtitle expected"},
         ReadCase{"empty", L"", {}, L""}, ReadCase{"blank lines only", L"\n \n\t\n", {}, L""},
         ReadCase{
             "several text lines",
@@ -214,11 +222,113 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"a damaged times line after a text is still an entry",
                  L"1\n00:00:01,000 --> 00:00:02,000\nA\n2\n00:00:03.000 --> 00:00:04,000\nB\n",
                  {{L"A", 1000, 2000}},
-                 kData + L"2: timestamp does not have hh:mm:ss,mss format"},
+                 at(5) + kData + L"2: timestamp does not have hh:mm:ss,mss format"},
         ReadCase{"text lines without a blank line between entries",
                  L"1\n00:00:01,000 --> 00:00:02,000\nA\nB\n2\n00:00:03,000 --> 00:00:04,000\nC\n",
                  {{L"A\nB", 1000, 2000}, {L"C", 3000, 4000}},
                  L""}));
+
+// Damaged files as bytes, read once each: where an entry is missing a part the reader names the
+// file and the line instead of taking a line of one entry into the text of another.
+struct DamagedCase {
+    const char* name;
+    std::string bytes;
+    std::vector<Entry> items;  // read, also before a failure
+    std::wstring error;        // describe_simple of the failure, or empty
+};
+
+TEST(SrtDamaged, ReadsWhatIsWholeAndNamesTheLineOfWhatIsNot) {
+    const std::string t1 = "00:00:01,000 --> 00:00:02,000";
+    const std::string t2 = "00:00:03,000 --> 00:00:04,000";
+    const std::string t3 = "00:00:05,000 --> 00:00:06,000";
+    // The bytes of an ASCII text as UTF-16 with its mark, low byte first.
+    auto utf16 = [](const std::string& text) {
+        const kyvtest::Bytes bytes = kyvtest::utf16(std::wstring(text.begin(), text.end()), false);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::wstring missingText =
+        L"data error: Subtitle file error near subtitle 1: subtitle text missing";
+    const DamagedCase cases[] = {
+        {"missing text", "1\n" + t1 + "\n\n2\n" + t2 + "\nB\n", {}, at(4) + missingText},
+        {"missing text before a times line", "1\n" + t1 + "\n" + t2 + "\nB\n", {}, at(3) + missingText},
+        {"missing text with CR LF",
+         "1\r\n" + t1 + "\r\n\r\n2\r\n" + t2 + "\r\nB\r\n",
+         {},
+         at(4) + missingText},
+        {"missing index",
+         "1\n" + t1 + "\nA\n\n" + t2 + "\nB\n",
+         {},
+         at(5) + kData + L"1: times found without an index number"},
+        {"missing first index",
+         t1 + "\nA\n",
+         {},
+         at(1) + kData + L"1: expected next index number, text found instead"},
+        {"missing blank lines",
+         "1\n" + t1 + "\nA\n2\n" + t2 + "\nB\n3\n" + t3 + "\nC\n",
+         {{L"A", 1000, 2000}, {L"B", 3000, 4000}, {L"C", 5000, 6000}},
+         L""},
+        {"times out of order in an entry",
+         "1\n" + t1 + "\nA\n\n2\n00:00:04,000 --> 00:00:03,000\nB\n",
+         {{L"A", 1000, 2000}},
+         at(6) + L"data error: bad subtitle timing"},
+        {"entries out of order",
+         "3\n" + t3 + "\nC\n\n1\n" + t1 + "\nA\n\n2\n" + t2 + "\nB\n",
+         {{L"A", 1000, 2000}, {L"B", 3000, 4000}, {L"C", 5000, 6000}},
+         L""},
+        {"overlapping entries",
+         "1\n" + t1 + "\nA\n\n2\n" + t1 + "\nB\n",
+         {{L"A", 1000, 2000}, {L"B", 1000, 2000}},
+         at(5) + L"data error: subtitle temporal overlap detected"},
+        {"UTF-8 byte-order mark",
+         "\xEF\xBB\xBF"
+         "1\n" +
+             t1 + "\nA\n",
+         {{L"A", 1000, 2000}},
+         L""},
+        {"UTF-8 byte-order mark before missing text",
+         "\xEF\xBB\xBF"
+         "1\n" +
+             t1 + "\n\n\n2\n" + t2 + "\nB\n",
+         {},
+         at(5) + missingText},
+        {"UTF-16 byte-order mark before missing text",
+         utf16("1\n" + t1 + "\n\n2\n" + t2 + "\nB\n"),
+         {},
+         at(4) + missingText},
+        {"CR LF, LF and lone CR mixed",
+         "1\r\n" + t1 + "\rA\n\r\n2\r\n" + t2 + "\nB",
+         {{L"A", 1000, 2000}, {L"B", 3000, 4000}},
+         L""},
+        {"a lone CR counts as a line",
+         "1\r" + t1 + "\rA\r\r2\r00:00:03.000 --> 00:00:04,000\rB\r",
+         {{L"A", 1000, 2000}},
+         at(6) + kData + L"2: timestamp does not have hh:mm:ss,mss format"},
+        {"last entry without a line end",
+         "1\n" + t1 + "\nA\n\n2\n" + t2 + "\nB",
+         {{L"A", 1000, 2000}, {L"B", 3000, 4000}},
+         L""},
+        {"last entry cut in its times",
+         "1\n" + t1 + "\nA\n\n2\n00:00:03,0",
+         {{L"A", 1000, 2000}},
+         at(6) + kData + L"2: expected start/end times not found"},
+        {"last entry cut after its times",
+         "1\n" + t1 + "\nA\n\n2\n" + t2,
+         {{L"A", 1000, 2000}},
+         at(5) + L"unexpected end of file reached: I/O error: Next subtitle expected"},
+    };
+    kyvtest::TempFolder folder;
+    for (const DamagedCase& c : cases) {
+        KYV::Subtitles list;
+        std::wstring error;
+        try {
+            list.LoadSRT(folder.write(L"case.srt", kyvtest::utf8(c.bytes)));
+        } catch (const KYV::exception& e) {
+            error = e.describe_simple();
+        }
+        EXPECT_EQ(error, c.error) << c.name;
+        EXPECT_EQ(kyvtest::entries(list), c.items) << c.name;
+    }
+}
 
 class SrtEncoding : public testing::Test {
 protected:

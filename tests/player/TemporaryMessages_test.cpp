@@ -1,5 +1,5 @@
 // Temporary messages of the video window: the text of each kind, one message per kind in request
-// order, the window zoom kinds replacing each other, the free-text kind, expiry on the window's
+// order, the window zoom kinds replacing each other, free texts each on a line, expiry on the window's
 // clock, and where the lines are drawn (pixels), with a screenshot for people.
 #include <gtest/gtest.h>
 
@@ -154,17 +154,45 @@ TEST_F(TemporaryMessages, TheWindowZoomKindsReplaceEachOther) {
                               {TemporaryMessage::kZoom50, L"50% zoom"}}));
 }
 
-TEST_F(TemporaryMessages, FreeTextIsKindSixAndReplacesItsText) {
+// Free texts are the window's own notices, which may come together: each keeps a line of its own
+// until it expires, a text asked for again while it shows starts its time again, and an expired
+// one's place is taken by the next text.
+TEST_F(TemporaryMessages, FreeTextsOfKindSixEachKeepALine) {
     audio.has_stream = false;
     Open();
     auto& w = h.Window();
+    using List = std::vector<std::pair<Kind, std::wstring>>;
     w.ShowTemporaryMessage(TemporaryMessage::kZoom200, true, 5);
     w.ShowTemporaryText(L"first notice", 2);
     w.ShowTemporaryText(L"second notice", 5);
-    EXPECT_EQ(Messages(),
-              (std::vector<std::pair<Kind, std::wstring>>{{TemporaryMessage::kZoom200, L"200% zoom"},
-                                                          {TemporaryMessage::kText, L"second notice"}}));
-    EXPECT_EQ(w.temporary_messages[1].duration, 5.0);
+    w.ShowTemporaryText(L"third notice", 5);
+    EXPECT_EQ(Messages(), (List{{TemporaryMessage::kZoom200, L"200% zoom"},
+                                {TemporaryMessage::kText, L"first notice"},
+                                {TemporaryMessage::kText, L"second notice"},
+                                {TemporaryMessage::kText, L"third notice"}}));
+    EXPECT_EQ(w.temporary_messages[1].duration, 2.0);
+    EXPECT_EQ(w.temporary_messages[2].duration, 5.0);
+
+    // Each is drawn on its own line.
+    const int first = FirstLine(), line = LineHeight();
+    dibsection drawn, reference;
+    Draw(drawn, reference);
+    for (int i = 0; i < 4; ++i) EXPECT_GT(Green(drawn, first + i * line, first + (i + 1) * line), 20) << i;
+
+    h.time.Advance(1.5);
+    w.ShowTemporaryText(L"second notice", 5);  // again while it shows: its time starts again
+    EXPECT_EQ(w.temporary_messages.size(), 4u);
+    h.time.Advance(1);  // the first has expired, the second was renewed 1 s ago
+    w.ShowTemporaryText(L"fourth notice", 5);
+    EXPECT_EQ(Messages(), (List{{TemporaryMessage::kZoom200, L"200% zoom"},
+                                {TemporaryMessage::kText, L"fourth notice"},
+                                {TemporaryMessage::kText, L"second notice"},
+                                {TemporaryMessage::kText, L"third notice"}}));
+    h.time.Advance(3);  // 5.5 s after the third, 4 s after the second's renewal
+    std::vector<std::wstring> showing;
+    for (const TemporaryMessage& m : w.temporary_messages)
+        if (m.kind == TemporaryMessage::kText && m.age.elapsed() <= m.duration) showing.push_back(m.text);
+    EXPECT_EQ(showing, (std::vector<std::wstring>{L"fourth notice", L"second notice"}));
 }
 
 TEST_F(TemporaryMessages, AnUnknownKindThrowsAndChangesNothing) {

@@ -1,9 +1,10 @@
 """Scenarios of subtitles: a side file beside the video shows its text in the picture; a subtitle
-added through the subtitle dialog is saved into the side file."""
+added through the subtitle dialog is saved into the side file, and shows over the paused picture at
+once."""
 
 import e2e
 from e2e import check, windows_path
-from pictures import player_child, wait_picture
+from pictures import Counter, player_child, wait_picture
 from steps import caption_for, go_to, pause, type_into
 
 ID_TOGGLE_SUBTITLES = 32903
@@ -11,6 +12,7 @@ ID_SUBTITLE_ADD = 32931
 ID_SUBTITLES_SAVE = 32935
 SUBTITLE_TEXT = 1002  # the subtitle dialog's text field
 IDOK = 1
+IDNO = 7
 # The subtitles' colour in the preferences: a green that the sample's pattern never holds (its blue
 # is at least 64), so every such pixel is text.
 GREEN_TEXT = [("Streams\\Subtitles\\FontColor", name, value)
@@ -86,7 +88,41 @@ def added_subtitle(h):
     check(player.close() == 0, "exit code after closing")
 
 
+def added_subtitle_shows_at_once(h):
+    """Paused at a frame, a subtitle added through the subtitle dialog shows over the paused picture
+    at once, the picture staying on its frame; closing the program then asks about the subtitle not
+    saved, and No ends it without writing the side file."""
+    h.reset_prefix(GREEN_TEXT + [("Streams\\Subtitles", "Enabled", 1)])
+    clip = h.work / "clip.mkv"
+    clip.write_bytes(h.sample().read_bytes())
+    srt = h.work / "clip.srt"
+    player = h.start_player(windows_path(clip))
+    player.wait_main_window(caption_for(clip))
+    child = player_child(h, player.main)
+    bottom = bottom_of(child)
+    counter = Counter(h, child, 640, 360)
+    h.driver("focus", child.hwnd)
+    go_to(h, player, "31")
+    check(counter.resting("paused") == 30, "the player is not paused on frame 31")
+    check(text_pixels(h.region(h.screenshot("before"), bottom)) == 0, "a subtitle shows before one was added")
+    h.driver("command", player.main, str(ID_SUBTITLE_ADD))
+    dialog, children, _ = h.box("Add New Subtitle")
+    type_into(h, dialog, next(c.hwnd for c in children if c.id == SUBTITLE_TEXT), "SHOWN AT ONCE")
+    h.driver("press", dialog, str(IDOK))
+    h.driver("wait-gone", dialog, str(e2e.WAIT_LIMIT_MS))
+    # Nothing else draws the paused picture again: the subtitle is there because the edit drew it.
+    wait_picture(h, "added", bottom, lambda image: text_pixels(image) > 100, "showed the added subtitle")
+    check(counter.resting("still paused") == 30, "the picture left its frame")
+    h.driver("post", player.main, "0x0010", "0", "0")  # WM_CLOSE
+    box, _, _ = h.box("Unsaved Subtitles")
+    h.screenshot("question")
+    h.driver("press", box, str(IDNO))
+    check(player.wait_exit() == 0, "exit code after closing")
+    check(not srt.exists(), "the side file was written although the answer was No")
+
+
 SCENARIOS = {
     "SideFileSubtitles": side_file_subtitles,
     "AddedSubtitle": added_subtitle,
+    "AddedSubtitleShowsAtOnce": added_subtitle_shows_at_once,
 }
