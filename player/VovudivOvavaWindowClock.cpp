@@ -170,8 +170,12 @@ void VovudivOvavaWindow::Pause() {
         resource_lock lock(frame_cache.Mutex());
         const int cached = NumberOfVideoFramesCached();
         if (cached < MaxNumberOfVideoFramesCacheable()) refilling = true;
-        // An empty cache has no frame to keep: the one on screen stays current.
-        if (cached > 0) current_frame << frame_cache.OldestFrame();
+        // An empty cache has no frame to keep: the one last handed to the shell, which is on
+        // screen, stays current.
+        if (cached > 0)
+            current_frame << frame_cache.OldestFrame();
+        else if (pending_frame.frame.exists() && pending_frame.frame_number + 1 == current_logical_frame)
+            current_frame << pending_frame;
     }
     string text;
     text.format(L"%s  PAUSED", m_title.c_str());

@@ -32,7 +32,10 @@ double value_of(const NumericalStatistic* statistic) {
 
 const PreparedVideoSample* VovudivOvavaWindow::GetCurrentPendingFrame(dibsection** picture) {
     resource_lock lock(frame_cache.Mutex());
-    const bool fromCache = needs_idle_events() && NumberOfVideoFramesCached() > 0;
+    // Paused, the window's own frame is the one shown: a refill after a paused seek fills the cache
+    // from the frame after it, and those frames wait for playback.
+    const bool fromCache =
+        NumberOfVideoFramesCached() > 0 && (!paused || !current_frame.frame.exists());
     const PreparedVideoSample& source = fromCache ? frame_cache.OldestFrame() : current_frame;
     if (!source.frame.exists()) return nullptr;
     pending_frame.frame.create32(source.frame.width(), source.frame.height());

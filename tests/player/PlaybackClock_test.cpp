@@ -186,8 +186,9 @@ TEST_F(PlaybackClock, PauseWithAnEmptyCacheKeepsTheFrameShown) {
     h.step = 1.0 / 25;
     ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 2; }));
     w.enable_video_frames_loader_thread(false);
-    w.current_frame << w.frame_cache.OldestFrame();
-    const int shown = w.current_frame.frame_number;
+    // The frame on screen is the one drawn last; the cache's oldest is the next one.
+    ASSERT_FALSE(h.drawn.empty());
+    const int shown = h.drawn.back().frame_number;
     w.frame_cache.Clear();
     w.Pause();
     EXPECT_EQ(w.current_frame.frame_number, shown);
