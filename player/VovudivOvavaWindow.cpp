@@ -200,6 +200,11 @@ void VovudivOvavaWindow::make_placeholder_frame(int width, int height) {
 void VovudivOvavaWindow::resized(int width, int height) {
     if (!playback_ready) return;
     make_placeholder_frame(width, height);
+    {
+        // The frame on screen was of the old size: the next one drawn is of the new layout.
+        resource_lock lock(frame_cache.Mutex());
+        pending_frame.frame_number = -1;
+    }
     if (double_buffered) {
         if (!m_dib.exists())
             m_dib.create32(width, height, kDefaultFontName, kDefaultFontSize, kDefaultFontBold);

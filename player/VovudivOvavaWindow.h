@@ -47,7 +47,8 @@ public:
     void SetCurrentZoomScale(double scale) override;
 
     // Playback clock.
-    bool needs_idle_events() const override { return !paused || refilling; }
+    // While playing or refilling, until the clip has ended: paused there, or once the end was told.
+    bool needs_idle_events() const override;
     void handle_idle_event() override;
     bool IsPaused() const override { return paused; }
     void Pause() override;
@@ -155,9 +156,14 @@ protected:
 
     // Clock.
     void reset_clock(int frame);
+    // The clock's count: the frame it was reset at plus the frames due since (starts the clock).
+    long long clock_sum();
+    // The frame a count stands for: 1 to N in each pass of a looping clip, at most N otherwise.
+    int clock_frame(long long sum) const;
+    // The frame due now (1 to N; 0 before the first frame of a clip that does not loop).
     int next_video_frame_to_draw();
-    // The frame due now minus the frame on screen, across the clip's wrap.
-    int frame_lag(int next, int current) const;
+    // The frames due at the count that are not on screen yet, the one on screen being current.
+    long long frame_lag(long long sum, int current) const;
     bool controls_in_use() const;
 
     // On-screen controls.
@@ -263,6 +269,10 @@ protected:
     PlayerStopwatch clock_stopwatch;
     PlayerStopwatch play_stopwatch;
     int clock_base_frame = 0;
+    // Notification 3 went out for the end reached: it is told once, until the clip plays again.
+    bool end_reported = false;
+    // Frames the clock drew since its last reset.
+    long long clock_frames_drawn = 0;
     bool refilling = true;
     textual_dibsection frame_type_tiles[6];
     Thread loader_thread;

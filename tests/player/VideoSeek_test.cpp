@@ -184,6 +184,25 @@ TEST_F(VideoSeek, APauseWithAnEmptyCacheKeepsTheFrameOnScreen) {
     EXPECT_EQ(h.advanced, std::vector<int>({shown + 1, shown + 2}));
 }
 
+TEST_F(VideoSeek, TheLastDrawnFrameIsTheOneOnScreen) {
+    PlayFrames(3);
+    dibsection shown;
+    ASSERT_TRUE(W().GetLastDrawnFrame(shown));
+    EXPECT_TRUE(Shows(shown, h.drawn.back().frame_number));
+    // At the end of the clip the last frame stays on screen, also through a repaint.
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }));
+    ASSERT_EQ(h.drawn.back().frame_number, kFrames - 1);
+    ASSERT_TRUE(W().GetLastDrawnFrame(shown));
+    EXPECT_TRUE(Shows(shown, kFrames - 1));
+    h.drawn.clear();
+    InvalidateRect(W(), nullptr, FALSE);
+    kyvtest::PumpMessages();
+    ASSERT_FALSE(h.drawn.empty());
+    for (const playertest::DrawnFrame& d : h.drawn) EXPECT_EQ(d.frame_number, kFrames - 1);
+    EXPECT_EQ(W().CurrentPhysicalVideoFrame(), kFrames);
+    EXPECT_EQ(h.counts[3], 1);
+}
+
 TEST_F(VideoSeek, StepsAtTheEdgesAndInBetween) {
     PrepareStep();
     struct Step {
