@@ -275,8 +275,10 @@ void VovudivOvavaWindow::reposition_after_layout(bool wasPaused) {
         NotifyListeners(7, this);
         return;
     }
+    // The stream's time of the frame after the one shown: frames are placed at the native rate,
+    // whatever rate the player plays them at.
     Time position;
-    position.SetTotalSeconds(current_logical_frame / player_frame_rate);
+    position.SetTotalSeconds(current_logical_frame * sampleSeconds);
     content.SetVideoStreamPosition(position);
     fetched_sample.reset(content.GetNextVideoFrame());
     // A clip that does not loop and shows its last frame has nothing more to load.

@@ -203,6 +203,19 @@ TEST_F(VideoSeek, TheLastDrawnFrameIsTheOneOnScreen) {
     EXPECT_EQ(h.counts[3], 1);
 }
 
+TEST_F(VideoSeek, AResizeWhilePlayingAtAnotherRateKeepsTheFrame) {
+    W().SetPlayerVideoFrameRate(50.0);  // twice the native rate
+    h.step = 1.0 / 50;
+    PlayFrames(12);
+    const int shown = h.drawn.back().frame_number;
+    MoveWindow(W(), 0, 0, W().width() + 16, W().height() + 16, TRUE);
+    h.advanced.clear();
+    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 2; }));
+    EXPECT_GE(h.advanced.front(), shown);
+    EXPECT_LE(h.advanced.front(), shown + 2);
+    EXPECT_EQ(h.advanced[1], h.advanced[0] + 1);
+}
+
 TEST_F(VideoSeek, StepsAtTheEdgesAndInBetween) {
     PrepareStep();
     struct Step {
