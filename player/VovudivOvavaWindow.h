@@ -259,8 +259,9 @@ protected:
     bool double_buffered = true;
     PreparedVideoSample pending_frame;
     PreparedVideoSample loader_frame;
-    int gop_frame_count = 0;
-    int last_gop_length = 0;
+    // Written by the loader, read on the UI thread.
+    std::atomic<int> gop_frame_count{0};
+    std::atomic<int> last_gop_length{0};
     double player_frame_rate = 0.0;
     bool clock_started = false;
     int current_logical_frame = 0;
@@ -276,7 +277,7 @@ protected:
     bool refilling = true;
     textual_dibsection frame_type_tiles[6];
     Thread loader_thread;
-    int last_loaded_frame = -1;
+    std::atomic<int> last_loaded_frame{-1};  // written by the loader
     VideoFramesCache frame_cache;
     std::unique_ptr<IMediaSample> fetched_sample;
     double seconds_played = 0.0;
