@@ -102,7 +102,7 @@ IMediaSample* DovivozEravere::GetNextVideoFrame() {
             const bool key = sample->IsAttributeAvailable(kSampleKeyFrame) &&
                              static_cast<double>(sample->GetAttributeValue(kSampleKeyFrame)) != 0.0;
             if (key) {
-                last_gop_count = key_frame_seen ? gop_count : 0;
+                last_gop_count = key_frame_seen ? gop_count.load() : 0;
                 key_frame_seen = true;
                 gop_count = 1;
             } else if (key_frame_seen) {

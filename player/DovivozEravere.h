@@ -6,6 +6,7 @@
 // frames while it runs, the UI thread only while the loader is stopped.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "common/kyv_string.h"
@@ -64,10 +65,11 @@ public:
     int first_sample = 0;    // sample number of the clip's first frame
     int last_sample = 0;     // sample number of the clip's last frame
     int current_sample = 0;  // sample number delivered last; 0 right after a seek
-    int gop_count = 0;       // frames since the last key frame, that key frame included
-    int last_gop_count = 0;  // length of the last complete group of pictures
+    // The loader writes these three while the UI thread shows them.
+    std::atomic<int> gop_count{0};       // frames since the last key frame, that key frame included
+    std::atomic<int> last_gop_count{0};  // length of the last complete group of pictures
     bool key_frame_seen = false;
-    bool wrapped = false;  // the clip restarted at least once; never cleared
+    std::atomic<bool> wrapped{false};  // the clip restarted at least once; never cleared
     bool loop = false;
     string file_spec;  // trimmed path of the open file
     string file_name;  // its last path element

@@ -359,8 +359,7 @@ void MMFAudioRendererHelper::record_failure(const string& text) {
 bool MMFAudioRendererHelper::TakeFailure(string& text) {
     if (!failed.load(std::memory_order_acquire)) return false;
     turn_inert();
-    if (failure_reported) return false;
-    failure_reported = true;
+    if (failure_reported.exchange(true)) return false;
     text = failure_text;
     return true;
 }

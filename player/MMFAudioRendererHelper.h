@@ -134,7 +134,8 @@ private:
     std::atomic<bool> failure_claimed{false};
     std::atomic<bool> failed{false};
     string failure_text;
-    bool failure_reported = false;
+    // Set by the first failure on the Media Foundation thread or by the UI thread taking it.
+    std::atomic<bool> failure_reported{false};
     bool side_file = false;  // the chosen file is a WAVE or MP3 file beside the video
     bool media_foundation_started = false;
     DWORD wait_ms = kWaitMilliseconds;

@@ -200,6 +200,11 @@ void VovudivOvavaWindow::make_placeholder_frame(int width, int height) {
 void VovudivOvavaWindow::resized(int width, int height) {
     if (!playback_ready) return;
     make_placeholder_frame(width, height);
+    {
+        // The frame on screen was of the old size: the next one drawn is of the new layout.
+        resource_lock lock(frame_cache.Mutex());
+        pending_frame.frame_number = -1;
+    }
     if (double_buffered) {
         if (!m_dib.exists())
             m_dib.create32(width, height, kDefaultFontName, kDefaultFontSize, kDefaultFontBold);
@@ -270,8 +275,10 @@ void VovudivOvavaWindow::reposition_after_layout(bool wasPaused) {
         NotifyListeners(7, this);
         return;
     }
+    // The stream's time of the frame after the one shown: frames are placed at the native rate,
+    // whatever rate the player plays them at.
     Time position;
-    position.SetTotalSeconds(current_logical_frame / player_frame_rate);
+    position.SetTotalSeconds(current_logical_frame * sampleSeconds);
     content.SetVideoStreamPosition(position);
     fetched_sample.reset(content.GetNextVideoFrame());
     // A clip that does not loop and shows its last frame has nothing more to load.

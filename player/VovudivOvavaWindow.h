@@ -47,7 +47,8 @@ public:
     void SetCurrentZoomScale(double scale) override;
 
     // Playback clock.
-    bool needs_idle_events() const override { return !paused || refilling; }
+    // While playing or refilling, until the clip has ended: paused there, or once the end was told.
+    bool needs_idle_events() const override;
     void handle_idle_event() override;
     bool IsPaused() const override { return paused; }
     void Pause() override;
@@ -157,9 +158,14 @@ protected:
 
     // Clock.
     void reset_clock(int frame);
+    // The clock's count: the frame it was reset at plus the frames due since (starts the clock).
+    long long clock_sum();
+    // The frame a count stands for: 1 to N in each pass of a looping clip, at most N otherwise.
+    int clock_frame(long long sum) const;
+    // The frame due now (1 to N; 0 before the first frame of a clip that does not loop).
     int next_video_frame_to_draw();
-    // The frame due now minus the frame on screen, across the clip's wrap.
-    int frame_lag(int next, int current) const;
+    // The frames due at the count that are not on screen yet, the one on screen being current.
+    long long frame_lag(long long sum, int current) const;
     bool controls_in_use() const;
 
     // On-screen controls.
@@ -255,8 +261,9 @@ protected:
     bool double_buffered = true;
     PreparedVideoSample pending_frame;
     PreparedVideoSample loader_frame;
-    int gop_frame_count = 0;
-    int last_gop_length = 0;
+    // Written by the loader, read on the UI thread.
+    std::atomic<int> gop_frame_count{0};
+    std::atomic<int> last_gop_length{0};
     double player_frame_rate = 0.0;
     bool clock_started = false;
     int current_logical_frame = 0;
@@ -265,10 +272,14 @@ protected:
     PlayerStopwatch clock_stopwatch;
     PlayerStopwatch play_stopwatch;
     int clock_base_frame = 0;
+    // Notification 3 went out for the end reached: it is told once, until the clip plays again.
+    bool end_reported = false;
+    // Frames the clock drew since its last reset.
+    long long clock_frames_drawn = 0;
     bool refilling = true;
     textual_dibsection frame_type_tiles[6];
     Thread loader_thread;
-    int last_loaded_frame = -1;
+    std::atomic<int> last_loaded_frame{-1};  // written by the loader
     VideoFramesCache frame_cache;
     std::unique_ptr<IMediaSample> fetched_sample;
     double seconds_played = 0.0;

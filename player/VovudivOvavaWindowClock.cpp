@@ -2,6 +2,7 @@
 // loader, waits while the cache refills, works out from a stopwatch and the player frame rate which
 // frame is due, announces it (notification 4, on which the shell draws the cache's oldest frame)
 // and retires it (notification 5) so the loader can refill the slot.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -21,6 +22,12 @@ int VovudivOvavaWindow::NumberOfVideoFramesLeft() const {
     return loop_playback ? INT_MAX : NumberOfVideoFrames() - current_logical_frame;
 }
 
+bool VovudivOvavaWindow::needs_idle_events() const {
+    // At the end of the clip one more turn ends a refill, which has nothing left to wait for.
+    if (!HasVideoFramesLeftToDraw() && (paused || end_reported)) return refilling;
+    return !paused || refilling;
+}
+
 bool VovudivOvavaWindow::HasVideoFramesLeftToDraw() const {
     return loop_playback || current_logical_frame < NumberOfVideoFrames();
 }
@@ -34,6 +41,7 @@ void VovudivOvavaWindow::SetPlayerVideoFrameRate(double rate) {
 void VovudivOvavaWindow::reset_clock(int frame) {
     trace(L"Player clock reset to frame %d\n", frame);
     clock_base_frame = current_logical_frame = frame;
+    clock_frames_drawn = 0;
     clock_started = false;
     if (content.audio != nullptr) {
         content.audio->Pause();
@@ -41,7 +49,7 @@ void VovudivOvavaWindow::reset_clock(int frame) {
     }
 }
 
-int VovudivOvavaWindow::next_video_frame_to_draw() {
+long long VovudivOvavaWindow::clock_sum() {
     if (!clock_started) {
         clock_stopwatch.reset();
         clock_started = true;
@@ -49,18 +57,36 @@ int VovudivOvavaWindow::next_video_frame_to_draw() {
         content.SeekAuxiliaryStreams(normalized_position_to_time(CurrentNormalizedPosition(), position));
         if (IsNarrationAudioAvailable()) CancelSpeech();
     }
-    const long long sum = static_cast<long long>(clock_base_frame) +
-                          static_cast<long long>(player_frame_rate * clock_stopwatch.elapsed());
-    const int frames = NumberOfVideoFrames();
-    return signed_modulus(static_cast<int>(sum % frames), frames);
+    return static_cast<long long>(clock_base_frame) +
+           static_cast<long long>(player_frame_rate * clock_stopwatch.elapsed());
 }
 
-int VovudivOvavaWindow::frame_lag(int next, int current) const {
+int VovudivOvavaWindow::clock_frame(long long sum) const {
+    const int frames = NumberOfVideoFrames();
+    if (frames <= 0) return 0;
+    // A clip that does not loop stops at its last frame, however late the clock is.
+    if (!loop_playback) return static_cast<int>(std::clamp<long long>(sum, 0, frames));
+    // The frames count from 1: each pass ends on frame N, the sums that are multiples of N.
+    const long long r = sum % frames;
+    return r <= 0 ? static_cast<int>(r + frames) : static_cast<int>(r);
+}
+
+int VovudivOvavaWindow::next_video_frame_to_draw() { return clock_frame(clock_sum()); }
+
+long long VovudivOvavaWindow::frame_lag(long long sum, int current) const {
     const int n = NumberOfVideoFrames();
-    const int third = n / 3, twoThirds = (2 * n) / 3;
-    if (current < third && next > twoThirds) return n - next + current - 1;
-    if (next < third && current > twoThirds) return next + n - current;
-    return next - current;
+    // A clip that does not loop never wraps: a lag is its real size.
+    if (!loop_playback) return std::clamp<long long>(sum, 0, n) - current;
+    // One frame: its number cannot tell one pass from the next, the frames drawn since the reset
+    // can.
+    if (n <= 1) return sum - (static_cast<long long>(clock_base_frame) + clock_frames_drawn);
+    // Looping: the frames from the one on screen forward to the one due, across the wrap. A
+    // display ahead of the clock (a redraw showed the next frame early) reads as a distance of
+    // most of a pass, which is taken as negative for clips long enough to tell the two apart.
+    const int next = clock_frame(sum);
+    const int ahead = ((next - current) % n + n) % n;
+    if (n >= 3 && ahead > (2 * n) / 3) return ahead - n;
+    return ahead;
 }
 
 bool VovudivOvavaWindow::controls_in_use() const {
@@ -78,9 +104,14 @@ void VovudivOvavaWindow::handle_idle_event() {
             std::max<int>(peak_active_decoding_threads, decoder->GetNumberOfActiveThread());
     if (m_hWnd == nullptr || !IsWindow(m_hWnd)) return;
     if (!HasVideoFramesLeftToDraw()) {
+        // Paused on the last frame the user looks at it: the end comes when playback is started.
+        refilling = false;
+        if (paused || end_reported) return;
+        end_reported = true;
         NotifyListeners(3, this);
         return;
     }
+    end_reported = false;
     const int cached = NumberOfVideoFramesCached();
     if (refilling) {
         const int target = std::min(MaxNumberOfVideoFramesCacheable(), NumberOfVideoFramesLeft());
@@ -104,9 +135,8 @@ void VovudivOvavaWindow::handle_idle_event() {
     }
     if (paused) return;
 
-    const int next = next_video_frame_to_draw();
-    const int lag = frame_lag(next, current_logical_frame);
-    record(DovivozEravereStatRecorder::kFrameLag, lag);
+    const long long lag = frame_lag(clock_sum(), current_logical_frame);
+    record(DovivozEravereStatRecorder::kFrameLag, static_cast<double>(lag));
     if (lag > 0) {
         if (audio_gate_holds()) return;
         stopwatch update;
@@ -114,6 +144,7 @@ void VovudivOvavaWindow::handle_idle_event() {
         time_previous_frame_played = time_last_frame_played;
         time_last_frame_played = play_stopwatch.elapsed();
         NotifyListeners(4, this);
+        ++clock_frames_drawn;
         seconds_played += SecondsPerVideoFrame();
         if (output_to_console) {
             const int physical = CurrentPhysicalVideoFrame();
@@ -149,6 +180,7 @@ void VovudivOvavaWindow::handle_idle_event() {
 void VovudivOvavaWindow::Play() {
     if (!paused) return;
     paused = false;
+    end_reported = false;
     if (m_hWnd != nullptr) SetWindowTextW(m_hWnd, m_title.c_str());
     {
         // The frame a pause showed from the tail has been drawn: playing goes on with the next.
@@ -170,8 +202,12 @@ void VovudivOvavaWindow::Pause() {
         resource_lock lock(frame_cache.Mutex());
         const int cached = NumberOfVideoFramesCached();
         if (cached < MaxNumberOfVideoFramesCacheable()) refilling = true;
-        // An empty cache has no frame to keep: the one on screen stays current.
-        if (cached > 0) current_frame << frame_cache.OldestFrame();
+        // An empty cache has no frame to keep: the one last handed to the shell, which is on
+        // screen, stays current.
+        if (cached > 0)
+            current_frame << frame_cache.OldestFrame();
+        else if (pending_frame.frame.exists() && pending_frame.frame_number + 1 == current_logical_frame)
+            current_frame << pending_frame;
     }
     string text;
     text.format(L"%s  PAUSED", m_title.c_str());

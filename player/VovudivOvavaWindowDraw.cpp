@@ -32,35 +32,52 @@ double value_of(const NumericalStatistic* statistic) {
 
 const PreparedVideoSample* VovudivOvavaWindow::GetCurrentPendingFrame(dibsection** picture) {
     resource_lock lock(frame_cache.Mutex());
-    const bool fromCache = needs_idle_events() && NumberOfVideoFramesCached() > 0;
-    const PreparedVideoSample& source = fromCache ? frame_cache.OldestFrame() : current_frame;
-    if (!source.frame.exists()) return nullptr;
-    pending_frame.frame.create32(source.frame.width(), source.frame.height());
-    pending_frame.frame << source.frame;
-    pending_frame.frame_number = source.frame_number;
-    pending_frame.frame_type = source.frame_type;
+    const bool cached = NumberOfVideoFramesCached() > 0;
+    const bool shown = pending_frame.frame.exists() && pending_frame.frame_number >= 0;
+    // Paused, the window's own frame is the one shown: a refill after a paused seek fills the cache
+    // from the frame after it, and those frames wait for playback. Playing, the cache's oldest
+    // frame is the one to draw; with nothing cached (the end of the clip, a cache run dry) the
+    // frame on screen, the one last handed out, is drawn again.
+    const PreparedVideoSample* source = &current_frame;
+    if (paused && current_frame.frame.exists())
+        source = &current_frame;
+    else if (cached)
+        source = &frame_cache.OldestFrame();
+    else if (shown)
+        source = &pending_frame;
+    if (!source->frame.exists()) return nullptr;
+    if (source != &pending_frame) {
+        pending_frame.frame.create32(source->frame.width(), source->frame.height());
+        pending_frame.frame << source->frame;
+        pending_frame.frame_number = source->frame_number;
+        pending_frame.frame_type = source->frame_type;
+        // The magnifier reads the native-size copy of the frame on screen.
+        if (frame_cache.KeepsUnscaled() && source->unscaled_frame.exists()) {
+            pending_frame.unscaled_frame.create32(source->unscaled_frame.width(), source->unscaled_frame.height());
+            pending_frame.unscaled_frame << source->unscaled_frame;
+        } else {
+            pending_frame.unscaled_frame.destroy();
+        }
+    }
     if (picture != nullptr) *picture = &pending_frame.frame;
     return &pending_frame;
 }
 
 bool VovudivOvavaWindow::GetLastDrawnFrame(dibsection& to) {
     resource_lock lock(frame_cache.Mutex());
-    if (frame_cache.IsEmpty() || NumberOfVideoFramesCached() == 0) return false;
-    const dibsection& oldest = frame_cache.OldestFrame().frame;
-    if (!oldest.exists()) return false;
-    to.create32(oldest.width(), oldest.height());
-    to << oldest;
+    const dibsection& shown = pending_frame.frame;
+    if (pending_frame.frame_number < 0 || !shown.exists()) return false;
+    to.create32(shown.width(), shown.height());
+    to << shown;
     return true;
 }
 
 bool VovudivOvavaWindow::GetLastDrawnUnscaledFrame(dibsection& to) {
     resource_lock lock(frame_cache.Mutex());
-    if (frame_cache.IsEmpty() || NumberOfVideoFramesCached() == 0 || !frame_cache.KeepsUnscaled())
-        return false;
-    const dibsection& oldest = frame_cache.OldestFrame().unscaled_frame;
-    if (!oldest.exists()) return false;
-    to.create32(oldest.width(), oldest.height());
-    to << oldest;
+    const dibsection& shown = pending_frame.unscaled_frame;
+    if (pending_frame.frame_number < 0 || !frame_cache.KeepsUnscaled() || !shown.exists()) return false;
+    to.create32(shown.width(), shown.height());
+    to << shown;
     return true;
 }
 

@@ -116,7 +116,7 @@ IMediaSample* VovudivOvavaWindow::owning_sample(IMediaSample* sample) {
 
 void VovudivOvavaWindow::count_gop(MediaSampleDependency type) {
     if (type == kIFrameDependency) {
-        last_gop_length = gop_frame_count;
+        last_gop_length = gop_frame_count.load();
         gop_frame_count = 0;
     } else if (type == kPFrameDependency) {
         ++gop_frame_count;

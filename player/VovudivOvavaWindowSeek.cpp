@@ -42,12 +42,20 @@ void VovudivOvavaWindow::SeekToVideoFrameHighLevel(int frame) {
     if (delta > 0 && delta < NumberOfVideoFramesCached()) {
         // The tail holds the frame shown while paused and the next one to show while playing: the
         // jump is measured from the tail's own frame, so the target is shown, not the one after.
-        resource_lock lock(frame_cache.Mutex());
-        const int move = (frame - 1) - frame_cache.OldestFrame().frame_number;
-        if (move >= 0 && move < NumberOfVideoFramesCached()) {
-            frame_cache.MoveTail(move);
+        bool moved = false;
+        {
+            resource_lock lock(frame_cache.Mutex());
+            const int move = (frame - 1) - frame_cache.OldestFrame().frame_number;
+            if (move >= 0 && move < NumberOfVideoFramesCached()) {
+                frame_cache.MoveTail(move);
+                if (paused) current_frame << frame_cache.OldestFrame();
+                moved = true;
+            }
+        }
+        // The clock's reset pauses the sound, which may wait for its session: never under the
+        // cache's lock, which the loader needs meanwhile.
+        if (moved) {
             if (paused) {
-                current_frame << frame_cache.OldestFrame();
                 NotifyListeners(7, this);
                 reset_clock(frame);
             } else {
@@ -133,12 +141,11 @@ void VovudivOvavaWindow::single_step_video_frame(bool forward, bool notify, bool
         } else {
             served = false;
         }
-        if (served) {
+        lock.unlock();
+        if (served)
             reset_clock(physical + 1);
-        } else {
-            lock.unlock();
+        else
             seek_to_video_frame(physical + 1, release);
-        }
     } else {
         if (physical < 2) return;
         const int target = physical - 1;
@@ -148,9 +155,11 @@ void VovudivOvavaWindow::single_step_video_frame(bool forward, bool notify, bool
         if (spare > 1 && frame_cache[before].frame_number == target - 1) {
             trace(L"Head at %d, tail moved by %d from %d to %d\n", frame_cache.Head(), -1, frame_cache.Tail(),
                   before);
-            resource_lock lock(frame_cache.Mutex());
-            frame_cache.MoveTail(-1);
-            current_frame << frame_cache.OldestFrame();
+            {
+                resource_lock lock(frame_cache.Mutex());
+                frame_cache.MoveTail(-1);
+                current_frame << frame_cache.OldestFrame();
+            }
             reset_clock(target);
         } else {
             empty_video_frames_cache();

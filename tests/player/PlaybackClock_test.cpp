@@ -62,31 +62,76 @@ TEST_F(PlaybackClock, AStalledTurnDrawsOneLateFramePerTurnUntilCaughtUp) {
 }
 
 TEST_F(PlaybackClock, LagAcrossTheWrap) {
-    Open(12, true);
     struct Case {
-        int next, current, lag;
+        bool loop;
+        int reset;      // the frame the clock restarts at
+        int periods;    // frame periods gone by since
+        int next, lag;  // the frame due and the frames due that the clock has not drawn
     };
-    // N = 12: thirds at 4 and 8.
+    // N = 12. A looping clip counts 1 to 12 in each pass, a sum of 0 or 12 being frame 12; one that
+    // does not loop stops at 12 and never wraps, and a lag is its real size.
     const Case cases[] = {
-        {10, 2, 12 - 10 + 2 - 1},  // the display is past the wrap, the clock not yet
-        {1, 11, 1 + 12 - 11},      // the clock wrapped past the end, the display not yet
-        {5, 3, 2},
-        {3, 5, -2},
-        {0, 12, 0},
-        {1, 12, 1},
-        {0, 0, 0},
+        {true, 0, 0, 12, 0},  {true, 0, 1, 1, 1},    {true, 11, 1, 12, 1}, {true, 11, 2, 1, 2},
+        {true, 10, 5, 3, 5},  {true, 2, 7, 9, 7},  {false, 0, 0, 0, 0},  {false, 0, 1, 1, 1},
+        {false, 11, 1, 12, 1}, {false, 11, 3, 12, 1}, {false, 2, 7, 9, 7},  {false, 2, 23, 12, 10},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(h.Window().frame_lag(c.next, c.current), c.lag) << c.next << " " << c.current;
-    // Right after a reset at 0 the sum is 0, which is frame 0: nothing is due until a period passed.
-    h.Window().reset_clock(0);
-    EXPECT_EQ(h.Window().next_video_frame_to_draw(), 0);
-    h.time.Advance(1.0 / 25 + 1e-9);
-    EXPECT_EQ(h.Window().next_video_frame_to_draw(), 1);
-    h.Window().reset_clock(11);
-    h.Window().next_video_frame_to_draw();
-    h.time.Advance(1.0 / 25 + 1e-9);
-    EXPECT_EQ(h.Window().next_video_frame_to_draw(), 0);  // 12 wraps to 0
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.loop ? "looping" : "once") << ", reset at " << c.reset << ", "
+                                        << c.periods << " periods");
+        Open(12, c.loop);
+        auto& w = h.Window();
+        w.reset_clock(c.reset);
+        w.next_video_frame_to_draw();  // the clock starts now
+        h.time.Advance(c.periods / 25.0 + 1e-9);
+        EXPECT_EQ(w.next_video_frame_to_draw(), c.next);
+        EXPECT_EQ(w.frame_lag(w.clock_sum(), w.CurrentLogicalVideoFrame()), c.lag);
+        h.Close();
+    }
+}
+
+TEST_F(PlaybackClock, ShortClipsPlayEveryFrameOncePerPassAndEnd) {
+    for (int n = 1; n <= 5; ++n) {
+        for (bool loop : {false, true}) {
+            for (double rate : {0.0, 50.0}) {
+                SCOPED_TRACE(testing::Message() << n << " frames, " << (loop ? "looping" : "once") << ", "
+                                                << (rate > 0 ? "double" : "native") << " rate");
+                // Frames 2 to n + 1 of a longer stream of key frames (a clip starts at a key
+                // frame): a stream of one frame opens as an image.
+                video = playertest::WriteClip(folder.path(), L"short" + std::to_wstring(n),
+                                              static_cast<unsigned>(n + 2), 1);
+                DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+                p.loop = loop;
+                p.frame_rate = rate;
+                p.start_time.SetTotalSeconds(0.05);  // inside frame 2
+                p.end_time.SetTotalSeconds(0.04 * (n + 1));
+                h.Open(p);
+                auto& w = h.Window();
+                ASSERT_EQ(w.NumberOfVideoFrames(), n);
+                h.step = 0.25 / w.PlayerVideoFrameRate();  // four turns a frame period
+                const size_t frames = static_cast<size_t>(loop ? 3 * n : n);
+                w.Play();
+                ASSERT_TRUE(h.RunUntil([&] { return loop ? h.advanced.size() >= frames : h.counts[3] > 0; },
+                                       100000, 60000))
+                    << playertest::Joined(h.notifications);
+                for (int i = 0; i < 8; ++i) h.Turn();  // a clip that has ended stays ended
+                // The pictures shown, a redraw of the same frame counted once: in order, each
+                // pass from the first frame to the last.
+                std::vector<int> shown;
+                for (const playertest::DrawnFrame& d : h.drawn)
+                    if (shown.empty() || shown.back() != d.frame_number) shown.push_back(d.frame_number);
+                ASSERT_FALSE(shown.empty());
+                for (size_t i = 0; i < shown.size(); ++i)
+                    EXPECT_EQ(shown[i], static_cast<int>(i % static_cast<size_t>(n))) << "picture " << i;
+                if (!loop) {
+                    EXPECT_EQ(shown.size(), static_cast<size_t>(n));
+                    EXPECT_EQ(w.CurrentLogicalVideoFrame(), n);
+                    EXPECT_FALSE(w.needs_idle_events());
+                }
+                EXPECT_EQ(h.counts[3], loop ? 0 : 1);
+                h.Close();
+            }
+        }
+    }
 }
 
 TEST_F(PlaybackClock, ARefillAnnouncesItselfThenResetsTheClock) {
@@ -186,10 +231,33 @@ TEST_F(PlaybackClock, PauseWithAnEmptyCacheKeepsTheFrameShown) {
     h.step = 1.0 / 25;
     ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 2; }));
     w.enable_video_frames_loader_thread(false);
-    w.current_frame << w.frame_cache.OldestFrame();
-    const int shown = w.current_frame.frame_number;
+    // The frame on screen is the one drawn last; the cache's oldest is the next one.
+    ASSERT_FALSE(h.drawn.empty());
+    const int shown = h.drawn.back().frame_number;
     w.frame_cache.Clear();
     w.Pause();
     EXPECT_EQ(w.current_frame.frame_number, shown);
     EXPECT_GE(shown, 0);
+}
+
+TEST_F(PlaybackClock, PausedOnTheLastFrameStaysThereUntilPlayed) {
+    Open(20);
+    auto& w = h.Window();
+    h.step = 1.0 / 25;
+    w.SeekToVideoFrameHighLevel(20);  // paused since opening
+    ASSERT_TRUE(w.IsPaused());
+    h.notifications.clear();
+    ASSERT_TRUE(h.RunUntil([&] { return !w.needs_idle_events(); }, 20000, 60000)) << playertest::Joined(h.notifications);
+    for (int i = 0; i < 8; ++i) h.Turn();
+    EXPECT_EQ(h.counts[3], 0);
+    EXPECT_FALSE(w.IsRefillingVideoFrameCache());
+    EXPECT_TRUE(w.IsPaused());
+    EXPECT_EQ(w.CurrentPhysicalVideoFrame(), 20);
+    for (const playertest::DrawnFrame& d : h.drawn) EXPECT_EQ(d.frame_number, 19);
+    // Played from there, the clip ends at once, and says so once.
+    w.Play();
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }, 20000, 60000));
+    for (int i = 0; i < 8; ++i) h.Turn();
+    EXPECT_EQ(h.counts[3], 1);
+    EXPECT_FALSE(w.needs_idle_events());
 }

@@ -4,6 +4,8 @@
 // with the window.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "support/audio_test_support.h"
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
@@ -234,4 +236,33 @@ TEST_F(SideAudioWindow, EveryNoticeOfTheOpeningIsShown) {
                                                 VovudivOvavaWindow::kNoAudioNotice}));
     EXPECT_NE(shown[0].find(L"sound.srt, line 2: "), std::wstring::npos) << shown[0];
     EXPECT_NE(shown[1].find(L"sound.narration, line 1: "), std::wstring::npos) << shown[1];
+}
+
+TEST_F(SideAudioWindow, TheSoundIsPausedWithoutTheCacheLockHeld) {
+    Open(40, false);
+    auto& w = h.Window();
+    FillCache();
+    // Pausing the sound may wait for its session: the loader must be able to take the cache's lock
+    // meanwhile. Another thread tries it at each pause.
+    int pausesUnderLock = 0;
+    audio.on_pause = [&] {
+        HANDLE mutex = w.frame_cache.Mutex();
+        std::thread other([&] {
+            const DWORD r = WaitForSingleObject(mutex, 0);
+            if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED)
+                ReleaseMutex(mutex);
+            else
+                ++pausesUnderLock;
+        });
+        other.join();
+    };
+    const int before = audio.pauses;
+    long long result = 0;
+    w.SeekToVideoFrameHighLevel(3);  // a short jump inside the cache
+    w.handle_keydown_event(VK_RIGHT, result);
+    w.handle_keydown_event(VK_RIGHT, result);
+    w.handle_keydown_event(VK_LEFT, result);
+    EXPECT_GE(audio.pauses - before, 4);
+    EXPECT_EQ(pausesUnderLock, 0);
+    audio.on_pause = nullptr;
 }

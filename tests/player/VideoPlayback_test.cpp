@@ -23,7 +23,9 @@ TEST(VideoPlayback, AClipPlaysWithoutLoopingInOrderAndEndsWithNotification3) {
     h.step = 1.0 / 25;
     h.capture = true;
     h.Window().Play();
-    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] >= 5; }));
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] >= 1; }));
+    for (int i = 0; i < 8; ++i) h.Turn();
+    EXPECT_EQ(h.counts[3], 1);  // the end is told once
     EXPECT_TRUE(playertest::WellFormedPlay(h.notifications, 12, false))
         << playertest::Joined(h.notifications);
     std::vector<int> frames(12);

@@ -133,6 +133,89 @@ TEST_F(VideoSeek, ASlowSeekWhilePausedShowsTheTarget) {
     EXPECT_TRUE(h.notifications.empty());
 }
 
+TEST_F(VideoSeek, APausedSeekKeepsItsTargetWhileTheCacheRefills) {
+    PlayFrames(3);
+    W().Pause();
+    for (int target : {20, 5, 12}) {
+        SCOPED_TRACE(target);
+        W().SeekToVideoFrameHighLevel(target);
+        ASSERT_TRUE(W().IsRefillingVideoFrameCache());
+        // The loader has delivered some of the refill: the frames after the target.
+        ASSERT_TRUE(kyvtest::PumpUntil([&] { return W().NumberOfVideoFramesCached() > 0; }));
+        W().enable_video_frames_loader_thread(false);
+        W().frame_cache.MoveHead(1 - W().NumberOfVideoFramesCached());
+        ASSERT_EQ(W().frame_cache.OldestFrame().frame_number, target);
+        h.drawn.clear();
+        for (int turn = 0; turn < 10; ++turn) h.Turn();
+        EXPECT_TRUE(W().IsRefillingVideoFrameCache());
+        ASSERT_FALSE(h.drawn.empty());
+        for (const playertest::DrawnFrame& d : h.drawn) EXPECT_EQ(d.frame_number, target - 1);
+        EXPECT_EQ(W().CurrentPhysicalVideoFrame(), target);
+        EXPECT_EQ(DrawPending(), target - 1);
+        // A step from there shows the frame after the target.
+        long long result = 0;
+        W().handle_keydown_event(VK_RIGHT, result);
+        EXPECT_EQ(W().CurrentPhysicalVideoFrame(), target + 1);
+        EXPECT_TRUE(Shows(W().current_frame.frame, target));
+        EXPECT_EQ(DrawPending(), target);
+    }
+}
+
+TEST_F(VideoSeek, APauseWithAnEmptyCacheKeepsTheFrameOnScreen) {
+    PlayFrames(3);
+    // The loader falls behind: the clock uses up the cache and waits for a refill.
+    W().enable_video_frames_loader_thread(false);
+    ASSERT_TRUE(h.RunUntil([&] { return W().IsRefillingVideoFrameCache(); }));
+    ASSERT_EQ(W().NumberOfVideoFramesCached(), 0);
+    ASSERT_FALSE(h.drawn.empty());
+    const int shown = h.drawn.back().frame_number;
+    ASSERT_GE(shown, 2);
+    W().Pause();
+    EXPECT_EQ(W().current_frame.frame_number, shown);
+    EXPECT_EQ(DrawPending(), shown);
+    // The refill that follows is played later: paused, the picture stays.
+    W().enable_video_frames_loader_thread(true);
+    h.drawn.clear();
+    ASSERT_TRUE(h.RunUntil([&] { return !W().IsRefillingVideoFrameCache(); }));
+    for (const playertest::DrawnFrame& d : h.drawn) EXPECT_EQ(d.frame_number, shown);
+    EXPECT_EQ(W().CurrentPhysicalVideoFrame(), shown + 1);
+    h.advanced.clear();
+    PlayFrames(2);
+    EXPECT_EQ(h.advanced, std::vector<int>({shown + 1, shown + 2}));
+}
+
+TEST_F(VideoSeek, TheLastDrawnFrameIsTheOneOnScreen) {
+    PlayFrames(3);
+    dibsection shown;
+    ASSERT_TRUE(W().GetLastDrawnFrame(shown));
+    EXPECT_TRUE(Shows(shown, h.drawn.back().frame_number));
+    // At the end of the clip the last frame stays on screen, also through a repaint.
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }));
+    ASSERT_EQ(h.drawn.back().frame_number, kFrames - 1);
+    ASSERT_TRUE(W().GetLastDrawnFrame(shown));
+    EXPECT_TRUE(Shows(shown, kFrames - 1));
+    h.drawn.clear();
+    InvalidateRect(W(), nullptr, FALSE);
+    kyvtest::PumpMessages();
+    ASSERT_FALSE(h.drawn.empty());
+    for (const playertest::DrawnFrame& d : h.drawn) EXPECT_EQ(d.frame_number, kFrames - 1);
+    EXPECT_EQ(W().CurrentPhysicalVideoFrame(), kFrames);
+    EXPECT_EQ(h.counts[3], 1);
+}
+
+TEST_F(VideoSeek, AResizeWhilePlayingAtAnotherRateKeepsTheFrame) {
+    W().SetPlayerVideoFrameRate(50.0);  // twice the native rate
+    h.step = 1.0 / 50;
+    PlayFrames(12);
+    const int shown = h.drawn.back().frame_number;
+    MoveWindow(W(), 0, 0, W().width() + 16, W().height() + 16, TRUE);
+    h.advanced.clear();
+    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 2; }));
+    EXPECT_GE(h.advanced.front(), shown);
+    EXPECT_LE(h.advanced.front(), shown + 2);
+    EXPECT_EQ(h.advanced[1], h.advanced[0] + 1);
+}
+
 TEST_F(VideoSeek, StepsAtTheEdgesAndInBetween) {
     PrepareStep();
     struct Step {

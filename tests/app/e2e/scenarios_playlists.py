@@ -4,7 +4,7 @@ argument."""
 import e2e
 from e2e import check, windows_path
 from pictures import Counter, player_child
-from steps import caption_for
+from steps import caption_for, go_to, pause
 
 PLAYLIST_CLASS = "zunk_veloma_active_playlist_window"
 ID_ACCESS_PLAYLIST_FILE = 32941
@@ -42,6 +42,48 @@ def playlist_of_two(h):
     last = Counter(h, child, 352, 288).resting("second_item")
     check(last == 14, f"the second item came to rest at frame {last}")
     check(h.driver("info", player.main)["title"] == caption_for(second), "another item followed the last one")
+    check(player.close() == 0, "exit code after closing")
+
+
+def short_clip_playlist(h):
+    """A clip of two frames as the first of two items with looping off plays to its end, and the
+    second item follows it."""
+    h.reset_prefix([("PlaylistHandling", "Loop", 0)])
+    first = h.sample("two_frames.mkv", "--size", "320x240", "--frames", "2", "--seed", "7")
+    second = h.sample("second.mkv", "--size", "352x288", "--frames", "15", "--seed", "5")
+    playlist = h.work / "short.playlist"
+    write_playlist(playlist, [("first", windows_path(first)), ("second", windows_path(second))])
+    player = h.start_player(windows_path(playlist))
+    # The first item takes a tenth of a second: the window may carry the second's title already.
+    player.wait_main_window(caption_for(second))
+    listing = h.driver("wait", PLAYLIST_CLASS, "*", str(e2e.WAIT_LIMIT_MS))
+    h.driver("move", listing["hwnd"], "700", "0")  # it opens over the picture
+    child = player_child(h, player.main)
+    last = Counter(h, child, 352, 288).resting("second_item")
+    check(last == 14, f"the second item came to rest at frame {last}")
+    check(player.close() == 0, "exit code after closing")
+
+
+def paused_at_the_end(h):
+    """Ctrl+G to the last frame of the first of two items while paused: the player stays paused
+    on that frame and the playlist does not move on."""
+    h.reset_prefix([("PlaylistHandling", "Loop", 0)])
+    first = h.sample("long.mkv", "--size", "320x240", "--frames", "300", "--seed", "3")
+    second = h.sample("second.mkv", "--size", "352x288", "--frames", "15", "--seed", "5")
+    playlist = h.work / "end.playlist"
+    write_playlist(playlist, [("first", windows_path(first)), ("second", windows_path(second))])
+    player = h.start_player(windows_path(playlist))
+    player.wait_main_window(caption_for(first))
+    listing = h.driver("wait", PLAYLIST_CLASS, "*", str(e2e.WAIT_LIMIT_MS))
+    h.driver("move", listing["hwnd"], "700", "0")  # it opens over the picture
+    child = player_child(h, player.main)
+    counter = Counter(h, child, 320, 240)
+    pause(h, player, child)
+    h.driver("focus", child.hwnd)
+    go_to(h, player, "300")
+    counter.wait("go_to", 299, "showed the last frame after Ctrl+G")
+    check(counter.resting("last", span_s=3.0) == 299, "the player left the last frame while paused")
+    check(h.driver("info", player.main)["title"] != caption_for(second), "the playlist moved on while paused")
     check(player.close() == 0, "exit code after closing")
 
 
@@ -93,6 +135,8 @@ def playlist_editor_argument(h):
 
 SCENARIOS = {
     "PlaylistOfTwo": playlist_of_two,
+    "ShortClipPlaylist": short_clip_playlist,
+    "PausedAtTheEnd": paused_at_the_end,
     "CircularPlaylist": circular_playlist,
     "PlaylistEditorArgument": playlist_editor_argument,
 }

@@ -19,7 +19,10 @@ public:
         plays.push_back(position.TotalSeconds());
         ended = false;
     }
-    void Pause() override { ++pauses; }
+    void Pause() override {
+        ++pauses;
+        if (on_pause) on_pause();
+    }
     bool HasStream() const override { return has_stream; }
     bool IsReady() const override { return ready; }
     bool IsEndOfAudioStream() const override { return ended; }
@@ -59,6 +62,7 @@ public:
     int marked_ended = 0;
     double seconds = 0.0;            // the sound's clock, stream time
     std::function<double()> follow;  // when set, gives the clock at each reading
+    std::function<void()> on_pause;  // when set, runs in each Pause
     float volume = 0.75f;
     bool mute = false;
     std::vector<float> volume_calls;

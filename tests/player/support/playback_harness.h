@@ -31,6 +31,7 @@ public:
     using VovudivOvavaWindow::allocate_video_frames_cache;
     using VovudivOvavaWindow::cache_size_mb;
     using VovudivOvavaWindow::clock_base_frame;
+    using VovudivOvavaWindow::clock_sum;
     using VovudivOvavaWindow::compute_video_frames_cache_size;
     using VovudivOvavaWindow::content;
     using VovudivOvavaWindow::content_recorder;
