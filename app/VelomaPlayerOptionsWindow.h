@@ -88,10 +88,12 @@ private:
     KYV::PropertyWindow* row_of(const KYV::DataProperty* property);
 
     VelomaPlayerPrefs* m_prefs = nullptr;
-    KYV::PropertyListWindowScroller m_list;
+    // The list's rows listen to the groups and use the fonts and the style: all three are
+    // declared first so that they outlive the list.
     KYV::WindowFonts m_fonts;
     KYV::PropertyListStyle m_style;
     KYV::GroupProperty m_groups[kGroupCount];
+    KYV::PropertyListWindowScroller m_list;
     HWND m_apply = nullptr;
     HWND m_expandAll = nullptr;
     HWND m_collapseAll = nullptr;

@@ -18,6 +18,11 @@ Broadcaster::~Broadcaster() {
     }
 }
 
+std::weak_ptr<const void> Broadcaster::Liveness() const {
+    if (!m_liveness) m_liveness = std::make_shared<const char>(0);
+    return m_liveness;
+}
+
 void Broadcaster::Subscribe(Listener* listener) {
     // A null entry would only fault at the next notification.
     if (listener != nullptr) {

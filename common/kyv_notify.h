@@ -8,6 +8,7 @@
 // called is not, and removing one never makes the next one miss the call.
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace KYV {
@@ -39,6 +40,10 @@ public:
     virtual void UnsubscribeListener(Listener* listener, bool deleteListener = false);
     virtual void NotifyListeners(int code, void* data);
 
+    // A weak link that expires when this broadcaster is destroyed, for listeners that leave it
+    // in their own destructor and cannot know whether it went first. A copy has its own.
+    std::weak_ptr<const void> Liveness() const;
+
 private:
     // One per notification in progress on this object (they may nest).
     struct Pass {
@@ -48,6 +53,8 @@ private:
 
     std::vector<Listener*> m_listeners;
     std::vector<Pass*> m_passes;
+    // Made on the first request; released (so every link expires) with the broadcaster.
+    mutable std::shared_ptr<const void> m_liveness;
 };
 
 // Index of the first element equal to the value converted to the element type; -1 if none.

@@ -38,7 +38,7 @@ PropertyWindow::PropertyWindow()
 
 PropertyWindow::~PropertyWindow() {
     live_rows().erase(static_cast<const void*>(this));
-    if (m_property) m_property->Unsubscribe(this);
+    if (m_property && !m_propertyLiveness.expired()) m_property->Unsubscribe(this);
     if (m_backgroundBrush) DeleteObject(m_backgroundBrush);
     if (m_styleBrush) DeleteObject(m_styleBrush);
 }
@@ -168,6 +168,7 @@ const DataProperty* PropertyWindow::GetConstData() const { return m_property; }
 
 void PropertyWindow::Create(DataProperty* property, HWND parent, bool doubleClicks, unsigned int style) {
     m_property = property;
+    m_propertyLiveness = property ? property->Liveness() : std::weak_ptr<const void>();
     if (property) m_units = property->GetUnits();
     const wchar_t* className = L"zunk_veloma_property_container";
     RegisterWindowClass(className, CS_HREDRAW | CS_VREDRAW | (doubleClicks ? CS_DBLCLKS : 0),

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
 #include "common/kyv_notify.h"
@@ -83,7 +84,8 @@ public:
     enum Theme : int { kDividedTheme = 0, kGroupedTheme = 1 };
 
     PropertyWindow();
-    // Leaves its property's listeners: a property set after its row is gone notifies nobody.
+    // Leaves its property's listeners (unless the property is already gone): a property set after
+    // its row is gone notifies nobody.
     ~PropertyWindow() override;
 
     bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
@@ -167,6 +169,8 @@ protected:
     COLORREF m_backgroundColor;
     const PropertyListStyle* m_style = nullptr;
     DataProperty* m_property = nullptr;
+    // Expired once the property is gone: its owner may destroy it before the row.
+    std::weak_ptr<const void> m_propertyLiveness;
     WindowFonts* m_fonts = nullptr;
     bool m_dividerVisible = false;
     HBRUSH m_backgroundBrush = nullptr;

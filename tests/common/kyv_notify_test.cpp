@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,31 @@ TEST_F(BroadcasterTest, CopiesNotifyTheSameListeners) {
     assigned.NotifyListeners(2, nullptr);
     EXPECT_EQ(log, (Log{"A1", "B1", "A2"}));
     EXPECT_EQ(Notify(3), Log{"A3"});
+}
+
+TEST(BroadcasterLiveness, ExpiresWithItsBroadcasterAndIsNotShared) {
+    std::weak_ptr<const void> original;
+    std::weak_ptr<const void> copied;
+    std::weak_ptr<const void> assigned;
+    {
+        Broadcaster broadcaster;
+        original = broadcaster.Liveness();
+        EXPECT_FALSE(original.expired());
+        {
+            Broadcaster copy(broadcaster);
+            Broadcaster other;
+            other = broadcaster;
+            copied = copy.Liveness();
+            assigned = other.Liveness();
+        }
+        // The copies went; the original is still there.
+        EXPECT_TRUE(copied.expired());
+        EXPECT_TRUE(assigned.expired());
+        EXPECT_FALSE(original.expired());
+        // Asked again, it hands out the same link.
+        EXPECT_EQ(broadcaster.Liveness().lock(), original.lock());
+    }
+    EXPECT_TRUE(original.expired());
 }
 
 // Counts destructions so that deleting through the interface can be seen.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,38 @@ TEST(PropertyWindow, ControlsAreTaggedWithTheirRowAndLabelsAreNot) {
     EXPECT_EQ(GetWindowLongPtrW(label, GWLP_USERDATA), 0);
     SendMessageW(label, WM_CHAR, 13, 0);
     EXPECT_TRUE(f.listener.codes.empty());
+}
+
+// A text property that counts the unsubscriptions it receives, in a counter outside the object,
+// so that it has the size of the property it replaces below.
+int g_replacementUnsubscribes = 0;
+class CountingText : public KYV::TextProperty {
+public:
+    void Unsubscribe(KYV::Listener* listener, bool deleteListener) override {
+        ++g_replacementUnsubscribes;
+        KYV::TextProperty::Unsubscribe(listener, deleteListener);
+    }
+};
+static_assert(sizeof(CountingText) == sizeof(KYV::TextProperty));
+
+TEST(PropertyWindow, ARowThatOutlivesItsPropertyLeavesTheFreedPlaceAlone) {
+    // An owner may destroy its properties before their rows (members declared in that order). The
+    // row must not reach into the place the property held: a new object made there stands for
+    // whatever the heap puts in a freed block, and counts a call.
+    HostWindow host(200, 100);
+    alignas(CountingText) unsigned char place[sizeof(CountingText)];
+    auto* property = new (place) KYV::TextProperty;
+    {
+        PlainRow row;
+        property->Subscribe(&row);
+        row.Create(property, host, false, 0);
+        property->~TextProperty();
+        auto* replacement = new (place) CountingText;
+        g_replacementUnsubscribes = 0;
+        property = replacement;
+    }
+    EXPECT_EQ(g_replacementUnsubscribes, 0);
+    property->~TextProperty();
 }
 
 TEST(PropertyWindow, ControlsOfADeletedRowPassKeysOn) {
