@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "common/kyv_drawing.h"
+#include "ui/kyv_key_state.h"
 #include "ui/kyv_paint_scope.h"
 #include "ui/kyv_window_utils.h"
 
@@ -80,7 +81,7 @@ bool ColorButton::handle_window_event(unsigned int message, unsigned long long w
         case WM_CHAR: {
             int code = 0;
             if (wParam == 9 && m_reportsTabKeys)
-                code = IsKeyDown(VK_SHIFT) ? kShiftTab : kTab;
+                code = IsToolkitKeyDown(VK_SHIFT) ? kShiftTab : kTab;
             else if (wParam == 13)
                 code = kEnter;
             else if (wParam == 27)

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "kyv_key_state_override.h"
 #include "kyv_message_pump.h"
 #include "kyv_notification_recorder.h"
 #include "kyv_test_host.h"
@@ -189,11 +190,13 @@ TEST_F(ColorButtonTest, KeysReport1001To1004) {
     SendMessageW(tabbing, WM_CHAR, 13, 0);
     SendMessageW(tabbing, WM_CHAR, 27, 0);
     SendMessageW(tabbing, WM_CHAR, 'a', 0);
-    keybd_event(VK_SHIFT, 0, 0, 0);
-    kyvtest::PumpMessages();
-    SendMessageW(tabbing, WM_CHAR, 9, 0);
-    keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0);
-    kyvtest::PumpMessages();
+    {
+        // Shift through the toolkit's key state; a real key would reach every program on the
+        // shared display. Without the replaceable key state the button sees no Shift.
+        kyvtest::KeyStateOverride keys;
+        keys.Hold(VK_SHIFT);
+        SendMessageW(tabbing, WM_CHAR, 9, 0);
+    }
     EXPECT_EQ(fromTabbing.codes, (std::vector<int>{1001, 1003, 1004, 1002}));
     SendMessageW(plain, WM_CHAR, 9, 0);  // Tab not reported: a dialog's tab stop
     SendMessageW(plain, WM_CHAR, 13, 0);
