@@ -284,6 +284,8 @@ public:
 
 protected:
     void create_os_window(const KYV::string& className, int width, int height);
+    // The accelerators command the main window; true when one took the message.
+    bool translate_accelerator(MSG& message, HACCEL accelerators);
     // Filters and dispatches one message of the main loop.
     void process_message(MSG& message, HACCEL accelerators);
     // One turn's pending playlist item, when one is queued.

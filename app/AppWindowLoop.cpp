@@ -4,8 +4,10 @@
 #include "app/AppWindow.h"
 #include "app/PlaylistWindow.h"
 #include "common/kyv_time.h"
+#include "ui/kyv_field_keys.h"
 #include "ui/kyv_menu_helper.h"
 #include "ui/kyv_message_box.h"
+#include "ui/kyv_modeless_dialog_list.h"
 #include "ui/kyv_window_error.h"
 #include "ui/kyv_window_fonts.h"
 
@@ -108,14 +110,30 @@ int AppWindow::RunEventLoop() {
     return result;
 }
 
+bool AppWindow::translate_accelerator(MSG& message, HACCEL accelerators) {
+    if (!accelerators) return false;
+    // The main window and its children have no fields: every accelerator is theirs. In a dialog
+    // or tool window the focused control keeps the keys it needs (text, movement, editing); the
+    // others still command the main window, which also answers for their menu items' greys.
+    const bool mainWindowKey = message.hwnd == m_hWnd || IsChild(m_hWnd, message.hwnd);
+    if (!mainWindowKey && KYV::IsFieldKey(message, KYV::MessageKeyModifiers())) return false;
+    return TranslateAcceleratorW(m_hWnd, accelerators, &message) != 0;
+}
+
 void AppWindow::process_message(MSG& message, HACCEL accelerators) {
-    if (accelerators && TranslateAcceleratorW(message.hwnd, accelerators, &message)) {
+    if (translate_accelerator(message, accelerators)) {
         KYV::RethrowWindowError();
         return;
     }
     if (file_is_open() && m_player->ErrorOccurred()) {
         KYV::ShowMessageBox(m_hWnd, m_player->ErrorMessage(), L"Error", MB_OK | MB_ICONERROR);
         command_close_file();
+        return;
+    }
+    // A modeless dialog's keys: Tab and Shift+Tab between its fields, Enter and Escape for its
+    // buttons, Alt with an underlined letter.
+    if (KYV::TranslateModelessDialogMessage(message)) {
+        KYV::RethrowWindowError();
         return;
     }
     TranslateMessage(&message);

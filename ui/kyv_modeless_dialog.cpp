@@ -1,5 +1,6 @@
 #include "ui/kyv_modeless_dialog.h"
 
+#include "ui/kyv_modeless_dialog_list.h"
 #include "ui/kyv_window.h"
 #include "ui/kyv_window_error.h"
 
@@ -22,6 +23,7 @@ HWND CreateModelessDialog(unsigned int templateId, HWND parent, DLGPROC procedur
         message.format(L"dialog %u", templateId);
         KYV_THROW(cant_create_window, message);
     }
+    RegisterModelessDialog(dialog);
     return dialog;
 }
 

@@ -1,0 +1,119 @@
+#include "ui/kyv_modeless_dialog_list.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "kyv_message_pump.h"
+#include "kyv_test_host.h"
+#include "ui/kyv_user_parameters_dialog.h"
+#include "ui_test_resources.h"
+
+namespace {
+
+using kyvtest::HostWindow;
+
+KYV::LiberalVariant number(int n) {
+    KYV::LiberalVariant v;
+    v = n;
+    return v;
+}
+
+struct Done {
+    int calls = 0;
+    static void callback(void*, void* data) { ++static_cast<Done*>(data)->calls; }
+};
+
+// A dialog of the toolkit with four fields, opened as a modeless one.
+struct FourFields {
+    explicit FourFields(HWND owner) {
+        const std::vector<KYV::UserDialogItem> items{{IDC_UI_TEST_PARAM_LABEL1, IDC_UI_TEST_PARAM_FIELD1},
+                                                     {IDC_UI_TEST_PARAM_LABEL2, IDC_UI_TEST_PARAM_FIELD2},
+                                                     {IDC_UI_TEST_PARAM_LABEL3, IDC_UI_TEST_PARAM_FIELD3},
+                                                     {IDC_UI_TEST_PARAM_LABEL4, IDC_UI_TEST_PARAM_FIELD4}};
+        dialog.Run(owner, IDD_UI_TEST_PARAMS, items, L"Rectangle",
+                   {{L"Left:", number(1), -1, KYV::Validate_Dialog_Integer, nullptr},
+                    {L"Top:", number(2), -1, KYV::Validate_Dialog_Integer, nullptr},
+                    {L"Right:", number(3), -1, KYV::Validate_Dialog_Integer, nullptr},
+                    {L"Bottom:", number(4), -1, KYV::Validate_Dialog_Integer, nullptr}},
+                   &Done::callback, &done);
+    }
+    KYV::UserParametersDialog dialog;
+    Done done;
+};
+
+// A key as the message loop gets it, with Shift held in the thread's key state (which the
+// dialog manager reads) when asked; true when a modeless dialog took it.
+bool Key(WPARAM key, bool shift = false) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    const BYTE saved = keys[VK_SHIFT];
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+    MSG message{GetFocus(), WM_KEYDOWN, key, 1, 0, {0, 0}};
+    const bool taken = KYV::TranslateModelessDialogMessage(message);
+    keys[VK_SHIFT] = saved;
+    SetKeyboardState(keys);
+    kyvtest::PumpMessages();
+    return taken;
+}
+
+TEST(ModelessDialogList, TabAndShiftTabWalkTheFieldsInOrder) {
+    HostWindow host(200, 100);
+    FourFields f(host);
+    HWND dialog = f.dialog.GetHwnd();
+    ASSERT_EQ(KYV::ModelessDialogOf(dialog), dialog);
+    ASSERT_EQ(KYV::ModelessDialogOf(f.dialog.GetField(2)), dialog);
+    // Each step starts from its field: other test programs on the shared display may take the
+    // activation (and with it the thread's focus) between two steps.
+    for (int i = 1; i < 4; ++i) {
+        SetFocus(f.dialog.GetField(i - 1));
+        ASSERT_TRUE(Key(VK_TAB));
+        EXPECT_EQ(GetFocus(), f.dialog.GetField(i)) << i;
+    }
+    SetFocus(f.dialog.GetField(3));
+    ASSERT_TRUE(Key(VK_TAB, true));
+    EXPECT_EQ(GetFocus(), f.dialog.GetField(2));
+}
+
+TEST(ModelessDialogList, EnterPressesTheDefaultButtonAndEscapeCancels) {
+    HostWindow host(200, 100);
+    {
+        FourFields f(host);
+        HWND dialog = f.dialog.GetHwnd();
+        SetFocus(f.dialog.GetField(1));
+        SetWindowTextW(f.dialog.GetField(1), L"20");
+        ASSERT_TRUE(Key(VK_RETURN));
+        EXPECT_FALSE(IsWindow(dialog));
+        EXPECT_EQ(f.done.calls, 1);
+        EXPECT_EQ(KYV::string(f.dialog.GetData()[1].value), L"20");
+    }
+    {
+        FourFields f(host);
+        HWND dialog = f.dialog.GetHwnd();
+        SetFocus(f.dialog.GetField(1));
+        SetWindowTextW(f.dialog.GetField(1), L"30");
+        ASSERT_TRUE(Key(VK_ESCAPE));
+        EXPECT_FALSE(IsWindow(dialog));
+        EXPECT_EQ(f.done.calls, 0);
+        EXPECT_EQ(KYV::string(f.dialog.GetData()[1].value), L"2");
+    }
+}
+
+TEST(ModelessDialogList, OtherWindowsAndClosedDialogsTakeNothing) {
+    HostWindow host(200, 100);
+    HWND field = nullptr;
+    {
+        FourFields f(host);
+        field = f.dialog.GetField(0);
+        EXPECT_EQ(KYV::ModelessDialogOf(host.GetHwnd()), nullptr);
+        MSG message{host.GetHwnd(), WM_KEYDOWN, VK_TAB, 1, 0, {0, 0}};
+        EXPECT_FALSE(KYV::TranslateModelessDialogMessage(message));
+    }
+    EXPECT_EQ(KYV::ModelessDialogOf(field), nullptr);
+    MSG message{field, WM_KEYDOWN, VK_TAB, 1, 0, {0, 0}};
+    EXPECT_FALSE(KYV::TranslateModelessDialogMessage(message));
+    EXPECT_EQ(KYV::ModelessDialogOf(nullptr), nullptr);
+}
+
+}  // namespace
