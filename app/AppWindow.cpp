@@ -85,6 +85,9 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
         KYV::PlaceWindow(*m_stats_config_window, g_prefs.windows.statsConfigWindowRect, m_virtual_screen);
     if (m_options_window)
         KYV::PlaceWindow(*m_options_window, g_prefs.windows.propertiesWindowRect, m_virtual_screen);
+    if (m_magnifier_window)
+        m_magnifier_placed =
+            KYV::PlaceWindow(*m_magnifier_window, g_prefs.windows.magnifierWindowRect, m_virtual_screen);
 
     ShowWindow(m_hWnd, SW_SHOW);
 
@@ -127,21 +130,22 @@ void AppWindow::handle_creation_event() {
 
 // The shared steps of the tool-window family: the previous window goes first, the main window
 // listens to the new one, which is owned by the main window exactly when it is kept on top, and
-// it is placed at its remembered rectangle when that lies inside the virtual screen.
+// it is placed at its remembered rectangle when that lies inside the virtual screen (true then).
 template <class ToolWindow, class Prepare, class CreateIt>
-static void RecreateToolWindow(std::unique_ptr<ToolWindow>& field, AppWindow& main, const RECT* remembered,
+static bool RecreateToolWindow(std::unique_ptr<ToolWindow>& field, AppWindow& main, const RECT* remembered,
                                const RECT& area, bool show, Prepare prepare, CreateIt create) {
     field.reset();
     field = std::make_unique<ToolWindow>();
     prepare(*field);
     field->Subscribe(&main);
     create(*field);
-    if (remembered) KYV::PlaceWindow(*field, *remembered, area);
+    const bool placed = remembered && KYV::PlaceWindow(*field, *remembered, area);
     field->show(show);
+    return placed;
 }
 
 void AppWindow::create_magnifier_window(bool show) {
-    RecreateToolWindow(
+    m_magnifier_placed = RecreateToolWindow(
         m_magnifier_window, *this, &g_prefs.windows.magnifierWindowRect, m_virtual_screen, show,
         [this](MagnifierWindow& w) { w.SetMagnifier(&m_magnifier); },
         [this](MagnifierWindow& w) { w.Create(OwnerFor(g_prefs.magnifier.alwaysOnTop, m_hWnd)); });

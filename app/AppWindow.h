@@ -173,6 +173,8 @@ public:
     void command_open_containing_folder();
     void command_access_playlist_file();
     void toggle_palette_window(KYV::Window* window);
+    // The magnifier beside the main window on its monitor, the first time it shows unplaced.
+    void place_magnifier_once();
     void command_toggle_playlist_window();
     void command_toggle_stats_config_window();
     void command_toggle_magnifier_window();
@@ -302,6 +304,8 @@ protected:
     KYV::StatisticsDataGridMessageIDs m_stats_grid_message_ids;
     BasicMagnifier m_magnifier;
     std::unique_ptr<MagnifierWindow> m_magnifier_window;
+    // False until the magnifier stands where it was remembered or was placed beside the player.
+    bool m_magnifier_placed = false;
     std::unique_ptr<PlaylistWindow> m_playlist_window;
     std::unique_ptr<VelomaPlayerOptionsWindow> m_options_window;
     std::unique_ptr<KYV::ConsoleWindow> m_console_window;

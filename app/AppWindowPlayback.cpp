@@ -16,6 +16,7 @@
 #include "ui/kyv_file_dialogs.h"
 #include "ui/kyv_menu_helper.h"
 #include "ui/kyv_message_box.h"
+#include "ui/kyv_window_beside.h"
 
 namespace {
 
@@ -203,13 +204,21 @@ void AppWindow::toggle_palette_window(KYV::Window* window) {
     WINDOWPLACEMENT placement{};
     placement.length = sizeof(placement);
     GetWindowPlacement(hwnd, &placement);
-    if (placement.showCmd == SW_SHOWMINIMIZED || placement.showCmd == SW_MINIMIZE)
+    if (placement.showCmd == SW_SHOWMINIMIZED || placement.showCmd == SW_MINIMIZE) {
         ShowWindow(hwnd, SW_RESTORE);
-    else
+    } else {
+        if (window == m_magnifier_window.get() && !IsWindowVisible(hwnd)) place_magnifier_once();
         window->show(!IsWindowVisible(hwnd));
+    }
     ::SetFocus(m_player ? m_player->GetHwnd() : m_hWnd);
     update_menus();
     if (IsWindowVisible(hwnd) && GetWindow(hwnd, GW_OWNER) != m_hWnd) BringWindowToTop(hwnd);
+}
+
+void AppWindow::place_magnifier_once() {
+    if (m_magnifier_placed || !m_magnifier_window || !m_magnifier_window->GetHwnd()) return;
+    KYV::PlaceBeside(m_magnifier_window->GetHwnd(), m_hWnd);
+    m_magnifier_placed = true;
 }
 
 void AppWindow::command_toggle_playlist_window() { toggle_palette_window(m_playlist_window.get()); }

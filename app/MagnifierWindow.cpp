@@ -79,7 +79,10 @@ bool MagnifierWindow::IsOriginUserClicked() {
 
 void MagnifierWindow::CalculateClientRegion(DovivozEravereWindow* player) {
     m_player = player;
-    if (m_player == nullptr) return;
+    if (m_player == nullptr) {
+        ClearPicture();
+        return;
+    }
     const double s = (m_player->CurrentScaleX() + m_player->CurrentScaleY()) / 2.0;
     RECT client{0, 0, 0, 0};
     if (m_hWnd != nullptr) GetClientRect(m_hWnd, &client);
@@ -147,6 +150,13 @@ void MagnifierWindow::OnNotify(Broadcaster& /*broadcaster*/, int code, void* dat
 void MagnifierWindow::Redraw() {
     CalculateClientRegion(m_player);
     DrawFrame(m_player);
+}
+
+void MagnifierWindow::ClearPicture() {
+    m_nativeFrame.destroy();
+    if (!m_dib.exists()) return;
+    PatBlt(m_dib.dc(), 0, 0, m_dib.width(), m_dib.height(), WHITENESS);
+    if (m_hWnd != nullptr) invalidate(false);
 }
 
 void MagnifierWindow::handle_paint_event() {
@@ -320,6 +330,11 @@ bool MagnifierWindow::handle_window_event(unsigned int message, unsigned long lo
             return false;
         case WM_PAINT:
             handle_paint_event();
+            return true;
+        case WM_KEYDOWN:
+            // Escape closes the tool window as its close box does.
+            if (wParam != VK_ESCAPE) return false;
+            SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
             return true;
         case WM_CLOSE:
             ShowWindow(m_hWnd, SW_HIDE);

@@ -68,7 +68,8 @@ public:
     void SetOrigin(int x, int y, bool userClicked) { SetOrigin(KYV::Point(x, y), userClicked); }
     // The flag stored with the origin; reading clears it.
     bool IsOriginUserClicked();
-    // Remembers the player (not owned; null: none) and recomputes the region around the origin.
+    // Remembers the player (not owned) and recomputes the region around the origin. Null (the
+    // file closes or another one opens) empties the window: the old picture does not stay.
     void CalculateClientRegion(KYV::DovivozEravereWindow* player);
 
     // Magnify the player's picture, the given section, or the given matrix.
@@ -130,6 +131,8 @@ private:
     // The stored region narrowed to bounds, also as a cv::Rect.
     cv::Rect GetClientRegion(const RECT& bounds);
     void Redraw();
+    // The surface in the window's background colour, without the picture of a closed file.
+    void ClearPicture();
     void HandleCommand(unsigned int id);
     void CreateContextMenu(const KYV::Point& clientPoint);
     void AppendMagnifierMenus(HMENU menu) const;

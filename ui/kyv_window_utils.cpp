@@ -186,12 +186,13 @@ Rect DetermineVirtualScreenRectangle(RectangleGroup& monitors, MonitorEnumerator
     return whole;
 }
 
-void PlaceWindow(Window& window, const RECT& stored, const RECT& area) {
+bool PlaceWindow(Window& window, const RECT& stored, const RECT& area) {
     RECT inside{};
     if (KYV::width(stored) <= 0 || !IntersectRect(&inside, &stored, &area) || !EqualRect(&inside, &stored))
-        return;
+        return false;
     SetWindowPos(window.GetHwnd(), nullptr, stored.left, stored.top, KYV::width(stored), KYV::height(stored),
                  SWP_NOZORDER);
+    return true;
 }
 
 void win32_message_pump(void (*idle)(void*), void* data) {

@@ -64,8 +64,9 @@ bool EnumerateDisplayMonitors(WinRectGroup& monitors);
 // the desktop window's rectangle, which is then the group's only member.
 Rect DetermineVirtualScreenRectangle(RectangleGroup& monitors,
                                      MonitorEnumerator enumerate = &EnumerateDisplayMonitors);
-// Moves and sizes the window to stored when stored has a width and lies wholly inside area.
-void PlaceWindow(Window& window, const RECT& stored, const RECT& area);
+// Moves and sizes the window to stored when stored has a width and lies wholly inside area; true
+// when it did.
+bool PlaceWindow(Window& window, const RECT& stored, const RECT& area);
 
 // Loops over PeekMessageW until WM_QUIT, calling idle (when given) whenever the queue is
 // empty; errors kept by window procedures are thrown after each dispatch.
