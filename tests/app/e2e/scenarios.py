@@ -15,13 +15,15 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402
 import scenarios_frames  # noqa: E402
+import scenarios_keyboard  # noqa: E402
 import scenarios_playback  # noqa: E402
 import scenarios_playlists  # noqa: E402
 import scenarios_subtitles  # noqa: E402
 import scenarios_view  # noqa: E402
 
 SCENARIOS = {}
-for module in (scenarios_playback, scenarios_playlists, scenarios_subtitles, scenarios_frames, scenarios_view):
+for module in (scenarios_playback, scenarios_playlists, scenarios_subtitles, scenarios_frames, scenarios_view,
+               scenarios_keyboard):
     SCENARIOS.update(module.SCENARIOS)
 
 

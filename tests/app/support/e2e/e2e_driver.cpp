@@ -257,7 +257,8 @@ constexpr KeyName kKeys[] = {
     {L"end", VK_END},        {L"pageup", VK_PRIOR}, {L"pagedown", VK_NEXT}, {L"delete", VK_DELETE},
     {L"backspace", VK_BACK}, {L"f1", VK_F1},        {L"f2", VK_F2},         {L"f3", VK_F3},
     {L"f4", VK_F4},          {L"f5", VK_F5},        {L"f6", VK_F6},         {L"f8", VK_F8},
-    {L"f10", VK_F10},
+    {L"f7", VK_F7},          {L"f9", VK_F9},        {L"f10", VK_F10},       {L"f11", VK_F11},
+    {L"f12", VK_F12},        {L"apps", VK_APPS},    {L"slash", VK_OEM_2},
 };
 
 WORD VirtualKey(const std::wstring& name) {
@@ -297,7 +298,7 @@ INPUT KeyInput(WORD vk, bool up) {
     input.ki.wScan = WORD(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
     input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
     if (vk == VK_LEFT || vk == VK_RIGHT || vk == VK_UP || vk == VK_DOWN || vk == VK_HOME || vk == VK_END ||
-        vk == VK_PRIOR || vk == VK_NEXT || vk == VK_DELETE)
+        vk == VK_PRIOR || vk == VK_NEXT || vk == VK_DELETE || vk == VK_APPS)
         input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
     return input;
 }
@@ -346,6 +347,19 @@ void CmdKeys(const Args& a) {
         for (auto it = keys.rbegin(); it != keys.rend(); ++it) inputs.push_back(KeyInput(*it, true));
         SendInputs(inputs);
     }
+}
+
+// focused HWND: the window that has the keyboard focus in the window's thread, with its
+// control id and class ("hwnd=0x0" when none has it).
+void CmdFocused(const Args& a) {
+    if (a.size() != 1) throw Usage("focused HWND");
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(Handle(a[0]), nullptr), &info)) Fail("no thread information");
+    Print("hwnd", Hex(info.hwndFocus));
+    Print("id", std::to_string(info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) : 0));
+    Print("class", Escaped(info.hwndFocus ? ClassName(info.hwndFocus) : std::wstring()));
+    Print("menu", (info.flags & GUI_INMENUMODE) != 0 ? "1" : "0");
 }
 
 // key-down HWND KEY and key-up HWND KEY: one key pressed and held, then released. Keys that the
@@ -599,6 +613,7 @@ const Command kCommands[] = {
     {L"post", &CmdPost},
     {L"key-post", &CmdKeyPost},
     {L"focus", &CmdFocus},
+    {L"focused", &CmdFocused},
     {L"keys", &CmdKeys},
     {L"key-down", [](const Args& a) { CmdKeyHold(a, false); }},
     {L"key-up", [](const Args& a) { CmdKeyHold(a, true); }},
