@@ -152,6 +152,14 @@ protected:
     // A sample of the content that owns its bytes (the engine keeps it beyond the reader's buffer).
     static IMediaSample* owning_sample(IMediaSample* sample);
     void count_gop(MediaSampleDependency type);
+    // Publishing: from's picture goes into to, exchanged when both have one format, else copied.
+    static void hand_over(dibsection& from, dibsection& to);
+    // Gives the loader the pictures of a retired frame's free slot (cache mutex held).
+    void take_retired_pictures();
+    // The loader's time for one frame from reading to publishing, averaged over recent frames.
+    void note_frame_supply(double seconds);
+    // Frames per second the loader publishes (0 before the first); tests may substitute it.
+    virtual double measured_frame_supply_rate() const;
 
     // Clock.
     void reset_clock(int frame);
@@ -267,6 +275,8 @@ protected:
     textual_dibsection frame_type_tiles[6];
     Thread loader_thread;
     int last_loaded_frame = -1;
+    // Written by the loader, read by the clock (relaxed): seconds per frame published, or 0.
+    std::atomic<double> frame_supply_seconds{0.0};
     VideoFramesCache frame_cache;
     std::unique_ptr<IMediaSample> fetched_sample;
     double seconds_played = 0.0;

@@ -55,6 +55,7 @@ public:
     using VovudivOvavaWindow::last_blit_time;
     using VovudivOvavaWindow::loader_reached_end;
     using VovudivOvavaWindow::loader_running;
+    using VovudivOvavaWindow::measured_frame_supply_rate;
     using VovudivOvavaWindow::next_video_frame_to_draw;
     using VovudivOvavaWindow::refilling;
     using VovudivOvavaWindow::reset_clock;
