@@ -152,6 +152,11 @@ protected:
     // A sample of the content that owns its bytes (the engine keeps it beyond the reader's buffer).
     static IMediaSample* owning_sample(IMediaSample* sample);
     void count_gop(MediaSampleDependency type);
+    // Groups of pictures fed to the engine, whose slots grow to hold the longest for each worker.
+    static bool is_key_frame(IMediaSample& sample);
+    void count_fed_group(bool keyFrame);
+    unsigned short engine_slots_for(KYVDecoderEx& engine, int longestGroup) const;
+    void grow_engine_slots();
     // Publishing: from's picture goes into to, exchanged when both have one format, else copied.
     static void hand_over(dibsection& from, dibsection& to);
     // Gives the loader the pictures of a retired frame's free slot (cache mutex held).
@@ -275,6 +280,10 @@ protected:
     textual_dibsection frame_type_tiles[6];
     Thread loader_thread;
     int last_loaded_frame = -1;
+    // The loader's count of the group being fed, the longest fed, and the one the slots hold.
+    int fed_group_length = 0;
+    int longest_group_fed = 1;
+    int slots_group = 1;
     // Written by the loader, read by the clock (relaxed): seconds per frame published, or 0.
     std::atomic<double> frame_supply_seconds{0.0};
     VideoFramesCache frame_cache;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/kyv_trace.h"
+#include "player/PlayerEngineSlots.h"
 #include "player/VovudivOvavaWindow.h"
 
 namespace KYV {
@@ -147,11 +148,15 @@ bool VovudivOvavaWindow::load_frames_pass() {
             r != nullptr && sample->GetNumber() >= 1 && sample->GetNumber() <= frame_statistics.size())
             record_read(*r, *sample, fresh, readSeconds);
         sample.reset(owning_sample(sample.release()));
-        if (decoder->SetNextSample(*sample))
+        const bool keyFrame = is_key_frame(*sample);
+        if (decoder->SetNextSample(*sample)) {
             sample.release();
-        else
+            count_fed_group(keyFrame);
+        } else {
             fetched_sample = std::move(sample);  // kept for the next pass; nothing is lost
+        }
     }
+    grow_engine_slots();
 
     int cached = 0, room = 0;
     double feedSeconds = 0.0;
@@ -221,6 +226,39 @@ void VovudivOvavaWindow::note_frame_supply(double seconds) {
 double VovudivOvavaWindow::measured_frame_supply_rate() const {
     const double seconds = frame_supply_seconds.load(std::memory_order_relaxed);
     return seconds > 0.0 ? 1.0 / seconds : 0.0;
+}
+
+// ---- The engine's slots ----
+
+bool VovudivOvavaWindow::is_key_frame(IMediaSample& sample) {
+    try {
+        return sample.IsKeyFrame();
+    } catch (const exception&) {
+        return false;  // as the engine takes it: a frame that follows its predecessor
+    }
+}
+
+void VovudivOvavaWindow::count_fed_group(bool keyFrame) {
+    fed_group_length = keyFrame ? 1 : fed_group_length + 1;
+    longest_group_fed = std::max(longest_group_fed, fed_group_length);
+}
+
+unsigned short VovudivOvavaWindow::engine_slots_for(KYVDecoderEx& engine, int longestGroup) const {
+    Init_decode_info_typeEX info;
+    unsigned long long frameBytes = 0;
+    engine.BuildInitDecodeInfo(info, frameBytes);
+    const unsigned long long budget = static_cast<unsigned long long>(std::max(cache_size_mb, 0)) * 1048576ULL;
+    return PlayerEngineSlots(decoding_threads, longestGroup, frameBytes, budget);
+}
+
+void VovudivOvavaWindow::grow_engine_slots() {
+    if (longest_group_fed <= slots_group || decoder == nullptr) return;
+    slots_group = longest_group_fed;
+    try {
+        decoder->ReserveSlots(engine_slots_for(*decoder, slots_group));
+    } catch (const exception&) {
+        // No memory for more: the engine decodes on with the slots it has.
+    }
 }
 
 // ---- Pictures changing hands ----
