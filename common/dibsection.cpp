@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace KYV {
 
@@ -90,6 +91,20 @@ void dibsection::create(int width, int height, alloc_hook alloc, release_hook re
 void dibsection::create32(int width, int height, alloc_hook alloc, release_hook release)
 {
     create(nullptr, 32, width, height, alloc, release);
+}
+
+void dibsection::swap(dibsection& other) noexcept
+{
+    std::swap(m_header, other.m_header);
+    std::swap(m_dc, other.m_dc);
+    std::swap(m_bitmap, other.m_bitmap);
+    std::swap(m_previousBitmap, other.m_previousBitmap);
+    std::swap(m_pixels, other.m_pixels);
+    std::swap(m_rowbytes, other.m_rowbytes);
+    std::swap(m_alloc, other.m_alloc);
+    std::swap(m_release, other.m_release);
+    ++m_generation;
+    ++other.m_generation;
 }
 
 void dibsection::destroy()

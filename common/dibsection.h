@@ -32,6 +32,9 @@ public:
     virtual void create(int width, int height, alloc_hook alloc = nullptr, release_hook release = nullptr);
     virtual void destroy();
     void create32(int width, int height, alloc_hook alloc = nullptr, release_hook release = nullptr);
+    // Exchanges the sections (pixels, device contexts and hooks) of two plain pictures, so a
+    // picture can change hands without copying its pixels. Both count as new sections.
+    void swap(dibsection& other) noexcept;
 
     HDC dc() const { return m_dc; }
     int width() const;

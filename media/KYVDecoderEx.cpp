@@ -240,6 +240,26 @@ unsigned short KYVDecoderEx::GetNumberOfActiveThread() {
     return active;
 }
 
+size_t KYVDecoderEx::GetNumberOfSlots() {
+    std::lock_guard<std::mutex> lock(m_slotLock);
+    return m_slots.size();
+}
+
+void KYVDecoderEx::ReserveSlots(size_t count) {
+    // The submission lock keeps Rescale from exchanging the slots meanwhile; queued slots are
+    // reached through their own pointers, which stay where they are.
+    std::lock_guard<std::mutex> submission(m_submissionLock);
+    const size_t have = GetNumberOfSlots();
+    if (count <= have) return;
+    Init_decode_info_typeEX info;
+    unsigned long long size = 0;
+    BuildInitDecodeInfo(info, size);
+    std::vector<std::unique_ptr<SampleEntry>> added = MakeSlots(count - have, size);
+    std::lock_guard<std::mutex> lock(m_slotLock);
+    m_slots.reserve(count);
+    for (std::unique_ptr<SampleEntry>& slot : added) m_slots.push_back(std::move(slot));
+}
+
 void KYVDecoderEx::Flush() {
     std::lock_guard<std::mutex> submission(m_submissionLock);
     std::lock_guard<std::mutex> retrieval(m_retrievalLock);

@@ -97,6 +97,11 @@ public:
     virtual void Rescale();
     // Workers decoding now.
     virtual unsigned short GetNumberOfActiveThread();
+    // Output slots, idle or in flight.
+    size_t GetNumberOfSlots();
+    // Grows the output slots to count (never shrinks), the new ones idle; work in flight goes on.
+    // A buffer that cannot be had throws out_of_memory_exception and leaves the slots as they were.
+    void ReserveSlots(size_t count);
 
     static std::map<AttributeID, LiberalVariant>& GetSampleInfo(IMediaSample& sample,
                                                                 std::map<AttributeID, LiberalVariant>& info);

@@ -11,6 +11,7 @@
 #include "media/ByteStreamTypeDiscoverer.h"
 #include "media/MediaContainerFactory.h"
 #include "player/DovivozEravereWindow.h"
+#include "player/PlayerEngineSlots.h"
 #include "player/PlayerStatistics.h"
 #include "player/VideoStreamLookup.h"
 
@@ -111,7 +112,8 @@ void DovivozEravereWindow::open_content(const DovivozEravereWindowCreationParame
     content.video.reader = content.container->GetMediaStreamReader(*stream);
 
     const auto workers = static_cast<unsigned short>(decoding_threads);
-    decoder = new KYVDecoderEx(*stream, workers, static_cast<unsigned short>(2 * workers), nullptr);
+    // Groups of pictures are learnt while playing; the video window grows the slots to them.
+    decoder = new KYVDecoderEx(*stream, workers, PlayerEngineSlots(workers, 1, 0, 0), nullptr);
 
     content.video.codec_private_data = stream->GetVELOMACodecPrivateData();
     content.video.native_frame_rate = native_rate_of(*stream);

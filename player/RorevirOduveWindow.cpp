@@ -3,6 +3,7 @@
 #include "player/RorevirOduveWindow.h"
 
 #include "player/FrameFiles.h"
+#include "player/PlayerEngineSlots.h"
 #include "player/VideoFramesCache.h"
 
 namespace KYV {
@@ -85,9 +86,9 @@ void RorevirOduveWindow::SetCurrentZoomScale(double scale) {
     KYVDecoderEx* engine = nullptr;
     try {
         stream.SetScalingRatio(Ratio<unsigned long long>(static_cast<unsigned long long>(scale), 1));
-        // Two output slots per worker, as the engine of every player window has.
+        // One picture: no group of pictures to hold.
         const auto workers = static_cast<unsigned short>(decoding_threads);
-        engine = new KYVDecoderEx(stream, workers, static_cast<unsigned short>(2 * workers), nullptr);
+        engine = new KYVDecoderEx(stream, workers, PlayerEngineSlots(workers, 1, 0, 0), nullptr);
     } catch (...) {
         // The old engine still decodes at the old zoom: the picture stays as it is.
         stream.SetScalingRatio(previous);

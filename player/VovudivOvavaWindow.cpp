@@ -11,6 +11,7 @@
 #include "common/kyv_filelib.h"
 #include "common/kyv_geometry.h"
 #include "common/kyv_trace.h"
+#include "player/PlayerEngineSlots.h"
 #include "ui/kyv_key_state.h"
 
 namespace KYV {
@@ -299,12 +300,17 @@ void VovudivOvavaWindow::SetCurrentZoomScale(double scale) {
     try {
         stream.SetScalingRatio(Ratio<unsigned long long>(static_cast<unsigned long long>(scale), 1));
         const auto workers = static_cast<unsigned short>(decoding_threads);
-        engine = new KYVDecoderEx(stream, workers, static_cast<unsigned short>(2 * workers), nullptr);
+        engine = new KYVDecoderEx(stream, workers, PlayerEngineSlots(workers, 1, 0, 0), nullptr);
     } catch (...) {
         // The old engine still decodes at the old zoom: playback goes on as before.
         stream.SetScalingRatio(previous);
         enable_video_frames_loader_thread(true);
         throw;
+    }
+    try {
+        engine->ReserveSlots(engine_slots_for(*engine, slots_group));
+    } catch (const exception&) {
+        // No memory for more slots: the new engine decodes with fewer.
     }
     delete decoder;
     decoder = engine;

@@ -155,6 +155,19 @@ protected:
     // A sample of the content that owns its bytes (the engine keeps it beyond the reader's buffer).
     static IMediaSample* owning_sample(IMediaSample* sample);
     void count_gop(MediaSampleDependency type);
+    // Groups of pictures fed to the engine, whose slots grow to hold the longest for each worker.
+    static bool is_key_frame(IMediaSample& sample);
+    void count_fed_group(bool keyFrame);
+    unsigned short engine_slots_for(KYVDecoderEx& engine, int longestGroup) const;
+    void grow_engine_slots();
+    // Publishing: from's picture goes into to, exchanged when both have one format, else copied.
+    static void hand_over(dibsection& from, dibsection& to);
+    // Gives the loader the pictures of a retired frame's free slot (cache mutex held).
+    void take_retired_pictures();
+    // The loader's time for one frame from reading to publishing, averaged over recent frames.
+    void note_frame_supply(double seconds);
+    // Frames per second the loader publishes (0 before the first); tests may substitute it.
+    virtual double measured_frame_supply_rate() const;
 
     // Clock.
     void reset_clock(int frame);
@@ -280,6 +293,12 @@ protected:
     textual_dibsection frame_type_tiles[6];
     Thread loader_thread;
     std::atomic<int> last_loaded_frame{-1};  // written by the loader
+    // The loader's count of the group being fed, the longest fed, and the one the slots hold.
+    int fed_group_length = 0;
+    int longest_group_fed = 1;
+    int slots_group = 1;
+    // Written by the loader, read by the clock (relaxed): seconds per frame published, or 0.
+    std::atomic<double> frame_supply_seconds{0.0};
     VideoFramesCache frame_cache;
     std::unique_ptr<IMediaSample> fetched_sample;
     double seconds_played = 0.0;

@@ -8,6 +8,7 @@
 
 #include "common/kyv_geometry.h"
 #include "common/kyv_trace.h"
+#include "player/PlaybackLead.h"
 #include "player/VovudivOvavaWindow.h"
 
 namespace KYV {
@@ -115,7 +116,11 @@ void VovudivOvavaWindow::handle_idle_event() {
     const int cached = NumberOfVideoFramesCached();
     if (refilling) {
         const int target = std::min(MaxNumberOfVideoFramesCacheable(), NumberOfVideoFramesLeft());
-        refilling = cached < target;
+        // Playing starts on a lead the loader keeps ahead of the clock, and the loader fills the
+        // rest while the clip plays; a paused window waits for the whole cache.
+        const int needed =
+            paused ? target : ClockStartLead(target, measured_frame_supply_rate(), player_frame_rate);
+        refilling = cached < needed;
         if (refilling) {
             if (cached > 0) NotifyListeners(4, this);
             NotifyListeners(6, this);

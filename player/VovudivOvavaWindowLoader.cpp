@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/kyv_trace.h"
+#include "player/PlayerEngineSlots.h"
 #include "player/VovudivOvavaWindow.h"
 
 namespace KYV {
@@ -124,6 +125,7 @@ void VovudivOvavaWindow::count_gop(MediaSampleDependency type) {
 }
 
 bool VovudivOvavaWindow::load_frames_pass() {
+    stopwatch cycle;
     stopwatch pass;
     bool noMoreSamples = false;
     fetched_fresh = false;
@@ -146,11 +148,15 @@ bool VovudivOvavaWindow::load_frames_pass() {
             r != nullptr && sample->GetNumber() >= 1 && sample->GetNumber() <= frame_statistics.size())
             record_read(*r, *sample, fresh, readSeconds);
         sample.reset(owning_sample(sample.release()));
-        if (decoder->SetNextSample(*sample))
+        const bool keyFrame = is_key_frame(*sample);
+        if (decoder->SetNextSample(*sample)) {
             sample.release();
-        else
+            count_fed_group(keyFrame);
+        } else {
             fetched_sample = std::move(sample);  // kept for the next pass; nothing is lost
+        }
     }
+    grow_engine_slots();
 
     int cached = 0, room = 0;
     double feedSeconds = 0.0;
@@ -193,16 +199,98 @@ bool VovudivOvavaWindow::load_frames_pass() {
     resource_lock lock(frame_cache.Mutex());
     if (r != nullptr) r->load_ms = static_cast<float>((waiting.elapsed() + feedSeconds) * 1000.0);
     PreparedVideoSample& slot = frame_cache.NewestFrame();
-    slot.frame << loader_frame.frame;
+    hand_over(loader_frame.frame, slot.frame);
     if (frame_cache.KeepsUnscaled() && loader_frame.unscaled_frame.exists()) {
         slot.unscaled_frame.create32(loader_frame.unscaled_frame.width(),
                                      loader_frame.unscaled_frame.height());
-        slot.unscaled_frame << loader_frame.unscaled_frame;
+        hand_over(loader_frame.unscaled_frame, slot.unscaled_frame);
     }
     slot.frame_number = loader_frame.frame_number;
     slot.frame_type = loader_frame.frame_type;
     frame_cache.MoveHead(1);
+    take_retired_pictures();
+    lock.unlock();
+    note_frame_supply(cycle.elapsed() - (r != nullptr ? r->copy_ms.load() / 1000.0 : 0.0));
     return true;
+}
+
+void VovudivOvavaWindow::note_frame_supply(double seconds) {
+    // The copy is left out: into untouched memory it costs what the pictures of retired frames,
+    // which the loader takes once the clock runs, do not.
+    seconds = std::max(seconds, 1e-6);
+    const double before = frame_supply_seconds.load(std::memory_order_relaxed);
+    frame_supply_seconds.store(before > 0.0 ? before + (seconds - before) / 8.0 : seconds,
+                               std::memory_order_relaxed);
+}
+
+double VovudivOvavaWindow::measured_frame_supply_rate() const {
+    const double seconds = frame_supply_seconds.load(std::memory_order_relaxed);
+    return seconds > 0.0 ? 1.0 / seconds : 0.0;
+}
+
+// ---- The engine's slots ----
+
+bool VovudivOvavaWindow::is_key_frame(IMediaSample& sample) {
+    try {
+        return sample.IsKeyFrame();
+    } catch (const exception&) {
+        return false;  // as the engine takes it: a frame that follows its predecessor
+    }
+}
+
+void VovudivOvavaWindow::count_fed_group(bool keyFrame) {
+    fed_group_length = keyFrame ? 1 : fed_group_length + 1;
+    longest_group_fed = std::max(longest_group_fed, fed_group_length);
+}
+
+unsigned short VovudivOvavaWindow::engine_slots_for(KYVDecoderEx& engine, int longestGroup) const {
+    Init_decode_info_typeEX info;
+    unsigned long long frameBytes = 0;
+    engine.BuildInitDecodeInfo(info, frameBytes);
+    const unsigned long long budget = static_cast<unsigned long long>(std::max(cache_size_mb, 0)) * 1048576ULL;
+    return PlayerEngineSlots(decoding_threads, longestGroup, frameBytes, budget);
+}
+
+void VovudivOvavaWindow::grow_engine_slots() {
+    if (longest_group_fed <= slots_group || decoder == nullptr) return;
+    slots_group = longest_group_fed;
+    try {
+        decoder->ReserveSlots(engine_slots_for(*decoder, slots_group));
+    } catch (const exception&) {
+        // No memory for more: the engine decodes on with the slots it has.
+    }
+}
+
+// ---- Pictures changing hands ----
+
+void VovudivOvavaWindow::hand_over(dibsection& from, dibsection& to) {
+    // A slot's picture of the same format changes places with the loader's instead of being copied.
+    if (to.exists() && to.width() == from.width() && to.height() == from.height() &&
+        to.colbytes() == from.colbytes())
+        to.swap(from);
+    else
+        to << from;
+}
+
+void VovudivOvavaWindow::take_retired_pictures() {
+    // Caller holds the cache mutex. Writing into memory for the first time costs far more than
+    // decoding into it on some machines (a fresh page per 4 KiB), so the loader decodes next into
+    // the pictures of a frame the clock retired and leaves its own, maybe untouched, ones in that
+    // free slot: the head meets untouched memory only when the cache holds more frames than ever
+    // before. The slot just behind the tail keeps its frame for a step back.
+    const int size = frame_cache.Size();
+    if (size - NumberOfVideoFramesCached() < 3) return;
+    PreparedVideoSample& retired = frame_cache[(frame_cache.Tail() + size - 2) % size];
+    if (retired.frame_number < 0) return;
+    auto same = [](const dibsection& a, const dibsection& b) {
+        return a.exists() && b.exists() && a.width() == b.width() && a.height() == b.height() &&
+               a.colbytes() == b.colbytes();
+    };
+    if (!same(retired.frame, loader_frame.frame)) return;
+    retired.frame.swap(loader_frame.frame);
+    if (same(retired.unscaled_frame, loader_frame.unscaled_frame))
+        retired.unscaled_frame.swap(loader_frame.unscaled_frame);
+    retired.frame_number = -1;
 }
 
 // ---- Copy callback ----

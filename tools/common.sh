@@ -40,11 +40,11 @@ kyv_build() {  # kyv_build [targets...]
   fi
 }
 
-# Runs a command inside a fresh virtual X display; the build's Wine server is
-# stopped before the display goes away so no Wine process outlives it.
+# Runs a command inside a fresh virtual X display of 1920x1200 (a 1920x1088 frame is drawn whole);
+# the build's Wine server is stopped before the display goes away so no Wine process outlives it.
 kyv_with_display() {
   local rc=0
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$@" || rc=$?
+  xvfb-run -a -s "-screen 0 1920x1200x24" "$@" || rc=$?
   KYV_WINEPREFIX="$KYV_BUILD/wineprefix" bash -c '. "$0/tools/wine-env"; "$KYV_WINESERVER" -k >/dev/null 2>&1' "$KYV_ROOT" || true
   return $rc
 }

@@ -2,14 +2,19 @@
 // the player tests: a parent window, a listener drawing each due frame, the shell's idle loop), with
 // the shell's frame cache (768 MiB) and 1, 2 or 4 decoding threads, in real time.
 //
-// Counters: late frames (drawn while "Frame lag" was 2 or more), dropped frames (gaps in the frames
-// the clock drew), refills after the start, time to the first drawn frame and to the start of
+// Counters: late frames (drawn two or more frame periods after they fell due, counted from the
+// clock's start without the clip's wrap), dropped frames (frames due and not drawn: the rate times
+// the seconds played minus the frames drawn), the longest stall between two frames, refills after
+// the start, time to the first drawn frame and to the start of
 // playback (the clock's first frame), decode frames per second of one worker, and where a frame's
-// time goes: decode (statistic 11, from the timing records), copy (18) and blit (38).
+// time goes, averaged over the whole run: decode (statistic 11, from the timing record of each
+// frame drawn), copy (18) and blit (38, every draw). The display must be 1920x1200 or larger
+// (tools/bench gives it), or the blit of a frame is clipped.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "support/playback_harness.h"
@@ -64,39 +69,56 @@ void BM_Playback1088p60(benchmark::State& state) {
         double playbackStart = -1.0;
         int refills = 0;
         bool refilling = true;
-        size_t seen = 0;
+        size_t seen = 0, drawnSeen = 0;
+        // The clock's segments: each end of a refill (7) starts one; frames count from there.
+        double segmentStart = 0.0, lastAdvance = -1.0, longestStall = 0.0, playedSeconds = 0.0;
+        int segmentFrames = 0, late = 0;
+        double decodeMs = 0, copyMs = 0;
+        int timed = 0;
         h.RunUntil(
             [&] {
+                const double now = run.elapsed();
                 for (; seen < h.notifications.size(); ++seen) {
                     const int code = h.notifications[seen];
                     if (code == 7 && refilling) {
                         refilling = false;
                         if (playbackStart < 0) playbackStart = h.since_open.elapsed();
+                        segmentStart = lastAdvance = now;
+                        segmentFrames = 0;
                     } else if (code == 6 && !refilling) {
                         refilling = true;
                         ++refills;
+                        playedSeconds += now - segmentStart;
+                        longestStall = std::max(longestStall, now - lastAdvance);
                     }
                 }
-                return run.elapsed() >= seconds;
+                for (; drawnSeen < h.advanced.size(); ++drawnSeen) {
+                    // Frames due since the clock started minus frames drawn, without the clip's wrap.
+                    ++segmentFrames;
+                    const int due = static_cast<int>(std::floor(w.PlayerVideoFrameRate() * (now - segmentStart)));
+                    if (due - (segmentFrames - 1) >= 2) ++late;  // the lag the frame was drawn at
+                    longestStall = std::max(longestStall, now - lastAdvance);
+                    lastAdvance = now;
+                    // The record of the frame drawn holds its latest decode: summed at each draw,
+                    // the means cover the whole run, not the last pass over the clip.
+                    const int frame = h.advanced[drawnSeen];
+                    const auto& records = w.VideoFrameStatistics();
+                    if (frame >= 0 && frame < static_cast<int>(records.size()) &&
+                        records[frame].decode_start_seconds >= 0) {
+                        decodeMs += records[frame].decode_ms;
+                        copyMs += records[frame].copy_ms;
+                        ++timed;
+                    }
+                }
+                return now >= seconds;
             },
             1LL << 62, static_cast<unsigned long>(seconds * 1000 + 60000));
-        int late = 0, dropped = 0;
-        for (size_t i = 0; i < h.advanced.size(); ++i) {
-            if (h.lags[i] >= 2) ++late;
-            if (i > 0) {
-                const int step =
-                    ((h.advanced[i] - h.advanced[i - 1]) % int(kFrames) + int(kFrames)) % int(kFrames);
-                if (step > 1) dropped += step - 1;
-            }
+        if (!refilling && playbackStart >= 0) {
+            playedSeconds += run.elapsed() - segmentStart;
+            longestStall = std::max(longestStall, run.elapsed() - lastAdvance);
         }
-        double decodeMs = 0, copyMs = 0;
-        int timed = 0;
-        for (const KYV::FramePerformanceInfo& r : w.VideoFrameStatistics())
-            if (r.decode_start_seconds >= 0) {
-                decodeMs += r.decode_ms;
-                copyMs += r.copy_ms;
-                ++timed;
-            }
+        const double dueFrames = std::floor(w.PlayerVideoFrameRate() * playedSeconds);
+        const int dropped = std::max(0, static_cast<int>(dueFrames) - static_cast<int>(h.advanced.size()));
         state.counters["late_frames"] = late;
         state.counters["dropped_frames"] = dropped;
         state.counters["refills"] = refills;
@@ -106,7 +128,8 @@ void BM_Playback1088p60(benchmark::State& state) {
         state.counters["decode_fps_per_worker"] = timed > 0 && decodeMs > 0 ? 1000.0 * timed / decodeMs : 0.0;
         state.counters["decode_ms"] = timed > 0 ? decodeMs / timed : 0.0;
         state.counters["copy_ms"] = timed > 0 ? copyMs / timed : 0.0;
-        state.counters["blit_ms"] = double(*w.displayed.frame_blit_time);
+        state.counters["blit_ms"] = h.blits > 0 ? h.blit_ms_total / h.blits : 0.0;
+        state.counters["longest_stall_ms"] = longestStall * 1000.0;
         state.counters["error"] = w.ErrorOccurred() ? 1 : 0;
         state.SetIterationTime(run.elapsed());
     }

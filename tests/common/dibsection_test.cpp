@@ -221,3 +221,35 @@ TEST(Dibsection, DepthsOtherThanTwentyFourAndThirtyTwoAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Dibsection, SwapExchangesPicturesWithTheirDevicesAndHooks)
+{
+    KYV::dibsection a, b, empty;
+    g_allocations = g_releases = 0;
+    a.create32(8, 4, counting_alloc, counting_release);
+    b.create(3, 2);
+    a.set_pixel(1, 1, 10, 20, 30, 40);
+    uint8_t* aPixels = a.pixel_addr();
+    HDC aDc = a.dc();
+    a.swap(b);
+    EXPECT_EQ(b.pixel_addr(), aPixels);
+    EXPECT_EQ(b.dc(), aDc);
+    EXPECT_EQ(b.width(), 8);
+    EXPECT_EQ(b.colbytes(), 4);
+    EXPECT_EQ(b.rowbytes(), 32);
+    EXPECT_EQ(a.width(), 3);
+    EXPECT_EQ(a.colbytes(), 3);
+    // The picture drawn through its device context is the one that moved.
+    EXPECT_EQ(GetPixel(b.dc(), 1, 1), RGB(10, 20, 30));
+    // An empty one takes the section; the hooks travel with it and release it once.
+    b.swap(empty);
+    EXPECT_FALSE(b.exists());
+    ASSERT_TRUE(empty.exists());
+    empty.destroy();
+    EXPECT_EQ(g_allocations, 1);
+    EXPECT_EQ(g_releases, 1);
+}
+
+}  // namespace

@@ -87,6 +87,22 @@ TEST(KYVDecoderEx, TakesAsManySamplesAsItHasSlotsAndRefusesTheNext) {
     EXPECT_EQ(deletions, 5);
 }
 
+TEST(KYVDecoderEx, ReservedSlotsTakeMoreSamplesWhileOthersAreInFlight) {
+    SmallStream s(Small(8, 4));
+    KYVDecoderEx engine(*s.stream, 2, 4, nullptr);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(Submit(engine, s.frames[i])) << i;
+    EXPECT_FALSE(engine.IsAcceptingMoreSamples());
+    engine.ReserveSlots(7);
+    EXPECT_EQ(engine.GetNumberOfSlots(), 7u);
+    for (int i = 4; i < 7; ++i) ASSERT_TRUE(Submit(engine, s.frames[i])) << i;
+    EXPECT_FALSE(Submit(engine, s.frames[7]));
+    engine.ReserveSlots(3);  // never shrinks
+    EXPECT_EQ(engine.GetNumberOfSlots(), 7u);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(MustRetrieve(engine).picture, s.frames[i].reference) << i;
+    ASSERT_TRUE(Submit(engine, s.frames[7]));
+    EXPECT_EQ(MustRetrieve(engine).picture, s.frames[7].reference);
+}
+
 TEST(KYVDecoderEx, NothingInFlightGivesNullWithoutCallingTheCallback) {
     SmallStream s(Small(1, 1));
     KYVDecoderEx engine(*s.stream, 2, 4, nullptr);

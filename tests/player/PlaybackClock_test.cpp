@@ -3,6 +3,7 @@
 // pausing with and without room in the cache.
 #include <gtest/gtest.h>
 
+#include "player/PlaybackLead.h"
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
 #include "support/video_test_clips.h"
@@ -42,7 +43,90 @@ protected:
     PlaybackHarness h;
 };
 
+// A window whose loader reports a chosen supply rate.
+class SuppliedWindow : public playertest::TestVideoWindow {
+public:
+    explicit SuppliedWindow(double rate) : rate(rate) {}
+    double measured_frame_supply_rate() const override { return rate; }
+    double rate;
+};
+
 }  // namespace
+
+TEST_F(PlaybackClock, ARefillEndsOnceTheCacheHoldsALeadTheSupplyKeeps) {
+    const double rates[] = {0.0, 25.0, 100.0, 250.0, 1e9};  // the clip plays at 25 fps
+    for (double rate : rates) {
+        SCOPED_TRACE(testing::Message() << "supply " << rate);
+        h.make_window = [rate] { return std::make_unique<SuppliedWindow>(rate); };
+        Open(40, true);  // looping: the target is the whole ring whichever frame the redraws show
+        auto& w = h.Window();
+        w.Play();
+        w.enable_video_frames_loader_thread(false);
+        w.frame_cache.Clear();
+        w.refilling = true;
+        const int target = std::min(w.MaxNumberOfVideoFramesCacheable(), w.NumberOfVideoFramesLeft());
+        ASSERT_GE(target, 20);
+        const int lead = ClockStartLead(target, rate, w.PlayerVideoFrameRate());
+        // Unknown or slow supply waits for the whole target; a fast one for a part of it.
+        if (rate <= 25.0)
+            EXPECT_EQ(lead, target);
+        else
+            EXPECT_LT(lead, target);
+        h.notifications.clear();
+        h.counts.clear();
+        for (int cached = 0; cached < lead; ++cached) {
+            w.handle_idle_event();
+            EXPECT_TRUE(w.IsRefillingVideoFrameCache()) << cached << " cached";
+            w.frame_cache.MoveHead(1);
+        }
+        const int shown = w.CurrentLogicalVideoFrame();
+        h.time.Advance(3.0);  // time spent refilling does not count
+        w.handle_idle_event();
+        EXPECT_FALSE(w.IsRefillingVideoFrameCache());
+        ASSERT_FALSE(h.notifications.empty());
+        EXPECT_EQ(h.notifications.back(), 7);
+        EXPECT_EQ(h.counts[6], lead);  // one per turn while refilling
+        EXPECT_EQ(w.clock_base_frame, shown);
+        EXPECT_EQ(w.next_video_frame_to_draw(), shown);
+        h.Close();
+    }
+}
+
+TEST_F(PlaybackClock, APausedRefillWaitsForTheWholeCacheWhateverTheSupply) {
+    h.make_window = [] { return std::make_unique<SuppliedWindow>(1e9); };
+    Open(40, true);
+    auto& w = h.Window();
+    w.enable_video_frames_loader_thread(false);
+    w.frame_cache.Clear();
+    w.refilling = true;
+    ASSERT_TRUE(w.IsPaused());
+    const int target = std::min(w.MaxNumberOfVideoFramesCacheable(), w.NumberOfVideoFramesLeft());
+    for (int cached = 0; cached < target; ++cached) {
+        w.handle_idle_event();
+        EXPECT_TRUE(w.IsRefillingVideoFrameCache()) << cached << " cached";
+        w.frame_cache.MoveHead(1);
+    }
+    w.handle_idle_event();
+    EXPECT_FALSE(w.IsRefillingVideoFrameCache());
+    EXPECT_FALSE(w.needs_idle_events());
+}
+
+TEST_F(PlaybackClock, AFastLoaderStartsTheClockBeforeTheCacheIsFullAndKeepsFilling) {
+    // The loader's own measure: 40 small frames decode far faster than 25 per second.
+    Open(40, true);
+    auto& w = h.Window();
+    const int target = w.MaxNumberOfVideoFramesCacheable();
+    w.Play();
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[7] > 0; }));
+    EXPECT_GT(w.measured_frame_supply_rate(), 25.0);
+    EXPECT_GE(w.NumberOfVideoFramesCached(), 2);
+    EXPECT_EQ(h.advanced.size(), 0u);
+    // Playing goes on while the loader fills the rest, and the cache ends up full.
+    h.step = 1.0 / 25;
+    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 3; }));
+    w.Pause();
+    ASSERT_TRUE(kyvtest::PumpUntil([&] { return w.NumberOfVideoFramesCached() >= target; }));
+}
 
 TEST_F(PlaybackClock, AStalledTurnDrawsOneLateFramePerTurnUntilCaughtUp) {
     Open(20);

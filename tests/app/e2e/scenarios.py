@@ -34,7 +34,7 @@ def main():
     if not os.environ.get("DISPLAY"):
         # Run alone: a display of its own for this scenario, and the prefix's Wine server stopped
         # before the display goes (as tools/test does for its run).
-        code = subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable, *sys.argv])
+        code = subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1920x1200x24", sys.executable, *sys.argv])
         source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
         subprocess.call(["bash", "-c", '. "$0/tools/wine-env"; "$KYV_WINESERVER" -k', source],
                         env=dict(os.environ, KYV_WINEPREFIX=os.path.join(sys.argv[1], "wineprefix")),

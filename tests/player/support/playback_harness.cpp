@@ -108,6 +108,10 @@ void PlaybackHarness::OnNotify(KYV::Broadcaster&, int code, void*) {
     if (sample == nullptr || picture == nullptr) return;
     HDC dc = GetDC(*window);
     window->DrawFrame(dc, sample, *picture);
+    if (window->displayed.frame_blit_time != nullptr) {
+        blit_ms_total += double(*window->displayed.frame_blit_time);
+        ++blits;
+    }
     DrawnFrame record{sample->frame_number, sample->frame_type, {}};
     if (capture) {
         KYV::dibsection shot;

@@ -56,6 +56,7 @@ public:
     using VovudivOvavaWindow::last_blit_time;
     using VovudivOvavaWindow::loader_reached_end;
     using VovudivOvavaWindow::loader_running;
+    using VovudivOvavaWindow::measured_frame_supply_rate;
     using VovudivOvavaWindow::next_video_frame_to_draw;
     using VovudivOvavaWindow::refilling;
     using VovudivOvavaWindow::reset_clock;
@@ -113,6 +114,9 @@ public:
     std::vector<int> lags;      // "Frame lag" at each notification 5
     KYV::stopwatch since_open;  // restarted by Open
     double first_draw_seconds = -1.0;
+    // The blit times (statistic 38) of every draw, summed, and the draws.
+    double blit_ms_total = 0.0;
+    int blits = 0;
 
 private:
     std::unique_ptr<TestVideoWindow> window;
