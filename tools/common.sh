@@ -65,21 +65,23 @@ kyv_build() {  # kyv_build [targets...]
 # Builds the targets named with one line saying so and a progress count instead of the compile
 # lines; says nothing when they are up to date. kyv_build_quietly LABEL TARGET...
 kyv_build_quietly() {
-  local label=$1 steps tty=0
+  local label=$1 tty=0
   shift
-  steps=$(cmake --build "$KYV_BUILD" --target "$@" -- -n 2>/dev/null | grep -c '^\[' || true)
-  [ "$steps" -gt 0 ] || return 0
   [ -t 2 ] && tty=1
-  echo "Building $label ($steps steps)" >&2
+  # ninja first checks the globbed source folders (and re-runs CMake when one changed); those
+  # steps come on every run and are not building. The first other step names the count.
   # Each step's line is reduced to its count: in place on a terminal, every tenth otherwise.
   # Anything else (a compiler's error, ninja's FAILED line) passes through whole.
-  cmake --build "$KYV_BUILD" --target "$@" | awk -v tty="$tty" '
+  cmake --build "$KYV_BUILD" --target "$@" | awk -v tty="$tty" -v label="$label" '
+    /^\[[0-9]+\/[0-9]+\] (Re-checking globbed directories|Re-running CMake)/ { next }
     match($0, /^\[[0-9]+\/[0-9]+\]/) {
       split(substr($0, 2, RLENGTH - 2), c, "/")
+      if (!started) { printf "Building %s (%d steps)\n", label, c[2]; started = 1 }
       if (tty) { printf "\r  %d/%d", c[1], c[2] }
       else if (c[1] == c[2] || c[1] % int(c[2] / 10 + 1) == 0) { printf "  %d/%d\n", c[1], c[2] }
       shown = 1; fflush(); next }
     /^ninja: no work to do/ { next }
+    /^-- / { next }
     { if (shown && tty) printf "\n"; shown = 0; print; fflush() }
     END { if (shown && tty) printf "\n" }' >&2
 }
