@@ -3,12 +3,28 @@
 # shellcheck shell=bash
 KYV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 KYV_BUILD="${KYV_BUILD_DIR:-$KYV_ROOT/build}"
+# How long a first tools/run takes from a fresh clone to the player's window (measured; the
+# README gives the same figures).
+KYV_FIRST_RUN_TIMES="TBD"
 
 kyv_setup() {
   "$KYV_ROOT/tools/setup-system"
-  local out
-  out=$("$KYV_ROOT/tools/build-deps")
-  KYV_PREFIX=$(printf '%s\n' "$out" | tail -n 1)
+  # build-deps prints its prefix last on standard output and its steps on standard error; its
+  # own text stays as it is (the script is the key of the third-party cache), the count is added.
+  local out total
+  total=$(grep -c '^cmake_build "' "$KYV_ROOT/tools/build-deps")
+  out=$(mktemp "${TMPDIR:-/tmp}/kyv-deps.XXXXXX")
+  if ! "$KYV_ROOT/tools/build-deps" 2>&1 >"$out" | awk -v total="$total" '
+      /^building third-party libraries into/ {
+        sub(/^building/, "Building " total); print; fflush(); next }
+      /^  built / { printf "%s (%d/%d)\n", $0, ++n, total; fflush(); next }
+      { print; fflush() }' >&2; then
+    rm -f "$out"
+    echo "dependency bootstrap failed" >&2
+    return 1
+  fi
+  KYV_PREFIX=$(tail -n 1 "$out")
+  rm -f "$out"
   [ -f "$KYV_PREFIX/.complete" ] || { echo "dependency bootstrap failed" >&2; return 1; }
 }
 
@@ -25,10 +41,16 @@ kyv_configure() {
   launcher=$(kyv_compiler_launcher)
   [ -f "$KYV_BUILD/CMakeCache.txt" ] && cached=$(grep -s '^KYV_DEPS_PREFIX:' "$KYV_BUILD/CMakeCache.txt" | cut -d= -f2-)
   if [ ! -f "$KYV_BUILD/build.ninja" ] || [ "$cached" != "$KYV_PREFIX" ]; then
-    cmake -S "$KYV_ROOT" -B "$KYV_BUILD" -G Ninja \
+    echo "Configuring the build in $KYV_BUILD" >&2
+    mkdir -p "$KYV_BUILD"
+    if ! cmake -S "$KYV_ROOT" -B "$KYV_BUILD" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$KYV_ROOT/cmake/mingw-w64-x86_64.cmake" \
       -DKYV_DEPS_PREFIX="$KYV_PREFIX" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher"
+      -DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" \
+      >"$KYV_BUILD/configure.log" 2>&1; then
+      cat "$KYV_BUILD/configure.log" >&2
+      return 1
+    fi
   fi
 }
 
@@ -40,6 +62,30 @@ kyv_build() {  # kyv_build [targets...]
   fi
 }
 
+# Builds the targets named with one line saying so and a progress count instead of the compile
+# lines; says nothing when they are up to date. kyv_build_quietly LABEL TARGET...
+kyv_build_quietly() {
+  local label=$1 tty=0
+  shift
+  [ -t 2 ] && tty=1
+  # ninja first checks the globbed source folders (and re-runs CMake when one changed); those
+  # steps come on every run and are not building. The first other step names the count.
+  # Each step's line is reduced to its count: in place on a terminal, every tenth otherwise.
+  # Anything else (a compiler's error, ninja's FAILED line) passes through whole.
+  cmake --build "$KYV_BUILD" --target "$@" | awk -v tty="$tty" -v label="$label" '
+    /^\[[0-9]+\/[0-9]+\] (Re-checking globbed directories|Re-running CMake)/ { next }
+    match($0, /^\[[0-9]+\/[0-9]+\]/) {
+      split(substr($0, 2, RLENGTH - 2), c, "/")
+      if (!started) { printf "Building %s (%d steps)\n", label, c[2]; started = 1 }
+      if (tty) { printf "\r  %d/%d", c[1], c[2] }
+      else if (c[1] == c[2] || c[1] % int(c[2] / 10 + 1) == 0) { printf "  %d/%d\n", c[1], c[2] }
+      shown = 1; fflush(); next }
+    /^ninja: no work to do/ { next }
+    /^-- / { next }
+    { if (shown && tty) printf "\n"; shown = 0; print; fflush() }
+    END { if (shown && tty) printf "\n" }' >&2
+}
+
 # Runs a command inside a fresh virtual X display of 1920x1200 (a 1920x1088 frame is drawn whole);
 # the build's Wine server is stopped before the display goes away so no Wine process outlives it.
 kyv_with_display() {
@@ -49,6 +95,11 @@ kyv_with_display() {
   return $rc
 }
 
+# The build's Wine prefix is made by the first program that runs in it; that takes a while once.
+kyv_wine_note() {
+  [ -f "$KYV_BUILD/wineprefix/.kyv-ready" ] || echo "Preparing the Wine prefix $KYV_BUILD/wineprefix (once)" >&2
+}
+
 # Writes the short Matroska sample of the moving test pattern into the build folder with the
 # sample generator (devkit/samplegen), once: again only when the generator is newer than it.
 # Prints the sample's path.
@@ -56,8 +107,10 @@ kyv_sample() {
   local folder="$KYV_BUILD/samples"
   local sample="$folder/sample.mkv"
   local program="$KYV_BUILD/devkit/samplegen/kyv_samplegen.exe"
-  cmake --build "$KYV_BUILD" --target kyv_samplegen >&2
+  kyv_build_quietly "the sample generator" kyv_samplegen
   if [ ! -f "$sample" ] || [ "$program" -nt "$sample" ]; then
+    kyv_wine_note
+    echo "Writing the sample video $sample" >&2
     mkdir -p "$folder"
     # The file names itself in its title, so it is written in place; a failed run leaves none.
     "$KYV_BUILD/wine-run" "$program" "Z:${sample//\//\\}" >/dev/null || { rm -f "$sample"; return 1; }

@@ -199,8 +199,11 @@ def tools_run(h):
     clip = h.work / "clip.mkv"
     clip.write_bytes(h.sample().read_bytes())
     cases = [("no_file", [], h.build / "samples" / "sample.mkv"), ("file", ["clip.mkv"], clip)]
+    steps = ("First run", "Installing", "Enabling", "Building", "Configuring", "Preparing", "Writing")
     for label, args, expected in cases:
         h.reset_prefix()
+        # After tools/test's build nothing is left to set up: only a missing sample is written.
+        allowed = () if expected.exists() else ("Writing the sample video",)
         log = open(h.work / f"run_{label}.log", "wb")
         run = subprocess.Popen([os.path.join(source, "tools", "run"), *args], cwd=h.work, env=env, stdout=log,
                                stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
@@ -216,6 +219,9 @@ def tools_run(h):
                 os.killpg(run.pid, 9)  # the script's own group: the build steps and the player
                 run.wait()
             log.close()
+        said = [line for line in (h.work / f"run_{label}.log").read_text(errors="replace").splitlines()
+                if line.startswith(steps) and not line.startswith(allowed)]
+        check(not said, f"tools/run {label} said set-up steps although all was set up: {said}")
 
 
 
