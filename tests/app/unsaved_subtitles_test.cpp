@@ -108,7 +108,9 @@ TEST_F(UnsavedSubtitlesTest, EachWayOfLeavingTheFileAsksAndFollowsTheAnswer) {
             // A box without Cancel takes its closing as No.
             const bool kept = answer == IDCANCEL && action.cancellable;
             EXPECT_EQ(quit, action.quits && !kept);
-            if (!action.quits) EXPECT_EQ(ClipIsOpen(), kept);
+            if (!action.quits) {
+                EXPECT_EQ(ClipIsOpen(), kept);
+            }
             EXPECT_EQ(OnDisk(), answer == IDYES ? kAfterDelete : kWritten);
             if (kept) {
                 EXPECT_EQ(entries(Player().GetSubtitles()), kAfterDelete) << "the edits stay";
