@@ -4,7 +4,8 @@
 //   kyv_fuzz run TARGET [--seed N] [--iterations N] [--seconds N] [--timeout-ms N] [--memcap-mb N]
 //                       [--findings DIR] [--corpus DIR]... [--max-findings N]
 //   kyv_fuzz replay TARGET (--seed N --iteration N | --input FILE) [--timeout-ms N] [--memcap-mb N]
-//   kyv_fuzz ci [--findings DIR] [--timeout-ms N] [--scale X]    every target briefly, fixed seeds
+//   kyv_fuzz ci [--only TARGET] [--findings DIR] [--timeout-ms N] [--scale X]
+//                                        every target (or one) briefly, fixed seeds
 //
 // Exit code: 0 without findings, 1 with findings, 2 for a wrong command line.
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "fuzz/driver/FuzzDriver.h"
 
@@ -100,9 +102,24 @@ int main(int argc, char** argv) {
         double scale = 1.0;
         if (command == "list") return List();
         if (command == "ci") {
-            ParseOptions(argc, argv, 2, options, shared, to, scale);
+            // --only names one target, so that CTest can run the targets side by side, each with
+            // a time limit of its own.
+            std::string only;
+            std::vector<char*> rest(argv, argv + argc);
+            for (size_t i = 2; i + 1 < rest.size(); ++i) {
+                if (std::strcmp(rest[i], "--only") != 0) continue;
+                only = rest[i + 1];
+                rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i), rest.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+                break;
+            }
+            if (!only.empty() && FindTarget(only) == nullptr) {
+                std::fprintf(stderr, "no target %s; kyv_fuzz list shows them\n", only.c_str());
+                return 2;
+            }
+            ParseOptions(static_cast<int>(rest.size()), rest.data(), 2, options, shared, to, scale);
             uint64_t findings = 0;
             for (const auto& target : Targets()) {
+                if (!only.empty() && target.name != only) continue;
                 Options brief = options;
                 brief.target = target.name;
                 brief.seed = kCiSeed;
