@@ -5,7 +5,7 @@ KYV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 KYV_BUILD="${KYV_BUILD_DIR:-$KYV_ROOT/build}"
 # How long a first tools/run takes from a fresh clone to the player's window (measured; the
 # README gives the same figures).
-KYV_FIRST_RUN_TIMES="TBD"
+KYV_FIRST_RUN_TIMES="about 15 minutes with 8 cores (6 when the third-party libraries are already built) and about 30 with 2"
 
 kyv_setup() {
   "$KYV_ROOT/tools/setup-system"
