@@ -105,7 +105,7 @@ def circular_playlist(h):
 
 def playlist_editor_argument(h):
     """The playlist editor (the recorder) gets the based-on playlist as exactly one argument; a
-    based-on path with quotes adds no argument of its own."""
+    based-on path with quotes is refused with a box and starts no editor."""
     sample = h.sample()
     cases = [
         ("spaces", windows_path(h.work / "base list.playlist"), [windows_path(h.work / "base list.playlist")]),
@@ -120,14 +120,19 @@ def playlist_editor_argument(h):
         player = h.start_player(windows_path(playlist))
         player.wait_main_window(caption_for(sample))
         h.driver("command", player.main, str(ID_ACCESS_PLAYLIST_FILE))
-        calls = h.wait_until("the recorder's call", h.recorder_calls)
-        h.screenshot(label)
-        check(len(calls) == 1, f"{label}: recorder calls {calls}")
         if expected is not None:
+            calls = h.wait_until("the recorder's call", h.recorder_calls)
+            h.screenshot(label)
+            check(len(calls) == 1, f"{label}: recorder calls {calls}")
             check(calls[0] == expected, f"{label}: arguments {calls[0]}")
         else:
-            # The path with quotes is not kept: the editor gets the one argument of no playlist.
-            check(calls[0] == [""], f"{label}: arguments {calls[0]}")
+            # The path with quotes is not kept: the command says so and starts no editor.
+            box, children, _ = h.box("Playlist editor")
+            h.screenshot(label)
+            check(any("no playlist file" in text for text in e2e.statics(children)),
+                  f"{label}: the box says {e2e.statics(children)}")
+            h.driver("press", box, str(e2e.buttons(children).get("OK", 1)))
+            check(not h.recorder_calls(), f"{label}: the editor was started: {h.recorder_calls()}")
         check(player.close() == 0, "exit code after closing")
 
 
