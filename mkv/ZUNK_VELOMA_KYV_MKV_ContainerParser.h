@@ -9,6 +9,8 @@
 // drives it block by block. The parser does not own its reader.
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerReader.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_EbmlRecovery.h"
@@ -31,6 +33,15 @@ constexpr unsigned long long kElementQueueBytes = 640;
 constexpr unsigned long long kElementSlotBytes = sizeof(void*);
 // A node of an ordered map or set with its allocation overhead (cluster map, location index).
 constexpr unsigned long long kElementNodeBytes = 64;
+
+// What the value of a text or bytes leaf holds on the heap: its buffer, none while a short text
+// fits the string itself.
+inline unsigned long long LeafPayloadBytes(const std::string& value) {
+    return value.capacity() > std::string().capacity() ? value.capacity() + 1 : 0;
+}
+inline unsigned long long LeafPayloadBytes(const std::vector<unsigned char>& value) {
+    return value.capacity();
+}
 
 class ContainerParser {
 public:
@@ -101,6 +112,13 @@ public:
     unsigned long long ChargeQueueEntry(unsigned long long objectBytes, bool firstEntry, bool inCluster) {
         return ChargeElementMemory(objectBytes + kElementSlotBytes + (firstEntry ? kElementQueueBytes : 0),
                                    inCluster);
+    }
+    // A text or bytes leaf whose value went from before to after bytes of the heap: the growth is
+    // charged (and returned), so the values of many leaves held at once count as their objects
+    // do. One value is taken before it is charged; its size is bounded by its parent and the file.
+    unsigned long long ChargeLeafPayload(unsigned long long before, unsigned long long after,
+                                         bool inCluster) {
+        return after > before ? ChargeElementMemory(after - before, inCluster) : 0;
     }
     // Objects freed: entries of a block group released by the next one, say.
     void ReleaseElementMemory(unsigned long long bytes, bool inCluster);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Exceptions.h"
 #include "support/mkv_pull_support.h"
@@ -82,7 +83,8 @@ TEST(ElementMemory, ABlockGroupAndItsChildrenLeaveTheAccountWhenTheNextGroupRepl
         ASSERT_EQ(puller.PullAll(1).size(), static_cast<size_t>(groups[i]));
         use[i] = puller->ElementMemoryUse() - head;
         // The cluster and the last group with its references are held.
-        EXPECT_GE(use[i], sizeof(MKV::MkvCluster) + sizeof(MKV::MkvBlockGroup) + 40 * sizeof(MKV::MkvReferenceBlock));
+        EXPECT_GE(use[i],
+                  sizeof(MKV::MkvCluster) + sizeof(MKV::MkvBlockGroup) + 40 * sizeof(MKV::MkvReferenceBlock));
     }
     EXPECT_EQ(use[0], use[1]);
 }
@@ -109,6 +111,60 @@ TEST(ElementMemory, FrameDataAndElementsTogetherDecideWhetherABlockWaits) {
         ASSERT_EQ(buffer.size(), 3u);
         // Over the limit the third block waits as a position.
         EXPECT_EQ(buffer.DataBytes(), together ? 4000u : 6000u) << together;
+    }
+}
+
+// count entries of a repeated master, each holding one text or bytes leaf of size bytes.
+struct LeafCase {
+    const char* name;
+    unsigned long long holderId;  // the level-1 master
+    unsigned long long entryId;   // its repeated child
+    unsigned long long numberId;  // a number of the entry (track number, file UID)
+    unsigned long long leafId;    // the leaf inside each entry
+    bool text;
+};
+
+Bytes LeavesFile(const LeafCase& c, int count, size_t size) {
+    Bytes entries;
+    for (int i = 0; i < count; ++i) {
+        const Bytes leaf = c.text ? Text(c.leafId, std::string(size, static_cast<char>('a' + i % 26)))
+                                  : Element(c.leafId, Bytes(size, static_cast<unsigned char>(i)));
+        entries = entries + Element(c.entryId, Uint(c.numberId, i + 1) + leaf);
+    }
+    return File({Element(c.holderId, entries)});
+}
+
+TEST(ElementMemory, LargeTextAndBytesValuesHeldAtOnceChargeTheAccountAndAreRefusedPastIt) {
+    const LeafCase cases[] = {
+        {"codec private data", kTracksId, kTrackEntryId, 0xD7, 0x63A2, false},
+        {"codec name", kTracksId, kTrackEntryId, 0xD7, 0x258688, true},
+        {"attached file data", kAttachmentsId, 0x61A7, 0x46AE, 0x465C, false},
+    };
+    const int count = 48;
+    const size_t size = 20000;
+    for (const LeafCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The same entries with one-byte values: what the objects cost (and 1 byte each).
+        ParserOver small(LeavesFile(c, count, 1));
+        small->Parse();
+        const unsigned long long objects = small->ElementMemoryUse();
+        ParserOver large(LeavesFile(c, count, size));
+        large->Parse();
+        const unsigned long long values = large->ElementMemoryUse() - objects;
+        EXPECT_GE(values, count * (size - 1));
+        EXPECT_LE(values, count * (size + kPerObjectOverhead));
+
+        // With the account this close to its limit the objects still fit, the values do not: the
+        // file is refused by the parser instead of holding them.
+        ParserOver refused(LeavesFile(c, count, size));
+        refused->ChargeElementMemory(refused->ReaderMemoryLimit() - objects - count * size / 2, false);
+        try {
+            refused->Parse();
+            ADD_FAILURE() << "not refused";
+        } catch (const KYV::matroska_invalid_file_exception& e) {
+            EXPECT_NE(e.describe().find(L"exceed the reader's memory limit"), std::wstring::npos);
+        }
+        EXPECT_LE(refused->ElementMemoryUse(), refused->ReaderMemoryLimit() + size + kPerObjectOverhead);
     }
 }
 

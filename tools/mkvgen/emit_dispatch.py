@@ -48,6 +48,28 @@ def charge_lines(e, object_bytes, first_entry):
     return [f"        {path_to(holder.parent)}->{holder.name}()->ElementBytes() += {charge};"]
 
 
+def read_lines(e, target):
+    """Reads e into the object of the expression target. A text or bytes leaf also charges what
+    its value took from the heap (its growth, so a re-read of the same place costs nothing more),
+    to the entry kept last that holds it when there is one: many large values held at once pass
+    the memory account as many element objects do."""
+    if e.type not in ("text", "bytes"):
+        return [f"        {target}->Read(this, state);"]
+    where = "true" if in_cluster(e) else "false"
+    out = []
+    if target != "target":
+        out.append(f"        {e.cls}* target = {target};")
+    out.append("        const unsigned long long before = LeafPayloadBytes(target->Value());")
+    out.append("        target->Read(this, state);")
+    charge = f"ChargeLeafPayload(before, LeafPayloadBytes(target->Value()), {where})"
+    holder = kept_last_holder(e)
+    if holder is None or holder is e:
+        out.append(f"        {charge};")
+    else:
+        out.append(f"        {path_to(holder.parent)}->{holder.name}()->ElementBytes() += {charge};")
+    return out
+
+
 def case_lines(e):
     out = [f"    case 0x{e.id:X}: {{  // {e.name}"]
     # A probe checks that the element parses and touches no object of the tree; an element of a
@@ -111,16 +133,16 @@ def case_lines(e):
             out.append("        added->Read(this, state);")
         else:
             out += charge_lines(e, f"MadeBytes<{e.cls}>()", f"parent->{e.name}Count() == 0")
-            out.append(f"        parent->Add{e.name}()->Read(this, state);")
+            out += read_lines(e, f"parent->Add{e.name}()")
     elif e.repeatable and dispatch == "last":
         # Read into the last entry, which the first such element adds.
         out.append(f"        {e.parent.cls}* parent = {path_to(e.parent)};")
         out.append(f"        if (parent->{e.name}Count() == 0) {{")
         out += ["    " + line for line in charge_lines(e, f"MadeBytes<{e.cls}>()", "true")]
         out.append("        }")
-        out.append(f"        parent->{e.name}()->Read(this, state);")
+        out += read_lines(e, f"parent->{e.name}()")
     elif e.repeats or e.type == "block" or dispatch == "last" or e.level1 or "read" in e.opts:
-        out.append(f"        {path_to(e.parent)}->{e.name}()->Read(this, state);")
+        out += read_lines(e, f"{path_to(e.parent)}->{e.name}()")
     else:
         # An element that its parent holds once and that was read from another place stands:
         # a repetition is damage, not a correction.
@@ -129,7 +151,7 @@ def case_lines(e):
         out.append("            SkipElement(state);")
         out.append("            break;")
         out.append("        }")
-        out.append("        target->Read(this, state);")
+        out += read_lines(e, "target")
     out.append("        break;")
     out.append("    }")
     return out
