@@ -35,6 +35,30 @@ string SideFilePath(const string& path, const wchar_t* extension) {
     return result;
 }
 
+namespace {
+
+// A sample that says it depends on the frames before it; one without the flag is not taken for one.
+bool flagged_dependent(const IMediaSample& sample) {
+    return sample.IsAttributeAvailable(kSampleKeyFrame) &&
+           static_cast<double>(sample.GetAttributeValue(kSampleKeyFrame)) == 0.0;
+}
+
+}  // namespace
+
+std::unique_ptr<IMediaSample> DovivozEravere::first_decodable_sample(std::unique_ptr<IMediaSample> landed) {
+    // Frames that come before the stream's first key frame decode from nothing (a stream cut
+    // from a longer one, say): a clip that would start among them starts at that key frame. A
+    // frame after it is left to the reader's rule, which lands where its key frames allow.
+    video.reader->SetPosition(Time());
+    for (;;) {
+        std::unique_ptr<IMediaSample> sample(video.reader->GetNextSample());
+        // Without any key frame there is nothing better than where the reader landed.
+        if (!sample) return landed;
+        if (flagged_dependent(*sample)) continue;
+        return sample->GetNumber() > landed->GetNumber() ? std::move(sample) : std::move(landed);
+    }
+}
+
 unsigned int DovivozEravere::GetNumberOfVideoFrames() const {
     return static_cast<unsigned int>(last_sample - first_sample + 1);
 }
@@ -48,6 +72,7 @@ void DovivozEravere::Init(const Time& start, const Time& end, bool loopClip) {
     video.reader->SetPosition(start_time);
     std::unique_ptr<IMediaSample> first(video.reader->GetNextSample());
     if (!first) KYV_THROW(unexpected_eof_exception, L"start time past end of media file");
+    if (flagged_dependent(*first)) first = first_decodable_sample(std::move(first));
     // The clip starts at the sample the reader delivers for the requested start.
     start_time = first->GetTimeStamp();
     current_sample = 0;
@@ -93,6 +118,12 @@ IMediaSample* DovivozEravere::GetNextVideoFrame() {
         if (current_sample >= last_sample) return nullptr;
 
         std::unique_ptr<IMediaSample> sample(video.reader->GetNextSample());
+        // A reader sent to the clip start may land before it, on frames that precede the
+        // stream's first key frame (a file without a cue for it): they are passed over, never
+        // decoded.
+        if (sample && flagged_dependent(*sample) &&
+            sample->GetNumber() < static_cast<unsigned long long>(first_sample))
+            continue;
         if (sample) {
             current_sample = static_cast<int>(sample->GetNumber());
             if (sample->GetNumber() < static_cast<unsigned long long>(first_sample) ||

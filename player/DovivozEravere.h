@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "common/kyv_string.h"
@@ -42,13 +43,15 @@ public:
     DovivozEravere(const DovivozEravere&) = delete;
     DovivozEravere& operator=(const DovivozEravere&) = delete;
 
-    // Sets up the clip: an end of zero plays to the end of the stream. Throws
-    // unexpected_eof_exception "start time past end of media file" when the reader has no sample
-    // at the start.
+    // Sets up the clip: an end of zero plays to the end of the stream. The clip starts at the
+    // sample the reader delivers for start, or, when that frame precedes the stream's first key
+    // frame, at that key frame. Throws unexpected_eof_exception "start time past end of media
+    // file" when the reader has no sample at the start.
     void Init(const Time& start, const Time& end, bool loopClip);
     // A new sample owned by the caller, numbered within the clip from 1; null when the clip has no
-    // more frames. A looping clip whose reader has nothing even right after the wrap throws
-    // unexpected_eof_exception instead of wrapping for ever.
+    // more frames. Frames before the clip start that are not key frames are passed over. A looping
+    // clip whose reader has nothing even right after the wrap throws unexpected_eof_exception
+    // instead of wrapping for ever.
     IMediaSample* GetNextVideoFrame();
     void SetVideoStreamPosition(const Time& clipTime);
     // Subtitles, narration and side audio.
@@ -84,6 +87,10 @@ public:
     NarrationContent narration;
     // Texts of side files that failed to load, for a notice to the user.
     std::vector<string> side_file_errors;
+
+private:
+    // The sample a clip starts at when the reader landed on one that is not a key frame.
+    std::unique_ptr<IMediaSample> first_decodable_sample(std::unique_ptr<IMediaSample> landed);
 };
 
 // The path with its extension (the text after the last dot of the last path element) replaced by

@@ -290,6 +290,61 @@ TEST(DovivozEravere, AfterASeekToANonKeyFrameTheCountWaitsForTheNextKeyFrame) {
     EXPECT_EQ(c.GopCount(), 0);
 }
 
+TEST(DovivozEravere, AClipStartsAtTheStreamsFirstKeyFrameAndNeverHandsOutTheFramesBeforeIt) {
+    kyvtest::TempFolder folder;
+    // 12 frames with key frames 1, 5 and 9, the first two cut off: the file's frames 1 and 2
+    // depend on a key frame it does not hold; its first key frame is its frame 3.
+    struct Case {
+        const char* name;
+        bool cues;  // without them a seek to the clip start lands on the first cluster
+        double start;
+    };
+    const Case cases[] = {
+        {"cues, from the file's start", true, 0.0},
+        {"cues, from its second frame", true, 0.04},
+        {"no cues, from the file's start", false, 0.0},
+        {"no cues, from its second frame", false, 0.04},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FractalVideoRecipe recipe = Recipe(12, 4, Carrier::Matroska);
+        recipe.cutFrames = 2;
+        recipe.cues = c.cues;
+        const FractalVideo video =
+            playertest::WriteFractalVideo(folder.path(), L"cut" + std::to_wstring(++n), recipe);
+        ASSERT_EQ(video.frames.size(), 10u);
+        ASSERT_FALSE(video.frames[0].keyFrame);
+        ASSERT_FALSE(video.frames[1].keyFrame);
+        ASSERT_TRUE(video.frames[2].keyFrame);
+        OpenedContent opened(video.path);
+        DovivozEravere& content = opened.content;
+        content.Init(Seconds(c.start), Time(), true);
+        EXPECT_EQ(content.first_sample, 3);
+        EXPECT_EQ(content.last_sample, 10);
+        EXPECT_EQ(content.GetNumberOfVideoFrames(), 8u);
+        EXPECT_NEAR(content.start_time.TotalSeconds(), 0.08, 1e-9);
+        // Two passes: the wrap goes back to the clip start as a seek there does.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int number = 1; number <= 8; ++number) {
+                std::unique_ptr<IMediaSample> sample(content.GetNextVideoFrame());
+                ASSERT_NE(sample, nullptr) << "pass " << pass << ", frame " << number;
+                EXPECT_EQ(sample->GetNumber(), static_cast<unsigned long long>(number));
+                EXPECT_EQ(sample->IsKeyFrame(), number == 1 || number == 5) << number;
+                const auto& expected = video.frames[static_cast<size_t>(number + 1)].sample;
+                ASSERT_GE(sample->GetDataSize(), expected.size());
+                EXPECT_TRUE(std::equal(expected.begin(), expected.end(), sample->GetData())) << number;
+            }
+        }
+        // A seek into the first group starts at its key frame, the clip's first frame.
+        content.SetVideoStreamPosition(Seconds(0.1));
+        std::unique_ptr<IMediaSample> key(content.GetNextVideoFrame());
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->GetNumber(), 1u);
+        EXPECT_TRUE(key->IsKeyFrame());
+    }
+}
+
 TEST(DovivozEravere, SideFilePathsReplaceTheLastElementsExtensionAtAnyLength) {
     const std::wstring longFolder = L"C:\\" + std::wstring(300, L'f') + L".d";
     struct Case {

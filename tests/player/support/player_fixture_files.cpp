@@ -2,12 +2,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
+#include "common/kyv_file_bytestream.h"
 #include "common/kyv_filelib.h"
 #include "media/ContainerXMLHeader.h"
+#include "media/MKVContainerWriter.h"
 #include "support/HwoWriter.h"
 
 namespace playertest {
@@ -90,13 +93,58 @@ void write_sequence(const std::wstring& folder, const std::wstring& path, const 
     }
 }
 
+void write_matroska(const std::wstring& path, const FractalVideoRecipe& recipe, const FractalVideo& video) {
+    const ZerovurStreamOptions& o = recipe.stream;
+    KYV::devkit::ZerovurStreamGenerator generator(o);
+    std::unique_ptr<KYV::VELOMAVideoMediaStream> stream = generator.MakeStream();
+    const auto at = [&](size_t frames) {
+        return KYV::Time(
+            static_cast<uint64_t>(frames * 1000000000ull * o.rate.Denominator() / o.rate.Numerator()));
+    };
+    KYV::MKVContainerWriter writer(new KYV::FileByteStream(path, KYV::bytestream::mode_write),
+                                   at(video.frames.size()));
+    KYV::IMediaStream& track = writer.AddStream(*stream);
+    for (size_t i = 0; i < video.frames.size(); ++i) {
+        std::unique_ptr<KYV::BaseMediaSample> sample(KYV::devkit::MakeZerovurSample(video.frames[i], o.rate));
+        sample->SetTimeStamp(at(i));
+        sample->SetNumber(i + 1);
+        writer.SetNextSample(track, *sample);
+    }
+    writer.Close();
+    if (recipe.cues) return;
+    // The Cues element, written last, becomes a Void element of the same length: a one-byte ID and
+    // a size as wide as fits in the place of the four-byte ID and the old size; what the new header
+    // leaves of the old one opens the Void's payload.
+    std::vector<unsigned char> bytes = ReadBytes(path);
+    const unsigned char cuesId[4] = {0x1C, 0x53, 0xBB, 0x6B};
+    const auto found = std::find_end(bytes.begin(), bytes.end(), cuesId, cuesId + 4);
+    if (found == bytes.end() || bytes.end() - found < 5) throw std::runtime_error("no Cues element written");
+    const size_t start = static_cast<size_t>(found - bytes.begin());
+    size_t width = 1;
+    while (width <= 8 && (bytes[start + 4] & (0x80 >> (width - 1))) == 0) ++width;
+    if (width > 8 || start + 4 + width > bytes.size()) throw std::runtime_error("damaged Cues size");
+    uint64_t payload = bytes[start + 4] & (0xFF >> width);
+    for (size_t k = 1; k < width; ++k) payload = payload << 8 | bytes[start + 4 + k];
+    const size_t voidWidth = std::min<size_t>(8, 4 + width - 1);
+    const uint64_t coded = (payload + (4 + width - 1 - voidWidth)) | uint64_t{1} << (7 * voidWidth);
+    bytes[start] = 0xEC;
+    for (size_t k = 0; k < voidWidth; ++k)
+        bytes[start + 1 + k] = static_cast<unsigned char>(coded >> (8 * (voidWidth - 1 - k)));
+    WriteBytes(path, bytes);
+}
+
 }  // namespace
 
 FractalVideo WriteFractalVideo(const std::wstring& folder, const std::wstring& name,
                                const FractalVideoRecipe& recipe) {
     FractalVideo video;
     video.frames = KYV::devkit::MakeZerovurStream(recipe.stream);
-    if (recipe.carrier == Carrier::Hwo) {
+    if (recipe.carrier == Carrier::Matroska) {
+        video.frames.erase(video.frames.begin(),
+                           video.frames.begin() + std::min<size_t>(recipe.cutFrames, video.frames.size()));
+        video.path = folder + L"\\" + with_extension(name, L".mkv");
+        write_matroska(video.path, recipe, video);
+    } else if (recipe.carrier == Carrier::Hwo) {
         video.path = folder + L"\\" + with_extension(name, L".hwo");
         write_hwo(video.path, recipe, video);
     } else {

@@ -14,6 +14,7 @@ namespace playertest {
 enum class Carrier {
     Hwo,          // one file: header and "PICT" chunks; every type-1 frame is a key frame
     XmlSequence,  // an XML header and one file per frame; only the first frame is a key frame
+    Matroska,     // written by the Matroska container writer, which flags the generator's key frames
 };
 
 struct FractalVideoRecipe {
@@ -22,15 +23,20 @@ struct FractalVideoRecipe {
     // Pixels cropped on the left and the top (the legacy header carries them; the player refuses them).
     unsigned int cropLeft = 0;
     unsigned int cropTop = 0;
+    // Matroska only: the stream's first frames left out and the rest moved back in time, so the
+    // file starts with frames whose key frame it lacks; and the Cues element turned into a Void
+    // element of the same length, so that a seek finds no cue and starts at the first cluster.
+    unsigned int cutFrames = 0;
+    bool cues = true;
 };
 
 struct FractalVideo {
-    std::wstring path;  // the file to open
-    std::vector<KYV::devkit::ZerovurStreamFrame> frames;
-    std::vector<std::wstring> frameFiles;  // the XML sequence's frame files, in order
+    std::wstring path;                                    // the file to open
+    std::vector<KYV::devkit::ZerovurStreamFrame> frames;  // the frames written, in order
+    std::vector<std::wstring> frameFiles;                 // the XML sequence's frame files, in order
 };
 
-// Writes the video into folder under name (a name without extension gets ".hwo" or ".xml").
+// Writes the video into folder under name (a name without extension gets ".hwo", ".xml" or ".mkv").
 FractalVideo WriteFractalVideo(const std::wstring& folder, const std::wstring& name,
                                const FractalVideoRecipe& recipe);
 
