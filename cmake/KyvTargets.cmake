@@ -55,12 +55,17 @@ function(kyv_library folder)
   endif()
 endfunction()
 
-# kyv_test_executable(<folder> LINK libs... [EXCLUDE regex] [TIMEOUT seconds, 300 unless given]): every source under
+# kyv_test_executable(<folder> LINK libs... [EXCLUDE regex] [TIMEOUT seconds, 300 unless given]
+#                     [ISOLATE regex] [SLOW regex]): every source under
 # tests/<folder> except tests/<folder>/tools/, which holds the programs of
 # kyv_test_tool, and those matching EXCLUDE (for example helpers built as a
-# library of their own).
+# library of their own). TIMEOUT is the limit of one case. Each GoogleTest suite
+# is one CTest test <folder>/<Suite>, a large one a few shards
+# <folder>/<Suite>:shard<i>of<n> (see cmake/KyvGTestSuites.cmake); the suites
+# matching ISOLATE (cases that need a fresh process) or SLOW (cases of ten
+# seconds and more) run one process per case, <folder>/<Suite>.<Case>.
 function(kyv_test_executable folder)
-  cmake_parse_arguments(A "" "EXCLUDE;TIMEOUT" "LINK" ${ARGN})
+  cmake_parse_arguments(A "" "EXCLUDE;TIMEOUT;ISOLATE;SLOW" "LINK" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
@@ -79,11 +84,45 @@ function(kyv_test_executable folder)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${A_LINK} GTest::gmock GTest::gtest_main)
   # Discovery at test time: a fresh Wine prefix takes seconds to start, which
-  # would make discovery at build time fail or crawl.
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES TIMEOUT ${A_TIMEOUT})
+  # would make discovery at build time fail or crawl. The list is written again
+  # whenever the program or the discovery script is newer than it.
+  set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  set(discovery ${KYV_GTEST_SUITES_SCRIPT})
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"include([==[${discovery}]==])
+if(EXISTS [==[$<TARGET_FILE:${target}>]==])
+  if(NOT EXISTS [==[${suites_file}]==] OR
+     NOT [==[${suites_file}]==] IS_NEWER_THAN [==[$<TARGET_FILE:${target}>]==] OR
+     NOT [==[${suites_file}]==] IS_NEWER_THAN [==[${discovery}]==] OR
+     NOT [==[${suites_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    kyv_gtest_suites_write(
+      EXECUTABLE [==[$<TARGET_FILE:${target}>]==]
+      EXECUTOR [==[${KYV_WINE_RUN}]==]
+      WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==]
+      PREFIX [==[${folder}]==]
+      CASE_TIMEOUT ${A_TIMEOUT}
+      EXTRA_PER_CASE ${KYV_GTEST_EXTRA_PER_CASE}
+      SHARD_CASES ${KYV_GTEST_SHARD_CASES}
+      ISOLATE [==[${A_ISOLATE}]==]
+      SLOW [==[${A_SLOW}]==]
+      CTEST_FILE [==[${suites_file}]==]
+      DISCOVERY_TIMEOUT 120)
+  endif()
+  include([==[${suites_file}]==])
+else()
+  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
+
+# The discovery of a test program's suites, the time a grouped suite may take for each case after
+# its first (beside the limit of one case), and the number of cases above which a suite is split
+# into shards.
+set(KYV_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KyvGTestSuites.cmake)
+set(KYV_GTEST_EXTRA_PER_CASE 30)
+set(KYV_GTEST_SHARD_CASES 32)
 
 # kyv_test_tool(<name> LINK libs...): a console program from tests/<folder>/tools/<name>.cpp
 # that host-side tests run under Wine next to the peers.
