@@ -7,7 +7,7 @@
 #include "media/AudioParser.h"
 #include "fuzz/media/MediaFuzzSupport.h"
 #include "fuzz/media/MediaFuzzTargets.h"
-#include "media/MediaMemory.h"
+#include "support/MediaAllocationProbe.h"
 #include "media/VelomaCodecPrivateData.h"
 #include <png.h>
 
