@@ -14,8 +14,6 @@
 #include "media/SaturatingConversions.h"
 #include "media/VideoMediaStream.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Container.h"
-#include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
-#include "mkv/generated/ZUNK_VELOMA_KYV_MKV__GeneratedMkvElements.h"
 
 namespace KYV {
 
@@ -78,13 +76,11 @@ void MKVContainerReader::Build() {
     try {
         // Ticks to seconds: TimecodeScale over its denominator (nanoseconds over 10^9 unless the
         // file says otherwise); a 0 in either stands for its default.
-        if (auto* demuxer = dynamic_cast<MKV::ZUNK_VELOMA_KYV_MKV_Container*>(m_demuxer.get())) {
-            MKV::MkvInfo* info = demuxer->Parser()->Segment()->Info();
-            const unsigned long long scale = info->TimecodeScale()->Value();
-            const unsigned long long denominator = info->TimecodeScaleDenominator()->Value();
-            if (scale != 0) m_scaleNumerator = scale;
-            if (denominator != 0) m_scaleDenominator = denominator;
-        }
+        unsigned long long scale = 0;
+        unsigned long long denominator = 0;
+        m_demuxer->GetTimecodeScale(scale, denominator);
+        if (scale != 0) m_scaleNumerator = scale;
+        if (denominator != 0) m_scaleDenominator = denominator;
         InitMediaStreams();
     } catch (...) {
         Release();
