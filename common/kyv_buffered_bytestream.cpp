@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/kyv_time.h"
+#include "common/kyv_variant.h"
 #include "common/kyv_worker_threads.h"
 
 namespace KYV {
@@ -90,9 +91,7 @@ BufferedByteStream::BufferedByteStream(IByteStream* source, unsigned long long b
       m_bufferSize(bufferSize),
       m_chunkSize(chunk_for(bufferSize)),
       m_sync(new Sync),
-      m_queue(bufferSize, bufferSize != 0 ? spare_storage().take(bufferSize) : nullptr),
-      m_readRate(kStatBufferedReadRate),
-      m_bufferSizeStat(kStatReadAheadBufferSize) {
+      m_queue(bufferSize, bufferSize != 0 ? spare_storage().take(bufferSize) : nullptr) {
     try {
         Initialize(source);
     } catch (...) {
@@ -124,32 +123,26 @@ void BufferedByteStream::Initialize(IByteStream* source) {
     }
     m_performanceStats = nullptr;
     try {
-        StatCollection::AddStatistic(&m_readRate);
-        try {
-            StatCollection::AddStatistic(&m_bufferSizeStat);
-        } catch (...) {
-            StatCollection::RemoveStatistic(&m_readRate);
-            throw;
-        }
+        m_readRate = RegisterStreamStatistic(StreamStatistic::kBufferedReadRate);
+        m_bufferSizeStat = RegisterStreamStatistic(StreamStatistic::kReadAheadBufferSize);
     } catch (...) {
+        m_readRate.reset();
         StopFiller();
         throw;
     }
-    LiberalVariant size;
-    size = static_cast<long long>(m_bufferSize);
-    m_bufferSizeStat.SetValue(size, nullptr);
+    if (m_bufferSizeStat != nullptr) {
+        LiberalVariant size;
+        size = static_cast<long long>(m_bufferSize);
+        m_bufferSizeStat->SetValue(size);
+    }
 }
 
 BufferedByteStream::~BufferedByteStream() {
     StopFiller();
     if (m_bufferSize != 0) spare_storage().keep(m_queue.release_storage(), m_bufferSize);
     delete m_source;
-    try {
-        StatCollection::RemoveStatistic(&m_readRate);
-        StatCollection::RemoveStatistic(&m_bufferSizeStat);
-    } catch (...) {
-        // Traced by the collection; a destructor must not throw.
-    }
+    m_readRate.reset();
+    m_bufferSizeStat.reset();
 }
 
 void BufferedByteStream::StopFiller() {
@@ -311,7 +304,7 @@ unsigned long long BufferedByteStream::Read(unsigned char* buffer, unsigned long
         result = ReadLarge(buffer, count);
     else
         result = ReadQueued(buffer, count);
-    record_read_rate(result, watch.elapsed(), m_performanceStats, m_readRate);
+    record_read_rate(result, watch.elapsed(), m_performanceStats, m_readRate.get());
     if (!m_partialReadsAllowed && result != count)
         KYV_THROW(partial_read_exception, L"# of bytes read is not what was expected");
     return result;

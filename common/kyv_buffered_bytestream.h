@@ -8,7 +8,7 @@
 
 #include "common/kyv_bytestream.h"
 #include "common/kyv_error.h"
-#include "statistics/CoreStatistics.h"
+#include "common/kyv_stream_statistics.h"
 
 namespace KYV {
 
@@ -203,8 +203,8 @@ private:
     std::exception_ptr m_fillerFailure;  // published by m_fillerFailed
     bool m_fillerRunning = false;  // the owner's view: a filler run was started and not yet waited for
     void* m_fillerEnded = nullptr;  // event (HANDLE) set when the filler's run has returned
-    StatDefinition m_readRate;
-    StatDefinition m_bufferSizeStat;
+    std::unique_ptr<IStreamStatistic> m_readRate;  // registered while the stream lives
+    std::unique_ptr<IStreamStatistic> m_bufferSizeStat;
 };
 
 }  // namespace KYV

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/kyv_variant.h"
-#include "statistics/CoreStatistics.h"
+#include "common/kyv_stream_statistics.h"
 
 namespace KYV {
 
@@ -60,13 +60,14 @@ void ByteStream::Write(float value) { WriteTyped(&value, sizeof value); }
 void ByteStream::Write(double value) { WriteTyped(&value, sizeof value); }
 
 void record_read_rate(unsigned long long bytes, double seconds, IByteStreamPerformanceStats* sink,
-                      StatDefinition& statistic) {
+                      IStreamStatistic* statistic) {
     if (seconds <= 0) return;
     double rate = static_cast<double>(bytes) / seconds / 1048576.0;
     if (sink != nullptr) sink->SetReadRate(rate);
+    if (statistic == nullptr) return;
     LiberalVariant value;
     value = rate;
-    statistic.SetValue(value, nullptr);
+    statistic->SetValue(value);
 }
 
 void byteswap2(void* p) {

@@ -5,7 +5,7 @@
 
 namespace KYV {
 
-class StatDefinition;
+class IStreamStatistic;
 
 enum EndianType : int {
     kEndianNone = 0,  // no order chosen yet: typed values are reversed once the platform order is known
@@ -130,10 +130,10 @@ private:
     void WriteTyped(void* value, unsigned long long size);
 };
 
-// Hands the rate of a finished read in MiB per second to the sink (when set) and the statistic;
-// a read that took no measurable time updates neither.
+// Hands the rate of a finished read in MiB per second to the sink and the statistic (each when
+// set); a read that took no measurable time updates neither.
 void record_read_rate(unsigned long long bytes, double seconds, IByteStreamPerformanceStats* sink,
-                      StatDefinition& statistic);
+                      IStreamStatistic* statistic);
 
 unsigned short byteswap16(unsigned short value);
 unsigned int byteswap32(unsigned int value);

@@ -20,10 +20,10 @@ int close_file(FILE* file) {
 }  // namespace
 
 FileByteStream::FileByteStream(string path, bytestream::io_mode mode)
-    : ByteStream(kEndianNone), m_filename(std::move(path)), m_readRate(kStatPhysicalReadRate) {
+    : ByteStream(kEndianNone), m_filename(std::move(path)) {
     Initialize(mode);
     try {
-        StatCollection::AddStatistic(&m_readRate);
+        m_readRate = RegisterStreamStatistic(StreamStatistic::kPhysicalReadRate);
     } catch (...) {
         // No destructor runs for a half-made stream.
         fclose(m_file);
@@ -38,11 +38,7 @@ FileByteStream::~FileByteStream() {
         trace_exception(failure);
     }
     m_file = nullptr;
-    try {
-        StatCollection::RemoveStatistic(&m_readRate);
-    } catch (...) {
-        // Already traced by the collection; a destructor must not throw.
-    }
+    m_readRate.reset();
 }
 
 void FileByteStream::Initialize(bytestream::io_mode mode) {
@@ -83,7 +79,7 @@ unsigned long long FileByteStream::Read(unsigned char* buffer, unsigned long lon
     if (m_file == nullptr) KYV_THROW(null_pointer_exception, L"File stream is null");
     stopwatch watch;
     unsigned long long got = fread(buffer, 1, count, m_file);
-    record_read_rate(got, watch.elapsed(), m_performanceStats, m_readRate);
+    record_read_rate(got, watch.elapsed(), m_performanceStats, m_readRate.get());
     if (int error = ferror(m_file)) {
         clearerr(m_file);  // the stream stays usable after a failed read
         string message;

@@ -5,7 +5,7 @@
 
 #include "common/kyv_bytestream.h"
 #include "common/kyv_file_stream.h"
-#include "statistics/CoreStatistics.h"
+#include "common/kyv_stream_statistics.h"
 
 namespace KYV {
 
@@ -45,7 +45,7 @@ private:
 
     string m_filename;
     FILE* m_file = nullptr;
-    StatDefinition m_readRate;
+    std::unique_ptr<IStreamStatistic> m_readRate;               // registered while the stream lives
     IByteStreamPerformanceStats* m_performanceStats = nullptr;  // not owned
 };
 

@@ -12,8 +12,6 @@
 
 namespace KYV {
 
-void AudioParser::FreeDeleter::operator()(unsigned char* p) const { std::free(p); }
-
 AudioParser::AudioParser(IByteStream* byteStream) : m_byteStream(byteStream) {
     if (byteStream == nullptr)
         media_throw<bad_pointer_exception>(L"byteStream cannot be null", "AudioParser", 66);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/kyv_bytestream.h"
+#include "media/FreeDeleter.h"
 #include "media/MediaContainer.h"
 
 namespace KYV {
@@ -86,10 +87,6 @@ public:
     static uint64_t BufferSizeFromAudioDuration(const WAVEFORMATEX* format, Time duration);
 
 private:
-    struct FreeDeleter {
-        void operator()(unsigned char* p) const;
-    };
-
     void ReadRiffHeader();
     void ReadChunkHeader();
     void MoveToNextChunk();

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <memory>
-#include <strings.h>
 
 #include "common/kyv_file_bytestream.h"
 #include "media/BorrowedByteStream.h"
 #include "media/ByteStreamTypeDiscoverer.h"
+#include "media/FractalTrack.h"
 #include "media/LittleEndian.h"
 #include "media/MediaContainerFactory.h"
 #include "media/MediaThrow.h"
@@ -25,8 +25,6 @@ constexpr const wchar_t* kStreamNotFound = L"video stream not found";
 constexpr const wchar_t* kUnsupportedFormat = L"unsupported file format";
 constexpr const wchar_t* kCannotUpdate = L"cannot update file header";
 
-constexpr size_t kBitmapHeaderSize = 40;
-constexpr size_t kCompressionOffset = 16;
 // Offsets of the rewritten words in the legacy header record (file offset minus 20).
 constexpr size_t kPixelDepthOffset = 28;
 constexpr size_t kMaxBlockWidthOffset = 36;
@@ -93,8 +91,8 @@ struct RecordPlace {
     Bytes stored;
 };
 
-// The record of the index-th fractal track (a video track "V_MS/VFW/FOURCC" whose bitmap header
-// has the compression "KYV2"), counted as the container reader counts its fractal streams.
+// The record of the index-th fractal track, counted as the container reader counts its fractal
+// streams.
 RecordPlace FindFractalRecord(IByteStream& file, int index) {
     const bool partialReads = file.GetPartialReadPolicy();
     struct PolicyBack {
@@ -108,11 +106,8 @@ RecordPlace FindFractalRecord(IByteStream& file, int index) {
     int count = 0;
     for (unsigned long long i = 0; i < tracks->TrackEntryCount(); ++i) {
         MKV::MkvTrackEntry* entry = tracks->TrackEntry(i);
-        if (entry->TrackType()->Value() != 1) continue;
-        if (strcasecmp(entry->CodecID()->Value().c_str(), "V_MS/VFW/FOURCC") != 0) continue;
         const Bytes& codecPrivate = entry->CodecPrivate()->Value();
-        if (codecPrivate.size() < kBitmapHeaderSize) continue;
-        if (GetLE32(codecPrivate.data() + kCompressionOffset) != KYV2_Payload_FOURCC_CODE) continue;
+        if (!IsFractalTrack(entry->TrackType()->Value(), entry->CodecID()->Value(), codecPrivate)) continue;
         if (count++ != index) continue;
         RecordPlace place;
         // A value's read covers its size field and its payload: the payload is the last bytes.

@@ -84,8 +84,7 @@ FILE* OpenPng(const string& path) {
 }
 
 [[noreturn]] void Refuse(const string& what, const string& path) {
-    const string message = what + L" '" + path + L"'";
-    media_throw<data_exception>(message.c_str(), "createVideoMediaStream", __LINE__);
+    RefuseFile(what, path, "createVideoMediaStream");
 }
 
 }  // namespace

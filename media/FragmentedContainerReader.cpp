@@ -10,6 +10,7 @@
 #include "media/ContainerXMLHeaderNames.h"
 #include "media/MediaMemory.h"
 #include "media/MediaThrow.h"
+#include "media/SaturatingConversions.h"
 #include "media/StillImageProbes.h"
 
 namespace KYV {
@@ -244,12 +245,7 @@ void FragmentedContainerReader::SetPosition(IMediaStream& stream, Time time) {
     const size_t index = FindMatchingStreamById(stream.GetId());
     const double position = time.TotalSeconds() * m_streams[index]->GetNumberOfSamplesPerSecond().AsDouble();
     // Saturated: a time beyond every file is simply the end.
-    if (!(position > 0))
-        m_positions[index] = 0;
-    else if (position >= 18446744073709551615.0)
-        m_positions[index] = ~0ull;
-    else
-        m_positions[index] = static_cast<unsigned long long>(position);
+    m_positions[index] = TruncatedUInt64(position);
 }
 
 }  // namespace KYV

@@ -14,8 +14,9 @@ void* GuardedBufferAlloc(unsigned long long size);
 // Releases a buffer of GuardedBufferAlloc given the same size; nothing for null.
 void GuardedBufferFree(void* buffer, unsigned long long size);
 
-// For tests of the out-of-memory paths: requests above limit fail as if the address space were
-// full (0, the default, sets no limit).
+// Test seam, the only one of these buffers: requests above limit fail as if the address space
+// were full (0, the default, sets no limit). The player never sets it; the engine tests use it
+// (tests/media/support/EngineTestSupport.h) to reach the engine's out-of-memory paths.
 void SetGuardedBufferLimit(unsigned long long limit);
 
 }  // namespace KYV

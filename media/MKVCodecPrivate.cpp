@@ -8,19 +8,13 @@
 #include "media/LittleEndian.h"
 #include "media/MediaMemory.h"
 #include "media/MediaThrow.h"
+#include "media/SaturatingConversions.h"
 
 namespace KYV {
 
 namespace {
 
 constexpr unsigned char kStartCode[3] = {0, 0, 1};
-
-// Truncates towards zero into 0 .. 2^32 - 1; NaN and negative figures give 0.
-uint32_t SaturatedUInt32(double value) {
-    if (!(value > 0.0)) return 0;
-    if (value >= 4294967295.0) return std::numeric_limits<uint32_t>::max();
-    return static_cast<uint32_t>(value);
-}
 
 [[noreturn]] void RefuseRecord() {
     media_throw<data_exception>(L"Invalid AVC configuration record", "InitMediaStreams", __LINE__);

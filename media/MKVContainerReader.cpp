@@ -8,12 +8,12 @@
 #include <strings.h>
 
 #include "media/AudioMediaStream.h"
+#include "media/FractalTrack.h"
 #include "media/MKVCodecPrivate.h"
 #include "media/MediaThrow.h"
+#include "media/SaturatingConversions.h"
 #include "media/VideoMediaStream.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Container.h"
-#include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
-#include "mkv/generated/ZUNK_VELOMA_KYV_MKV__GeneratedMkvElements.h"
 
 namespace KYV {
 
@@ -22,29 +22,12 @@ namespace {
 constexpr unsigned long long kVideoTrack = 1;
 constexpr unsigned long long kAudioTrack = 2;
 constexpr unsigned long long kSubtitleTrack = 17;
-constexpr size_t kBitmapHeaderSize = 40;
-constexpr size_t kBitmapCompressionOffset = 16;
 constexpr unsigned long long kNanosecondsPerSecond = 1000000000ULL;
 constexpr unsigned long long kNanosecondsPerMillisecond = 1000000ULL;
 constexpr unsigned long long kMaxUInt64 = std::numeric_limits<unsigned long long>::max();
 
 bool SameText(const std::string& text, const char* expected) {
     return strcasecmp(text.c_str(), expected) == 0;
-}
-
-// Nearest whole number (halves up) of a non-negative figure; NaN and negatives give 0, figures
-// beyond the range its largest value.
-unsigned long long RoundedUInt64(double value) {
-    if (!(value > 0.0)) return 0;
-    const double rounded = std::floor(value + 0.5);
-    if (rounded >= 18446744073709551615.0) return kMaxUInt64;
-    return static_cast<unsigned long long>(rounded);
-}
-
-unsigned long long TruncatedUInt64(double value) {
-    if (!(value > 0.0)) return 0;
-    if (value >= 18446744073709551615.0) return kMaxUInt64;
-    return static_cast<unsigned long long>(value);
 }
 
 unsigned int LowUInt32(unsigned long long value) { return static_cast<unsigned int>(value); }
@@ -93,13 +76,11 @@ void MKVContainerReader::Build() {
     try {
         // Ticks to seconds: TimecodeScale over its denominator (nanoseconds over 10^9 unless the
         // file says otherwise); a 0 in either stands for its default.
-        if (auto* demuxer = dynamic_cast<MKV::ZUNK_VELOMA_KYV_MKV_Container*>(m_demuxer.get())) {
-            MKV::MkvInfo* info = demuxer->Parser()->Segment()->Info();
-            const unsigned long long scale = info->TimecodeScale()->Value();
-            const unsigned long long denominator = info->TimecodeScaleDenominator()->Value();
-            if (scale != 0) m_scaleNumerator = scale;
-            if (denominator != 0) m_scaleDenominator = denominator;
-        }
+        unsigned long long scale = 0;
+        unsigned long long denominator = 0;
+        m_demuxer->GetTimecodeScale(scale, denominator);
+        if (scale != 0) m_scaleNumerator = scale;
+        if (denominator != 0) m_scaleDenominator = denominator;
         InitMediaStreams();
     } catch (...) {
         Release();
@@ -195,7 +176,7 @@ IMediaStream* MKVContainerReader::MakeStream(const MKV::_TrackData& track, doubl
                                                 track.codecPrivate.end());
         const unsigned int displayWidth = LowUInt32(std::min(video.displayWidth, video.pixelWidth));
         const unsigned int displayHeight = LowUInt32(std::min(video.displayHeight, video.pixelHeight));
-        if (IsVELOMAVideoStream(fourCC))
+        if (IsFractalTrack(track.trackType, track.codecID, track.codecPrivate))
             return new VELOMAVideoMediaStream(id, kSubtypeFourCC, samples, rate, displayWidth, displayHeight,
                                               LowUInt32(video.pixelWidth), LowUInt32(video.pixelHeight),
                                               LowUInt32(video.pixelCropTop), LowUInt32(video.pixelCropLeft),
@@ -263,8 +244,6 @@ void MKVContainerReader::SetPosition(IMediaStream& stream, Time time) {
     // A decoder that starts over at a key frame needs the parameter sets again.
     if (IsH264VideoStream(stream)) m_parameterSetsDue.insert(stream.GetId());
 }
-
-bool MKVContainerReader::IsVELOMAVideoStream(uint32_t fourCC) { return fourCC == KYV2_Payload_FOURCC_CODE; }
 
 bool MKVContainerReader::IsH264VideoStream(const IMediaStream& stream) {
     return stream.GetMediaStreamSubtype() == kSubtypeFourCC && stream.GetFourCCCode() == H264_FOURCC_CODE;

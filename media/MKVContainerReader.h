@@ -54,7 +54,6 @@ public:
     // The next sample is the one the demuxer's cues give for the time.
     void SetPosition(IMediaStream& stream, Time time) override;
 
-    static bool IsVELOMAVideoStream(uint32_t fourCC);
     static bool IsH264VideoStream(const IMediaStream& stream);
     // Replaces a frame of length-prefixed H.264 units by its start-code form, the stream's
     // parameter sets in front for the first frame of the stream and the first after each

@@ -4,16 +4,13 @@
 #include <cstring>
 #include <memory>
 
+#include "media/FreeDeleter.h"
 #include "media/MediaMemory.h"
 #include "media/MediaThrow.h"
 
 namespace KYV {
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(unsigned char* p) const { std::free(p); }
-};
 
 Time TimeFromNanoseconds(long long nanoseconds) { return Time(static_cast<uint64_t>(nanoseconds)); }
 

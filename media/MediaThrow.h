@@ -11,4 +11,10 @@ template <typename E>
     throw_traced(E(message, L"Unknown file", line, function));
 }
 
+// A file that cannot be used: data_exception "<what> '<path>'".
+[[noreturn]] inline void RefuseFile(const string& what, const string& path, const char* function) {
+    const string message = what + L" '" + path + L"'";
+    media_throw<data_exception>(message.c_str(), function, __LINE__);
+}
+
 }  // namespace KYV

@@ -8,15 +8,6 @@
 
 namespace KYV {
 
-namespace {
-
-[[noreturn]] void Refuse(const string& what, const string& path, const char* function) {
-    const string message = what + L" '" + path + L"'";
-    media_throw<data_exception>(message.c_str(), function, __LINE__);
-}
-
-}  // namespace
-
 VideoMediaStream* NewStillImageStream(MediaStreamSubtype subtype, unsigned int width, unsigned int height) {
     return new VideoMediaStream(1, subtype, 0, Ratio<unsigned int>(24, 1), width, height, width, height, 0, 0,
                                 1, 1, kVideoInterlaceModeProgressive, {}, 0);
@@ -34,8 +25,9 @@ VideoMediaStream* ContainerBmp::createVideoMediaStream(const string& path) {
     uint32_t width = 0;
     uint32_t height = 0;
     if (!CBitmap::GetPixelDimensions(path.c_str(), width, height))
-        Refuse(L"Not a readable BMP file", path, "createVideoMediaStream");
-    if (width == 0 || height == 0) Refuse(L"BMP picture without pixels in", path, "createVideoMediaStream");
+        RefuseFile(L"Not a readable BMP file", path, "createVideoMediaStream");
+    if (width == 0 || height == 0)
+        RefuseFile(L"BMP picture without pixels in", path, "createVideoMediaStream");
     return NewStillImageStream(kSubtypeBMP24, width, height);
 }
 
@@ -44,16 +36,16 @@ bool ContainerTiff::IsContainerTiffFile(const string& path) { return TiffFile(pa
 VideoMediaStream* ContainerTiff::createVideoMediaStream(const string& path) {
     TiffFile file(path);
     if (!file.IsOpen())
-        Refuse(L"Not a readable TIFF file (" + file.FirstError() + L"):", path, "createVideoMediaStream");
+        RefuseFile(L"Not a readable TIFF file (" + file.FirstError() + L"):", path, "createVideoMediaStream");
     uint32_t width = 0;
     uint32_t height = 0;
     uint16_t samples = 0;
     if (!TIFFGetField(file.get(), TIFFTAG_IMAGEWIDTH, &width) || width == 0)
-        Refuse(L"No ImageWidth in the TIFF file", path, "createVideoMediaStream");
+        RefuseFile(L"No ImageWidth in the TIFF file", path, "createVideoMediaStream");
     if (!TIFFGetField(file.get(), TIFFTAG_IMAGELENGTH, &height) || height == 0)
-        Refuse(L"No ImageLength in the TIFF file", path, "createVideoMediaStream");
+        RefuseFile(L"No ImageLength in the TIFF file", path, "createVideoMediaStream");
     if (!TIFFGetField(file.get(), TIFFTAG_SAMPLESPERPIXEL, &samples))
-        Refuse(L"No SamplesPerPixel in the TIFF file", path, "createVideoMediaStream");
+        RefuseFile(L"No SamplesPerPixel in the TIFF file", path, "createVideoMediaStream");
     return NewStillImageStream(samples == 3 ? kSubtypeTIFF24 : kSubtypeTIFF32, width, height);
 }
 
@@ -69,7 +61,7 @@ VideoMediaStream* ContainerDng::createVideoMediaStream(const string& path) {
         string message;
         message.format(L"DNG pictures of %u colour channels are not described (only 3 or 4):",
                        info.colorChannels);
-        Refuse(message, path, "createVideoMediaStream");
+        RefuseFile(message, path, "createVideoMediaStream");
     }
     return NewStillImageStream(info.colorChannels == 3 ? kSubtypeDNG24 : kSubtypeDNG32, info.width,
                                info.height);

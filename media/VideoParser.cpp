@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common/kyv_filelib.h"
+#include "media/FreeDeleter.h"
 #include "media/LittleEndian.h"
 #include "media/MediaMemory.h"
 #include "media/MediaThrow.h"
@@ -17,10 +18,6 @@ namespace {
 constexpr unsigned int kChunkHeaderSize = 8;
 constexpr unsigned int kSlackSize = 4;  // zeroed bytes behind each frame's payload
 constexpr uint8_t kKeyFrameType = 1;
-
-struct FreeDeleter {
-    void operator()(unsigned char* p) const { std::free(p); }
-};
 
 }  // namespace
 

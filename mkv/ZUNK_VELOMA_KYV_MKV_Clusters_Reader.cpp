@@ -14,12 +14,6 @@ namespace MKV {
 
 namespace {
 
-constexpr unsigned long long kClusterId = 0x1F43B675;
-constexpr unsigned long long kSimpleBlockId = 0xA3;
-constexpr unsigned long long kBlockId = 0xA1;
-constexpr unsigned long long kEncryptedBlockId = 0xAF;
-
-constexpr unsigned long long kBlockGroupId = 0xA0;
 // The group has no size: it ends at the first element that cannot belong to it.
 constexpr unsigned long long kGroupOfUnknownSize = UNKNOWN_VALUE;
 
@@ -89,16 +83,17 @@ bool MkvClusters::GetNextSample(ContainerParser* parser, unsigned long long&) {
         if (groupEnd == kGroupOfUnknownSize) {
             // Read already, the element that ends the group is filed as usual (a block of its
             // own, the next group's or cluster's header).
-            if (id == kBlockGroupId || id == kClusterId || !parser->EbmlRecovery()->IsElementOnStack(kBlockGroupId))
+            if (id == MkvBlockGroup::m_id || id == MkvCluster::m_id ||
+                !parser->EbmlRecovery()->IsElementOnStack(MkvBlockGroup::m_id))
                 break;
             continue;
         }
         if (groupEnd != 0) {
-            if (parser->CurrentPositionInFile() >= groupEnd || id == kClusterId) break;
+            if (parser->CurrentPositionInFile() >= groupEnd || id == MkvCluster::m_id) break;
             continue;
         }
-        if (id == kSimpleBlockId || id == kEncryptedBlockId) break;
-        if (id == kBlockId) {
+        if (id == MkvSimpleBlock::m_id || id == MkvEncryptedBlock::m_id) break;
+        if (id == MkvBlock::m_id) {
             groupEnd = OpenGroupEnd(parser);
             if (groupEnd == 0) break;
         }

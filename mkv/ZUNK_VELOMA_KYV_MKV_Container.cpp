@@ -113,6 +113,13 @@ _TrackData ZUNK_VELOMA_KYV_MKV_Container::GetTrackDescription(unsigned long long
     return record;
 }
 
+void ZUNK_VELOMA_KYV_MKV_Container::GetTimecodeScale(unsigned long long& scale,
+                                                     unsigned long long& denominator) {
+    MkvInfo* info = m_parser->Segment()->Info();
+    scale = info->TimecodeScale()->Value();
+    denominator = info->TimecodeScaleDenominator()->Value();
+}
+
 unsigned long long ZUNK_VELOMA_KYV_MKV_Container::CheckedTrackIndex(unsigned long long trackNumber) {
     MkvTracks* tracks = m_parser->Segment()->Tracks();
     const unsigned long long index = tracks->TrackIndex(trackNumber);

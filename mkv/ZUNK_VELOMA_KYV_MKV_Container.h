@@ -41,6 +41,9 @@ public:
     virtual unsigned long long GetNumberOfTracks(unsigned long long& count) = 0;
     // The record of the track at index, in file order.
     virtual _TrackData GetTrackDescription(unsigned long long index) = 0;
+    // The Segment's TimecodeScale and TimecodeScaleDenominator (a tick is scale / denominator
+    // seconds), as the file gives them; a container without them leaves both untouched.
+    virtual void GetTimecodeScale(unsigned long long& /*scale*/, unsigned long long& /*denominator*/) {}
     // Positions the track with that number at the time (ticks) through the cues.
     virtual void Seek(unsigned long long time, unsigned long long trackNumber) = 0;
     // The next frame of the track with that number: the data (now the caller's), its time stamp
@@ -81,6 +84,7 @@ public:
     unsigned long long GetSegmentDuration(unsigned long long& duration) override;
     unsigned long long GetNumberOfTracks(unsigned long long& count) override;
     _TrackData GetTrackDescription(unsigned long long index) override;
+    void GetTimecodeScale(unsigned long long& scale, unsigned long long& denominator) override;
     void Seek(unsigned long long time, unsigned long long trackNumber) override;
     bool GetNextSample(unsigned long long trackNumber, MkvBlockDataVector** data, unsigned long long& time,
                        unsigned long long& duration, bool& keyFrame) override;

@@ -42,11 +42,11 @@ void MKV_ContainerMultiplexer::WriteFrame(unsigned long long trackNumber, unsign
         m_segment.Tracks()->ElementWrite(this);
         m_tracksPending = false;
     }
-    m_segment.Clusters()->AddFrame(this, trackNumber, timeCode, duration, keyFrame, bytes);
+    m_segment.Clusters()->AddFrame(this, &m_segment, trackNumber, timeCode, duration, keyFrame, bytes);
 }
 
 void MKV_ContainerMultiplexer::CloseContainer() {
-    m_segment.Clusters()->Flush(this);
+    m_segment.Clusters()->Flush(this, &m_segment);
     m_segment.Cues()->ElementWrite(this);
     m_segment.SeekHeader()->ElementUpdate(this);
     m_segment.ElementUpdate(this);

@@ -6,12 +6,11 @@
 #include "common/kyv_trace.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ElementRead.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Exceptions.h"
+#include "mkv/generated/ZUNK_VELOMA_KYV_MKV__GeneratedMkvElements.h"
 
 namespace MKV {
 
 namespace {
-
-constexpr unsigned long long kEbmlId = 0x1A45DFA3;
 
 [[noreturn]] void RefuseElementMemory() {
     KYV_THROW(KYV::matroska_invalid_file_exception, L"The file's elements exceed the reader's memory limit");
@@ -37,7 +36,7 @@ bool ContainerParser::Parse() {
     if (m_reader == nullptr) KYV_THROW(KYV::io_exception, L"Reader has to be instantiated");
     m_parserState = 0;
     m_reader->SeekEOF();
-    if (!m_reader->FindElement(kEbmlId, true, 1024))
+    if (!m_reader->FindElement(MkvEBML::m_id, true, 1024))
         KYV_THROW(KYV::matroska_invalid_file_exception, L"EBML tag not found");
     // Whatever ends the loop ends the pre-parse only: the file opens with what was read.
     try {

@@ -13,7 +13,6 @@ namespace MKV {
 
 namespace {
 
-constexpr unsigned long long kClusterId = 0x1F43B675;
 // How many earlier cues a seek tries when the chosen one does not name a cluster; beyond them
 // the track reads from the first cluster. Bounds the work a file full of bad cues can cause.
 constexpr unsigned long long kCueFallbacks = 64;
@@ -145,7 +144,7 @@ bool MkvCues::ClusterStartsAt(ContainerParser* parser, unsigned long long positi
         reader->SetCurrentPosition(start + position, true);
         unsigned long long id = 0;
         reader->ReadID(id);
-        return id == kClusterId;
+        return id == MkvCluster::m_id;
     } catch (const KYV::exception&) {
         return false;  // a position the stream cannot reach
     }

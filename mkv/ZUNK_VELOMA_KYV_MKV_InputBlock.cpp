@@ -15,8 +15,6 @@ namespace MKV {
 
 namespace {
 
-constexpr unsigned long long kBlockId = 0xA1;
-constexpr unsigned long long kEncryptedBlockId = 0xAF;
 // Blocks this small are read at once whatever the memory account says.
 constexpr unsigned long long kSmallBlock = 1024;
 
@@ -136,12 +134,12 @@ unsigned long long MkvInputBlock::Read(ContainerParser* parser, unsigned long lo
     if (!refill) {
         clusterTimeCode = clusters->ActiveClusterBaseTime();
         // A Block carries no key bit: its frames are key frames unless its group names a reference.
-        m_keyFrame = id == kBlockId;
+        m_keyFrame = id == MkvBlock::m_id;
     }
-    const _MkvEbmlElementLevel level = id == kBlockId ? kLevel3 : kLevel2;
-    const wchar_t* name = id == kBlockId            ? L"Block"
-                          : id == kEncryptedBlockId ? L"EncryptedBlock"
-                                                    : L"SimpleBlock";
+    const _MkvEbmlElementLevel level = id == MkvBlock::m_id ? kLevel3 : kLevel2;
+    const wchar_t* name = id == MkvBlock::m_id            ? L"Block"
+                          : id == MkvEncryptedBlock::m_id ? L"EncryptedBlock"
+                                                          : L"SimpleBlock";
 
     MKV::Read(parser, level, name, Position(), ElementDataPosition(), ElementLength(), printXml);
     const unsigned long long position = Position();
@@ -208,7 +206,7 @@ unsigned long long MkvInputBlock::Read(ContainerParser* parser, unsigned long lo
         DetermineEnvironmentBasedOnFlags(parser, static_cast<signed char>(flagField.Value()),
                                          _MkvEbmlElementLevel(level + 1));
         CheckInside(reader, end, position);
-        if (id == kBlockId) m_keyFrame = settledKey;  // bit 0x80 is reserved in a Block
+        if (id == MkvBlock::m_id) m_keyFrame = settledKey;  // bit 0x80 is reserved in a Block
         ReadFrames(self, parser, end - reader->GetCurrentPosition());
         // A re-read of an older block must not let later blocks of lower time in.
         if (timeKnown) entry->LastBlockAddedTimeCode() = time;

@@ -7,17 +7,15 @@
 #include <algorithm>
 #include <utility>
 
-#include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerMultiplexer.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerWriter.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Exceptions.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_MkvUtil.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_WriteContext.h"
+#include "mkv/generated/ZUNK_VELOMA_KYV_MKV__GeneratedMkvElements.h"
 
 namespace MKV {
 
 namespace {
-
-constexpr unsigned long long kClusterID = 0x1F43B675;
-constexpr unsigned long long kClusterTimecodeID = 0xE7;
-constexpr unsigned long long kSimpleBlockID = 0xA3;
 
 // Whether the block's end (time code + duration) lies after time, without overflowing.
 bool EndsAfter(OutputBlock& block, unsigned long long time) {
@@ -28,7 +26,7 @@ bool EndsAfter(OutputBlock& block, unsigned long long time) {
 // ID, size, track number as a coded integer, the time code relative to the cluster's in 2 bytes,
 // the flags byte (80 for a key frame; no lacing) and the frame's bytes.
 void WriteSimpleBlock(ContainerWriter* writer, OutputBlock& block, unsigned long long clusterTimeCode) {
-    writer->WriteID(kSimpleBlockID);
+    writer->WriteID(MkvSimpleBlock::m_id);
     unsigned long long trackField = writer->ToVInt(block.TrackNumber()).size();
     writer->WriteVInt(trackField + block.BlockData().size() + 3);
     writer->WriteVInt(block.TrackNumber());
@@ -78,13 +76,12 @@ unsigned long long HasBlocksForWriting(std::vector<OutputBlock>& queue, unsigned
     return queue.size() - heldBack;
 }
 
-void MkvClusters::AddFrame(MKV_ContainerMultiplexer* mux, unsigned long long trackNumber,
+void MkvClusters::AddFrame(ElementWriteContext* mux, MkvSegment* segment, unsigned long long trackNumber,
                            unsigned long long timeCode, unsigned long long duration, bool keyFrame,
                            const std::vector<unsigned char>& bytes) {
     if (duration > kMaxBlockDuration)
         KYV_THROW_NOTRACE(KYV::matroska_invalid_data_exception,
                           L"frame duration too long [larger than 32767ms]");
-    MkvSegment* segment = mux->Segment();
     if (!m_queuedBlocks.empty()) {
         // A queue spanning more than a 16-bit relative time code holds goes out before the frame
         // joins it, as a cluster of its own; the frame starts the next one.
@@ -98,7 +95,7 @@ void MkvClusters::AddFrame(MKV_ContainerMultiplexer* mux, unsigned long long tra
         unsigned long long spanTo = timeCode > last ? timeCode : last;
         if (spanTo - spanFrom > kMaxBlockDuration) {
             for (OutputBlock& block : m_queuedBlocks) block.BelongsToNextTrack() = false;
-            WriteCluster(mux, first, timeCode);
+            WriteCluster(mux, segment, first, timeCode);
         }
     }
     OutputBlock& block = m_queuedBlocks.emplace_back();
@@ -115,10 +112,10 @@ void MkvClusters::AddFrame(MKV_ContainerMultiplexer* mux, unsigned long long tra
     // Unsigned: a frame before the cluster start counts as far after it.
     if (segment->MemoryInUseWrite() > segment->MaxClusterSizeWrite() ||
         timeCode - m_clusterStartTimeCode > kClusterSpan)
-        WriteElementCluster(mux, false);
+        WriteElementCluster(mux, segment, false);
 }
 
-void MkvClusters::WriteElementCluster(MKV_ContainerMultiplexer* mux, bool final) {
+void MkvClusters::WriteElementCluster(ElementWriteContext* mux, MkvSegment* segment, bool final) {
     if (m_queuedBlocks.empty()) return;
     // The smallest time code of the whole queue, held-back blocks included.
     unsigned long long clusterTimeCode = m_queuedBlocks.front().TimeCodeMilliSeconds();
@@ -127,29 +124,30 @@ void MkvClusters::WriteElementCluster(MKV_ContainerMultiplexer* mux, bool final)
         if (block.TimeCodeMilliSeconds() < clusterTimeCode) clusterTimeCode = block.TimeCodeMilliSeconds();
     }
     unsigned long long nextStart = UNKNOWN_VALUE;
-    if (!final &&
-        HasBlocksForWriting(m_queuedBlocks, mux->Segment()->Tracks()->PrimaryTrack(), nextStart) == 0)
+    if (!final && HasBlocksForWriting(m_queuedBlocks, segment->Tracks()->PrimaryTrack(), nextStart) == 0)
         return;  // every block waits; the next frame tries again
-    WriteCluster(mux, clusterTimeCode, nextStart);
+    WriteCluster(mux, segment, clusterTimeCode, nextStart);
     // Without a block of the primary track there is no split time: every block went out, and the
     // next frame starts the next cluster, which again spans up to 10 s.
     if (!final && nextStart == UNKNOWN_VALUE) m_startAtNextFrame = true;
 }
 
-void MkvClusters::Flush(MKV_ContainerMultiplexer* mux) { WriteElementCluster(mux, true); }
+void MkvClusters::Flush(ElementWriteContext* mux, MkvSegment* segment) {
+    WriteElementCluster(mux, segment, true);
+}
 
-void MkvClusters::WriteCluster(MKV_ContainerMultiplexer* mux, unsigned long long clusterTimeCode,
-                               unsigned long long nextStart) {
+void MkvClusters::WriteCluster(ElementWriteContext* mux, MkvSegment* segment,
+                               unsigned long long clusterTimeCode, unsigned long long nextStart) {
     ContainerWriter* writer = mux->Writer();
-    MkvSegment* segment = mux->Segment();
     if (m_firstClusterPosition == UNKNOWN_VALUE) m_firstClusterPosition = writer->GetCurrentPosition();
     unsigned long long cuePosition = writer->GetCurrentPosition() - mux->SegmentStartPosition();
     unsigned long long elementPosition = 0;
     unsigned long long dataPosition = 0;
     unsigned long long ignored = 0;
-    Write(mux, kClusterID, UNKNOWN_VALUE, kLevel1, L"Cluster", elementPosition, dataPosition, printXml, 8);
-    Write<unsigned long long>(mux, kClusterTimecodeID, clusterTimeCode, kLevel2, L"ClusterTimecode", ignored,
-                              printXml, 0);
+    Write(mux, MkvCluster::m_id, UNKNOWN_VALUE, kLevel1, L"Cluster", elementPosition, dataPosition, printXml,
+          8);
+    Write<unsigned long long>(mux, MkvClusterTimecode::m_id, clusterTimeCode, kLevel2, L"ClusterTimecode",
+                              ignored, printXml, 0);
     unsigned long long primaryTrack = segment->Tracks()->PrimaryTrack();
     OutputBlock* cueBlock = nullptr;  // the first key frame of the primary track
     for (OutputBlock& block : m_queuedBlocks) {
@@ -161,8 +159,8 @@ void MkvClusters::WriteCluster(MKV_ContainerMultiplexer* mux, unsigned long long
     PrintCloseContainer(kLevel1, L"Cluster");
     unsigned long long payload = writer->GetCurrentPosition() - dataPosition;
     writer->Seek(elementPosition);
-    Write(mux, kClusterID, payload, kLevel1, L"Cluster update=true", elementPosition, dataPosition, printXml,
-          8);
+    Write(mux, MkvCluster::m_id, payload, kLevel1, L"Cluster update=true", elementPosition, dataPosition,
+          printXml, 8);
     PrintCloseContainer(kLevel1, L"Cluster");
     writer->SeekEOF();
 
@@ -184,11 +182,11 @@ void MkvClusters::WriteCluster(MKV_ContainerMultiplexer* mux, unsigned long long
 }
 
 void MkvClusters::WritePositionInSeekHead(ElementWriteContext* mux, unsigned long long position) {
-    WriteLevel1SeekEntry(mux, m_seekEntryPosition, m_firstClusterPosition, kClusterID, position);
+    WriteLevel1SeekEntry(mux, m_seekEntryPosition, m_firstClusterPosition, MkvCluster::m_id, position);
 }
 
 unsigned long long MkvClusters::ElementSeekSize(ElementWriteContext* mux) {
-    return MKV::ElementSeekSize(mux, kClusterID);
+    return MKV::ElementSeekSize(mux, MkvCluster::m_id);
 }
 
 }  // namespace MKV

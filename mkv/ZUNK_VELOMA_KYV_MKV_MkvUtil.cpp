@@ -3,19 +3,17 @@
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerWriter.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Exceptions.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_WriteContext.h"
+#include "mkv/generated/ZUNK_VELOMA_KYV_MKV__GeneratedMkvElements.h"
 
 namespace MKV {
 
 namespace {
 
-constexpr unsigned long long kSeekID = 0x4DBB;
-constexpr unsigned long long kSeekIDElement = 0x53AB;
-constexpr unsigned long long kSeekPositionElement = 0x53AC;
 constexpr unsigned long long kVoidID = 0xEC;
 
 // The payload of a Seek entry: SeekID holding the ID and SeekPosition holding the placeholder.
 unsigned long long SeekPayloadSize(unsigned long long id) {
-    return GetElementSize(kSeekIDElement, id) + GetElementSize(kSeekPositionElement, UNKNOWN_VALUE);
+    return GetElementSize(MkvSeekID::m_id, id) + GetElementSize(MkvSeekPosition::m_id, UNKNOWN_VALUE);
 }
 
 }  // namespace
@@ -129,7 +127,7 @@ template void Write<std::vector<unsigned char>>(ElementWriteContext*, unsigned l
 
 unsigned long long ElementSeekSize(ElementWriteContext*, unsigned long long id) {
     unsigned long long payload = SeekPayloadSize(id);
-    return payload + GetContainerSize(kSeekID, payload);
+    return payload + GetContainerSize(MkvSeekPoint::m_id, payload);
 }
 
 void WritePositionInSeekHead(ElementWriteContext* mux, unsigned long long& seekPositionSlot,
@@ -139,18 +137,18 @@ void WritePositionInSeekHead(ElementWriteContext* mux, unsigned long long& seekP
     if (position == UNKNOWN_VALUE) {
         unsigned long long payload = SeekPayloadSize(id);
         unsigned long long dataPosition = 0;
-        Write(mux, kSeekID, payload, kLevel2, L"SeekPoint", ignored, dataPosition, printXml, 0);
-        Write<unsigned long long>(mux, kSeekIDElement, id, kLevel3, L"SeekID", ignored, printXml, 0);
+        Write(mux, MkvSeekPoint::m_id, payload, kLevel2, L"SeekPoint", ignored, dataPosition, printXml, 0);
+        Write<unsigned long long>(mux, MkvSeekID::m_id, id, kLevel3, L"SeekID", ignored, printXml, 0);
         seekPositionSlot = writer->GetCurrentPosition();
-        Write<unsigned long long>(mux, kSeekPositionElement, UNKNOWN_VALUE, kLevel3, L"SeekPosition", ignored,
-                                  printXml, 0);
+        Write<unsigned long long>(mux, MkvSeekPosition::m_id, UNKNOWN_VALUE, kLevel3, L"SeekPosition",
+                                  ignored, printXml, 0);
         return;
     }
     // A patch far past the end of the file would write gigabytes of nothing.
     if (seekPositionSlot == UNKNOWN_VALUE)
         KYV_THROW(KYV::data_exception, L"The seek entry has not been written");
     writer->SetCurrentPosition(seekPositionSlot);
-    Write<unsigned long long>(mux, kSeekPositionElement, position, kLevel3, L"SeekPosition", ignored,
+    Write<unsigned long long>(mux, MkvSeekPosition::m_id, position, kLevel3, L"SeekPosition", ignored,
                               printXml, 8);
     writer->SeekEOF();
 }
@@ -172,8 +170,8 @@ void WriteVoidOverSeekEntry(ElementWriteContext* mux, unsigned long long seekPos
     if (seekPositionSlot == UNKNOWN_VALUE)
         KYV_THROW(KYV::data_exception, L"The seek entry has not been written");
     unsigned long long payload = SeekPayloadSize(id);
-    unsigned long long start =
-        seekPositionSlot - GetElementSize(kSeekIDElement, id) - GetContainerSize(kSeekID, payload);
+    unsigned long long start = seekPositionSlot - GetElementSize(MkvSeekID::m_id, id) -
+                               GetContainerSize(MkvSeekPoint::m_id, payload);
     WriteVoid(mux, start, ElementSeekSize(mux, id));
     mux->Writer()->SeekEOF();
 }

@@ -22,6 +22,7 @@ class ContainerParser;
 class ElementWriteContext;
 class MKV_ContainerMultiplexer;
 class MkvCluster;
+class MkvSegment;
 
 // The locations (relative to the segment start) of one kind of level-1 element, in the order
 // they were added, each with a flag that tells whether it has been visited. No location is held
@@ -116,16 +117,19 @@ public:
     // starts behind the latest.
     void NoteFrameTime(unsigned long long time) { m_lastFrameTime = time; }
 
-    // Writing (mkv/ZUNK_VELOMA_KYV_MKV_MkvClustersWrite.cpp). Queues one frame (a copy of its
-    // bytes) and writes a Cluster when more than MaxClusterSizeWrite bytes are queued or the frame
-    // lies more than 10 s after the cluster start. A duration above 32767 ms is refused.
-    void AddFrame(MKV_ContainerMultiplexer* mux, unsigned long long trackNumber, unsigned long long timeCode,
-                  unsigned long long duration, bool keyFrame, const std::vector<unsigned char>& bytes);
+    // Writing (mkv/ZUNK_VELOMA_KYV_MKV_MkvClustersWrite.cpp), into the write context for the
+    // segment that holds this list (its tracks, cues and write-memory count). Queues one frame (a
+    // copy of its bytes) and writes a Cluster when more than MaxClusterSizeWrite bytes are queued
+    // or the frame lies more than 10 s after the cluster start. A duration above 32767 ms is
+    // refused.
+    void AddFrame(ElementWriteContext* mux, MkvSegment* segment, unsigned long long trackNumber,
+                  unsigned long long timeCode, unsigned long long duration, bool keyFrame,
+                  const std::vector<unsigned char>& bytes);
     // One Cluster from the queue: every block when final, else those that end by the start of the
     // next cluster (the last queued key frame of the primary track).
-    void WriteElementCluster(MKV_ContainerMultiplexer* mux, bool final);
+    void WriteElementCluster(ElementWriteContext* mux, MkvSegment* segment, bool final);
     // The last Cluster, with every block still queued.
-    void Flush(MKV_ContainerMultiplexer* mux);
+    void Flush(ElementWriteContext* mux, MkvSegment* segment);
     // The Seek entry of the first Cluster: UNKNOWN_VALUE writes it with a placeholder,
     // DETERMINE_VALUE patches it (a Void when no Cluster was written), any other value patches it
     // with that value.
@@ -138,7 +142,7 @@ public:
 private:
     // Writes the blocks not held back as one Cluster with that ClusterTimecode, adds its cue point,
     // takes them out of the queue and lets the next cluster start at nextStart.
-    void WriteCluster(MKV_ContainerMultiplexer* mux, unsigned long long clusterTimeCode,
+    void WriteCluster(ElementWriteContext* mux, MkvSegment* segment, unsigned long long clusterTimeCode,
                       unsigned long long nextStart);
 
     unsigned long long m_seekEntryPosition = UNKNOWN_VALUE;  // the Cluster Seek entry's SeekPosition

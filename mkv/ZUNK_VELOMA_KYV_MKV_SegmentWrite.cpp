@@ -1,8 +1,5 @@
 // The top of a written file: the Segment header and the SeekHead, both left with placeholders at
-// open and patched in place at close, the track lookup that picks the primary track, and the cue
-// points of the written clusters.
-
-#include <stdexcept>
+// open and patched in place at close, and the cue points of the written clusters.
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerMultiplexer.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_MkvUtil.h"
@@ -50,12 +47,6 @@ void MkvSeekHeader::ElementUpdate(MKV_ContainerMultiplexer* mux) {
     segment->Clusters()->WritePositionInSeekHead(mux, DETERMINE_VALUE);
     segment->Cues()->WritePositionInSeekHead(mux, DETERMINE_VALUE);
     mux->Writer()->SeekEOF();
-}
-
-MkvTrackEntry* MkvTracks::GetTrackByTrackNumber(unsigned long long trackNumber) {
-    const unsigned long long index = TrackIndex(trackNumber);
-    if (index < TrackEntryCount()) return TrackEntry(index);
-    throw std::out_of_range("no track entry has that track number");
 }
 
 void MkvCues::AddCuePointContainer() {

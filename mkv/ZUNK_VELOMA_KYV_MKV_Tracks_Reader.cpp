@@ -7,6 +7,7 @@
 // direct reads, outside the element loop, and reading then goes on exactly where it stood.
 
 #include <memory>
+#include <stdexcept>
 
 #include "common/kyv_time.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
@@ -16,10 +17,6 @@
 namespace MKV {
 
 namespace {
-
-constexpr unsigned long long kSimpleBlockId = 0xA3;
-constexpr unsigned long long kBlockId = 0xA1;
-constexpr unsigned long long kEncryptedBlockId = 0xAF;
 
 // Where reading stands while a block elsewhere is re-read: the reader's position, element
 // position and payload limit, and the top entry of the recovery stack (which the fields of a
@@ -101,6 +98,12 @@ unsigned long long MkvTracks::TrackIndex(unsigned long long trackNumber) {
     for (unsigned long long index = 0; index < count; ++index)
         if (TrackNumber(index) == trackNumber) return index;
     return count;
+}
+
+MkvTrackEntry* MkvTracks::GetTrackByTrackNumber(unsigned long long trackNumber) {
+    const unsigned long long index = TrackIndex(trackNumber);
+    if (index < TrackEntryCount()) return TrackEntry(index);
+    throw std::out_of_range("no track entry has that track number");
 }
 
 void MkvTracks::IndexTrackNumbers() {
@@ -279,7 +282,7 @@ void MkvTrackEntry::ReReadFrontBlock(ContainerParser* parser) {
         reader->SetPayloadLimit(end);
         unsigned long long id = 0;
         reader->ReadID(id);
-        if (id != kSimpleBlockId && id != kBlockId && id != kEncryptedBlockId)
+        if (id != MkvSimpleBlock::m_id && id != MkvBlock::m_id && id != MkvEncryptedBlock::m_id)
             KYV_THROW(KYV::matroska_invalid_data_exception, L"A deferred block is no longer where it was read");
         // The block is read again directly, not through the element loop: the loop's place in
         // the file and its context are not this block's. A lace comes back whole.

@@ -138,4 +138,12 @@ bool DovivozEravereWindow::IsMouseDragging() {
     return mouse.is_tracking_mouse(m_hWnd) && !drawn_controls.control_being_tracked();
 }
 
+void DovivozEravereWindow::paint_error(HDC dc) const {
+    RECT area{};
+    GetClientRect(m_hWnd, &area);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &area, red);
+    DeleteObject(red);
+}
+
 }  // namespace KYV

@@ -247,6 +247,16 @@ protected:
     // After a zoom change: moves the window to the frame's size where it stands in its parent, or
     // lays it out at once when the size is unchanged (a move to the same size sends no WM_SIZE).
     void fit_window_to_frame();
+    // A new engine for the stream with the window's decoding threads and the slots of one picture
+    // (groups of pictures are learnt while playing; the video window grows the slots to them).
+    KYVDecoderEx* new_engine(VELOMAVideoMediaStream& stream) const;
+    // Sets the video stream's zoom to scale and makes an engine for it; when that fails the stream
+    // goes back to its old zoom (the old engine still decodes at it) and the failure is passed on.
+    KYVDecoderEx* new_engine_at_zoom(double scale);
+    // Fills the client area in red: the window's picture after a fatal error.
+    void paint_error(HDC dc) const;
+    // A copy of picture in to; false, and to untouched, when there is no picture.
+    static bool copy_shown(const dibsection& picture, dibsection& to);
     // Copies a decoded frame into the prepared frame's picture (the form below).
     void copy(IMediaSample& decoded, PreparedVideoSample& target);
     // Straight when the surface is a 32-bit picture of the output size, else scaled through GDI+.

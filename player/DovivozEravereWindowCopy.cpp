@@ -14,6 +14,7 @@ using std::min;
 
 #include "common/kyv_drawing.h"
 #include "player/DovivozEravereWindow.h"
+#include "player/VideoFramesCache.h"
 
 namespace KYV {
 
@@ -130,6 +131,13 @@ void DovivozEravereWindow::resize_pixel_surface(dibsection& surface, int width, 
             if ((i + j) % 2 == 0)
                 PatBlt(surface.dc(), kCheckerSquare * j, kCheckerSquare * i, kCheckerSquare, kCheckerSquare,
                        WHITENESS);
+}
+
+bool DovivozEravereWindow::copy_shown(const dibsection& picture, dibsection& to) {
+    if (!picture.exists()) return false;
+    to.create32(picture.width(), picture.height());
+    to << picture;
+    return true;
 }
 
 }  // namespace KYV

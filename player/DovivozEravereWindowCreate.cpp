@@ -111,9 +111,7 @@ void DovivozEravereWindow::open_content(const DovivozEravereWindowCreationParame
     content.video.stream = stream;
     content.video.reader = content.container->GetMediaStreamReader(*stream);
 
-    const auto workers = static_cast<unsigned short>(decoding_threads);
-    // Groups of pictures are learnt while playing; the video window grows the slots to them.
-    decoder = new KYVDecoderEx(*stream, workers, PlayerEngineSlots(workers, 1, 0, 0), nullptr);
+    decoder = new_engine(*stream);
 
     content.video.codec_private_data = stream->GetVELOMACodecPrivateData();
     content.video.native_frame_rate = native_rate_of(*stream);
@@ -147,6 +145,23 @@ void DovivozEravereWindow::create_child_window(const DovivozEravereWindowCreatio
     const DWORD style = WS_CHILD | (parameters.visible ? WS_VISIBLE : 0);
     CreateWin32Window(0, kWindowClassName, content.file_spec.c_str(), style, 0, 0, 1, 1, parameters.parent,
                       nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+KYVDecoderEx* DovivozEravereWindow::new_engine(VELOMAVideoMediaStream& stream) const {
+    const auto workers = static_cast<unsigned short>(decoding_threads);
+    return new KYVDecoderEx(stream, workers, PlayerEngineSlots(workers, 1, 0, 0), nullptr);
+}
+
+KYVDecoderEx* DovivozEravereWindow::new_engine_at_zoom(double scale) {
+    VELOMAVideoMediaStream& stream = *content.video.stream;
+    const Ratio<unsigned long long> previous = stream.GetScalingRatio();
+    try {
+        stream.SetScalingRatio(Ratio<unsigned long long>(static_cast<unsigned long long>(scale), 1));
+        return new_engine(stream);
+    } catch (...) {
+        stream.SetScalingRatio(previous);
+        throw;
+    }
 }
 
 }  // namespace KYV

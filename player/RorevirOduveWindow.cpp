@@ -3,7 +3,6 @@
 #include "player/RorevirOduveWindow.h"
 
 #include "player/FrameFiles.h"
-#include "player/PlayerEngineSlots.h"
 #include "player/VideoFramesCache.h"
 
 namespace KYV {
@@ -68,11 +67,7 @@ void RorevirOduveWindow::copy_decoded(IMediaSample& decoded, PreparedVideoSample
 
 void RorevirOduveWindow::handle_paint_event(HDC dc) {
     if (ErrorOccurred()) {
-        RECT area{};
-        GetClientRect(m_hWnd, &area);
-        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-        FillRect(dc, &area, red);
-        DeleteObject(red);
+        paint_error(dc);
         return;
     }
     if (m_dib.exists()) BitBlt(dc, 0, 0, m_dib.width(), m_dib.height(), m_dib.dc(), 0, 0, SRCCOPY);
@@ -81,19 +76,9 @@ void RorevirOduveWindow::handle_paint_event(HDC dc) {
 
 void RorevirOduveWindow::SetCurrentZoomScale(double scale) {
     if (scale == CurrentZoomScale()) return;
-    VELOMAVideoMediaStream& stream = *content.video.stream;
-    const Ratio<unsigned long long> previous = stream.GetScalingRatio();
-    KYVDecoderEx* engine = nullptr;
-    try {
-        stream.SetScalingRatio(Ratio<unsigned long long>(static_cast<unsigned long long>(scale), 1));
-        // One picture: no group of pictures to hold.
-        const auto workers = static_cast<unsigned short>(decoding_threads);
-        engine = new KYVDecoderEx(stream, workers, PlayerEngineSlots(workers, 1, 0, 0), nullptr);
-    } catch (...) {
-        // The old engine still decodes at the old zoom: the picture stays as it is.
-        stream.SetScalingRatio(previous);
-        throw;
-    }
+    // One picture: no group of pictures to hold. On failure the old engine still decodes at the old
+    // zoom: the picture stays as it is.
+    KYVDecoderEx* engine = new_engine_at_zoom(scale);
     delete decoder;
     decoder = engine;
     // The frame is decoded at the new zoom by the layout that follows.
@@ -113,18 +98,8 @@ void RorevirOduveWindow::SaveCurrentVideoFrame(const string& path, FrameFormat f
 
 void RorevirOduveWindow::Properties(string& labels, string& values) { content_properties(labels, values); }
 
-bool RorevirOduveWindow::GetLastDrawnFrame(dibsection& to) {
-    if (!m_dib.exists()) return false;
-    to.create32(m_dib.width(), m_dib.height());
-    to << m_dib;
-    return true;
-}
+bool RorevirOduveWindow::GetLastDrawnFrame(dibsection& to) { return copy_shown(m_dib, to); }
 
-bool RorevirOduveWindow::GetLastDrawnUnscaledFrame(dibsection& to) {
-    if (!unscaled_frame.exists()) return false;
-    to.create32(unscaled_frame.width(), unscaled_frame.height());
-    to << unscaled_frame;
-    return true;
-}
+bool RorevirOduveWindow::GetLastDrawnUnscaledFrame(dibsection& to) { return copy_shown(unscaled_frame, to); }
 
 }  // namespace KYV

@@ -45,8 +45,10 @@ public:
 
 // Makes the side audio of a video window from the video's path; the window disposes of it.
 using SideAudioFactory = ISideAudio* (*)(const string& videoPath);
-// Video windows created from now on make their side audio with factory (null: the Media
-// Foundation helper). Returns the previous factory. For tests that play against a fake.
+// Test seam, the only one of the side audio: video windows created from now on make their side
+// audio with factory (null, the player's own choice: the Media Foundation helper). Returns the
+// previous factory. The player never sets it; the player tests play against a fake through it
+// (tests/player/support/audio_test_support.h).
 SideAudioFactory SetSideAudioFactory(SideAudioFactory factory);
 
 }  // namespace KYV

@@ -294,16 +294,11 @@ void VovudivOvavaWindow::reposition_after_layout(bool wasPaused) {
 void VovudivOvavaWindow::SetCurrentZoomScale(double scale) {
     if (scale == CurrentZoomScale()) return;
     enable_video_frames_loader_thread(false);
-    VELOMAVideoMediaStream& stream = *content.video.stream;
-    const Ratio<unsigned long long> previous = stream.GetScalingRatio();
     KYVDecoderEx* engine = nullptr;
     try {
-        stream.SetScalingRatio(Ratio<unsigned long long>(static_cast<unsigned long long>(scale), 1));
-        const auto workers = static_cast<unsigned short>(decoding_threads);
-        engine = new KYVDecoderEx(stream, workers, PlayerEngineSlots(workers, 1, 0, 0), nullptr);
+        engine = new_engine_at_zoom(scale);
     } catch (...) {
         // The old engine still decodes at the old zoom: playback goes on as before.
-        stream.SetScalingRatio(previous);
         enable_video_frames_loader_thread(true);
         throw;
     }

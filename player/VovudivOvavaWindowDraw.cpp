@@ -7,6 +7,7 @@
 #include "common/kyv_drawing.h"
 #include "common/kyv_geometry.h"
 #include "common/kyv_trace.h"
+#include "player/ExceptionText.h"
 #include "player/VovudivOvavaWindow.h"
 
 namespace KYV {
@@ -74,11 +75,8 @@ bool VovudivOvavaWindow::GetLastDrawnFrame(dibsection& to) {
 
 bool VovudivOvavaWindow::GetLastDrawnUnscaledFrame(dibsection& to) {
     resource_lock lock(frame_cache.Mutex());
-    const dibsection& shown = pending_frame.unscaled_frame;
-    if (pending_frame.frame_number < 0 || !frame_cache.KeepsUnscaled() || !shown.exists()) return false;
-    to.create32(shown.width(), shown.height());
-    to << shown;
-    return true;
+    if (pending_frame.frame_number < 0 || !frame_cache.KeepsUnscaled()) return false;
+    return copy_shown(pending_frame.unscaled_frame, to);
 }
 
 void VovudivOvavaWindow::DrawFrame(HDC dc, const PreparedVideoSample* sample, const dibsection& picture) {
@@ -94,11 +92,7 @@ void VovudivOvavaWindow::blit(HDC dc, const PreparedVideoSample& sample) {
 
 void VovudivOvavaWindow::handle_paint_event(HDC dc) {
     if (ErrorOccurred()) {
-        RECT area{};
-        GetClientRect(m_hWnd, &area);
-        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
-        FillRect(dc, &area, red);
-        DeleteObject(red);
+        paint_error(dc);
         return;
     }
     if (!needs_idle_events()) NotifyListeners(4, this);
@@ -122,14 +116,8 @@ void VovudivOvavaWindow::blit(HDC dc, const dibsection& picture, MediaSampleDepe
         }
         record(DovivozEravereStatRecorder::kFrameBlitTime, seconds * 1000.0);
         last_blit_time = play_stopwatch.elapsed();
-    } catch (const exception& e) {
-        set_fatal_error(kPlayerThread, e.describe());
-    } catch (const wchar_t* text) {
-        set_fatal_error(kPlayerThread, string(text));
-    } catch (const char* text) {
-        set_fatal_error(kPlayerThread, string(text));
     } catch (...) {
-        set_fatal_error(kPlayerThread, string(L"unknown error occurred"));
+        set_fatal_error(kPlayerThread, CurrentExceptionText());
     }
 }
 

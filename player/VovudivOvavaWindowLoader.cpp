@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "common/kyv_trace.h"
+#include "player/ExceptionText.h"
 #include "player/PlayerEngineSlots.h"
 #include "player/VovudivOvavaWindow.h"
 
@@ -79,14 +80,8 @@ unsigned long thread_load_frames(void* argument) {
         bool sleep = true;
         try {
             sleep = !window->load_frames_pass();
-        } catch (const exception& e) {
-            window->set_fatal_error(kFrameLoaderThread, e.describe());
-        } catch (const wchar_t* text) {
-            window->set_fatal_error(kFrameLoaderThread, string(text));
-        } catch (const char* text) {
-            window->set_fatal_error(kFrameLoaderThread, string(text));
         } catch (...) {
-            window->set_fatal_error(kFrameLoaderThread, string(L"unknown error occurred"));
+            window->set_fatal_error(kFrameLoaderThread, CurrentExceptionText());
         }
         if (sleep) window->loader_thread.Sleep();
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/kyv_error.h"
+#include "common/kyv_stream_statistics.h"
 #include "common/kyv_time.h"
 
 namespace KYV {
@@ -295,5 +296,54 @@ StatDefinition* StatCollection::FindStatistic(UniqueStatID id) {
 }
 
 const StatCollection::StatsMap& StatCollection::GetAllStats() { return stats_map(); }
+
+// ---- The byte streams' registry ----
+// Byte streams (in the common core, beneath this library) register their statistics through
+// IStreamStatisticsRegistry; this is its implementation over the collection. It is installed by
+// a static object of this file, which every program that reads the collection links.
+
+namespace {
+
+StatName StatNameOf(StreamStatistic kind) {
+    switch (kind) {
+        case StreamStatistic::kPhysicalReadRate:
+            return kStatPhysicalReadRate;
+        case StreamStatistic::kBufferedReadRate:
+            return kStatBufferedReadRate;
+        case StreamStatistic::kReadAheadBufferSize:
+            return kStatReadAheadBufferSize;
+    }
+    KYV_THROW(exception, L"Requested Stat is not defined.");
+}
+
+class CollectedStreamStatistic final : public IStreamStatistic {
+public:
+    explicit CollectedStreamStatistic(StatName name) : m_definition(name) {
+        StatCollection::AddStatistic(&m_definition);
+    }
+    ~CollectedStreamStatistic() override {
+        try {
+            StatCollection::RemoveStatistic(&m_definition);
+        } catch (...) {
+            // Traced by the collection; a destructor must not throw.
+        }
+    }
+    void SetValue(const LiberalVariant& value) override { m_definition.SetValue(value, nullptr); }
+
+private:
+    StatDefinition m_definition;
+};
+
+class CollectedStreamStatistics final : public IStreamStatisticsRegistry {
+public:
+    CollectedStreamStatistics() { SetStreamStatisticsRegistry(this); }
+    std::unique_ptr<IStreamStatistic> Register(StreamStatistic kind) override {
+        return std::make_unique<CollectedStreamStatistic>(StatNameOf(kind));
+    }
+};
+
+CollectedStreamStatistics g_streamStatistics;
+
+}  // namespace
 
 }  // namespace KYV

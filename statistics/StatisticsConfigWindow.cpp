@@ -1,19 +1,13 @@
 #include "statistics/StatisticsConfigWindow.h"
 
 #include "ui/kyv_paint_scope.h"
+#include "ui/kyv_process_brush.h"
 
 namespace KYV {
 
 namespace {
 
 const wchar_t* const kManagerClass = L"zunk_veloma_statslist_window";
-
-// The class keeps one brush for the life of the process; each window's own brush colours its
-// label and goes with the window.
-HBRUSH class_background() {
-    static const HBRUSH brush = CreateSolidBrush(StatisticsConfigWindow::kBackgroundColour);
-    return brush;
-}
 
 HWND make_control(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, int id, int x,
                   int y, int width, int height, HFONT font) {
@@ -46,7 +40,7 @@ void StatisticsConfigWindow::Create(HWND parent, const Font& gridFont,
     m_list = list;
     m_gridFont = gridFont;
     m_ids = ids;
-    RegisterWindowClass(kManagerClass, CS_HREDRAW | CS_VREDRAW, class_background());
+    RegisterWindowClass(kManagerClass, CS_HREDRAW | CS_VREDRAW, ProcessBrush(kBackgroundColour));
     CreateWin32Window(0, kManagerClass, L"Statistics Manager",
                       WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 450, 400, parent,
                       nullptr, GetModuleHandleW(nullptr), nullptr);

@@ -5,6 +5,7 @@
 #include "common/kyv_drawing.h"
 #include "common/kyv_thread.h"
 #include "ui/kyv_grid.h"
+#include "ui/kyv_scroll_request.h"
 
 namespace KYV {
 
@@ -222,33 +223,7 @@ void GridBody::handle_scroll_event(int code, int position) {
     double t = count > 0 ? norm(m_firstVisibleRow, 0, count) : 0.0;
     const double lineStep = scrollable > 0 ? norm(1, 0, scrollable) : 0.0;
     const double pageStep = scrollable > 0 ? norm(displayable * 3 / 4, 0, scrollable) : 0.0;
-    switch (code) {
-        case SB_LINEUP:
-            t -= lineStep;
-            break;
-        case SB_LINEDOWN:
-            t += lineStep;
-            break;
-        case SB_PAGEUP:
-            t -= pageStep;
-            break;
-        case SB_PAGEDOWN:
-            t += pageStep;
-            break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK:
-            t = high > low ? norm(position, low, high) : 0.0;
-            break;
-        case SB_TOP:
-            t = 0.0;
-            break;
-        case SB_BOTTOM:
-            t = 1.0;
-            break;
-        default:
-            break;
-    }
-    t = std::clamp(t, 0.0, 1.0);
+    t = ScrolledFraction(t, code, position, low, high, lineStep, pageStep);
     SetScrollPos(m_hWnd, SB_VERT, round(lerp(low, high, t)), TRUE);
     m_firstVisibleRow = round(count * t);
     update_scrollbars();

@@ -4,6 +4,7 @@
 
 #include "common/kyv_trace.h"
 #include "ui/kyv_message_box.h"
+#include "ui/kyv_process_brush.h"
 #include "ui/kyv_window_error.h"
 #include "ui/kyv_window_utils.h"
 
@@ -49,11 +50,10 @@ ModalPropertyDialog::~ModalPropertyDialog() {
 }
 
 void ModalPropertyDialog::Create(HWND owner, const string& title) {
-    static HBRUSH background = CreateSolidBrush(0xDCDCDC);
     m_owner = owner;
     m_title = title;
     const wchar_t* className = L"zunk_veloma_modal_property_dialog";
-    RegisterWindowClass(className, CS_HREDRAW | CS_VREDRAW, background);
+    RegisterWindowClass(className, CS_HREDRAW | CS_VREDRAW, ProcessBrush(0xDCDCDC));
     CreateWin32Window(0, className, title.c_str(),
                       WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, 50,
                       40, owner, nullptr, GetModuleHandleW(nullptr), nullptr);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/kyv_process_brush.h"
+#include "ui/kyv_scroll_request.h"
 #include "ui/kyv_window_utils.h"
 
 namespace KYV {
@@ -14,9 +16,9 @@ PropertyListWindowScroller::~PropertyListWindowScroller() {
 }
 
 void PropertyListWindowScroller::Create(HWND parent, bool doubleClicks, unsigned int style) {
-    static HBRUSH background = CreateSolidBrush(0xC8C8C8);
     const wchar_t* className = L"zunk_veloma_property_list_scroller";
-    RegisterWindowClass(className, CS_HREDRAW | CS_VREDRAW | (doubleClicks ? CS_DBLCLKS : 0), background);
+    RegisterWindowClass(className, CS_HREDRAW | CS_VREDRAW | (doubleClicks ? CS_DBLCLKS : 0),
+                        ProcessBrush(0xC8C8C8));
     CreateWin32Window(WS_EX_COMPOSITED, className, L"",
                       style | WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_VSCROLL, 0, 0, 10, 10, parent,
                       nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -112,33 +114,7 @@ void PropertyListWindowScroller::handle_scroll_event(bool horizontal, int code, 
     const double lineStep = listHeight > 0 ? 30.0 / listHeight : 0.0;
     const double pageStep =
         listHeight > pageHeight ? double(pageHeight * 3 / 4) / (listHeight - pageHeight) : 0.0;
-    switch (code) {
-        case SB_LINEUP:
-            f -= lineStep;
-            break;
-        case SB_LINEDOWN:
-            f += lineStep;
-            break;
-        case SB_PAGEUP:
-            f -= pageStep;
-            break;
-        case SB_PAGEDOWN:
-            f += pageStep;
-            break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK:
-            f = high > low ? double(position - low) / (high - low) : 0.0;
-            break;
-        case SB_TOP:
-            f = 0.0;
-            break;
-        case SB_BOTTOM:
-            f = 1.0;
-            break;
-        default:
-            break;
-    }
-    f = std::clamp(f, 0.0, 1.0);
+    f = ScrolledFraction(f, code, position, low, high, lineStep, pageStep);
     SetScrollPos(m_hWnd, bar, round(low + (high - low) * f), TRUE);
     position_child_window(m_list, 0, -round(listHeight * f));
     update_scrollbars();

@@ -6,6 +6,7 @@
 #include "ui/kyv_data_property.h"
 #include "ui/kyv_key_state.h"
 #include "ui/kyv_paint_scope.h"
+#include "ui/kyv_process_brush.h"
 #include "ui/kyv_widget_helper.h"
 #include "ui/kyv_window_error.h"
 #include "ui/kyv_window_utils.h"
@@ -21,12 +22,6 @@ constexpr COLORREF kDividedBackground = 0xC8C8C8;
 std::unordered_set<const void*>& live_rows() {
     static std::unordered_set<const void*> rows;
     return rows;
-}
-
-// The class background: one brush for the process, since the class outlives every row.
-HBRUSH class_brush(COLORREF colour) {
-    static HBRUSH brush = CreateSolidBrush(colour);
-    return brush;
 }
 
 }  // namespace
@@ -172,7 +167,7 @@ void PropertyWindow::Create(DataProperty* property, HWND parent, bool doubleClic
     if (property) m_units = property->GetUnits();
     const wchar_t* className = L"zunk_veloma_property_container";
     RegisterWindowClass(className, CS_HREDRAW | CS_VREDRAW | (doubleClicks ? CS_DBLCLKS : 0),
-                        class_brush(m_backgroundColor));
+                        ProcessBrush(m_backgroundColor));
     CreateWin32Window(0, className, L"", style | WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
                       kBasicPropWindowHeight, kBasicPropWindowHeight, parent, nullptr,
                       GetModuleHandleW(nullptr), nullptr);

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "common/kyv_error.h"
+#include "ui/kyv_dialog_object.h"
 #include "ui/kyv_modeless_dialog.h"
+#include "ui/kyv_process_brush.h"
 #include "ui/kyv_window.h"
 #include "ui/kyv_window_error.h"
 #include "ui/kyv_window_utils.h"
@@ -19,10 +21,6 @@ HFONT properties_font() {
     return font;
 }
 
-HBRUSH button_face_brush() {
-    static HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-    return brush;
-}
 // The size the static control needs to show text: string_bounds, plus a line for each empty line
 // between two others, which the control draws as blank lines (the player's properties texts
 // separate their groups so); without them the last lines were cut off.
@@ -114,13 +112,11 @@ void StaticPropertiesDialog::initialize(HWND dialog) {
 }
 
 INT_PTR CALLBACK StaticPropertiesDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* object = DialogObject<StaticPropertiesDialog>(dialog, message, lParam);
     if (message == WM_INITDIALOG) {
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        auto* object = reinterpret_cast<StaticPropertiesDialog*>(lParam);
         if (object) CallKeepingWindowError([&] { object->initialize(dialog); });
         return TRUE;
     }
-    auto* object = reinterpret_cast<StaticPropertiesDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
     if (!object) return FALSE;
     switch (message) {
         case WM_COMMAND:
@@ -134,7 +130,7 @@ INT_PTR CALLBACK StaticPropertiesDlgProc(HWND dialog, UINT message, WPARAM wPara
                 HDC dc = reinterpret_cast<HDC>(wParam);
                 SetTextColor(dc, kVelomaBlue);
                 SetBkMode(dc, TRANSPARENT);
-                return reinterpret_cast<INT_PTR>(button_face_brush());
+                return reinterpret_cast<INT_PTR>(ProcessBrush(GetSysColor(COLOR_BTNFACE)));
             }
             return FALSE;
         case WM_DESTROY:
@@ -144,7 +140,6 @@ INT_PTR CALLBACK StaticPropertiesDlgProc(HWND dialog, UINT message, WPARAM wPara
             }
             return FALSE;
         case WM_NCDESTROY:
-            SetWindowLongPtrW(dialog, DWLP_USER, 0);
             if (object->m_hDlg == dialog) object->m_hDlg = nullptr;
             return FALSE;
         default:

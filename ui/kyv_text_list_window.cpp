@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/kyv_drawing.h"
+#include "ui/kyv_scroll_request.h"
 
 namespace KYV {
 
@@ -112,33 +113,7 @@ void TextListWindow::handle_scroll_event(bool horizontal, int request, int posit
     double f = lines > 0 ? double(m_firstVisibleRow) / lines : 0.0;
     const double lineStep = scrollable > 0 ? 1.0 / scrollable : 0.0;
     const double pageStep = scrollable > 0 ? double(shown * 3 / 4) / scrollable : 0.0;
-    switch (request) {
-        case SB_LINEUP:
-            f -= lineStep;
-            break;
-        case SB_LINEDOWN:
-            f += lineStep;
-            break;
-        case SB_PAGEUP:
-            f -= pageStep;
-            break;
-        case SB_PAGEDOWN:
-            f += pageStep;
-            break;
-        case SB_THUMBPOSITION:
-        case SB_THUMBTRACK:
-            f = high > low ? double(position - low) / (high - low) : 0.0;
-            break;
-        case SB_TOP:
-            f = 0.0;
-            break;
-        case SB_BOTTOM:
-            f = 1.0;
-            break;
-        default:
-            break;
-    }
-    f = std::clamp(f, 0.0, 1.0);
+    f = ScrolledFraction(f, request, position, low, high, lineStep, pageStep);
     SetScrollPos(m_hWnd, bar, round(low + (high - low) * f), TRUE);
     // The end of the track shows the last full page, never rows past the last line.
     m_firstVisibleRow = std::clamp(round(lines * f), 0, scrollable);

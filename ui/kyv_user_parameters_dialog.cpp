@@ -5,6 +5,7 @@
 #include "common/kyv_error.h"
 #include "common/kyv_filelib.h"
 #include "common/kyv_time.h"
+#include "ui/kyv_dialog_object.h"
 #include "ui/kyv_message_box.h"
 #include "ui/kyv_modeless_dialog.h"
 #include "ui/kyv_widget_helper.h"
@@ -100,14 +101,10 @@ void UserParametersDialog::initialize(HWND dialog) {
         GetWindowRect(control, &outer);
         button = SIZE{KYV::width(outer), KYV::height(outer)};  // Cancel's size when there is one
     }
-    RECT outer{}, client{};
-    GetWindowRect(dialog, &outer);
-    GetClientRect(dialog, &client);
-    MapWindowPoints(dialog, nullptr, reinterpret_cast<POINT*>(&client), 2);
-    const int frameWidth = (client.left - outer.left) + (outer.right - client.right);
-    const int frameHeight = (client.top - outer.top) + (outer.bottom - client.bottom);
-    SetWindowPos(dialog, nullptr, 0, 0, frameWidth + right + 10, frameHeight + bottom + button.cy + 30,
+    const SIZE frame = frame_size(dialog);
+    SetWindowPos(dialog, nullptr, 0, 0, frame.cx + right + 10, frame.cy + bottom + button.cy + 30,
                  SWP_NOMOVE | SWP_NOZORDER);
+    RECT client{};
     GetClientRect(dialog, &client);
     if (cancel) position_child_window(cancel, client.right - button.cx - 10, client.bottom - button.cy - 10);
     if (ok) position_child_window(ok, client.right - 2 * button.cx - 15, client.bottom - button.cy - 10);
@@ -138,16 +135,13 @@ void UserParametersDialog::handle_end(HWND dialog, unsigned int id) {
 }
 
 INT_PTR CALLBACK UserParamsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* object = DialogObject<UserParametersDialog>(dialog, message, lParam);
     if (message == WM_INITDIALOG) {
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        auto* object = reinterpret_cast<UserParametersDialog*>(lParam);
         if (object) CallKeepingWindowError([&] { object->initialize(dialog); });
         return TRUE;
     }
-    auto* object = reinterpret_cast<UserParametersDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
     if (!object) return FALSE;
     if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(dialog, DWLP_USER, 0);
         if (object->m_hDlg == dialog) object->m_hDlg = nullptr;
         return FALSE;
     }

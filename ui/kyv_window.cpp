@@ -4,6 +4,7 @@
 
 #include "common/kyv_notify.h"
 #include "ui/kyv_window_error.h"
+#include "ui/kyv_window_utils.h"
 
 namespace KYV {
 
@@ -96,16 +97,6 @@ void Window::Bind(HWND window) {
 void Window::set_position(int x, int y) {
     MoveWindow(m_hWnd, x, y, decorated_width(), decorated_height(), FALSE);
 }
-
-namespace {
-// The frame's size: outer rectangle minus client rectangle.
-SIZE frame_size(HWND window) {
-    RECT outer{}, client{};
-    GetWindowRect(window, &outer);
-    GetClientRect(window, &client);
-    return SIZE{width(outer) - width(client), height(outer) - height(client)};
-}
-}  // namespace
 
 void Window::resize(int w, int h) {
     const SIZE frame = frame_size(m_hWnd);

@@ -56,6 +56,13 @@ POINT& SubPoint(POINT& a, POINT b) {
     return a;
 }
 
+SIZE frame_size(HWND window) {
+    RECT outer{}, client{};
+    GetWindowRect(window, &outer);
+    GetClientRect(window, &client);
+    return SIZE{KYV::width(outer) - KYV::width(client), KYV::height(outer) - KYV::height(client)};
+}
+
 RECT& child_rect(HWND window, RECT& out) {
     HWND parent = GetParent(window);
     if (!parent) {

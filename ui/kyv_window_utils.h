@@ -28,6 +28,8 @@ bool IsWindowClass(HWND window, const wchar_t* className);
 POINT PointFromLPARAM(long long lParam);
 bool PointsEqual(POINT a, POINT b);
 POINT& SubPoint(POINT& a, POINT b);
+// The frame's size: the outer rectangle's width and height less the client area's.
+SIZE frame_size(HWND window);
 
 // Child windows, in the parent's client coordinates.
 RECT& child_rect(HWND window, RECT& out);

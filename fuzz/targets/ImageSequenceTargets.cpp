@@ -5,7 +5,7 @@
 #include <png.h>
 
 #include "fuzz/driver/FuzzTarget.h"
-#include "media/MediaFuzzTargets.h"
+#include "fuzz/media/MediaFuzzTargets.h"
 #include "tests/media/support/HeaderText.h"
 #include "tests/media/support/ImageFiles.h"
 

@@ -2,8 +2,8 @@
 // discovery), with seeds from the media tests' writers.
 
 #include "fuzz/driver/FuzzTarget.h"
-#include "media/MediaFuzzSupport.h"
-#include "media/MediaFuzzTargets.h"
+#include "fuzz/media/MediaFuzzSupport.h"
+#include "fuzz/media/MediaFuzzTargets.h"
 #include "media/VelomaCodecPrivateData.h"
 #include "tests/media/support/HwoWriter.h"
 #include "tests/media/support/WaveWriter.h"

@@ -26,12 +26,18 @@
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Container.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
 #include "mkv/mkvdump/mkvdump_heap.h"
+#include "mkv/mkvdump/mkvdump_json.h"
 #include "mkv/mkvdump/mkvdump_output.h"
 
 namespace {
 
+using mkvdump::AddCues;
+using mkvdump::ErrorText;
 using mkvdump::JsonHex;
 using mkvdump::JsonText;
+using mkvdump::List;
+using mkvdump::Number;
+using mkvdump::Real;
 using Demuxer = MKV::ZUNK_VELOMA_KYV_MKV_Container;
 
 struct Options {
@@ -40,22 +46,6 @@ struct Options {
     bool seeks = false;
     bool summary = false;
 };
-
-std::string Number(unsigned long long v) { return v == MKV::UNKNOWN_VALUE ? "null" : std::to_string(v); }
-
-std::string Real(double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.6f", v);
-    return text;
-}
-
-std::string Narrow(const std::wstring& wide) {
-    std::string text;
-    for (wchar_t c : wide) text += static_cast<char>(c);
-    return text;
-}
-
-std::string ErrorText(const KYV::exception& e) { return JsonText(Narrow(e.describe())); }
 
 std::unique_ptr<Demuxer> Open(const std::wstring& path, const Options& options) {
     KYV::IByteStream* stream = new KYV::FileByteStream(path, KYV::bytestream::mode_read);
@@ -205,12 +195,6 @@ void SeekCues(Demuxer& demuxer, std::vector<std::string>& seeks) {
     }
 }
 
-void List(std::string& out, const char* key, const std::vector<std::string>& items) {
-    out += std::string(",\n\"") + key + "\": [";
-    for (size_t i = 0; i < items.size(); ++i) out += (i ? ",\n" : "\n") + items[i];
-    out += "]";
-}
-
 void Print(const std::wstring& path, const Options& options) {
     long long heapStart = mkvdump::StartHeapPeak();
     KYV::stopwatch watch;
@@ -230,11 +214,7 @@ void Print(const std::wstring& path, const Options& options) {
         for (unsigned long long i = 0; i < count; ++i)
             tracks.push_back(
                 TrackJson(parser->Segment()->Tracks()->TrackEntry(i), demuxer->GetTrackDescription(i)));
-        MKV::MkvCues* list = parser->Segment()->Cues();
-        for (unsigned long long i = 0; i < list->CueDataCount(); ++i)
-            cues.push_back("{\"time\": " + std::to_string(list->CueData(i).cueTime) +
-                           ", \"track\": " + Number(list->CueData(i).cueTrack) +
-                           ", \"position\": " + Number(list->CueData(i).cueClusterPosition) + "}");
+        AddCues(parser->Segment()->Cues(), cues);
         PullTracks(options, *demuxer, pulled);
         if (options.seeks) SeekCues(*demuxer, seeks);
         elementsRead = parser->ElementsRead();

@@ -16,6 +16,7 @@
 #include "statistics/StatisticsConfigWindow.h"
 #include "support/app_window_fixture.h"
 #include "support/box_watcher.h"
+#include "support/capture_with_children.h"
 #include "support/playlist_fixtures.h"
 #include "tests/common/support/kyv_io_test_support.h"
 #include "ui/kyv_window_error.h"
@@ -274,19 +275,6 @@ TEST_F(AppWindowTest, AQueuedItemThatFailsGivesOneOwnedErrorBoxAndTheLoopGoesOn)
     EXPECT_EQ(seen[0].owner, window->GetHwnd());
     EXPECT_FALSE(window->file_is_open());
     EXPECT_TRUE(window->pending_item().GetReference().empty());
-}
-
-// Captures the main window's client area with the player in it: a device context of the window
-// that does not leave out its children, read from the window's own surface (other programs'
-// windows on the shared display do not get in).
-void CaptureWithChildren(HWND window, kyvtest::CapturedImage& image) {
-    UpdateWindow(window);
-    RECT client{};
-    GetClientRect(window, &client);
-    image.section().create32(client.right, client.bottom);
-    HDC dc = GetDCEx(window, nullptr, DCX_CACHE);
-    BitBlt(image.section().dc(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
-    ReleaseDC(window, dc);
 }
 
 TEST_F(AppWindowTest, ScreenshotShowsTheSampleInThePlayerArea) {

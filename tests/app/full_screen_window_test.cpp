@@ -5,6 +5,7 @@
 
 #include "app/FileReopener.h"
 #include "app/resource.h"
+#include "support/capture_with_children.h"
 #include "support/full_screen_fixture.h"
 #include "tests/ui/support/kyv_window_capture.h"
 
@@ -12,17 +13,6 @@ namespace apptest {
 namespace {
 
 const RECT kSideBySide{0, 0, 3840, 1080};
-
-// The main window's client area with the player in it, read from the window's own surface.
-void CaptureWithChildren(HWND window, kyvtest::CapturedImage& image) {
-    UpdateWindow(window);
-    RECT client{};
-    GetClientRect(window, &client);
-    image.section().create32(client.right, client.bottom);
-    HDC dc = GetDCEx(window, nullptr, DCX_CACHE);
-    BitBlt(image.section().dc(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
-    ReleaseDC(window, dc);
-}
 
 RECT WindowRect(HWND window) {
     RECT r{};

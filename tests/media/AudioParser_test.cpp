@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "media/AudioParser.h"
-#include "media/MediaMemory.h"
+#include "support/MediaAllocationProbe.h"
 #include "support/WaveWriter.h"
 
 using namespace KYV;

@@ -9,7 +9,7 @@
 
 #include "media/ContainerXMLHeader.h"
 #include "media/FragmentedContainerReader.h"
-#include "media/MediaMemory.h"
+#include "support/MediaAllocationProbe.h"
 #include "media/VideoMediaStream.h"
 #include "support/HeaderText.h"
 #include "support/ImageFiles.h"

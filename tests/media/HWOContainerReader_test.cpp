@@ -6,7 +6,7 @@
 #include "media/AudioMediaStream.h"
 #include "media/HWOContainerReader.h"
 #include "media/LittleEndian.h"
-#include "media/MediaMemory.h"
+#include "support/MediaAllocationProbe.h"
 #include "media/VideoMediaStream.h"
 #include "support/HwoWriter.h"
 #include "support/WaveWriter.h"

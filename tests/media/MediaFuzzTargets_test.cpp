@@ -5,9 +5,9 @@
 #include <string>
 
 #include "media/AudioParser.h"
-#include "media/MediaFuzzSupport.h"
-#include "media/MediaFuzzTargets.h"
-#include "media/MediaMemory.h"
+#include "fuzz/media/MediaFuzzSupport.h"
+#include "fuzz/media/MediaFuzzTargets.h"
+#include "support/MediaAllocationProbe.h"
 #include "media/VelomaCodecPrivateData.h"
 #include <png.h>
 

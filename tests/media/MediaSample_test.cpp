@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include "media/MediaMemory.h"
+#include "support/MediaAllocationProbe.h"
 #include "media/MediaSample.h"
 #include "support/MediaTestSupport.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "media/MediaMemory.h"
+#include "support/MediaAllocationProbe.h"
 #include "media/StillImageProbes.h"
 #include "support/ImageFiles.h"
 #include "support/MediaTestSupport.h"

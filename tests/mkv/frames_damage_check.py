@@ -26,11 +26,11 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "support"))
 import frames_peer_check as peer  # noqa: E402
 import mkv_damage_check as parser_damage  # noqa: E402
+import mkv_damage_runner as runner  # noqa: E402
 import mkv_fixtures as fx  # noqa: E402
 import mkv_frame_reference as ref  # noqa: E402
 
-SECONDS_PER_CASE = 10.0
-HEAP_ALLOWANCE = 4 << 20
+SECONDS_PER_CASE = runner.SECONDS_PER_CASE
 RECOGNISED_ERRORS = parser_damage.RECOGNISED_ERRORS
 BLOCK_NAMES = ("Simple block", "Block")
 
@@ -108,14 +108,8 @@ def expected_before(reference, offset):
 
 
 def check(label, size, reference, doc, offset):
-    problems = []
-    if doc["seconds"] > SECONDS_PER_CASE:
-        problems.append("took %.1f s" % doc["seconds"])
-    if doc["heap_peak"] > size + HEAP_ALLOWANCE:
-        problems.append("heap peak %d for %d bytes" % (doc["heap_peak"], size))
-    if doc["error"] is not None:
-        if not any(text in fx.text_bytes(doc["error"]).decode("latin-1") for text in RECOGNISED_ERRORS):
-            problems.append("error %s" % doc["error"])
+    problems, errored = runner.limit_problems(doc, size, RECOGNISED_ERRORS)
+    if errored:
         return problems, "error"
     frames = peer.by_track(doc)
     for number, before in expected_before(reference, offset).items():
@@ -153,38 +147,12 @@ def main():
             if track["encoded"]:
                 reference[number] = []  # its pull fails
         cases = damages(data, fx.mkvinfo(path), seed=2000 + index)
-        case_folder = os.path.join(scratch, name)
-        os.makedirs(case_folder)
-        files = []
-        for number, (_, damaged, _) in enumerate(cases):
-            files.append(os.path.join(case_folder, "%04d.mkv" % number))
-            with open(files[-1], "wb") as f:
-                f.write(damaged)
-        docs = run_batch(wine_run, tool, files)
-        if docs is None:
-            # A crash or a hang in the batch: find the case, one at a time.
-            docs = []
-            for file, (label, _, _) in zip(files, cases):
-                one = run_batch(wine_run, tool, [file])
-                if one is None:
-                    print("%s: %s: crashed or hung" % (name, label))
-                    ok = False
-                    one = [{"error": None, "seconds": 0, "heap_peak": 0, "frames": [], "seeks": [],
-                            "track_errors": [], "crashed": True}]
-                docs += one
-        outcomes = {}
-        for (label, damaged, offset), doc in zip(cases, docs):
-            if doc.get("crashed"):
-                continue
-            problems, outcome = check(label, len(damaged), reference, doc, offset)
-            outcomes[outcome] = outcomes.get(outcome, 0) + 1
-            for p in problems:
-                print("%s: %s: %s" % (name, label, p))
-            ok = ok and not problems
+        ok = runner.run_fixture(name, cases, os.path.join(scratch, name),
+                                lambda files: run_batch(wine_run, tool, files),
+                                {"error": None, "seconds": 0, "heap_peak": 0, "frames": [], "seeks": [],
+                                 "track_errors": [], "crashed": True},
+                                lambda label, size, doc, offset: check(label, size, reference, doc, offset)) and ok
         total += len(cases)
-        print("%s: %d damaged copies: %s" % (name, len(cases),
-                                             ", ".join("%d %s" % (n, o) for o, n in sorted(outcomes.items()))))
-        shutil.rmtree(case_folder)
     print("%d damaged copies in all" % total)
     if ok:
         shutil.rmtree(scratch, ignore_errors=True)

@@ -17,11 +17,13 @@ import shutil
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "support"))
+import mkv_damage_runner as runner  # noqa: E402
 import mkv_fixtures as fx  # noqa: E402
 
-SECONDS_PER_CASE = 10.0
-HEAP_ALLOWANCE = 4 << 20
+SECONDS_PER_CASE = runner.SECONDS_PER_CASE
 # What a file whose EBML header is damaged gives.
 RECOGNISED_ERRORS = ("EBML tag not found", "Encountered end of file while searching for an element")
 
@@ -112,14 +114,8 @@ def ends_before(element, offset):
 
 
 def check(label, case_size, intact, tree, offset):
-    problems = []
-    if tree["seconds"] > SECONDS_PER_CASE:
-        problems.append("took %.1f s" % tree["seconds"])
-    if tree["heap_peak"] > case_size + HEAP_ALLOWANCE:
-        problems.append("heap peak %d for %d bytes" % (tree["heap_peak"], case_size))
-    if tree["error"] is not None:
-        if not any(text in fx.text_bytes(tree["error"]).decode("latin-1") for text in RECOGNISED_ERRORS):
-            problems.append("error %s" % tree["error"])
+    problems, errored = runner.limit_problems(tree, case_size, RECOGNISED_ERRORS)
+    if errored:
         return problems, "error"
     ours = {tuple(e[:3]): e for e in tree["elements"]}
     for e in intact["elements"]:
@@ -152,34 +148,11 @@ def main():
             data = f.read()
         intact = fx.our_trees(wine_run, tool, [path])[0]
         cases = damages(data, fx.mkvinfo(path), seed=1000 + index)
-        folder = os.path.join(scratch, name)
-        os.makedirs(folder)
-        files = []
-        for number, (_, damaged, _) in enumerate(cases):
-            files.append(os.path.join(folder, "%04d.mkv" % number))
-            with open(files[-1], "wb") as f:
-                f.write(damaged)
-        trees = run_batch(wine_run, tool, files)
-        if trees is None:
-            # A crash or a hang in the batch: find the case, one at a time.
-            trees = []
-            for file, (label, _, _) in zip(files, cases):
-                one = run_batch(wine_run, tool, [file])
-                if one is None:
-                    print("%s: %s: crashed or hung" % (name, label))
-                    ok = False
-                    one = [{"error": "crash", "seconds": 0, "heap_peak": 0, "elements": []}]
-                trees += one
-        outcomes = {}
-        for (label, damaged, offset), tree in zip(cases, trees):
-            problems, outcome = check(label, len(damaged), intact, tree, offset)
-            outcomes[outcome] = outcomes.get(outcome, 0) + 1
-            for p in problems:
-                print("%s: %s: %s" % (name, label, p))
-            ok = ok and not problems
+        ok = runner.run_fixture(name, cases, os.path.join(scratch, name),
+                                lambda files: run_batch(wine_run, tool, files),
+                                {"error": "crash", "seconds": 0, "heap_peak": 0, "elements": []},
+                                lambda label, size, tree, offset: check(label, size, intact, tree, offset)) and ok
         total += len(cases)
-        print("%s: %d damaged copies: %s" % (name, len(cases), ", ".join("%d %s" % (n, o) for o, n in sorted(outcomes.items()))))
-        shutil.rmtree(folder)
     print("%d damaged copies in all" % total)
     return 0 if ok else 1
 

@@ -30,11 +30,17 @@
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerReader.h"
 #include "support/mkv_heap_count.h"
+#include "mkv/mkvdump/mkvdump_json.h"
 #include "support/mkv_tool_support.h"
 
 namespace {
 
+using mkvtool::AddCues;
+using mkvtool::ErrorText;
 using mkvtool::JsonText;
+using mkvtool::List;
+using mkvtool::Number;
+using mkvtool::Real;
 
 struct Options {
     bool readAhead = false;
@@ -45,20 +51,6 @@ struct Options {
 
 // Frames of each track pulled after a seek by time.
 constexpr unsigned long long kFramesAfterSeek = 8;
-
-std::string Number(unsigned long long v) { return v == MKV::UNKNOWN_VALUE ? "null" : std::to_string(v); }
-
-std::string Real(double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.6f", v);
-    return text;
-}
-
-std::string ErrorText(const KYV::exception& e) {
-    std::string text;
-    for (wchar_t c : e.describe()) text += static_cast<char>(c);
-    return JsonText(text);
-}
 
 // The track as the media layer would get it, in the shape of the writer's fixture records.
 std::string TrackJson(MKV::MkvTrackEntry* entry) {
@@ -229,12 +221,6 @@ void SeekByTimes(File& file, const std::vector<unsigned long long>& times, std::
     }
 }
 
-void List(std::string& out, const char* key, const std::vector<std::string>& items) {
-    out += std::string(",\n\"") + key + "\": [";
-    for (size_t i = 0; i < items.size(); ++i) out += (i ? ",\n" : "\n") + items[i];
-    out += "]";
-}
-
 void Print(const std::wstring& path, const Options& options) {
     long long heapStart = mkvtool::StartHeapPeak();
     KYV::stopwatch watch;
@@ -253,11 +239,7 @@ void Print(const std::wstring& path, const Options& options) {
             firstCluster = segment->SeekHeader()->ClustersStartLocationsContainer()->FirstLocation();
             for (unsigned long long i = 0; i < file.Tracks()->TrackEntryCount(); ++i)
                 tracks.push_back(TrackJson(file.Tracks()->TrackEntry(i)));
-            MKV::MkvCues* list = segment->Cues();
-            for (unsigned long long i = 0; i < list->CueDataCount(); ++i)
-                cues.push_back("{\"time\": " + std::to_string(list->CueData(i).cueTime) +
-                               ", \"track\": " + Number(list->CueData(i).cueTrack) +
-                               ", \"position\": " + Number(list->CueData(i).cueClusterPosition) + "}");
+            AddCues(segment->Cues(), cues);
             PullTracks(file, options, frames, errors);
             if (options.seeks) SeekCues(file, seeks);
             if (!options.seekTimes.empty()) SeekByTimes(file, options.seekTimes, timeSeeks);

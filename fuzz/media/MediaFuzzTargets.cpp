@@ -1,4 +1,4 @@
-#include "media/MediaFuzzTargets.h"
+#include "fuzz/media/MediaFuzzTargets.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "media/MKVCodecPrivate.h"
 #include "media/MKVContainerReader.h"
 #include "media/MediaContainerFactory.h"
-#include "media/MediaFuzzSupport.h"
+#include "fuzz/media/MediaFuzzSupport.h"
 #include "media/VideoMediaStream.h"
 
 namespace KYV {

@@ -8,8 +8,8 @@
 #include "media/ContainerXMLHeader.h"
 #include "media/FragmentedContainerReader.h"
 #include "media/MediaContainerFactory.h"
-#include "media/MediaFuzzSupport.h"
-#include "media/MediaFuzzTargets.h"
+#include "fuzz/media/MediaFuzzSupport.h"
+#include "fuzz/media/MediaFuzzTargets.h"
 #include "media/StillImageProbes.h"
 
 namespace KYV {

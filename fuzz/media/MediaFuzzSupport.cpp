@@ -1,4 +1,4 @@
-#include "media/MediaFuzzSupport.h"
+#include "fuzz/media/MediaFuzzSupport.h"
 
 #include "media/VelomaCodecPrivateData.h"
 

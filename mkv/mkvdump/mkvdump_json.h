@@ -1,0 +1,43 @@
+#pragma once
+// The JSON pieces the Matroska dump programs share: numbers (an unknown value as null), reals, a
+// failure's text, the flat cue list and a named list of items.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "mkv/ZUNK_VELOMA_KYV_MKV_Types.h"
+#include "mkv/mkvdump/mkvdump_output.h"
+
+namespace mkvdump {
+
+inline std::string Number(unsigned long long v) { return v == MKV::UNKNOWN_VALUE ? "null" : std::to_string(v); }
+
+inline std::string Real(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.6f", v);
+    return text;
+}
+
+// An exception's description as a JSON string.
+template <typename Exception>
+std::string ErrorText(const Exception& e) {
+    return JsonText(e.describe().c_str());
+}
+
+// One line per cue point: time, track and cluster position.
+template <typename Cues>
+void AddCues(Cues* list, std::vector<std::string>& cues) {
+    for (unsigned long long i = 0; i < list->CueDataCount(); ++i)
+        cues.push_back("{\"time\": " + std::to_string(list->CueData(i).cueTime) +
+                       ", \"track\": " + Number(list->CueData(i).cueTrack) +
+                       ", \"position\": " + Number(list->CueData(i).cueClusterPosition) + "}");
+}
+
+// Appends ",\n"key": [items, one a line]" to out.
+inline void List(std::string& out, const char* key, const std::vector<std::string>& items) {
+    out += std::string(",\n\"") + key + "\": [";
+    for (size_t i = 0; i < items.size(); ++i) out += (i ? ",\n" : "\n") + items[i];
+    out += "]";
+}
+
+}  // namespace mkvdump
