@@ -77,6 +77,12 @@ public:
     void Create(const KYV::string& commandLine, int width, int height);
     // The main loop; returns the exit code.
     int RunEventLoop();
+    // For the program's exit: the destructor, once it has saved the preferences and closed the tool
+    // windows and the player, leaves the main window to the end of the process instead of
+    // destroying it. Destroying a visible top-level window hides it first, and under Wine a hide
+    // waits up to 2 s for the window manager's answer (all of it on a display without one); the
+    // system destroys the window with its thread at no such cost.
+    void LeaveWindowToProcessEnd() { m_leave_window_to_process_end = true; }
 
     // The single entry of every command id (menus, accelerators, posted keep-on-top requests);
     // recent-file ids open their entry. The command table itself comes with the dispatch.
@@ -332,6 +338,7 @@ protected:
     KYV::Rect m_selection_rect{0, 0, 0, 0};
     KYV::string m_file_path;
     bool m_subtitle_edits = false;  // goes with the player; see has_unsaved_subtitle_edits
+    bool m_leave_window_to_process_end = false;
     KYV::Time m_start_time;
     KYV::Time m_end_time;
     KYV::PlaylistDataGridMessageIDs m_playlist_message_ids;

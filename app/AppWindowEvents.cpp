@@ -52,6 +52,7 @@ AppWindow::~AppWindow() {
     m_options_window.reset();
     delete m_player;
     m_player = nullptr;
+    if (m_leave_window_to_process_end) Unbind();
 }
 
 bool AppWindow::handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,

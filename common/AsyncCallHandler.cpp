@@ -38,6 +38,11 @@ uint64_t AsyncCallHandler::GetNumberOfPendingAsyncCalls() {
 bool AsyncCallHandler::IsBusy() { return m_busy.load(); }
 
 void AsyncCallHandler::Purge() {
+    DropPending();
+    WaitUntilIdle();
+}
+
+void AsyncCallHandler::DropPending() {
     std::deque<IAsyncCallParameter*> dropped;
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
@@ -47,6 +52,9 @@ void AsyncCallHandler::Purge() {
     for (IAsyncCallParameter* call : dropped) {
         delete call;
     }
+}
+
+void AsyncCallHandler::WaitUntilIdle() {
     // Woken when the running call ends rather than polling: a 5 ms sleep can last a whole timer
     // tick on Windows.
     std::unique_lock<std::mutex> lock(m_queueMutex);

@@ -50,6 +50,11 @@ public:
     virtual bool IsBusy();
     // Deletes every queued call unrun, then waits until no call is running.
     virtual void Purge();
+    // Purge in two halves, so that an owner of several handlers can empty every queue before it
+    // waits for any running call (while it waits for one, another would start its next call).
+    // DropPending returns at once; WaitUntilIdle returns once no call is running.
+    virtual void DropPending();
+    virtual void WaitUntilIdle();
     // Ends the worker after the call it is running, if any; queued calls stay queued.
     virtual void Stop();
     // The worker's kernel thread identifier; 0 once stopped.

@@ -182,6 +182,11 @@ KYVDecoderEx::WorkingThread* KYVDecoderEx::ChooseWorker(bool keyFrame) {
 }
 
 BaseMediaSample* KYVDecoderEx::GetNextSample(void* a, void* b, KYVDecoderExCopyCallback callback) {
+    return GetNextSample(a, b, callback, std::function<bool()>());
+}
+
+BaseMediaSample* KYVDecoderEx::GetNextSample(void* a, void* b, KYVDecoderExCopyCallback callback,
+                                             const std::function<bool()>& giveUp) {
     std::lock_guard<std::mutex> retrieval(m_retrievalLock);
     SampleEntry* slot = nullptr;
     {
@@ -191,7 +196,7 @@ BaseMediaSample* KYVDecoderEx::GetNextSample(void* a, void* b, KYVDecoderExCopyC
         // front stays the front while we wait for it.
         slot = m_queue.front();
     }
-    WaitUntilFinished(*slot);
+    if (!WaitUntilFinished(*slot, giveUp)) return nullptr;
     if (!slot->done)
         media_throw<exception>(L"KYV::KYVDecoderEx decoding thread had exception", "GetNextSample", 331);
     {
@@ -210,11 +215,19 @@ BaseMediaSample* KYVDecoderEx::GetNextSample(void* a, void* b, KYVDecoderExCopyC
     return result.release();
 }
 
-void KYVDecoderEx::WaitUntilFinished(SampleEntry& slot) {
+bool KYVDecoderEx::WaitUntilFinished(SampleEntry& slot, const std::function<bool()>& giveUp) {
     // Woken by the worker that finishes the slot (Finish), not by polling: a 1 ms sleep can last a
     // whole timer tick on Windows, far longer than the hand-over needs.
     std::unique_lock<std::mutex> lock(m_completionLock);
-    m_completion.wait(lock, [&slot] { return slot.done || slot.failed; });
+    m_completion.wait(lock, [&] { return slot.done || slot.failed || (giveUp && giveUp()); });
+    return slot.done || slot.failed;
+}
+
+void KYVDecoderEx::WakeRetrieval() {
+    // Taking the lock orders the caller's change of the give-up condition before the waiter's next
+    // test of it.
+    { std::lock_guard<std::mutex> lock(m_completionLock); }
+    m_completion.notify_all();
 }
 
 void KYVDecoderEx::Finish(SampleEntry& slot, bool failed) {
@@ -238,6 +251,13 @@ unsigned short KYVDecoderEx::GetNumberOfActiveThread() {
     for (const std::unique_ptr<WorkingThread>& worker : m_workers)
         if (worker->handler.IsBusy()) ++active;
     return active;
+}
+
+size_t KYVDecoderEx::GetNumberOfQueuedSamples() {
+    size_t queued = 0;
+    for (const std::unique_ptr<WorkingThread>& worker : m_workers)
+        queued += static_cast<size_t>(worker->handler.GetNumberOfPendingAsyncCalls());
+    return queued;
 }
 
 size_t KYVDecoderEx::GetNumberOfSlots() {
@@ -269,9 +289,12 @@ void KYVDecoderEx::Flush() {
 }
 
 void KYVDecoderEx::FlushLocked() {
-    // Queued calls are dropped unrun; the purge returns once the running call has ended, and
-    // nothing new can be queued while the submission lock is held.
-    for (const std::unique_ptr<WorkingThread>& worker : m_workers) worker->handler.Purge();
+    // Queued calls are dropped unrun, every worker's before the wait for any running call: while
+    // one worker's call is awaited, a worker not yet purged would start its next call, and the
+    // waits would add up instead of overlapping. Nothing new can be queued while the submission
+    // lock is held.
+    for (const std::unique_ptr<WorkingThread>& worker : m_workers) worker->handler.DropPending();
+    for (const std::unique_ptr<WorkingThread>& worker : m_workers) worker->handler.WaitUntilIdle();
     for (SampleEntry* slot : m_queue) {
         if (!slot->busy) media_throw<exception>(L"Logical error: Entry should by busy", "Flush", 510);
         delete slot->input;

@@ -88,6 +88,13 @@ public:
     // whose decoding failed throws "KYV::KYVDecoderEx decoding thread had exception" every time it
     // is met, until Flush. An error of the callback passes out (the slot is freed all the same).
     virtual BaseMediaSample* GetNextSample(void* a, void* b, KYVDecoderExCopyCallback callback);
+    // As above, but a wait for the oldest submission ends as soon as giveUp() is true: null is
+    // returned then and the submission stays the oldest. giveUp is called under the engine's
+    // completion lock (it must be quick and take no lock of the engine); whoever makes it true
+    // calls WakeRetrieval, so that a retrieval waiting now tests it again at once.
+    BaseMediaSample* GetNextSample(void* a, void* b, KYVDecoderExCopyCallback callback,
+                                   const std::function<bool()>& giveUp);
+    void WakeRetrieval();
     virtual bool IsAcceptingMoreSamples();
     // Drops queued work, waits for running decodes, frees every slot in flight and all failure
     // state.
@@ -97,6 +104,8 @@ public:
     virtual void Rescale();
     // Workers decoding now.
     virtual unsigned short GetNumberOfActiveThread();
+    // Submissions queued on the workers that no worker has started yet.
+    size_t GetNumberOfQueuedSamples();
     // Output slots, idle or in flight.
     size_t GetNumberOfSlots();
     // Grows the output slots to count (never shrinks), the new ones idle; work in flight goes on.
@@ -122,7 +131,8 @@ private:
     std::vector<std::unique_ptr<SampleEntry>> MakeSlots(size_t count, unsigned long long size) const;
     SampleEntry* ClaimIdleSlot(IMediaSample& sample);
     WorkingThread* ChooseWorker(bool keyFrame);
-    void WaitUntilFinished(SampleEntry& slot);
+    // True once the slot is decoded or failed; false when giveUp ended the wait first.
+    bool WaitUntilFinished(SampleEntry& slot, const std::function<bool()>& giveUp);
     void Finish(SampleEntry& slot, bool failed);
     void FlushLocked();
     // Stops the workers, then frees the slots; never throws.

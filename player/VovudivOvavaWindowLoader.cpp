@@ -59,6 +59,10 @@ void VovudivOvavaWindow::create_video_frames_loader_thread() {
 
 void VovudivOvavaWindow::destroy_video_frames_loader_thread() {
     if (!loader_thread.Exists()) return;
+    // The loader may be waiting for a frame that a worker is still decoding (a large frame can take
+    // a good part of a second): told to stop, it leaves that wait at once.
+    loader_thread.Stop();
+    if (decoder != nullptr) decoder->WakeRetrieval();
     loader_thread.Destroy();
     if (output_to_console) std::printf("Frame loading thread destroyed.\n");
 }
@@ -171,10 +175,11 @@ bool VovudivOvavaWindow::load_frames_pass() {
     }
     if (!loader_frame.frame.exists()) return false;
 
-    std::unique_ptr<BaseMediaSample> decoded(
-        decoder->GetNextSample(this, &loader_frame, &VovudivOvavaWindow::copy));
+    std::unique_ptr<BaseMediaSample> decoded(decoder->GetNextSample(
+        this, &loader_frame, &VovudivOvavaWindow::copy, [this] { return !loader_thread.IsRunning(); }));
     if (!decoded) {
-        loader_reached_end = true;
+        // Null also when the loader was told to stop while it waited: the frame stays in flight.
+        if (loader_thread.IsRunning()) loader_reached_end = true;
         return false;
     }
     last_loaded_frame = static_cast<int>(decoded->GetNumber()) - 1;

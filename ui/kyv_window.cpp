@@ -216,11 +216,16 @@ void Window::SetRawCallback(WindowRawCallback callback, void* data) {
 
 void Window::PostDelete(Window* window) {
     if (!window) return;
-    // Without this the window's later messages would reach a deleted object.
-    if (window->m_hWnd && bound_object(window->m_hWnd) == window)
-        SetWindowLongPtrW(window->m_hWnd, GWLP_USERDATA, 0);
-    window->m_hWnd = nullptr;
+    window->Unbind();
     delete window;
+}
+
+HWND Window::Unbind() {
+    HWND window = m_hWnd;
+    // Without this the window's later messages would reach an object that may be gone.
+    if (window && bound_object(window) == this) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    m_hWnd = nullptr;
+    return window;
 }
 
 }  // namespace KYV

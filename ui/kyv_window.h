@@ -109,6 +109,10 @@ public:
     // Unbinds the object from its Win32 window and deletes it; the window lives on and
     // its messages go to the default processing from then on.
     static void PostDelete(Window* window);
+    // Lets go of the Win32 window without destroying it and returns its handle (null when there is
+    // none): its messages go to the default processing from now on, and neither this object nor its
+    // destructor touches it again. The system destroys it with its thread at the latest.
+    HWND Unbind();
 
 protected:
     // Binds the object to an existing window without calling handle_creation_event.

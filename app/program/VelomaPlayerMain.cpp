@@ -30,6 +30,7 @@ int RunApplication(const wchar_t* commandLine, int& exitCode) {
     window.version().set(1, 1, 9, 0);
     window.Create(commandLine ? commandLine : L"", kInitialWidth, kInitialHeight);
     exitCode = window.RunEventLoop();
+    window.LeaveWindowToProcessEnd();
     save_settings();
     return exitCode;
 }

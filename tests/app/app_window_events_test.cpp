@@ -12,6 +12,7 @@
 #include "app/FileReopener.h"
 #include "app/MagnifierWindow.h"
 #include "app/PlaylistWindow.h"
+#include "app/resource.h"
 #include "support/app_window_fixture.h"
 #include "support/box_watcher.h"
 #include "support/playlist_fixtures.h"
@@ -76,6 +77,30 @@ TEST_F(AppWindowEventsTest, TheLoopEndsWithTheQuitMessagesCode) {
     ASSERT_TRUE(window->needs_idle_events());
     PostQuitMessage(3);
     EXPECT_EQ(window->RunEventLoop(), 3);
+}
+
+TEST_F(AppWindowEventsTest, AtTheProgramsExitTheWindowIsLeftToTheProcessEndAfterEverythingElse) {
+    Create();
+    window->open_file(Sample(), true, true, true);
+    const HWND main = *window;
+    const HWND player = Player().GetHwnd();
+    RECT placed{};
+    GetWindowRect(main, &placed);
+    g_prefs.windows.appWindowRect = RECT{-1, -1, -1, -1};
+    window->LeaveWindowToProcessEnd();
+    window.reset();
+    // Everything but the main window is closed: the player with its window, and the window's
+    // rectangle went into the preferences and the registry.
+    EXPECT_FALSE(IsWindow(player));
+    ASSERT_TRUE(IsWindow(main));
+    EXPECT_EQ(KYV::WindowFromHandle(main), nullptr);  // its messages reach no deleted object
+    EXPECT_EQ(SendMessageW(main, WM_COMMAND, IDM_EXIT, 0), 0);
+    const RECT remembered = g_prefs.windows.appWindowRect;
+    EXPECT_TRUE(EqualRect(&remembered, &placed));
+    g_prefs.windows.appWindowRect = RECT{-1, -1, -1, -1};
+    load_settings();
+    EXPECT_TRUE(EqualRect(&g_prefs.windows.appWindowRect, &placed));
+    DestroyWindow(main);
 }
 
 TEST_F(AppWindowEventsTest, MinimisingPausesAndRestoringResumes) {

@@ -135,6 +135,28 @@ TEST(WindowBinding, PostDeleteUnbindsSoTheWindowOutlivesItsObject) {
     DestroyWindow(hwnd);
 }
 
+TEST(WindowBinding, UnbindLeavesTheWindowAliveWithTheDefaultProcessing) {
+    HWND hwnd = nullptr;
+    {
+        ProbeWindow window;
+        // Hidden: the window of a program that ends is usually visible, but the test needs only
+        // the binding, and hiding a visible window costs seconds under Wine without a window manager.
+        KYV::RegisterWindowClass(L"kyv_unbind_test", 0, nullptr);
+        window.CreateWin32Window(0, L"kyv_unbind_test", L"unbound", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+        hwnd = window;
+        ASSERT_EQ(KYV::WindowFromHandle(hwnd), &window);
+        ASSERT_EQ(window.Unbind(), hwnd);
+        EXPECT_EQ(window.GetHwnd(), nullptr);
+        EXPECT_FALSE(window.exists());
+        EXPECT_EQ(KYV::WindowFromHandle(hwnd), nullptr);
+        EXPECT_EQ(window.Unbind(), nullptr);  // nothing left to let go of
+    }  // the destructor leaves the window alone
+    ASSERT_TRUE(IsWindow(hwnd));
+    EXPECT_EQ(SendMessageW(hwnd, kProbe, 0, 0), 0);  // the default processing answers
+    DestroyWindow(hwnd);
+}
+
 TEST(WindowBinding, ACreationFailureLeavesTheObjectUnbound) {
     ProbeWindow window;
     try {

@@ -8,13 +8,16 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "decoder/BinaryDecoder.h"
@@ -40,6 +43,11 @@ public:
     void Wait() {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait(lock, [this] { return m_open; });
+    }
+    // Wait with a limit that only guards a failing test: false when the gate stayed shut.
+    bool WaitFor(std::chrono::milliseconds limit) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, limit, [this] { return m_open; });
     }
 
 private:
@@ -175,6 +183,43 @@ inline std::vector<Picture> DecodeSingleThreaded(KYV::KYVDecoderEx& engine,
     return out;
 }
 
+// A count that can be waited for.
+class CallCounter {
+public:
+    void Add() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_count;
+        }
+        m_changed.notify_all();
+    }
+    void WaitFor(int count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_count >= count; });
+    }
+    int Count() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_count;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_count = 0;
+};
+
+// Polls a condition that no notification reports until it holds; false after the limit, which
+// only guards a failing test.
+template <class Condition>
+bool Eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 // A sample that counts its deletion.
 class CountedSample : public KYV::BaseMediaSample {
 public:
@@ -189,7 +234,9 @@ private:
 };
 
 // A decoder that fails on purpose: Init throws for the instance made as number failInit (from 1),
-// and Decode, when told, succeeds without delivering pixels. Counts live instances.
+// and Decode, when told, succeeds without delivering pixels. With holding set, every Decode of the
+// instance made as number n (up to four) waits for holds[n - 1] to open. Counts live instances and
+// the decodes begun.
 class FakeDecoder : public KYV::BinaryDecoder {
 public:
     struct Shared {
@@ -197,6 +244,9 @@ public:
         std::atomic<int> alive{0};
         int failInit = 0;
         bool noPixels = false;
+        bool holding = false;
+        std::array<Gate, 4> holds;
+        CallCounter decodes;
     };
 
     explicit FakeDecoder(Shared& shared) : m_shared(shared), m_number(++shared.made) { ++m_shared.alive; }
@@ -210,6 +260,8 @@ public:
         return KYV::BinaryDecoder::Init(info);
     }
     int Decode(const uint8_t* frame, uint64_t frameSize, uint8_t** output) override {
+        m_shared.decodes.Add();
+        if (m_shared.holding) m_shared.holds.at(static_cast<size_t>(m_number - 1)).Wait();
         if (m_shared.noPixels) {
             *output = nullptr;
             return 0;
