@@ -5,6 +5,7 @@
 #include "common/kyv_error.h"
 #include "common/kyv_filelib.h"
 #include "common/kyv_trace.h"
+#include "player/DovivozEravere.h"
 #include "playlist/PlaylistDocument.h"
 
 namespace {
@@ -61,14 +62,7 @@ void ActivePlaylist::Open(const KYV::string& path) {
 }
 
 void ActivePlaylist::OpenNarration(const KYV::string& playlistPath) {
-    KYV::string sideFile = playlistPath;
-    try {
-        KYV::set_filename_extension(sideFile, L"narration");
-    } catch (const KYV::data_exception&) {
-        // A path too long for a side file cannot have one; the playlist plays without narration.
-        KYV::trace(L"playlist path too long for a narration file: %s\n", playlistPath.c_str());
-        return;
-    }
+    const KYV::string sideFile = KYV::SideFilePath(playlistPath, L"narration");
     if (KYV::file_exists(sideFile)) m_narrator.Open(sideFile);
 }
 

@@ -160,7 +160,12 @@ public:
     void dispatch_command(unsigned int id);
     void refresh_menus();
     HMENU create_context_menu();
+    // At the mouse pointer, as a right click on the picture opens it.
     void show_context_menu();
+    // At the centre of the visible video area, where the keys that open it (Shift+F10, the
+    // context-menu key) have no pointer position to give.
+    void show_keyboard_context_menu();
+    void show_context_menu_at(POINT screen);
     void toggle_keep_on_top(unsigned int id);
     void command_exit();
     void command_toggle_options_window();

@@ -147,6 +147,14 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             handle_drop_event(reinterpret_cast<HDROP>(wParam));
             result = 0;
             return true;
+        case WM_CONTEXTMENU:
+            // Shift+F10 and the context-menu key give no position (-1, -1), in this window or
+            // passed up from the player's. A right click on the picture has opened the menu
+            // already through the player's notification; one on the caption keeps the system menu.
+            if (short(LOWORD(lParam)) != -1 || short(HIWORD(lParam)) != -1) return false;
+            show_keyboard_context_menu();
+            result = 0;
+            return true;
         default:
             return false;
     }

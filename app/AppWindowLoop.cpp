@@ -130,6 +130,15 @@ void AppWindow::process_message(MSG& message, HACCEL accelerators) {
         command_close_file();
         return;
     }
+    // The context-menu key asks for the menu at no position, as Shift+F10 does through the
+    // window procedure; that procedure does not make the request from this key everywhere.
+    // Answered here on its release, so that no window procedure makes it a second time.
+    if (message.message == WM_KEYUP && message.wParam == VK_APPS &&
+        (message.hwnd == m_hWnd || IsChild(m_hWnd, message.hwnd))) {
+        SendMessageW(message.hwnd, WM_CONTEXTMENU, WPARAM(message.hwnd), MAKELPARAM(-1, -1));
+        KYV::RethrowWindowError();
+        return;
+    }
     // A modeless dialog's keys: Tab and Shift+Tab between its fields, Enter and Escape for its
     // buttons, Alt with an underlined letter.
     if (KYV::TranslateModelessDialogMessage(message)) {

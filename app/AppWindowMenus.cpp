@@ -10,6 +10,7 @@
 #include "app/resource.h"
 #include "statistics/StatisticsConfigWindow.h"
 #include "ui/kyv_menu_helper.h"
+#include "ui/kyv_window_utils.h"
 
 namespace {
 
@@ -125,13 +126,31 @@ HMENU AppWindow::create_context_menu() {
 }
 
 void AppWindow::show_context_menu() {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    show_context_menu_at(cursor);
+}
+
+void AppWindow::show_keyboard_context_menu() {
+    if (!m_player || !m_player->GetHwnd()) return;
+    // The part of the picture that shows: a zoomed or panned picture reaches past the client area.
+    RECT client{};
+    GetClientRect(m_hWnd, &client);
+    RECT picture{};
+    KYV::child_rect(m_player->GetHwnd(), picture);
+    RECT visible{};
+    if (!IntersectRect(&visible, &picture, &client)) visible = client;
+    POINT centre{(visible.left + visible.right) / 2, (visible.top + visible.bottom) / 2};
+    ClientToScreen(m_hWnd, &centre);
+    show_context_menu_at(centre);
+}
+
+void AppWindow::show_context_menu_at(POINT screen) {
     // A menu still shown is closed first; the new one is kept until the next, so that a modeless
     // popup delivers its choice even when showing it returns before the choice is made.
     if (m_context_menu.get()) EndMenu();
     m_context_menu.reset(create_context_menu());
     if (!m_context_menu.get()) return;
-    POINT cursor{};
-    GetCursorPos(&cursor);
-    TrackPopupMenu(m_context_menu.get(), TPM_LEFTALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, m_hWnd,
-                   nullptr);
+    TrackPopupMenu(m_context_menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
+                   m_hWnd, nullptr);
 }

@@ -136,8 +136,7 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
 }
 
 KYV::string AppWindow::subtitle_filespec(bool subtitles) const {
-    KYV::string path = m_file_path;
-    return KYV::set_filename_extension(path, subtitles ? L"srt" : L"narration");
+    return KYV::SideFilePath(m_file_path, subtitles ? L"srt" : L"narration");
 }
 
 void AppWindow::get_library_lists_menu_handles() {

@@ -7,6 +7,7 @@
 #include "common/kyv_error.h"
 #include "common/kyv_filelib.h"
 #include "common/kyv_trace.h"
+#include "player/DovivozEravere.h"
 
 namespace KYV {
 
@@ -28,9 +29,9 @@ string hresult_text(const wchar_t* what, HRESULT hr) {
 
 string ChooseSideAudioFile(const string& videoPath, const std::function<bool(const string&)>& exists) {
     auto present = [&](const string& path) { return exists ? exists(path) : file_exists(path); };
+    // Side paths of any length: a video in deep folders has its sound beside it as well.
     for (const wchar_t* extension : {L"wav", L"mp3"}) {
-        string candidate = videoPath;
-        set_filename_extension(candidate, extension);
+        const string candidate = SideFilePath(videoPath, extension);
         if (present(candidate)) return candidate;
     }
     return videoPath;

@@ -118,16 +118,32 @@ bool find_overlap(const std::vector<VideoSubtitle>& items, size_t& first, size_t
     throw;
 }
 
-// A name for the temporary file in the target's own folder, so that the rename stays on one volume.
+// A new, empty file in the target's own folder, so that the rename stays on one volume. Named here
+// rather than by GetTempFileNameW, which takes no folder of MAX_PATH - 14 characters or more: a
+// clip in deep folders keeps its subtitles beside it too.
 string temporary_file_beside(const string& path) {
-    wchar_t full[MAX_PATH];
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) KYV_THROW(bad_filename, path);
+    std::vector<wchar_t> full(size_t(needed) + 1, L'\0');
     wchar_t* namePart = nullptr;
-    DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full, &namePart);
-    if (length == 0 || length >= MAX_PATH || namePart == nullptr) KYV_THROW(bad_filename, path);
-    *namePart = L'\0';
-    wchar_t temporary[MAX_PATH];
-    if (GetTempFileNameW(full, L"srt", 0, temporary) == 0) KYV_THROW(cant_open_file, path);
-    return temporary;
+    const DWORD length = GetFullPathNameW(path.c_str(), DWORD(full.size()), full.data(), &namePart);
+    if (length == 0 || length >= full.size() || namePart == nullptr) KYV_THROW(bad_filename, path);
+    const string folder(std::wstring(full.data(), namePart));
+    // Numbered as GetTempFileNameW numbers: from the clock, the next number while a name is taken.
+    unsigned int number = GetTickCount();
+    for (int attempt = 0; attempt < 0x10000; ++attempt, ++number) {
+        string temporary;
+        temporary.format(L"%ssrt%04X.tmp", folder.c_str(), number & 0xFFFF);
+        const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            return temporary;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    }
+    KYV_THROW(cant_open_file, path);
 }
 
 void delete_existing_file(const string& path) {

@@ -410,8 +410,9 @@ TEST_F(OpenTest, NarrationErrorsFailTheOpenAndCloseThePlaylist) {
     EXPECT_TRUE(active.IsEmpty());
 }
 
-TEST_F(OpenTest, APlaylistPathTooLongForASideFileOpensWithoutNarration) {
-    // The playlist path is 259 characters, the longest the system takes; its side file would need 260.
+// A side file is found at any length: a playlist path of 259 characters, the longest the
+// playlist's reading takes, opens the narration beside it, whose path is 260 characters.
+TEST_F(OpenTest, APlaylistPathOfTheLongestLengthOpensItsNarration) {
     const std::wstring name = L"n.playlist";
     const size_t folderLength = 259 - folder.path().size() - 2 - name.size();
     ASSERT_LT(folderLength, 250u);
@@ -420,13 +421,13 @@ TEST_F(OpenTest, APlaylistPathTooLongForASideFileOpensWithoutNarration) {
     ASSERT_EQ(playlist.size(), 259u);
     apptest::touch(deep + L"\\a.kyv");
     write_playlist(playlist, {{L"a.kyv"}});
-    apptest::write_srt(deep + L"\\n.narration", {{"never", 0, 1000}});  // the system may refuse to make it
+    apptest::write_srt(deep + L"\\n.narration", {{"Welcome", 0, 1000}});
 
     EXPECT_EQ(apptest::error_of([&] { active.Open(playlist); }), L"");
     EXPECT_EQ(apptest::references(active), Paths({deep + L"\\a.kyv"}));
-    EXPECT_FALSE(active.NeedsAudio());
+    EXPECT_TRUE(active.NeedsAudio());
 
-    // Longer still: nothing can be read, and nothing fails either.
+    // A playlist that is not there: nothing can be read, and nothing fails either.
     const std::wstring longer = deep + L"\\" + std::wstring(60, L'x') + L".playlist";
     EXPECT_EQ(apptest::error_of([&] { active.Open(longer); }), L"");
     EXPECT_TRUE(active.IsEmpty());

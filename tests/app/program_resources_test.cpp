@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwctype>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -157,6 +159,32 @@ TEST_F(ProgramResources, TheMenuBarHoldsEveryItemWithItsId) {
     };
     ASSERT_EQ(items.size(), expected.size());
     for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i], expected[i]) << i;
+}
+
+// Alt and a letter open each menu of the bar: every title underlines one letter ("&&" would be a
+// plain ampersand), and no two titles the same one.
+TEST_F(ProgramResources, EveryMenuTitleUnderlinesALetterOfItsOwn) {
+    HMENU menu = LoadMenuW(module, MAKEINTRESOURCEW(IDR_MAINMENU));
+    ASSERT_NE(menu, nullptr);
+    std::vector<wchar_t> letters;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        wchar_t text[128] = L"";
+        GetMenuStringW(menu, UINT(i), text, 128, MF_BYPOSITION);
+        const std::wstring title = text;
+        SCOPED_TRACE(std::string(title.begin(), title.end()));
+        std::vector<wchar_t> marked;
+        for (size_t at = 0; at + 1 < title.size(); ++at) {
+            if (title[at] != L'&') continue;
+            if (title[at + 1] != L'&') marked.push_back(wchar_t(towupper(title[at + 1])));
+            ++at;
+        }
+        ASSERT_EQ(marked.size(), 1u);
+        EXPECT_TRUE(iswalpha(marked[0]));
+        EXPECT_EQ(std::count(letters.begin(), letters.end(), marked[0]), 0);
+        letters.push_back(marked[0]);
+    }
+    DestroyMenu(menu);
+    EXPECT_EQ(letters.size(), 5u);
 }
 
 TEST_F(ProgramResources, TheAcceleratorsInTheirOrder) {

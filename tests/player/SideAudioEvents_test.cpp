@@ -354,4 +354,8 @@ TEST(SideAudioChoice, WaveThenMp3ThenTheVideoItself) {
               L"C:\\v\\clip.mp3");
     EXPECT_EQ(ChooseSideAudioFile(L"C:\\v\\clip.wav", [](const string&) { return true; }),
               L"C:\\v\\clip.wav");
+    // A video in folders deeper than MAX_PATH has its sound beside it too.
+    const std::wstring deep = L"C:\\" + std::wstring(300, L'd') + L"\\clip";
+    EXPECT_EQ(ChooseSideAudioFile(deep + L".mkv", [&](const string& p) { return p == deep + L".mp3"; }),
+              deep + L".mp3");
 }

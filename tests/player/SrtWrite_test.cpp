@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,35 @@ TEST_F(SrtSave, SavedListsLoadBackIntoTheSameItems) {
     back.LoadSRT(path);
     EXPECT_EQ(kyvtest::entries(back), kyvtest::entries(list));
     EXPECT_FALSE(back.IsDirty());
+}
+
+// A folder too long for the system's temporary names (MAX_PATH - 14 characters and beyond) still
+// takes the side file, written whole through a temporary file of its own.
+TEST_F(SrtSave, SavesInFoldersOfAnyLength) {
+    KYV::Subtitles list;
+    list.Add(item(L"deep", 0, 1000));
+    std::wstring folder = m_folder.path();
+    for (const size_t length : {size_t(MAX_PATH - 14), size_t(MAX_PATH + 40)}) {
+        while (folder.size() < length) {
+            folder += L"\\" + std::wstring(std::min<size_t>(100, length - folder.size()), L'd');
+            ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr));
+        }
+        SCOPED_TRACE(folder.size());
+        const std::wstring path = folder + L"\\clip.srt";
+        list.SaveSRT(path);
+        KYV::Subtitles back;
+        back.LoadSRT(path);
+        EXPECT_EQ(kyvtest::entries(back), kyvtest::entries(list));
+        WIN32_FIND_DATAW data;
+        HANDLE search = FindFirstFileW((L"\\\\?\\" + folder + L"\\*.*").c_str(), &data);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE);
+        std::vector<std::wstring> names;
+        do {
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(data.cFileName);
+        } while (FindNextFileW(search, &data));
+        FindClose(search);
+        EXPECT_EQ(names, std::vector<std::wstring>{L"clip.srt"});
+    }
 }
 
 TEST_F(SrtSave, RelativePathsSaveBesideTheCurrentFolder) {

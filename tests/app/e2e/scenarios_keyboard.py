@@ -1,16 +1,31 @@
 """Scenarios of the keyboard, as a person who does not reach for the mouse uses the program: Tab
-through the full-screen rectangle's fields of a dialog opened by the menu's underlined letters, and
-a greyed item's accelerator without a file."""
+through the full-screen rectangle's fields of a dialog opened by the menu's underlined letters, a
+greyed item's accelerator without a file, going to a frame by keys, Enter and Escape in the About
+box and the properties dialog, the menu bar's Alt letters, the context menu by Shift+F10 and the
+context-menu key, and a whole session by keys: a file opened through the open dialog, every
+dialog and tool window opened through the menus, File > Exit."""
 
 import e2e
 from e2e import check, windows_path
-from steps import GO_TO_TITLE, caption_for
+from pictures import Counter, player_child
+from scenarios_playback import crash_debuggers, missing_settings, unix_path
+from steps import GO_TO_TITLE, PARAMETER_FIELD, caption_for, open_sample
 
 # The program's parameter dialog: its first four fields in their tab order.
 RECTANGLE_FIELDS = [1033, 1034, 1035, 1007]
 RECTANGLE_TITLE = "Set Full Screen Rectangle"
 SAVE_TITLE = "Save Current Veloma Player Video Frame"
 PLAYLIST_CLASS = "zunk_veloma_active_playlist_window"
+OPTIONS_CLASS = "zunk_veloma_player_properties_window"
+STATS_MANAGER_CLASS = "zunk_veloma_statslist_window"
+MENU_CLASS = "#32768"
+ABOUT_TITLE = "About*"
+PROPERTIES_TITLE = "Properties of VELOMA Video"
+CROP_TITLE = "Crop Bottom Edge"
+OPEN_TITLE = "Open Media File for Playing"
+FILE_NAME = 1148  # the file name field of the system's open and save dialogs
+# The menu bar's titles in their order, by the letters they underline.
+MENU_LETTERS = "fvowh"
 
 
 def focused_id(h, hwnd):
@@ -70,7 +85,182 @@ def greyed_accelerator(h):
     check(player.close() == 0, "exit code after closing")
 
 
+def go_to_frame_by_keys(h):
+    """Ctrl+G, a number typed and Enter: the picture shows that frame. Ctrl+G, another number and
+    Escape: the box closes and the picture stays where it was."""
+    sample, player = open_sample(h)
+    child = player_child(h, player.main)
+    counter = Counter(h, child, 640, 360)
+    h.driver("keys", player.main, "ctrl+g")
+    dialog, _, _ = h.box(GO_TO_TITLE)
+    wait_focused(h, dialog, PARAMETER_FIELD)
+    h.driver("select-all", dialog, str(PARAMETER_FIELD))
+    h.driver("type", dialog, "30")
+    h.wait_until("the field to hold 30", lambda: h.driver("get-text", dialog, str(PARAMETER_FIELD))["text"] == "30")
+    dismiss(h, dialog, "enter")
+    # The counter counts from 0, the player's frame numbers from 1.
+    check(counter.wait("enter", 29, "showed frame 30 after Enter") == 29, "the frame after Enter")
+    check(counter.resting("rest") == 29, "the picture moved on after going to a frame")
+
+    h.driver("keys", player.main, "ctrl+g")
+    dialog, _, _ = h.box(GO_TO_TITLE)
+    wait_focused(h, dialog, PARAMETER_FIELD)
+    h.driver("select-all", dialog, str(PARAMETER_FIELD))
+    h.driver("type", dialog, "70")
+    h.wait_until("the field to hold 70", lambda: h.driver("get-text", dialog, str(PARAMETER_FIELD))["text"] == "70")
+    dismiss(h, dialog, "escape")
+    check(counter.resting("escape") == 29, "Escape in the go-to box moved the picture")
+    check(player.close() == 0, "exit code after closing")
+
+
+def about_and_properties_keys(h):
+    """Help > About (Alt+H, A) and File > Properties (Alt+F, P): each box closes with Enter (its
+    default button) and, opened again, with Escape; the program goes on."""
+    sample, player = open_sample(h)
+    for title, letters in ((ABOUT_TITLE, ("alt+h", "a")), (PROPERTIES_TITLE, ("alt+f", "p"))):
+        for key in ("enter", "escape"):
+            h.driver("keys", player.main, *letters)
+            box, _, _ = h.box(title)
+            h.screenshot(f"{letters[1]}_{key}")
+            dismiss(h, box, key)
+            check(player.running(), f"the program ended after {key} in {title}")
+    check(player.close() == 0, "exit code after closing")
+
+
+def menu_popup(h):
+    """The menu popup shown now: its handle and rectangle."""
+    found = h.driver("wait", MENU_CLASS, "*", str(e2e.WAIT_LIMIT_MS))
+    return found["hwnd"], h.driver("info", found["hwnd"]).rect("window")
+
+
+def close_menus(h, main, popup):
+    """Escape twice: the popup closes, then the menu bar leaves its keyboard mode."""
+    h.driver("keys", main, "escape", "escape")
+    h.driver("wait-gone", popup, str(e2e.WAIT_LIMIT_MS))
+    h.wait_until("the menu bar to leave its keyboard mode", lambda: h.driver("focused", main)["menu"] == "0")
+
+
+def menu_letters(h):
+    """Alt with each menu title's underlined letter opens that menu: the popups open under their
+    titles, left to right in the menu bar's order, inside the main window's width."""
+    player = start_with(h)
+    window = h.driver("info", player.main).rect("window")
+    lefts = []
+    for letter in MENU_LETTERS:
+        h.driver("keys", player.main, "alt+" + letter)
+        popup, rect = menu_popup(h)
+        h.screenshot(f"menu_{letter}")
+        lefts.append(rect.left)
+        close_menus(h, player.main, popup)
+    check(lefts == sorted(set(lefts)), f"the menus opened at {lefts}, not one under each title in order")
+    check(window.left <= lefts[0] and lefts[-1] < window.right, f"the menus opened at {lefts}, outside {window}")
+    # The letter of an item in the opened menu chooses it: Help > About.
+    h.driver("keys", player.main, "alt+h", "a")
+    box, _, _ = h.box(ABOUT_TITLE)
+    dismiss(h, box, "escape")
+    check(player.close() == 0, "exit code after closing")
+
+
+def context_menu_keys(h):
+    """Shift+F10 and the context-menu key on the picture open the context menu at the centre of
+    the video area; Down and Enter choose its first item, Go to Frame."""
+    sample, player = open_sample(h)
+    child = player_child(h, player.main)
+    client = h.driver("info", player.main).rect("client")
+    visible = e2e.Rect(f"{max(child.rect.left, client.left)},{max(child.rect.top, client.top)},"
+                       f"{min(child.rect.right, client.right)},{min(child.rect.bottom, client.bottom)}")
+    centre = ((visible.left + visible.right) // 2, (visible.top + visible.bottom) // 2)
+    for key in ("shift+f10", "apps"):
+        h.driver("focus", child.hwnd)
+        h.driver("keys", player.main, key)
+        popup, rect = menu_popup(h)
+        h.screenshot(key.replace("+", "_"))
+        check((rect.left, rect.top) == centre, f"{key}: the menu opened at {rect}, not at the centre {centre}")
+        h.driver("keys", player.main, "escape")
+        h.driver("wait-gone", popup, str(e2e.WAIT_LIMIT_MS))
+    h.driver("focus", child.hwnd)
+    h.driver("keys", player.main, "apps")
+    popup, _ = menu_popup(h)
+    h.driver("keys", player.main, "down", "enter")
+    dialog, _, _ = h.box(GO_TO_TITLE)
+    dismiss(h, dialog, "escape")
+    check(player.close() == 0, "exit code after closing")
+
+
+def open_by_menu(h, player, sample):
+    """File > Open (Alt+F, O): the file's path typed into the open dialog and Enter."""
+    h.driver("keys", player.main, "alt+f", "o")
+    dialog, children, _ = h.box(OPEN_TITLE)
+    fields = [c for c in children if c.cls == "Edit" and c.id == FILE_NAME]
+    check(fields, f"no file name field in the open dialog: {children}")
+    h.driver("focus", fields[0].hwnd)
+    h.driver("select-all", fields[0].hwnd)
+    h.driver("type", dialog, windows_path(sample))
+    h.wait_until("the file name to be typed",
+                 lambda: h.driver("get-text", fields[0].hwnd, "0")["text"] == windows_path(sample))
+    dismiss(h, dialog, "enter")
+    h.driver("wait-title", player.main, caption_for(sample), str(e2e.START_LIMIT_MS))
+
+
+def every_window_then_exit(h):
+    """Start without a file, open one through File > Open, open every dialog through the menus and
+    close it by Escape, open the tool windows through the menus and leave them open, then File >
+    Exit by keys: exit code 0, no crash log entry, no crash debugger, the preferences and the
+    tool windows' places written, the file in the recent list."""
+    temp = h.driver("temp-path")["temp"]
+    crash_log = unix_path(h, temp + "veloma_crash_diag.log")
+    crash_before = crash_log.read_bytes() if crash_log.exists() else b""
+    player = start_with(h)
+    sample = h.sample()
+    open_by_menu(h, player, sample)
+    # View > Go to Frame by keys pauses on the frame: saving a frame wants a paused picture.
+    counter = Counter(h, player_child(h, player.main), 640, 360)
+    h.driver("keys", player.main, "alt+v", "g")
+    dialog, _, _ = h.box(GO_TO_TITLE)
+    wait_focused(h, dialog, PARAMETER_FIELD)
+    h.driver("select-all", dialog, str(PARAMETER_FIELD))
+    h.driver("type", dialog, "31")
+    h.wait_until("the field to hold 31", lambda: h.driver("get-text", dialog, str(PARAMETER_FIELD))["text"] == "31")
+    dismiss(h, dialog, "enter")
+    counter.wait("paused", 30, "showed frame 31 after going to it")
+    dialogs = [
+        (("alt+f", "p"), PROPERTIES_TITLE),
+        (("alt+f", "s"), SAVE_TITLE),
+        (("alt+v", "n"), RECTANGLE_TITLE),
+        (("alt+v", "g"), GO_TO_TITLE),
+        (("alt+v", "c"), CROP_TITLE),
+        (("alt+h", "a"), ABOUT_TITLE),
+    ]
+    for keys, title in dialogs:
+        h.driver("keys", player.main, *keys)
+        box, _, _ = h.box(title)
+        h.screenshot("dialog_" + keys[1])
+        dismiss(h, box, "escape")
+    # Statistics Manager is the View menu's last item (its letter is Go to Frame's too).
+    tools = [(("alt+w", "p"), PLAYLIST_CLASS), (("alt+w", "o"), OPTIONS_CLASS),
+             (("alt+v", "up", "enter"), STATS_MANAGER_CLASS)]
+    for keys, window_class in tools:
+        h.driver("keys", player.main, *keys)
+        h.driver("wait", window_class, "*", str(e2e.WAIT_LIMIT_MS))
+    h.screenshot("tool_windows")
+    h.driver("keys", player.main, "alt+f", "x")
+    check(player.wait_exit() == 0, "exit code after File > Exit")
+    check(not crash_debuggers(h), "Wine started its crash debugger")
+    crash_after = crash_log.read_bytes() if crash_log.exists() else b""
+    check(crash_after == crash_before, f"the crash log grew: {crash_after[len(crash_before):]!r}")
+    missing = missing_settings(h)
+    check(not missing, f"preferences not written: {missing}")
+    recent = h.reg_query(e2e.PRODUCT_KEY + "\\Recent File List") or {}
+    values = [data for names in recent.values() for _, data in names.values()]
+    check(windows_path(sample) in values, f"the opened file is not in the recent list: {values}")
+
+
 SCENARIOS = {
     "RectangleTabOrder": rectangle_tab_order,
     "GreyedAccelerator": greyed_accelerator,
+    "GoToFrameByKeys": go_to_frame_by_keys,
+    "AboutAndPropertiesKeys": about_and_properties_keys,
+    "MenuLetters": menu_letters,
+    "ContextMenuKeys": context_menu_keys,
+    "EveryWindowThenExit": every_window_then_exit,
 }
