@@ -10,13 +10,22 @@
 // time goes, averaged over the whole run: decode (statistic 11, from the timing record of each
 // frame drawn), copy (18) and blit (38, every draw). The display must be 1920x1200 or larger
 // (tools/bench gives it), or the blit of a frame is clipped.
+//
+// BM_Playback1088p60Overlay plays the same way with the statistics overlay shown (every statistic
+// in the upper left corner, as a first run of the program lists them), so the cost of drawing it
+// shows in the same counters. BM_Playback1088p60Opening times what a user waits for after opening
+// the file: each iteration opens it anew and plays until the clock starts; its time is that of
+// motion, and the counters give the time to the first drawn frame and to motion (means over the
+// iterations).
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "player/PlayerStatistics.h"
 #include "support/playback_harness.h"
 #include "support/player_fixture_files.h"
 #include "support/player_test_host.h"
@@ -51,19 +60,36 @@ const playertest::FractalVideo& Clip() {
     return clip;
 }
 
-void BM_Playback1088p60(benchmark::State& state) {
+// The clip opened in the harness as the shell opens it, looping, in real time.
+void OpenClip(playertest::PlaybackHarness& h, int threads) {
+    KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(Clip().path);
+    p.loop = true;
+    p.threads = threads;
+    p.cache_size_mb = 768;
+    h.Open(p, true);
+}
+
+// Every statistic the window has, by name in the upper left corner, shown.
+void ShowEveryStatistic(playertest::TestVideoWindow& w) {
+    std::vector<KYV::StatisticDescription> descriptions;
+    KYV::EnumerateZuzidivUdizevStatistics(descriptions);
+    std::stable_sort(descriptions.begin(), descriptions.end());
+    w.ExcludeAllStatistics();
+    for (const KYV::StatisticDescription& d : descriptions)
+        w.IncludeStatistic(d.id, KYV::StatisticsDisplay::UpperLeft);
+    w.ShowStatistics(true);
+}
+
+void Play(benchmark::State& state, bool overlay) {
     const int threads = static_cast<int>(state.range(0));
     const double seconds = static_cast<double>(state.range(1));
-    const playertest::FractalVideo& clip = Clip();
+    Clip();
     playertest::SharedHost().resize(1920, 1088);
     for (auto _ : state) {
         playertest::PlaybackHarness h;
-        KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(clip.path);
-        p.loop = true;
-        p.threads = threads;
-        p.cache_size_mb = 768;
-        h.Open(p, true);
+        OpenClip(h, threads);
         auto& w = h.Window();
+        if (overlay) ShowEveryStatistic(w);
         w.Play();
         KYV::stopwatch run;
         double playbackStart = -1.0;
@@ -136,6 +162,46 @@ void BM_Playback1088p60(benchmark::State& state) {
     playertest::SharedHost().resize(640, 480);
 }
 
+void BM_Playback1088p60(benchmark::State& state) { Play(state, false); }
+
+void BM_Playback1088p60Overlay(benchmark::State& state) { Play(state, true); }
+
+void BM_Playback1088p60Opening(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    Clip();
+    playertest::SharedHost().resize(1920, 1088);
+    double firstFrame = 0.0, motion = 0.0;
+    int started = 0;
+    for (auto _ : state) {
+        playertest::PlaybackHarness h;
+        OpenClip(h, threads);
+        h.Window().Play();
+        // The first end of a refill after Play is the clock's start.
+        bool moving = false;
+        size_t seen = 0;
+        h.RunUntil(
+            [&] {
+                for (; seen < h.notifications.size() && !moving; ++seen) moving = h.notifications[seen] == 7;
+                return moving;
+            },
+            1LL << 62, 60000);
+        const double opened = h.since_open.elapsed();
+        state.SetIterationTime(opened);
+        if (!moving || h.first_draw_seconds < 0) {
+            state.SkipWithError("no motion within 60 s of opening");
+            break;
+        }
+        firstFrame += h.first_draw_seconds;
+        motion += opened;
+        ++started;
+    }
+    if (started > 0) {
+        state.counters["first_frame_ms"] = firstFrame * 1000.0 / started;
+        state.counters["motion_ms"] = motion * 1000.0 / started;
+    }
+    playertest::SharedHost().resize(640, 480);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Playback1088p60)
@@ -145,5 +211,20 @@ BENCHMARK(BM_Playback1088p60)
     ->Args({4, 60})
     ->Args({4, 3})
     ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// Ten seconds: enough passes over the clip to show the overlay's cost in late and dropped frames.
+BENCHMARK(BM_Playback1088p60Overlay)
+    ->ArgNames({"threads", "seconds"})
+    ->Args({4, 10})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Playback1088p60Opening)
+    ->ArgNames({"threads"})
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
