@@ -39,7 +39,8 @@ void VovudivOvavaWindow::SeekToVideoFrameHighLevel(int frame) {
     const int delta = frame - CurrentPhysicalVideoFrame();
     if (delta == 0) return;
     CancelSpeech();
-    if (delta > 0 && delta < NumberOfVideoFramesCached()) {
+    // The tail holds the frame after the one shown, so the target lies delta - 1 frames on.
+    if (delta > 0 && delta <= NumberOfVideoFramesCached()) {
         // The tail holds the next frame to show: the jump is measured from the tail's own frame, so
         // the target is shown, not the one after. Paused, the target is shown at once and leaves
         // the cache; playing, it waits at the tail for the clock.
