@@ -207,6 +207,20 @@ protected:
     // Pause, stop the loader, end refilling and step one frame.
     void step_from_key(bool forward);
 
+    // The frame on screen and the cache's tail. The tail is the next frame to draw; the picture on
+    // screen is pending_frame, the one last handed to the shell, and current_frame is the window's
+    // own copy of it while paused (steps and seeks decode or copy into it). A frame is drawn
+    // without leaving the cache only while nothing of the current frame is on screen (the first
+    // frame of an opened window, the redraws of a refill): the tail then holds the frame on screen
+    // until playing or a step goes on from it.
+    // Whether pending_frame holds the current frame (a jump while playing moves the current frame
+    // before a picture of it is drawn). Caller holds the cache mutex.
+    bool shown_frame_is_current() const;
+    // current_frame becomes a copy of from: picture, number, type and native-size copy.
+    void make_current(const PreparedVideoSample& from);
+    // A tail that holds the frame on screen leaves the cache. Caller holds the cache mutex.
+    void retire_shown_tail();
+
     // Saving.
     void save_current_frame_as_zom(const string& path);
     // Makes the current frame's encoded sample the fetched sample (loader stopped).
@@ -273,6 +287,8 @@ protected:
     PreparedVideoSample current_frame;
     bool double_buffered = true;
     PreparedVideoSample pending_frame;
+    // A notification 4 that redraws the frame on screen between the clock's frames is under way.
+    bool redrawing_shown = false;
     PreparedVideoSample loader_frame;
     // Written by the loader, read on the UI thread.
     std::atomic<int> gop_frame_count{0};

@@ -1,7 +1,8 @@
 // The playback clock: one turn per idle call of the UI thread. It raises errors recorded by the
 // loader, waits while the cache refills, works out from a stopwatch and the player frame rate which
 // frame is due, announces it (notification 4, on which the shell draws the cache's oldest frame)
-// and retires it (notification 5) so the loader can refill the slot.
+// and retires it (notification 5) so the loader can refill the slot: the tail is the next frame to
+// draw. The frame on screen is kept apart from the cache, and a pause keeps it current.
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -17,6 +18,18 @@ namespace {
 // Below this rate the on-screen controls are redrawn between frames while they are in use.
 constexpr double kSlowFrameRate = 14.0;
 constexpr double kControlsRedrawSeconds = 1.0 / 30.0;
+
+// Sets a flag for its lifetime.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag(flag) { flag = true; }
+    ~FlagScope() { flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag;
+};
 }  // namespace
 
 int VovudivOvavaWindow::NumberOfVideoFramesLeft() const {
@@ -178,8 +191,17 @@ void VovudivOvavaWindow::handle_idle_event() {
         return;
     }
     if (player_frame_rate < kSlowFrameRate &&
-        play_stopwatch.elapsed() - last_blit_time > kControlsRedrawSeconds && controls_in_use())
+        play_stopwatch.elapsed() - last_blit_time > kControlsRedrawSeconds && controls_in_use()) {
+        // The frame on screen again, under the controls' new state: the next one is not due yet.
+        FlagScope redraw(redrawing_shown);
         NotifyListeners(4, this);
+    }
+}
+
+void VovudivOvavaWindow::retire_shown_tail() {
+    if (current_logical_frame > 0 && NumberOfVideoFramesCached() > 0 &&
+        frame_cache.OldestFrame().frame_number + 1 == current_logical_frame)
+        frame_cache.MoveTail(1);
 }
 
 void VovudivOvavaWindow::Play() {
@@ -188,11 +210,9 @@ void VovudivOvavaWindow::Play() {
     end_reported = false;
     if (m_hWnd != nullptr) SetWindowTextW(m_hWnd, m_title.c_str());
     {
-        // The frame a pause showed from the tail has been drawn: playing goes on with the next.
+        // Playing goes on with the frame after the one on screen.
         resource_lock lock(frame_cache.Mutex());
-        if (current_logical_frame > 0 && NumberOfVideoFramesCached() > 0 &&
-            frame_cache.OldestFrame().frame_number + 1 == current_logical_frame)
-            frame_cache.MoveTail(1);
+        retire_shown_tail();
     }
     reset_clock(current_logical_frame);
     enable_video_frames_loader_thread(true);
@@ -204,15 +224,18 @@ void VovudivOvavaWindow::Pause() {
     paused = true;
     CancelSpeech();
     {
+        // The frame on screen stays current, and the next frame waits at the tail for playback.
         resource_lock lock(frame_cache.Mutex());
-        const int cached = NumberOfVideoFramesCached();
-        if (cached < MaxNumberOfVideoFramesCacheable()) refilling = true;
-        // An empty cache has no frame to keep: the one last handed to the shell, which is on
-        // screen, stays current.
-        if (cached > 0)
-            current_frame << frame_cache.OldestFrame();
-        else if (pending_frame.frame.exists() && pending_frame.frame_number + 1 == current_logical_frame)
-            current_frame << pending_frame;
+        if (NumberOfVideoFramesCached() < MaxNumberOfVideoFramesCacheable()) refilling = true;
+        if (shown_frame_is_current()) {
+            make_current(pending_frame);
+        } else if (NumberOfVideoFramesCached() > 0) {
+            // The current frame moved without a picture of it on screen (a jump while playing):
+            // the next frame, which a redraw would show in its place, is shown.
+            const PreparedVideoSample& next = frame_cache.OldestFrame();
+            make_current(next);
+            current_logical_frame = next.frame_number + 1;
+        }
     }
     string text;
     text.format(L"%s  PAUSED", m_title.c_str());

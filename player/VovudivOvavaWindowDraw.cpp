@@ -31,17 +31,40 @@ double value_of(const NumericalStatistic* statistic) {
 
 // ---- What the shell draws ----
 
+bool VovudivOvavaWindow::shown_frame_is_current() const {
+    return pending_frame.frame.exists() && pending_frame.frame_number >= 0 &&
+           pending_frame.frame_number + 1 == current_logical_frame;
+}
+
+void VovudivOvavaWindow::make_current(const PreparedVideoSample& from) {
+    if (&from == &current_frame || !from.frame.exists()) return;
+    current_frame.frame.create32(from.frame.width(), from.frame.height());
+    current_frame.frame << from.frame;
+    current_frame.frame_number = from.frame_number;
+    current_frame.frame_type = from.frame_type;
+    if (frame_cache.KeepsUnscaled() && from.unscaled_frame.exists()) {
+        current_frame.unscaled_frame.create32(from.unscaled_frame.width(), from.unscaled_frame.height());
+        current_frame.unscaled_frame << from.unscaled_frame;
+    } else {
+        current_frame.unscaled_frame.destroy();
+    }
+}
+
 const PreparedVideoSample* VovudivOvavaWindow::GetCurrentPendingFrame(dibsection** picture) {
     resource_lock lock(frame_cache.Mutex());
     const bool cached = NumberOfVideoFramesCached() > 0;
     const bool shown = pending_frame.frame.exists() && pending_frame.frame_number >= 0;
-    // Paused, the window's own frame is the one shown: a refill after a paused seek fills the cache
-    // from the frame after it, and those frames wait for playback. Playing, the cache's oldest
-    // frame is the one to draw; with nothing cached (the end of the clip, a cache run dry) the
-    // frame on screen, the one last handed out, is drawn again.
+    // Paused, the window's own frame is the one on screen: a refill after a pause or a paused seek
+    // fills the cache from the frame after it, and those frames wait for playback. Playing, the
+    // cache's oldest frame is the one to draw, except for a redraw between the clock's frames,
+    // which shows the frame on screen again while it is the current one. With nothing cached (the
+    // end of the clip, a cache run dry) the frame on screen, the one last handed out, is drawn
+    // again.
     const PreparedVideoSample* source = &current_frame;
     if (paused && current_frame.frame.exists())
         source = &current_frame;
+    else if (redrawing_shown && shown_frame_is_current())
+        source = &pending_frame;
     else if (cached)
         source = &frame_cache.OldestFrame();
     else if (shown)

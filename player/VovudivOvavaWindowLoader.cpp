@@ -277,10 +277,11 @@ void VovudivOvavaWindow::take_retired_pictures() {
     // decoding into it on some machines (a fresh page per 4 KiB), so the loader decodes next into
     // the pictures of a frame the clock retired and leaves its own, maybe untouched, ones in that
     // free slot: the head meets untouched memory only when the cache holds more frames than ever
-    // before. The slot just behind the tail keeps its frame for a step back.
+    // before. The two slots just behind the tail keep their frames, the one on screen and the one
+    // before it, for a step back.
     const int size = frame_cache.Size();
-    if (size - NumberOfVideoFramesCached() < 3) return;
-    PreparedVideoSample& retired = frame_cache[(frame_cache.Tail() + size - 2) % size];
+    if (size - NumberOfVideoFramesCached() < 4) return;
+    PreparedVideoSample& retired = frame_cache[(frame_cache.Tail() + size - 3) % size];
     if (retired.frame_number < 0) return;
     auto same = [](const dibsection& a, const dibsection& b) {
         return a.exists() && b.exists() && a.width() == b.width() && a.height() == b.height() &&

@@ -39,16 +39,21 @@ void VovudivOvavaWindow::SeekToVideoFrameHighLevel(int frame) {
     const int delta = frame - CurrentPhysicalVideoFrame();
     if (delta == 0) return;
     CancelSpeech();
-    if (delta > 0 && delta < NumberOfVideoFramesCached()) {
-        // The tail holds the frame shown while paused and the next one to show while playing: the
-        // jump is measured from the tail's own frame, so the target is shown, not the one after.
+    // The tail holds the frame after the one shown, so the target lies delta - 1 frames on.
+    if (delta > 0 && delta <= NumberOfVideoFramesCached()) {
+        // The tail holds the next frame to show: the jump is measured from the tail's own frame, so
+        // the target is shown, not the one after. Paused, the target is shown at once and leaves
+        // the cache; playing, it waits at the tail for the clock.
         bool moved = false;
         {
             resource_lock lock(frame_cache.Mutex());
             const int move = (frame - 1) - frame_cache.OldestFrame().frame_number;
             if (move >= 0 && move < NumberOfVideoFramesCached()) {
                 frame_cache.MoveTail(move);
-                if (paused) current_frame << frame_cache.OldestFrame();
+                if (paused) {
+                    make_current(frame_cache.OldestFrame());
+                    frame_cache.MoveTail(1);
+                }
                 moved = true;
             }
         }
@@ -123,23 +128,17 @@ void VovudivOvavaWindow::single_step_video_frame(bool forward, bool notify, bool
     const int physical = CurrentPhysicalVideoFrame();
     if (forward) {
         if (physical == NumberOfVideoFrames()) return;
-        // The next frame is physical (zero-based): at the tail, or just behind a tail that holds the
-        // frame shown. Anything else (an empty cache, a ring the loader filled from elsewhere) is
-        // decoded: the loader may have read ahead of the frame shown, and the engine's decoders
-        // then hold a later picture, so the next frame is rebuilt from just before it, in order.
+        // The next frame is physical (zero-based), at the tail. Anything else (an empty cache, a
+        // ring the loader filled from elsewhere) is decoded: the loader may have read ahead of the
+        // frame shown, and the engine's decoders then hold a later picture, so the next frame is
+        // rebuilt from just before it, in order.
         resource_lock lock(frame_cache.Mutex());
-        const int cached = NumberOfVideoFramesCached();
-        int behind = frame_cache.Tail();
-        advance_queue_mark(behind, 1);
-        bool served = true;
-        if (cached >= 1 && frame_cache.OldestFrame().frame_number == physical) {
-            current_frame << frame_cache.OldestFrame();
-        } else if (cached >= 2 && frame_cache.OldestFrame().frame_number == physical - 1 &&
-                   frame_cache[behind].frame_number == physical) {
+        retire_shown_tail();
+        bool served = false;
+        if (NumberOfVideoFramesCached() >= 1 && frame_cache.OldestFrame().frame_number == physical) {
+            make_current(frame_cache.OldestFrame());
             frame_cache.MoveTail(1);
-            current_frame << frame_cache.OldestFrame();
-        } else {
-            served = false;
+            served = true;
         }
         lock.unlock();
         if (served)
@@ -149,17 +148,29 @@ void VovudivOvavaWindow::single_step_video_frame(bool forward, bool notify, bool
     } else {
         if (physical < 2) return;
         const int target = physical - 1;
-        const int spare = std::max(0, frame_cache.Size() - NumberOfVideoFramesCached() - 2);
-        int before = frame_cache.Tail();
-        advance_queue_mark(before, -1);
-        if (spare > 1 && frame_cache[before].frame_number == target - 1) {
-            trace(L"Head at %d, tail moved by %d from %d to %d\n", frame_cache.Head(), -1, frame_cache.Tail(),
-                  before);
-            {
-                resource_lock lock(frame_cache.Mutex());
-                frame_cache.MoveTail(-1);
-                current_frame << frame_cache.OldestFrame();
+        // The frame on screen sits just behind the tail, the next frame, or at the tail when it was
+        // drawn without leaving the cache; the target lies in the retired slot behind it, unless the
+        // loader has taken its pictures or the ring is too small to keep it apart from the head.
+        const int cached = NumberOfVideoFramesCached();
+        const bool shownAtTail = cached > 0 && frame_cache.OldestFrame().frame_number == physical - 1;
+        int shownSlot = frame_cache.Tail();
+        if (!shownAtTail) advance_queue_mark(shownSlot, -1);
+        int targetSlot = shownSlot;
+        advance_queue_mark(targetSlot, -1);
+        const int retiredUsed = shownAtTail ? 1 : 2;
+        bool served = false;
+        {
+            resource_lock lock(frame_cache.Mutex());
+            if (frame_cache.Size() - cached > retiredUsed && frame_cache[shownSlot].frame_number == physical - 1 &&
+                frame_cache[targetSlot].frame_number == target - 1) {
+                trace(L"Head at %d, tail moved from %d to %d\n", frame_cache.Head(), frame_cache.Tail(), shownSlot);
+                // The frame that was on screen comes next.
+                if (!shownAtTail) frame_cache.MoveTail(-1);
+                make_current(frame_cache[targetSlot]);
+                served = true;
             }
+        }
+        if (served) {
             reset_clock(target);
         } else {
             empty_video_frames_cache();

@@ -285,6 +285,48 @@ TEST_F(PlaybackClock, SlowClipsRedrawTheControlsBetweenFrames) {
     }
 }
 
+TEST_F(PlaybackClock, RedrawsBetweenTheFramesOfASlowClipShowTheFrameOnScreen) {
+    for (double rate : {10.0, 5.0}) {
+        SCOPED_TRACE(testing::Message() << rate << " fps");
+        Open(40);
+        auto& w = h.Window();
+        w.SetPlayerVideoFrameRate(rate);
+        w.controls_auto_hide = true;
+        w.input_idle.reset();
+        PlayFilled();
+        w.next_video_frame_to_draw();
+        h.notifications.clear();
+        h.drawn.clear();
+        h.step = 0.002;
+        ASSERT_TRUE(h.RunUntil([&] {
+            w.input_idle.reset();  // the controls stay in use
+            return Pairs() >= 4;
+        }));
+        // Each 4 drew one picture: the clock's (followed by 5) the frame due, the redraws between
+        // them the frame the clock drew last.
+        std::vector<int> clock;
+        int redraws = 0;
+        size_t draw = 0;
+        for (size_t i = 0; i < h.notifications.size(); ++i) {
+            if (h.notifications[i] != 4) continue;
+            ASSERT_LT(draw, h.drawn.size());
+            const int frame = h.drawn[draw++].frame_number;
+            if (i + 1 < h.notifications.size() && h.notifications[i + 1] == 5) {
+                clock.push_back(frame);
+            } else if (!clock.empty()) {
+                ++redraws;
+                EXPECT_EQ(frame, clock.back()) << "redraw " << redraws;
+            }
+        }
+        EXPECT_EQ(draw, h.drawn.size());
+        EXPECT_GE(redraws, 3);  // every 1/30 s: some in each of the three periods
+        ASSERT_EQ(clock.size(), 4u);
+        for (size_t i = 1; i < clock.size(); ++i) EXPECT_EQ(clock[i], clock[i - 1] + 1);
+        EXPECT_EQ(w.CurrentLogicalVideoFrame(), clock.back() + 1);
+        h.Close();
+    }
+}
+
 TEST_F(PlaybackClock, PauseWithAFullCacheStopsTheTurnsAndWithRoomRefillsFirst) {
     Open(40);
     PlayFilled();

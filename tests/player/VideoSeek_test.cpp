@@ -18,15 +18,19 @@ class VideoSeek : public testing::Test {
 protected:
     void SetUp() override {
         video = playertest::WriteClip(folder.path(), L"seek", kFrames, 4);
+        OpenClip();
+        std::vector<std::vector<uint8_t>> samples;
+        for (const auto& f : video.frames) samples.push_back(f.sample);
+        unsigned long long bytes = 0;
+        reference = playertest::ReferenceFrames(*h.Window().decoder, samples, bytes);
+    }
+    // Opens the clip afresh, paused on its first frame.
+    void OpenClip() {
         DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
         p.loop = false;
         p.cache_size_mb = 1;  // 16 frames of 64 KiB: 15 cached, half the clip
         h.Open(p);
         h.step = 1.0 / 25;
-        std::vector<std::vector<uint8_t>> samples;
-        for (const auto& f : video.frames) samples.push_back(f.sample);
-        unsigned long long bytes = 0;
-        reference = playertest::ReferenceFrames(*h.Window().decoder, samples, bytes);
     }
     playertest::TestVideoWindow& W() { return h.Window(); }
     // Plays until n frames have been drawn by the clock.
@@ -161,6 +165,45 @@ TEST_F(VideoSeek, APausedSeekKeepsItsTargetWhileTheCacheRefills) {
     }
 }
 
+TEST_F(VideoSeek, APauseWhilePlayingKeepsTheFrameOnScreenAndTheArrowsStepFromIt) {
+    struct Case {
+        double rate;  // 0: the clip's own
+        bool forward;
+    };
+    const Case cases[] = {{0.0, true}, {0.0, false}, {50.0, true}, {50.0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.rate > 0 ? "double rate, " : "native rate, ")
+                                        << (c.forward ? "right" : "left"));
+        OpenClip();
+        if (c.rate > 0) W().SetPlayerVideoFrameRate(c.rate);
+        h.step = 1.0 / W().PlayerVideoFrameRate();
+        PlayFrames(6);
+        const int shown = h.drawn.back().frame_number;
+        W().Pause();
+        // The paused refill's turns and the pause's redraw show the frame that was on screen.
+        h.drawn.clear();
+        ASSERT_TRUE(h.RunUntil([&] { return !W().needs_idle_events(); }));
+        kyvtest::PumpMessages();
+        ASSERT_FALSE(h.drawn.empty());
+        for (const playertest::DrawnFrame& d : h.drawn) EXPECT_EQ(d.frame_number, shown);
+        EXPECT_EQ(W().CurrentPhysicalVideoFrame(), shown + 1);
+        EXPECT_TRUE(Shows(W().current_frame.frame, shown));
+        long long result = 0;
+        W().handle_keydown_event(c.forward ? VK_RIGHT : VK_LEFT, result);
+        const int expected = shown + (c.forward ? 1 : -1);
+        h.drawn.clear();
+        ASSERT_TRUE(h.RunUntil([&] { return !W().needs_idle_events(); }));
+        kyvtest::PumpMessages();
+        EXPECT_EQ(W().CurrentPhysicalVideoFrame(), expected + 1);
+        EXPECT_TRUE(Shows(W().current_frame.frame, expected));
+        ASSERT_FALSE(h.drawn.empty());
+        EXPECT_EQ(h.drawn.back().frame_number, expected);
+        dibsection onScreen;
+        ASSERT_TRUE(W().GetLastDrawnFrame(onScreen));
+        EXPECT_TRUE(Shows(onScreen, expected));
+    }
+}
+
 TEST_F(VideoSeek, APauseWithAnEmptyCacheKeepsTheFrameOnScreen) {
     PlayFrames(3);
     // The loader falls behind: the clock uses up the cache and waits for a refill.
@@ -258,12 +301,18 @@ TEST_F(VideoSeek, AForwardStepAfterTheLoaderDecodedAheadKeepsThePictureChain) {
 }
 
 TEST_F(VideoSeek, AStepBackIsServedFromARetiredSlot) {
-    PlayFrames(6);
+    // The last frames are played with the loader stopped: a full ring would have given the slot
+    // of the frame before the one shown to the newest frame.
+    PlayFrames(3);
+    ASSERT_TRUE(kyvtest::PumpUntil([&] { return W().NumberOfVideoFramesCached() >= 6; }));
+    W().enable_video_frames_loader_thread(false);
+    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 6; }));
     PrepareStep();
     // Two frames left in the ring: the slots behind the tail are retired ones.
     W().frame_cache.MoveHead(2 - W().NumberOfVideoFramesCached());
     const int shown = W().CurrentPhysicalVideoFrame();
-    ASSERT_EQ(W().frame_cache.OldestFrame().frame_number + 1, shown);  // the tail holds the frame shown
+    // The pause kept the frame shown: the tail holds the next one, the slot behind it the one shown.
+    ASSERT_EQ(W().frame_cache.OldestFrame().frame_number, shown);
     const int tail = W().frame_cache.Tail();
     W().decoder->Flush();
     W().single_step_video_frame(false, true, true);
