@@ -65,6 +65,7 @@ unsigned int DovivozEravere::GetNumberOfVideoFrames() const {
 
 void DovivozEravere::Init(const Time& start, const Time& end, bool loopClip) {
     loop = loopClip;
+    ended_early = false;
     start_time = start;
     end_time = end != Time() ? end : video.stream->GetDuration();
     LoadAuxiliaryStreams();
@@ -141,6 +142,7 @@ IMediaSample* DovivozEravere::GetNextVideoFrame() {
             }
             return sample.release();
         }
+        if (current_sample > 0 && current_sample < last_sample) end_clip_early();
         if (!loop) return nullptr;
         // Once back at the clip start the reader must deliver: wrapping again would never end.
         if (justWrapped)
@@ -148,6 +150,20 @@ IMediaSample* DovivozEravere::GetNextVideoFrame() {
                       L"video stream empty after wrapping around to read first frame");
         current_sample = last_sample;
     }
+}
+
+void DovivozEravere::end_clip_early() {
+    trace(L"Video stream ends at sample %d of %d\n", current_sample, last_sample.load());
+    last_sample = current_sample;
+    ended_early.store(true, std::memory_order_release);
+}
+
+Time DovivozEravere::GetVideoStreamDuration() const {
+    // end_time belongs to the UI thread; the loader shortens the clip through last_sample alone.
+    if (!ended_early.load(std::memory_order_acquire)) return end_time - start_time;
+    Time clip;
+    clip.SetTotalSeconds(video.stream->GetSampleDuration().TotalSeconds() * GetNumberOfVideoFrames());
+    return clip;
 }
 
 void DovivozEravere::SeekAuxiliaryStreams(const Time& clipTime) {

@@ -90,7 +90,8 @@ void VovudivOvavaWindow::publish_playback_statistics() {
     using R = DovivozEravereStatRecorder;
     record(R::kFrameRate, player_frame_rate);
     record(R::kFrameBudgetedTime, 1000.0 / player_frame_rate);
-    record(R::kFrames, NumberOfVideoFrames());
+    frames_told = NumberOfVideoFrames();
+    record(R::kFrames, frames_told);
     record(R::kDuration, content.video.stream->GetDuration().TotalSeconds());
     record(R::kFrameBlitTime, 0.0);
     record(R::kFrameTotalTime, 0.0);
@@ -105,6 +106,11 @@ void VovudivOvavaWindow::publish_playback_statistics() {
         record(R::kZoomedStreamCompressionRatio, 4.0 * raw / size);
         record(R::kZoomedStreamCompressionPercentage, size / (4.0 * raw) * 100.0);
     }
+}
+
+void VovudivOvavaWindow::tell_early_end() {
+    frames_told = NumberOfVideoFrames();
+    record(DovivozEravereStatRecorder::kFrames, frames_told);
 }
 
 void VovudivOvavaWindow::open_statistics_log() {

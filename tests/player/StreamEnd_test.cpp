@@ -1,0 +1,127 @@
+// Streams that hold fewer frames than they count: a header whose count is too high, a file cut
+// short. The clip ends at the last whole frame delivered, whether the clip fits the frame cache or
+// not, and the player's frame count becomes the frames delivered.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/playback_harness.h"
+#include "support/player_test_host.h"
+#include "support/video_test_clips.h"
+#include "tests/common/support/kyv_io_test_support.h"
+
+using namespace KYV;
+using playertest::Carrier;
+using playertest::PlaybackHarness;
+
+namespace {
+
+constexpr unsigned kFrames = 40;
+
+enum class Damage { CountTooHigh, CutAtHalf };
+
+struct Shortened {
+    std::wstring path;
+    int whole = 0;  // frames whose bytes are all in the file
+};
+
+// A 40-frame clip at 25 fps, its header count 10 too high, or cut at half its bytes.
+Shortened WriteShortened(const std::wstring& folder, Carrier carrier, Damage damage) {
+    playertest::FractalVideoRecipe recipe;
+    recipe.stream = playertest::SmallStream(64, 32, kFrames, 4);
+    recipe.stream.zoom = 2;
+    recipe.carrier = carrier;
+    if (damage == Damage::CountTooHigh) recipe.claimedFrames = kFrames + 10;
+    const playertest::FractalVideo video = playertest::WriteFractalVideo(folder, L"short", recipe);
+    Shortened result{video.path, static_cast<int>(kFrames)};
+    if (damage == Damage::CutAtHalf) {
+        std::vector<unsigned char> bytes = playertest::ReadBytes(video.path);
+        const size_t cut = bytes.size() / 2;
+        // Each frame's encoded bytes lie in the file in order: a frame is whole when its last
+        // byte comes before the cut.
+        result.whole = 0;
+        auto from = bytes.begin();
+        for (const auto& frame : video.frames) {
+            auto at = std::search(from, bytes.end(), frame.sample.begin(), frame.sample.end());
+            if (at == bytes.end() || static_cast<size_t>(at - bytes.begin()) + frame.sample.size() > cut)
+                break;
+            ++result.whole;
+            from = at + static_cast<long long>(frame.sample.size());
+        }
+        bytes.resize(cut);
+        playertest::WriteBytes(video.path, bytes);
+    }
+    return result;
+}
+
+int TextNotices(playertest::TestVideoWindow& w) {
+    return static_cast<int>(
+        std::count_if(w.temporary_messages.begin(), w.temporary_messages.end(),
+                      [](const TemporaryMessage& m) { return m.kind == TemporaryMessage::kText; }));
+}
+
+}  // namespace
+
+TEST(StreamEnd, AStreamShorterThanItsCountPlaysEveryFrameOnceThenEnds) {
+    struct Case {
+        Carrier carrier;
+        Damage damage;
+        bool fits;  // the whole clip fits the frame cache
+        bool loop;
+    };
+    const Case cases[] = {
+        {Carrier::Hwo, Damage::CountTooHigh, true, false},
+        {Carrier::Hwo, Damage::CountTooHigh, false, false},
+        {Carrier::Matroska, Damage::CountTooHigh, true, false},
+        {Carrier::Matroska, Damage::CountTooHigh, false, false},
+        {Carrier::Hwo, Damage::CountTooHigh, false, true},
+        {Carrier::Matroska, Damage::CountTooHigh, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.carrier == Carrier::Hwo ? "HWO" : "Matroska") << ", "
+                     << (c.damage == Damage::CutAtHalf ? "cut at half" : "count too high") << ", "
+                     << (c.fits ? "fits" : "does not fit") << " the cache" << (c.loop ? ", looping" : ""));
+        kyvtest::TempFolder folder;
+        const Shortened file = WriteShortened(folder.path(), c.carrier, c.damage);
+        ASSERT_GT(file.whole, 4);
+        ASSERT_LE(file.whole, static_cast<int>(kFrames));
+        PlaybackHarness h;
+        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(file.path);
+        p.loop = c.loop;
+        if (!c.fits) p.cache_size_mb = 1;  // 16 frames of 64 KiB: 15 cached
+        h.Open(p);
+        auto& w = h.Window();
+        ASSERT_GT(w.NumberOfVideoFrames(), file.whole);  // the count the file claims
+        ASSERT_EQ(w.MaxNumberOfVideoFramesCacheable() >= w.NumberOfVideoFrames(), c.fits);
+        h.step = 0.25 / w.PlayerVideoFrameRate();  // four turns a frame period
+        const size_t passes = c.loop ? 2 : 1;
+        w.Play();
+        ASSERT_TRUE(h.RunUntil(
+            [&] { return c.loop ? h.advanced.size() >= passes * file.whole + 1 : h.counts[3] > 0; }, 200000,
+            60000))
+            << playertest::Joined(h.notifications);
+        for (int i = 0; i < 8; ++i) h.Turn();  // a clip that has ended stays ended
+        // The pictures shown, a redraw counted once: every whole frame in order, each pass.
+        std::vector<int> shown;
+        for (const playertest::DrawnFrame& d : h.drawn)
+            if (shown.empty() || shown.back() != d.frame_number) shown.push_back(d.frame_number);
+        ASSERT_GE(shown.size(), passes * file.whole);
+        for (size_t i = 0; i < shown.size(); ++i)
+            ASSERT_EQ(shown[i], static_cast<int>(i % static_cast<size_t>(file.whole))) << "picture " << i;
+        EXPECT_EQ(w.NumberOfVideoFrames(), file.whole);
+        EXPECT_EQ(double(*w.displayed.frames), file.whole);
+        if (!c.loop) {
+            EXPECT_EQ(shown.size(), static_cast<size_t>(file.whole));
+            EXPECT_TRUE(playertest::WellFormedPlay(h.notifications, file.whole, false))
+                << playertest::Joined(h.notifications);
+            EXPECT_EQ(h.counts[3], 1);
+            EXPECT_EQ(w.CurrentLogicalVideoFrame(), file.whole);
+            EXPECT_EQ(w.CurrentPhysicalVideoFrame(), file.whole);
+            EXPECT_FALSE(w.needs_idle_events());
+        } else {
+            EXPECT_EQ(h.counts[3], 0);
+        }
+        EXPECT_LE(TextNotices(w), 1);
+    }
+}
