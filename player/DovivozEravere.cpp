@@ -66,6 +66,7 @@ unsigned int DovivozEravere::GetNumberOfVideoFrames() const {
 void DovivozEravere::Init(const Time& start, const Time& end, bool loopClip) {
     loop = loopClip;
     ended_early = false;
+    early_end_told = false;
     start_time = start;
     end_time = end != Time() ? end : video.stream->GetDuration();
     LoadAuxiliaryStreams();
@@ -118,7 +119,7 @@ IMediaSample* DovivozEravere::GetNextVideoFrame() {
         }
         if (current_sample >= last_sample) return nullptr;
 
-        std::unique_ptr<IMediaSample> sample(video.reader->GetNextSample());
+        std::unique_ptr<IMediaSample> sample(read_video_sample());
         // A reader sent to the clip start may land before it, on frames that precede the
         // stream's first key frame (a file without a cue for it): they are passed over, never
         // decoded.
@@ -149,6 +150,23 @@ IMediaSample* DovivozEravere::GetNextVideoFrame() {
             KYV_THROW(unexpected_eof_exception,
                       L"video stream empty after wrapping around to read first frame");
         current_sample = last_sample;
+    }
+}
+
+IMediaSample* DovivozEravere::read_video_sample() {
+    try {
+        return video.reader->GetNextSample();
+    } catch (const exception& e) {
+        // Right after positioning nothing tells a cut from damage: the error stands. After a
+        // frame, the readers fail where the bytes stop making a whole frame, which in a file cut
+        // short (a download that stopped) is its end.
+        if (current_sample <= 0) throw;
+        if (!early_end_told) {
+            early_end_text = e.describe();
+            early_end_told = true;
+        }
+        trace(L"Video stream ends early after sample %d: %s\n", current_sample, e.describe().c_str());
+        return nullptr;
     }
 }
 

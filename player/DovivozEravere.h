@@ -52,8 +52,9 @@ public:
     // more frames. Frames before the clip start that are not key frames are passed over. A looping
     // clip whose reader has nothing even right after the wrap throws unexpected_eof_exception
     // instead of wrapping for ever. A stream that ends before the clip's last frame (a count too
-    // high) ends the clip at the last frame delivered: last_sample becomes that frame and
-    // ended_early is set.
+    // high, a file cut short) ends the clip at the last frame delivered: last_sample becomes that
+    // frame and ended_early is set. A reader that fails after a frame was delivered has met the cut
+    // of a short file: its error text goes to early_end_text.
     IMediaSample* GetNextVideoFrame();
     void SetVideoStreamPosition(const Time& clipTime);
     // Subtitles, narration and side audio.
@@ -79,7 +80,9 @@ public:
     bool key_frame_seen = false;
     std::atomic<bool> wrapped{false};  // the clip restarted at least once; never cleared
     // Set by the loader when the stream ended before the clip's last frame as first counted.
+    // early_end_text is written once, before the flag is set, and read only after it is seen set.
     std::atomic<bool> ended_early{false};
+    string early_end_text;
     bool loop = false;
     string file_spec;  // trimmed path of the open file
     string file_name;  // its last path element
@@ -98,8 +101,11 @@ public:
 private:
     // The sample a clip starts at when the reader landed on one that is not a key frame.
     std::unique_ptr<IMediaSample> first_decodable_sample(std::unique_ptr<IMediaSample> landed);
+    // The reader's next sample, null at its end; a failure after a delivered frame is the end too.
+    IMediaSample* read_video_sample();
     // The stream ended right after current_sample: the clip ends there.
     void end_clip_early();
+    bool early_end_told = false;  // loader only: early_end_text has been written
 };
 
 // The path with its extension (the text after the last dot of the last path element) replaced by

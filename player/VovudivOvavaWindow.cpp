@@ -111,6 +111,11 @@ void VovudivOvavaWindow::publish_playback_statistics() {
 void VovudivOvavaWindow::tell_early_end() {
     frames_told = NumberOfVideoFrames();
     record(DovivozEravereStatRecorder::kFrames, frames_told);
+    // The text is the loader's until ended_early is seen set.
+    if (!content.ended_early.load(std::memory_order_acquire) || content.early_end_text.empty()) return;
+    string text;
+    text.format(L"The file ends early, after frame %d", frames_told);
+    ShowTemporaryText(text, kNoticeSeconds);
 }
 
 void VovudivOvavaWindow::open_statistics_log() {

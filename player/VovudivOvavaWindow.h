@@ -255,7 +255,8 @@ protected:
     // Whether the frame drawn is one the running clock shows: only those speak.
     bool speech_follows_playback() const;
 
-    // Tells the clip's new length once the loader found the stream's end before its count.
+    // Tells the clip's new length once the loader found the stream's end before its count: the
+    // statistics, and a notice when a read error (a file cut short) ended it.
     void tell_early_end();
 
     // Create's parts.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
@@ -18,14 +19,15 @@ namespace {
 
 constexpr unsigned kFrames = 40;
 
-enum class Damage { CountTooHigh, CutAtHalf };
+enum class Damage { CountTooHigh, CutAtHalf, CutInFirstFrame };
 
 struct Shortened {
     std::wstring path;
     int whole = 0;  // frames whose bytes are all in the file
 };
 
-// A 40-frame clip at 25 fps, its header count 10 too high, or cut at half its bytes.
+// A 40-frame clip at 25 fps, its header count 10 too high, or cut at half its bytes or one byte
+// before the end of its first frame.
 Shortened WriteShortened(const std::wstring& folder, Carrier carrier, Damage damage) {
     playertest::FractalVideoRecipe recipe;
     recipe.stream = playertest::SmallStream(64, 32, kFrames, 4);
@@ -34,20 +36,21 @@ Shortened WriteShortened(const std::wstring& folder, Carrier carrier, Damage dam
     if (damage == Damage::CountTooHigh) recipe.claimedFrames = kFrames + 10;
     const playertest::FractalVideo video = playertest::WriteFractalVideo(folder, L"short", recipe);
     Shortened result{video.path, static_cast<int>(kFrames)};
-    if (damage == Damage::CutAtHalf) {
+    if (damage != Damage::CountTooHigh) {
         std::vector<unsigned char> bytes = playertest::ReadBytes(video.path);
-        const size_t cut = bytes.size() / 2;
         // Each frame's encoded bytes lie in the file in order: a frame is whole when its last
         // byte comes before the cut.
-        result.whole = 0;
+        std::vector<size_t> ends;
         auto from = bytes.begin();
         for (const auto& frame : video.frames) {
             auto at = std::search(from, bytes.end(), frame.sample.begin(), frame.sample.end());
-            if (at == bytes.end() || static_cast<size_t>(at - bytes.begin()) + frame.sample.size() > cut)
-                break;
-            ++result.whole;
+            if (at == bytes.end()) throw std::runtime_error("a frame is not in the file");
             from = at + static_cast<long long>(frame.sample.size());
+            ends.push_back(static_cast<size_t>(from - bytes.begin()));
         }
+        const size_t cut = damage == Damage::CutAtHalf ? bytes.size() / 2 : ends[0] - 1;
+        result.whole =
+            static_cast<int>(std::count_if(ends.begin(), ends.end(), [&](size_t end) { return end <= cut; }));
         bytes.resize(cut);
         playertest::WriteBytes(video.path, bytes);
     }
@@ -76,6 +79,12 @@ TEST(StreamEnd, AStreamShorterThanItsCountPlaysEveryFrameOnceThenEnds) {
         {Carrier::Matroska, Damage::CountTooHigh, false, false},
         {Carrier::Hwo, Damage::CountTooHigh, false, true},
         {Carrier::Matroska, Damage::CountTooHigh, true, true},
+        {Carrier::Hwo, Damage::CutAtHalf, true, false},
+        {Carrier::Hwo, Damage::CutAtHalf, false, false},
+        {Carrier::Matroska, Damage::CutAtHalf, true, false},
+        {Carrier::Matroska, Damage::CutAtHalf, false, false},
+        {Carrier::Hwo, Damage::CutAtHalf, true, true},
+        {Carrier::Matroska, Damage::CutAtHalf, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -122,6 +131,18 @@ TEST(StreamEnd, AStreamShorterThanItsCountPlaysEveryFrameOnceThenEnds) {
         } else {
             EXPECT_EQ(h.counts[3], 0);
         }
-        EXPECT_LE(TextNotices(w), 1);
+        // A file cut short says so once; a count too high is no read error.
+        EXPECT_EQ(TextNotices(w), c.damage == Damage::CutAtHalf ? 1 : 0);
+    }
+}
+
+TEST(StreamEnd, AFileCutBeforeItsFirstWholeFrameIsRefused) {
+    for (Carrier carrier : {Carrier::Hwo, Carrier::Matroska}) {
+        SCOPED_TRACE(carrier == Carrier::Hwo ? "HWO" : "Matroska");
+        kyvtest::TempFolder folder;
+        const Shortened file = WriteShortened(folder.path(), carrier, Damage::CutInFirstFrame);
+        ASSERT_EQ(file.whole, 0);
+        PlaybackHarness h;
+        EXPECT_THROW(h.Open(playertest::OpenParameters(file.path)), std::exception);
     }
 }
