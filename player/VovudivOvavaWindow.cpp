@@ -72,7 +72,7 @@ void VovudivOvavaWindow::Create(const DovivozEravereWindowCreationParameters& pa
     content.Init(parameters.start_time, parameters.end_time, loop_playback);
     for (const string& failure : content.side_file_errors) ShowTemporaryText(failure, kNoticeSeconds);
     check_side_audio();
-    frame_statistics.assign(static_cast<size_t>(NumberOfVideoFrames()), FramePerformanceInfo());
+    frame_statistics.Reset(static_cast<size_t>(NumberOfVideoFrames()));
     publish_playback_statistics();
     if (parameters.log_statistics) open_statistics_log();
     playback_ready = true;

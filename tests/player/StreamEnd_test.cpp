@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 #include "support/playback_harness.h"
@@ -144,5 +145,33 @@ TEST(StreamEnd, AFileCutBeforeItsFirstWholeFrameIsRefused) {
         ASSERT_EQ(file.whole, 0);
         PlaybackHarness h;
         EXPECT_THROW(h.Open(playertest::OpenParameters(file.path)), std::exception);
+    }
+}
+
+TEST(StreamEnd, AHeaderCountNearIntMaxCostsRecordsOnlyForTheFramesDelivered) {
+    for (Carrier carrier : {Carrier::Hwo, Carrier::Matroska}) {
+        SCOPED_TRACE(carrier == Carrier::Hwo ? "HWO" : "Matroska");
+        kyvtest::TempFolder folder;
+        playertest::FractalVideoRecipe recipe;
+        recipe.stream = playertest::SmallStream(64, 32, kFrames, 4);
+        recipe.carrier = carrier;
+        // About 80 GiB of timing records if they were made for every frame counted.
+        recipe.claimedFrames = INT_MAX - 1;
+        const playertest::FractalVideo video = playertest::WriteFractalVideo(folder.path(), L"huge", recipe);
+        PlaybackHarness h;
+        h.Open(playertest::OpenParameters(video.path));
+        auto& w = h.Window();
+        ASSERT_GT(w.NumberOfVideoFrames(), 1000000000);
+        EXPECT_EQ(w.VideoFrameStatistics().size(), static_cast<size_t>(w.NumberOfVideoFrames()));
+        // Paused since opening, the loader fills the cache with every frame the file holds.
+        ASSERT_TRUE(h.RunUntil([&] { return w.NumberOfVideoFramesCached() >= static_cast<int>(kFrames); },
+                               200000, 60000));
+        // The frames delivered have their records (an HWO sample keeps its pad and slack bytes),
+        // all in one page.
+        const FrameRecords& records = w.VideoFrameStatistics();
+        EXPECT_EQ(records.PagesMade(), 1u);
+        for (unsigned i = 0; i < kFrames; ++i)
+            EXPECT_GE(records[i].data_size.load(), video.frames[i].sample.size()) << "frame " << i;
+        EXPECT_EQ(records[kFrames].data_size.load(), 0u);
     }
 }
