@@ -65,6 +65,8 @@ unsigned int DovivozEravere::GetNumberOfVideoFrames() const {
 
 void DovivozEravere::Init(const Time& start, const Time& end, bool loopClip) {
     loop = loopClip;
+    ended_early = false;
+    early_end_told = false;
     start_time = start;
     end_time = end != Time() ? end : video.stream->GetDuration();
     LoadAuxiliaryStreams();
@@ -117,7 +119,7 @@ IMediaSample* DovivozEravere::GetNextVideoFrame() {
         }
         if (current_sample >= last_sample) return nullptr;
 
-        std::unique_ptr<IMediaSample> sample(video.reader->GetNextSample());
+        std::unique_ptr<IMediaSample> sample(read_video_sample());
         // A reader sent to the clip start may land before it, on frames that precede the
         // stream's first key frame (a file without a cue for it): they are passed over, never
         // decoded.
@@ -141,6 +143,7 @@ IMediaSample* DovivozEravere::GetNextVideoFrame() {
             }
             return sample.release();
         }
+        if (current_sample > 0 && current_sample < last_sample) end_clip_early();
         if (!loop) return nullptr;
         // Once back at the clip start the reader must deliver: wrapping again would never end.
         if (justWrapped)
@@ -148,6 +151,37 @@ IMediaSample* DovivozEravere::GetNextVideoFrame() {
                       L"video stream empty after wrapping around to read first frame");
         current_sample = last_sample;
     }
+}
+
+IMediaSample* DovivozEravere::read_video_sample() {
+    try {
+        return video.reader->GetNextSample();
+    } catch (const exception& e) {
+        // Right after positioning nothing tells a cut from damage: the error stands. After a
+        // frame, the readers fail where the bytes stop making a whole frame, which in a file cut
+        // short (a download that stopped) is its end.
+        if (current_sample <= 0) throw;
+        if (!early_end_told) {
+            early_end_text = e.describe();
+            early_end_told = true;
+        }
+        trace(L"Video stream ends early after sample %d: %s\n", current_sample, e.describe().c_str());
+        return nullptr;
+    }
+}
+
+void DovivozEravere::end_clip_early() {
+    trace(L"Video stream ends at sample %d of %d\n", current_sample, last_sample.load());
+    last_sample = current_sample;
+    ended_early.store(true, std::memory_order_release);
+}
+
+Time DovivozEravere::GetVideoStreamDuration() const {
+    // end_time belongs to the UI thread; the loader shortens the clip through last_sample alone.
+    if (!ended_early.load(std::memory_order_acquire)) return end_time - start_time;
+    Time clip;
+    clip.SetTotalSeconds(video.stream->GetSampleDuration().TotalSeconds() * GetNumberOfVideoFrames());
+    return clip;
 }
 
 void DovivozEravere::SeekAuxiliaryStreams(const Time& clipTime) {

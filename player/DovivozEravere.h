@@ -51,7 +51,10 @@ public:
     // A new sample owned by the caller, numbered within the clip from 1; null when the clip has no
     // more frames. Frames before the clip start that are not key frames are passed over. A looping
     // clip whose reader has nothing even right after the wrap throws unexpected_eof_exception
-    // instead of wrapping for ever.
+    // instead of wrapping for ever. A stream that ends before the clip's last frame (a count too
+    // high, a file cut short) ends the clip at the last frame delivered: last_sample becomes that
+    // frame and ended_early is set. A reader that fails after a frame was delivered has met the cut
+    // of a short file: its error text goes to early_end_text.
     IMediaSample* GetNextVideoFrame();
     void SetVideoStreamPosition(const Time& clipTime);
     // Subtitles, narration and side audio.
@@ -60,19 +63,26 @@ public:
     // traced and its list stays empty; its error text goes to side_file_errors.
     void LoadAuxiliaryStreams();
 
-    Time GetVideoStreamDuration() const { return end_time - start_time; }
+    // The clip's length; once the stream ended early, the frames it holds.
+    Time GetVideoStreamDuration() const;
     unsigned int GetNumberOfVideoFrames() const;
     int CurrentGopCount() const { return gop_count; }
     int GopCount() const { return last_gop_count; }
 
-    int first_sample = 0;    // sample number of the clip's first frame
-    int last_sample = 0;     // sample number of the clip's last frame
+    int first_sample = 0;  // sample number of the clip's first frame
+    // Sample number of the clip's last frame; the loader lowers it to the last frame the stream
+    // really holds when it finds the end early, while the UI thread reads the clip's length.
+    std::atomic<int> last_sample{0};
     int current_sample = 0;  // sample number delivered last; 0 right after a seek
     // The loader writes these three while the UI thread shows them.
     std::atomic<int> gop_count{0};       // frames since the last key frame, that key frame included
     std::atomic<int> last_gop_count{0};  // length of the last complete group of pictures
     bool key_frame_seen = false;
     std::atomic<bool> wrapped{false};  // the clip restarted at least once; never cleared
+    // Set by the loader when the stream ended before the clip's last frame as first counted.
+    // early_end_text is written once, before the flag is set, and read only after it is seen set.
+    std::atomic<bool> ended_early{false};
+    string early_end_text;
     bool loop = false;
     string file_spec;  // trimmed path of the open file
     string file_name;  // its last path element
@@ -91,6 +101,11 @@ public:
 private:
     // The sample a clip starts at when the reader landed on one that is not a key frame.
     std::unique_ptr<IMediaSample> first_decodable_sample(std::unique_ptr<IMediaSample> landed);
+    // The reader's next sample, null at its end; a failure after a delivered frame is the end too.
+    IMediaSample* read_video_sample();
+    // The stream ended right after current_sample: the clip ends there.
+    void end_clip_early();
+    bool early_end_told = false;  // loader only: early_end_text has been written
 };
 
 // The path with its extension (the text after the last dot of the last path element) replaced by

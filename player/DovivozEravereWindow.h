@@ -28,6 +28,7 @@
 #include "player/DovivozEravereWindowCreationParameters.h"
 #include "player/FakeWindowControls.h"
 #include "player/FramePerformanceInfo.h"
+#include "player/FrameRecords.h"
 #include "player/PlayerStopwatch.h"
 #include "player/PlayerTypes.h"
 #include "player/PreparedVideoSample.h"
@@ -241,7 +242,7 @@ public:
     // The mouse tracker follows a press in this window and no on-screen control is tracked.
     bool IsMouseDragging();
     bool ErrorOccurred() const { return error_occurred.load(std::memory_order_acquire); }
-    const std::vector<FramePerformanceInfo>& VideoFrameStatistics() const { return frame_statistics; }
+    const FrameRecords& VideoFrameStatistics() const { return frame_statistics; }
 
 protected:
     // After a zoom change: moves the window to the frame's size where it stands in its parent, or
@@ -292,7 +293,7 @@ protected:
     KYVDecoderEx* decoder = nullptr;  // owned
     int decoding_threads = 4;
     int bottom_cropping = 0;
-    std::vector<FramePerformanceInfo> frame_statistics;  // one per frame of the clip
+    FrameRecords frame_statistics;  // one per frame of the clip, made as frames are delivered
     bool controls_auto_hide = true;
     bool controls_require_mouse_over = true;
     bool mouse_can_be_in_parent = true;

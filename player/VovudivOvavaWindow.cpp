@@ -72,7 +72,7 @@ void VovudivOvavaWindow::Create(const DovivozEravereWindowCreationParameters& pa
     content.Init(parameters.start_time, parameters.end_time, loop_playback);
     for (const string& failure : content.side_file_errors) ShowTemporaryText(failure, kNoticeSeconds);
     check_side_audio();
-    frame_statistics.assign(static_cast<size_t>(NumberOfVideoFrames()), FramePerformanceInfo());
+    frame_statistics.Reset(static_cast<size_t>(NumberOfVideoFrames()));
     publish_playback_statistics();
     if (parameters.log_statistics) open_statistics_log();
     playback_ready = true;
@@ -90,7 +90,8 @@ void VovudivOvavaWindow::publish_playback_statistics() {
     using R = DovivozEravereStatRecorder;
     record(R::kFrameRate, player_frame_rate);
     record(R::kFrameBudgetedTime, 1000.0 / player_frame_rate);
-    record(R::kFrames, NumberOfVideoFrames());
+    frames_told = NumberOfVideoFrames();
+    record(R::kFrames, frames_told);
     record(R::kDuration, content.video.stream->GetDuration().TotalSeconds());
     record(R::kFrameBlitTime, 0.0);
     record(R::kFrameTotalTime, 0.0);
@@ -105,6 +106,16 @@ void VovudivOvavaWindow::publish_playback_statistics() {
         record(R::kZoomedStreamCompressionRatio, 4.0 * raw / size);
         record(R::kZoomedStreamCompressionPercentage, size / (4.0 * raw) * 100.0);
     }
+}
+
+void VovudivOvavaWindow::tell_early_end() {
+    frames_told = NumberOfVideoFrames();
+    record(DovivozEravereStatRecorder::kFrames, frames_told);
+    // The text is the loader's until ended_early is seen set.
+    if (!content.ended_early.load(std::memory_order_acquire) || content.early_end_text.empty()) return;
+    string text;
+    text.format(L"The file ends early, after frame %d", frames_told);
+    ShowTemporaryText(text, kNoticeSeconds);
 }
 
 void VovudivOvavaWindow::open_statistics_log() {

@@ -269,6 +269,10 @@ protected:
     // Whether the frame drawn is one the running clock shows: only those speak.
     bool speech_follows_playback() const;
 
+    // Tells the clip's new length once the loader found the stream's end before its count: the
+    // statistics, and a notice when a read error (a file cut short) ended it.
+    void tell_early_end();
+
     // Create's parts.
     void set_player_frame_rate_from(double requested);
     void publish_playback_statistics();
@@ -337,6 +341,8 @@ protected:
     PlayerStopwatch audio_gate_stopwatch;
     // The frame that the subtitles and narration followed last.
     int overlay_physical_frame = 0;
+    // The clip's length as the statistics and notices last told it.
+    int frames_told = 0;
 
     friend unsigned long thread_load_frames(void* window);
 };

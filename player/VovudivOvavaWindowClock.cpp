@@ -117,6 +117,8 @@ void VovudivOvavaWindow::handle_idle_event() {
         peak_active_decoding_threads =
             std::max<int>(peak_active_decoding_threads, decoder->GetNumberOfActiveThread());
     if (m_hWnd == nullptr || !IsWindow(m_hWnd)) return;
+    // The loader may have found the stream's end before the count: the clip ends there.
+    if (NumberOfVideoFrames() != frames_told) tell_early_end();
     if (!HasVideoFramesLeftToDraw()) {
         // Paused on the last frame the user looks at it: the end comes when playback is started.
         refilling = false;

@@ -16,11 +16,12 @@ namespace {
 
 constexpr float kMebibyte = 1048576.0f;
 
-// The record of a zero-based frame, clamped to the records; null when there are none.
-FramePerformanceInfo* record_of(std::vector<FramePerformanceInfo>& records, long long frame) {
+// The record of a zero-based frame, clamped to the records; null when there are none or no memory
+// for its page.
+FramePerformanceInfo* record_of(FrameRecords& records, long long frame) {
     if (records.empty()) return nullptr;
     const long long last = static_cast<long long>(records.size()) - 1;
-    return &records[static_cast<size_t>(std::clamp(frame, 0LL, last))];
+    return records.Write(static_cast<size_t>(std::clamp(frame, 0LL, last)));
 }
 
 double attribute(const IMediaSample& sample, MediaSampleAttributeID id, double otherwise) {

@@ -1,5 +1,8 @@
-"""Scenarios of playlists: two items in a row, a circular playlist, the playlist editor's
-argument."""
+"""Scenarios of playlists: two items in a row, a file cut short, a circular playlist, the playlist
+editor's argument."""
+
+import json
+import subprocess
 
 import e2e
 from e2e import check, windows_path
@@ -87,6 +90,41 @@ def paused_at_the_end(h):
     check(player.close() == 0, "exit code after closing")
 
 
+def whole_frames(path, cut):
+    """The video packets that ffprobe finds in the whole file and that end before byte cut."""
+    probe = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pos,size",
+                            "-of", "json", str(path)], check=True, capture_output=True, text=True, timeout=120)
+    packets = json.loads(probe.stdout)["packets"]
+    return sum(1 for p in packets if int(p["pos"]) + int(p["size"]) <= cut), len(packets)
+
+
+def cut_sample(h):
+    """The sample cut at half its bytes, alone in a playlist with looping off, plays to its last
+    whole frame and stays there without an error box."""
+    h.reset_prefix([("PlaylistHandling", "Loop", 0)])
+    full = h.sample()
+    data = full.read_bytes()
+    cut = len(data) // 2
+    whole, frames = whole_frames(full, cut)
+    check(0 < whole < frames, f"{whole} whole frames of {frames} before byte {cut}")
+    sample = h.work / "cut.mkv"
+    sample.write_bytes(data[:cut])
+    playlist = h.work / "cut.playlist"
+    write_playlist(playlist, [("cut", windows_path(sample))])
+    player = h.start_player(windows_path(playlist))
+    player.wait_main_window(caption_for(sample))
+    listing = h.driver("wait", PLAYLIST_CLASS, "*", str(e2e.WAIT_LIMIT_MS))
+    h.driver("move", listing["hwnd"], "700", "0")  # it opens over the picture
+    child = player_child(h, player.main)
+    counter = Counter(h, child, 640, 360)
+    # The counter counts from 0.
+    counter.wait("end", whole - 1, f"showed the last whole frame, {whole - 1}")
+    check(counter.resting("end", span_s=3.0) == whole - 1, "the player left the last whole frame")
+    check(h.driver("count", e2e.DIALOG_CLASS, "Error")["count"] == "0", "an error box opened")
+    check(h.driver("info", player.main)["title"] == caption_for(sample), "the file was closed")
+    check(player.close() == 0, "exit code after closing")
+
+
 def circular_playlist(h):
     """A playlist that names itself through another gives its error box at start."""
     h.reset_prefix()
@@ -142,6 +180,7 @@ SCENARIOS = {
     "PlaylistOfTwo": playlist_of_two,
     "ShortClipPlaylist": short_clip_playlist,
     "PausedAtTheEnd": paused_at_the_end,
+    "CutSample": cut_sample,
     "CircularPlaylist": circular_playlist,
     "PlaylistEditorArgument": playlist_editor_argument,
 }

@@ -70,6 +70,7 @@ void write_hwo(const std::wstring& path, const FractalVideoRecipe& recipe, const
     // (at least 2), starting at the zoom.
     header.zoom = o.zoom;
     header.encodeMethod = 1;
+    header.frameCount = recipe.claimedFrames;
     std::vector<mediatest::Bytes> frames;
     for (const auto& frame : video.frames) frames.emplace_back(frame.sample.begin(), frame.sample.end());
     WriteBytes(path, mediatest::WriteHwo(header, frames));
@@ -101,8 +102,9 @@ void write_matroska(const std::wstring& path, const FractalVideoRecipe& recipe, 
         return KYV::Time(
             static_cast<uint64_t>(frames * 1000000000ull * o.rate.Denominator() / o.rate.Numerator()));
     };
-    KYV::MKVContainerWriter writer(new KYV::FileByteStream(path, KYV::bytestream::mode_write),
-                                   at(video.frames.size()));
+    const size_t claimed =
+        recipe.claimedFrames >= 0 ? static_cast<size_t>(recipe.claimedFrames) : video.frames.size();
+    KYV::MKVContainerWriter writer(new KYV::FileByteStream(path, KYV::bytestream::mode_write), at(claimed));
     KYV::IMediaStream& track = writer.AddStream(*stream);
     for (size_t i = 0; i < video.frames.size(); ++i) {
         std::unique_ptr<KYV::BaseMediaSample> sample(KYV::devkit::MakeZerovurSample(video.frames[i], o.rate));

@@ -28,6 +28,9 @@ struct FractalVideoRecipe {
     // element of the same length, so that a seek finds no cue and starts at the first cluster.
     unsigned int cutFrames = 0;
     bool cues = true;
+    // The frames the file claims (HWO: the header's count; Matroska: the segment's duration in
+    // frames); -1 for the frames written.
+    long long claimedFrames = -1;
 };
 
 struct FractalVideo {

@@ -1,0 +1,177 @@
+// Streams that hold fewer frames than they count: a header whose count is too high, a file cut
+// short. The clip ends at the last whole frame delivered, whether the clip fits the frame cache or
+// not, and the player's frame count becomes the frames delivered.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+
+#include "support/playback_harness.h"
+#include "support/player_test_host.h"
+#include "support/video_test_clips.h"
+#include "tests/common/support/kyv_io_test_support.h"
+
+using namespace KYV;
+using playertest::Carrier;
+using playertest::PlaybackHarness;
+
+namespace {
+
+constexpr unsigned kFrames = 40;
+
+enum class Damage { CountTooHigh, CutAtHalf, CutInFirstFrame };
+
+struct Shortened {
+    std::wstring path;
+    int whole = 0;  // frames whose bytes are all in the file
+};
+
+// A 40-frame clip at 25 fps, its header count 10 too high, or cut at half its bytes or one byte
+// before the end of its first frame.
+Shortened WriteShortened(const std::wstring& folder, Carrier carrier, Damage damage) {
+    playertest::FractalVideoRecipe recipe;
+    recipe.stream = playertest::SmallStream(64, 32, kFrames, 4);
+    recipe.stream.zoom = 2;
+    recipe.carrier = carrier;
+    if (damage == Damage::CountTooHigh) recipe.claimedFrames = kFrames + 10;
+    const playertest::FractalVideo video = playertest::WriteFractalVideo(folder, L"short", recipe);
+    Shortened result{video.path, static_cast<int>(kFrames)};
+    if (damage != Damage::CountTooHigh) {
+        std::vector<unsigned char> bytes = playertest::ReadBytes(video.path);
+        // Each frame's encoded bytes lie in the file in order: a frame is whole when its last
+        // byte comes before the cut.
+        std::vector<size_t> ends;
+        auto from = bytes.begin();
+        for (const auto& frame : video.frames) {
+            auto at = std::search(from, bytes.end(), frame.sample.begin(), frame.sample.end());
+            if (at == bytes.end()) throw std::runtime_error("a frame is not in the file");
+            from = at + static_cast<long long>(frame.sample.size());
+            ends.push_back(static_cast<size_t>(from - bytes.begin()));
+        }
+        const size_t cut = damage == Damage::CutAtHalf ? bytes.size() / 2 : ends[0] - 1;
+        result.whole =
+            static_cast<int>(std::count_if(ends.begin(), ends.end(), [&](size_t end) { return end <= cut; }));
+        bytes.resize(cut);
+        playertest::WriteBytes(video.path, bytes);
+    }
+    return result;
+}
+
+int TextNotices(playertest::TestVideoWindow& w) {
+    return static_cast<int>(
+        std::count_if(w.temporary_messages.begin(), w.temporary_messages.end(),
+                      [](const TemporaryMessage& m) { return m.kind == TemporaryMessage::kText; }));
+}
+
+}  // namespace
+
+TEST(StreamEnd, AStreamShorterThanItsCountPlaysEveryFrameOnceThenEnds) {
+    struct Case {
+        Carrier carrier;
+        Damage damage;
+        bool fits;  // the whole clip fits the frame cache
+        bool loop;
+    };
+    const Case cases[] = {
+        {Carrier::Hwo, Damage::CountTooHigh, true, false},
+        {Carrier::Hwo, Damage::CountTooHigh, false, false},
+        {Carrier::Matroska, Damage::CountTooHigh, true, false},
+        {Carrier::Matroska, Damage::CountTooHigh, false, false},
+        {Carrier::Hwo, Damage::CountTooHigh, false, true},
+        {Carrier::Matroska, Damage::CountTooHigh, true, true},
+        {Carrier::Hwo, Damage::CutAtHalf, true, false},
+        {Carrier::Hwo, Damage::CutAtHalf, false, false},
+        {Carrier::Matroska, Damage::CutAtHalf, true, false},
+        {Carrier::Matroska, Damage::CutAtHalf, false, false},
+        {Carrier::Hwo, Damage::CutAtHalf, true, true},
+        {Carrier::Matroska, Damage::CutAtHalf, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.carrier == Carrier::Hwo ? "HWO" : "Matroska") << ", "
+                     << (c.damage == Damage::CutAtHalf ? "cut at half" : "count too high") << ", "
+                     << (c.fits ? "fits" : "does not fit") << " the cache" << (c.loop ? ", looping" : ""));
+        kyvtest::TempFolder folder;
+        const Shortened file = WriteShortened(folder.path(), c.carrier, c.damage);
+        ASSERT_GT(file.whole, 4);
+        ASSERT_LE(file.whole, static_cast<int>(kFrames));
+        PlaybackHarness h;
+        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(file.path);
+        p.loop = c.loop;
+        if (!c.fits) p.cache_size_mb = 1;  // 16 frames of 64 KiB: 15 cached
+        h.Open(p);
+        auto& w = h.Window();
+        ASSERT_GT(w.NumberOfVideoFrames(), file.whole);  // the count the file claims
+        ASSERT_EQ(w.MaxNumberOfVideoFramesCacheable() >= w.NumberOfVideoFrames(), c.fits);
+        h.step = 0.25 / w.PlayerVideoFrameRate();  // four turns a frame period
+        const size_t passes = c.loop ? 2 : 1;
+        w.Play();
+        ASSERT_TRUE(h.RunUntil(
+            [&] { return c.loop ? h.advanced.size() >= passes * file.whole + 1 : h.counts[3] > 0; }, 200000,
+            60000))
+            << playertest::Joined(h.notifications);
+        for (int i = 0; i < 8; ++i) h.Turn();  // a clip that has ended stays ended
+        // The pictures shown, a redraw counted once: every whole frame in order, each pass.
+        std::vector<int> shown;
+        for (const playertest::DrawnFrame& d : h.drawn)
+            if (shown.empty() || shown.back() != d.frame_number) shown.push_back(d.frame_number);
+        ASSERT_GE(shown.size(), passes * file.whole);
+        for (size_t i = 0; i < shown.size(); ++i)
+            ASSERT_EQ(shown[i], static_cast<int>(i % static_cast<size_t>(file.whole))) << "picture " << i;
+        EXPECT_EQ(w.NumberOfVideoFrames(), file.whole);
+        EXPECT_EQ(double(*w.displayed.frames), file.whole);
+        if (!c.loop) {
+            EXPECT_EQ(shown.size(), static_cast<size_t>(file.whole));
+            EXPECT_TRUE(playertest::WellFormedPlay(h.notifications, file.whole, false))
+                << playertest::Joined(h.notifications);
+            EXPECT_EQ(h.counts[3], 1);
+            EXPECT_EQ(w.CurrentLogicalVideoFrame(), file.whole);
+            EXPECT_EQ(w.CurrentPhysicalVideoFrame(), file.whole);
+            EXPECT_FALSE(w.needs_idle_events());
+        } else {
+            EXPECT_EQ(h.counts[3], 0);
+        }
+        // A file cut short says so once; a count too high is no read error.
+        EXPECT_EQ(TextNotices(w), c.damage == Damage::CutAtHalf ? 1 : 0);
+    }
+}
+
+TEST(StreamEnd, AFileCutBeforeItsFirstWholeFrameIsRefused) {
+    for (Carrier carrier : {Carrier::Hwo, Carrier::Matroska}) {
+        SCOPED_TRACE(carrier == Carrier::Hwo ? "HWO" : "Matroska");
+        kyvtest::TempFolder folder;
+        const Shortened file = WriteShortened(folder.path(), carrier, Damage::CutInFirstFrame);
+        ASSERT_EQ(file.whole, 0);
+        PlaybackHarness h;
+        EXPECT_THROW(h.Open(playertest::OpenParameters(file.path)), std::exception);
+    }
+}
+
+TEST(StreamEnd, AHeaderCountNearIntMaxCostsRecordsOnlyForTheFramesDelivered) {
+    for (Carrier carrier : {Carrier::Hwo, Carrier::Matroska}) {
+        SCOPED_TRACE(carrier == Carrier::Hwo ? "HWO" : "Matroska");
+        kyvtest::TempFolder folder;
+        playertest::FractalVideoRecipe recipe;
+        recipe.stream = playertest::SmallStream(64, 32, kFrames, 4);
+        recipe.carrier = carrier;
+        // About 80 GiB of timing records if they were made for every frame counted.
+        recipe.claimedFrames = INT_MAX - 1;
+        const playertest::FractalVideo video = playertest::WriteFractalVideo(folder.path(), L"huge", recipe);
+        PlaybackHarness h;
+        h.Open(playertest::OpenParameters(video.path));
+        auto& w = h.Window();
+        ASSERT_GT(w.NumberOfVideoFrames(), 1000000000);
+        EXPECT_EQ(w.VideoFrameStatistics().size(), static_cast<size_t>(w.NumberOfVideoFrames()));
+        // Paused since opening, the loader fills the cache with every frame the file holds.
+        ASSERT_TRUE(h.RunUntil([&] { return w.NumberOfVideoFramesCached() >= static_cast<int>(kFrames); },
+                               200000, 60000));
+        // The frames delivered have their records (an HWO sample keeps its pad and slack bytes),
+        // all in one page.
+        const FrameRecords& records = w.VideoFrameStatistics();
+        EXPECT_EQ(records.PagesMade(), 1u);
+        for (unsigned i = 0; i < kFrames; ++i)
+            EXPECT_GE(records[i].data_size.load(), video.frames[i].sample.size()) << "frame " << i;
+        EXPECT_EQ(records[kFrames].data_size.load(), 0u);
+    }
+}
