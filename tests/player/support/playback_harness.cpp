@@ -140,6 +140,10 @@ bool WellFormedPlay(const std::vector<int>& n, int frames, bool endless) {
         } else if (n[i] == 6) {
             refilling = true;
             ++i;
+        } else if (n[i] == 4 && i + 1 < n.size() && n[i + 1] == 6) {
+            // A refill whose first turn finds frames cached draws them before it says so.
+            refilling = true;
+            i += 2;
         } else if (n[i] == 4 && i + 1 < n.size() && n[i + 1] == 5) {
             ++played;
             i += 2;
