@@ -86,11 +86,26 @@ kyv_build_quietly() {
     END { if (shown && tty) printf "\n" }' >&2
 }
 
+# Wine's windows are "managed" by default: it hands them to the window manager and, when one is
+# hidden or destroyed, waits up to 2 s for the manager to confirm. The virtual display has no
+# window manager, so every closed window would cost those 2 s; there Wine is told to manage its
+# windows itself. On a person's desktop the windows are handed to its manager as usual.
+kyv_wine_key='HKCU\Software\Wine\X11 Driver'
+kyv_wine_managed() {
+  grep -q '^"Managed"="N"' "$KYV_BUILD/wineprefix/user.reg" 2>/dev/null || return 0
+  "$KYV_BUILD/wine-run" reg delete "$kyv_wine_key" /v Managed /f >/dev/null 2>&1 || true
+}
+
 # Runs a command inside a fresh virtual X display of 1920x1200 (a 1920x1088 frame is drawn whole);
 # the build's Wine server is stopped before the display goes away so no Wine process outlives it.
 kyv_with_display() {
   local rc=0
-  xvfb-run -a -s "-screen 0 1920x1200x24" "$@" || rc=$?
+  xvfb-run -a -s "-screen 0 1920x1200x24" bash -c '
+    key=$1 run=$2; shift 2
+    "$run" reg add "$key" /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+    rc=0; "$@" || rc=$?
+    "$run" reg delete "$key" /v Managed /f >/dev/null 2>&1
+    exit $rc' bash "$kyv_wine_key" "$KYV_BUILD/wine-run" "$@" || rc=$?
   KYV_WINEPREFIX="$KYV_BUILD/wineprefix" bash -c '. "$0/tools/wine-env"; "$KYV_WINESERVER" -k >/dev/null 2>&1' "$KYV_ROOT" || true
   return $rc
 }
