@@ -243,12 +243,13 @@ TEST_F(SideAudioWindow, TheSoundIsPausedWithoutTheCacheLockHeld) {
     auto& w = h.Window();
     FillCache();
     // Pausing the sound may wait for its session: the loader must be able to take the cache's lock
-    // meanwhile. Another thread tries it at each pause.
+    // meanwhile. Another thread tries it at each pause; the loader itself may hold it for a moment,
+    // so the try waits a while: only a lock held across the pause makes it give up.
     int pausesUnderLock = 0;
     audio.on_pause = [&] {
         HANDLE mutex = w.frame_cache.Mutex();
         std::thread other([&] {
-            const DWORD r = WaitForSingleObject(mutex, 0);
+            const DWORD r = WaitForSingleObject(mutex, 5000);
             if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED)
                 ReleaseMutex(mutex);
             else
