@@ -202,8 +202,11 @@ def tools_run(h):
     steps = ("First run", "Installing", "Enabling", "Building", "Configuring", "Preparing", "Writing")
     for label, args, expected in cases:
         h.reset_prefix()
-        # After tools/test's build nothing is left to set up: only a missing sample is written.
-        allowed = () if expected.exists() else ("Writing the sample video",)
+        # After tools/test's build nothing is left to set up: only a sample that is missing or older
+        # than the generator is written.
+        generator = h.build / "devkit" / "samplegen" / "kyv_samplegen.exe"
+        stale = not expected.exists() or expected.stat().st_mtime < generator.stat().st_mtime
+        allowed = ("Writing the sample video",) if stale else ()
         log = open(h.work / f"run_{label}.log", "wb")
         run = subprocess.Popen([os.path.join(source, "tools", "run"), *args], cwd=h.work, env=env, stdout=log,
                                stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
