@@ -79,17 +79,7 @@ unsigned long long ContainerReader::ReadThroughWindow(unsigned long long count, 
         const unsigned long long offset = m_position - m_windowStart;
         done = std::min(count, m_windowLength - offset);
         std::memcpy(destination, m_window.get() + offset, static_cast<size_t>(done));
-        // The window read ahead into a large payload: those bytes are copied twice, once into
-        // the window and once out of it. The next fills read about what the small reads before
-        // the payload used (the headers and small frames between two video frames).
-        if (count >= kDirectReadSize) {
-            const unsigned long long from = std::max(m_windowStart, m_smallReadsStart);
-            const unsigned long long used = m_position > from ? m_position - from : 0;
-            m_fillSize = kSmallestFill;
-            while (m_fillSize < used && m_fillSize < kWindowSize) m_fillSize *= 2;
-        }
     }
-    if (count >= kDirectReadSize) m_smallReadsStart = m_position + count;
     // Without a measured end (or past it) the stream gets exactly what is asked for; so does a
     // large rest, which goes straight to its destination instead of through the window.
     const bool windowed = m_eofPosition != 0 && m_eofPosition != UNKNOWN_VALUE;
@@ -103,12 +93,7 @@ unsigned long long ContainerReader::ReadThroughWindow(unsigned long long count, 
             m_windowCapacity = std::min(kWindowSize, m_eofPosition);
             m_window.reset(new unsigned char[static_cast<size_t>(m_windowCapacity)]);
         }
-        // Small reads that used the whole window up read on through larger fills, up to the
-        // window's size: a run of small elements (an index, small clusters) costs few stream calls.
-        if (m_windowLength != 0 && position == m_windowStart + m_windowLength)
-            m_fillSize = std::min(kWindowSize, m_fillSize * 2);
-        const unsigned long long wanted =
-            std::min(std::min(m_fillSize, m_windowCapacity), m_eofPosition - position);
+        const unsigned long long wanted = std::min(m_windowCapacity, m_eofPosition - position);
         m_windowLength = 0;
         m_windowStart = position;
         try {
@@ -152,8 +137,6 @@ void ContainerReader::ForgetWindow() {
     m_windowCapacity = 0;
     m_windowStart = 0;
     m_windowLength = 0;
-    m_fillSize = kWindowSize;
-    m_smallReadsStart = 0;
     m_streamPosition = UNKNOWN_VALUE;
 }
 

@@ -9,9 +9,7 @@
 // costs nothing until bytes outside the window are wanted, when the stream is sought (if it does
 // not already stand there) and read. The read and seek times are those of the stream calls made.
 // The part of a read that the window does not hold goes to the stream directly when it is large
-// (a frame's payload, mostly), into its destination without a copy. A fill that read ahead into
-// such a payload copied those bytes twice, so the window reads less ahead after that, down to
-// about the small reads between two payloads, and more again once small reads use a fill up. The file does not change
+// (a frame's payload, mostly), into its destination without a copy. The file does not change
 // under the reader, so what the window holds stays true whatever the stream's mode.
 //
 // Sizes from the file never drive an allocation: a payload that reaches past the end of the file
@@ -134,9 +132,6 @@ public:
     // of a read bypasses it.
     static constexpr unsigned long long kWindowSize = 262144;
     static constexpr unsigned long long kDirectReadSize = 32768;
-    // The least a fill of the window reads: a fill reads the window's size at first, less after
-    // fills that read into large payloads, more again after small reads used a fill up.
-    static constexpr unsigned long long kSmallestFill = 4096;
     // How many handed-back frame buffers are kept, and how many bytes they may hold in all: a
     // pull may read ahead a second or more of the other tracks' frames, which come back together.
     static constexpr size_t kSpareFrames = 256;
@@ -187,10 +182,6 @@ private:
     unsigned long long m_windowCapacity = 0;
     unsigned long long m_windowStart = 0;
     unsigned long long m_windowLength = 0;
-    // How much the next fill reads (at most the capacity), and where the small reads since the
-    // last large one began.
-    unsigned long long m_fillSize = kWindowSize;
-    unsigned long long m_smallReadsStart = 0;
     // Frame buffers handed back, oldest first, and the bytes they hold. A receiver may hand a
     // frame back from its own thread while the reading thread takes one: the lock guards both.
     std::mutex m_spareLock;

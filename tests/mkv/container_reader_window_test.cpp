@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <random>
 
 #include "common/kyv_error.h"
@@ -34,9 +33,6 @@ public:
     unsigned long long Read(unsigned char* buffer, unsigned long long count) override {
         ++reads;
         lastCount = count;
-        const auto at = reinterpret_cast<uintptr_t>(buffer);
-        if (at < reinterpret_cast<uintptr_t>(callerBegin) || at >= reinterpret_cast<uintptr_t>(callerEnd))
-            filled += count;
         if (GetPosition() + count > failPast) KYV_THROW(KYV::io_exception, L"bad sector");
         return KYV::MemoryByteStream::Read(buffer, count);
     }
@@ -51,10 +47,6 @@ public:
     int reads = 0;
     int seeks = 0;
     unsigned long long lastCount = 0;
-    // Bytes read into other memory than the caller's [callerBegin, callerEnd): the window's fills.
-    const unsigned char* callerBegin = nullptr;
-    const unsigned char* callerEnd = nullptr;
-    unsigned long long filled = 0;
     unsigned long long failPast = ~0ULL;
 };
 
@@ -174,58 +166,6 @@ TEST(ReaderWindowCalls, ALargeRestGoesToTheStreamInOneRead) {
     EXPECT_EQ(c.stream->lastCount, frame.size() - 10);
     const Bytes file = Pattern(4 * kWindow);
     EXPECT_TRUE(std::equal(frame.begin(), frame.end(), file.begin() + static_cast<long long>(kWindow - 10)));
-}
-
-// Reads as a demuxer makes them through interleaved video and audio: a period of small reads
-// (element headers, two small audio frames), then one large video payload. Returns the bytes read.
-unsigned long long ReadPeriods(Counted& c, int periods, unsigned long long payload) {
-    const unsigned long long smallReads[] = {1, 1, 2, 1, 1, 1024, 1, 1, 2, 1, 1, 1024, 1, 4, 2, 1};
-    Bytes got(payload);
-    c.stream->callerBegin = got.data();
-    c.stream->callerEnd = got.data() + got.size();
-    unsigned long long total = 0;
-    for (int period = 0; period < periods; ++period) {
-        for (unsigned long long count : smallReads) {
-            EXPECT_EQ(c.reader.Read(count, got.data()), count);
-            total += count;
-        }
-        EXPECT_EQ(c.reader.Read(payload, got.data()), payload);
-        total += payload;
-    }
-    c.stream->callerBegin = c.stream->callerEnd = nullptr;
-    return total;
-}
-
-TEST(ReaderWindowCalls, FillsReadLittleOfTheLargePayloadsBehindSmallReads) {
-    constexpr unsigned long long kPayload = 48 << 10;
-    Counted c(130 * (kPayload + 2100));
-    unsigned long long total = ReadPeriods(c, 8, kPayload);
-    // The first fill reads the whole window; after a few payloads the fills have settled.
-    c.stream->filled = 0;
-    c.stream->reads = 0;
-    const unsigned long long measured = ReadPeriods(c, 120, kPayload);
-    total += measured;
-    // A fill of the whole window each time would hold five payloads' bytes, to be copied out
-    // again; the fills read a few KiB, about the small reads between two payloads.
-    EXPECT_LT(c.stream->filled, measured / 10) << c.stream->reads << " stream reads";
-    EXPECT_LE(c.stream->reads, 120 * 3);
-    const Bytes file = Pattern(130 * (kPayload + 2100));
-    Bytes tail(1000);
-    c.reader.Read(tail.size(), tail.data());
-    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), file.begin() + static_cast<long long>(total)));
-}
-
-TEST(ReaderWindowCalls, SmallReadsThatUseFillsUpGetTheWholeWindowAgain) {
-    constexpr unsigned long long kPayload = 48 << 10;
-    Counted c(40 * kPayload + 4 * kWindow);
-    ReadPeriods(c, 32, kPayload);
-    ASSERT_LT(c.stream->lastCount, kWindow);
-    // Only small reads from here on: after a few fills each reads the window's size again.
-    unsigned char bytes[100];
-    const int before = c.stream->reads;
-    for (unsigned long long done = 0; done < 2 * kWindow; done += sizeof bytes) c.reader.Read(sizeof bytes, bytes);
-    EXPECT_EQ(c.stream->lastCount, kWindow);
-    EXPECT_LE(c.stream->reads - before, 10);
 }
 
 TEST(ReaderWindowCalls, WithoutAMeasuredEndEveryReadIsTheStreams) {
