@@ -18,6 +18,7 @@ using enginetest::CountedSample;
 using enginetest::DecodeThrough;
 using enginetest::FakeDecoder;
 using enginetest::Gate;
+using enginetest::SmallStream;
 using enginetest::Picture;
 using enginetest::RecordingListener;
 using enginetest::Retrieved;
@@ -29,24 +30,10 @@ namespace {
 constexpr const wchar_t* kWorkerFailed = L"KYV::KYVDecoderEx decoding thread had exception";
 
 ZerovurStreamOptions Small(unsigned int frames, unsigned int keyFrameInterval, uint32_t seed = 11) {
-    ZerovurStreamOptions o;
-    o.width = 32;
-    o.height = 24;
-    o.blockWidth = 8;
-    o.minBlockWidth = 2;
-    o.frameCount = frames;
-    o.keyFrameInterval = keyFrameInterval;
-    o.seed = seed;
-    o.references = true;
+    ZerovurStreamOptions o = enginetest::SmallStreamOptions(frames, keyFrameInterval, seed);
+    o.height = 24;  // the slot-size limits below are worked out for 32 x 24
     return o;
 }
-
-struct SmallStream {
-    explicit SmallStream(const ZerovurStreamOptions& o)
-        : frames(MakeZerovurStream(o)), stream(ZerovurStreamGenerator(o).MakeStream()) {}
-    std::vector<ZerovurStreamFrame> frames;
-    std::unique_ptr<VELOMAVideoMediaStream> stream;
-};
 
 bool Submit(KYVDecoderEx& engine, BaseMediaSample* sample) {
     std::unique_ptr<BaseMediaSample> owned(sample);

@@ -19,6 +19,7 @@ using enginetest::CopyPicture;
 using enginetest::Eventually;
 using enginetest::FakeDecoder;
 using enginetest::Gate;
+using enginetest::SmallStream;
 using enginetest::Picture;
 using enginetest::RetrieveOne;
 
@@ -28,24 +29,8 @@ namespace {
 constexpr std::chrono::seconds kLimit(20);
 
 ZerovurStreamOptions Small(unsigned int frames, unsigned int keyFrameInterval) {
-    ZerovurStreamOptions o;
-    o.width = 32;
-    o.height = 16;
-    o.blockWidth = 8;
-    o.minBlockWidth = 2;
-    o.frameCount = frames;
-    o.keyFrameInterval = keyFrameInterval;
-    o.seed = 5;
-    o.references = true;
-    return o;
+    return enginetest::SmallStreamOptions(frames, keyFrameInterval, 5);
 }
-
-struct SmallStream {
-    explicit SmallStream(const ZerovurStreamOptions& o)
-        : frames(MakeZerovurStream(o)), stream(ZerovurStreamGenerator(o).MakeStream()) {}
-    std::vector<ZerovurStreamFrame> frames;
-    std::unique_ptr<VELOMAVideoMediaStream> stream;
-};
 
 bool Submit(KYVDecoderEx& engine, const ZerovurStreamFrame& frame) {
     std::unique_ptr<BaseMediaSample> sample(MakeZerovurSample(frame, {25, 1}));

@@ -19,6 +19,7 @@ using namespace KYV::devkit;
 using enginetest::CountedSample;
 using enginetest::DecodeThrough;
 using enginetest::Gate;
+using enginetest::SmallStream;
 using enginetest::Picture;
 using enginetest::RecordingListener;
 using enginetest::Retrieved;
@@ -28,24 +29,8 @@ using mediatest::ExpectFailure;
 namespace {
 
 ZerovurStreamOptions Small(unsigned int frames, unsigned int keyFrameInterval, uint32_t seed = 7) {
-    ZerovurStreamOptions o;
-    o.width = 32;
-    o.height = 16;
-    o.blockWidth = 8;
-    o.minBlockWidth = 2;
-    o.frameCount = frames;
-    o.keyFrameInterval = keyFrameInterval;
-    o.seed = seed;
-    o.references = true;
-    return o;
+    return enginetest::SmallStreamOptions(frames, keyFrameInterval, seed);
 }
-
-struct SmallStream {
-    explicit SmallStream(const ZerovurStreamOptions& o)
-        : frames(MakeZerovurStream(o)), stream(ZerovurStreamGenerator(o).MakeStream()) {}
-    std::vector<ZerovurStreamFrame> frames;
-    std::unique_ptr<VELOMAVideoMediaStream> stream;
-};
 
 // Submits frame i as a new sample, optionally with another key-frame flag.
 bool Submit(KYVDecoderEx& engine, const ZerovurStreamFrame& frame, int keyFrame = -1) {

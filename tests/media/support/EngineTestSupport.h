@@ -296,4 +296,27 @@ inline int ProcessThreadCount() {
     return count;
 }
 
+// A small stream of the sample generator (32 x 16, blocks of 8 down to 2, with references) and
+// its frames, as the engine tests feed it.
+inline KYV::devkit::ZerovurStreamOptions SmallStreamOptions(unsigned int frames, unsigned int keyFrameInterval,
+                                                            uint32_t seed) {
+    KYV::devkit::ZerovurStreamOptions o;
+    o.width = 32;
+    o.height = 16;
+    o.blockWidth = 8;
+    o.minBlockWidth = 2;
+    o.frameCount = frames;
+    o.keyFrameInterval = keyFrameInterval;
+    o.seed = seed;
+    o.references = true;
+    return o;
+}
+
+struct SmallStream {
+    explicit SmallStream(const KYV::devkit::ZerovurStreamOptions& o)
+        : frames(KYV::devkit::MakeZerovurStream(o)), stream(KYV::devkit::ZerovurStreamGenerator(o).MakeStream()) {}
+    std::vector<KYV::devkit::ZerovurStreamFrame> frames;
+    std::unique_ptr<KYV::VELOMAVideoMediaStream> stream;
+};
+
 }  // namespace enginetest
