@@ -4,9 +4,9 @@
 
 #include <dbghelp.h>
 
-#include "app/AppSettings.h"
-#include "app/AppWindow.h"
-#include "app/CrashDiag.h"
+#include "app/prefs/AppSettings.h"
+#include "app/window/AppWindow.h"
+#include "app/crash/CrashDiag.h"
 #include "common/kyv_drawing_scoped.h"
 #include "common/kyv_trace.h"
 #include "ui/kyv_message_box.h"

@@ -2,7 +2,7 @@
 // enlarged to 200 % with cubic interpolation. Each iteration starts from an
 // empty destination, as the magnifier's draws do. BM_CvResizeOnly is the floor
 // that the plain path should stay close to.
-#include "app/CVUpsampler.h"
+#include "app/magnifier/CVUpsampler.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/AppGlobals.h"
-#include "app/AppSettings.h"
-#include "app/AppWindow.h"
+#include "app/program/AppGlobals.h"
+#include "app/prefs/AppSettings.h"
+#include "app/window/AppWindow.h"
 #include "devkit/media/SampleVideo.h"
 #include "support/product_key.h"
 #include "tests/common/support/kyv_io_test_support.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/PreferencesStore.h"
-#include "app/ShellOpen.h"
+#include "app/prefs/PreferencesStore.h"
+#include "app/window/ShellOpen.h"
 #include "support/app_window_fixture.h"
 
 namespace apptest {

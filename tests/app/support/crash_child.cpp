@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/CrashDiag.h"
+#include "app/crash/CrashDiag.h"
 #include "decoder/FaultGuard.h"
 #include "support/crash_log.h"
 #include "support/guarded_thread.h"

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "app/CrashDiagInternal.h"
+#include "app/crash/CrashDiagInternal.h"
 
 namespace apptest {
 

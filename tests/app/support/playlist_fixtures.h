@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Narrator.h"
+#include "app/playlist/Narrator.h"
 #include "common/kyv_error.h"
 #include "common/kyv_notify.h"
 #include "common/kyv_speech.h"

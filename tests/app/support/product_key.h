@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-#include "app/VelomaPlayerPrefs.h"
+#include "app/prefs/VelomaPlayerPrefs.h"
 
 namespace kyvtest {
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/resource.h"
+#include "app/resources/resource.h"
 #include "ui/kyv_message_box.h"
 
 namespace apptest {

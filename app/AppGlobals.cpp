@@ -1,6 +1,0 @@
-#include "app/AppGlobals.h"
-
-// One translation unit, so the preferences are constructed before their lists and destroyed
-// after them.
-VelomaPlayerPrefs g_prefs;
-ChoiceLists g_choiceLists;

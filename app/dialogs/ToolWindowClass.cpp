@@ -1,0 +1,32 @@
+#include "app/dialogs/ToolWindowClass.h"
+
+#include "common/kyv_error.h"
+#include "ui/kyv_paint_scope.h"
+#include "ui/kyv_window.h"
+
+void RegisterToolWindowClass(const wchar_t* className, int iconResource, COLORREF background) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW existing;
+    if (GetClassInfoW(instance, className, &existing)) return;
+    WNDCLASSW wc = {};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = KYV::Window_procedure;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(iconResource));
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = CreateSolidBrush(background);
+    wc.lpszClassName = className;
+    if (!RegisterClassW(&wc)) {
+        DeleteObject(wc.hbrBackground);
+        KYV::throw_traced(KYV::cant_register_window_class(className, L"Unknown file", __LINE__, "Create"));
+    }
+}
+
+void PaintButtonStripSeparator(HWND window, int y) {
+    KYV::PaintScope paint(window);
+    const HDC dc = paint.dc();
+    RECT client{};
+    GetClientRect(window, &client);
+    PatBlt(dc, 0, y, client.right, 1, BLACKNESS);
+    PatBlt(dc, 0, y + 1, client.right, 1, WHITENESS);
+}

@@ -1,0 +1,176 @@
+#include "app/playlist/ActivePlaylist.h"
+
+#include <windows.h>
+
+#include "common/kyv_error.h"
+#include "common/kyv_filelib.h"
+#include "common/kyv_trace.h"
+#include "player/DovivozEravere.h"
+#include "playlist/PlaylistDocument.h"
+
+namespace {
+
+const char* const kTooLarge = "playlist too large; playlist loading aborted";
+
+bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// "X:\..." and "\\server\..." name the same file from any folder; everything else depends on a
+// folder ("dir\a.kyv", "\dir\a.kyv" on the folder's drive, "X:a.kyv" on that drive's folder).
+bool is_absolute(const KYV::string& path) {
+    if (path.size() >= 3 && path[1] == L':' && is_separator(path[2])) return true;
+    return path.size() >= 2 && is_separator(path[0]) && is_separator(path[1]);
+}
+
+// The folder of a full path, with its separator ("C:\" for a file in a drive's root).
+KYV::string folder_of(const KYV::string& fullPath) {
+    const size_t sep = fullPath.find_last_of(L"\\/");
+    return sep == KYV::string::npos ? KYV::string() : KYV::string(fullPath.substr(0, sep + 1));
+}
+
+// The normalised full path of a reference read from the playlist that is last in the chain.
+// Throws the exception family when the path cannot be made absolute (too long).
+KYV::string full_path(const KYV::string& reference, const std::vector<KYV::string>& chain) {
+    if (chain.empty()) return KYV::relative_pathspec_to_absolute(reference);
+    return KYV::relative_pathspec_to_absolute(reference, folder_of(chain.back()));
+}
+
+// File names compare as the file system does: without regard to case.
+bool same_file_path(const KYV::string& a, const KYV::string& b) {
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+ActivePlaylist::ActivePlaylist(bool looping) : m_looping(looping) {
+    SetMessageIDs(KYV::PlaylistMessageIDs(0, 0, 0));
+}
+
+void ActivePlaylist::Open(const KYV::string& path) {
+    Close();
+    try {
+        KYV::PlaylistItem entry;
+        entry.Enable(true);
+        entry.SetReference(path);
+        std::vector<KYV::string> chain;
+        Append(entry, chain);
+        OpenNarration(entry.GetReference());
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void ActivePlaylist::OpenNarration(const KYV::string& playlistPath) {
+    const KYV::string sideFile = KYV::SideFilePath(playlistPath, L"narration");
+    if (KYV::file_exists(sideFile)) m_narrator.Open(sideFile);
+}
+
+void ActivePlaylist::Close() {
+    Clear(false);
+    m_nextIndex = 0;
+    m_narrator.Close();
+    m_actualPlaylist.clear();
+    m_playlistReads = 0;
+}
+
+void ActivePlaylist::Start() {
+    m_narrator.Reset();
+    m_nextIndex = 0;
+    if (m_enabled) OnNotify(*this, kNoFramesLeftCode, nullptr);
+}
+
+void ActivePlaylist::Seek(int index) {
+    if (!m_enabled) return;
+    m_nextIndex = index;
+    OnNotify(*this, kNoFramesLeftCode, nullptr);
+}
+
+void ActivePlaylist::Enable(bool enabled) {
+    m_enabled = enabled;
+    m_narrator.Enable(enabled);
+}
+
+void ActivePlaylist::Append(const KYV::PlaylistItem& entry) { Add(entry, false); }
+
+void ActivePlaylist::Append(const KYV::PlaylistItem& entry, std::vector<KYV::string>& chain) {
+    if (!entry.IsEnabled() || entry.GetReference().empty()) return;
+    const KYV::string& reference = entry.GetReference();
+    KYV::string full;
+    try {
+        full = full_path(reference, chain);
+    } catch (const KYV::exception&) {
+        return;  // no file can be found under a path that cannot even be made absolute
+    }
+
+    if (!entry.IsPlaylist()) {
+        if (!KYV::file_exists(full)) return;
+        if (Count() >= kMaxEntries) throw kTooLarge;
+        KYV::PlaylistItem copy = entry;
+        if (!is_absolute(reference)) {
+            // The entry is played from the shell's current folder, which need not be the
+            // playlist's: it keeps the path it was found under, whatever the folders are called.
+            try {
+                copy.SetResolvedReference(full);
+            } catch (const KYV::exception&) {
+                return;  // the folder holds a character no reference may hold
+            }
+        }
+        Append(copy);
+        return;
+    }
+
+    // Differently written paths of one file (relative and absolute, another case) are one file.
+    for (const KYV::string& open : chain) {
+        if (same_file_path(open, full))
+            throw "circular playlist reference detected; playlist loading aborted";
+    }
+    if (static_cast<int>(chain.size()) >= kMaxNestingDepth)
+        throw "playlists nested too deeply; playlist loading aborted";
+    if (++m_playlistReads > kMaxPlaylistReads) throw kTooLarge;
+
+    KYV::PlaylistDocument document;
+    document.SetFilespec(full);
+    try {
+        document.Archive(KYV::PlaylistDocument::kRead);
+    } catch (...) {
+        // An unreadable or unparsable playlist contributes nothing.
+        KYV::trace(L"playlist %s skipped: it cannot be read\n", full.c_str());
+        return;
+    }
+    take_based_on(document.GetBasedOnFilespec(), full);
+    chain.push_back(full);
+    try {
+        for (int i = 0; i < document.Count(); ++i) Append(document.GetConstAt(i), chain);
+    } catch (...) {
+        chain.pop_back();
+        throw;
+    }
+    chain.pop_back();
+}
+
+void ActivePlaylist::take_based_on(const KYV::string& basedOn, const KYV::string& playlistPath) {
+    if (basedOn.empty() || !m_actualPlaylist.empty()) return;
+    // Written relative, it names a file beside the playlist, not in the shell's current folder.
+    // One that cannot be made full is passed over like one the reading refused.
+    try {
+        m_actualPlaylist = KYV::relative_pathspec_to_absolute(basedOn, folder_of(playlistPath));
+    } catch (const KYV::exception&) {
+        m_actualPlaylist.clear();
+        KYV::trace(L"playlist %s: based-on path cannot be made full\n", playlistPath.c_str());
+    }
+}
+
+void ActivePlaylist::OnNotify(KYV::Broadcaster&, int code, void*) {
+    if (!m_enabled || code != kNoFramesLeftCode || IsEmpty()) return;
+    const int count = Count();
+    // Rows removed in the playlist window can leave the index past the end.
+    m_nextIndex = (m_nextIndex % count + count) % count;
+    SelectNone(false);
+    Select(m_nextIndex, true, false);
+    KYV::PlaylistItem& entry = GetAt(m_nextIndex);
+    m_nextIndex = (m_nextIndex + 1) % count;
+    NotifyListeners(kNextItemCode, &entry);
+    // The last entry was handed over: it still plays, but nothing follows it.
+    if (m_nextIndex == 0 && !m_looping) Close();
+}

@@ -1,0 +1,86 @@
+// The playlist the player is playing: a playlist file flattened into its playable media entries,
+// handed to the shell one at a time (code 9, the entry as data) each time the player reports
+// that the current entry has no frames left (code 3), with the playlist's narration beside it.
+#pragma once
+
+#include <vector>
+
+#include "app/playlist/Narrator.h"
+#include "common/kyv_notify.h"
+#include "common/kyv_speech.h"
+#include "playlist/Playlist.h"
+
+// UI thread only; no locks. Changes, selection changes and the clean state all notify code 0.
+class ActivePlaylist : public KYV::Playlist, public KYV::Listener {
+public:
+    // Sent with a pointer to the entry to play next; it stays valid only during the notification.
+    static constexpr int kNextItemCode = 9;
+    // The player window's "no frames left".
+    static constexpr int kNoFramesLeftCode = 3;
+    // Playlist files nested deeper than this (the opened file is level 1) stop the open.
+    static constexpr int kMaxNestingDepth = 16;
+    // Bounds of one open, so that playlists naming each other many times side by side (each
+    // level multiplying the work) end with an error instead of holding the program.
+    static constexpr int kMaxPlaylistReads = 4096;
+    static constexpr int kMaxEntries = 100000;
+
+    explicit ActivePlaylist(bool looping = true);
+    ~ActivePlaylist() override = default;
+
+    // Replaces the contents with the flattened playlist file and opens its narration side file
+    // (the path with the extension "narration") when there is one. A path that is no acceptable
+    // playlist reference, a circular or too deep nesting and the narrator's errors go to the
+    // caller and leave the playlist closed; a playlist file that cannot be read or parsed gives an
+    // empty playlist.
+    void Open(const KYV::string& path);
+    // Empties the list without notification and closes the narrator.
+    void Close();
+    // Restarts the narrator's clock and the hand-over at the first entry; hands that entry over
+    // when enabled.
+    void Start();
+    // When enabled, hands over the entry at the index (brought inside the list) at once; playback
+    // goes on from the entry after it.
+    void Seek(int index);
+    void Enable(bool enabled);
+    bool Enabled() const { return m_enabled; }
+    void SetLooping(bool looping) { m_looping = looping; }
+    bool IsLooping() const { return m_looping; }
+    // Not owned.
+    void Set(KYV::ITextToSpeechSystem* speech) { m_narrator.Set(speech); }
+    void HandleIdleEvent() { m_narrator.HandleIdleEvent(); }
+    bool NeedsAudio() const { return m_narrator.Exists(); }
+    // The based-on path of the opened file, or of its first nested playlist (depth first) that
+    // has one, made full against the folder of the playlist that names it; what the playlist
+    // editor is given. A path that cannot be made full is passed over; empty when none is left.
+    const KYV::string& GetActualPlaylist() const { return m_actualPlaylist; }
+    KYV::Narrator& GetNarrator() { return m_narrator; }
+    // The position of the entry to hand over next.
+    int NextIndex() const { return m_nextIndex; }
+
+    // Adds a copy of the entry at the end without notification.
+    void Append(const KYV::PlaylistItem& entry);
+    // The flattening step for one entry. chain: the full paths of the playlist files being read,
+    // outermost first; a relative reference resolves against the folder of the last of them (the
+    // current folder when the chain is empty). Disabled, empty, unresolvable and missing entries
+    // and unreadable playlist files are dropped; media entries are appended with their
+    // references resolved. Throws the bare narrow texts "circular playlist reference detected;
+    // playlist loading aborted", "playlists nested too deeply; playlist loading aborted" and,
+    // beyond the bounds above (counted since the last Open or Close), "playlist too large;
+    // playlist loading aborted".
+    void Append(const KYV::PlaylistItem& entry, std::vector<KYV::string>& chain);
+
+    // Acts on the player's code 3 only: hands over the entry at the next index and advances it.
+    void OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) override;
+
+private:
+    void OpenNarration(const KYV::string& playlistPath);
+    // Takes the based-on path of a playlist just read unless an earlier one was taken.
+    void take_based_on(const KYV::string& basedOn, const KYV::string& playlistPath);
+
+    bool m_enabled = false;
+    int m_nextIndex = 0;
+    KYV::Narrator m_narrator;
+    bool m_looping = true;
+    KYV::string m_actualPlaylist;
+    int m_playlistReads = 0;  // playlist files read since the last Open or Close
+};

@@ -1,0 +1,82 @@
+#include "app/playlist/Narrator.h"
+
+#include "common/kyv_trace.h"
+
+namespace KYV {
+
+Narrator::~Narrator() { Close(); }
+
+void Narrator::Open(const string& path) {
+    Close();
+    try {
+        m_list = std::make_unique<SpokenSubtitles>();
+        m_list->LoadSRT(path);
+        RestartClock();
+        m_current = m_list->GetNext();
+        if (m_current == nullptr) throw "Playlist narration file is empty.";
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void Narrator::Close() {
+    m_current = nullptr;
+    m_notice.clear();
+    m_list.reset();
+}
+
+void Narrator::Reset() { RestartClock(); }
+
+void Narrator::HandleIdleEvent() {
+    if (!m_list || !m_enabled || m_current == nullptr) return;
+    // Skipping ends at the latest once the narration has started over (its clock then reads about
+    // zero); the bound only keeps a clock that races past short elements from holding the UI thread.
+    const int maxSkips = 2 * m_list->Count() + 2;
+    for (int skips = 0; Elapsed() > m_current->GetEndTime().TotalSeconds() && skips < maxSkips; ++skips) {
+        trace(L"Skipping speech element\n");
+        GetNextElement();
+    }
+    if (Elapsed() >= m_current->GetStartTime().TotalSeconds()) {
+        if (m_speech != nullptr) m_speech->Speak(m_current->GetText().c_str());
+        trace(L"Spoke %s\n", m_current->GetText().c_str());
+        GetNextElement();
+    }
+}
+
+void Narrator::GetNextElement() {
+    if (!m_list) return;
+    m_current = m_list->GetNext();
+    if (m_current != nullptr) return;
+    RestartClock();
+    m_list->current = nullptr;
+    m_list->Seek(Time());
+    m_current = m_list->current;
+    if (m_current == nullptr) {
+        // Elements that all end at time zero were spoken once; playback goes on without them.
+        trace(L"%s\n", kCannotStartOverNotice);
+        m_notice = kCannotStartOverNotice;
+        return;
+    }
+    trace(L"Got next speech element %s\n", m_current->GetText().c_str());
+}
+
+string Narrator::TakeNotice() {
+    string notice;
+    notice.swap(m_notice);
+    return notice;
+}
+
+void Narrator::SetTimeSource(TimeSource source) {
+    m_timeSource = std::move(source);
+    RestartClock();
+}
+
+double Narrator::Elapsed() const { return m_timeSource ? m_timeSource() - m_clockStart : m_clock.elapsed(); }
+
+void Narrator::RestartClock() {
+    m_clock.reset();
+    if (m_timeSource) m_clockStart = m_timeSource();
+}
+
+}  // namespace KYV

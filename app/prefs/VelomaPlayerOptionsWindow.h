@@ -1,0 +1,103 @@
+// The options tool window: the editable preferences in a scrolling property list, grouped under
+// collapsible headings, with "Apply", "Expand All" and "Collapse All" beneath. Edits reach the
+// preferences only through "Apply": the window tells its listeners (notification 0) and the
+// shell then calls ApplyChanges. Closing only hides it. UI thread only; no locks.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "app/prefs/VelomaPlayerPrefs.h"
+#include "common/kyv_notify.h"
+#include "ui/kyv_data_property.h"
+#include "ui/kyv_property_list_scroller.h"
+#include "ui/kyv_property_window.h"
+#include "ui/kyv_window.h"
+#include "ui/kyv_window_fonts.h"
+
+class VelomaPlayerOptionsWindow : public KYV::Window, public KYV::Broadcaster, public KYV::Listener {
+public:
+    static constexpr const wchar_t* kClassName = L"zunk_veloma_player_properties_window";
+    static constexpr const wchar_t* kTitle = L"VELOMA Video Player Options";
+    static constexpr int kIconResource = 107;
+    // The system menu's "Keep on Top" item.
+    static constexpr unsigned int kKeepOnTopCommand = 32957;
+    // Buttons beneath the list.
+    static constexpr int kApplyButton = 10;
+    static constexpr int kExpandAllButton = 11;
+    static constexpr int kCollapseAllButton = 12;
+    static constexpr int kButtonWidth = 75;
+    static constexpr int kButtonHeight = 21;
+    static constexpr int kButtonAreaHeight = 23;
+    static constexpr int kInitialWidth = 500;
+    static constexpr int kInitialHeight = 400;
+    // Notifications to the listeners (no data).
+    static constexpr int kNotifyApply = 0;
+    static constexpr int kNotifyClosed = 1005;
+    static constexpr int kNotifyKeepOnTop = 1006;
+    // A developer's XML file whose element tree the list writes to the trace; nothing of it shows.
+    static constexpr const wchar_t* kDeveloperContentsFile = L"c:\\localstorage\\test\\propwnd.xml";
+
+    // The eight groups, in the order they are built; the first four are shown.
+    enum Group : int {
+        kGeneral,
+        kPerformance,
+        kPlayerControls,
+        kSubtitles,
+        kStatistics,
+        kPlaylistBehavior,
+        kPlaylistWindow,
+        kHelperApplications,
+        kGroupCount
+    };
+
+    VelomaPlayerOptionsWindow();
+    ~VelomaPlayerOptionsWindow() override;
+
+    // Registers the class once and creates the hidden window owned by owner (may be null) over
+    // prefs (not owned; must outlive the window). Throws cant_register_window_class or
+    // cant_create_window.
+    void Create(HWND owner, VelomaPlayerPrefs* prefs);
+    // The keyboard focus goes to the list's first focusable element.
+    void SetFocus();
+    // Commits what the editors hold into the properties, then copies the properties into the
+    // preferences and reports the two kinds of change (VelomaPlayerPrefs::UpdateFromProperties).
+    void ApplyChanges(bool& performanceChanged, bool& loggingChanged);
+
+    bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
+                             long long& result) override;
+    void handle_creation_event() override;
+    virtual void handle_paint_event();
+    // True for every id.
+    virtual bool handle_button_click(int id);
+    // A shown boolean or font property set from outside (a menu command) shows in its row.
+    void OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) override;
+
+    // Lays the list and the buttons out for a client area of that size.
+    void resized(int width, int height);
+    int computed_content_height() const;
+
+    KYV::PropertyListWindow* GetPropertyList() { return m_list.GetPropertyList(); }
+    KYV::PropertyListWindowScroller& GetListHost() { return m_list; }
+    const KYV::GroupProperty& GetGroup(Group group) const { return m_groups[group]; }
+    HWND GetButton(int id) const;
+
+private:
+    void build_groups();
+    KYV::PropertyWindow* row_of(const KYV::DataProperty* property);
+
+    VelomaPlayerPrefs* m_prefs = nullptr;
+    // The list's rows listen to the groups and use the fonts and the style: all three are
+    // declared first so that they outlive the list.
+    KYV::WindowFonts m_fonts;
+    KYV::PropertyListStyle m_style;
+    KYV::GroupProperty m_groups[kGroupCount];
+    KYV::PropertyListWindowScroller m_list;
+    HWND m_apply = nullptr;
+    HWND m_expandAll = nullptr;
+    HWND m_collapseAll = nullptr;
+    // The shown properties whose rows do not follow their value by themselves; this window
+    // listens to them.
+    std::vector<KYV::DataProperty*> m_refreshed;
+};

@@ -1,0 +1,6 @@
+#include "app/program/AppGlobals.h"
+
+// One translation unit, so the preferences are constructed before their lists and destroyed
+// after them.
+VelomaPlayerPrefs g_prefs;
+ChoiceLists g_choiceLists;

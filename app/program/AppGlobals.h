@@ -1,0 +1,10 @@
+// The process-wide preferences and their value lists, constructed by the run time before the
+// program entry runs (the preferences first) and destroyed at exit in reverse order. The entry
+// binds them (VelomaPlayerPrefs::Init), fills the statistics list and loads the preferences.
+#pragma once
+
+#include "app/prefs/ChoiceLists.h"
+#include "app/prefs/VelomaPlayerPrefs.h"
+
+extern VelomaPlayerPrefs g_prefs;
+extern ChoiceLists g_choiceLists;

@@ -1,0 +1,254 @@
+// The main window's construction, creation, tool windows and state tests.
+#include "app/window/AppWindow.h"
+
+#include <shellapi.h>
+
+#include "app/program/AppCommandLine.h"
+#include "app/program/AppGlobals.h"
+#include "app/magnifier/MagnifierWindow.h"
+#include "app/playlist/PlaylistWindow.h"
+#include "app/prefs/VelomaPlayerOptionsWindow.h"
+#include "common/kyv_drawing_scoped.h"
+#include "statistics/StatisticsConfigWindow.h"
+#include "ui/kyv_console_window.h"
+#include "ui/kyv_win32_convert.h"
+#include "ui/kyv_window_utils.h"
+
+namespace {
+
+constexpr int kResourceTextLength = 100;
+constexpr unsigned int kConsoleKeepOnTopCommand = 32961;
+// Bitmap resources of the five control pictures, in picture order.
+constexpr unsigned int kControlBitmaps[5] = {135, 140, 139, 138, 137};
+
+KYV::string LoadResourceText(unsigned int id) {
+    wchar_t buffer[kResourceTextLength + 1] = {};
+    LoadStringW(AppWindow::ResourceModule(), id, buffer, kResourceTextLength + 1);
+    return KYV::string(buffer);
+}
+
+HWND OwnerFor(bool keepOnTop, HWND main) { return keepOnTop ? main : nullptr; }
+
+HINSTANCE g_resourceModule = nullptr;
+
+}  // namespace
+
+HINSTANCE AppWindow::ResourceModule() {
+    return g_resourceModule ? g_resourceModule : GetModuleHandleW(nullptr);
+}
+
+void AppWindow::SetResourceModule(HINSTANCE module) { g_resourceModule = module; }
+
+AppWindow::AppWindow() : m_active_playlist(g_prefs.playlistHandling.loop) {
+    KYV::ToRECT(m_virtual_screen, KYV::DetermineVirtualScreenRectangle(m_monitors, MonitorEnumerator()));
+    static constexpr unsigned int kItems[15][2] = {{1001, 1033}, {1004, 1034}, {1006, 1035}, {1008, 1007},
+                                                   {1021, 1017}, {1022, 1018}, {1023, 1019}, {1024, 1020},
+                                                   {1009, 1010}, {1011, 1012}, {1013, 1014}, {1025, 1026},
+                                                   {1027, 1028}, {1029, 1030}, {1031, 1032}};
+    for (const auto& item : kItems) m_dialog_items.emplace_back(item[0], item[1]);
+    m_active_playlist.SetLooping(g_prefs.playlistHandling.loop);
+}
+
+void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
+    if (!FullScreenConfigured()) command_autoconfigure_fullscreen();
+    // Deriving a full-screen layout when none is configured, and the media-library menus, come with
+    // the full-screen and library commands.
+    const KYV::string className = LoadResourceText(kClassNameString);
+    HINSTANCE instance = AppWindow::ResourceModule();
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof(existing);
+    if (!GetClassInfoExW(instance, className.c_str(), &existing)) {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.style = CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+        wc.lpfnWndProc = reinterpret_cast<WNDPROC>(&KYV::Window_procedure);
+        wc.hInstance = instance;
+        wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
+        wc.hIconSm = wc.hIcon;
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.lpszMenuName = MAKEINTRESOURCEW(kMenuResource);
+        wc.lpszClassName = className.c_str();
+        if (!RegisterClassExW(&wc)) throw "could not register kyvwindow window class";
+    }
+
+    m_title = LoadResourceText(kTitleString);
+    for (wchar_t& c : m_title)
+        if (c == L'_') c = L' ';
+
+    create_os_window(className, width, height);
+    set_scrollbar_visibility(false, false);
+
+    KYV::PlaceWindow(*this, g_prefs.windows.appWindowRect, m_virtual_screen);
+    if (m_playlist_window)
+        KYV::PlaceWindow(*m_playlist_window, g_prefs.windows.playlistWindowRect, m_virtual_screen);
+    if (m_stats_config_window)
+        KYV::PlaceWindow(*m_stats_config_window, g_prefs.windows.statsConfigWindowRect, m_virtual_screen);
+    if (m_options_window)
+        KYV::PlaceWindow(*m_options_window, g_prefs.windows.propertiesWindowRect, m_virtual_screen);
+    if (m_magnifier_window)
+        m_magnifier_placed =
+            KYV::PlaceWindow(*m_magnifier_window, g_prefs.windows.magnifierWindowRect, m_virtual_screen);
+
+    ShowWindow(m_hWnd, SW_SHOW);
+
+    if (m_speech.Exists()) m_active_playlist.Set(&m_speech);
+    m_active_playlist.Subscribe(this);
+
+    get_library_lists_menu_handles();
+    create_player_resources();
+    load_MRU_file_list();
+    update_menus();
+    load_libraries();
+    update_scrollbars();
+
+    process_command_line(commandLine);
+}
+
+void AppWindow::create_os_window(const KYV::string& className, int width, int height) {
+    CreateWin32Window(0, className.c_str(), m_title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                      CW_USEDEFAULT, CW_USEDEFAULT, width, height, nullptr, nullptr,
+                      AppWindow::ResourceModule(), nullptr);
+    m_menu = GetMenu(m_hWnd);
+    if (m_menu) {
+        MENUINFO info{};
+        info.cbSize = sizeof(info);
+        info.fMask = MIM_STYLE;
+        GetMenuInfo(m_menu, &info);
+        info.dwStyle |= MNS_MODELESS;
+        SetMenuInfo(m_menu, &info);
+        SetMenu(m_hWnd, m_menu);
+    }
+    DragAcceptFiles(m_hWnd, TRUE);
+}
+
+void AppWindow::handle_creation_event() {
+    create_magnifier_window(false);
+    create_properties_window(false);
+    create_playlist_window(false);
+    create_stats_config_window(false);
+}
+
+// The shared steps of the tool-window family: the previous window goes first, the main window
+// listens to the new one, which is owned by the main window exactly when it is kept on top, and
+// it is placed at its remembered rectangle when that lies inside the virtual screen (true then).
+template <class ToolWindow, class Prepare, class CreateIt>
+static bool RecreateToolWindow(std::unique_ptr<ToolWindow>& field, AppWindow& main, const RECT* remembered,
+                               const RECT& area, bool show, Prepare prepare, CreateIt create) {
+    field.reset();
+    field = std::make_unique<ToolWindow>();
+    prepare(*field);
+    field->Subscribe(&main);
+    create(*field);
+    const bool placed = remembered && KYV::PlaceWindow(*field, *remembered, area);
+    field->show(show);
+    return placed;
+}
+
+void AppWindow::create_magnifier_window(bool show) {
+    m_magnifier_placed = RecreateToolWindow(
+        m_magnifier_window, *this, &g_prefs.windows.magnifierWindowRect, m_virtual_screen, show,
+        [this](MagnifierWindow& w) { w.SetMagnifier(&m_magnifier); },
+        [this](MagnifierWindow& w) { w.Create(OwnerFor(g_prefs.magnifier.alwaysOnTop, m_hWnd)); });
+}
+
+void AppWindow::create_properties_window(bool show) {
+    RecreateToolWindow(
+        m_options_window, *this, &g_prefs.windows.propertiesWindowRect, m_virtual_screen, show,
+        [](VelomaPlayerOptionsWindow&) {},
+        [this](VelomaPlayerOptionsWindow& w) {
+            w.Create(OwnerFor(g_prefs.properties.wndAlwaysOnTop, m_hWnd), &g_prefs);
+        });
+}
+
+void AppWindow::create_playlist_window(bool show) {
+    RecreateToolWindow(
+        m_playlist_window, *this, &g_prefs.windows.playlistWindowRect, m_virtual_screen, show,
+        [this](PlaylistWindow&) {
+            m_playlist_message_ids = KYV::PlaylistDataGridMessageIDs{0, 5, 1, 3, 4, 7, 2, 8};
+        },
+        [this](PlaylistWindow& w) {
+            w.Create(OwnerFor(g_prefs.playlistHandling.window.alwaysOnTop, m_hWnd),
+                     g_prefs.playlistHandling.font, m_playlist_message_ids, &m_active_playlist);
+            set_playlist_window_colors();
+        });
+}
+
+void AppWindow::create_stats_config_window(bool show) {
+    RecreateToolWindow(
+        m_stats_config_window, *this, &g_prefs.windows.statsConfigWindowRect, m_virtual_screen, show,
+        [this](KYV::StatisticsConfigWindow&) {
+            m_stats_grid_message_ids = KYV::StatisticsDataGridMessageIDs(0, 1);
+        },
+        [this](KYV::StatisticsConfigWindow& w) {
+            const KYV::Font font = g_prefs.playlistHandling.font;
+            w.Create(OwnerFor(g_prefs.statistics.confWndAlwaysOnTop, m_hWnd), font, m_stats_grid_message_ids,
+                     &g_prefs.statistics.statisticList);
+        });
+}
+
+void AppWindow::create_console_window(bool show) {
+    RecreateToolWindow(
+        m_console_window, *this, &g_prefs.windows.consoleWindowRect, m_virtual_screen, show,
+        [](KYV::ConsoleWindow&) {},
+        [this](KYV::ConsoleWindow& w) {
+            w.Create(OwnerFor(g_prefs.console.alwaysOnTop, m_hWnd), L"Veloma Player Console",
+                     kConsoleKeepOnTopCommand);
+        });
+}
+
+void AppWindow::set_playlist_window_colors() {
+    if (!m_playlist_window) return;
+    const auto& colours = g_prefs.playlistHandling.window;
+    using Header = KYV::GridHeader::Element;
+    using Body = KYV::GridBody::Element;
+    m_playlist_window->SetHeaderColor(static_cast<Header>(0), colours.gridHeaderBkgnd);
+    m_playlist_window->SetHeaderColor(static_cast<Header>(1), colours.gridHeaderTextBkgnd);
+    m_playlist_window->SetHeaderColor(static_cast<Header>(2), colours.gridHeaderText);
+    m_playlist_window->SetListColor(static_cast<Body>(0), colours.gridBodyBkgnd);
+    m_playlist_window->SetListColor(static_cast<Body>(4), colours.gridBodyText);
+    m_playlist_window->SetListColor(static_cast<Body>(7), colours.gridBodySelectedText);
+    m_playlist_window->SetListColor(static_cast<Body>(1), colours.gridBodySelection);
+    m_playlist_window->SetListColor(static_cast<Body>(2), colours.gridBodyTrackedItem);
+    m_playlist_window->SetListColor(static_cast<Body>(3), colours.gridBodyDragTarget);
+}
+
+void AppWindow::create_player_resources() {
+    if (m_control_bitmaps[0].exists()) return;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    for (int i = 0; i < 5; ++i) {
+        HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(
+            AppWindow::ResourceModule(), MAKEINTRESOURCEW(kControlBitmaps[i]), IMAGE_BITMAP, 0, 0, 0));
+        if (!bitmap) continue;
+        BITMAP info{};
+        GetObjectW(bitmap, sizeof(info), &info);
+        const int w = info.bmWidth;
+        const int h = info.bmHeight < 0 ? -info.bmHeight : info.bmHeight;
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        m_control_bitmaps[size_t(i)].create(w, h);
+        BitBlt(m_control_bitmaps[size_t(i)].dc(), 0, 0, w, h, memory, 0, 0, SRCCOPY);
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+}
+
+void AppWindow::process_command_line(const KYV::string& commandLine) {
+    if (commandLine.empty()) return;
+    open_file(CommandLinePath(commandLine), true, true, true);
+}
+
+void AppWindow::set(ChildWindowResizePolicy policy) {
+    m_resize_policy = policy;
+    update_menus();
+    update_scrollbars();
+}
+
+bool AppWindow::is_full_screen() const { return GetMenu(m_hWnd) == nullptr; }
+
+bool AppWindow::needs_idle_events() const { return m_player && m_player->needs_idle_events(); }
+
+bool AppWindow::FullScreenConfigured() const {
+    return g_prefs.fullScreenRect.right - g_prefs.fullScreenRect.left > 0;
+}

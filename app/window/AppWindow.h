@@ -1,0 +1,371 @@
+#pragma once
+// The application's main window: hosts the player window of the open file as a child, owns the
+// tool windows, the active playlist, the recent-file list and the player control pictures, and
+// runs the main loop. Everything here runs on the GUI thread.
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "app/playlist/ActivePlaylist.h"
+#include "app/window/AppLayout.h"
+#include "app/program/AppVersion.h"
+#include "app/magnifier/Magnifier.h"
+#include "app/window/OwnedMenu.h"
+#include "app/dialogs/PropertiesBox.h"
+#include "common/dibsection.h"
+#include "common/kyv_geometry.h"
+#include "common/kyv_color.h"
+#include "common/kyv_notify.h"
+#include "common/kyv_speech.h"
+#include "common/kyv_string.h"
+#include "common/kyv_time.h"
+#include "player/DovivozEravereWindow.h"
+#include "playlist/PlaylistDataGrid.h"
+#include "playlist/PlaylistItem.h"
+#include "statistics/StatisticsDataGrid.h"
+#include "ui/kyv_mru_list.h"
+#include "ui/kyv_user_parameters_dialog.h"
+#include "ui/kyv_window.h"
+#include "ui/kyv_window_utils.h"
+
+class MagnifierWindow;
+class PlaylistWindow;
+class VelomaPlayerOptionsWindow;
+namespace KYV {
+class StatisticsConfigWindow;
+class ConsoleWindow;
+class MouseEventTracker;
+}  // namespace KYV
+
+// Media library and developer test window: the test window is deleted where its class is known.
+class TestPropertiesWindow;
+struct TestPropertiesWindowDeleter {
+    void operator()(TestPropertiesWindow* window) const;
+};
+
+class AppWindow : public KYV::Window, public KYV::Broadcaster, public KYV::Listener {
+public:
+    static constexpr unsigned int kClassNameString = 109;
+    static constexpr unsigned int kTitleString = 103;
+    static constexpr unsigned int kIconResource = 107;
+    static constexpr unsigned int kMenuResource = 109;
+    static constexpr unsigned int kAcceleratorResource = 109;
+    static constexpr unsigned int kRecentPlaceholderCommand = 32896;
+    static constexpr unsigned int kFirstRecentCommand = 34980;
+    static constexpr int kRecentCapacity = 10;
+    static constexpr int kPlayerErrorTextLength = 1024;
+    static constexpr unsigned int kScrollbarAutoHideTimerID = 9001;
+    static constexpr int kScrollLineStep = 32;  // pixels
+    static constexpr int kScrollRange = 100;    // both bars: 0 .. kScrollRange
+
+    AppWindow();
+    ~AppWindow() override;
+
+    // The module whose resources (strings, icon, menu, accelerators, pictures) the window uses and
+    // whose window class it registers: the program's own unless replaced (tests load the program's
+    // resources from a module of their own).
+    static HINSTANCE ResourceModule();
+    static void SetResourceModule(HINSTANCE module);
+
+    // Creation: registers the class, creates the Win32 window with its hidden tool windows, shows it
+    // and opens the file named on the command line. Throws what fails.
+    void Create(const KYV::string& commandLine, int width, int height);
+    // The main loop; returns the exit code.
+    int RunEventLoop();
+    // For the program's exit: the destructor, once it has saved the preferences and closed the tool
+    // windows and the player, leaves the main window to the end of the process instead of
+    // destroying it. Destroying a visible top-level window hides it first, and under Wine a hide
+    // waits up to 2 s for the window manager's answer (all of it on a display without one); the
+    // system destroys the window with its thread at no such cost.
+    void LeaveWindowToProcessEnd() { m_leave_window_to_process_end = true; }
+
+    // The single entry of every command id (menus, accelerators, posted keep-on-top requests);
+    // recent-file ids open their entry. The command table itself comes with the dispatch.
+    void handle_command_event(unsigned int id);
+    // Recomputes every menu item's checked and greyed state.
+    void update_menus();
+
+    // Tool windows, each (re)created hidden or shown.
+    void create_magnifier_window(bool show);
+    void create_properties_window(bool show);
+    void create_playlist_window(bool show);
+    void create_stats_config_window(bool show);
+    void create_console_window(bool show);
+    void set_playlist_window_colors();
+    void create_player_resources();
+    void process_command_line(const KYV::string& commandLine);
+    void set(ChildWindowResizePolicy policy);
+
+    // State.
+    KYV::DovivozEravereWindow* player() const { return m_player; }
+    bool file_is_open() const { return m_player != nullptr; }
+    bool is_full_screen() const;
+    bool needs_idle_events() const override;
+    bool can_scroll() const { return can_scroll(true) || can_scroll(false); }
+    bool can_scroll(bool horizontal) const;
+    bool FullScreenConfigured() const;
+
+    // Opening.
+    void open_file(const KYV::string& path, bool fit, bool loop, bool show);
+    void open_playlist_file(const KYV::string& path);
+    void open_media_file(const KYV::string& path, const KYV::Time& start, const KYV::Time& end, bool fit,
+                         bool loop, bool show);
+    void load_playlist(const KYV::string& path);
+    KYV::string subtitle_filespec(bool subtitles) const;
+    void get_library_lists_menu_handles();
+    void load_MRU_file_list();
+    void handle_drop_event(HDROP drop);
+    // Closes the open file and the active playlist (File > Close).
+    void command_close_file();
+
+    // Layout and scrolling.
+    void invalidate_windows();
+    void update_windows();
+    void remember_position_and_size();
+    void remember_player_position_and_size();
+    void resized(int width, int height);
+    void update_scrollbars();
+    void update_scrollbar_thumb(bool horizontal);
+    void set_scrollbar_visibility(bool horizontal, bool vertical);
+    void handle_scroll_event(bool horizontal, int code, int position);
+    void handle_post_zoom();
+    void pan_player(int dx, int dy);
+    KYV::string describe_player_scaling() const;
+
+    // Events, drawing and notifications.
+    bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
+                             long long& result) override;
+    void handle_creation_event() override;
+    void handle_idle_event() override;
+    void OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) override;
+    void DrawFrame();
+    void GetMouseSelectionRect(KYV::Rect& out) const;
+    void DrawMouseSelection(KYV::dibsection& picture, const KYV::RGB8BitColor& colour) const;
+    void apply_stats_list();
+    void draw(HDC dc) const;
+    void handle_paint_event();
+    void handle_escape_key();
+    // The subtitle display preferences onto the open player, with the font size of the current
+    // mode (windowed or full screen).
+    void apply_subtitle_preferences();
+    // Applies the preferences after the options window's "Apply": the commands' part.
+    void apply_preferences(bool reopenNeeded, bool restartNeeded);
+
+    // Commands (AppWindowDispatch.cpp, AppWindowMenus.cpp, AppWindowPlayback.cpp).
+    void dispatch_command(unsigned int id);
+    void refresh_menus();
+    HMENU create_context_menu();
+    // At the mouse pointer, as a right click on the picture opens it.
+    void show_context_menu();
+    // At the centre of the visible video area, where the keys that open it (Shift+F10, the
+    // context-menu key) have no pointer position to give.
+    void show_keyboard_context_menu();
+    void show_context_menu_at(POINT screen);
+    void toggle_keep_on_top(unsigned int id);
+    void command_exit();
+    void command_toggle_options_window();
+    void command_open_file();
+    bool handle_MRU_access_event(int id);
+    bool handle_frame_rate_command(int id);
+    void command_set_frame_rate(double framesPerSecond);
+    bool handle_stat_font_size_command(int id);
+    void command_set_stats_font_size(double points);
+    void command_toggle_stats();
+    void command_set_player_buffer_size(int megabytes);
+    void command_toggle_buffered_file_reading();
+    void command_toggle_subtitles();
+    void command_toggle_local_narration();
+    void command_view_help();
+    void command_open_containing_folder();
+    void command_access_playlist_file();
+    void toggle_palette_window(KYV::Window* window);
+    // The magnifier beside the main window on its monitor, the first time it shows unplaced.
+    void place_magnifier_once();
+    void command_toggle_playlist_window();
+    void command_toggle_stats_config_window();
+    void command_toggle_magnifier_window();
+    // Kept for the console's command id and the information window, which have no action.
+    void command_toggle_console_window() {}
+    void command_open_info_window() {}
+    // The "Under construction" box for a command that has none yet.
+    void command_not_available();
+    KYV::Time current_player_position() const;
+    // Go to frame, play range, save frame, properties and About (AppWindowFrame.cpp).
+    bool handle_frame_command(int id);
+    void command_go_to_frame();
+    static bool validate_frame_number(int index, const KYV::string& text, KYV::string& message, void* data);
+    static void command_go_to_frame_done(void* dialog, void* data);
+    void command_set_playback_range();
+    void command_save_current_frame();
+    void command_properties();
+    void command_about();
+    KYV::UserParametersDialog& go_to_frame_dialog() { return m_go_to_frame_dialog; }
+    int last_go_to_frame() const { return m_last_go_to_frame; }
+    KYV::StaticPropertiesDialog* properties_dialog() const { return m_properties_box.dialog.get(); }
+    // Subtitle editing (AppWindowSubtitles.cpp).
+    bool handle_subtitle_command(int id);
+    void update_subtitle_menu_items();
+    // A file of at least two frames is open.
+    bool has_video() const;
+    // The current position in the lists' time: the clip's start plus current_player_position().
+    KYV::Time subtitle_position() const;
+    // An item of the subtitle list covers the current position.
+    bool subtitle_present() const;
+    // Puts the subtitles back at the frame on screen after an edit and draws the frame again.
+    void show_subtitle_changes();
+    // Throws a narrow text when the subtitles and the narration items do not pair up.
+    void validate_subtitles() const;
+    void command_add_subtitle();
+    void command_edit_subtitle();
+    void command_delete_subtitle();
+    void command_save_subtitles();
+    void command_access_subtitle_file(bool subtitles);
+    // Subtitle or narration edits made since the file opened or the lists were last saved.
+    bool has_unsaved_subtitle_edits() const { return m_player != nullptr && m_subtitle_edits; }
+    // Before the open file goes: asks whether to save its unsaved subtitle and narration edits
+    // (Yes saves them as the save command does, No drops them). False when the file is to stay
+    // open, which only a cancellable action offers: Cancel, or a save that failed.
+    bool ask_to_save_subtitle_edits(bool cancellable);
+
+    // Read access for the tool-window and command code and for tests.
+    MagnifierWindow* magnifier_window() const { return m_magnifier_window.get(); }
+    PlaylistWindow* playlist_window() const { return m_playlist_window.get(); }
+    VelomaPlayerOptionsWindow* options_window() const { return m_options_window.get(); }
+    KYV::StatisticsConfigWindow* stats_config_window() const { return m_stats_config_window.get(); }
+    KYV::ConsoleWindow* console_window() const { return m_console_window.get(); }
+    ActivePlaylist& active_playlist() { return m_active_playlist; }
+    KYV::MruListForMenu& mru_list() { return m_mru_list; }
+    HMENU menu() const { return m_menu; }
+    HMENU recent_menu() const { return m_recent_menu; }
+    ChildWindowResizePolicy resize_policy() const { return m_resize_policy; }
+    const RECT& virtual_screen() const { return m_virtual_screen; }
+    const KYV::string& file_path() const { return m_file_path; }
+    const KYV::Time& start_time() const { return m_start_time; }
+    const KYV::Time& end_time() const { return m_end_time; }
+    const KYV::PositionAndSize& player_position() const { return m_player_position; }
+    const KYV::PositionAndSize& window_position() const { return m_window_position; }
+    KYV::version& version() { return m_version; }
+    const KYV::dibsection* control_bitmaps() const { return m_control_bitmaps.data(); }
+    const KYV::PlaylistItem& pending_item() const { return m_pending_item; }
+
+    // Full screen, player size and stream zoom (AppWindowFullScreen.cpp, AppWindowZoom.cpp)
+    static constexpr unsigned int kParametersDialog = 129;
+    // The refusal of a modeless dialog's accept step once its file is no longer the open one.
+    static constexpr const char* kDialogFileGone = "The file this dialog was opened for is no longer open.";
+    void command_set_player_size(double factor);
+    // Entering needs an open file; leaving works without one, so that closing the file while full
+    // screen never strands the window without its menu and frame.
+    void command_set_size_fullscreen(bool fullscreen);
+    void command_autoconfigure_fullscreen();
+    void command_configure_fullscreen();
+    void update_multimonitor_menu_items() const;
+    void command_crop_bottom();
+    void command_cycle_veloma_zoom();
+    void command_modfile_display_size();
+    void command_modfile_default_veloma_zoom_scale(double scale);
+    void command_modfile_toggle_veloma_zoom();
+    bool handle_size_command(int id);
+    // The rectangle that command_autoconfigure_fullscreen stores.
+    RECT automatic_fullscreen_rect() const;
+    // The accept steps of the three dialogs, run by their done callbacks; each shows its own
+    // failure in an "Error" box owned by the main window.
+    void accept_fullscreen_rect(const KYV::UserParametersDialog& dialog);
+    void accept_bottom_cropping(const KYV::UserParametersDialog& dialog);
+    void accept_display_height(const KYV::UserParametersDialog& dialog);
+    KYV::UserParametersDialog& fullscreen_dialog() { return m_fullscreen_dialog; }
+    KYV::UserParametersDialog& crop_dialog() { return m_crop_dialog; }
+    KYV::UserParametersDialog& display_size_dialog() { return m_display_size_dialog; }
+    const KYV::RectangleGroup& monitors() const { return m_monitors; }
+    // Where the monitors' rectangles come from (tests give layouts of their own); null restores the
+    // system's enumeration. Read at construction and at each display change.
+    static void SetMonitorEnumerator(KYV::MonitorEnumerator enumerate);
+    static KYV::MonitorEnumerator MonitorEnumerator();
+
+    // Media library and developer test window (AppWindowLibraries.cpp, AppWindowDeveloper.cpp).
+    bool handle_library_command(int id);
+    bool handle_library_access_event(int id);
+    void command_set_libraries_folders();
+    void load_libraries();
+    void create_test_properties_window(bool show);
+    KYV::UserParametersDialog& libraries_dialog() { return m_libraries_dialog; }
+    TestPropertiesWindow* test_properties_window() const { return m_test_properties_window.get(); }
+
+protected:
+    void create_os_window(const KYV::string& className, int width, int height);
+    // The accelerators command the main window; true when one took the message.
+    bool translate_accelerator(MSG& message, HACCEL accelerators);
+    // Filters and dispatches one message of the main loop.
+    void process_message(MSG& message, HACCEL accelerators);
+    // One turn's pending playlist item, when one is queued.
+    void open_pending_item();
+    void pan_from_tracker(const KYV::MouseEventTracker& tracker);
+    void on_player_notification(int code, void* data);
+    void run_property_dialog_test();
+
+    friend class FileReopener;
+
+    wchar_t m_player_error_text[kPlayerErrorTextLength] = {};
+    HMENU m_menu = nullptr;
+    std::unique_ptr<KYV::StatisticsConfigWindow> m_stats_config_window;
+    KYV::StatisticsDataGridMessageIDs m_stats_grid_message_ids;
+    BasicMagnifier m_magnifier;
+    std::unique_ptr<MagnifierWindow> m_magnifier_window;
+    // False until the magnifier stands where it was remembered or was placed beside the player.
+    bool m_magnifier_placed = false;
+    std::unique_ptr<PlaylistWindow> m_playlist_window;
+    std::unique_ptr<VelomaPlayerOptionsWindow> m_options_window;
+    std::unique_ptr<KYV::ConsoleWindow> m_console_window;
+    KYV::DovivozEravereWindow* m_player = nullptr;
+    ChildWindowResizePolicy m_resize_policy = kKeepChildSize;
+    bool m_in_size_move = false;
+    bool m_double_size = false;
+    bool m_paused_by_minimize = false;
+    KYV::PositionAndSize m_window_position;
+    KYV::PositionAndSize m_player_position;
+    int m_last_go_to_frame = 1;
+    bool m_updating_scrollbars = false;
+    KYV::RectangleGroup m_monitors;
+    RECT m_virtual_screen{0, 0, 0, 0};
+    HMENU m_recent_menu = nullptr;
+    KYV::MruListForMenu m_mru_list;
+    std::array<KYV::dibsection, 5> m_control_bitmaps;
+    ActivePlaylist m_active_playlist;
+    KYV::PlaylistItem m_pending_item;
+    bool m_keep_previous_picture = false;
+    KYV::dibsection m_previous_picture;
+    std::vector<KYV::UserDialogItem> m_dialog_items;
+    RECT m_pan_start_rect{0, 0, 0, 0};
+    KYV::Rect m_selection_rect{0, 0, 0, 0};
+    KYV::string m_file_path;
+    bool m_subtitle_edits = false;  // goes with the player; see has_unsaved_subtitle_edits
+    bool m_leave_window_to_process_end = false;
+    KYV::Time m_start_time;
+    KYV::Time m_end_time;
+    KYV::PlaylistDataGridMessageIDs m_playlist_message_ids;
+    KYV::UserParametersDialog m_fullscreen_dialog;
+    KYV::UserParametersDialog m_go_to_frame_dialog;
+    KYV::UserParametersDialog m_crop_dialog;
+    KYV::UserParametersDialog m_libraries_dialog;
+    KYV::UserParametersDialog m_display_size_dialog;
+    KYV::WindowsTextToSpeechSystem m_speech;
+    KYV::version m_version;
+    OwnedMenu m_context_menu;
+    // Go to frame and properties: the file the go-to dialog was opened for (its accept step refuses
+    // another), and the open properties dialog with the texts it shows, kept until it closes.
+    KYV::string m_go_to_frame_path;
+    PropertiesBox m_properties_box;
+    // Full screen, player size and stream zoom: the file each modeless dialog was opened for.
+    KYV::string m_crop_dialog_path;
+    KYV::string m_display_size_dialog_path;
+
+    // Media library and developer test window.
+    std::unique_ptr<TestPropertiesWindow, TestPropertiesWindowDeleter> m_test_properties_window;
+
+private:
+    void delete_player();
+};

@@ -1,0 +1,231 @@
+// The main window's messages, painting, idle turns and shutdown.
+#include "app/program/AppGlobals.h"
+#include "app/prefs/AppSettings.h"
+#include "app/window/AppWindow.h"
+#include "app/magnifier/MagnifierWindow.h"
+#include "app/playlist/PlaylistWindow.h"
+#include "app/prefs/VelomaPlayerOptionsWindow.h"
+#include "common/kyv_drawing.h"
+#include "common/kyv_trace.h"
+#include "statistics/StatisticsConfigWindow.h"
+#include "ui/kyv_console_window.h"
+#include "ui/kyv_data_property.h"
+#include "ui/kyv_key_state.h"
+#include "ui/kyv_modal_property_dialog.h"
+#include "ui/kyv_paint_scope.h"
+#include "ui/kyv_win32_convert.h"
+#include "ui/kyv_window_utils.h"
+
+namespace {
+
+// How long the playlist narration's notice stays on the picture.
+constexpr double kNarrationNoticeSeconds = 10.0;
+
+}  // namespace
+
+AppWindow::~AppWindow() {
+    // Shutdown must complete whatever fails here: nothing may leave a destructor.
+    try {
+        if (exists()) {
+            KYV::Rect r;
+            decorated_rect(r);
+            g_prefs.windows.appWindowRect = RECT{r.left, r.top, r.right, r.bottom};
+        }
+        auto keep = [](KYV::Window* window, RECT& into) {
+            if (window && window->exists()) GetWindowRect(window->GetHwnd(), &into);
+        };
+        keep(m_magnifier_window.get(), g_prefs.windows.magnifierWindowRect);
+        keep(m_playlist_window.get(), g_prefs.windows.playlistWindowRect);
+        keep(m_stats_config_window.get(), g_prefs.windows.statsConfigWindowRect);
+        keep(m_options_window.get(), g_prefs.windows.propertiesWindowRect);
+    } catch (...) {
+    }
+    try {
+        save_settings();
+    } catch (...) {
+        KYV::trace(L"AppWindow: the settings could not be saved at shutdown\n");
+    }
+    if (m_magnifier_window) m_magnifier_window->CalculateClientRegion(nullptr);
+    m_magnifier_window.reset();
+    m_stats_config_window.reset();
+    m_playlist_window.reset();
+    m_options_window.reset();
+    delete m_player;
+    m_player = nullptr;
+    if (m_leave_window_to_process_end) Unbind();
+}
+
+bool AppWindow::handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
+                                    long long& result) {
+    if (KYV::Window::handle_window_event(message, wParam, lParam, result)) return true;
+    switch (message) {
+        case WM_SIZE:
+            if (m_in_size_move) {
+                if (m_player) {
+                    if (m_resize_policy == kKeepChildSize) resized(LOWORD(lParam), HIWORD(lParam));
+                    m_player->handle_idle_event();
+                }
+                return false;
+            }
+            if (wParam == SIZE_MINIMIZED) {
+                if (m_player && !m_player->IsPaused()) {
+                    m_paused_by_minimize = true;
+                    m_player->Pause();
+                }
+                result = 0;
+                return true;
+            }
+            if (m_paused_by_minimize) {
+                m_paused_by_minimize = false;
+                if (m_player) m_player->Play();
+            }
+            resized(LOWORD(lParam), HIWORD(lParam));
+            return false;
+        case WM_ENTERSIZEMOVE:
+            m_in_size_move = true;
+            return false;
+        case WM_EXITSIZEMOVE:
+            m_in_size_move = false;
+            PostMessageW(m_hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(width(), height()));
+            result = 0;
+            return true;
+        case WM_ACTIVATE:
+            if (!m_player) return false;
+            m_player->focus();
+            result = 0;
+            return true;
+        case WM_PAINT:
+            handle_paint_event();
+            result = 0;
+            return true;
+        case WM_ERASEBKGND:
+            draw(reinterpret_cast<HDC>(wParam));
+            result = 1;
+            return true;
+        case WM_CLOSE:
+            if (ask_to_save_subtitle_edits(true)) PostQuitMessage(0);
+            result = 0;
+            return true;
+        case WM_DISPLAYCHANGE:
+            KYV::ToRECT(m_virtual_screen,
+                        KYV::DetermineVirtualScreenRectangle(m_monitors, MonitorEnumerator()));
+            if (m_player) m_player->SetVirtualScreenRectangle(m_virtual_screen);
+            result = 0;
+            return true;
+        case WM_KEYUP:
+            if (m_player && g_prefs.playerControls.mouseCanBeOutside) m_player->ResetInputIdleClock();
+            if (wParam == VK_ESCAPE) {
+                handle_escape_key();
+            } else if (wParam == VK_F2 && KYV::IsToolkitKeyDown(VK_SHIFT) &&
+                       KYV::IsToolkitKeyDown(VK_CONTROL)) {
+                create_test_properties_window(true);
+            } else if (wParam == VK_F3 && KYV::IsToolkitKeyDown(VK_SHIFT) &&
+                       KYV::IsToolkitKeyDown(VK_CONTROL)) {
+                run_property_dialog_test();
+            }
+            result = 0;
+            return true;
+        case WM_COMMAND:
+            handle_command_event(LOWORD(wParam));
+            result = 0;
+            return true;
+        case WM_TIMER:
+            if (wParam == kScrollbarAutoHideTimerID && !m_updating_scrollbars) update_scrollbars();
+            result = 0;
+            return true;
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+            if (m_player && g_prefs.playerControls.mouseCanBeOutside) m_player->ResetInputIdleClock();
+            handle_scroll_event(message == WM_HSCROLL, LOWORD(wParam), HIWORD(wParam));
+            result = 0;
+            return true;
+        case WM_CAPTURECHANGED:
+            SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+            result = 0;
+            return true;
+        case WM_DROPFILES:
+            handle_drop_event(reinterpret_cast<HDROP>(wParam));
+            result = 0;
+            return true;
+        case WM_CONTEXTMENU:
+            // Shift+F10 and the context-menu key give no position (-1, -1), in this window or
+            // passed up from the player's. A right click on the picture has opened the menu
+            // already through the player's notification; one on the caption keeps the system menu.
+            if (short(LOWORD(lParam)) != -1 || short(HIWORD(lParam)) != -1) return false;
+            show_keyboard_context_menu();
+            result = 0;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The developer's check of the modal property dialog: three kinds of rows, the edited values kept
+// for the next time and written to the trace.
+void AppWindow::run_property_dialog_test() {
+    static KYV::string* thefile = new KYV::string(L"c:\\localstorage\\test\\something_something.txt");
+    static COLORREF theColor = RGB(255, 0, 0);
+    KYV::ModalPropertyDialog dialog;
+    dialog.Create(m_hWnd, L"KYV::ModalPropertyDialog Test");
+    KYV::TextProperty file;
+    file.SetName(L"File to open:");
+    file.SetValue(*thefile);
+    file.SetDefaultChars(40);
+    KYV::RgbColorProperty colour;
+    colour.SetName(L"Color to apply:");
+    colour.SetValue(theColor);
+    KYV::ImageProperty photo;
+    photo.SetName(L"Photo:");
+    photo.SetValueFromText(L"c:\\localstorage\\test\\rgb.bmp");
+    dialog.AddItem(file);
+    dialog.AddItem(colour);
+    dialog.AddItem(photo);
+    if (dialog.DoModal(nullptr, nullptr)) {
+        file.GetValue(*thefile);
+        theColor = colour.GetValue();
+        KYV::string text;
+        KYV::trace(L"Filename is now: %s\n", thefile->c_str());
+        KYV::trace(L"Color is now: %s\n", colour.GetValueAsText(text).c_str());
+    } else {
+        KYV::trace(L"modal dialog was cancelled\n");
+    }
+}
+
+void AppWindow::handle_paint_event() {
+    KYV::PaintScope paint(m_hWnd);
+    draw(paint.dc());
+}
+
+void AppWindow::draw(HDC dc) const {
+    KYV::clear(dc, g_prefs.backgroundColor);
+    if (m_keep_previous_picture && m_previous_picture.exists())
+        BitBlt(dc, m_player_position.x, m_player_position.y, m_player_position.width,
+               m_player_position.height, m_previous_picture.dc(), 0, 0, SRCCOPY);
+}
+
+void AppWindow::handle_idle_event() {
+    if (!m_player || !m_player->exists()) return;
+    m_player->handle_idle_event();
+    if (m_active_playlist.IsEmpty()) return;
+    m_active_playlist.HandleIdleEvent();
+    const KYV::string notice = m_active_playlist.GetNarrator().TakeNotice();
+    if (!notice.empty() && m_player) m_player->ShowTemporaryText(notice, kNarrationNoticeSeconds);
+}
+
+void AppWindow::handle_escape_key() {
+    // Also without a file: a file closed while full screen must not leave the window stranded
+    // without its menu and frame.
+    if (is_full_screen()) command_set_size_fullscreen(false);
+}
+
+void AppWindow::apply_stats_list() {
+    if (!m_player) return;
+    m_player->SetStatisticsFont(g_prefs.statistics.fontName, double(g_prefs.statistics.fontSize),
+                                g_prefs.statistics.fontBold);
+    m_player->ExcludeAllStatistics();
+    for (const KYV::StatisticOption& option : g_prefs.statistics.statisticList)
+        if (option.visible)
+            m_player->IncludeStatistic(option.globalId,
+                                       static_cast<KYV::StatisticsDisplay::Location>(option.location));
+    invalidate_windows();
+}

@@ -1,0 +1,160 @@
+// The main loop: playback turns while the player wants idle time, blocking waits otherwise, the
+// queued playlist item, the screensaver keep-alive and the "Error" box of a failed turn.
+#include "app/program/AppGlobals.h"
+#include "app/window/AppWindow.h"
+#include "app/playlist/PlaylistWindow.h"
+#include "common/kyv_time.h"
+#include "ui/kyv_field_keys.h"
+#include "ui/kyv_menu_helper.h"
+#include "ui/kyv_message_box.h"
+#include "ui/kyv_modeless_dialog_list.h"
+#include "ui/kyv_window_error.h"
+#include "ui/kyv_window_fonts.h"
+
+namespace {
+
+constexpr double kKeepAliveSeconds = 50.0;
+
+// One unit right and down, then straight back: enough for the system to see input, too little
+// for anyone to see the cursor move.
+void InjectKeepAliveInput() {
+    INPUT inputs[2] = {};
+    for (INPUT& input : inputs) {
+        input.type = INPUT_MOUSE;
+        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_MOVE_NOCOALESCE;
+    }
+    inputs[0].mi.dx = 1;
+    inputs[0].mi.dy = 1;
+    inputs[1].mi.dx = -1;
+    inputs[1].mi.dy = -1;
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
+}  // namespace
+
+void AppWindow::open_pending_item() {
+    // The playlist has moved on already: the edits can be saved or dropped, not kept.
+    ask_to_save_subtitle_edits(false);
+    if (file_is_open()) {
+        remember_player_position_and_size();
+        m_keep_previous_picture = true;
+        m_previous_picture.create(m_player_position.width, m_player_position.height);
+        HDC source = GetDC(m_player->GetHwnd());
+        BitBlt(m_previous_picture.dc(), 0, 0, m_player_position.width, m_player_position.height, source, 0, 0,
+               SRCCOPY);
+        ReleaseDC(m_player->GetHwnd(), source);
+    }
+    // Copied: the opening closes nothing of the item, but the active playlist may hand over the
+    // next one while it runs.
+    const KYV::PlaylistItem item = m_pending_item;
+    try {
+        KYV::WaitCursor wait;
+        open_media_file(item.GetReference(), item.GetStartTime(), item.GetEndTime(),
+                        !g_prefs.playlistHandling.keepWindowSize, false, false);
+        if (m_playlist_window) m_playlist_window->Update();
+        invalidate(false);
+        resized(width(), height());
+        m_player->show(true);
+    } catch (...) {
+        m_pending_item.SetReference(KYV::string());
+        m_keep_previous_picture = false;
+        throw;
+    }
+    m_pending_item.SetReference(KYV::string());
+    m_keep_previous_picture = false;
+}
+
+int AppWindow::RunEventLoop() {
+    HACCEL accelerators = LoadAcceleratorsW(ResourceModule(), MAKEINTRESOURCEW(kAcceleratorResource));
+    KYV::stopwatch keepAlive;
+    int result = 0;
+    bool swallowMouseMoves = false;
+    while (exists()) {
+        bool turnCompleted = false;
+        try {
+            if (!m_pending_item.GetReference().empty()) open_pending_item();
+            MSG msg{};
+            if (needs_idle_events()) {
+                handle_idle_event();
+                if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                    result = static_cast<int>(msg.wParam);
+                    if (msg.message == WM_QUIT) return result;
+                    if (swallowMouseMoves && msg.message == WM_MOUSEMOVE) {
+                        MSG further{};
+                        while (PeekMessageW(&further, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {
+                        }
+                        swallowMouseMoves = false;
+                    } else {
+                        process_message(msg, accelerators);
+                    }
+                }
+                if (g_prefs.disableScreensaver && keepAlive.elapsed() > kKeepAliveSeconds) {
+                    swallowMouseMoves = true;
+                    keepAlive.reset();
+                    InjectKeepAliveInput();
+                }
+            } else {
+                const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+                if (got == -1) throw "internal error";
+                result = static_cast<int>(msg.wParam);
+                if (got == 0 || msg.message == WM_QUIT) return result;
+                process_message(msg, accelerators);
+            }
+            turnCompleted = true;
+        } catch (...) {
+            KYV::ShowCurrentErrorMessage(m_hWnd);
+        }
+        // An error raised by this closing ends the loop and reaches the program entry.
+        if (!turnCompleted && file_is_open()) command_close_file();
+    }
+    return result;
+}
+
+bool AppWindow::translate_accelerator(MSG& message, HACCEL accelerators) {
+    if (!accelerators) return false;
+    // The main window and its children have no fields: every accelerator is theirs. In a dialog
+    // or tool window the focused control keeps the keys it needs (text, movement, editing); the
+    // others still command the main window, which also answers for their menu items' greys.
+    const bool mainWindowKey = message.hwnd == m_hWnd || IsChild(m_hWnd, message.hwnd);
+    if (!mainWindowKey && KYV::IsFieldKey(message, KYV::MessageKeyModifiers())) return false;
+    return TranslateAcceleratorW(m_hWnd, accelerators, &message) != 0;
+}
+
+void AppWindow::process_message(MSG& message, HACCEL accelerators) {
+    if (translate_accelerator(message, accelerators)) {
+        KYV::RethrowWindowError();
+        return;
+    }
+    if (file_is_open() && m_player->ErrorOccurred()) {
+        KYV::ShowMessageBox(m_hWnd, m_player->ErrorMessage(), L"Error", MB_OK | MB_ICONERROR);
+        command_close_file();
+        return;
+    }
+    // The context-menu key asks for the menu at no position, as Shift+F10 does through the
+    // window procedure; that procedure does not make the request from this key everywhere.
+    // Answered here on its release, so that no window procedure makes it a second time.
+    if (message.message == WM_KEYUP && message.wParam == VK_APPS &&
+        (message.hwnd == m_hWnd || IsChild(m_hWnd, message.hwnd))) {
+        SendMessageW(message.hwnd, WM_CONTEXTMENU, WPARAM(message.hwnd), MAKELPARAM(-1, -1));
+        KYV::RethrowWindowError();
+        return;
+    }
+    // A modeless dialog's keys: Tab and Shift+Tab between its fields, Enter and Escape for its
+    // buttons, Alt with an underlined letter.
+    if (KYV::TranslateModelessDialogMessage(message)) {
+        KYV::RethrowWindowError();
+        return;
+    }
+    TranslateMessage(&message);
+    if (message.message == WM_COMMAND && HIWORD(message.wParam) != 0 && m_menu) {
+        HMENU found = nullptr;
+        unsigned int position = 0;
+        const unsigned int id = LOWORD(message.wParam);
+        if (KYV::MenuHelper::FindMenuItem(m_menu, id, found, position, nullptr, nullptr)) {
+            const UINT state = GetMenuState(found, id, MF_BYCOMMAND);
+            if (state != UINT(-1) && (state & (MF_GRAYED | MF_DISABLED))) return;
+        }
+    }
+    DispatchMessageW(&message);
+    KYV::RethrowWindowError();
+}

@@ -1,0 +1,156 @@
+// The checked and greyed state of the menu bar, derived each time from the preferences, the player
+// and the tool windows, and the player's context menu.
+#include "app/window/AppCommandTables.h"
+#include "app/program/AppGlobals.h"
+#include "app/window/AppWindow.h"
+#include "app/magnifier/MagnifierWindow.h"
+#include "app/prefs/MemorySizing.h"
+#include "app/playlist/PlaylistWindow.h"
+#include "app/prefs/VelomaPlayerOptionsWindow.h"
+#include "app/resources/resource.h"
+#include "statistics/StatisticsConfigWindow.h"
+#include "ui/kyv_menu_helper.h"
+#include "ui/kyv_window_utils.h"
+
+namespace {
+
+bool Visible(KYV::Window* window) {
+    return window && window->GetHwnd() && IsWindowVisible(window->GetHwnd());
+}
+
+void Check(HMENU menu, unsigned int id, bool checked) { KYV::MenuHelper::SetCheck(menu, id, checked); }
+void Enable(HMENU menu, unsigned int id, bool enabled) { KYV::MenuHelper::SetEnable(menu, id, enabled); }
+
+}  // namespace
+
+void AppWindow::refresh_menus() {
+    HMENU menu = m_menu;
+    if (menu) {
+        KYV::DovivozEravereWindow* player = m_player;
+        const bool open = player != nullptr;
+        const bool multi = open && player->NumberOfVideoFrames() > 1;
+
+        Check(menu, ID_KEEP_WINDOW_SIZE, g_prefs.keepWindowSize);
+        const int cacheSizes[] = {256, 512, 768, 1024, 1330};
+        const unsigned int cacheIds[] = {ID_CACHE_TINY, ID_CACHE_SMALL, ID_CACHE_MEDIUM, ID_CACHE_LARGE,
+                                         ID_CACHE_MAXIMUM};
+        for (int i = 0; i < 5; ++i) Check(menu, cacheIds[i], g_prefs.playerFrameCacheSize == cacheSizes[i]);
+        Check(menu, ID_CACHE_ULTRA, uint64_t(g_prefs.playerFrameCacheSize) == DetectMaxBufferSizeMB());
+        Check(menu, ID_PAUSE_ON_OPEN, g_prefs.pauseOnOpen);
+        Check(menu, ID_BUFFERED_READING, g_prefs.bufferFileReading);
+        Check(menu, ID_RESIZE_KEEP_CHILD, m_resize_policy == kKeepChildSize);
+        Check(menu, ID_RESIZE_FIT_CHILD, m_resize_policy == kFitChildToClient);
+        Check(menu, ID_RESIZE_SCALE_CHILD, m_resize_policy == kScaleChildToFit);
+        Check(menu, ID_TOGGLE_SUBTITLES, g_prefs.subtitles.enabled);
+        Check(menu, ID_TOGGLE_LOCAL_NARRATION, g_prefs.localNarration.enabled);
+        if (m_magnifier_window) Check(menu, ID_TOGGLE_MAGNIFIER, Visible(m_magnifier_window.get()));
+        Check(menu, ID_WINDOW_PLAYLISTS, Visible(m_playlist_window.get()));
+        Check(menu, ID_STATS_MANAGER, Visible(m_stats_config_window.get()));
+        Check(menu, ID_WINDOW_OPTIONS, Visible(m_options_window.get()));
+
+        for (unsigned int id : {ID_FILE_PROPERTIES, ID_FILE_CLOSE, ID_FILE_OPEN_FOLDER})
+            Enable(menu, id, open);
+        Enable(menu, ID_VIEW_GO_TO_FRAME, multi);
+        for (unsigned int id :
+             {ID_VIEW_ACTUAL_SIZE, ID_VIEW_FULLSCREEN, ID_VIEW_VELOMA_ZOOM, ID_VIEW_CROP_BOTTOM,
+              ID_MODFILE_TOGGLE_ZOOM, ID_MODFILE_DEFAULT_ZOOM_100, ID_MODFILE_DEFAULT_ZOOM_200,
+              ID_MODFILE_DISPLAY_SIZE, ID_RESIZE_FIT_CHILD, ID_RESIZE_KEEP_CHILD, ID_RESIZE_SCALE_CHILD})
+            Enable(menu, id, open);
+        Enable(menu, ID_FILE_SAVE_FRAME, open && player->CanSaveVideoFrame());
+        Enable(menu, ID_ACCESS_PLAYLIST_FILE,
+               open && !m_active_playlist.GetActualPlaylist().empty() &&
+                   !g_prefs.playlistHandling.editorApp.empty());
+        for (const FrameRateCommand& row : g_frameRateCmds) Enable(menu, unsigned(row.id), multi);
+
+        // While no file is open these items keep the check they last had.
+        if (open) {
+            Check(menu, ID_VIEW_ACTUAL_SIZE,
+                  player->width() == player->VideoFrameWidth() &&
+                      player->height() == player->VideoFrameHeight());
+            Check(menu, ID_VIEW_FULLSCREEN, is_full_screen());
+            Enable(menu, ID_VIEW_VELOMA_ZOOM, player->CanZoom());
+            Check(menu, ID_VIEW_VELOMA_ZOOM, player->CurrentZoomScale() != 1.0);
+            const bool zoomEncoded = player->IsZoomEncoded();
+            Check(menu, ID_MODFILE_TOGGLE_ZOOM, zoomEncoded);
+            Enable(menu, ID_MODFILE_DEFAULT_ZOOM_100, zoomEncoded);
+            Check(menu, ID_MODFILE_DEFAULT_ZOOM_100, player->DefaultZoomScale() == 1.0);
+            Enable(menu, ID_MODFILE_DEFAULT_ZOOM_200, zoomEncoded);
+            Check(menu, ID_MODFILE_DEFAULT_ZOOM_200, player->DefaultZoomScale() == 2.0);
+            Check(menu, ID_VIEW_STATISTICS, player->StatisticsVisible());
+            const double rate = player->PlayerVideoFrameRate();
+            for (const FrameRateCommand& row : g_frameRateCmds)
+                Check(menu, unsigned(row.id), row.framesPerSecond == rate);
+            const double fontSize = player->StatisticsFontSize();
+            for (const StatsFontSizeCommand& row : g_statsFontSizes)
+                Check(menu, unsigned(row.id), row.points == fontSize);
+        }
+    }
+    if (m_hWnd) DrawMenuBar(m_hWnd);
+}
+
+HMENU AppWindow::create_context_menu() {
+    if (!m_player) return nullptr;
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING | KYV::menu_flags(false, true), ID_VIEW_GO_TO_FRAME, L"Go to Frame...");
+
+    HMENU rates = CreatePopupMenu();
+    const double rate = m_player->PlayerVideoFrameRate();
+    for (const FrameRateCommand& row : g_frameRateCmds) {
+        const KYV::string text = std::to_wstring(int(row.framesPerSecond)) + L" fps";
+        AppendMenuW(rates, MF_STRING | KYV::menu_flags(row.framesPerSecond == rate, true), UINT_PTR(row.id),
+                    text.c_str());
+    }
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(rates), L"Frame Rate");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+
+    AppendMenuW(menu, MF_STRING | KYV::menu_flags(m_player->StatisticsVisible(), true), ID_VIEW_STATISTICS,
+                L"Show Statistics");
+    HMENU sizes = CreatePopupMenu();
+    const double fontSize = m_player->StatisticsFontSize();
+    for (const StatsFontSizeCommand& row : g_statsFontSizes) {
+        const KYV::string text = std::to_wstring(int(row.points));
+        AppendMenuW(sizes, MF_STRING | KYV::menu_flags(row.points == fontSize, true), UINT_PTR(row.id),
+                    text.c_str());
+    }
+    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sizes), L"Statistics Font Size");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, ID_FILE_PROPERTIES, L"Properties...");
+
+    MENUINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIM_STYLE;
+    GetMenuInfo(menu, &info);
+    info.dwStyle |= MNS_MODELESS;
+    SetMenuInfo(menu, &info);
+    return menu;
+}
+
+void AppWindow::show_context_menu() {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    show_context_menu_at(cursor);
+}
+
+void AppWindow::show_keyboard_context_menu() {
+    if (!m_player || !m_player->GetHwnd()) return;
+    // The part of the picture that shows: a zoomed or panned picture reaches past the client area.
+    RECT client{};
+    GetClientRect(m_hWnd, &client);
+    RECT picture{};
+    KYV::child_rect(m_player->GetHwnd(), picture);
+    RECT visible{};
+    if (!IntersectRect(&visible, &picture, &client)) visible = client;
+    POINT centre{(visible.left + visible.right) / 2, (visible.top + visible.bottom) / 2};
+    ClientToScreen(m_hWnd, &centre);
+    show_context_menu_at(centre);
+}
+
+void AppWindow::show_context_menu_at(POINT screen) {
+    // A menu still shown is closed first; the new one is kept until the next, so that a modeless
+    // popup delivers its choice even when showing it returns before the choice is made.
+    if (m_context_menu.get()) EndMenu();
+    m_context_menu.reset(create_context_menu());
+    if (!m_context_menu.get()) return;
+    TrackPopupMenu(m_context_menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
+                   m_hWnd, nullptr);
+}

@@ -1,0 +1,249 @@
+// The notifications of the player, the tool windows and the active playlist, and the per-frame
+// draw with the magnifier's feed and the Shift-drag selection outline.
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+
+#include "app/program/AppGlobals.h"
+#include "app/prefs/AppSettings.h"
+#include "app/window/AppWindow.h"
+#include "app/magnifier/MagnifierWindow.h"
+#include "app/playlist/PlaylistWindow.h"
+#include "app/prefs/PreferencesStore.h"
+#include "app/prefs/VelomaPlayerOptionsWindow.h"
+#include "common/kyv_bitmap_cv.h"
+#include "common/kyv_drawing.h"
+#include "common/kyv_drawing_scoped.h"
+#include "common/kyv_trace.h"
+#include "statistics/StatisticsConfigWindow.h"
+#include "ui/kyv_console_window.h"
+#include "ui/kyv_key_state.h"
+#include "ui/kyv_mouse_tracker.h"
+#include "ui/kyv_window_utils.h"
+
+namespace {
+
+// Command ids posted when a tool window asks for its keep-on-top state to change.
+constexpr unsigned int kPlaylistKeepOnTop = 32951;
+constexpr unsigned int kStatsManagerKeepOnTop = 32953;
+constexpr unsigned int kOptionsKeepOnTop = 32957;
+constexpr unsigned int kConsoleKeepOnTop = 32961;
+constexpr unsigned int kMagnifierKeepOnTop = 32962;
+constexpr int kToolClosed = 1005;
+constexpr int kToolKeepOnTop = 1006;
+
+// Player notification codes.
+enum PlayerCode : int {
+    kPaused = 0,
+    kPlaying = 1,
+    kFrameDue = 4,
+    kRedraw = 7,
+    kUpdate = 8,
+    kEscape = 9,
+    kLeftPress = 10,
+    kRightPress = 11,
+    kLeftClick = 13,
+    kRightClick = 14,
+    kLeftDrag = 15,
+    kRightDrag = 16,
+    kLeftDragDone = 17,
+};
+
+// Through the toolkit's replaceable key state, so tests hold Shift without pressing it.
+bool ShiftHeld() { return KYV::IsToolkitKeyDown(VK_SHIFT); }
+
+void SetArrowCursor() { SetCursor(LoadCursorW(nullptr, IDC_ARROW)); }
+
+// The copy of a frame that a selection outline is drawn on; the player's own frame stays clean.
+KYV::dibsection& OverlayDib() {
+    static KYV::dibsection overlay;
+    return overlay;
+}
+
+}  // namespace
+
+void AppWindow::OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) {
+    if (dynamic_cast<MagnifierWindow*>(&broadcaster)) {
+        if (code == kToolClosed) update_menus();
+        if (code == kToolKeepOnTop) PostMessageW(m_hWnd, WM_COMMAND, kMagnifierKeepOnTop, 0);
+        return;
+    }
+    if (dynamic_cast<KYV::ConsoleWindow*>(&broadcaster)) {
+        if (code == kToolClosed) update_menus();
+        if (code == kToolKeepOnTop) PostMessageW(m_hWnd, WM_COMMAND, kConsoleKeepOnTop, 0);
+        return;
+    }
+    if (auto* options = dynamic_cast<VelomaPlayerOptionsWindow*>(&broadcaster)) {
+        if (code == 0) {
+            bool performanceChanged = false, loggingChanged = false;
+            options->ApplyChanges(performanceChanged, loggingChanged);
+            apply_preferences(performanceChanged, loggingChanged);
+        }
+        if (code == kToolClosed) update_menus();
+        if (code == kToolKeepOnTop) PostMessageW(m_hWnd, WM_COMMAND, kOptionsKeepOnTop, 0);
+        return;
+    }
+    if (dynamic_cast<KYV::StatisticsConfigWindow*>(&broadcaster)) {
+        if (code == 0) {
+            KYV::trace(L"Revert button pressed\n");
+            LoadStatisticsPreferences(g_prefs);
+            m_stats_config_window->Update();
+        } else if (code == 1) {
+            KYV::trace(L"Apply button pressed\n");
+            if (m_player) apply_stats_list();
+            SaveStatisticsPreferences(g_prefs);
+        } else if (code == kToolClosed) {
+            update_menus();
+        } else if (code == kToolKeepOnTop) {
+            PostMessageW(m_hWnd, WM_COMMAND, kStatsManagerKeepOnTop, 0);
+        }
+        return;
+    }
+    if (dynamic_cast<PlaylistWindow*>(&broadcaster)) {
+        if (code == m_playlist_message_ids[KYV::PlaylistDataGridMessageIDs::kWindowClosed]) {
+            update_menus();
+        } else if (code == m_playlist_message_ids[KYV::PlaylistDataGridMessageIDs::kSelectionChanged]) {
+            if (m_active_playlist.CountSelected(true) == 1)
+                m_active_playlist.Seek(m_active_playlist.FirstSelected(true));
+        } else if (code == m_playlist_message_ids[KYV::PlaylistDataGridMessageIDs::kKeepOnTop]) {
+            PostMessageW(m_hWnd, WM_COMMAND, kPlaylistKeepOnTop, 0);
+        }
+        return;
+    }
+    if (&broadcaster == static_cast<KYV::Broadcaster*>(&m_active_playlist)) {
+        if (code == ActivePlaylist::kNextItemCode && data)
+            m_pending_item = *static_cast<KYV::PlaylistItem*>(data);
+        return;
+    }
+    if (dynamic_cast<KYV::DovivozEravereWindow*>(&broadcaster)) on_player_notification(code, data);
+}
+
+void AppWindow::on_player_notification(int code, void* data) {
+    switch (code) {
+        case kPaused:
+        case kPlaying:
+            update_menus();
+            break;
+        case kFrameDue:
+            DrawFrame();
+            break;
+        case kRedraw:
+            invalidate_windows();
+            break;
+        case kUpdate:
+            update_windows();
+            break;
+        case kEscape:
+            handle_escape_key();
+            break;
+        case kLeftPress:
+        case kRightPress:
+            if (m_player) KYV::child_rect(m_player->GetHwnd(), m_pan_start_rect);
+            break;
+        case kLeftClick:
+            if (m_player && ShiftHeld() && m_magnifier_window) {
+                const auto* tracker = static_cast<const KYV::MouseEventTracker*>(data);
+                if (!IsWindowVisible(m_magnifier_window->GetHwnd()))
+                    toggle_palette_window(m_magnifier_window.get());
+                if (tracker)
+                    m_magnifier_window->SetOrigin(tracker->m_releasePoint.x, tracker->m_releasePoint.y, true);
+                m_magnifier_window->CalculateClientRegion(m_player);
+                m_magnifier_window->DrawFrame(m_player);
+            }
+            break;
+        case kRightClick:
+            show_context_menu();
+            break;
+        case kLeftDrag:
+            if (ShiftHeld()) {
+                SetCursor(LoadCursorW(nullptr, m_player ? IDC_CROSS : IDC_ARROW));
+            } else if (m_player && data) {
+                pan_from_tracker(*static_cast<const KYV::MouseEventTracker*>(data));
+            }
+            break;
+        case kRightDrag:
+            if (m_player && data)
+                pan_from_tracker(*static_cast<const KYV::MouseEventTracker*>(data));
+            else
+                SetArrowCursor();
+            break;
+        case kLeftDragDone:
+            if (m_player && m_magnifier_window && ShiftHeld()) {
+                GetMouseSelectionRect(m_selection_rect);
+                if (!IsWindowVisible(m_magnifier_window->GetHwnd()))
+                    toggle_palette_window(m_magnifier_window.get());
+                m_magnifier_window->SetOrigin(m_selection_rect.left + m_selection_rect.Width() / 2,
+                                              m_selection_rect.top + m_selection_rect.Height() / 2, true);
+                m_magnifier_window->CalculateClientRegion(m_player);
+                SetArrowCursor();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void AppWindow::pan_from_tracker(const KYV::MouseEventTracker& tracker) {
+    static const wchar_t* const kCursors[4] = {IDC_ARROW, IDC_SIZENS, IDC_SIZEWE, IDC_SIZEALL};
+    const int index = (can_scroll(true) ? 2 : 0) + (can_scroll(false) ? 1 : 0);
+    SetCursor(LoadCursorW(nullptr, kCursors[index]));
+    pan_player(tracker.m_dragDelta.x, tracker.m_dragDelta.y);
+}
+
+void AppWindow::DrawFrame() {
+    if (!m_player) return;
+    KYV::dibsection* source = nullptr;
+    const KYV::PreparedVideoSample* sample = m_player->GetCurrentPendingFrame(&source);
+    if (!sample || !source) return;
+    KYV::GDI_device_context dc(m_player->GetHwnd());
+    if (m_magnifier_window && IsWindowVisible(m_magnifier_window->GetHwnd())) {
+        // The magnifier reads the player's native-size copy itself when the player keeps one;
+        // otherwise it gets the pending frame, without any selection outline.
+        if (m_player->UnscaledFramesAvailable()) {
+            m_magnifier_window->DrawFrame(m_player);
+        } else {
+            cv::Mat frame(source->height(), source->width(), source->colbytes() == 4 ? CV_8UC4 : CV_8UC3,
+                          source->pixel_addr(), size_t(source->rowbytes()));
+            m_magnifier_window->DrawFrame(m_player, frame);
+        }
+    }
+    const KYV::dibsection* picture = source;
+    if (m_player->IsMouseDragging() && !m_player->GetMouse().was_right_button_used() && ShiftHeld()) {
+        KYV::copy(*source, OverlayDib());
+        DrawMouseSelection(OverlayDib(), KYV::RGB8BitColor(255, 255, 255));
+        picture = &OverlayDib();
+    }
+    m_player->DrawFrame(dc, sample, *picture);
+}
+
+void AppWindow::GetMouseSelectionRect(KYV::Rect& out) const {
+    if (!m_player) return;
+    const KYV::MouseEventTracker& mouse = m_player->GetMouse();
+    out.left = std::min(mouse.m_pressPoint.x, mouse.m_currentPoint.x);
+    out.right = std::max(mouse.m_pressPoint.x, mouse.m_currentPoint.x);
+    out.top = std::min(mouse.m_pressPoint.y, mouse.m_currentPoint.y);
+    out.bottom = std::max(mouse.m_pressPoint.y, mouse.m_currentPoint.y);
+    out.left = std::max(out.left, 0);
+    out.top = std::max(out.top, 0);
+    out.right = std::min(out.right, m_player->VideoFrameWidth());
+    out.bottom = std::min(out.bottom, m_player->VideoFrameHeight());
+}
+
+void AppWindow::DrawMouseSelection(KYV::dibsection& picture, const KYV::RGB8BitColor& colour) const {
+    if (!m_player) return;
+    KYV::Rect r;
+    GetMouseSelectionRect(r);
+    const int w = picture.width(), h = picture.height();
+    auto put = [&](int x, int y) {
+        if (x >= 0 && y >= 0 && x < w && y < h)
+            picture.set_pixel(x, y, colour.red, colour.green, colour.blue, 0);
+    };
+    for (int x = r.left; x < r.right; ++x) {
+        put(x, r.top);
+        put(x, r.bottom - 1);
+    }
+    for (int y = r.top; y < r.bottom; ++y) {
+        put(r.left, y);
+        put(r.right - 1, y);
+    }
+}

@@ -1,0 +1,179 @@
+// Opening media files and playlists, closing, the recent-file menu and dropped files.
+#include <iostream>
+
+#include "app/program/AppGlobals.h"
+#include "app/prefs/AppSettings.h"
+#include "app/window/AppWindow.h"
+#include "app/magnifier/MagnifierWindow.h"
+#include "app/prefs/MemorySizing.h"
+#include "app/playlist/PlaylistWindow.h"
+#include "common/kyv_filelib.h"
+#include "player/DovivozEravereWindowFactory.h"
+#include "ui/kyv_dropped_files.h"
+#include "ui/kyv_menu_helper.h"
+#include "ui/kyv_message_box.h"
+#include "ui/kyv_window_fonts.h"
+
+void AppWindow::delete_player() {
+    if (m_magnifier_window) m_magnifier_window->CalculateClientRegion(nullptr);
+    delete m_player;
+    m_player = nullptr;
+    m_subtitle_edits = false;
+}
+
+void AppWindow::open_file(const KYV::string& path, bool fit, bool loop, bool show) {
+    if (!ask_to_save_subtitle_edits(true)) return;
+    if (KYV::filename_extension_is(path, L"playlist")) {
+        open_playlist_file(path);
+    } else {
+        m_active_playlist.Close();
+        if (m_playlist_window) m_playlist_window->DrawNow();
+        open_media_file(path, KYV::Time(), KYV::Time(), fit, loop, show);
+    }
+    m_mru_list.Add(path);
+}
+
+void AppWindow::load_playlist(const KYV::string& path) {
+    m_active_playlist.Open(path);
+    m_active_playlist.Enable(true);
+}
+
+void AppWindow::open_playlist_file(const KYV::string& path) {
+    load_playlist(path);
+    delete_player();
+    if (m_active_playlist.IsEmpty()) throw "The specified playlist was empty.";
+    m_active_playlist.Enable(true);
+    m_active_playlist.Start();
+    if (m_playlist_window) {
+        m_playlist_window->show(true);
+        m_playlist_window->DrawNow();
+    }
+}
+
+void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start, const KYV::Time& end,
+                                bool fit, bool loop, bool show) {
+    delete_player();
+    invalidate_windows();
+    update_windows();
+    try {
+        m_file_path = path;
+        m_start_time = start;
+        m_end_time = end;
+
+        KYV::DovivozEravereWindowCreationParameters parameters;
+        parameters.parent = m_hWnd;
+        parameters.file_name = m_file_path;
+        parameters.error_buffer = m_player_error_text;
+        parameters.error_buffer_length = kPlayerErrorTextLength;
+        parameters.loop = loop;
+        parameters.frame_rate = 0.0;
+        parameters.cache_size_mb = static_cast<unsigned int>(g_prefs.playerFrameCacheSize);
+        parameters.buffered = g_prefs.bufferFileReading;
+        parameters.buffer_size_mb = g_prefs.fileBufferSize;
+        parameters.output_to_console = KYV::kDontOutputToConsole;
+        parameters.control_bitmaps = m_control_bitmaps.data();
+        parameters.visible = show;
+        parameters.start_time = m_start_time;
+        parameters.end_time = m_end_time;
+        parameters.threads = g_prefs.numberOfDecodingThreads;
+        parameters.log_statistics = false;
+        if (g_prefs.autoCalcPerformance) CalcPerformance(parameters.buffer_size_mb, parameters.threads);
+        if (m_speech.Exists() && (!m_active_playlist.IsEmpty() || !m_active_playlist.NeedsAudio()))
+            parameters.speech_system = &m_speech;
+
+        {
+            KYV::WaitCursor wait;
+            bool becameStill = false;
+            m_player = KYV::CreateDovivozEravereWindow(parameters, becameStill);
+        }
+        validate_subtitles();
+        std::wcout << L"GUI window opened.\n";
+        std::wcout.flush();
+
+        m_player->Subscribe(this);
+        m_player->Subscribe(&m_active_playlist);
+
+        const int playerWidth = m_player->VideoFrameWidth();
+        const int playerHeight = m_player->VideoFrameHeight();
+        MoveWindow(m_player->GetHwnd(), 0, 0, playerWidth, playerHeight, FALSE);
+        apply_stats_list();
+
+        m_player->ShowStatistics(g_prefs.statistics.visible);
+        m_player->SetStatisticsFont(g_prefs.statistics.fontName, double(g_prefs.statistics.fontSize),
+                                    g_prefs.statistics.fontBold);
+        m_player->SetStatisticsTextProtection(
+            static_cast<KYV::TextProtectionMode>(g_prefs.statistics.textProtection));
+        m_player->SetStatisticsLineDrawing(g_prefs.statistics.drawLines);
+        m_player->SetControlsAutoHide(g_prefs.playerControls.autoHide);
+        m_player->SetControlsRequireMouseOver(g_prefs.playerControls.visibleWhenMouseOver);
+        m_player->SetMouseCanBeInParentWindow(g_prefs.playerControls.mouseCanBeOutside);
+        m_player->SetControlsPosition(
+            static_cast<KYV::ZuzidivUdizevControlsPosition>(g_prefs.playerControls.position));
+        m_player->EnableNarration(g_prefs.localNarration.enabled);
+        m_player->EnableSubtitles(g_prefs.subtitles.enabled);
+        apply_subtitle_preferences();
+        m_player->GetSubtitles().SetDirty(false);
+        m_player->SetVirtualScreenRectangle(m_virtual_screen);
+
+        KYV::string caption;
+        caption.format(L"%s - %s", m_title.c_str(), m_file_path.c_str());
+        SetWindowTextW(m_hWnd, caption.c_str());
+        m_player->focus();
+        if (!g_prefs.pauseOnOpen || m_player->NumberOfVideoFrames() == 1) m_player->Play();
+        update_menus();
+        if (fit) {
+            if (!is_full_screen()) fit_to_children();
+            m_player->RelationshipToParentHasChanged();
+        }
+        if (m_magnifier_window) {
+            m_magnifier_window->SetOrigin(playerWidth / 2, playerHeight / 2, false);
+            m_magnifier_window->CalculateClientRegion(m_player);
+        }
+    } catch (...) {
+        delete_player();
+        throw;
+    }
+}
+
+KYV::string AppWindow::subtitle_filespec(bool subtitles) const {
+    return KYV::SideFilePath(m_file_path, subtitles ? L"srt" : L"narration");
+}
+
+void AppWindow::get_library_lists_menu_handles() {
+    HMENU file = GetSubMenu(GetMenu(m_hWnd), 0);
+    HMENU found = nullptr;
+    unsigned int position = 0;
+    if (!file ||
+        !KYV::MenuHelper::FindMenuItem(file, kRecentPlaceholderCommand, found, position, nullptr, nullptr))
+        throw "MRU menu item placeholder missing";
+    m_recent_menu = found;
+}
+
+void AppWindow::load_MRU_file_list() {
+    m_mru_list.Init(m_recent_menu, kRegKey, kFirstRecentCommand, kRecentCapacity);
+    DrawMenuBar(m_hWnd);
+}
+
+void AppWindow::handle_drop_event(HDROP drop) {
+    const KYV::DropScope dropped(drop);
+    const KYV::string path = dropped.first_path();
+    if (path.empty() || !ask_to_save_subtitle_edits(true)) return;
+    try {
+        if (file_is_open()) command_close_file();
+        open_file(path, true, true, true);
+    } catch (...) {
+        KYV::ShowCurrentErrorMessage(m_hWnd);
+    }
+}
+
+void AppWindow::command_close_file() {
+    KYV::WaitCursor wait;
+    KillTimer(m_hWnd, kScrollbarAutoHideTimerID);
+    m_active_playlist.Close();
+    m_active_playlist.Clear(true);
+    if (m_playlist_window) m_playlist_window->Update();
+    m_pending_item.SetReference(KYV::string());
+    delete_player();
+    SetWindowTextW(m_hWnd, m_title.c_str());
+    update_menus();
+}

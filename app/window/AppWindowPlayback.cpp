@@ -1,0 +1,242 @@
+// The commands behind the playback, view and tool-window menu items: opening, recent files, frame
+// rate, statistics, the frame cache and read buffering, subtitles and narration, the manual, the
+// file's folder, the playlist editor and showing or hiding the tool windows.
+#include "app/window/AppCommandTables.h"
+#include "app/program/AppGlobals.h"
+#include "app/prefs/AppSettings.h"
+#include "app/window/AppWindow.h"
+#include "app/window/FileReopener.h"
+#include "app/magnifier/MagnifierWindow.h"
+#include "app/playlist/PlaylistWindow.h"
+#include "app/window/ShellOpen.h"
+#include "app/resources/resource.h"
+#include "common/kyv_error.h"
+#include "common/kyv_filelib.h"
+#include "statistics/StatisticsConfigWindow.h"
+#include "ui/kyv_file_dialogs.h"
+#include "ui/kyv_menu_helper.h"
+#include "ui/kyv_message_box.h"
+#include "ui/kyv_window_beside.h"
+
+namespace {
+
+// The shell reports failure as a result of 32 or less; what could not be opened is named.
+void OpenOrThrow(HWND owner, const KYV::string& file, const wchar_t* parameters, const wchar_t* folder,
+                 const KYV::string& what) {
+    const long long result = KYV::ShellOpen(owner, L"open", file.c_str(), parameters, folder, SW_SHOWNORMAL);
+    if (result <= 32) throw KYV::string(L"Could not open " + what + L": " + file);
+}
+
+bool AskRewind(HWND owner, const wchar_t* text) {
+    return KYV::ShowMessageBox(owner, text, L"Rewind file?", MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+}  // namespace
+
+void AppWindow::command_open_file() {
+    const std::vector<KYV::FileDialogFilter> filters = {
+        {L"KYV video files", L"kyv"},
+        {L"MKV video files", L"mkv"},
+        {L"ZOM images", L"zom"},
+        {L"Playlists", L"playlist"},
+    };
+    KYV::string path;
+    int filterIndex = 0;
+    if (KYV::GetOpenFilespec(nullptr, path, filters, filterIndex, L"Open Media File for Playing", false))
+        open_file(path, true, true, true);
+}
+
+bool AppWindow::handle_MRU_access_event(int id) {
+    if (id < int(ID_MRU_FIRST) || id > int(ID_MRU_LAST)) return false;
+    // Only an entry that the attached menu shows is opened: no menu is attached while full screen,
+    // and the greyed "(Empty)" item carries the first entry's id while the list is empty.
+    HMENU found = nullptr;
+    unsigned int position = 0;
+    HMENU attached = GetMenu(m_hWnd);
+    if (attached &&
+        KYV::MenuHelper::FindMenuItem(attached, unsigned(id), found, position, nullptr, nullptr) &&
+        !(GetMenuState(found, position, MF_BYPOSITION) & MF_GRAYED)) {
+        const int entry = id - int(ID_MRU_FIRST);
+        if (entry < m_mru_list.Count() && !m_mru_list[entry].empty()) {
+            const KYV::string path = m_mru_list[entry];
+            open_file(path, true, true, true);
+        }
+    }
+    return true;
+}
+
+bool AppWindow::handle_frame_rate_command(int id) {
+    for (const FrameRateCommand& row : g_frameRateCmds) {
+        if (row.id == id) {
+            command_set_frame_rate(row.framesPerSecond);
+            return true;
+        }
+    }
+    return false;
+}
+
+void AppWindow::command_set_frame_rate(double framesPerSecond) {
+    if (!m_player) return;
+    m_player->SetPlayerVideoFrameRate(framesPerSecond);
+    update_menus();
+}
+
+bool AppWindow::handle_stat_font_size_command(int id) {
+    for (const StatsFontSizeCommand& row : g_statsFontSizes) {
+        if (row.id == id) {
+            command_set_stats_font_size(row.points);
+            return true;
+        }
+    }
+    return false;
+}
+
+void AppWindow::command_set_stats_font_size(double points) {
+    if (!m_player) return;
+    m_player->SetStatisticsFontSize(points);
+    update_menus();
+    g_prefs.SetStatisticsFontSize(KYV::round(m_player->StatisticsFontSize()));
+    save_settings();
+}
+
+void AppWindow::command_toggle_stats() {
+    if (!m_player) return;
+    m_player->ShowStatistics(!m_player->StatisticsVisible());
+    InvalidateRect(m_player->GetHwnd(), nullptr, FALSE);
+    update_menus();
+    g_prefs.SetStatisticsVisible(m_player->StatisticsVisible());
+    save_settings();
+}
+
+void AppWindow::command_set_player_buffer_size(int megabytes) {
+    if (m_player) {
+        if (AskRewind(m_hWnd, L"Rewind the currently playing file to change its frame cache size?")) {
+            g_prefs.SetPlayerFrameCacheSize(megabytes);
+            FileReopener reopener(*this, m_start_time, m_end_time, true);
+            reopener.Reopen();
+        }
+    } else {
+        g_prefs.SetPlayerFrameCacheSize(megabytes);
+    }
+    update_menus();
+    save_settings();
+}
+
+void AppWindow::command_toggle_buffered_file_reading() {
+    if (m_player) {
+        if (AskRewind(m_hWnd, L"Rewind the currently playing file to change its read buffering?")) {
+            g_prefs.SetBufferFileReading(!g_prefs.bufferFileReading);
+            FileReopener reopener(*this, m_start_time, m_end_time, true);
+            reopener.Reopen();
+        }
+    } else {
+        g_prefs.SetBufferFileReading(!g_prefs.bufferFileReading);
+    }
+    update_menus();
+    save_settings();
+}
+
+void AppWindow::command_toggle_subtitles() {
+    const bool on = !g_prefs.subtitles.enabled;
+    g_prefs.SetSubtitlesEnabled(on);
+    save_settings();
+    update_menus();
+    if (!m_player) return;
+    m_player->EnableSubtitles(on);
+    m_player->ShowTemporaryMessage(KYV::TemporaryMessage::kSubtitles, on, 5.0);
+    InvalidateRect(m_player->GetHwnd(), nullptr, FALSE);
+}
+
+void AppWindow::command_toggle_local_narration() {
+    const bool on = !g_prefs.localNarration.enabled;
+    g_prefs.SetLocalNarrationEnabled(on);
+    save_settings();
+    update_menus();
+    if (!m_player) return;
+    m_player->EnableNarration(on);
+    m_player->ShowTemporaryMessage(KYV::TemporaryMessage::kLocalNarration, on, 5.0);
+}
+
+void AppWindow::command_not_available() {
+    KYV::ShowMessageBox(m_hWnd, L"Sorry, but the requested command is unavailable.", L"Under construction",
+                        MB_OK);
+}
+
+void AppWindow::command_view_help() {
+    wchar_t executable[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, executable, MAX_PATH);
+    const KYV::string folder = KYV::parent_of_filespec(executable);
+    const KYV::string manual = folder + KYV::kPathSep + L"Documentation" + KYV::kPathSep + L"Help_Release" +
+                               KYV::kPathSep + L"help.htm";
+    if (!KYV::file_exists(manual)) KYV_THROW(KYV::file_not_found, L"documentation file not found");
+    OpenOrThrow(m_hWnd, manual, nullptr, folder.c_str(), L"the user manual");
+}
+
+void AppWindow::command_open_containing_folder() {
+    if (!m_player) return;
+    // Asked for its length first: the path may be MAX_PATH characters or longer.
+    const DWORD needed = GetFullPathNameW(m_file_path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return;
+    std::vector<wchar_t> full(needed + 1, L'\0');
+    const DWORD length = GetFullPathNameW(m_file_path.c_str(), DWORD(full.size()), full.data(), nullptr);
+    if (length == 0 || length >= full.size()) return;
+    const KYV::string folder = KYV::parent_of_filespec(KYV::string(std::wstring(full.data(), length)));
+    if (folder.empty() || !KYV::folder_exists(folder)) return;
+    OpenOrThrow(nullptr, folder, nullptr, nullptr, L"the folder");
+}
+
+void AppWindow::command_access_playlist_file() {
+    if (m_active_playlist.GetActualPlaylist().empty()) {
+        KYV::ShowMessageBox(m_hWnd, L"The playlist names no playlist file that the editor can open.",
+                            L"Playlist editor", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // The playlist's path is one quoted argument of the editor program itself: nothing in the
+    // path can change what is run.
+    const KYV::string argument = QuoteCommandLineArgument(m_active_playlist.GetActualPlaylist());
+    OpenOrThrow(m_hWnd, g_prefs.playlistHandling.editorApp, argument.c_str(), nullptr,
+                L"the playlist editor");
+}
+
+void AppWindow::toggle_palette_window(KYV::Window* window) {
+    if (!window || !window->GetHwnd()) return;
+    HWND hwnd = window->GetHwnd();
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    GetWindowPlacement(hwnd, &placement);
+    if (placement.showCmd == SW_SHOWMINIMIZED || placement.showCmd == SW_MINIMIZE) {
+        ShowWindow(hwnd, SW_RESTORE);
+    } else {
+        if (window == m_magnifier_window.get() && !IsWindowVisible(hwnd)) place_magnifier_once();
+        window->show(!IsWindowVisible(hwnd));
+    }
+    ::SetFocus(m_player ? m_player->GetHwnd() : m_hWnd);
+    update_menus();
+    if (IsWindowVisible(hwnd) && GetWindow(hwnd, GW_OWNER) != m_hWnd) BringWindowToTop(hwnd);
+}
+
+void AppWindow::place_magnifier_once() {
+    if (m_magnifier_placed || !m_magnifier_window || !m_magnifier_window->GetHwnd()) return;
+    KYV::PlaceBeside(m_magnifier_window->GetHwnd(), m_hWnd);
+    m_magnifier_placed = true;
+}
+
+void AppWindow::command_toggle_playlist_window() { toggle_palette_window(m_playlist_window.get()); }
+
+void AppWindow::command_toggle_stats_config_window() { toggle_palette_window(m_stats_config_window.get()); }
+
+void AppWindow::command_toggle_magnifier_window() {
+    toggle_palette_window(m_magnifier_window.get());
+    if (m_magnifier_window && IsWindowVisible(m_magnifier_window->GetHwnd())) {
+        m_magnifier_window->CalculateClientRegion(m_player);
+        m_magnifier_window->DrawFrame(m_player);
+    }
+}
+
+KYV::Time AppWindow::current_player_position() const {
+    const int frame = m_player->CurrentPhysicalVideoFrame();
+    const double seconds = double(frame > 1 ? frame - 1 : 0) / m_player->NativeVideoFrameRate();
+    KYV::Time position;
+    position.SetTotalSeconds(seconds);
+    return position;
+}

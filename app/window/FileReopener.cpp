@@ -1,0 +1,48 @@
+#include "app/window/FileReopener.h"
+
+FileReopener::FileReopener(AppWindow& window, const KYV::Time& start, const KYV::Time& end,
+                           bool keepPlayerRect)
+    : m_window(window), m_keep_player_rect(keepPlayerRect), m_start(start), m_end(end) {
+    if (KYV::DovivozEravereWindow* player = m_window.player()) {
+        m_stats_visible = player->StatisticsVisible();
+        if (m_stats_visible) m_stats_font_size = player->StatisticsFontSize();
+        m_zoom_scale = player->CurrentZoomScale();
+        m_carry_edits = m_window.has_unsaved_subtitle_edits();
+        if (m_carry_edits) {
+            m_subtitles = player->GetConstSubtitles();
+            m_narration = player->GetConstNarration();
+        }
+    }
+    m_window.remember_player_position_and_size();
+    m_window.command_close_file();
+}
+
+void FileReopener::Reopen() {
+    if (m_reopened) return;
+    m_reopened = true;
+    m_window.active_playlist().Enable(false);
+    // Copied: the opening overwrites the window's own path and range with the same values.
+    const KYV::string path = m_window.file_path();
+    m_window.open_media_file(path, m_start, m_end, !m_keep_player_rect, true, true);
+    KYV::DovivozEravereWindow* player = m_window.player();
+    player->ShowStatistics(m_stats_visible);
+    if (m_stats_visible) player->SetStatisticsFontSize(m_stats_font_size);
+    player->SetCurrentZoomScale(m_zoom_scale);
+    if (m_carry_edits) {
+        // The items replace what the side files gave; playback stands at the clip's start.
+        KYV::Subtitles* lists[] = {&player->GetSubtitles(), &player->GetNarration()};
+        const KYV::Subtitles* copies[] = {&m_subtitles, &m_narration};
+        for (int i = 0; i < 2; ++i) {
+            *lists[i] = *copies[i];
+            lists[i]->current = nullptr;
+            lists[i]->SetDirty(true);
+            if (lists[i]->Exists()) lists[i]->Seek(player->ClipStartTime());
+        }
+        m_window.m_subtitle_edits = true;
+    }
+    if (m_keep_player_rect) {
+        const KYV::PositionAndSize& p = m_window.player_position();
+        MoveWindow(player->GetHwnd(), p.x, p.y, p.width, p.height, FALSE);
+    }
+    player->RelationshipToParentHasChanged();
+}

@@ -1,0 +1,50 @@
+// A Shift-click or Shift-drag on the player shows a hidden magnifier as the tool-window toggle does:
+// a magnifier that the main window does not own comes to the top of the window order.
+#include <gtest/gtest.h>
+
+#include "app/magnifier/MagnifierWindow.h"
+#include "support/app_window_fixture.h"
+#include "ui/kyv_mouse_tracker.h"
+#include "ui/support/kyv_key_state_override.h"
+
+namespace apptest {
+namespace {
+
+// Whether a lies above b in the window order of the desktop.
+bool Above(HWND a, HWND b) {
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (w == a) return true;
+        if (w == b) return false;
+    }
+    return false;
+}
+
+TEST_F(AppWindowTest, AShiftClickOrDragShowsTheMagnifierAsItsToggleDoes) {
+    const bool onTop = g_prefs.magnifier.alwaysOnTop;
+    g_prefs.magnifier.alwaysOnTop = false;
+    Create();
+    window->open_file(Sample(), true, true, true);
+    Player().Pause();
+    MagnifierWindow& magnifier = *window->magnifier_window();
+    ASSERT_EQ(GetWindow(magnifier, GW_OWNER), nullptr);
+    kyvtest::KeyStateOverride keys;
+    keys.Hold(VK_SHIFT);
+    KYV::MouseEventTracker tracker;
+    tracker.m_releasePoint = POINT{30, 20};
+    for (int code : {13, 17}) {
+        SCOPED_TRACE(code);
+        magnifier.show(false);
+        SetWindowPos(*window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetFocus(*window);
+        ASSERT_FALSE(Above(magnifier, *window));
+        window->OnNotify(Player(), code, &tracker);
+        kyvtest::PumpMessages();
+        EXPECT_TRUE(IsWindowVisible(magnifier));
+        EXPECT_TRUE(Above(magnifier, *window));
+    }
+    g_prefs.magnifier.alwaysOnTop = onTop;
+    KYV::RethrowWindowError();
+}
+
+}  // namespace
+}  // namespace apptest

@@ -1,0 +1,320 @@
+// The main window under Xvfb: creation with its hidden tool windows, opening the sample, refused
+// files, playlists, the layout policies, scrolling a player larger than the client area, and a
+// screenshot of the window playing.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/program/AppGlobals.h"
+#include "app/prefs/AppSettings.h"
+#include "app/window/AppWindow.h"
+#include "app/magnifier/MagnifierWindow.h"
+#include "app/playlist/PlaylistWindow.h"
+#include "app/prefs/VelomaPlayerOptionsWindow.h"
+#include "devkit/media/SampleVideo.h"
+#include "player/DovivozEravereWindowFactory.h"
+#include "statistics/StatisticsConfigWindow.h"
+#include "support/app_window_fixture.h"
+#include "support/box_watcher.h"
+#include "support/capture_with_children.h"
+#include "support/playlist_fixtures.h"
+#include "tests/common/support/kyv_io_test_support.h"
+#include "ui/kyv_window_error.h"
+#include "ui/kyv_window_utils.h"
+#include "ui/support/kyv_message_pump.h"
+#include "ui/support/kyv_window_capture.h"
+
+namespace {
+
+using namespace apptest;
+
+TEST_F(AppWindowTest, CreationGivesTheTitleAndFourHiddenToolWindows) {
+    Create();
+    EXPECT_EQ(Caption(*window), L"VELOMA WQN 3.1 Video Player");
+    wchar_t className[128] = L"";
+    GetClassNameW(*window, className, 128);
+    EXPECT_STREQ(className, L"ZUNK_Legacy_VELOMA_ZUZIDIV_UDIZEV");
+    EXPECT_TRUE(IsWindowVisible(*window));
+    ASSERT_NE(window->menu(), nullptr);
+    EXPECT_FALSE(window->is_full_screen());
+    const HWND tools[] = {window->magnifier_window()->GetHwnd(), window->options_window()->GetHwnd(),
+                          window->playlist_window()->GetHwnd(), window->stats_config_window()->GetHwnd()};
+    for (HWND tool : tools) {
+        ASSERT_TRUE(IsWindow(tool));
+        EXPECT_FALSE(IsWindowVisible(tool));
+        // Kept on top by default: owned by the main window.
+        EXPECT_EQ(GetWindow(tool, GW_OWNER), window->GetHwnd());
+    }
+    EXPECT_EQ(window->console_window(), nullptr);
+    EXPECT_FALSE(window->file_is_open());
+    // The recent-file submenu is found and shows its greyed placeholder.
+    EXPECT_NE(window->recent_menu(), nullptr);
+    EXPECT_EQ(window->mru_list().Count(), 0);
+    // No scroll bars without a file.
+    bool h = true, v = true;
+    KYV::scrollbar_visibility(*window, h, v);
+    EXPECT_FALSE(h);
+    EXPECT_FALSE(v);
+}
+
+TEST_F(AppWindowTest, RememberedRectanglesAreUsedOnlyInsideTheVirtualScreen) {
+    const RECT screen = window->virtual_screen();
+    ASSERT_GT(screen.right - screen.left, 400);
+    g_prefs.windows.appWindowRect =
+        RECT{screen.left + 20, screen.top + 30, screen.left + 720, screen.top + 530};
+    g_prefs.windows.playlistWindowRect =
+        RECT{screen.left + 50, screen.top + 60, screen.left + 350, screen.top + 260};
+    // Partly outside: ignored.
+    g_prefs.windows.statsConfigWindowRect =
+        RECT{screen.right - 100, screen.top, screen.right + 300, screen.top + 300};
+    // Empty: ignored.
+    g_prefs.windows.propertiesWindowRect = RECT{-1, -1, -1, -1};
+    g_prefs.windows.magnifierWindowRect =
+        RECT{screen.left + 5, screen.top + 5, screen.left + 305, screen.top + 205};
+    Create();
+    RECT r{};
+    GetWindowRect(*window, &r);
+    EXPECT_EQ(r.left, screen.left + 20);
+    EXPECT_EQ(r.top, screen.top + 30);
+    EXPECT_EQ(r.right - r.left, 700);
+    GetWindowRect(window->playlist_window()->GetHwnd(), &r);
+    EXPECT_EQ(r.left, screen.left + 50);
+    EXPECT_EQ(r.bottom - r.top, 200);
+    GetWindowRect(window->magnifier_window()->GetHwnd(), &r);
+    EXPECT_EQ(r.left, screen.left + 5);
+    GetWindowRect(window->stats_config_window()->GetHwnd(), &r);
+    EXPECT_NE(r.left, screen.right - 100);
+    GetWindowRect(window->options_window()->GetHwnd(), &r);
+    EXPECT_GT(r.right - r.left, 0);
+}
+
+TEST_F(AppWindowTest, OpeningTheSampleSetsCaptionRecentEntryAndSize) {
+    Create();
+    window->open_file(Sample(), true, true, true);
+    kyvtest::PumpMessages();
+    ASSERT_TRUE(window->file_is_open());
+    EXPECT_EQ(Caption(*window), L"VELOMA WQN 3.1 Video Player - " + Sample());
+    ASSERT_EQ(window->mru_list().Count(), 1);
+    EXPECT_EQ(std::wstring(window->mru_list()[0]), Sample());
+    // The player has the frame's size and the client area was fitted around it.
+    RECT player = ChildRect(Player().GetHwnd());
+    EXPECT_EQ(player.right - player.left, kSampleWidth);
+    EXPECT_EQ(player.bottom - player.top, kSampleHeight);
+    EXPECT_EQ(window->width(), kSampleWidth);
+    EXPECT_EQ(window->height(), kSampleHeight);
+    EXPECT_TRUE(IsWindowVisible(Player().GetHwnd()));
+    // The magnifier was pointed at the new player's centre, not as a user's choice.
+    EXPECT_EQ(window->magnifier_window()->Origin().x, kSampleWidth / 2);
+    EXPECT_FALSE(window->magnifier_window()->IsOriginUserClicked());
+    // Closing gives the caption back.
+    window->command_close_file();
+    EXPECT_FALSE(window->file_is_open());
+    EXPECT_EQ(Caption(*window), L"VELOMA WQN 3.1 Video Player");
+}
+
+TEST_F(AppWindowTest, RefusedFilesGiveThePlayerLibrarysTextsAndLeaveTheRecentListAlone) {
+    Create();
+    window->open_file(Sample(), true, true, true);
+    const std::wstring garbage = Folder().path(L"garbage.kyv");
+    apptest::write_text(garbage, std::string(4096, 'x'));
+    const std::wstring missing = Folder().path(L"no such clip.kyv");
+    for (const std::wstring& path : {missing, garbage}) {
+        const std::wstring error = apptest::error_of([&] { window->open_file(path, true, true, true); });
+        EXPECT_FALSE(error.empty()) << path;
+        EXPECT_FALSE(window->file_is_open());
+        ASSERT_EQ(window->mru_list().Count(), 1);
+        EXPECT_EQ(std::wstring(window->mru_list()[0]), Sample());
+        // The path tried stays for the commands that reopen.
+        EXPECT_EQ(std::wstring(window->file_path()), path);
+    }
+    // The texts are the player library's own: what its factory throws for the same files.
+    for (const std::wstring& path : {missing, garbage}) {
+        KYV::DovivozEravereWindowCreationParameters parameters;
+        parameters.parent = *window;
+        parameters.file_name = path;
+        const std::wstring own = apptest::error_of([&] {
+            bool still = false;
+            delete KYV::CreateDovivozEravereWindow(parameters, still);
+        });
+        EXPECT_FALSE(own.empty());
+        EXPECT_EQ(apptest::error_of([&] { window->open_file(path, true, true, true); }), own) << path;
+    }
+}
+
+TEST_F(AppWindowTest, APlaylistsFirstItemOpensHiddenThenShows) {
+    Create();
+    window->open_file(Sample(), true, true, true);
+    const std::wstring list = Folder().path(L"two.playlist");
+    apptest::write_playlist(list, {{Sample(), true, L"first"}, {Sample(), true, L"second"}});
+    window->open_file(list, true, true, true);
+    // The playlist removed the player and queued its first item for the loop.
+    EXPECT_FALSE(window->file_is_open());
+    EXPECT_EQ(std::wstring(window->pending_item().GetReference()), Sample());
+    EXPECT_TRUE(IsWindowVisible(window->playlist_window()->GetHwnd()));
+    ASSERT_EQ(window->mru_list().Count(), 2);
+    EXPECT_EQ(std::wstring(window->mru_list()[0]), list);
+    // The item is opened hidden and not looping, exactly as the loop does...
+    window->open_media_file(Sample(), KYV::Time(), KYV::Time(), false, false, false);
+    EXPECT_FALSE(IsWindowVisible(Player().GetHwnd()));
+    // ...and the loop's turn opens the queued item and shows it.
+    window->open_pending_item();
+    ASSERT_TRUE(window->file_is_open());
+    EXPECT_TRUE(IsWindowVisible(Player().GetHwnd()));
+    EXPECT_TRUE(window->pending_item().GetReference().empty());
+}
+
+TEST_F(AppWindowTest, AnEmptyPlaylistIsRefused) {
+    Create();
+    window->open_file(Sample(), true, true, true);
+    const std::wstring list = Folder().path(L"empty.playlist");
+    apptest::write_playlist(list, {{Sample(), false, L"disabled"}});
+    EXPECT_EQ(apptest::error_of([&] { window->open_file(list, true, true, true); }),
+              L"The specified playlist was empty.");
+    EXPECT_FALSE(window->file_is_open());
+    ASSERT_EQ(window->mru_list().Count(), 1);
+    EXPECT_EQ(std::wstring(window->mru_list()[0]), Sample());
+}
+
+TEST_F(AppWindowTest, TheThreePoliciesLayThePlayerOut) {
+    Create();
+    window->open_file(Sample(), true, true, true);
+    SetWindowPos(*window, nullptr, 0, 0, 900, 700, SWP_NOMOVE | SWP_NOZORDER);
+    kyvtest::PumpMessages();
+    const int cw = window->width(), ch = window->height();
+    window->set(kFitChildToClient);
+    window->resized(cw, ch);
+    RECT r = ChildRect(Player().GetHwnd());
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.right, cw);
+    EXPECT_EQ(r.bottom, ch);
+
+    window->set(kScaleChildToFit);
+    window->resized(cw, ch);
+    const AppLayout::Placement scaled =
+        AppLayout::Place(kScaleChildToFit, cw, ch, r.right - r.left, r.bottom - r.top, true);
+    r = ChildRect(Player().GetHwnd());
+    EXPECT_EQ(r.left, scaled.x);
+    EXPECT_EQ(r.top, scaled.y);
+    EXPECT_EQ(r.right - r.left, scaled.width);
+
+    MoveWindow(Player().GetHwnd(), 0, 0, kSampleWidth, kSampleHeight, TRUE);
+    window->set(kKeepChildSize);
+    window->resized(cw, ch);
+    r = ChildRect(Player().GetHwnd());
+    EXPECT_EQ(r.left, (cw - kSampleWidth) / 2);
+    EXPECT_EQ(r.top, (ch - kSampleHeight) / 2);
+    bool h = true, v = true;
+    KYV::scrollbar_visibility(*window, h, v);
+    EXPECT_FALSE(h);
+    EXPECT_FALSE(v);
+}
+
+TEST_F(AppWindowTest, AWidePlayerReachesItsEndByTheThumb) {
+    Create();
+    window->open_file(Sample(), true, true, true);
+    // A 1920-pixel player in a client area 1280 pixels wide.
+    MoveWindow(Player().GetHwnd(), 0, 0, 1920, 400, TRUE);
+    window->resize(1280, 600);
+    kyvtest::PumpMessages();
+    window->update_scrollbars();
+    const int cw = window->width();
+    const int extent = 1920 - cw;
+    ASSERT_GT(extent, 0);
+    bool h = false, v = true;
+    KYV::scrollbar_visibility(*window, h, v);
+    EXPECT_TRUE(h);
+    EXPECT_FALSE(v);
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_ALL;
+    GetScrollInfo(*window, SB_HORZ, &info);
+    EXPECT_EQ(info.nMax, 100);
+    EXPECT_EQ(int(info.nPage), AppLayout::ScrollPage(cw, 1920));
+    // Dragging the thumb to its last position shows the player's right edge.
+    const int last = info.nMax - int(info.nPage) + 1;
+    SendMessageW(*window, WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, last), 0);
+    KYV::RethrowWindowError();
+    RECT r = ChildRect(Player().GetHwnd());
+    EXPECT_EQ(r.left, -extent);
+    EXPECT_EQ(r.right, cw);
+    GetScrollInfo(*window, SB_HORZ, &info);
+    EXPECT_EQ(info.nPos, last);
+    // Half way, and back to the start by the line command.
+    SendMessageW(*window, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, last / 2), 0);
+    r = ChildRect(Player().GetHwnd());
+    EXPECT_NEAR(r.left, -extent * (last / 2) / double(last), 1.0);
+    SendMessageW(*window, WM_HSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
+    EXPECT_EQ(ChildRect(Player().GetHwnd()).left, 0);
+    // The end of scrolling changes nothing.
+    SendMessageW(*window, WM_HSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+    SendMessageW(*window, WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+    EXPECT_EQ(ChildRect(Player().GetHwnd()).left, -extent);
+    GetScrollInfo(*window, SB_HORZ, &info);
+    EXPECT_EQ(info.nPos, last);
+}
+
+TEST_F(AppWindowTest, AQueuedItemThatFailsGivesOneOwnedErrorBoxAndTheLoopGoesOn) {
+    Create();
+    window->open_file(Sample(), true, true, true);
+    // A queued item that cannot be opened: the loop's turn reports it and goes on.
+    const std::wstring list = Folder().path(L"missing.playlist");
+    apptest::write_playlist(list, {{Folder().path(L"gone.kyv"), true, L"gone"}});
+    const std::wstring gone = Folder().path(L"gone.kyv");
+    apptest::touch(gone);
+    window->open_file(list, true, true, true);
+    DeleteFileW(gone.c_str());
+    // Closing the window after the box ends the loop.
+    const HWND main = window->GetHwnd();
+    apptest::BoxWatcher boxes(GetCurrentProcessId(), GetCurrentThreadId(), IDOK,
+                              [main] { PostMessageW(main, WM_CLOSE, 0, 0); });
+    const int code = window->RunEventLoop();
+    EXPECT_EQ(code, 0);
+    const auto seen = boxes.Boxes();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, L"Error");
+    EXPECT_EQ(seen[0].owner, window->GetHwnd());
+    EXPECT_FALSE(window->file_is_open());
+    EXPECT_TRUE(window->pending_item().GetReference().empty());
+}
+
+TEST_F(AppWindowTest, ScreenshotShowsTheSampleInThePlayerArea) {
+    Create();
+    window->open_file(Sample(), true, true, true);
+    SetWindowPos(*window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    window->resize(kSampleWidth + 80, kSampleHeight + 60);
+    kyvtest::PumpMessages();
+    PlaySomeFrames();
+    Player().Pause();
+    kyvtest::PumpMessages();
+    const RECT player = ChildRect(Player().GetHwnd());
+    ASSERT_EQ(player.left, 40);
+    ASSERT_EQ(player.top, 30);
+    KYV::dibsection drawn;
+    ASSERT_TRUE(Player().GetLastDrawnFrame(drawn));
+    InvalidateRect(*window, nullptr, TRUE);
+    InvalidateRect(Player().GetHwnd(), nullptr, FALSE);
+    kyvtest::PumpMessages();
+    kyvtest::CapturedImage image;
+    CaptureWithChildren(*window, image);
+    ASSERT_TRUE(kyvtest::SavePng(image, kyvtest::ScreenshotFolder() + L"\\main_window_playing.png"));
+    // The border is the background colour; the player area holds the drawn frame's pixels.
+    EXPECT_TRUE(image.uniform(RECT{0, 0, image.width(), 30}, g_prefs.backgroundColor));
+    int matching = 0, total = 0;
+    for (int y = 0; y < drawn.height() && y < kSampleHeight; y += 3) {
+        for (int x = 0; x < drawn.width() && x < kSampleWidth; x += 3) {
+            const uint8_t* p = drawn.pixel_addr() + y * drawn.rowbytes() + x * drawn.colbytes();
+            const COLORREF expected = RGB(p[2], p[1], p[0]);
+            const COLORREF got = image.at(player.left + x, player.top + y);
+            ++total;
+            if (std::abs(int(GetRValue(got)) - GetRValue(expected)) <= 8 &&
+                std::abs(int(GetGValue(got)) - GetGValue(expected)) <= 8 &&
+                std::abs(int(GetBValue(got)) - GetBValue(expected)) <= 8)
+                ++matching;
+        }
+    }
+    EXPECT_GT(matching, total * 9 / 10);
+    // And it is a picture, not a flat area.
+    EXPECT_FALSE(image.uniform(player, image.at(player.left, player.top)));
+}
+
+}  // namespace

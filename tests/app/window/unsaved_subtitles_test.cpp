@@ -1,0 +1,197 @@
+// Subtitle and narration edits not yet saved when the open file goes: close, exit (command and
+// window close), opening another file and the playlist's next entry ask whether to save them (Yes
+// saves as the save command does, No drops them, Cancel keeps the file open where the action can
+// wait), while a reopen for a setting keeps them without a question.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/window/FileReopener.h"
+#include "app/resources/resource.h"
+#include "playlist/PlaylistItem.h"
+#include "support/command_fixture.h"
+#include "support/playlist_fixtures.h"
+#include "support/subtitle_test_support.h"
+#include "tests/ui/support/kyv_message_box_recorder.h"
+
+namespace apptest {
+namespace {
+
+using kyvtest::entries;
+using Entries = std::vector<kyvtest::Entry>;
+
+const Entries kWritten{{L"First", 0, 5000}, {L"Second", 6000, 8000}};
+const Entries kAfterDelete{{L"Second", 6000, 8000}};
+
+// A copy of the sample with a subtitle side file of two items, opened paused on its first frame;
+// the delete command then removes the first item: an edit not saved.
+class UnsavedSubtitlesTest : public CommandTest {
+protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        clip = folder.path(L"clip.mkv");
+        other = folder.path(L"other.mkv");
+        ASSERT_TRUE(CopyFileW(Sample().c_str(), clip.c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(Sample().c_str(), other.c_str(), FALSE));
+        write_srt(folder.path(L"clip.srt"), {{"First", 0, 5000}, {"Second", 6000, 8000}});
+        g_prefs.pauseOnOpen = true;
+    }
+    void OpenAndEdit() {
+        if (!window->GetHwnd()) Create();
+        window->open_file(clip, true, true, true);
+        kyvtest::PumpMessages();
+        ASSERT_TRUE(window->file_is_open());
+        ASSERT_TRUE(Player().IsPaused());
+        EXPECT_FALSE(window->has_unsaved_subtitle_edits());
+        Command(ID_SUBTITLE_DELETE);
+        ASSERT_EQ(entries(Player().GetSubtitles()), kAfterDelete);
+        ASSERT_TRUE(window->has_unsaved_subtitle_edits());
+    }
+    // What the side file holds now.
+    Entries OnDisk() const {
+        KYV::Subtitles list;
+        list.LoadSRT(folder.path(L"clip.srt"));
+        return entries(list);
+    }
+    bool ClipIsOpen() const { return window->file_is_open() && window->file_path() == clip; }
+    bool QuitPosted() {
+        MSG quit{};
+        return PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
+    }
+
+    kyvtest::TempFolder folder;
+    std::wstring clip, other;
+    kyvtest::MessageBoxRecorder boxes;
+};
+
+struct Action {
+    const char* name;
+    bool cancellable;
+    bool quits;  // ends the program (the file goes with the window) instead of closing the file
+    std::function<void()> run;
+};
+
+TEST_F(UnsavedSubtitlesTest, EachWayOfLeavingTheFileAsksAndFollowsTheAnswer) {
+    const Action actions[] = {
+        {"close", true, false, [this] { Command(ID_FILE_CLOSE); }},
+        {"exit", true, true, [this] { SendMessageW(window->GetHwnd(), WM_COMMAND, IDM_EXIT, 0); }},
+        {"window close", true, true, [this] { SendMessageW(window->GetHwnd(), WM_CLOSE, 0, 0); }},
+        {"another file", true, false, [this] { window->open_file(other, true, true, true); }},
+        {"next playlist entry", false, false,
+         [this] {
+             KYV::PlaylistItem next;
+             next.SetReference(other);
+             window->OnNotify(window->active_playlist(), ActivePlaylist::kNextItemCode, &next);
+             window->open_pending_item();
+         }},
+    };
+    for (const Action& action : actions) {
+        for (int answer : {IDYES, IDNO, IDCANCEL}) {
+            SCOPED_TRACE(std::string(action.name) + " answered " + std::to_string(answer));
+            write_srt(folder.path(L"clip.srt"), {{"First", 0, 5000}, {"Second", 6000, 8000}});
+            OpenAndEdit();
+            boxes.Answer(answer);
+            const size_t before = boxes.Boxes().size();
+            action.run();
+            const bool quit = QuitPosted();
+            ASSERT_EQ(boxes.Boxes().size(), before + 1);
+            const auto& box = boxes.Boxes().back();
+            EXPECT_EQ(box.caption, L"Unsaved Subtitles");
+            EXPECT_EQ(box.text,
+                      L"The subtitles or narration of \"clip.mkv\" have changes that are not saved. "
+                      L"Save them?");
+            EXPECT_EQ(box.owner, window->GetHwnd());
+            EXPECT_EQ(box.type & 0x0F, action.cancellable ? UINT(MB_YESNOCANCEL) : UINT(MB_YESNO));
+            // A box without Cancel takes its closing as No.
+            const bool kept = answer == IDCANCEL && action.cancellable;
+            EXPECT_EQ(quit, action.quits && !kept);
+            if (!action.quits) {
+                EXPECT_EQ(ClipIsOpen(), kept);
+            }
+            EXPECT_EQ(OnDisk(), answer == IDYES ? kAfterDelete : kWritten);
+            if (kept) {
+                EXPECT_EQ(entries(Player().GetSubtitles()), kAfterDelete) << "the edits stay";
+                EXPECT_TRUE(window->has_unsaved_subtitle_edits());
+                // Asked once: the file is closed without edits afterwards.
+                boxes.Answer(IDNO);
+            }
+            Command(ID_FILE_CLOSE);
+            EXPECT_FALSE(window->file_is_open());
+            QuitPosted();
+        }
+    }
+}
+
+TEST_F(UnsavedSubtitlesTest, NothingIsAskedWithoutEditsOrOnceSaved) {
+    Create();
+    window->open_file(clip, true, true, true);
+    kyvtest::PumpMessages();
+    window->open_file(other, true, true, true);
+    Command(ID_FILE_CLOSE);
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    OpenAndEdit();
+    Command(ID_SUBTITLES_SAVE);
+    EXPECT_FALSE(window->has_unsaved_subtitle_edits());
+    Command(ID_FILE_CLOSE);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(OnDisk(), kAfterDelete);
+}
+
+// A save that fails (the side file read-only) keeps the file open where the action can wait, and
+// lets the playlist move on with its error shown.
+TEST_F(UnsavedSubtitlesTest, AFailedSaveKeepsTheFileOpenWhereItCan) {
+    OpenAndEdit();
+    const std::wstring side = folder.path(L"clip.srt");
+    SetFileAttributesW(side.c_str(), FILE_ATTRIBUTE_READONLY);
+    boxes.Answer(IDYES);
+    Command(ID_FILE_CLOSE);
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].caption, L"Error");
+    EXPECT_TRUE(ClipIsOpen());
+    EXPECT_TRUE(window->has_unsaved_subtitle_edits());
+
+    boxes.Answer(IDYES);
+    KYV::PlaylistItem next;
+    next.SetReference(other);
+    window->OnNotify(window->active_playlist(), ActivePlaylist::kNextItemCode, &next);
+    window->open_pending_item();
+    ASSERT_EQ(boxes.Boxes().size(), 4u);
+    EXPECT_EQ(boxes.Boxes()[3].caption, L"Error");
+    EXPECT_EQ(window->file_path(), other);
+    SetFileAttributesW(side.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(OnDisk(), kWritten);
+}
+
+// A reopen for a setting that takes effect at opening (here the frame cache size) keeps the edits,
+// asks nothing about them, and they can still be saved afterwards.
+TEST_F(UnsavedSubtitlesTest, AReopenKeepsTheEditsOfTheSameFile) {
+    OpenAndEdit();
+    {
+        FileReopener reopener(*window, window->start_time(), window->end_time(), true);
+        reopener.Reopen();
+    }
+    ASSERT_TRUE(ClipIsOpen());
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(entries(Player().GetSubtitles()), kAfterDelete);
+    EXPECT_TRUE(window->has_unsaved_subtitle_edits());
+    EXPECT_EQ(OnDisk(), kWritten);
+
+    // Through the command with its own question answered.
+    boxes.Answer(IDYES);
+    Command(ID_CACHE_TINY);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].caption, L"Rewind file?");
+    EXPECT_EQ(entries(Player().GetSubtitles()), kAfterDelete);
+    EXPECT_TRUE(window->has_unsaved_subtitle_edits());
+
+    Command(ID_SUBTITLES_SAVE);
+    EXPECT_EQ(OnDisk(), kAfterDelete);
+    EXPECT_FALSE(window->has_unsaved_subtitle_edits());
+}
+
+}  // namespace
+}  // namespace apptest
