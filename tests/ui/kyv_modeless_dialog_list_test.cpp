@@ -42,20 +42,33 @@ struct FourFields {
     Done done;
 };
 
-// A key as the message loop gets it, with Shift held in the thread's key state (which the
-// dialog manager reads) when asked; true when a modeless dialog took it.
-bool Key(WPARAM key, bool shift = false) {
+// What became of a key: whether a modeless dialog took it, and the focus right after the dialog
+// manager handled it.
+struct KeyResult {
+    bool taken = false;
+    HWND focus = nullptr;
+};
+
+// A key as the message loop gets it for window, which is given the focus first, with Shift held in
+// the thread's key state (which the dialog manager reads) when asked. Other test programs on the
+// shared display may take the activation, and with it the thread's focus, whenever this thread
+// next handles the display's events: the focus is read before any message is dispatched, since
+// from the focus the dialog manager set, only such a loss of activation can take it.
+KeyResult Key(HWND window, WPARAM key, bool shift = false) {
     BYTE keys[256] = {};
     GetKeyboardState(keys);
     const BYTE saved = keys[VK_SHIFT];
     keys[VK_SHIFT] = shift ? 0x80 : 0;
     SetKeyboardState(keys);
-    MSG message{GetFocus(), WM_KEYDOWN, key, 1, 0, {0, 0}};
-    const bool taken = KYV::TranslateModelessDialogMessage(message);
+    SetFocus(window);
+    MSG message{window, WM_KEYDOWN, key, 1, 0, {0, 0}};
+    KeyResult result;
+    result.taken = KYV::TranslateModelessDialogMessage(message);
+    result.focus = GetFocus();
     keys[VK_SHIFT] = saved;
     SetKeyboardState(keys);
     kyvtest::PumpMessages();
-    return taken;
+    return result;
 }
 
 TEST(ModelessDialogList, TabAndShiftTabWalkTheFieldsInOrder) {
@@ -67,13 +80,13 @@ TEST(ModelessDialogList, TabAndShiftTabWalkTheFieldsInOrder) {
     // Each step starts from its field: other test programs on the shared display may take the
     // activation (and with it the thread's focus) between two steps.
     for (int i = 1; i < 4; ++i) {
-        SetFocus(f.dialog.GetField(i - 1));
-        ASSERT_TRUE(Key(VK_TAB));
-        EXPECT_EQ(GetFocus(), f.dialog.GetField(i)) << i;
+        const KeyResult tab = Key(f.dialog.GetField(i - 1), VK_TAB);
+        ASSERT_TRUE(tab.taken);
+        EXPECT_EQ(tab.focus, f.dialog.GetField(i)) << i;
     }
-    SetFocus(f.dialog.GetField(3));
-    ASSERT_TRUE(Key(VK_TAB, true));
-    EXPECT_EQ(GetFocus(), f.dialog.GetField(2));
+    const KeyResult back = Key(f.dialog.GetField(3), VK_TAB, true);
+    ASSERT_TRUE(back.taken);
+    EXPECT_EQ(back.focus, f.dialog.GetField(2));
 }
 
 TEST(ModelessDialogList, EnterPressesTheDefaultButtonAndEscapeCancels) {
@@ -81,9 +94,8 @@ TEST(ModelessDialogList, EnterPressesTheDefaultButtonAndEscapeCancels) {
     {
         FourFields f(host);
         HWND dialog = f.dialog.GetHwnd();
-        SetFocus(f.dialog.GetField(1));
         SetWindowTextW(f.dialog.GetField(1), L"20");
-        ASSERT_TRUE(Key(VK_RETURN));
+        ASSERT_TRUE(Key(f.dialog.GetField(1), VK_RETURN).taken);
         EXPECT_FALSE(IsWindow(dialog));
         EXPECT_EQ(f.done.calls, 1);
         EXPECT_EQ(KYV::string(f.dialog.GetData()[1].value), L"20");
@@ -91,9 +103,8 @@ TEST(ModelessDialogList, EnterPressesTheDefaultButtonAndEscapeCancels) {
     {
         FourFields f(host);
         HWND dialog = f.dialog.GetHwnd();
-        SetFocus(f.dialog.GetField(1));
         SetWindowTextW(f.dialog.GetField(1), L"30");
-        ASSERT_TRUE(Key(VK_ESCAPE));
+        ASSERT_TRUE(Key(f.dialog.GetField(1), VK_ESCAPE).taken);
         EXPECT_FALSE(IsWindow(dialog));
         EXPECT_EQ(f.done.calls, 0);
         EXPECT_EQ(KYV::string(f.dialog.GetData()[1].value), L"2");
