@@ -128,6 +128,25 @@ TEST_F(PlaybackClock, AFastLoaderStartsTheClockBeforeTheCacheIsFullAndKeepsFilli
     ASSERT_TRUE(kyvtest::PumpUntil([&] { return w.NumberOfVideoFramesCached() >= target; }));
 }
 
+TEST_F(PlaybackClock, VirtualTimeNeverRunsAheadOfTheLoader) {
+    // A claimed supply far above the real one starts the clock on the clip's first pair, and turns
+    // come far faster than the loader decodes: virtual time that ran on regardless would use up the
+    // cache and refill again and again, as many times as the machine's load happens to make it.
+    h.make_window = [] { return std::make_unique<SuppliedWindow>(1e9); };
+    video = playertest::WriteClip(folder.path(), L"large", 60, 4, 512, 256);
+    DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+    p.loop = false;
+    h.Open(p);
+    h.step = 1.0 / 25;
+    h.Window().Play();
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }));
+    EXPECT_EQ(h.counts[7], 1) << playertest::Joined(h.notifications);  // the refill after Play alone
+    EXPECT_TRUE(playertest::WellFormedPlay(h.notifications, 60, false)) << playertest::Joined(h.notifications);
+    std::vector<int> frames(60);
+    for (int i = 0; i < 60; ++i) frames[static_cast<size_t>(i)] = i;
+    EXPECT_EQ(h.advanced, frames);
+}
+
 TEST_F(PlaybackClock, AStalledTurnDrawsOneLateFramePerTurnUntilCaughtUp) {
     Open(20);
     PlayFilled();

@@ -207,6 +207,7 @@ TEST_F(VideoSeek, APauseWhilePlayingKeepsTheFrameOnScreenAndTheArrowsStepFromIt)
 TEST_F(VideoSeek, APauseWithAnEmptyCacheKeepsTheFrameOnScreen) {
     PlayFrames(3);
     // The loader falls behind: the clock uses up the cache and waits for a refill.
+    h.time_outruns_loader = true;
     W().enable_video_frames_loader_thread(false);
     ASSERT_TRUE(h.RunUntil([&] { return W().IsRefillingVideoFrameCache(); }));
     ASSERT_EQ(W().NumberOfVideoFramesCached(), 0);

@@ -26,6 +26,7 @@ void PlaybackHarness::Open(const KYV::DovivozEravereWindowCreationParameters& pa
     Close();
     since_open.reset();
     window = make_window ? make_window() : std::make_unique<TestVideoWindow>();
+    real_time = realTime;
     if (!realTime) window->SetTimeSource(&time);
     window->Subscribe(this);
     try {
@@ -69,6 +70,7 @@ void PlaybackHarness::Turn() {
         return;
     }
     if (window && window->needs_idle_events()) {
+        if (!real_time && !time_outruns_loader) WaitForLoader();
         time.Advance(step);
         try {
             window->handle_idle_event();
@@ -79,6 +81,21 @@ void PlaybackHarness::Turn() {
         return;
     }
     MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+bool PlaybackHarness::ClockWouldOutrunLoader() {
+    // The window starts a refill on an idle turn that finds nothing cached while it plays and the
+    // loader has not reached the end; the tail of the cache is always the next frame to draw.
+    TestVideoWindow& w = *window;
+    return !w.IsPaused() && !w.IsRefillingVideoFrameCache() && w.HasVideoFramesLeftToDraw() &&
+           w.NumberOfVideoFramesCached() == 0 && !w.loader_reached_end && w.loader_running();
+}
+
+void PlaybackHarness::WaitForLoader() {
+    if (!ClockWouldOutrunLoader()) return;
+    // The loader decodes on its own thread; its progress is polled, not signalled.
+    const ULONGLONG deadline = GetTickCount64() + loader_wait_ms;
+    while (ClockWouldOutrunLoader() && GetTickCount64() < deadline) Sleep(1);
 }
 
 bool PlaybackHarness::RunUntil(const std::function<bool()>& done, long long maxTurns,
@@ -140,10 +157,6 @@ bool WellFormedPlay(const std::vector<int>& n, int frames, bool endless) {
         } else if (n[i] == 6) {
             refilling = true;
             ++i;
-        } else if (n[i] == 4 && i + 1 < n.size() && n[i + 1] == 6) {
-            // A refill whose first turn finds frames cached draws them before it says so.
-            refilling = true;
-            i += 2;
         } else if (n[i] == 4 && i + 1 < n.size() && n[i + 1] == 5) {
             ++played;
             i += 2;

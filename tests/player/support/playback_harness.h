@@ -94,7 +94,11 @@ public:
     TestVideoWindow& Window() { return *window; }
 
     // One turn of the shell's loop: a waiting message, else an idle turn (advancing virtual time by
-    // step), else a wait for the next message of at most 10 ms.
+    // step), else a wait for the next message of at most 10 ms. On virtual time an idle turn that
+    // would find the playing clock's next frame not yet decoded first waits (in real time, at most
+    // loader_wait_ms) for the loader to bring it, unless time_outruns_loader: virtual time then
+    // never runs ahead of a loader that is merely slow, and a run plays the same on a busy machine
+    // as on an idle one. A stopped loader is not waited for. Real time never waits.
     void Turn();
     // Turns until done() holds; false after maxTurns or timeoutMs.
     bool RunUntil(const std::function<bool()>& done, long long maxTurns = 2000000,
@@ -106,6 +110,9 @@ public:
     std::function<std::unique_ptr<TestVideoWindow>()> make_window;
     VirtualTime time;
     double step = 0.0;     // virtual seconds per idle turn
+    // Lets virtual time run on while the loader lags, for the tests of underruns and refills.
+    bool time_outruns_loader = false;
+    unsigned long loader_wait_ms = 30000;
     bool capture = false;  // keep the drawn client area of each frame
     std::vector<int> notifications;
     std::vector<DrawnFrame> drawn;
@@ -119,7 +126,12 @@ public:
     int blits = 0;
 
 private:
+    // Whether the playing window would find its cache empty while the loader is still at work.
+    bool ClockWouldOutrunLoader();
+    void WaitForLoader();
+
     std::unique_ptr<TestVideoWindow> window;
+    bool real_time = false;
 };
 
 // Whether notifications read as playback: Play's 1, then refills (6, with 4 for redraws) each
