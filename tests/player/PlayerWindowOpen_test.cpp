@@ -68,10 +68,11 @@ TEST(PlayerWindowOpen, AFractalVideoGetsAnEngineOfNWorkersAndTwiceAsManySlots) {
         DovivozEravereWindowCreationParameters p = Parameters(video.path);
         p.threads = c.threads;
         p.buffered = false;  // no filler thread: the new threads are the engine's
-        const int before = playertest::ThreadCount();
+        // The system pool's idle workers, which end on their own time, are left out of the count.
+        const int before = playertest::ProgramThreadCount();
         TestPlayerWindow window;
         window.Create(p);
-        EXPECT_EQ(playertest::ThreadCount() - before, c.workers);
+        EXPECT_EQ(playertest::ProgramThreadCount() - before, c.workers);
         EXPECT_EQ(window.decoding_threads, c.workers);
         EXPECT_EQ(double(*window.displayed.max_decoding_threads), c.workers);
 
