@@ -3,6 +3,8 @@
 #include "app/crash/CrashDiagInternal.h"
 #include "app/crash/CrashDiagWriter.h"
 
+namespace KYV::shell {
+
 // The handlers run on the faulting thread while the process may be failing; nothing they do can
 // block for good.
 
@@ -106,3 +108,5 @@ LONG CALLBACK CrashDiagVectoredHandler(EXCEPTION_POINTERS* pointers) {
 }
 
 void InstallCrashDiagnostics() { InitOnceExecuteOnce(&g_installOnce, Install, nullptr, nullptr); }
+
+}  // namespace KYV::shell

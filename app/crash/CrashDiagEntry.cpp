@@ -5,6 +5,8 @@
 #include "app/crash/CrashDiagInternal.h"
 #include "app/crash/CrashDiagWriter.h"
 
+namespace KYV::shell {
+
 namespace {
 
 constexpr DWORD kAccessViolation = 0xC0000005;
@@ -187,3 +189,5 @@ void AppendCrashDiagEntry(CrashDiagScratch& s, const CrashDiagFault& fault) {
     }
     if (turn) InterlockedExchange(&g_fileTurn, 0);
 }
+
+}  // namespace KYV::shell

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace KYV::shell {
+
 // The log's file name inside the temporary folder.
 inline constexpr wchar_t kCrashDiagLogName[] = L"veloma_crash_diag.log";
 
@@ -31,3 +33,5 @@ void StartCrashDiagOverflowWriter();
 // value. A call made while an entry is being written on the same thread (a fault inside the
 // writer) writes nothing.
 void WriteCrashDiagLog(const char* reason, EXCEPTION_POINTERS* pointers);
+
+}  // namespace KYV::shell

@@ -6,6 +6,8 @@
 #include "app/crash/CrashDiagInternal.h"
 #include "app/crash/CrashDiagWriter.h"
 
+namespace KYV::shell {
+
 namespace {
 
 // How long an overflowing thread waits for its entry. The writer may block on a lock that the
@@ -92,3 +94,5 @@ bool WriteCrashDiagEntryFromOverflowWriter(const char* reason, const EXCEPTION_P
     InterlockedExchange(&g_requestOwner, written ? 0 : kAbandoned);
     return written;
 }
+
+}  // namespace KYV::shell

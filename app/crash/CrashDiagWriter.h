@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace KYV::shell {
+
 inline constexpr int kCrashDiagMaxFrames = 32;
 
 // Everything one entry needs beyond a few words of stack.
@@ -33,3 +35,5 @@ void AppendCrashDiagEntry(CrashDiagScratch& scratch, const CrashDiagFault& fault
 // overflow writer, a thread waiting from installation on, writes it. Returns false when no entry
 // was written: the writer is not running, busy with another thread's entry, or stuck.
 bool WriteCrashDiagEntryFromOverflowWriter(const char* reason, const EXCEPTION_POINTERS* pointers);
+
+}  // namespace KYV::shell

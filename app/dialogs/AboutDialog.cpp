@@ -8,7 +8,7 @@
 #include "ui/kyv_widget_helper.h"
 #include "ui/kyv_window_error.h"
 
-namespace KYV {
+namespace KYV::shell {
 
 const LibraryVersion libraryVersions[5] = {
     {L"VELOMA Common Library", L"WQN3.1-5f2db3e"}, {L"VELOMA Decoder", L"WQN3.1-5f2db3e"},
@@ -196,4 +196,4 @@ int OpenAboutBoxes() { return s_openBoxes; }
 
 bool AboutIconsLoaded() { return s_hAboutLogo != nullptr || s_hAboutTitleIcon != nullptr; }
 
-}  // namespace KYV
+}  // namespace KYV::shell

@@ -10,7 +10,7 @@
 #include "app/program/AppVersion.h"
 #include "common/kyv_string.h"
 
-namespace KYV {
+namespace KYV::shell {
 
 // The texts of the box's controls, as read from one "version.ini".
 struct AboutTexts {
@@ -71,4 +71,4 @@ INT_PTR CALLBACK ApplicationAboutDlgProc(HWND dialog, UINT message, WPARAM wPara
 int OpenAboutBoxes();
 bool AboutIconsLoaded();
 
-}  // namespace KYV
+}  // namespace KYV::shell

@@ -2,6 +2,8 @@
 
 #include "ui/kyv_widget_helper.h"
 
+namespace KYV::shell {
+
 bool PlaySubrangeDialog::Run(HWND owner, unsigned int templateId, const MediaSubrange& range) {
     m_range = range;
     // An empty title keeps the template's caption.
@@ -31,3 +33,5 @@ void PlaySubrangeDialog::OnUpdateData() {
 void PlaySubrangeDialog::OnTextEvent(unsigned int controlId, unsigned short notification) {
     m_hinter.ProcessTextEvent(m_hDlg, controlId, notification);
 }
+
+}  // namespace KYV::shell

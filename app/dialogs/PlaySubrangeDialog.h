@@ -8,6 +8,8 @@
 #include "ui/kyv_field_hinter.h"
 #include "ui/kyv_modal_dialog.h"
 
+namespace KYV::shell {
+
 struct MediaSubrange {
     KYV::Time start;
     KYV::Time end;
@@ -36,3 +38,5 @@ private:
     KYV::TimecodeFieldHinter m_hinter;
     MediaSubrange m_range;
 };
+
+}  // namespace KYV::shell

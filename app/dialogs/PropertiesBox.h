@@ -8,8 +8,12 @@
 #include "common/kyv_string.h"
 #include "ui/kyv_static_properties_dialog.h"
 
+namespace KYV::shell {
+
 struct PropertiesBox {
     KYV::string labels;
     KYV::string values;
     std::unique_ptr<KYV::StaticPropertiesDialog> dialog;
 };
+
+}  // namespace KYV::shell

@@ -12,6 +12,8 @@
 #include "ui/kyv_window_error.h"
 #include "ui/kyv_window_fonts.h"
 
+namespace KYV::shell {
+
 namespace {
 
 // The dialog being run; only one is up at a time, as it is modal on the GUI thread.
@@ -184,3 +186,5 @@ INT_PTR CALLBACK SubtitleDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             return FALSE;
     }
 }
+
+}  // namespace KYV::shell

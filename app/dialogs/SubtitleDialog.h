@@ -14,6 +14,8 @@
 #include "common/kyv_string.h"
 #include "player/VideoSubtitle.h"
 
+namespace KYV::shell {
+
 // A subtitle and the narration text spoken for it (empty for none).
 struct VideoSubtitleWithNarration {
     KYV::VideoSubtitle subtitle;
@@ -66,3 +68,5 @@ private:
 };
 
 INT_PTR CALLBACK SubtitleDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace KYV::shell

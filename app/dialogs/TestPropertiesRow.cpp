@@ -2,6 +2,8 @@
 
 #include "ui/kyv_property_window.h"
 
+namespace KYV::shell {
+
 namespace {
 
 bool is_file_row_id(int id) {
@@ -112,3 +114,5 @@ KYV::PropertyWindow* OurWindowFactory::Make(const KYV::DataProperty& property) {
         return new OurRezBasedPropertyWindow(m_module, MAKEINTRESOURCEW(kTemplate));
     return KYV::PropertyWindowFactory::Make(property);
 }
+
+}  // namespace KYV::shell

@@ -11,6 +11,8 @@
 #include "ui/kyv_resource_property_window.h"
 #include "ui/kyv_window_utils.h"
 
+namespace KYV::shell {
+
 // Edited in its own row only: it has no text form.
 class OurRezBasedProperty : public KYV::ResourceBasedProperty {
 public:
@@ -81,3 +83,5 @@ public:
 private:
     HINSTANCE m_module;
 };
+
+}  // namespace KYV::shell

@@ -5,6 +5,8 @@
 #include "common/kyv_trace.h"
 #include "ui/kyv_widget_helper.h"
 
+namespace KYV::shell {
+
 namespace {
 
 // The shown properties and the row factory: made on the first creation of a test window, shared
@@ -125,3 +127,5 @@ bool TestPropertiesWindow::handle_window_event(unsigned int message, unsigned lo
             return false;
     }
 }
+
+}  // namespace KYV::shell

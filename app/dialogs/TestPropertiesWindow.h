@@ -13,6 +13,8 @@
 #include "ui/kyv_window.h"
 #include "ui/kyv_window_fonts.h"
 
+namespace KYV::shell {
+
 class TestPropertiesWindow : public KYV::Window, public KYV::Broadcaster, public KYV::Listener {
 public:
     static constexpr const wchar_t* kClassName = L"zunk_veloma_zuzidiv_udizev_properties_window";
@@ -68,3 +70,5 @@ private:
     HWND m_apply_button = nullptr;
     HINSTANCE m_resources = nullptr;
 };
+
+}  // namespace KYV::shell

@@ -4,6 +4,8 @@
 #include "ui/kyv_paint_scope.h"
 #include "ui/kyv_window.h"
 
+namespace KYV::shell {
+
 void RegisterToolWindowClass(const wchar_t* className, int iconResource, COLORREF background) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW existing;
@@ -30,3 +32,5 @@ void PaintButtonStripSeparator(HWND window, int y) {
     PatBlt(dc, 0, y, client.right, 1, BLACKNESS);
     PatBlt(dc, 0, y + 1, client.right, 1, WHITENESS);
 }
+
+}  // namespace KYV::shell

@@ -2,6 +2,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+namespace KYV::shell {
+
 namespace {
 
 bool SharePixels(const cv::Mat& a, const cv::Mat& b) {
@@ -146,3 +148,5 @@ void CVUpsampler::UpSample(cv::Mat& source, cv::Mat& destination, int scale, UP_
             return;
     }
 }
+
+}  // namespace KYV::shell

@@ -6,6 +6,8 @@
 
 #include <opencv2/core.hpp>
 
+namespace KYV::shell {
+
 class CVUpsampler {
 public:
     // Values are fixed: the magnifier's menu commands map onto them.
@@ -43,3 +45,5 @@ public:
     // other device is addressed), nearest neighbour for values outside 0 to 4.
     static int ConvertInterpolation(UP_SAMPLING_METHOD method, bool useGPU);
 };
+
+}  // namespace KYV::shell

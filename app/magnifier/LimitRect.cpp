@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace KYV::shell {
+
 RECT LimitRect(const RECT& rect, const RECT& bounds) {
     RECT r = rect;
     // Right before left and bottom before top, so that a rectangle larger than
@@ -16,3 +18,5 @@ RECT LimitRect(const RECT& rect, const RECT& bounds) {
     if (clipped.left >= clipped.right || clipped.top >= clipped.bottom) return RECT{0, 0, 0, 0};
     return clipped;
 }
+
+}  // namespace KYV::shell

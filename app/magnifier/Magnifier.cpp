@@ -2,6 +2,8 @@
 
 #include "common/kyv_geometry.h"
 
+namespace KYV::shell {
+
 KYV::string IMagnifier::Describe() const { return KYV::string(); }
 
 void BasicMagnifier::Perform(cv::Mat& source, cv::Mat& destination, double scale,
@@ -13,3 +15,5 @@ void BasicMagnifier::Perform(cv::Mat& source, cv::Mat& destination, double scale
 }
 
 KYV::string BasicMagnifier::Describe() const { return KYV::string(L"cubic"); }
+
+}  // namespace KYV::shell

@@ -7,6 +7,8 @@
 #include "app/magnifier/CVUpsampler.h"
 #include "common/kyv_string.h"
 
+namespace KYV::shell {
+
 class IMagnifier {
 public:
     virtual void Perform(cv::Mat& source, cv::Mat& destination, double scale,
@@ -36,3 +38,5 @@ public:
 struct MagnificationRequest {
     cv::Mat region;
 };
+
+}  // namespace KYV::shell

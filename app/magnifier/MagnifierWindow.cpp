@@ -8,7 +8,7 @@
 #include "ui/kyv_paint_scope.h"
 #include "ui/kyv_window_utils.h"
 
-using namespace KYV;
+namespace KYV::shell {
 
 namespace {
 
@@ -378,3 +378,5 @@ bool MagnifierWindow::handle_window_event(unsigned int message, unsigned long lo
             return false;
     }
 }
+
+}  // namespace KYV::shell

@@ -24,6 +24,8 @@ namespace KYV {
 class DovivozEravereWindow;
 }
 
+namespace KYV::shell {
+
 class MagnifierWindow : public KYV::Window, public KYV::Broadcaster, public KYV::Listener {
 public:
     // Commands of the system menu and the context menu (WM_COMMAND and WM_SYSCOMMAND).
@@ -165,3 +167,5 @@ private:
     // popup may still be open when TrackPopupMenu returns.
     HMENU m_popup = nullptr;
 };
+
+}  // namespace KYV::shell

@@ -14,7 +14,7 @@
 #include "ui/kyv_menu_helper.h"
 #include "ui/kyv_message_box.h"
 
-using namespace KYV;
+namespace KYV::shell {
 
 namespace {
 
@@ -249,3 +249,5 @@ void MagnifierWindow::SaveMagnifierImage() {
     GetWindowTextW(m_hWnd, caption, 256);
     ShowMessageBox(m_hWnd, text.c_str(), caption, MB_OK);
 }
+
+}  // namespace KYV::shell

@@ -8,6 +8,8 @@
 #include "player/DovivozEravere.h"
 #include "playlist/PlaylistDocument.h"
 
+namespace KYV::shell {
+
 namespace {
 
 const char* const kTooLarge = "playlist too large; playlist loading aborted";
@@ -174,3 +176,5 @@ void ActivePlaylist::OnNotify(KYV::Broadcaster&, int code, void*) {
     // The last entry was handed over: it still plays, but nothing follows it.
     if (m_nextIndex == 0 && !m_looping) Close();
 }
+
+}  // namespace KYV::shell

@@ -10,6 +10,8 @@
 #include "common/kyv_speech.h"
 #include "playlist/Playlist.h"
 
+namespace KYV::shell {
+
 // UI thread only; no locks. Changes, selection changes and the clean state all notify code 0.
 class ActivePlaylist : public KYV::Playlist, public KYV::Listener {
 public:
@@ -53,7 +55,7 @@ public:
     // has one, made full against the folder of the playlist that names it; what the playlist
     // editor is given. A path that cannot be made full is passed over; empty when none is left.
     const KYV::string& GetActualPlaylist() const { return m_actualPlaylist; }
-    KYV::Narrator& GetNarrator() { return m_narrator; }
+    Narrator& GetNarrator() { return m_narrator; }
     // The position of the entry to hand over next.
     int NextIndex() const { return m_nextIndex; }
 
@@ -79,8 +81,10 @@ private:
 
     bool m_enabled = false;
     int m_nextIndex = 0;
-    KYV::Narrator m_narrator;
+    Narrator m_narrator;
     bool m_looping = true;
     KYV::string m_actualPlaylist;
     int m_playlistReads = 0;  // playlist files read since the last Open or Close
 };
+
+}  // namespace KYV::shell

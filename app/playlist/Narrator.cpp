@@ -2,7 +2,7 @@
 
 #include "common/kyv_trace.h"
 
-namespace KYV {
+namespace KYV::shell {
 
 Narrator::~Narrator() { Close(); }
 
@@ -79,4 +79,4 @@ void Narrator::RestartClock() {
     if (m_timeSource) m_clockStart = m_timeSource();
 }
 
-}  // namespace KYV
+}  // namespace KYV::shell

@@ -11,7 +11,7 @@
 #include "common/kyv_time.h"
 #include "player/VideoSubtitle.h"
 
-namespace KYV {
+namespace KYV::shell {
 
 // UI thread only; no locks.
 class Narrator {
@@ -69,4 +69,4 @@ private:
     bool m_enabled = true;
 };
 
-}  // namespace KYV
+}  // namespace KYV::shell

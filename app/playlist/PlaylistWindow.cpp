@@ -2,6 +2,8 @@
 
 #include "common/kyv_error.h"
 
+namespace KYV::shell {
+
 namespace {
 
 void register_playlist_window_class() {
@@ -93,3 +95,5 @@ bool PlaylistWindow::handle_window_event(unsigned int message, unsigned long lon
             return false;
     }
 }
+
+}  // namespace KYV::shell

@@ -10,6 +10,8 @@
 #include "playlist/PlaylistDataGrid.h"
 #include "ui/kyv_window.h"
 
+namespace KYV::shell {
+
 // UI thread only; no locks.
 class PlaylistWindow : public KYV::Window, public KYV::Broadcaster, public KYV::Listener {
 public:
@@ -66,3 +68,5 @@ private:
     KYV::Font m_font;
     KYV::PlaylistDataGridMessageIDs m_ids;
 };
+
+}  // namespace KYV::shell

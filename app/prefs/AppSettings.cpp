@@ -7,6 +7,8 @@
 #include "app/prefs/PreferencesStore.h"
 #include "player/PlayerStatistics.h"
 
+namespace KYV::shell {
+
 void init_prefs() {
     g_prefs.Init(g_choiceLists.bufferSizes, g_choiceLists.fontNames, g_choiceLists.textProtections,
                  g_choiceLists.controlPositions, g_choiceLists.fontSizes, g_choiceLists.logFormats);
@@ -27,3 +29,5 @@ void init_prefs() {
 void load_settings() { LoadPreferences(g_prefs); }
 
 void save_settings() { SavePreferences(g_prefs); }
+
+}  // namespace KYV::shell

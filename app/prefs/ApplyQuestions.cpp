@@ -3,6 +3,8 @@
 #include "ui/kyv_message_box.h"
 #include "ui/kyv_window_error.h"
 
+namespace KYV::shell {
+
 void TellRestartNeeded(HWND owner) {
     KYV::ShowMessageBox(owner,
                         L"You changed one or more settings that will only take effect the next time the "
@@ -20,3 +22,5 @@ bool AskFileReopen(HWND owner) {
     KYV::RethrowWindowError();
     return answer == IDYES;
 }
+
+}  // namespace KYV::shell

@@ -6,7 +6,11 @@
 
 #include <windows.h>
 
+namespace KYV::shell {
+
 // "Delayed Gratification", information icon, OK.
 void TellRestartNeeded(HWND owner);
 // "File Reopen Required", warning icon, Yes, No and Cancel; true only for Yes.
 bool AskFileReopen(HWND owner);
+
+}  // namespace KYV::shell

@@ -5,6 +5,8 @@
 #include "app/prefs/MemorySizing.h"
 #include "ui/kyv_data_property.h"
 
+namespace KYV::shell {
+
 namespace {
 
 const int kFixedBufferSizes[] = {1, 2, 4, 6, 8, 12, 16, 20, 24, 32, 40, 48, 56, 64, 72};
@@ -76,3 +78,5 @@ void CreateChoiceList(const int* values, const wchar_t* const* texts, int count,
         list.AddItem(item);
     }
 }
+
+}  // namespace KYV::shell

@@ -6,6 +6,8 @@
 
 #include "ui/kyv_choice_list.h"
 
+namespace KYV::shell {
+
 struct ChoiceLists {
     // Built for the machine's memory limit (DetectMaxBufferSizeMB()).
     ChoiceLists();
@@ -29,3 +31,5 @@ void CreateChoiceList(const wchar_t* const* texts, int count, KYV::ChoiceList& l
 // Items named by the texts, holding the values.
 void CreateChoiceList(const int* values, const wchar_t* const* texts, int count,
                       KYV::EnumeratedChoiceList& list);
+
+}  // namespace KYV::shell

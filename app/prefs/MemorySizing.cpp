@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace KYV::shell {
+
 namespace {
 
 MachineFiguresSource g_source = &QueryMachineFigures;
@@ -59,3 +61,5 @@ void CalcPerformance(const MachineFigures& machine, int& fileBufferSizeMB, int& 
 void CalcPerformance(int& fileBufferSizeMB, int& numberOfDecodingThreads) {
     CalcPerformance(CurrentMachineFigures(), fileBufferSizeMB, numberOfDecodingThreads);
 }
+
+}  // namespace KYV::shell

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace KYV::shell {
+
 struct MachineFigures {
     bool memoryKnown = false;         // the memory status query succeeded
     uint64_t totalPhysicalBytes = 0;  // valid when memoryKnown
@@ -32,3 +34,5 @@ int DefaultFrameCacheSizeMB();
 // when unknown); decoding threads: the processor count, at most 8.
 void CalcPerformance(const MachineFigures& machine, int& fileBufferSizeMB, int& numberOfDecodingThreads);
 void CalcPerformance(int& fileBufferSizeMB, int& numberOfDecodingThreads);
+
+}  // namespace KYV::shell

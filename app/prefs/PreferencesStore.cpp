@@ -1,5 +1,7 @@
 #include "app/prefs/PreferencesStore.h"
 
+namespace KYV::shell {
+
 void LoadPreferences(VelomaPlayerPrefs& prefs) {
     KYV::ApplicationSettings settings(kRegKey, KYV::ApplicationSettings::Write);
     prefs.Load(settings, kSettingsRegKey);
@@ -19,3 +21,5 @@ void SaveStatisticsPreferences(VelomaPlayerPrefs& prefs) {
     KYV::ApplicationSettings settings(kRegKey, KYV::ApplicationSettings::Write);
     prefs.SaveStatisticsList(settings, kSettingsRegKey);
 }
+
+}  // namespace KYV::shell

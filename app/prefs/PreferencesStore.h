@@ -5,8 +5,12 @@
 
 #include "app/prefs/VelomaPlayerPrefs.h"
 
+namespace KYV::shell {
+
 void LoadPreferences(VelomaPlayerPrefs& prefs);
 void SavePreferences(VelomaPlayerPrefs& prefs);
 // Only the statistics list (the statistics manager's Revert and Apply).
 void LoadStatisticsPreferences(VelomaPlayerPrefs& prefs);
 void SaveStatisticsPreferences(VelomaPlayerPrefs& prefs);
+
+}  // namespace KYV::shell

@@ -7,6 +7,8 @@
 #include "ui/kyv_property_rows.h"
 #include "ui/kyv_widget_helper.h"
 
+namespace KYV::shell {
+
 namespace {
 
 // Loaded once per process; lives as long as the process.
@@ -242,3 +244,5 @@ bool VelomaPlayerOptionsWindow::handle_window_event(unsigned int message, unsign
             return false;
     }
 }
+
+}  // namespace KYV::shell

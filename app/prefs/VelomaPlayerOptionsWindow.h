@@ -16,6 +16,8 @@
 #include "ui/kyv_window.h"
 #include "ui/kyv_window_fonts.h"
 
+namespace KYV::shell {
+
 class VelomaPlayerOptionsWindow : public KYV::Window, public KYV::Broadcaster, public KYV::Listener {
 public:
     static constexpr const wchar_t* kClassName = L"zunk_veloma_player_properties_window";
@@ -101,3 +103,5 @@ private:
     // listens to them.
     std::vector<KYV::DataProperty*> m_refreshed;
 };
+
+}  // namespace KYV::shell

@@ -4,6 +4,8 @@
 #include "ui/kyv_message_box.h"
 #include "ui/kyv_window_error.h"
 
+namespace KYV::shell {
+
 namespace {
 
 KYV::Font font_of(const KYV::string& name, int size, bool bold) { return KYV::Font(name, bold, false, size); }
@@ -338,3 +340,5 @@ void VelomaPlayerPrefs::SetStatisticsFontSize(int points) {
     // The property carries face, size and bold together, as UpdateProperties gives them.
     statistics.fontProperty = font_of(statistics.fontName, points, statistics.fontBold);
 }
+
+}  // namespace KYV::shell

@@ -13,6 +13,8 @@
 #include "ui/kyv_data_property.h"
 #include "ui/kyv_registry.h"
 
+namespace KYV::shell {
+
 // The product key under HKEY_CURRENT_USER and the sub-key of the preferences below it.
 inline constexpr const wchar_t* kRegKey = L"Software\\ZUNK\\VELOMA Zuzidiv Udizev\\1.1";
 inline constexpr const wchar_t* kSettingsRegKey = L"Settings";
@@ -292,3 +294,5 @@ private:
     // font size of 0 or less, a rectangle with right < left) go back to the field's default.
     void mend_out_of_domain();
 };
+
+}  // namespace KYV::shell

@@ -5,6 +5,8 @@
 #include "app/prefs/VelomaPlayerPrefs.h"
 #include "ui/kyv_settings_transfer.h"
 
+namespace KYV::shell {
+
 using KYV::ApplicationSettings;
 using KYV::GetOrSetValue;
 
@@ -170,3 +172,5 @@ void VelomaPlayerPrefs::mend_out_of_domain() {
     mend_positive(subtitles.fontSize, d.subtitles.fontSize);
     mend_positive(subtitles.fontSizeFullScreen, d.subtitles.fontSizeFullScreen);
 }
+
+}  // namespace KYV::shell

@@ -1,5 +1,7 @@
 #include "app/program/AppCommandLine.h"
 
+namespace KYV::shell {
+
 KYV::string CommandLinePath(const KYV::string& commandLine) {
     KYV::string path = commandLine;
     if (!path.empty() && path.front() == L'"') {
@@ -8,3 +10,5 @@ KYV::string CommandLinePath(const KYV::string& commandLine) {
     }
     return path;
 }
+
+}  // namespace KYV::shell

@@ -6,5 +6,9 @@
 #include "app/prefs/ChoiceLists.h"
 #include "app/prefs/VelomaPlayerPrefs.h"
 
+namespace KYV::shell {
+
 extern VelomaPlayerPrefs g_prefs;
 extern ChoiceLists g_choiceLists;
+
+}  // namespace KYV::shell

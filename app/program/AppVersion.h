@@ -1,7 +1,7 @@
 #pragma once
 // The application's version: four numbers, all 0 until set.
 
-namespace KYV {
+namespace KYV::shell {
 
 struct version {
     int major = 0;
@@ -17,4 +17,4 @@ struct version {
     }
 };
 
-}  // namespace KYV
+}  // namespace KYV::shell

@@ -20,25 +20,25 @@ constexpr int kInitialHeight = 480;
 constexpr int kExitAfterError = 1;
 
 int RunApplication(const wchar_t* commandLine, int& exitCode) {
-    init_prefs();
-    load_settings();
+    KYV::shell::init_prefs();
+    KYV::shell::load_settings();
     KYV::WindowsCom com;
     KYV::GdiplusLibrary gdiplus;
     KYV::TraceVisibilityChange trace(true);
-    AppWindow window;
+    KYV::shell::AppWindow window;
     trace.Release();
     window.version().set(1, 1, 9, 0);
     window.Create(commandLine ? commandLine : L"", kInitialWidth, kInitialHeight);
     exitCode = window.RunEventLoop();
     window.LeaveWindowToProcessEnd();
-    save_settings();
+    KYV::shell::save_settings();
     return exitCode;
 }
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
-    InstallCrashDiagnostics();
+    KYV::shell::InstallCrashDiagnostics();
     HANDLE process = GetCurrentProcess();
     SymSetOptions(0x50);
     SymInitializeW(process, nullptr, TRUE);  // a failure only costs symbol names in crash traces

@@ -5,6 +5,8 @@
 
 #include "app/resources/resource.h"
 
+namespace KYV::shell {
+
 const std::array<FrameRateCommand, 14> g_frameRateCmds = {{
     {ID_FRAMERATE_1, 1},
     {ID_FRAMERATE_12, 12},
@@ -71,3 +73,5 @@ KYV::string QuoteCommandLineArgument(const KYV::string& path) {
     quoted += L'"';
     return quoted;
 }
+
+}  // namespace KYV::shell

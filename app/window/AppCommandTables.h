@@ -6,6 +6,8 @@
 
 #include "common/kyv_string.h"
 
+namespace KYV::shell {
+
 struct FrameRateCommand {
     int id;
     double framesPerSecond;
@@ -30,3 +32,5 @@ bool command_is_global(unsigned int id);
 // escaped with a backslash, and the backslashes before a quote (the closing one included) doubled,
 // so the program's argument parser gives back the path unchanged whatever it holds.
 KYV::string QuoteCommandLineArgument(const KYV::string& path);
+
+}  // namespace KYV::shell

@@ -5,6 +5,8 @@
 
 #include "common/kyv_geometry.h"
 
+namespace KYV::shell {
+
 namespace AppLayout {
 
 Placement Place(ChildWindowResizePolicy policy, int clientWidth, int clientHeight, int playerWidth,
@@ -126,3 +128,5 @@ KYV::string DescribeScaling(double sx, double sy, double zoom) {
 }
 
 }  // namespace AppLayout
+
+}  // namespace KYV::shell

@@ -8,6 +8,8 @@
 
 #include "common/kyv_string.h"
 
+namespace KYV::shell {
+
 // How the player follows the main window's client area.
 enum ChildWindowResizePolicy : int {
     kKeepChildSize = 0,     // keeps its size, centred, with scroll bars when larger
@@ -53,3 +55,5 @@ void LimitPan(const RECT& start, const RECT& client, int& dx, int& dy);
 KYV::string DescribeScaling(double sx, double sy, double zoom);
 
 }  // namespace AppLayout
+
+}  // namespace KYV::shell

@@ -14,6 +14,8 @@
 #include "ui/kyv_win32_convert.h"
 #include "ui/kyv_window_utils.h"
 
+namespace KYV::shell {
+
 namespace {
 
 constexpr int kResourceTextLength = 100;
@@ -252,3 +254,5 @@ bool AppWindow::needs_idle_events() const { return m_player && m_player->needs_i
 bool AppWindow::FullScreenConfigured() const {
     return g_prefs.fullScreenRect.right - g_prefs.fullScreenRect.left > 0;
 }
+
+}  // namespace KYV::shell

@@ -33,14 +33,17 @@
 #include "ui/kyv_window.h"
 #include "ui/kyv_window_utils.h"
 
-class MagnifierWindow;
-class PlaylistWindow;
-class VelomaPlayerOptionsWindow;
 namespace KYV {
 class StatisticsConfigWindow;
 class ConsoleWindow;
 class MouseEventTracker;
 }  // namespace KYV
+
+namespace KYV::shell {
+
+class MagnifierWindow;
+class PlaylistWindow;
+class VelomaPlayerOptionsWindow;
 
 // Media library and developer test window: the test window is deleted where its class is known.
 class TestPropertiesWindow;
@@ -249,7 +252,7 @@ public:
     const KYV::Time& end_time() const { return m_end_time; }
     const KYV::PositionAndSize& player_position() const { return m_player_position; }
     const KYV::PositionAndSize& window_position() const { return m_window_position; }
-    KYV::version& version() { return m_version; }
+    KYV::shell::version& version() { return m_version; }
     const KYV::dibsection* control_bitmaps() const { return m_control_bitmaps.data(); }
     const KYV::PlaylistItem& pending_item() const { return m_pending_item; }
 
@@ -353,7 +356,7 @@ protected:
     KYV::UserParametersDialog m_libraries_dialog;
     KYV::UserParametersDialog m_display_size_dialog;
     KYV::WindowsTextToSpeechSystem m_speech;
-    KYV::version m_version;
+    KYV::shell::version m_version;
     OwnedMenu m_context_menu;
     // Go to frame and properties: the file the go-to dialog was opened for (its accept step refuses
     // another), and the open properties dialog with the texts it shows, kept until it closes.
@@ -369,3 +372,5 @@ protected:
 private:
     void delete_player();
 };
+
+}  // namespace KYV::shell

@@ -6,6 +6,8 @@
 #include "app/window/FileReopener.h"
 #include "app/playlist/PlaylistWindow.h"
 
+namespace KYV::shell {
+
 void AppWindow::handle_command_event(unsigned int id) { dispatch_command(id); }
 
 void AppWindow::update_menus() {
@@ -53,3 +55,5 @@ void AppWindow::apply_preferences(bool reopenNeeded, bool restartNeeded) {
     }
     invalidate(false);
 }
+
+}  // namespace KYV::shell

@@ -2,6 +2,8 @@
 #include "app/window/AppWindow.h"
 #include "app/dialogs/TestPropertiesWindow.h"
 
+namespace KYV::shell {
+
 void TestPropertiesWindowDeleter::operator()(TestPropertiesWindow* window) const { delete window; }
 
 void AppWindow::create_test_properties_window(bool show) {
@@ -12,3 +14,5 @@ void AppWindow::create_test_properties_window(bool show) {
     m_test_properties_window->Create(m_hWnd, AppWindow::ResourceModule());
     m_test_properties_window->show(show);
 }
+
+}  // namespace KYV::shell

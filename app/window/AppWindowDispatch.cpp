@@ -11,6 +11,8 @@
 #include "statistics/StatisticsConfigWindow.h"
 #include "ui/kyv_message_box.h"
 
+namespace KYV::shell {
+
 namespace {
 
 // Ctrl+1 .. Ctrl+7 address the recent-file entries 1 .. 7.
@@ -187,3 +189,5 @@ void AppWindow::toggle_keep_on_top(unsigned int id) {
     save_settings();
     (this->*recreate)(visible);
 }
+
+}  // namespace KYV::shell

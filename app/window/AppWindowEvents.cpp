@@ -16,6 +16,8 @@
 #include "ui/kyv_win32_convert.h"
 #include "ui/kyv_window_utils.h"
 
+namespace KYV::shell {
+
 namespace {
 
 // How long the playlist narration's notice stays on the picture.
@@ -229,3 +231,5 @@ void AppWindow::apply_stats_list() {
                                        static_cast<KYV::StatisticsDisplay::Location>(option.location));
     invalidate_windows();
 }
+
+}  // namespace KYV::shell

@@ -10,6 +10,8 @@
 #include "common/kyv_geometry.h"
 #include "ui/kyv_message_box.h"
 
+namespace KYV::shell {
+
 namespace {
 
 constexpr const wchar_t* kFileGone = L"The file this dialog was opened for is no longer open.";
@@ -39,7 +41,7 @@ bool AppWindow::handle_frame_command(int id) {
 }
 
 void AppWindow::command_about() {
-    KYV::ApplicationAboutDialog dialog(IDD_ABOUTBOX, title() + L"\u2122", m_version);
+    ApplicationAboutDialog dialog(IDD_ABOUTBOX, title() + L"\u2122", m_version);
     dialog.Run(m_hWnd);
 }
 
@@ -139,3 +141,5 @@ void AppWindow::command_properties() {
         m_properties_box.labels, m_properties_box.values);
     m_properties_box.dialog->Run(m_hWnd);
 }
+
+}  // namespace KYV::shell

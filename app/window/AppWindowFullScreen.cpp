@@ -12,6 +12,8 @@
 #include "ui/kyv_menu_helper.h"
 #include "ui/kyv_message_box.h"
 
+namespace KYV::shell {
+
 namespace {
 
 // Caption, system menu, sizing frame, minimise and maximise boxes.
@@ -221,3 +223,5 @@ void AppWindow::accept_bottom_cropping(const KYV::UserParametersDialog& dialog) 
     }
     update_menus();
 }
+
+}  // namespace KYV::shell

@@ -7,6 +7,8 @@
 #include "common/logger/KYVLoggerHelper.h"
 #include "ui/kyv_window_utils.h"
 
+namespace KYV::shell {
+
 namespace {
 
 RECT PlayerRect(KYV::DovivozEravereWindow& player) {
@@ -179,3 +181,5 @@ KYV::string AppWindow::describe_player_scaling() const {
     const double sy = double(m_player->height()) / m_player->VideoFrameHeight();
     return AppLayout::DescribeScaling(sx, sy, m_player->CurrentZoomScale());
 }
+
+}  // namespace KYV::shell

@@ -12,6 +12,8 @@
 #include "ui/kyv_menu_helper.h"
 #include "ui/kyv_message_box.h"
 
+namespace KYV::shell {
+
 namespace {
 
 constexpr int kLibraryRootCount = 4;
@@ -93,3 +95,5 @@ bool AppWindow::handle_library_access_event(int id) {
     open_file(path, true, true, true);
     return true;
 }
+
+}  // namespace KYV::shell

@@ -11,6 +11,8 @@
 #include "ui/kyv_window_error.h"
 #include "ui/kyv_window_fonts.h"
 
+namespace KYV::shell {
+
 namespace {
 
 constexpr double kKeepAliveSeconds = 50.0;
@@ -158,3 +160,5 @@ void AppWindow::process_message(MSG& message, HACCEL accelerators) {
     DispatchMessageW(&message);
     KYV::RethrowWindowError();
 }
+
+}  // namespace KYV::shell

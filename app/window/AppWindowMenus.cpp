@@ -12,6 +12,8 @@
 #include "ui/kyv_menu_helper.h"
 #include "ui/kyv_window_utils.h"
 
+namespace KYV::shell {
+
 namespace {
 
 bool Visible(KYV::Window* window) {
@@ -154,3 +156,5 @@ void AppWindow::show_context_menu_at(POINT screen) {
     TrackPopupMenu(m_context_menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
                    m_hWnd, nullptr);
 }
+
+}  // namespace KYV::shell

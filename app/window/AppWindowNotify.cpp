@@ -21,6 +21,8 @@
 #include "ui/kyv_mouse_tracker.h"
 #include "ui/kyv_window_utils.h"
 
+namespace KYV::shell {
+
 namespace {
 
 // Command ids posted when a tool window asks for its keep-on-top state to change.
@@ -247,3 +249,5 @@ void AppWindow::DrawMouseSelection(KYV::dibsection& picture, const KYV::RGB8BitC
         put(r.right - 1, y);
     }
 }
+
+}  // namespace KYV::shell

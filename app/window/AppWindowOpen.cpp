@@ -14,6 +14,8 @@
 #include "ui/kyv_message_box.h"
 #include "ui/kyv_window_fonts.h"
 
+namespace KYV::shell {
+
 void AppWindow::delete_player() {
     if (m_magnifier_window) m_magnifier_window->CalculateClientRegion(nullptr);
     delete m_player;
@@ -177,3 +179,5 @@ void AppWindow::command_close_file() {
     SetWindowTextW(m_hWnd, m_title.c_str());
     update_menus();
 }
+
+}  // namespace KYV::shell

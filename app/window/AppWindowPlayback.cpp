@@ -18,12 +18,14 @@
 #include "ui/kyv_message_box.h"
 #include "ui/kyv_window_beside.h"
 
+namespace KYV::shell {
+
 namespace {
 
 // The shell reports failure as a result of 32 or less; what could not be opened is named.
 void OpenOrThrow(HWND owner, const KYV::string& file, const wchar_t* parameters, const wchar_t* folder,
                  const KYV::string& what) {
-    const long long result = KYV::ShellOpen(owner, L"open", file.c_str(), parameters, folder, SW_SHOWNORMAL);
+    const long long result = ShellOpen(owner, L"open", file.c_str(), parameters, folder, SW_SHOWNORMAL);
     if (result <= 32) throw KYV::string(L"Could not open " + what + L": " + file);
 }
 
@@ -240,3 +242,5 @@ KYV::Time AppWindow::current_player_position() const {
     position.SetTotalSeconds(seconds);
     return position;
 }
+
+}  // namespace KYV::shell

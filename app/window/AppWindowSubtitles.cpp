@@ -14,6 +14,8 @@
 #include "ui/kyv_menu_helper.h"
 #include "ui/kyv_message_box.h"
 
+namespace KYV::shell {
+
 namespace {
 
 // A new item's length.
@@ -263,6 +265,8 @@ void AppWindow::command_access_subtitle_file(bool subtitles) {
     // what is run.
     const KYV::string argument = QuoteCommandLineArgument(sideFile);
     const long long result =
-        KYV::ShellOpen(nullptr, L"open", helper.c_str(), argument.c_str(), nullptr, SW_SHOWNORMAL);
+        ShellOpen(nullptr, L"open", helper.c_str(), argument.c_str(), nullptr, SW_SHOWNORMAL);
     if (result <= 32) throw KYV::string(L"Could not open the subtitle editor: " + helper);
 }
+
+}  // namespace KYV::shell

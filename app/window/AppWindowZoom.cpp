@@ -10,6 +10,8 @@
 #include "app/window/FullScreenLayout.h"
 #include "ui/kyv_message_box.h"
 
+namespace KYV::shell {
+
 namespace {
 
 constexpr double kTemporaryMessageSeconds = 5.0;
@@ -103,3 +105,5 @@ void AppWindow::command_modfile_toggle_veloma_zoom() {
     const KYV::string path = m_file_path;
     EditClosedFile(reopener, [&] { FileRewrites::SetZoomEncoded(path, !zoomEncoded); });
 }
+
+}  // namespace KYV::shell

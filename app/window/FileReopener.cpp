@@ -1,5 +1,7 @@
 #include "app/window/FileReopener.h"
 
+namespace KYV::shell {
+
 FileReopener::FileReopener(AppWindow& window, const KYV::Time& start, const KYV::Time& end,
                            bool keepPlayerRect)
     : m_window(window), m_keep_player_rect(keepPlayerRect), m_start(start), m_end(end) {
@@ -46,3 +48,5 @@ void FileReopener::Reopen() {
     }
     player->RelationshipToParentHasChanged();
 }
+
+}  // namespace KYV::shell

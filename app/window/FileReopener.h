@@ -10,6 +10,8 @@
 #include "common/kyv_time.h"
 #include "player/VideoSubtitle.h"
 
+namespace KYV::shell {
+
 class FileReopener {
 public:
     // Closes the file (and the active playlist).
@@ -37,3 +39,5 @@ private:
     KYV::Subtitles m_subtitles;
     KYV::Subtitles m_narration;
 };
+
+}  // namespace KYV::shell

@@ -7,6 +7,8 @@
 #include "media/CodecPrivateDataRewrite.h"
 #include "media/LittleEndian.h"
 
+namespace KYV::shell {
+
 namespace FileRewrites {
 
 namespace {
@@ -62,3 +64,5 @@ void SetZoomEncoded(const KYV::string& path, bool on) {
 }
 
 }  // namespace FileRewrites
+
+}  // namespace KYV::shell

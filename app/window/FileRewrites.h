@@ -6,6 +6,8 @@
 
 #include "common/kyv_string.h"
 
+namespace KYV::shell {
+
 namespace FileRewrites {
 
 // Writes displayHeight over the legacy header's display height (file offset 36). A file that is
@@ -23,3 +25,5 @@ void SetDefaultZoomScale(const KYV::string& path, unsigned int scale);
 void SetZoomEncoded(const KYV::string& path, bool on);
 
 }  // namespace FileRewrites
+
+}  // namespace KYV::shell

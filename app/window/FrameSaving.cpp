@@ -4,6 +4,8 @@
 
 #include "common/kyv_filelib.h"
 
+namespace KYV::shell {
+
 namespace {
 KYV::FileDialogFunction s_saveDialog = nullptr;
 }  // namespace
@@ -38,3 +40,5 @@ KYV::FileDialogFunction SetSaveFileDialog(KYV::FileDialogFunction dialog) {
     s_saveDialog = dialog;
     return previous;
 }
+
+}  // namespace KYV::shell

@@ -9,6 +9,8 @@
 #include "player/PlayerTypes.h"
 #include "ui/kyv_file_dialogs.h"
 
+namespace KYV::shell {
+
 // "<file name>[_<scaling>]_<frame, 6 digits>": the file name is the text after the last path
 // separator of filePath (extension kept); scaling is empty at native size and zoom scale 1.
 KYV::string ProposedFrameFileName(const KYV::string& filePath, const KYV::string& scaling, int frame);
@@ -26,3 +28,5 @@ const KYV::FileDialogFilter& ChosenFrameType(const std::vector<KYV::FileDialogFi
 // the whole process; null restores the system's dialog. Returns the previous function.
 KYV::FileDialogFunction SaveFileDialog();
 KYV::FileDialogFunction SetSaveFileDialog(KYV::FileDialogFunction dialog);
+
+}  // namespace KYV::shell

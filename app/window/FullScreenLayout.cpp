@@ -4,6 +4,8 @@
 
 #include "ui/kyv_user_parameters_dialog.h"
 
+namespace KYV::shell {
+
 namespace FullScreenLayout {
 
 RECT AutomaticRect(const KYV::RectangleGroup& monitors, const RECT& virtualScreen, const RECT& desktop) {
@@ -74,3 +76,5 @@ bool ValidateDisplayHeight(const KYV::string& text, KYV::string& message) {
 }
 
 }  // namespace FullScreenLayout
+
+}  // namespace KYV::shell

@@ -10,6 +10,8 @@
 #include "common/kyv_string.h"
 #include "common/kyv_variant.h"
 
+namespace KYV::shell {
+
 namespace FullScreenLayout {
 
 // The union of the monitors when they tile one of the grids 4x4, 4x3, 3x3, 3x2, 4x1, 2x2, 3x1 or
@@ -50,3 +52,5 @@ bool ValidateBottomCropping(const KYV::string& text, KYV::string& message);
 bool ValidateDisplayHeight(const KYV::string& text, KYV::string& message);
 
 }  // namespace FullScreenLayout
+
+}  // namespace KYV::shell

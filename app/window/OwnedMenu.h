@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+namespace KYV::shell {
+
 class OwnedMenu {
 public:
     OwnedMenu() = default;
@@ -20,3 +22,5 @@ public:
 private:
     HMENU m_menu = nullptr;
 };
+
+}  // namespace KYV::shell

@@ -2,7 +2,7 @@
 
 #include <shellapi.h>
 
-namespace KYV {
+namespace KYV::shell {
 namespace {
 
 long long SystemShellOpen(HWND owner, const wchar_t* verb, const wchar_t* file, const wchar_t* parameters,
@@ -25,4 +25,4 @@ ShellOpenFunction SetShellOpenFunction(ShellOpenFunction function) {
     return previous == &SystemShellOpen ? nullptr : previous;
 }
 
-}  // namespace KYV
+}  // namespace KYV::shell

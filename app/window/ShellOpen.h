@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-namespace KYV {
+namespace KYV::shell {
 
 // The signature of ShellExecuteW's useful part: owner, verb, file, parameters, folder, show
 // command; returns ShellExecuteW's result as an integer (32 or less is a failure).
@@ -18,4 +18,4 @@ long long ShellOpen(HWND owner, const wchar_t* verb, const wchar_t* file, const 
 // Replaces the function for the whole process; null restores ShellExecuteW. Returns the previous one.
 ShellOpenFunction SetShellOpenFunction(ShellOpenFunction function);
 
-}  // namespace KYV
+}  // namespace KYV::shell

@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 
+using namespace KYV::shell;
+
 namespace {
 
 struct Frame {

@@ -13,6 +13,8 @@
 #include "support/crash_entry_check.h"
 #include "support/crash_log.h"
 
+using namespace KYV::shell;
+
 using namespace apptest;
 
 namespace {

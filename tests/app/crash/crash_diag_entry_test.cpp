@@ -14,6 +14,8 @@
 #include "support/crash_log.h"
 #include "support/guarded_thread.h"
 
+using namespace KYV::shell;
+
 using namespace apptest;
 
 namespace {

@@ -13,6 +13,8 @@
 #include "ui/kyv_veloma_colors.h"
 #include "ui/support/kyv_window_capture.h"
 
+using namespace KYV::shell;
+
 namespace apptest {
 namespace {
 
@@ -40,7 +42,7 @@ TEST(AboutTexts, VersionIniTable) {
         std::wstring number, copyright, company, website, intro, provider, providerWebsite;
     };
     // The built-in texts, as a file without any key gives them.
-    const KYV::AboutTexts builtIn = KYV::ReadAboutTexts(L"", kName);
+    const KYV::shell::AboutTexts builtIn = KYV::shell::ReadAboutTexts(L"", kName);
     const std::wstring defaultNumber = L"VELOMA_WQN_3.1.20260707.47";
     const Case cases[] = {
         {"no file", "", defaultNumber, builtIn.copyright, builtIn.company, builtIn.website,
@@ -72,7 +74,7 @@ TEST(AboutTexts, VersionIniTable) {
         const std::wstring path = c.contents.empty()
                                       ? Folder().path(L"missing\\version.ini")
                                       : WriteIni(L"version" + std::to_wstring(++n) + L".ini", c.contents);
-        const KYV::AboutTexts texts = KYV::ReadAboutTexts(path, kName);
+        const KYV::shell::AboutTexts texts = KYV::shell::ReadAboutTexts(path, kName);
         const std::wstring versionLine =
             std::wstring(kName) + L"\nVersion " + c.number + L" (release 64-bit) -- built ";
         EXPECT_EQ(texts.nameAndVersion.substr(0, versionLine.size()), versionLine);
@@ -97,18 +99,18 @@ TEST(AboutTexts, VersionIniPathIsBesideTheProgram) {
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring expected = self;
     expected = expected.substr(0, expected.find_last_of(L'\\')) + L"\\version.ini";
-    EXPECT_EQ(KYV::GetVersionIniPath(), expected);
-    KYV::SetVersionIniPath(L"C:\\elsewhere\\version.ini");
-    EXPECT_EQ(KYV::GetVersionIniPath(), L"C:\\elsewhere\\version.ini");
-    KYV::SetVersionIniPath(L"");
-    EXPECT_EQ(KYV::GetVersionIniPath(), expected);
+    EXPECT_EQ(KYV::shell::GetVersionIniPath(), expected);
+    KYV::shell::SetVersionIniPath(L"C:\\elsewhere\\version.ini");
+    EXPECT_EQ(KYV::shell::GetVersionIniPath(), L"C:\\elsewhere\\version.ini");
+    KYV::shell::SetVersionIniPath(L"");
+    EXPECT_EQ(KYV::shell::GetVersionIniPath(), expected);
 }
 
 TEST(AboutTexts, ComponentRows) {
-    ASSERT_EQ(std::size(KYV::libraryVersions), 5u);
-    EXPECT_EQ(KYV::DescribeLibraryVersion(KYV::libraryVersions[0]),
+    ASSERT_EQ(std::size(KYV::shell::libraryVersions), 5u);
+    EXPECT_EQ(KYV::shell::DescribeLibraryVersion(KYV::shell::libraryVersions[0]),
               L"VELOMA Common Library  --  WQN3.1-5f2db3e");
-    EXPECT_EQ(KYV::DescribeLibraryVersion(KYV::libraryVersions[4]), L"Brennix Tarsel  --  WQN3.1-5f2db3e");
+    EXPECT_EQ(KYV::shell::DescribeLibraryVersion(KYV::shell::libraryVersions[4]), L"Brennix Tarsel  --  WQN3.1-5f2db3e");
 }
 
 // The About boxes owned by the main window, in no particular order.
@@ -132,13 +134,13 @@ std::vector<HWND> AboutBoxes(HWND owner) {
 class AboutBoxTest : public CommandTest {
 protected:
     void TearDown() override {
-        KYV::SetVersionIniPath(L"");
+        KYV::shell::SetVersionIniPath(L"");
         CommandTest::TearDown();
     }
 };
 
 TEST_F(AboutBoxTest, CommandShowsTheTextsOfVersionIni) {
-    KYV::SetVersionIniPath(
+    KYV::shell::SetVersionIniPath(
         WriteIni(L"box.ini", "[Version]\r\nNumber=2.0.1\r\n[Company]\r\nPhone=555 0199\r\n"));
     Create();
     Command(IDM_ABOUT);
@@ -150,7 +152,7 @@ TEST_F(AboutBoxTest, CommandShowsTheTextsOfVersionIni) {
     EXPECT_EQ(Caption(box), L"About the " + name);
     EXPECT_EQ(name, L"VELOMA WQN 3.1 Video Player\u2122");
 
-    const KYV::AboutTexts builtIn = KYV::ReadAboutTexts(L"", name);
+    const KYV::shell::AboutTexts builtIn = KYV::shell::ReadAboutTexts(L"", name);
     const std::wstring line = Text(box, IDC_ABOUT_NAME_VERSION);
     EXPECT_EQ(line.substr(0, line.find(L" -- built ")), name + L"\nVersion 2.0.1 (release 64-bit)");
     EXPECT_EQ(line.substr(line.find(L" -- built ")),
@@ -170,7 +172,7 @@ TEST_F(AboutBoxTest, CommandShowsTheTextsOfVersionIni) {
     for (int i = 0; i < 5; ++i) {
         wchar_t row[128] = L"";
         SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(row));
-        EXPECT_EQ(std::wstring(row), KYV::DescribeLibraryVersion(KYV::libraryVersions[i]));
+        EXPECT_EQ(std::wstring(row), KYV::shell::DescribeLibraryVersion(KYV::shell::libraryVersions[i]));
     }
     EXPECT_NE(SendMessageW(box, WM_GETICON, ICON_SMALL, 0), 0);
     EXPECT_NE(SendDlgItemMessageW(box, IDC_ABOUT_ICON, STM_GETICON, 0, 0), 0);
@@ -194,11 +196,11 @@ TEST_F(AboutBoxTest, CommandShowsTheTextsOfVersionIni) {
     SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     kyvtest::PumpMessages();
     EXPECT_FALSE(IsWindow(box));
-    EXPECT_EQ(KYV::OpenAboutBoxes(), 0);
+    EXPECT_EQ(KYV::shell::OpenAboutBoxes(), 0);
 }
 
 TEST_F(AboutBoxTest, WithoutVersionIniTheBuiltInNumberShows) {
-    KYV::SetVersionIniPath(Folder().path(L"nowhere\\version.ini"));
+    KYV::shell::SetVersionIniPath(Folder().path(L"nowhere\\version.ini"));
     Create();
     Command(IDM_ABOUT);
     const std::vector<HWND> boxes = AboutBoxes(window->GetHwnd());
@@ -215,11 +217,11 @@ TEST_F(AboutBoxTest, SharedIconsLiveWhileAnyBoxIsOpen) {
     Command(IDM_ABOUT);
     std::vector<HWND> boxes = AboutBoxes(window->GetHwnd());
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(KYV::OpenAboutBoxes(), 2);
+    EXPECT_EQ(KYV::shell::OpenAboutBoxes(), 2);
     SendMessageW(boxes[0], WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     kyvtest::PumpMessages();
-    EXPECT_EQ(KYV::OpenAboutBoxes(), 1);
-    ASSERT_TRUE(KYV::AboutIconsLoaded());
+    EXPECT_EQ(KYV::shell::OpenAboutBoxes(), 1);
+    ASSERT_TRUE(KYV::shell::AboutIconsLoaded());
     // The remaining box's icons are still valid icons.
     HICON logo = reinterpret_cast<HICON>(SendDlgItemMessageW(boxes[1], IDC_ABOUT_ICON, STM_GETICON, 0, 0));
     HICON small = reinterpret_cast<HICON>(SendMessageW(boxes[1], WM_GETICON, ICON_SMALL, 0));
@@ -232,8 +234,8 @@ TEST_F(AboutBoxTest, SharedIconsLiveWhileAnyBoxIsOpen) {
     EXPECT_TRUE(kyvtest::SaveScreenshot(boxes[1], L"about_box_second"));
     SendMessageW(boxes[1], WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     kyvtest::PumpMessages();
-    EXPECT_EQ(KYV::OpenAboutBoxes(), 0);
-    EXPECT_FALSE(KYV::AboutIconsLoaded());
+    EXPECT_EQ(KYV::shell::OpenAboutBoxes(), 0);
+    EXPECT_FALSE(KYV::shell::AboutIconsLoaded());
 }
 
 TEST_F(AboutBoxTest, AltQuestionMarkAndAltSlashOpenIt) {

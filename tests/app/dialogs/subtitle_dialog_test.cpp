@@ -16,6 +16,8 @@
 #include "support/app_window_fixture.h"
 #include "support/subtitle_dialog_driver.h"
 
+using namespace KYV::shell;
+
 namespace apptest {
 namespace {
 

@@ -16,6 +16,8 @@
 #include "ui/support/kyv_key_state_override.h"
 #include "ui/support/kyv_window_capture.h"
 
+using namespace KYV::shell;
+
 namespace apptest {
 namespace {
 

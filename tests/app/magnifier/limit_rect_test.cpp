@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace KYV::shell;
+
 namespace {
 
 struct Case {

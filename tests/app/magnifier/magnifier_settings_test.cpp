@@ -17,6 +17,8 @@
 #include "ui/support/kyv_message_box_recorder.h"
 #include "ui/support/kyv_message_pump.h"
 
+using namespace KYV::shell;
+
 using namespace KYV;
 
 namespace {

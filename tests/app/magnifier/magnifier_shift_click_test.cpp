@@ -7,6 +7,8 @@
 #include "ui/kyv_mouse_tracker.h"
 #include "ui/support/kyv_key_state_override.h"
 
+using namespace KYV::shell;
+
 namespace apptest {
 namespace {
 

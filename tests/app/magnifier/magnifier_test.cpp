@@ -4,6 +4,8 @@
 
 #include "support/images.h"
 
+using namespace KYV::shell;
+
 namespace {
 
 TEST(BasicMagnifier, PerformRoundsTheScaleHalfUp) {

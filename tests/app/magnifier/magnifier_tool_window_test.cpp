@@ -9,6 +9,8 @@
 #include "ui/kyv_window_beside.h"
 #include "ui/support/kyv_window_capture.h"
 
+using namespace KYV::shell;
+
 namespace apptest {
 namespace {
 

@@ -21,6 +21,8 @@
 #include "ui/support/kyv_notification_recorder.h"
 #include "ui/support/kyv_window_capture.h"
 
+using namespace KYV::shell;
+
 using namespace KYV;
 
 namespace {

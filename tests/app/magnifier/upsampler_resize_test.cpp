@@ -7,6 +7,8 @@
 
 #include "support/images.h"
 
+using namespace KYV::shell;
+
 namespace {
 
 using M = CVUpsampler::UP_SAMPLING_METHOD;

@@ -8,6 +8,8 @@
 #include "support/images.h"
 #include "support/sharpen_reference.h"
 
+using namespace KYV::shell;
+
 namespace {
 
 using S = CVUpsampler::SHARPENING_METHOD;

@@ -4,6 +4,8 @@
 
 #include "support/playlist_fixtures.h"
 
+using namespace KYV::shell;
+
 namespace {
 
 using Names = std::vector<std::wstring>;

@@ -5,6 +5,8 @@
 #include "app/playlist/ActivePlaylist.h"
 #include "support/playlist_fixtures.h"
 
+using namespace KYV::shell;
+
 namespace {
 
 using apptest::Row;

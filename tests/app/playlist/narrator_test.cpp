@@ -4,6 +4,8 @@
 
 #include "support/playlist_fixtures.h"
 
+using namespace KYV::shell;
+
 namespace {
 
 using apptest::Cue;
@@ -30,7 +32,7 @@ protected:
     apptest::DrivenClock clock;
     const double opened = clock.now;
     apptest::RecordingSpeech speech;
-    KYV::Narrator narrator;
+    KYV::shell::Narrator narrator;
 };
 
 TEST_F(NarratorTest, SpeaksDueElementsSkipsLateOnesAndStartsOverAfterTheLast) {
@@ -181,7 +183,7 @@ TEST_F(NarratorTest, StartingOverWithNothingEndingAfterZeroStopsWithANotice) {
         }
         EXPECT_EQ(speech.spoken.size(), cues.size()) << "each element once";
         EXPECT_EQ(narrator.CurrentElement(), nullptr);
-        EXPECT_EQ(narrator.TakeNotice(), KYV::Narrator::kCannotStartOverNotice);
+        EXPECT_EQ(narrator.TakeNotice(), KYV::shell::Narrator::kCannotStartOverNotice);
         EXPECT_EQ(narrator.TakeNotice(), L"") << "the notice is taken once";
         // Later idle calls neither crash nor speak.
         const size_t spoken = speech.spoken.size();
@@ -202,7 +204,7 @@ TEST_F(NarratorTest, CloseForgetsTheList) {
 }
 
 TEST(Narrator, RunsOnThePerformanceCounterWithoutATimeSource) {
-    KYV::Narrator narrator;
+    KYV::shell::Narrator narrator;
     EXPECT_TRUE(narrator.IsEnabled());
     EXPECT_FALSE(narrator.Exists());
     const double first = narrator.Elapsed();

@@ -14,6 +14,8 @@
 #include "ui/support/kyv_test_host.h"
 #include "ui/support/kyv_window_capture.h"
 
+using namespace KYV::shell;
+
 namespace {
 
 using Names = std::vector<std::wstring>;

@@ -7,6 +7,8 @@
 #include "app/prefs/MemorySizing.h"
 #include "ui/kyv_data_property.h"
 
+using namespace KYV::shell;
+
 namespace {
 
 constexpr uint64_t kGiB = 1ull << 30;

@@ -20,6 +20,8 @@
 #include "ui/support/kyv_trace_recorder.h"
 #include "ui/support/kyv_window_capture.h"
 
+using namespace KYV::shell;
+
 namespace {
 
 using Window = VelomaPlayerOptionsWindow;

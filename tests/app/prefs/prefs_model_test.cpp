@@ -7,6 +7,8 @@
 #include "app/prefs/VelomaPlayerPrefs.h"
 #include "support/modal_box_watcher.h"
 
+using namespace KYV::shell;
+
 namespace {
 
 struct BoundPrefs {

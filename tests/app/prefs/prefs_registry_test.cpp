@@ -11,6 +11,8 @@
 #include "app/prefs/VelomaPlayerPrefs.h"
 #include "support/product_key.h"
 
+using namespace KYV::shell;
+
 namespace {
 
 enum Kind { kBool, kInt, kText, kColour, kRect };

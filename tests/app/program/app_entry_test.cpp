@@ -9,6 +9,8 @@
 #include "support/box_watcher.h"
 #include "tests/common/support/kyv_io_test_support.h"
 
+using namespace KYV::shell;
+
 namespace {
 
 // The program beside the test program's build folder: <build>/app/VelomaPlayer.exe.

@@ -20,6 +20,8 @@
 
 namespace apptest {
 
+using namespace KYV::shell;
+
 inline constexpr int kSampleWidth = 320, kSampleHeight = 240;
 
 // The sample as the sample generator writes it (Matroska, the moving test pattern), in a folder

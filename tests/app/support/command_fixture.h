@@ -17,6 +17,8 @@
 
 namespace apptest {
 
+using namespace KYV::shell;
+
 struct ShellCall {
     HWND owner;
     std::wstring verb, file, parameters, folder;
@@ -78,11 +80,11 @@ protected:
         editor = g_prefs.playlistHandling.editorApp;
         ShellCalls().clear();
         ShellResult() = 42;
-        KYV::SetShellOpenFunction(&RecordShellOpen);
+        KYV::shell::SetShellOpenFunction(&RecordShellOpen);
     }
     void TearDown() override {
         AppWindowTest::TearDown();
-        KYV::SetShellOpenFunction(nullptr);
+        KYV::shell::SetShellOpenFunction(nullptr);
         g_prefs.SetKeepWindowSize(keepWindowSize);
         g_prefs.SetPauseOnOpen(pauseOnOpen);
         g_prefs.SetBufferFileReading(bufferFileReading);

@@ -12,6 +12,8 @@
 #include "support/crash_log.h"
 #include "support/guarded_thread.h"
 
+using namespace KYV::shell;
+
 namespace apptest {
 
 namespace {

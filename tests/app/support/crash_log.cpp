@@ -9,6 +9,8 @@
 
 #include "app/crash/CrashDiagInternal.h"
 
+using namespace KYV::shell;
+
 namespace apptest {
 
 namespace {

@@ -19,6 +19,8 @@
 
 namespace apptest {
 
+using namespace KYV::shell;
+
 using kyvtest::Bytes;
 using kyvtest::TempFolder;
 
@@ -38,7 +40,7 @@ public:
 // A clock that moves only when the test sets it.
 struct DrivenClock {
     double now = 100.0;
-    KYV::Narrator::TimeSource source() {
+    KYV::shell::Narrator::TimeSource source() {
         return [this] { return now; };
     }
 };

@@ -21,11 +21,11 @@ public:
             CloseHandle(m_mutex);
             throw std::runtime_error("the product key stayed in use by another test");
         }
-        RegDeleteTreeW(HKEY_CURRENT_USER, kRegKey);
+        RegDeleteTreeW(HKEY_CURRENT_USER, KYV::shell::kRegKey);
     }
     ~ProductKeyGuard() {
-        RegDeleteTreeW(HKEY_CURRENT_USER, kRegKey);
-        RegDeleteKeyW(HKEY_CURRENT_USER, kRegKey);
+        RegDeleteTreeW(HKEY_CURRENT_USER, KYV::shell::kRegKey);
+        RegDeleteKeyW(HKEY_CURRENT_USER, KYV::shell::kRegKey);
         ReleaseMutex(m_mutex);
         CloseHandle(m_mutex);
     }
@@ -36,7 +36,7 @@ public:
     static bool KeyExists(const wchar_t* subKey) {
         HKEY key = nullptr;
         const std::wstring path =
-            std::wstring(kRegKey) + (subKey && *subKey ? L"\\" : L"") + (subKey ? subKey : L"");
+            std::wstring(KYV::shell::kRegKey) + (subKey && *subKey ? L"\\" : L"") + (subKey ? subKey : L"");
         if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
         RegCloseKey(key);
         return true;

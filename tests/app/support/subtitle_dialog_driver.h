@@ -22,6 +22,8 @@
 
 namespace apptest {
 
+using namespace KYV::shell;
+
 struct SubtitleStep {
     std::optional<std::wstring> start, duration, text, narration;
     bool calculate = false;

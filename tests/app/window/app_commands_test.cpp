@@ -23,6 +23,8 @@
 #include "support/playlist_fixtures.h"
 #include "ui/kyv_menu_helper.h"
 
+using namespace KYV::shell;
+
 namespace apptest {
 namespace {
 

@@ -5,6 +5,8 @@
 #include "app/window/AppLayout.h"
 #include "common/kyv_geometry.h"
 
+using namespace KYV::shell;
+
 using namespace AppLayout;
 
 namespace {

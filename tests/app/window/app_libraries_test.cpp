@@ -15,6 +15,8 @@
 #include "ui/kyv_window_error.h"
 #include "ui/support/kyv_message_box_recorder.h"
 
+using namespace KYV::shell;
+
 namespace apptest {
 namespace {
 

@@ -23,6 +23,8 @@
 #include <atomic>
 #include <thread>
 
+using namespace KYV::shell;
+
 namespace {
 
 using namespace apptest;

@@ -24,6 +24,8 @@
 #include "ui/support/kyv_message_pump.h"
 #include "ui/support/kyv_window_capture.h"
 
+using namespace KYV::shell;
+
 namespace {
 
 using namespace apptest;

@@ -12,6 +12,8 @@
 #include "support/command_fixture.h"
 #include "ui/support/kyv_message_pump.h"
 
+using namespace KYV::shell;
+
 namespace apptest {
 namespace {
 

@@ -18,6 +18,8 @@
 #include "ui/support/kyv_message_box_recorder.h"
 #include "ui/support/kyv_window_capture.h"
 
+using namespace KYV::shell;
+
 namespace apptest {
 namespace {
 

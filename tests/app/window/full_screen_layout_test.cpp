@@ -7,6 +7,8 @@
 
 #include "app/window/FullScreenLayout.h"
 
+using namespace KYV::shell;
+
 namespace {
 
 using FullScreenLayout::AutomaticRect;

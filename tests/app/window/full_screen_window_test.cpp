@@ -9,6 +9,8 @@
 #include "support/full_screen_fixture.h"
 #include "tests/ui/support/kyv_window_capture.h"
 
+using namespace KYV::shell;
+
 namespace apptest {
 namespace {
 

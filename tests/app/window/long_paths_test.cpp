@@ -17,6 +17,8 @@
 #include "support/command_fixture.h"
 #include "support/subtitle_test_support.h"
 
+using namespace KYV::shell;
+
 namespace apptest {
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include "app/window/ShellOpen.h"
 
+using namespace KYV::shell;
+
 namespace {
 
 struct Call {
@@ -22,8 +24,8 @@ long long Record(HWND, const wchar_t* verb, const wchar_t* file, const wchar_t* 
 
 TEST(ShellOpen, AReplacementRecordsInsteadOfStartingAProgram) {
     g_calls.clear();
-    EXPECT_EQ(KYV::SetShellOpenFunction(&Record), nullptr);
-    EXPECT_EQ(KYV::ShellOpen(nullptr, L"open", L"C:\\editor.exe", L"\"C:\\a b.playlist\"", L"C:\\", SW_SHOW),
+    EXPECT_EQ(KYV::shell::SetShellOpenFunction(&Record), nullptr);
+    EXPECT_EQ(KYV::shell::ShellOpen(nullptr, L"open", L"C:\\editor.exe", L"\"C:\\a b.playlist\"", L"C:\\", SW_SHOW),
               33);
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(g_calls[0].verb, L"open");
@@ -31,8 +33,8 @@ TEST(ShellOpen, AReplacementRecordsInsteadOfStartingAProgram) {
     EXPECT_EQ(g_calls[0].parameters, L"\"C:\\a b.playlist\"");
     EXPECT_EQ(g_calls[0].folder, L"C:\\");
     // Restoring gives the previous replacement back and the system's function again.
-    EXPECT_EQ(KYV::SetShellOpenFunction(nullptr), &Record);
-    EXPECT_EQ(KYV::SetShellOpenFunction(nullptr), nullptr);
+    EXPECT_EQ(KYV::shell::SetShellOpenFunction(nullptr), &Record);
+    EXPECT_EQ(KYV::shell::SetShellOpenFunction(nullptr), nullptr);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "media/CodecPrivateDataRewrite.h"
 #include "support/full_screen_fixture.h"
 
+using namespace KYV::shell;
+
 namespace apptest {
 namespace {
 

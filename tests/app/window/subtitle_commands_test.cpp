@@ -19,6 +19,8 @@
 #include "support/subtitle_test_support.h"
 #include "tests/ui/support/kyv_window_capture.h"
 
+using namespace KYV::shell;
+
 namespace apptest {
 namespace {
 

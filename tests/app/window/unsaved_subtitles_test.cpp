@@ -17,6 +17,8 @@
 #include "support/subtitle_test_support.h"
 #include "tests/ui/support/kyv_message_box_recorder.h"
 
+using namespace KYV::shell;
+
 namespace apptest {
 namespace {
 
