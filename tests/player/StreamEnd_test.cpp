@@ -64,6 +64,40 @@ int TextNotices(playertest::TestVideoWindow& w) {
                       [](const TemporaryMessage& m) { return m.kind == TemporaryMessage::kText; }));
 }
 
+// Plays the open clip until it ends (or, looping, into its second pass) and checks it against a
+// stream that holds whole frames: every frame drawn once in order each pass, one notification 3 at
+// the end of a clip that does not loop, and the frame count become the frames delivered.
+void PlayToTheEnd(PlaybackHarness& h, int whole, bool loop) {
+    auto& w = h.Window();
+    h.step = 0.25 / w.PlayerVideoFrameRate();  // four turns a frame period
+    const size_t passes = loop ? 2 : 1;
+    w.Play();
+    ASSERT_TRUE(h.RunUntil(
+        [&] { return loop ? h.advanced.size() >= passes * whole + 1 : h.counts[3] > 0; }, 200000, 60000))
+        << playertest::Joined(h.notifications);
+    for (int i = 0; i < 8; ++i) h.Turn();  // a clip that has ended stays ended
+    // The pictures shown, a redraw counted once: every whole frame in order, each pass.
+    std::vector<int> shown;
+    for (const playertest::DrawnFrame& d : h.drawn)
+        if (shown.empty() || shown.back() != d.frame_number) shown.push_back(d.frame_number);
+    ASSERT_GE(shown.size(), passes * whole);
+    for (size_t i = 0; i < shown.size(); ++i)
+        ASSERT_EQ(shown[i], static_cast<int>(i % static_cast<size_t>(whole))) << "picture " << i;
+    EXPECT_EQ(w.NumberOfVideoFrames(), whole);
+    EXPECT_EQ(double(*w.displayed.frames), whole);
+    if (!loop) {
+        EXPECT_EQ(shown.size(), static_cast<size_t>(whole));
+        EXPECT_TRUE(playertest::WellFormedPlay(h.notifications, whole, false))
+            << playertest::Joined(h.notifications);
+        EXPECT_EQ(h.counts[3], 1);
+        EXPECT_EQ(w.CurrentLogicalVideoFrame(), whole);
+        EXPECT_EQ(w.CurrentPhysicalVideoFrame(), whole);
+        EXPECT_FALSE(w.needs_idle_events());
+    } else {
+        EXPECT_EQ(h.counts[3], 0);
+    }
+}
+
 }  // namespace
 
 TEST(StreamEnd, AStreamShorterThanItsCountPlaysEveryFrameOnceThenEnds) {
@@ -104,34 +138,7 @@ TEST(StreamEnd, AStreamShorterThanItsCountPlaysEveryFrameOnceThenEnds) {
         auto& w = h.Window();
         ASSERT_GT(w.NumberOfVideoFrames(), file.whole);  // the count the file claims
         ASSERT_EQ(w.MaxNumberOfVideoFramesCacheable() >= w.NumberOfVideoFrames(), c.fits);
-        h.step = 0.25 / w.PlayerVideoFrameRate();  // four turns a frame period
-        const size_t passes = c.loop ? 2 : 1;
-        w.Play();
-        ASSERT_TRUE(h.RunUntil(
-            [&] { return c.loop ? h.advanced.size() >= passes * file.whole + 1 : h.counts[3] > 0; }, 200000,
-            60000))
-            << playertest::Joined(h.notifications);
-        for (int i = 0; i < 8; ++i) h.Turn();  // a clip that has ended stays ended
-        // The pictures shown, a redraw counted once: every whole frame in order, each pass.
-        std::vector<int> shown;
-        for (const playertest::DrawnFrame& d : h.drawn)
-            if (shown.empty() || shown.back() != d.frame_number) shown.push_back(d.frame_number);
-        ASSERT_GE(shown.size(), passes * file.whole);
-        for (size_t i = 0; i < shown.size(); ++i)
-            ASSERT_EQ(shown[i], static_cast<int>(i % static_cast<size_t>(file.whole))) << "picture " << i;
-        EXPECT_EQ(w.NumberOfVideoFrames(), file.whole);
-        EXPECT_EQ(double(*w.displayed.frames), file.whole);
-        if (!c.loop) {
-            EXPECT_EQ(shown.size(), static_cast<size_t>(file.whole));
-            EXPECT_TRUE(playertest::WellFormedPlay(h.notifications, file.whole, false))
-                << playertest::Joined(h.notifications);
-            EXPECT_EQ(h.counts[3], 1);
-            EXPECT_EQ(w.CurrentLogicalVideoFrame(), file.whole);
-            EXPECT_EQ(w.CurrentPhysicalVideoFrame(), file.whole);
-            EXPECT_FALSE(w.needs_idle_events());
-        } else {
-            EXPECT_EQ(h.counts[3], 0);
-        }
+        PlayToTheEnd(h, file.whole, c.loop);
         // A file cut short says so once; a count too high is no read error.
         EXPECT_EQ(TextNotices(w), c.damage == Damage::CutAtHalf ? 1 : 0);
     }
@@ -148,30 +155,44 @@ TEST(StreamEnd, AFileCutBeforeItsFirstWholeFrameIsRefused) {
     }
 }
 
-TEST(StreamEnd, AHeaderCountNearIntMaxCostsRecordsOnlyForTheFramesDelivered) {
-    for (Carrier carrier : {Carrier::Hwo, Carrier::Matroska}) {
-        SCOPED_TRACE(carrier == Carrier::Hwo ? "HWO" : "Matroska");
+TEST(StreamEnd, AHeaderCountNearIntMaxEndsAtTheFramesDeliveredAndCostsRecordsOnlyForThem) {
+    struct Case {
+        Carrier carrier;
+        bool loop;
+        bool fits;  // the frames delivered fit the frame cache
+    };
+    const Case cases[] = {
+        {Carrier::Hwo, false, true},  {Carrier::Matroska, false, true}, {Carrier::Hwo, true, true},
+        {Carrier::Matroska, true, true}, {Carrier::Hwo, false, false}, {Carrier::Matroska, false, false},
+        {Carrier::Hwo, true, false},  {Carrier::Matroska, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.carrier == Carrier::Hwo ? "HWO" : "Matroska")
+                                        << (c.loop ? ", looping" : "") << (c.fits ? "" : ", small cache"));
         kyvtest::TempFolder folder;
         playertest::FractalVideoRecipe recipe;
         recipe.stream = playertest::SmallStream(64, 32, kFrames, 4);
-        recipe.carrier = carrier;
+        recipe.carrier = c.carrier;
         // About 80 GiB of timing records if they were made for every frame counted.
         recipe.claimedFrames = INT_MAX - 1;
         const playertest::FractalVideo video = playertest::WriteFractalVideo(folder.path(), L"huge", recipe);
         PlaybackHarness h;
-        h.Open(playertest::OpenParameters(video.path));
+        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+        p.loop = c.loop;
+        if (!c.fits) p.cache_size_mb = 1;  // 16 frames of 64 KiB: 15 cached
+        h.Open(p);
         auto& w = h.Window();
         ASSERT_GT(w.NumberOfVideoFrames(), 1000000000);
         EXPECT_EQ(w.VideoFrameStatistics().size(), static_cast<size_t>(w.NumberOfVideoFrames()));
-        // Paused since opening, the loader fills the cache with every frame the file holds.
-        ASSERT_TRUE(h.RunUntil([&] { return w.NumberOfVideoFramesCached() >= static_cast<int>(kFrames); },
-                               200000, 60000));
+        // Played from opening on: the loader finds the stream's end while the clip plays, and the
+        // clip is then the frames delivered.
+        PlayToTheEnd(h, static_cast<int>(kFrames), c.loop);
         // The frames delivered have their records (an HWO sample keeps its pad and slack bytes),
         // all in one page.
         const FrameRecords& records = w.VideoFrameStatistics();
         EXPECT_EQ(records.PagesMade(), 1u);
         for (unsigned i = 0; i < kFrames; ++i)
             EXPECT_GE(records[i].data_size.load(), video.frames[i].sample.size()) << "frame " << i;
-        EXPECT_EQ(records[kFrames].data_size.load(), 0u);
+        EXPECT_EQ(TextNotices(w), 0);
     }
 }
