@@ -56,14 +56,14 @@ const PreparedVideoSample* VovudivOvavaWindow::GetCurrentPendingFrame(dibsection
     const bool shown = pending_frame.frame.exists() && pending_frame.frame_number >= 0;
     // Paused, the window's own frame is the one on screen: a refill after a pause or a paused seek
     // fills the cache from the frame after it, and those frames wait for playback. Playing, the
-    // cache's oldest frame is the one to draw, except for a redraw between the clock's frames,
-    // which shows the frame on screen again while it is the current one. With nothing cached (the
-    // end of the clip, a cache run dry) the frame on screen, the one last handed out, is drawn
-    // again.
+    // cache's oldest frame is the one to draw, except for a redraw between the clock's frames or
+    // while the cache refills, which shows the frame on screen again while it is the current one
+    // (the tail is the next frame, due only when the clock says so). With nothing cached (the end
+    // of the clip, a cache run dry) the frame on screen, the one last handed out, is drawn again.
     const PreparedVideoSample* source = &current_frame;
     if (paused && current_frame.frame.exists())
         source = &current_frame;
-    else if (redrawing_shown && shown_frame_is_current())
+    else if ((redrawing_shown || refilling) && shown_frame_is_current())
         source = &pending_frame;
     else if (cached)
         source = &frame_cache.OldestFrame();

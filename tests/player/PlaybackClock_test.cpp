@@ -266,6 +266,46 @@ TEST_F(PlaybackClock, ARefillAnnouncesItselfThenResetsTheClock) {
     EXPECT_EQ(w.next_video_frame_to_draw(), shown);
 }
 
+TEST_F(PlaybackClock, TheRedrawsOfARefillWhilePlayingShowTheFrameOnScreen) {
+    Open(20);
+    h.capture = true;
+    PlayFilled();
+    auto& w = h.Window();
+    h.step = 0.25 / w.PlayerVideoFrameRate();
+    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 3; }));
+    // The loader stops, and the cache seems to hold one frame, the next one: too few to play on,
+    // so the cache refills, redrawing on each turn.
+    w.enable_video_frames_loader_thread(false);
+    const int hidden = w.NumberOfVideoFramesCached() - 1;
+    ASSERT_GT(hidden, 2);
+    w.frame_cache.MoveHead(-hidden);
+    const playertest::DrawnFrame shown = h.drawn.back();
+    ASSERT_EQ(w.frame_cache.OldestFrame().frame_number, shown.frame_number + 1);
+    w.refilling = true;
+    h.notifications.clear();
+    h.drawn.clear();
+    for (int turn = 0; turn < 6; ++turn) h.Turn();
+    EXPECT_TRUE(w.IsRefillingVideoFrameCache());
+    ASSERT_FALSE(h.drawn.empty()) << playertest::Joined(h.notifications);
+    for (const playertest::DrawnFrame& d : h.drawn) {
+        EXPECT_EQ(d.frame_number, shown.frame_number);
+        EXPECT_TRUE(d.pixels == shown.pixels);
+    }
+    EXPECT_EQ(w.CurrentLogicalVideoFrame(), shown.frame_number + 1);
+    // Refilled (the hidden frames back), the clock goes on with the next frame: none is drawn
+    // twice or skipped.
+    w.frame_cache.MoveHead(hidden);
+    w.enable_video_frames_loader_thread(true);
+    h.advanced.clear();
+    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 3; }));
+    EXPECT_EQ(h.advanced, std::vector<int>({shown.frame_number + 1, shown.frame_number + 2, shown.frame_number + 3}));
+    std::vector<int> pictures;
+    for (const playertest::DrawnFrame& d : h.drawn)
+        if (pictures.empty() || pictures.back() != d.frame_number) pictures.push_back(d.frame_number);
+    EXPECT_EQ(pictures, std::vector<int>({shown.frame_number, shown.frame_number + 1, shown.frame_number + 2,
+                                          shown.frame_number + 3}));
+}
+
 TEST_F(PlaybackClock, SlowClipsRedrawTheControlsBetweenFrames) {
     struct Case {
         double rate;

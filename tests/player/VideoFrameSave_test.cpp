@@ -162,13 +162,15 @@ TEST_F(VideoFrameSave, AZomOfTheFirstFrameBeforeAnyDrawLeavesTheWindowAtThatFram
     EXPECT_EQ(W().NumberOfVideoFramesCached(), 0);
     EXPECT_EQ(W().CurrentPhysicalVideoFrame(), 1);
     EXPECT_FALSE(W().loader_reached_end);
-    // Playing goes on from the next frame: every following frame shown once, in order.
+    // Playing goes on from the next frame: every following frame shown once, in order. A refill's
+    // redraws before it show the frame on screen, the first.
     h.drawn.clear();
     W().Play();
     ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }));
     std::vector<int> frames;
     for (const playertest::DrawnFrame& d : h.drawn) frames.push_back(d.frame_number);
     frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    if (!frames.empty() && frames.front() == 0) frames.erase(frames.begin());
     std::vector<int> expected;
     for (int i = 1; i < kFrames; ++i) expected.push_back(i);
     EXPECT_EQ(frames, expected);
