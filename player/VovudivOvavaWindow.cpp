@@ -252,52 +252,57 @@ void VovudivOvavaWindow::resized(int width, int height) {
     RelationshipToParentHasChanged();
     reposition_after_layout(paused);
     if (restart) enable_video_frames_loader_thread(true);
-    refilling = wasRefilling;
+    // Playing, the emptied cache refills before the clock goes on.
+    refilling = wasRefilling || (!paused && restart);
 }
 
 void VovudivOvavaWindow::reposition_after_layout(bool wasPaused) {
     if (content.video.reader == nullptr || decoder == nullptr) return;
+    // The frame on screen is decoded again at the new size, from a little before it, playing or
+    // paused: frames are placed at the native rate, whatever rate the player plays them at, and
+    // the content lands on a key frame at or before the position. The loader goes on from the
+    // frame after it.
     const double sampleSeconds = content.video.stream->GetSampleDuration().TotalSeconds();
-    if (wasPaused) {
-        Time position;
-        position.SetTotalSeconds(std::max(
-            0.0,
-            CurrentNormalizedPosition() * content.GetVideoStreamDuration().TotalSeconds() - sampleSeconds));
-        content.SetVideoStreamPosition(position);
-        for (;;) {
-            explicit_get_next_raw_video_frame(kWrapAround);
-            explicit_decode_fetched_video_frame(false);
-            if (static_cast<long long>(fetched_sample->GetNumber()) >= current_logical_frame) break;
-        }
-        const int number = static_cast<int>(fetched_sample->GetNumber());
-        fetched_sample.reset();
-        if (current_logical_frame == 0 && frame_cache.Size() >= 2) {
-            // Nothing has been drawn yet: the frame decoded opens the cache, and the loader goes on
-            // from the next one, so the clip's first frame is played like every other. The clock
-            // stays before it.
-            PreparedVideoSample& slot = frame_cache.NewestFrame();
-            slot.frame << current_frame.frame;
-            slot.frame_number = current_frame.frame_number;
-            slot.frame_type = current_frame.frame_type;
-            frame_cache.MoveHead(1);
-            reset_clock(0);
-        } else {
-            reset_clock(number);
-        }
-        NotifyListeners(7, this);
-        return;
-    }
-    // The stream's time of the frame after the one shown: frames are placed at the native rate,
-    // whatever rate the player plays them at.
     Time position;
-    position.SetTotalSeconds(current_logical_frame * sampleSeconds);
+    position.SetTotalSeconds(std::max(
+        0.0, CurrentNormalizedPosition() * content.GetVideoStreamDuration().TotalSeconds() - sampleSeconds));
     content.SetVideoStreamPosition(position);
-    fetched_sample.reset(content.GetNextVideoFrame());
-    // A clip that does not loop and shows its last frame has nothing more to load.
-    if (!fetched_sample) return;
+    for (;;) {
+        explicit_get_next_raw_video_frame(kWrapAround);
+        explicit_decode_fetched_video_frame(false);
+        if (static_cast<long long>(fetched_sample->GetNumber()) >= current_logical_frame) break;
+    }
     const int number = static_cast<int>(fetched_sample->GetNumber());
-    current_logical_frame = number;
-    reset_clock(number);
+    fetched_sample.reset();
+    if (current_logical_frame == 0 && frame_cache.Size() >= 2) {
+        // Nothing has been drawn yet: the frame decoded opens the cache, and the loader goes on
+        // from the next one, so the clip's first frame is played like every other. The clock
+        // stays before it.
+        PreparedVideoSample& slot = frame_cache.NewestFrame();
+        slot.frame << current_frame.frame;
+        slot.frame_number = current_frame.frame_number;
+        slot.frame_type = current_frame.frame_type;
+        frame_cache.MoveHead(1);
+        reset_clock(0);
+    } else {
+        reset_clock(number);
+        if (!wasPaused) {
+            // Playing, the picture of the frame on screen at the new size is what the refill
+            // redraws until the clock draws the next frame.
+            resource_lock lock(frame_cache.Mutex());
+            pending_frame.frame.create32(current_frame.frame.width(), current_frame.frame.height());
+            pending_frame.frame << current_frame.frame;
+            pending_frame.frame_number = current_frame.frame_number;
+            pending_frame.frame_type = current_frame.frame_type;
+            pending_frame.unscaled_frame.destroy();
+            if (frame_cache.KeepsUnscaled() && current_frame.unscaled_frame.exists()) {
+                pending_frame.unscaled_frame.create32(current_frame.unscaled_frame.width(),
+                                                      current_frame.unscaled_frame.height());
+                pending_frame.unscaled_frame << current_frame.unscaled_frame;
+            }
+        }
+    }
+    NotifyListeners(7, this);
 }
 
 // ---- Zoom ----

@@ -118,7 +118,15 @@ void VovudivOvavaWindow::handle_paint_event(HDC dc) {
         paint_error(dc);
         return;
     }
-    if (!needs_idle_events()) NotifyListeners(4, this);
+    // Playing, the clock draws on its turns. While the cache refills, paused, the picture is the
+    // window's own frame, and playing, the frame on screen when it is the current one (after a
+    // layout, at the new size); a frame not drawn yet waits for the clock.
+    bool draw = !needs_idle_events();
+    if (!draw && refilling) {
+        resource_lock lock(frame_cache.Mutex());
+        draw = paused || shown_frame_is_current();
+    }
+    if (draw) NotifyListeners(4, this);
 }
 
 // ---- Composition ----

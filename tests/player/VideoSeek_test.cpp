@@ -260,6 +260,38 @@ TEST_F(VideoSeek, AResizeWhilePlayingAtAnotherRateKeepsTheFrame) {
     EXPECT_EQ(h.advanced[1], h.advanced[0] + 1);
 }
 
+TEST_F(VideoSeek, AResizeWhilePlayingKeepsTheFrameOnScreenAndGoesOnWithTheNext) {
+    struct Case {
+        double rate;
+        size_t played;  // frames the clock drew before the resize
+    };
+    // Frames on a key frame (every fourth from frame 0), just after one and in the middle of a
+    // group, at the native rate and at twice it.
+    const Case cases[] = {{25, 5}, {25, 6}, {25, 11}, {50, 5}, {50, 7}, {50, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " fps, resized after " << c.played << " frames");
+        OpenClip();
+        W().SetPlayerVideoFrameRate(c.rate);
+        h.step = 0.25 / c.rate;
+        PlayFrames(c.played);
+        const int shown = h.drawn.back().frame_number;
+        const size_t before = h.drawn.size();
+        MoveWindow(W(), 0, 0, W().width() + 16, W().height() + 16, TRUE);
+        ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }));
+        // The first picture after the resize is the frame that was on screen; from there on each
+        // frame comes once, in order, to the clip's end.
+        ASSERT_GT(h.drawn.size(), before);
+        EXPECT_EQ(h.drawn[before].frame_number, shown);
+        std::vector<int> pictures;
+        for (const playertest::DrawnFrame& d : h.drawn)
+            if (pictures.empty() || pictures.back() != d.frame_number) pictures.push_back(d.frame_number);
+        std::vector<int> every(kFrames);
+        for (int i = 0; i < kFrames; ++i) every[static_cast<size_t>(i)] = i;
+        EXPECT_EQ(pictures, every);
+        EXPECT_EQ(h.counts[3], 1);
+    }
+}
+
 TEST_F(VideoSeek, StepsAtTheEdgesAndInBetween) {
     PrepareStep();
     struct Step {
