@@ -139,8 +139,14 @@ void VideoParser::SetPosition(Time time) {
         m_byteStream->SetPosition(m_toc.back().position);
         m_frameCounter = m_toc.size() - 1;
     }
-    // Scan forward; the stream may end before the header's frame count is reached.
-    while (index >= m_toc.size() && !IsEndOfStream()) GetNextSample(true);
+    // Scan forward; the stream may end before the header's frame count is reached. A chunk that
+    // fails once whole chunks came before it is where a file cut short (a download that stopped)
+    // ends: positioning stops at the chunks before it, and reading on meets the failure.
+    try {
+        while (index >= m_toc.size() && !IsEndOfStream()) GetNextSample(true);
+    } catch (const exception&) {
+        if (m_toc.empty()) throw;
+    }
     if (m_toc.empty()) return;  // no chunk at all: the next read reports the end
     if (index >= m_toc.size()) index = m_toc.size() - 1;
     // Back to the nearest key frame; without one, the first chunk.

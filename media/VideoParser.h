@@ -75,7 +75,9 @@ public:
     IMediaSample* GetNextSample() override { return GetNextSample(false); }
     // skip: consume one chunk without reading its frame (recorded in the table), return null.
     IMediaSample* GetNextSample(bool skip);
-    // The next sample becomes the key frame at or before the frame due at time.
+    // The next sample becomes the key frame at or before the frame due at time. Beyond the last
+    // whole chunk (a count too high, a file cut short) the frame due is that chunk's; a failing
+    // first chunk throws its error.
     void SetPosition(Time time) override;
     virtual bool IsEndOfStream();
 

@@ -227,6 +227,11 @@ protected:
     void fetch_current_raw_frame();
 
     // Seeking.
+    // The slow path of a high-level seek: positions the content before frame and decodes up to it
+    // (paused, into current_frame), then restarts the loader. Returns early with the loader stopped
+    // when the stream ended before frame (the clip is then shorter than frame); throws
+    // unexpected_eof_exception when nothing more could be read.
+    void seek_slowly_to_video_frame(int frame);
     void seek_to_video_frame(int frame, bool release);
     void single_step_video_frame(bool forward, bool notify, bool release);
     bool set_video_stream_position(const Time& position);

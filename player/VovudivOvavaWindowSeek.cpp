@@ -36,6 +36,8 @@ void VovudivOvavaWindow::SeekHighLevel(double position) {
 
 void VovudivOvavaWindow::SeekToVideoFrameHighLevel(int frame) {
     trace(L"High-level seek requested to normalized frame number %d\n", frame);
+    // A frame beyond the clip is its last.
+    frame = std::clamp(frame, 1, std::max(1, NumberOfVideoFrames()));
     const int delta = frame - CurrentPhysicalVideoFrame();
     if (delta == 0) return;
     CancelSpeech();
@@ -71,6 +73,20 @@ void VovudivOvavaWindow::SeekToVideoFrameHighLevel(int frame) {
     }
     enable_video_frames_loader_thread(false);
     decoder->Flush();
+    // The stream may hold fewer frames than it counts, and the loader may not have met its end
+    // yet: reading towards the target finds it, and the seek lands on the last frame there is.
+    try {
+        seek_slowly_to_video_frame(frame);
+    } catch (const unexpected_eof_exception&) {
+        if (NumberOfVideoFrames() >= frame) throw;
+        seek_slowly_to_video_frame(NumberOfVideoFrames());
+        return;
+    }
+    if (NumberOfVideoFrames() < frame) seek_slowly_to_video_frame(NumberOfVideoFrames());
+}
+
+void VovudivOvavaWindow::seek_slowly_to_video_frame(int frame) {
+    if (decoder != nullptr) decoder->Flush();
     Time position;
     video_frame_number_to_time(frame, position);
     if (output_to_console) {
@@ -82,10 +98,15 @@ void VovudivOvavaWindow::SeekToVideoFrameHighLevel(int frame) {
     explicit_get_next_raw_video_frame(false);
     long long i = static_cast<long long>(fetched_sample->GetNumber());
     if (output_to_console) std::printf("Repositioned to frame %d\n", static_cast<int>(i));
-    reset_clock(frame);
+    // Playing, the target is the next frame the clock draws, as after a jump inside the cache: also
+    // the last frame of a clip is drawn before its end is told.
+    reset_clock(paused ? frame : frame - 1);
     for (; i < frame; ++i) {
         explicit_decode_fetched_video_frame(true);
         explicit_get_next_raw_video_frame(false);
+        // A looping clip whose stream ended early reads on from its first frame: the target is
+        // gone.
+        if (NumberOfVideoFrames() < frame) return;
     }
     if (paused) {
         explicit_decode_fetched_video_frame(true);

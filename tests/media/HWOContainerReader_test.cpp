@@ -219,6 +219,38 @@ TEST(VideoParser, PositioningStopsAtTheEndOfAShortStream) {
     EXPECT_EQ(parser->GetTableOfContents().size(), 5u);
 }
 
+TEST(VideoParser, PositioningStopsAtTheLastWholeChunkOfAFileCutShort) {
+    HwoHeader header;
+    header.frameCount = 40;
+    const std::vector<Bytes> frames = mediatest::HwoFrames({1, 0, 1, 0, 0});
+    const Bytes file = mediatest::WriteHwo(header, frames);
+    size_t lastChunk = 72;  // where the fifth chunk starts
+    for (size_t i = 0; i < 4; ++i) lastChunk += 8 + (frames[i].size() + 1) / 2 * 2;
+    struct Case {
+        size_t cut;  // bytes kept
+        const char* where;
+    };
+    for (const Case& c : {Case{file.size() - 3, "in the last payload"}, Case{lastChunk + 5, "in the last header"},
+                          Case{lastChunk + 8 + 1, "after the last header"}}) {
+        for (bool partialReads : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.where << (partialReads ? ", partial reads" : ""));
+            auto parser = ParserOver(Bytes(file.begin(), file.begin() + static_cast<long long>(c.cut)), partialReads);
+            for (double seconds : {1.2, 0.16}) {
+                parser->SetPosition(Seconds(seconds));
+                auto sample = Next(*parser);
+                ASSERT_NE(sample, nullptr);
+                EXPECT_EQ(sample->GetNumber(), 3u) << seconds;  // the last key frame before the cut
+                auto following = Next(*parser);
+                ASSERT_NE(following, nullptr);
+                EXPECT_EQ(following->GetNumber(), 4u);
+                // Reading on meets the cut.
+                EXPECT_THROW(parser->GetNextSample(), exception);
+            }
+            EXPECT_EQ(parser->GetTableOfContents().size(), 4u);
+        }
+    }
+}
+
 TEST(VideoParser, PositioningWithoutAKeyFrameSettlesOnTheFirstFrame) {
     auto parser = ParserOver(mediatest::WriteHwo(HwoHeader(), mediatest::HwoFrames({0, 0, 0, 2})));
     parser->SetPosition(Seconds(0.1));

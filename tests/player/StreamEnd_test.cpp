@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
+#include <utility>
 #include <stdexcept>
 
 #include "support/playback_harness.h"
@@ -27,16 +29,16 @@ struct Shortened {
     int whole = 0;  // frames whose bytes are all in the file
 };
 
-// A 40-frame clip at 25 fps, its header count 10 too high, or cut at half its bytes or one byte
-// before the end of its first frame.
-Shortened WriteShortened(const std::wstring& folder, Carrier carrier, Damage damage) {
+// A clip of 40 frames (or frames) at 25 fps, its header count 10 too high, or cut at half its bytes
+// or one byte before the end of its first frame.
+Shortened WriteShortened(const std::wstring& folder, Carrier carrier, Damage damage, unsigned frames = kFrames) {
     playertest::FractalVideoRecipe recipe;
-    recipe.stream = playertest::SmallStream(64, 32, kFrames, 4);
+    recipe.stream = playertest::SmallStream(64, 32, frames, 4);
     recipe.stream.zoom = 2;
     recipe.carrier = carrier;
-    if (damage == Damage::CountTooHigh) recipe.claimedFrames = kFrames + 10;
+    if (damage == Damage::CountTooHigh) recipe.claimedFrames = frames + 10;
     const playertest::FractalVideo video = playertest::WriteFractalVideo(folder, L"short", recipe);
-    Shortened result{video.path, static_cast<int>(kFrames)};
+    Shortened result{video.path, static_cast<int>(frames)};
     if (damage != Damage::CountTooHigh) {
         std::vector<unsigned char> bytes = playertest::ReadBytes(video.path);
         // Each frame's encoded bytes lie in the file in order: a frame is whole when its last
@@ -194,5 +196,81 @@ TEST(StreamEnd, AHeaderCountNearIntMaxEndsAtTheFramesDeliveredAndCostsRecordsOnl
         for (unsigned i = 0; i < kFrames; ++i)
             EXPECT_GE(records[i].data_size.load(), video.frames[i].sample.size()) << "frame " << i;
         EXPECT_EQ(TextNotices(w), 0);
+    }
+}
+
+TEST(StreamEnd, ASeekBeforeTheEndIsFoundLandsOnTheTargetOrTheLastWholeFrame) {
+    struct Case {
+        Carrier carrier;
+        Damage damage;
+        bool playing;
+        int beyond;  // the target's distance past the last whole frame; <= 0 a frame that exists
+    };
+    const Case cases[] = {
+        {Carrier::Hwo, Damage::CutAtHalf, false, -1},       {Carrier::Matroska, Damage::CutAtHalf, false, -1},
+        {Carrier::Hwo, Damage::CutAtHalf, true, -2},        {Carrier::Matroska, Damage::CutAtHalf, true, -2},
+        {Carrier::Hwo, Damage::CutAtHalf, false, 3},        {Carrier::Matroska, Damage::CutAtHalf, false, 3},
+        {Carrier::Hwo, Damage::CutAtHalf, true, 3},         {Carrier::Matroska, Damage::CutAtHalf, true, 3},
+        {Carrier::Hwo, Damage::CountTooHigh, false, 5},     {Carrier::Matroska, Damage::CountTooHigh, true, 5},
+        {Carrier::Hwo, Damage::CountTooHigh, true, 0},      {Carrier::Matroska, Damage::CountTooHigh, false, 0},
+    };
+    // Each file is written once: the cases only read it.
+    kyvtest::TempFolder folder;
+    std::map<std::pair<Carrier, Damage>, Shortened> files;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.carrier == Carrier::Hwo ? "HWO" : "Matroska") << ", "
+                     << (c.damage == Damage::CutAtHalf ? "cut at half" : "count too high") << ", "
+                     << (c.playing ? "playing" : "paused") << ", " << c.beyond << " past the end");
+        const std::pair<Carrier, Damage> key(c.carrier, c.damage);
+        if (files.count(key) == 0) {
+            const std::wstring sub = folder.path(std::to_wstring(files.size()));
+            CreateDirectoryW(sub.c_str(), nullptr);
+            files[key] = WriteShortened(sub, c.carrier, c.damage, 2 * kFrames);
+        }
+        const Shortened& file = files[key];
+        PlaybackHarness h;
+        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(file.path);
+        p.loop = false;
+        p.cache_size_mb = 1;  // 16 frames of 64 KiB: 15 cached, so the loader is far from the end
+        h.Open(p);
+        auto& w = h.Window();
+        h.step = 0.25 / w.PlayerVideoFrameRate();
+        ASSERT_GT(file.whole, w.MaxNumberOfVideoFramesCacheable() + 2);
+        if (c.playing) {
+            w.Play();
+            ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 3; }, 200000, 60000));
+        }
+        ASSERT_GT(w.NumberOfVideoFrames(), file.whole);  // the end is not known yet
+        const int target = file.whole + c.beyond;
+        const int landed = std::min(target, file.whole);
+        const size_t before = h.drawn.size();
+        try {
+            w.SeekToVideoFrameHighLevel(target);
+        } catch (const KYV::exception& e) {
+            const KYV::string& text = e.describe();
+            FAIL() << "the seek failed: " << std::string(text.begin(), text.end());
+        }
+        if (!c.playing) {
+            EXPECT_EQ(w.CurrentPhysicalVideoFrame(), landed);
+            ASSERT_TRUE(h.RunUntil([&] { return !w.needs_idle_events(); }, 200000, 60000));
+            for (int i = 0; i < 8; ++i) h.Turn();  // the redraw of the paused picture
+            ASSERT_GT(h.drawn.size(), before);
+            EXPECT_EQ(h.drawn.back().frame_number, landed - 1);
+            EXPECT_EQ(w.CurrentPhysicalVideoFrame(), landed);
+            w.Play();
+        }
+        ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }, 200000, 20000))
+            << "DBG N " << w.NumberOfVideoFrames() << " cur " << w.CurrentLogicalVideoFrame() << " end " << w.loader_reached_end.load() << " cs " << w.content.current_sample << " ls " << w.content.last_sample.load() << " cached " << w.NumberOfVideoFramesCached() << " drawn " << h.drawn.size() << " last " << h.drawn.back().frame_number << " whole " << file.whole;
+        // From the frame landed on, every frame to the last whole one, once each.
+        std::vector<int> shown;
+        for (size_t i = before; i < h.drawn.size(); ++i)
+            if (shown.empty() || shown.back() != h.drawn[i].frame_number) shown.push_back(h.drawn[i].frame_number);
+        std::vector<int> expected;
+        for (int f = landed - 1; f < file.whole; ++f) expected.push_back(f);
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(h.counts[3], 1);
+        EXPECT_EQ(w.NumberOfVideoFrames(), file.whole);
+        EXPECT_EQ(w.CurrentPhysicalVideoFrame(), file.whole);
     }
 }
