@@ -54,14 +54,15 @@ SIZE string_bounds(HDC dc, const string& text) {
 StaticPropertiesDialog::StaticPropertiesDialog(unsigned int templateId, const string& title,
                                                unsigned int namesId, unsigned int valuesId,
                                                unsigned int extraId, const string& names,
-                                               const string& values)
+                                               const string& values, COLORREF valuesColor)
     : m_title(title),
       m_templateId(templateId),
       m_namesId(namesId),
       m_valuesId(valuesId),
       m_extraId(extraId),
       m_names(&names),
-      m_values(&values) {}
+      m_values(&values),
+      m_valuesColor(valuesColor) {}
 
 StaticPropertiesDialog::~StaticPropertiesDialog() {
     if (m_hDlg && IsWindow(m_hDlg)) DestroyWindow(m_hDlg);
@@ -128,7 +129,7 @@ INT_PTR CALLBACK StaticPropertiesDlgProc(HWND dialog, UINT message, WPARAM wPara
         case WM_CTLCOLORSTATIC:
             if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == int(object->m_valuesId)) {
                 HDC dc = reinterpret_cast<HDC>(wParam);
-                SetTextColor(dc, kVelomaBlue);
+                SetTextColor(dc, object->m_valuesColor);
                 SetBkMode(dc, TRANSPARENT);
                 return reinterpret_cast<INT_PTR>(ProcessBrush(GetSysColor(COLOR_BTNFACE)));
             }

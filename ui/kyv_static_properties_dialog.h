@@ -1,23 +1,22 @@
 #pragma once
 // A modeless read-only table of names and values: two multi-line static texts
-// side by side, sized to the texts, the values in kVelomaBlue. The object and
+// side by side, sized to the texts, the values in the caller's colour. The object and
 // its two texts must live as long as its dialog; deleting the object closes
 // the dialog. Each dialog finds its object through its own window.
 
 #include <windows.h>
 
 #include "common/kyv_string.h"
-#include "ui/kyv_veloma_colors.h"
 
 namespace KYV {
 
 class StaticPropertiesDialog {
 public:
     // names and values: one line per entry, separated by line feeds; not copied.
-    // extraId: one more control to show, 0 for none.
+    // extraId: one more control to show, 0 for none. valuesColor: the values' text colour.
     StaticPropertiesDialog(unsigned int templateId, const string& title, unsigned int namesId,
                            unsigned int valuesId, unsigned int extraId, const string& names,
-                           const string& values);
+                           const string& values, COLORREF valuesColor);
     StaticPropertiesDialog(const StaticPropertiesDialog&) = delete;
     StaticPropertiesDialog& operator=(const StaticPropertiesDialog&) = delete;
     ~StaticPropertiesDialog();
@@ -41,6 +40,7 @@ private:
     unsigned int m_extraId;
     const string* m_names;
     const string* m_values;
+    COLORREF m_valuesColor;
     HWND m_hDlg = nullptr;
     // The caption's icon, one per dialog: a second dialog's end must not destroy it.
     HICON m_icon = nullptr;

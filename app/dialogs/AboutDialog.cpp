@@ -4,7 +4,7 @@
 #include "common/kyv_filelib.h"
 #include "common/kyv_release.h"
 #include "ui/kyv_modeless_dialog.h"
-#include "ui/kyv_veloma_colors.h"
+#include "app/resources/VelomaColors.h"
 #include "ui/kyv_widget_helper.h"
 #include "ui/kyv_window_error.h"
 

@@ -5,6 +5,7 @@
 #include "app/window/FileReopener.h"
 #include "app/window/FrameSaving.h"
 #include "app/dialogs/PlaySubrangeDialog.h"
+#include "app/resources/VelomaColors.h"
 #include "app/resources/resource.h"
 #include "common/kyv_error.h"
 #include "common/kyv_geometry.h"
@@ -138,7 +139,7 @@ void AppWindow::command_properties() {
     m_properties_box.dialog = std::make_unique<KYV::StaticPropertiesDialog>(
         IDD_PROPERTIES, image ? L"Properties of VELOMA Image" : L"Properties of VELOMA Video",
         IDC_PROPS_LABELS, IDC_PROPS_VALUES, image ? IDC_PROPS_IMAGE_PICTURE : IDC_PROPS_VIDEO_PICTURE,
-        m_properties_box.labels, m_properties_box.values);
+        m_properties_box.labels, m_properties_box.values, kVelomaBlue);
     m_properties_box.dialog->Run(m_hWnd);
 }
 

@@ -14,6 +14,11 @@ namespace {
 using kyvtest::CapturedImage;
 using kyvtest::HostWindow;
 
+// The values' colours the tests hand the dialogs: two different ones, so that a dialog drawing in
+// a colour other than its own shows.
+constexpr COLORREF kValuesBlue = RGB(0x00, 0x53, 0xBA);
+constexpr COLORREF kValuesRed = RGB(0xB0, 0x18, 0x20);
+
 // The font the dialog gives its texts, to measure them as it does.
 struct PropertiesFont {
     PropertiesFont() : font(CreateFontW(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, L"Segoe UI")) {}
@@ -54,7 +59,7 @@ TEST(StaticPropertiesDialog, SizesItsTextsAndPlacesOk) {
     const KYV::string names = L"File:\nSize:\nFrames:";
     const KYV::string values = L"c:\\clips\\a rather long file name.kyv\n1920 x 1080\n2,400";
     KYV::StaticPropertiesDialog dialog(IDD_UI_TEST_PROPERTIES, L"Video Properties", IDC_UI_TEST_NAMES,
-                                       IDC_UI_TEST_VALUES, IDC_UI_TEST_EXTRA, names, values);
+                                       IDC_UI_TEST_VALUES, IDC_UI_TEST_EXTRA, names, values, kValuesBlue);
     dialog.Run(host);
     HWND d = dialog.GetHwnd();
     ASSERT_TRUE(IsWindow(d));
@@ -84,10 +89,10 @@ TEST(StaticPropertiesDialog, SizesItsTextsAndPlacesOk) {
     EXPECT_EQ(ok.left, client.right - 85);
     EXPECT_EQ(ok.top, client.bottom - 32);
 
-    // The values in blue on the button face; the names in the normal text colour.
+    // The values in the given colour on the button face; the names in the normal text colour.
     CapturedImage image;
     kyvtest::CaptureClientArea(d, image);
-    const COLORREF blue = KYV::kVelomaBlue;
+    const COLORREF blue = kValuesBlue;
     EXPECT_GT(image.count_of(v, blue), 0);
     EXPECT_EQ(image.count_of(n, blue), 0);
     EXPECT_GT(image.count_of(v, GetSysColor(COLOR_BTNFACE)), 0);
@@ -102,9 +107,10 @@ TEST(StaticPropertiesDialog, WithoutTheExtraControlAndTwoAtOnce) {
     HostWindow host(300, 200);
     const KYV::string names = L"A:", values = L"1";
     auto first = std::make_unique<KYV::StaticPropertiesDialog>(
-        IDD_UI_TEST_PROPERTIES, L"First", IDC_UI_TEST_NAMES, IDC_UI_TEST_VALUES, 0, names, values);
+        IDD_UI_TEST_PROPERTIES, L"First", IDC_UI_TEST_NAMES, IDC_UI_TEST_VALUES, 0, names, values,
+        kValuesBlue);
     KYV::StaticPropertiesDialog second(IDD_UI_TEST_PROPERTIES, L"Second", IDC_UI_TEST_NAMES,
-                                       IDC_UI_TEST_VALUES, 999, names, values);
+                                       IDC_UI_TEST_VALUES, 999, names, values, kValuesRed);
     first->Run(host);
     second.Run(host);
     HWND a = first->GetHwnd(), b = second.GetHwnd();
@@ -120,7 +126,10 @@ TEST(StaticPropertiesDialog, WithoutTheExtraControlAndTwoAtOnce) {
     if (info.hbmMask) DeleteObject(info.hbmMask);
     CapturedImage image;
     kyvtest::CaptureClientArea(b, image);
-    EXPECT_GT(image.count_of(placed(GetDlgItem(b, IDC_UI_TEST_VALUES)), KYV::kVelomaBlue), 0);
+    // Each dialog draws its values in its own colour.
+    const RECT secondValues = placed(GetDlgItem(b, IDC_UI_TEST_VALUES));
+    EXPECT_GT(image.count_of(secondValues, kValuesRed), 0);
+    EXPECT_EQ(image.count_of(secondValues, kValuesBlue), 0);
     SendMessageW(b, WM_COMMAND, IDCANCEL, 0);
     EXPECT_FALSE(IsWindow(b));
 }
@@ -132,7 +141,7 @@ TEST(StaticPropertiesDialog, BlankLinesBetweenGroupsKeepTheLastLineShown) {
     const KYV::string names = L"File:\nSize:\n\nFrames:\n\n\nAudio:";
     const KYV::string values = L"a.kyv\n1 KB\n\n12\n\n\nNo";
     KYV::StaticPropertiesDialog dialog(IDD_UI_TEST_PROPERTIES, L"Video Properties", IDC_UI_TEST_NAMES,
-                                       IDC_UI_TEST_VALUES, 0, names, values);
+                                       IDC_UI_TEST_VALUES, 0, names, values, kValuesBlue);
     dialog.Run(host);
     HWND d = dialog.GetHwnd();
     ASSERT_TRUE(IsWindow(d));

@@ -10,7 +10,7 @@
 #include "app/dialogs/AboutDialog.h"
 #include "app/resources/resource.h"
 #include "support/command_fixture.h"
-#include "ui/kyv_veloma_colors.h"
+#include "app/resources/VelomaColors.h"
 #include "ui/support/kyv_window_capture.h"
 
 using namespace KYV::shell;
@@ -187,9 +187,9 @@ TEST_F(AboutBoxTest, CommandShowsTheTextsOfVersionIni) {
         return r;
     };
     for (int id : {IDC_ABOUT_NAME_VERSION, IDC_ABOUT_WEBSITE, IDC_ABOUT_MAINT_WEBSITE})
-        EXPECT_GT(image.count_of(placed(id), KYV::kVelomaBlue), 0) << id;
+        EXPECT_GT(image.count_of(placed(id), kVelomaBlue), 0) << id;
     for (int id : {IDC_ABOUT_COPYRIGHT, IDC_ABOUT_COMPANY, IDC_ABOUT_MAINT_PROVIDER})
-        EXPECT_EQ(image.count_of(placed(id), KYV::kVelomaBlue), 0) << id;
+        EXPECT_EQ(image.count_of(placed(id), kVelomaBlue), 0) << id;
     kyvtest::SaveScreenshot(box, L"about_box");
 
     // OK closes it.

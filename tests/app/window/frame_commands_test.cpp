@@ -12,6 +12,7 @@
 
 #include "app/window/FrameSaving.h"
 #include "common/kyv_filelib.h"
+#include "app/resources/VelomaColors.h"
 #include "app/resources/resource.h"
 #include "support/command_fixture.h"
 #include "ui/kyv_static_properties_dialog.h"
@@ -410,7 +411,7 @@ TEST_F(FrameCommandTest, PropertiesOfAVideoAndOfAnImage) {
     RECT valuesRect{};
     GetWindowRect(GetDlgItem(box, IDC_PROPS_VALUES), &valuesRect);
     MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&valuesRect), 2);
-    EXPECT_GT(image.count_of(valuesRect, KYV::kVelomaBlue), 0);
+    EXPECT_GT(image.count_of(valuesRect, kVelomaBlue), 0);
     kyvtest::SaveScreenshot(box, L"properties_video");
 
     // The dialog stays while playback goes on; a second command replaces it with one dialog.
