@@ -79,10 +79,6 @@ void TestPropertiesWindow::resized(int width, int height) {
                      SWP_NOZORDER | SWP_NOSIZE);
 }
 
-void TestPropertiesWindow::handle_paint_event() {
-    PaintButtonStripSeparator(m_hWnd, computed_content_height());
-}
-
 bool TestPropertiesWindow::handle_button_click(unsigned int id) {
     NotifyListeners(int(id) - kApplyButton, nullptr);
     return true;
@@ -96,36 +92,6 @@ void TestPropertiesWindow::SetFocus() {
 void TestPropertiesWindow::ApplyChanges(bool&, bool&) {
     KYV::trace(L"Apply clicked\n");
     m_scroller.GetPropertyList()->UpdateData();
-}
-
-bool TestPropertiesWindow::handle_window_event(unsigned int message, unsigned long long wParam,
-                                               long long lParam, long long& result) {
-    if (KYV::Window::handle_window_event(message, wParam, lParam, result)) return true;
-    switch (message) {
-        case WM_SIZE:
-            if (wParam != SIZE_MINIMIZED) resized(LOWORD(lParam), HIWORD(lParam));
-            return false;
-        case WM_PAINT:
-            handle_paint_event();
-            result = 0;
-            return true;
-        case WM_CLOSE:
-            show(false);
-            NotifyListeners(kNotifyClosed, nullptr);
-            result = 0;
-            return true;
-        case WM_COMMAND:
-            if (HIWORD(wParam) != 0 || !handle_button_click(LOWORD(wParam))) return false;
-            result = 0;
-            return true;
-        case WM_SYSCOMMAND:
-            if (wParam != kKeepOnTopCommand) return false;
-            NotifyListeners(kNotifyKeepOnTop, nullptr);
-            result = 0;
-            return true;
-        default:
-            return false;
-    }
 }
 
 }  // namespace KYV::shell

@@ -7,29 +7,25 @@
 
 #include <windows.h>
 
-#include "common/kyv_notify.h"
+#include "app/dialogs/ToolWindowClass.h"
 #include "ui/kyv_data_property.h"
 #include "ui/kyv_property_list_scroller.h"
-#include "ui/kyv_window.h"
 #include "ui/kyv_window_fonts.h"
 
 namespace KYV::shell {
 
-class TestPropertiesWindow : public KYV::Window, public KYV::Broadcaster, public KYV::Listener {
+class TestPropertiesWindow : public ToolWindow {
 public:
     static constexpr const wchar_t* kClassName = L"zunk_veloma_zuzidiv_udizev_properties_window";
     static constexpr const wchar_t* kTitle = L"Test Properties";
     static constexpr int kIconResource = 107;
     static constexpr COLORREF kBackground = RGB(220, 220, 220);
-    static constexpr unsigned int kKeepOnTopCommand = 32957;
     static constexpr int kApplyButton = 10;
     static constexpr int kButtonWidth = 75;
     static constexpr int kButtonHeight = 21;
     static constexpr int kButtonAreaHeight = 23;
     static constexpr int kInitialWidth = 500;
     static constexpr int kInitialHeight = 400;
-    static constexpr int kNotifyClosed = 1005;
-    static constexpr int kNotifyKeepOnTop = 1006;
 
     TestPropertiesWindow();
     ~TestPropertiesWindow() override;
@@ -39,17 +35,14 @@ public:
     // Throws cant_register_window_class or cant_create_window.
     void Create(HWND owner, HINSTANCE resources = GetModuleHandleW(nullptr));
 
-    bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
-                             long long& result) override;
     void handle_creation_event() override;
-    virtual void handle_paint_event();
     // Notifies the control id minus 10 ("Apply": 0); true.
-    virtual bool handle_button_click(unsigned int id);
+    bool handle_button_click(unsigned int id) override;
     void OnNotify(KYV::Broadcaster&, int, void*) override {}
 
     // The height of the list area: the client height less the button strip.
-    int computed_content_height() const;
-    void resized(int width, int height);
+    int computed_content_height() const override;
+    void resized(int width, int height) override;
     // The keyboard focus goes to the list's first focusable element.
     void SetFocus();
     // Copies the editors' values into the properties; both flags stay as they are.

@@ -150,11 +150,7 @@ void VelomaPlayerOptionsWindow::resized(int width, int height) {
     if (m_collapseAll) SetWindowPos(m_collapseAll, nullptr, kButtonWidth, y, 0, 0, flags);
 }
 
-void VelomaPlayerOptionsWindow::handle_paint_event() {
-    PaintButtonStripSeparator(m_hWnd, computed_content_height());
-}
-
-bool VelomaPlayerOptionsWindow::handle_button_click(int id) {
+bool VelomaPlayerOptionsWindow::handle_button_click(unsigned int id) {
     switch (id) {
         case kApplyButton:
             NotifyListeners(kNotifyApply, nullptr);
@@ -212,36 +208,6 @@ void VelomaPlayerOptionsWindow::OnNotify(KYV::Broadcaster& broadcaster, int code
              !fontProperty->AreSizeChoicesFixed()))
             SetWindowTextW(fontRow->SizeControl(), size.c_str());
         KYV::WidgetHelper::CheckButton(fontRow->BoldCheckBox(), font.bold);
-    }
-}
-
-bool VelomaPlayerOptionsWindow::handle_window_event(unsigned int message, unsigned long long wParam,
-                                                    long long lParam, long long& result) {
-    if (KYV::Window::handle_window_event(message, wParam, lParam, result)) return true;
-    switch (message) {
-        case WM_SIZE:
-            if (wParam != SIZE_MINIMIZED) resized(LOWORD(lParam), HIWORD(lParam));
-            return false;
-        case WM_PAINT:
-            handle_paint_event();
-            result = 0;
-            return true;
-        case WM_CLOSE:
-            show(false);
-            NotifyListeners(kNotifyClosed, nullptr);
-            result = 0;
-            return true;
-        case WM_COMMAND:
-            if (HIWORD(wParam) != 0 || !handle_button_click(LOWORD(wParam))) return false;
-            result = 0;
-            return true;
-        case WM_SYSCOMMAND:
-            if (wParam != kKeepOnTopCommand) return false;
-            NotifyListeners(kNotifyKeepOnTop, nullptr);
-            result = 0;
-            return true;
-        default:
-            return false;
     }
 }
 

@@ -8,23 +8,20 @@
 
 #include <vector>
 
+#include "app/dialogs/ToolWindowClass.h"
 #include "app/prefs/VelomaPlayerPrefs.h"
-#include "common/kyv_notify.h"
 #include "ui/kyv_data_property.h"
 #include "ui/kyv_property_list_scroller.h"
 #include "ui/kyv_property_window.h"
-#include "ui/kyv_window.h"
 #include "ui/kyv_window_fonts.h"
 
 namespace KYV::shell {
 
-class VelomaPlayerOptionsWindow : public KYV::Window, public KYV::Broadcaster, public KYV::Listener {
+class VelomaPlayerOptionsWindow : public ToolWindow {
 public:
     static constexpr const wchar_t* kClassName = L"zunk_veloma_player_properties_window";
     static constexpr const wchar_t* kTitle = L"VELOMA Video Player Options";
     static constexpr int kIconResource = 107;
-    // The system menu's "Keep on Top" item.
-    static constexpr unsigned int kKeepOnTopCommand = 32957;
     // Buttons beneath the list.
     static constexpr int kApplyButton = 10;
     static constexpr int kExpandAllButton = 11;
@@ -34,10 +31,8 @@ public:
     static constexpr int kButtonAreaHeight = 23;
     static constexpr int kInitialWidth = 500;
     static constexpr int kInitialHeight = 400;
-    // Notifications to the listeners (no data).
+    // Notifications to the listeners (no data), beside the tool window's closing and "Keep on Top".
     static constexpr int kNotifyApply = 0;
-    static constexpr int kNotifyClosed = 1005;
-    static constexpr int kNotifyKeepOnTop = 1006;
     // A developer's XML file whose element tree the list writes to the trace; nothing of it shows.
     static constexpr const wchar_t* kDeveloperContentsFile = L"c:\\localstorage\\test\\propwnd.xml";
 
@@ -67,18 +62,15 @@ public:
     // preferences and reports the two kinds of change (VelomaPlayerPrefs::UpdateFromProperties).
     void ApplyChanges(bool& performanceChanged, bool& loggingChanged);
 
-    bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
-                             long long& result) override;
     void handle_creation_event() override;
-    virtual void handle_paint_event();
     // True for every id.
-    virtual bool handle_button_click(int id);
+    bool handle_button_click(unsigned int id) override;
     // A shown boolean or font property set from outside (a menu command) shows in its row.
     void OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) override;
 
     // Lays the list and the buttons out for a client area of that size.
-    void resized(int width, int height);
-    int computed_content_height() const;
+    void resized(int width, int height) override;
+    int computed_content_height() const override;
 
     KYV::PropertyListWindow* GetPropertyList() { return m_list.GetPropertyList(); }
     KYV::PropertyListWindowScroller& GetListHost() { return m_list; }
