@@ -118,7 +118,7 @@ TEST(PlayerWindowFactory, AFailedOpeningLeavesNoWindowOrThreadBehind) {
         // Once to let the process make what it makes on first use (the trace, Wine's own), then
         // counted.
         for (int round = 0; round < 2; ++round) {
-            const int threads = playertest::ProgramThreadCount();
+            const auto threads = playertest::ProgramThreads();
             bool becameImage = true;
             DovivozEravereWindow* w = nullptr;
             EXPECT_ANY_THROW(w = CreateDovivozEravereWindow(p, becameImage));
@@ -126,7 +126,7 @@ TEST(PlayerWindowFactory, AFailedOpeningLeavesNoWindowOrThreadBehind) {
             EXPECT_FALSE(becameImage);
             EXPECT_EQ(playertest::PlayerChildWindows(playertest::SharedHost()), windows);
             if (round == 1) {
-                EXPECT_LE(playertest::ProgramThreadCount(), threads);
+                EXPECT_EQ(playertest::ThreadsStartedSince(threads).size(), 0u);
             }
         }
     }

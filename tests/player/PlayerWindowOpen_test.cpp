@@ -68,11 +68,10 @@ TEST(PlayerWindowOpen, AFractalVideoGetsAnEngineOfNWorkersAndTwiceAsManySlots) {
         DovivozEravereWindowCreationParameters p = Parameters(video.path);
         p.threads = c.threads;
         p.buffered = false;  // no filler thread: the new threads are the engine's
-        // The system pool's idle workers, which end on their own time, are left out of the count.
-        const int before = playertest::ProgramThreadCount();
+        const auto before = playertest::ProgramThreads();
         TestPlayerWindow window;
         window.Create(p);
-        EXPECT_EQ(playertest::ProgramThreadCount() - before, c.workers);
+        EXPECT_EQ(playertest::ThreadsStartedSince(before).size(), size_t(c.workers));
         EXPECT_EQ(window.decoding_threads, c.workers);
         EXPECT_EQ(double(*window.displayed.max_decoding_threads), c.workers);
 
@@ -245,7 +244,7 @@ std::vector<RefusalCase> RefusalCases() {
 
 TEST(PlayerWindowOpen, EveryOtherKindOfFileIsRefusedAndLeavesNothingBehind) {
     kyvtest::TempFolder folder;
-    ASSERT_GT(playertest::ThreadCount(), 0);
+    ASSERT_FALSE(playertest::ProgramThreads().empty());  // this one at least
     ASSERT_GT(playertest::HandleCount(), 0);
     for (const RefusalCase& c : RefusalCases()) {
         SCOPED_TRACE(c.name);
@@ -262,7 +261,7 @@ TEST(PlayerWindowOpen, EveryOtherKindOfFileIsRefusedAndLeavesNothingBehind) {
             int handles = 0;
             for (int round = 0; round <= kCounted; ++round) {
                 if (round == 1) handles = playertest::HandleCount();
-                const int threads = playertest::ThreadCount();
+                const auto threads = playertest::ProgramThreads();
                 auto window = std::make_unique<TestPlayerWindow>();
                 const std::wstring text = ErrorText([&] { window->Create(p); });
                 EXPECT_TRUE(EndsWith(text, c.text)) << testing::PrintToString(text);
@@ -270,9 +269,9 @@ TEST(PlayerWindowOpen, EveryOtherKindOfFileIsRefusedAndLeavesNothingBehind) {
                 // Released by Create itself, before the owner deletes the window.
                 EXPECT_EQ(window->decoder, nullptr);
                 EXPECT_EQ(window->content.container, nullptr);
-                EXPECT_LE(playertest::ThreadCount(), threads);
+                EXPECT_EQ(playertest::ThreadsStartedSince(threads).size(), 0u);
                 window.reset();
-                EXPECT_LE(playertest::ThreadCount(), threads);
+                EXPECT_EQ(playertest::ThreadsStartedSince(threads).size(), 0u);
             }
             EXPECT_LT(playertest::HandleCount() - handles, kCounted);
         }
@@ -321,13 +320,13 @@ TEST(PlayerWindowOpen, ADeletedWindowReleasesItsEngineAndReadAheadThreads) {
     // its own time: the window's own threads are the four workers, and none stays behind.
     for (int round = 0; round <= kCounted; ++round) {
         if (round == 1) handles = playertest::HandleCount();
-        const int threads = playertest::ProgramThreadCount();
+        const auto threads = playertest::ProgramThreads();
         auto window = std::make_unique<TestPlayerWindow>();
         window->Create(Parameters(video.path));
-        EXPECT_EQ(playertest::ProgramThreadCount(), threads + 4);  // four workers
+        EXPECT_EQ(playertest::ThreadsStartedSince(threads).size(), 4u);  // four workers
         window.reset();
         if (round == 0) continue;
-        EXPECT_EQ(playertest::ProgramThreadCount(), threads);
+        EXPECT_EQ(playertest::ThreadsStartedSince(threads).size(), 0u);
     }
     EXPECT_LT(playertest::HandleCount() - handles, kCounted);
 }

@@ -160,7 +160,7 @@ TEST(VideoWindowLifetime, DestroyingAPlayingWindowLeavesNoThreadBehind) {
     kyvtest::TempFolder folder;
     const auto video = playertest::WriteClip(folder.path(), L"destroy", 30, 5);
     playertest::StartGdiplus();
-    const int before = playertest::ProgramThreadCount();
+    const auto before = playertest::ProgramThreads();
     {
         PlaybackHarness h;
         DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
@@ -170,7 +170,7 @@ TEST(VideoWindowLifetime, DestroyingAPlayingWindowLeavesNoThreadBehind) {
         h.Window().Play();
         ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 3; }));
         EXPECT_TRUE(h.Window().loader_running());
-        EXPECT_GE(playertest::ProgramThreadCount() - before, 4);  // loader and three workers at least
+        EXPECT_GE(playertest::ThreadsStartedSince(before).size(), 4u);  // loader and three workers at least
     }
-    EXPECT_EQ(playertest::ProgramThreadCount(), before);
+    EXPECT_EQ(playertest::ThreadsStartedSince(before).size(), 0u);
 }
