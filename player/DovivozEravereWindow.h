@@ -251,6 +251,9 @@ protected:
     // A new engine for the stream with the window's decoding threads and the slots of one picture
     // (groups of pictures are learnt while playing; the video window grows the slots to them).
     KYVDecoderEx* new_engine(VELOMAVideoMediaStream& stream) const;
+    // Opening: the file's video stream is known and the engine is made next (the longest step of
+    // opening); a concrete window may start work of its own meanwhile.
+    virtual void video_stream_found(const VELOMAVideoMediaStream& /*stream*/) {}
     // Sets the video stream's zoom to scale and makes an engine for it; when that fails the stream
     // goes back to its old zoom (the old engine still decodes at it) and the failure is passed on.
     KYVDecoderEx* new_engine_at_zoom(double scale);

@@ -110,6 +110,7 @@ void DovivozEravereWindow::open_content(const DovivozEravereWindowCreationParame
     content.container = reader.release();
     content.video.stream = stream;
     content.video.reader = content.container->GetMediaStreamReader(*stream);
+    video_stream_found(*stream);
 
     decoder = new_engine(*stream);
 

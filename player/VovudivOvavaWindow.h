@@ -17,6 +17,7 @@
 #include "common/kyv_thread.h"
 #include "player/DovivozEravereWindow.h"
 #include "player/PlayerStopwatch.h"
+#include "player/SideAudioOpening.h"
 #include "player/VideoFramesCache.h"
 #include "player/ZuzidivUdizevControls.h"
 #include "statistics/KYVStatsCsvLogger.h"
@@ -253,7 +254,11 @@ protected:
     // Puts the recorder's value of a statistic, when the recorder exists.
     void record(int id, double value);
 
-    // Side audio.
+    // Side audio. A video (not a still image) has its side audio made while the engine is made.
+    void video_stream_found(const VELOMAVideoMediaStream& stream) override;
+    void start_audio_system(const string& file);
+    // Takes the side audio started for the file (starting it when nothing was), disposing of the
+    // one there was.
     void create_audio_system(const string& file);
     void dispose_audio_system() noexcept;
     // Shows the notice when the sound has turned inert since the last look.
@@ -333,6 +338,8 @@ protected:
     bool fetched_fresh = false;
     bool timer_period_set = false;
     ZuzidivUdizevControls controls;
+    // The side audio being made while the file opens; Create takes it.
+    std::unique_ptr<SideAudioOpening> audio_opening;
     textual_dibsection main_volume_label;
     textual_dibsection speech_volume_label;
     // Create has set up the clip: sizes before that (the child window is made at 1 x 1) lay out

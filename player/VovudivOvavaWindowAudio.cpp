@@ -23,10 +23,24 @@ SideAudioFactory SetSideAudioFactory(SideAudioFactory factory) {
     return factory;
 }
 
+void VovudivOvavaWindow::video_stream_found(const VELOMAVideoMediaStream& stream) {
+    // A single sample is a still image: the window is about to give way to the still-image window,
+    // which has no sound.
+    if (stream.GetNumberOfSamples() != 1) start_audio_system(content.file_spec);
+}
+
+void VovudivOvavaWindow::start_audio_system(const string& file) {
+    const SideAudioFactory factory = g_side_audio_factory;
+    audio_opening = std::make_unique<SideAudioOpening>([factory, file]() -> ISideAudio* {
+        return factory != nullptr ? factory(file) : new MMFAudioRendererHelper(file);
+    });
+}
+
 void VovudivOvavaWindow::create_audio_system(const string& file) {
+    if (!audio_opening) start_audio_system(file);
+    std::unique_ptr<SideAudioOpening> opening = std::move(audio_opening);
     dispose_audio_system();
-    content.audio =
-        g_side_audio_factory != nullptr ? g_side_audio_factory(file) : new MMFAudioRendererHelper(file);
+    content.audio = opening->Take();
 }
 
 void VovudivOvavaWindow::dispose_audio_system() noexcept {

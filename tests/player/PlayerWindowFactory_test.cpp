@@ -7,6 +7,7 @@
 #include "player/DovivozEravereWindowFactory.h"
 #include "player/RorevirOduveWindow.h"
 #include "player/VovudivOvavaWindow.h"
+#include "support/audio_test_support.h"
 #include "support/player_fixture_files.h"
 #include "support/player_test_host.h"
 #include "support/still_image_files.h"
@@ -130,4 +131,64 @@ TEST(PlayerWindowFactory, AFailedOpeningLeavesNoWindowOrThreadBehind) {
             }
         }
     }
+}
+
+namespace {
+
+// The side audio the windows make, counted; each is a fake that counts its disposal.
+struct CountedSideAudio {
+    static KYV::ISideAudio* make(const KYV::string& path) {
+        paths.push_back(std::wstring(path.c_str()));
+        made.push_back(std::make_unique<playertest::FakeSideAudio>());
+        return made.back().get();
+    }
+    inline static std::vector<std::wstring> paths;
+    inline static std::vector<std::unique_ptr<playertest::FakeSideAudio>> made;
+};
+
+}  // namespace
+
+TEST(PlayerWindowFactory, AVideoMakesItsSideAudioOnceAStillImageNone) {
+    kyvtest::TempFolder folder;
+    playertest::StartGdiplus();
+    const std::wstring dir = folder.path() + L"\\";
+    const std::wstring video = playertest::WriteSampleMatroska(dir + L"video.mkv", 6);
+    const std::wstring one = playertest::WriteSampleMatroska(dir + L"one.mkv", 1);
+    // A video refused after its engine was made: the clip starts past the end.
+    playertest::FractalVideoRecipe recipe;
+    recipe.stream = playertest::SmallStream(32, 16, 4, 4);
+    recipe.carrier = playertest::Carrier::XmlSequence;
+    DovivozEravereWindowCreationParameters late =
+        playertest::OpenParameters(playertest::WriteFractalVideo(folder.path(), L"seq", recipe).path);
+    late.start_time.SetTotalSeconds(1.0);
+    struct Case {
+        DovivozEravereWindowCreationParameters parameters;
+        bool opens;
+        size_t made;
+    };
+    const Case cases[] = {
+        {playertest::OpenParameters(video), true, 1},
+        {playertest::OpenParameters(one), true, 0},
+        {late, false, 1},
+    };
+    const SideAudioFactory previous = SetSideAudioFactory(&CountedSideAudio::make);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::wstring(c.parameters.file_name));
+        CountedSideAudio::paths.clear();
+        CountedSideAudio::made.clear();
+        bool becameImage = false;
+        std::unique_ptr<DovivozEravereWindow> w;
+        if (c.opens)
+            w.reset(CreateDovivozEravereWindow(c.parameters, becameImage));
+        else
+            EXPECT_ANY_THROW(w.reset(CreateDovivozEravereWindow(c.parameters, becameImage)));
+        ASSERT_EQ(CountedSideAudio::made.size(), c.made);
+        if (c.made == 0) continue;
+        EXPECT_EQ(CountedSideAudio::paths.front(), std::wstring(c.parameters.file_name.c_str()));
+        // A failed opening has disposed of it already; an open window does when it goes.
+        EXPECT_EQ(CountedSideAudio::made.front()->disposed, c.opens ? 0 : 1);
+        w.reset();
+        EXPECT_EQ(CountedSideAudio::made.front()->disposed, 1);
+    }
+    SetSideAudioFactory(previous);
 }

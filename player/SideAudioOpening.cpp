@@ -1,0 +1,38 @@
+#include "player/SideAudioOpening.h"
+
+#include <objbase.h>
+
+#include <utility>
+
+namespace KYV {
+
+SideAudioOpening::SideAudioOpening(std::function<ISideAudio*()> maker) : make(std::move(maker)) {
+    thread = std::thread([this] {
+        // Media Foundation creates COM objects; the apartment ends with the thread, while the
+        // objects, free-threaded, serve the window's thread afterwards.
+        const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+        try {
+            audio = make();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (com) CoUninitialize();
+    });
+}
+
+SideAudioOpening::~SideAudioOpening() {
+    wait();
+    if (audio != nullptr) audio->Dispose();
+}
+
+void SideAudioOpening::wait() {
+    if (thread.joinable()) thread.join();
+}
+
+ISideAudio* SideAudioOpening::Take() {
+    wait();
+    if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
+    return std::exchange(audio, nullptr);
+}
+
+}  // namespace KYV
