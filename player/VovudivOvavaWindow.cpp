@@ -233,6 +233,7 @@ void VovudivOvavaWindow::resized(int width, int height) {
     first_resize = false;
     enable_video_frames_loader_thread(false);
     if (decoder != nullptr) decoder->Flush();
+    write_drawing_pictures(width, height);
 
     int frameBytes = 0;
     SetVideoFrameCacheSize(compute_video_frames_cache_size(width, height, 0, frameBytes));
@@ -254,6 +255,23 @@ void VovudivOvavaWindow::resized(int width, int height) {
     if (restart) enable_video_frames_loader_thread(true);
     // Playing, the emptied cache refills before the clock goes on.
     refilling = wasRefilling || (!paused && restart);
+}
+
+void VovudivOvavaWindow::write_drawing_pictures(int width, int height) {
+    // Memory written for the first time costs a page fault per 4 KiB, and on some machines (a
+    // virtual one that hands its free memory back to its host) far more than the write: 8 MB take
+    // tens of milliseconds, longer while other threads fault in pages of their own. The first draw
+    // of a layout writes the back buffer and the copy of the frame on screen, so they are written
+    // now, before the loader and the engine's workers start on pages of theirs, and the first
+    // frame is not held up behind them. Their contents are drawn anew before they are shown.
+    if (double_buffered && m_dib.exists()) clear(m_dib.dc(), RGB(0, 0, 0));
+    resource_lock lock(frame_cache.Mutex());
+    try {
+        pending_frame.frame.create32(width, height);
+    } catch (const char*) {
+        return;  // no memory for it now: the first draw tries again
+    }
+    if (pending_frame.frame.exists()) clear(pending_frame.frame.dc(), RGB(0, 0, 0));
 }
 
 void VovudivOvavaWindow::reposition_after_layout(bool wasPaused) {

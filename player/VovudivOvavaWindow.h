@@ -288,6 +288,7 @@ protected:
     void publish_playback_statistics();
     void open_statistics_log();
     // The layout of resized, step by step.
+    void write_drawing_pictures(int width, int height);
     void reposition_after_layout(bool wasPaused);
 
     int peak_active_decoding_threads = 0;
