@@ -277,22 +277,26 @@ void VovudivOvavaWindow::take_retired_pictures() {
     // Caller holds the cache mutex. Writing into memory for the first time costs far more than
     // decoding into it on some machines (a fresh page per 4 KiB), so the loader decodes next into
     // the pictures of a frame the clock retired and leaves its own, maybe untouched, ones in that
-    // free slot: the head meets untouched memory only when the cache holds more frames than ever
-    // before. The two slots just behind the tail keep their frames, the one on screen and the one
-    // before it, for a step back.
+    // free slot. Any retired frame's slot will do, not only the one the tail left last: a loader
+    // that fell behind during one slow frame finds several, and were it to take only the newest,
+    // it would decode every other frame into untouched memory and fall further behind. The two
+    // slots just behind the tail keep their frames, the one on screen and the one before it, for
+    // a step back, and the head's slot is the one published into next.
     const int size = frame_cache.Size();
-    if (size - NumberOfVideoFramesCached() < 4) return;
-    PreparedVideoSample& retired = frame_cache[(frame_cache.Tail() + size - 3) % size];
-    if (retired.frame_number < 0) return;
+    const int free = size - NumberOfVideoFramesCached();
     auto same = [](const dibsection& a, const dibsection& b) {
         return a.exists() && b.exists() && a.width() == b.width() && a.height() == b.height() &&
                a.colbytes() == b.colbytes();
     };
-    if (!same(retired.frame, loader_frame.frame)) return;
-    retired.frame.swap(loader_frame.frame);
-    if (same(retired.unscaled_frame, loader_frame.unscaled_frame))
-        retired.unscaled_frame.swap(loader_frame.unscaled_frame);
-    retired.frame_number = -1;
+    for (int back = 3; back < free; ++back) {
+        PreparedVideoSample& retired = frame_cache[(frame_cache.Tail() + size - back) % size];
+        if (retired.frame_number < 0 || !same(retired.frame, loader_frame.frame)) continue;
+        retired.frame.swap(loader_frame.frame);
+        if (same(retired.unscaled_frame, loader_frame.unscaled_frame))
+            retired.unscaled_frame.swap(loader_frame.unscaled_frame);
+        retired.frame_number = -1;
+        return;
+    }
 }
 
 // ---- Copy callback ----

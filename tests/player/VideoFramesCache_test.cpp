@@ -217,3 +217,69 @@ TEST(VideoFramesCache, PrivateBytesOfALayoutLieNearTheFormula) {
     EXPECT_GT(used, expected * 0.9) << used;
     EXPECT_LT(used, expected * 1.1);
 }
+
+namespace {
+
+// The loader's side of the ring, reachable without opening a file.
+class RetiringWindow : public VovudivOvavaWindow {
+public:
+    using VovudivOvavaWindow::frame_cache;
+    using VovudivOvavaWindow::loader_frame;
+    using VovudivOvavaWindow::take_retired_pictures;
+};
+
+}  // namespace
+
+TEST(VideoFramesCache, TheLoaderTakesAnyRetiredFramesPicturesBeforeItsOwn) {
+    // A ring of 10 slots with the tail at 6: the slots behind it are 5, 4, 3 ... Each case names
+    // the frames cached from the tail on and the slots behind the tail that still hold a retired
+    // frame; the loader's own picture, maybe untouched memory, goes into the free slot whose
+    // picture it takes, which no longer holds a frame.
+    struct Case {
+        const char* what;
+        int cached;
+        std::vector<int> retired;  // slots holding a frame the clock retired
+        int taken;                 // the slot whose picture the loader takes; -1: none
+    };
+    const Case cases[] = {
+        {"the newest retired frame, three behind the tail", 3, {5, 4, 3}, 3},
+        {"taken already: an older one", 3, {1, 0}, 1},
+        {"the oldest free slot before the head", 3, {0}, 0},
+        {"the frame on screen and the one before it stay", 3, {5, 4}, -1},
+        {"the head's slot is published into next", 3, {9}, -1},
+        {"no retired frame", 3, {}, -1},
+        {"a ring too full to spare one", 7, {}, -1},
+    };
+    constexpr int kTail = 6;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RetiringWindow w;
+        VideoFramesCache& cache = w.frame_cache;
+        cache.Resize(10);
+        cache.Allocate(8, 4, 8, 4);
+        cache.MoveTail(kTail);
+        cache.MoveHead(kTail + c.cached);
+        for (int i = 0; i < c.cached; ++i) cache[(kTail + i) % 10].frame_number = 100 + i;
+        for (int slot : c.retired) cache[slot].frame_number = slot;
+        w.loader_frame.frame.create32(8, 4);
+        std::vector<const uint8_t*> before;
+        for (int i = 0; i < 10; ++i) before.push_back(cache[i].frame.pixel_addr());
+        const uint8_t* own = w.loader_frame.frame.pixel_addr();
+
+        w.take_retired_pictures();
+
+        if (c.taken < 0) {
+            EXPECT_EQ(w.loader_frame.frame.pixel_addr(), own);
+            for (int i = 0; i < 10; ++i) EXPECT_EQ(cache[i].frame.pixel_addr(), before[i]) << "slot " << i;
+            for (int slot : c.retired) EXPECT_EQ(cache[slot].frame_number, slot);
+            continue;
+        }
+        EXPECT_EQ(w.loader_frame.frame.pixel_addr(), before[c.taken]);
+        EXPECT_EQ(cache[c.taken].frame.pixel_addr(), own);
+        EXPECT_EQ(cache[c.taken].frame_number, -1);
+        for (int i = 0; i < 10; ++i)
+            if (i != c.taken) EXPECT_EQ(cache[i].frame.pixel_addr(), before[i]) << "slot " << i;
+        // The frames cached are untouched.
+        for (int i = 0; i < c.cached; ++i) EXPECT_EQ(cache[(kTail + i) % 10].frame_number, 100 + i);
+    }
+}
