@@ -156,7 +156,8 @@ protected:
     // A sample of the content that owns its bytes (the engine keeps it beyond the reader's buffer).
     static IMediaSample* owning_sample(IMediaSample* sample);
     void count_gop(MediaSampleDependency type);
-    // Groups of pictures fed to the engine, whose slots grow to hold the longest for each worker.
+    // Groups of pictures fed to the engine, whose slots grow to hold the longest for each worker
+    // once the cache is first full (see grow_engine_slots).
     static bool is_key_frame(IMediaSample& sample);
     void count_fed_group(bool keyFrame);
     unsigned short engine_slots_for(KYVDecoderEx& engine, int longestGroup) const;
@@ -328,6 +329,8 @@ protected:
     int fed_group_length = 0;
     int longest_group_fed = 1;
     int slots_group = 1;
+    // Whether the slots may grow: once the cache has been full, or has run dry while playing.
+    std::atomic<bool> slots_may_grow{false};
     // Written by the loader, read by the clock (relaxed): seconds per frame published, or 0.
     std::atomic<double> frame_supply_seconds{0.0};
     VideoFramesCache frame_cache;

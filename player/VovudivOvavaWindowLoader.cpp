@@ -166,7 +166,10 @@ bool VovudivOvavaWindow::load_frames_pass() {
         cached = NumberOfVideoFramesCached();
         room = MaxNumberOfVideoFramesCacheable();
     }
-    if (cached >= room) return false;
+    if (cached >= room) {
+        slots_may_grow.store(true, std::memory_order_relaxed);
+        return false;
+    }
 
     pass.reset();
     try {
@@ -253,7 +256,16 @@ unsigned short VovudivOvavaWindow::engine_slots_for(KYVDecoderEx& engine, int lo
 }
 
 void VovudivOvavaWindow::grow_engine_slots() {
-    if (longest_group_fed <= slots_group || decoder == nullptr) return;
+    // Each new slot's frame buffer is memory written for the first time when a worker first
+    // decodes into it, which some machines make slow (see write_drawing_pictures): with 4 workers
+    // and groups of 8, 24 slots of a 1920 x 1088 clip are 200 MB. While the cache first fills, the
+    // clock waits on every such page, and decoding, with twice the workers' slots, is far faster
+    // than that filling anyway; so the slots grow once the cache has been full, when the pages
+    // cost only lead the clock does not need, or once it has run dry while playing, when more
+    // workers may be what the loader lacks.
+    if (longest_group_fed <= slots_group || decoder == nullptr ||
+        !slots_may_grow.load(std::memory_order_relaxed))
+        return;
     slots_group = longest_group_fed;
     try {
         decoder->ReserveSlots(engine_slots_for(*decoder, slots_group));

@@ -50,3 +50,35 @@ TEST(PlayerEngineSlots, TheEngineGrowsToHoldTheLongestGroupForEveryWorker) {
     w.SetCurrentZoomScale(1.0);
     EXPECT_EQ(w.decoder->GetNumberOfSlots(), 36u);
 }
+
+TEST(PlayerEngineSlots, TheSlotsGrowOnceTheCacheHasBeenFull) {
+    // A clip longer than the cache (1 MiB: 15 frames of at least 64 KiB as the budget counts
+    // them, one slot kept free): the first fill runs with twice the workers' slots, and the slots grow to the groups
+    // fed once the cache is full.
+    kyvtest::TempFolder folder;
+    const playertest::FractalVideo video = playertest::WriteClip(folder.path(), L"groups", 60, 12);
+    playertest::PlaybackHarness h;
+    KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+    p.threads = 3;
+    p.cache_size_mb = 1;
+    h.Open(p);
+    auto& w = h.Window();
+    const int room = w.MaxNumberOfVideoFramesCacheable();
+    ASSERT_EQ(room, 15);
+    bool grewEarly = false;
+    // The slots are read before the frames cached: paused, the count only grows, so slots that
+    // grew were read after the cache was full.
+    ASSERT_TRUE(h.RunUntil([&] {
+        const size_t slots = w.decoder->GetNumberOfSlots();
+        const int cached = w.NumberOfVideoFramesCached();
+        if (slots != 6u && cached < room) grewEarly = true;
+        return slots > 6u;
+    }));
+    EXPECT_FALSE(grewEarly);
+    EXPECT_EQ(w.NumberOfVideoFramesCached(), room);
+    // 3 workers x groups of 12, as far as the cache's budget holds decoded frames.
+    Init_decode_info_typeEX info;
+    unsigned long long frameBytes = 0;
+    w.decoder->BuildInitDecodeInfo(info, frameBytes);
+    EXPECT_EQ(w.decoder->GetNumberOfSlots(), KYV::PlayerEngineSlots(3, 12, frameBytes, 1048576));
+}
