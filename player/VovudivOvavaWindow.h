@@ -329,8 +329,13 @@ protected:
     int fed_group_length = 0;
     int longest_group_fed = 1;
     int slots_group = 1;
-    // Whether the slots may grow: once the cache has been full, or has run dry while playing.
-    std::atomic<bool> slots_may_grow{false};
+    // The slots' growth (see grow_engine_slots): a slot asked for by the loader, which found the
+    // cache full with none added since it last published a frame or for a tenth of a second; all
+    // of them at once, asked for by the clock when the cache ran dry while playing.
+    bool slot_wanted = false;
+    bool slot_added_since_publish = false;
+    stopwatch since_slot_added;
+    std::atomic<bool> slots_grow_at_once{false};
     // Written by the loader, read by the clock (relaxed): seconds per frame published, or 0.
     std::atomic<double> frame_supply_seconds{0.0};
     VideoFramesCache frame_cache;

@@ -146,7 +146,7 @@ void VovudivOvavaWindow::handle_idle_event() {
         NotifyListeners(7, this);
     } else if (cached == 0 && !loader_reached_end) {
         refilling = true;
-        slots_may_grow.store(true, std::memory_order_relaxed);
+        slots_grow_at_once.store(true, std::memory_order_relaxed);
         if (content.audio != nullptr) {
             content.audio->Pause();
             trace(L"Audio stream told to pause\n");

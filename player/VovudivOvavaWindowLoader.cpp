@@ -15,6 +15,8 @@ namespace KYV {
 namespace {
 
 constexpr float kMebibyte = 1048576.0f;
+// A cache full this long with no frame published since a slot was added gets the next slot.
+constexpr double kSlotPauseSeconds = 0.1;
 
 // The record of a zero-based frame, clamped to the records; null when there are none or no memory
 // for its page.
@@ -167,7 +169,9 @@ bool VovudivOvavaWindow::load_frames_pass() {
         room = MaxNumberOfVideoFramesCacheable();
     }
     if (cached >= room) {
-        slots_may_grow.store(true, std::memory_order_relaxed);
+        // A cache that stays full (paused, or a clock that does not draw) does not hold the
+        // slots back for long.
+        if (!slot_added_since_publish || since_slot_added.elapsed() >= kSlotPauseSeconds) slot_wanted = true;
         return false;
     }
 
@@ -212,6 +216,7 @@ bool VovudivOvavaWindow::load_frames_pass() {
     slot.frame_number = loader_frame.frame_number;
     slot.frame_type = loader_frame.frame_type;
     frame_cache.MoveHead(1);
+    slot_added_since_publish = false;
     take_retired_pictures();
     lock.unlock();
     note_frame_supply(cycle.elapsed() - (r != nullptr ? r->copy_ms.load() / 1000.0 : 0.0));
@@ -258,19 +263,28 @@ unsigned short VovudivOvavaWindow::engine_slots_for(KYVDecoderEx& engine, int lo
 void VovudivOvavaWindow::grow_engine_slots() {
     // Each new slot's frame buffer is memory written for the first time when a worker first
     // decodes into it, which some machines make slow (see write_drawing_pictures): with 4 workers
-    // and groups of 8, 24 slots of a 1920 x 1088 clip are 200 MB. While the cache first fills, the
-    // clock waits on every such page, and decoding, with twice the workers' slots, is far faster
-    // than that filling anyway; so the slots grow once the cache has been full, when the pages
-    // cost only lead the clock does not need, or once it has run dry while playing, when more
+    // and groups of 8, 24 slots of a 1920 x 1088 clip are 200 MB, seconds of page faults on a
+    // loaded one, during which the frame in a new slot holds up the frames after it. While the
+    // cache first fills the clock waits on every such page, and decoding with twice the workers'
+    // slots is far faster than that filling anyway; while it plays, a burst of new slots could
+    // drain the cache. So a slot is added each time the loader finds the cache full, at most one
+    // per frame published (or per tenth of a second while nothing is): its pages cost lead the
+    // clock has to spare. A cache run dry while playing grows them all at once: more busy
     // workers may be what the loader lacks.
-    if (longest_group_fed <= slots_group || decoder == nullptr ||
-        !slots_may_grow.load(std::memory_order_relaxed))
-        return;
-    slots_group = longest_group_fed;
+    if (longest_group_fed <= slots_group || decoder == nullptr) return;
+    const bool atOnce = slots_grow_at_once.load(std::memory_order_relaxed);
+    if (!atOnce && !slot_wanted) return;
+    slot_wanted = false;
     try {
-        decoder->ReserveSlots(engine_slots_for(*decoder, slots_group));
+        const size_t target = engine_slots_for(*decoder, longest_group_fed);
+        const size_t next = atOnce ? target : std::min(target, decoder->GetNumberOfSlots() + 1);
+        decoder->ReserveSlots(next);
+        slot_added_since_publish = true;
+        since_slot_added.reset();
+        if (next >= target) slots_group = longest_group_fed;
     } catch (const exception&) {
         // No memory for more: the engine decodes on with the slots it has.
+        slots_group = longest_group_fed;
     }
 }
 

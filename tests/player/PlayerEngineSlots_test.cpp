@@ -65,6 +65,12 @@ TEST(PlayerEngineSlots, TheSlotsGrowOnceTheCacheHasBeenFull) {
     auto& w = h.Window();
     const int room = w.MaxNumberOfVideoFramesCacheable();
     ASSERT_EQ(room, 15);
+    // 3 workers x groups of 12, as far as the cache's budget holds decoded frames.
+    Init_decode_info_typeEX info;
+    unsigned long long frameBytes = 0;
+    w.decoder->BuildInitDecodeInfo(info, frameBytes);
+    const size_t grown = KYV::PlayerEngineSlots(3, 12, frameBytes, 1048576);
+    ASSERT_GT(grown, 6u);
     bool grewEarly = false;
     // The slots are read before the frames cached: paused, the count only grows, so slots that
     // grew were read after the cache was full.
@@ -72,13 +78,8 @@ TEST(PlayerEngineSlots, TheSlotsGrowOnceTheCacheHasBeenFull) {
         const size_t slots = w.decoder->GetNumberOfSlots();
         const int cached = w.NumberOfVideoFramesCached();
         if (slots != 6u && cached < room) grewEarly = true;
-        return slots > 6u;
+        return slots == grown;
     }));
     EXPECT_FALSE(grewEarly);
     EXPECT_EQ(w.NumberOfVideoFramesCached(), room);
-    // 3 workers x groups of 12, as far as the cache's budget holds decoded frames.
-    Init_decode_info_typeEX info;
-    unsigned long long frameBytes = 0;
-    w.decoder->BuildInitDecodeInfo(info, frameBytes);
-    EXPECT_EQ(w.decoder->GetNumberOfSlots(), KYV::PlayerEngineSlots(3, 12, frameBytes, 1048576));
 }
