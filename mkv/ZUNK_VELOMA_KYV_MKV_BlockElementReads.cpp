@@ -1,9 +1,8 @@
 // The reads of the block elements: the three block carriers, which hand their block to the block
-// reader, their probing reads, the fields of a block's header, and a block group's key frames.
+// reader, their probing reads, and a block group's key frames.
 //
 // A field of a block's header that fails leaves the block reader at once; the block carrier then
-// recovers once, from its own start. A field never recovers by itself, so one damaged block
-// starts one recovery.
+// recovers once, from its own start.
 
 #include <utility>
 
@@ -16,30 +15,6 @@
 namespace MKV {
 
 namespace {
-
-// The read of one field of a block's header at the reader's position; read fills the field's
-// frame and value. A failure gives the field its default and leaves to the block reader.
-template <typename Field, typename ReadValue>
-unsigned long long ReadBlockField(Field* field, ContainerParser* parser, _elementState state,
-                                  ReadValue read) {
-    IContainerReader* reader = parser->Reader();
-    MkvEbmlRecovery* recovery = parser->EbmlRecovery();
-    const unsigned long long position = reader->GetCurrentElementPosition();
-    try {
-        recovery->AddElement(0, position, kElementStateNormal, 0);  // a field enters nothing
-        unsigned long long result = read(reader);
-        if constexpr (requires { field->CheckRange(); }) field->CheckRange();
-        // The top entry is the block element's; it takes the field's end.
-        recovery->UpdateElement(0, position, kElementStateNormal, field->NextElementPosition());
-        if (field->ElementLength() > GetMaxElementSize(0, field->Value()))
-            detail::ThrowLengthTooLong(Field::m_name, field->ElementLength());
-        return result;
-    } catch (...) {
-        if (state == kElementStateProbe) return reader->GetCurrentPosition();
-        field->Value() = Field::Default();
-        throw;
-    }
-}
 
 // The read of a SimpleBlock, Block or EncryptedBlock element: its block goes to the block reader
 // (the block waiting at the fill position, or a new one); the element keeps its header only.
@@ -179,65 +154,6 @@ void MkvBlockGroup::SettleKeyFrames(ContainerParser* parser) {
 
 void HookReferenceBlock(ContainerParser* parser) {
     parser->Segment()->Clusters()->ActiveClusterForRead()->BlockGroup()->ReferenceRead(parser);
-}
-
-// The fields of a block's header -------------------------------------------------------------
-
-unsigned long long MkvFrameTrackNumber::Read(ContainerParser* parser, _elementState state) {
-    return ReadBlockField(this, parser, state, [this](IContainerReader* reader) {
-        return ReadVariable(reader, Value(), m_level, m_name, Position(), ElementDataPosition(),
-                            ElementLength(), printXml);
-    });
-}
-
-unsigned long long MkvFrameTimeCode::Read(ContainerParser* parser, _elementState state) {
-    return ReadBlockField(this, parser, state, [this](IContainerReader* reader) {
-        return MKV::Read(reader, Value(), m_level, m_name, Position(), ElementDataPosition(), ElementLength(),
-                         printXml);
-    });
-}
-
-unsigned long long MkvFrameFlag::Read(ContainerParser* parser, _elementState state) {
-    return ReadBlockField(this, parser, state, [this](IContainerReader* reader) {
-        return MKV::Read(reader, Value(), m_level, m_name, Position(), ElementDataPosition(), ElementLength(),
-                         printXml);
-    });
-}
-
-unsigned long long MkvElementNumberOfFamesInTheLace::Read(ContainerParser* parser, _elementState state) {
-    return ReadBlockField(this, parser, state, [this](IContainerReader* reader) {
-        return MKV::Read(reader, Value(), m_level, m_name, Position(), ElementDataPosition(), ElementLength(),
-                         printXml);
-    });
-}
-
-// Made by the block reader's flag print and never read: they take each flag as it stands.
-unsigned long long MkvElementContainsOnlyKeyFrames::Read(ContainerParser* parser, _elementState state) {
-    return ReadBlockField(this, parser, state, [this](IContainerReader* reader) {
-        return MKV::Read(reader, Value(), m_level, m_name, Position(), ElementDataPosition(), ElementLength(),
-                         printXml);
-    });
-}
-
-unsigned long long MkvElementInvisible::Read(ContainerParser* parser, _elementState state) {
-    return ReadBlockField(this, parser, state, [this](IContainerReader* reader) {
-        return MKV::Read(reader, Value(), m_level, m_name, Position(), ElementDataPosition(), ElementLength(),
-                         printXml);
-    });
-}
-
-unsigned long long MkvElementDiscardable::Read(ContainerParser* parser, _elementState state) {
-    return ReadBlockField(this, parser, state, [this](IContainerReader* reader) {
-        return MKV::Read(reader, Value(), m_level, m_name, Position(), ElementDataPosition(), ElementLength(),
-                         printXml);
-    });
-}
-
-unsigned long long MkvElementLacing::Read(ContainerParser* parser, _elementState state) {
-    return ReadBlockField(this, parser, state, [this](IContainerReader* reader) {
-        return MKV::Read(reader, Value(), m_level, m_name, Position(), ElementDataPosition(), ElementLength(),
-                         printXml);
-    });
 }
 
 }  // namespace MKV

@@ -1,7 +1,7 @@
 #pragma once
-// How an element class reads itself: the common read of a leaf and of a master under the
-// recovery stack, with its failure path, and the probing read with which the recovery tests a
-// candidate. The generated Read of each class calls one of these.
+// How an element class reads itself: the common read of a leaf, of a master and of a field of a
+// block's header under the recovery stack, with its failure path, and the probing read with
+// which the recovery tests a candidate. The generated Read of each class calls one of these.
 //
 // A normal read announces the element on the recovery stack, reads it (a master only its
 // header), runs the class's range check and hook, records the element's end on the stack and,
@@ -163,6 +163,41 @@ unsigned long long ReadMaster(Element* element, ContainerParser* parser, _elemen
         return payloadStart;
     } catch (...) {
         return detail::RecoverAfterFailure(parser, Element::m_id, position);
+    }
+}
+
+// How a field of a block's header holds its value: typed as its class's value, or as a
+// variable-length integer without a size field (a block's track number).
+enum class FieldForm { kTyped, kVariable };
+
+// The read of one field of a block's header at the reader's position. A field never recovers by
+// itself: a failure gives the field its default and leaves to the block reader, whose block
+// element then recovers once, from its own start, so one damaged block starts one recovery. A
+// probing read returns the reader's position instead.
+template <FieldForm form = FieldForm::kTyped, typename Field>
+unsigned long long ReadBlockField(Field* field, ContainerParser* parser, _elementState state) {
+    IContainerReader* reader = parser->Reader();
+    MkvEbmlRecovery* recovery = parser->EbmlRecovery();
+    const unsigned long long position = reader->GetCurrentElementPosition();
+    try {
+        recovery->AddElement(0, position, kElementStateNormal, 0);  // a field enters nothing
+        unsigned long long result;
+        if constexpr (form == FieldForm::kVariable)
+            result = ReadVariable(reader, field->Value(), Field::m_level, Field::m_name, field->Position(),
+                                  field->ElementDataPosition(), field->ElementLength(), printXml);
+        else
+            result = Read(reader, field->Value(), Field::m_level, Field::m_name, field->Position(),
+                          field->ElementDataPosition(), field->ElementLength(), printXml);
+        if constexpr (requires { field->CheckRange(); }) field->CheckRange();
+        // The top entry is the block element's; it takes the field's end.
+        recovery->UpdateElement(0, position, kElementStateNormal, field->NextElementPosition());
+        if (field->ElementLength() > GetMaxElementSize(0, field->Value()))
+            detail::ThrowLengthTooLong(Field::m_name, field->ElementLength());
+        return result;
+    } catch (...) {
+        if (state == kElementStateProbe) return reader->GetCurrentPosition();
+        field->Value() = Field::Default();
+        throw;
     }
 }
 

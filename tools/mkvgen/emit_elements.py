@@ -154,6 +154,8 @@ def emit_class(e):
     out.append("    const _MkvEbmlElementLevel& Level() const { return m_level; }")
     if hand_written_read(e):
         out.append("    // Written by hand beside the block reader and the cue list.")
+    elif e.is_pseudo:
+        out.append("    // Read by the block reader as a field of a block's header.")
     out.append("    unsigned long long Read(ContainerParser* parser, _elementState state);")
     if not e.is_master:
         vt = value_type(e)
@@ -296,8 +298,8 @@ def emit_definitions(e):
 
 
 def hand_written_read(e):
-    """The cluster, cue and block reads and the block-header fields come with the block reader."""
-    return e.is_pseudo or e.opts.get("read") in ("cluster", "cues", "block")
+    """The cluster, cue and block reads come with the block reader and the cue list."""
+    return e.opts.get("read") in ("cluster", "cues", "block")
 
 
 def hook_function(e):
@@ -325,7 +327,11 @@ def emit_read(e):
     hook = hook_function(e)
     hook_arg = f", &{hook}" if hook else ""
     out = [f"unsigned long long {e.cls}::Read(ContainerParser* parser, _elementState state) {{"]
-    if e.is_master:
+    if e.is_pseudo:
+        # A block's track number is a variable-length integer without a size field.
+        form = "<FieldForm::kVariable>" if e.type == "vint" else ""
+        out.append(f"    return ReadBlockField{form}(this, parser, state);")
+    elif e.is_master:
         out.append(f"    return ReadMaster(this, parser, state, {master_form(e)}{hook_arg});")
     else:
         out.append(f"    return ReadLeaf(this, parser, state{hook_arg});")
