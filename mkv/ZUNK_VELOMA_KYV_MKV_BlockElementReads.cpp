@@ -19,14 +19,14 @@ namespace {
 // The read of a SimpleBlock, Block or EncryptedBlock element: its block goes to the block reader
 // (the block waiting at the fill position, or a new one); the element keeps its header only.
 template <typename Carrier>
-unsigned long long ReadBlockCarrier(Carrier* carrier, ContainerParser* parser, _elementState state,
-                                    BlockHeaderRecord& record) {
-    if (state == kElementStateProbe) return ProbeRead<Carrier>(parser);
-    IContainerReader* reader = parser->Reader();
-    MkvEbmlRecovery* recovery = parser->EbmlRecovery();
-    const unsigned long long position = reader->GetCurrentElementPosition();
-    try {
-        recovery->AddElement(Carrier::m_id, position, kElementStateNormal, 0);
+struct CarrierSteps : ReadSteps {
+    using Probe = Carrier;
+    static constexpr unsigned long long kId = Carrier::m_id;
+
+    CarrierSteps(Carrier* carrier, ContainerParser* parser, BlockHeaderRecord& record)
+        : ReadSteps(parser), carrier(carrier), record(record) {}
+    // Returns the payload start.
+    unsigned long long Read() {
         MkvInputBlock* block = parser->FillPosition();
         MkvInputBlock::_ReadMode mode = MkvInputBlock::kReadModeFill;
         if (block != nullptr) {
@@ -35,91 +35,95 @@ unsigned long long ReadBlockCarrier(Carrier* carrier, ContainerParser* parser, _
             block = new MkvInputBlock;
             mode = MkvInputBlock::kReadModeNormal;
         }
-        block->Read(parser, Carrier::m_id, mode, &record);
+        block->Read(parser, kId, mode, &record);
         carrier->Position() = record.position;
         carrier->ElementDataPosition() = record.payloadStart;
         carrier->ElementLength() = record.payloadLength;
-        recovery->UpdateElement(Carrier::m_id, position, kElementStateNormal, carrier->NextElementPosition());
         return carrier->ElementDataPosition();
-    } catch (...) {
+    }
+    unsigned long long End() const { return carrier->NextElementPosition(); }
+    unsigned long long Fail(unsigned long long position, unsigned long long) {
         record = BlockHeaderRecord();  // nothing was filed
         // The fields wrote their ID 0 over the block's entry.
         if (recovery->LastElementIdOnStack() == 0 && recovery->Stack().size() != 0)
-            recovery->UpdateElement(Carrier::m_id, position, kElementStateNormal, 0);
-        return detail::RecoverAfterFailure(parser, Carrier::m_id, position);
+            recovery->UpdateElement(kId, position, kElementStateNormal, 0);
+        return detail::RecoverAfterFailure(parser, kId, position);
     }
-}
+
+    Carrier* carrier;
+    BlockHeaderRecord& record;
+};
 
 // The probe of a block element: its size fits its parent and the file, its header fields lie
 // inside it and name a track of the file. Nothing is filed.
-unsigned long long ProbeBlock(ContainerParser* parser, unsigned long long id) {
-    IContainerReader* reader = parser->Reader();
-    MkvEbmlRecovery* recovery = parser->EbmlRecovery();
-    const unsigned long long position = reader->GetCurrentElementPosition();
-    try {
-        recovery->AddElement(id, position, kElementStateNormal, 0);
+template <typename Carrier>
+struct BlockProbeSteps : ReadSteps {
+    static constexpr unsigned long long kId = Carrier::m_id;
+
+    using ReadSteps::ReadSteps;
+    // Returns the block's end, where the reader then stands, once the block fits.
+    unsigned long long Read() {
         unsigned long long size = 0;
         const unsigned long long payload = reader->ReadContainer(size);
         unsigned long long limit = reader->GetPayloadLimit();
         const unsigned long long eof = reader->GetEOFPosition();
         if (eof != UNKNOWN_VALUE && eof < limit) limit = eof;
-        bool fits = size != UNKNOWN_VALUE && payload <= limit && size <= limit - payload;
-        unsigned long long end = fits ? payload + size : 0;
-        if (fits) {
-            unsigned long long track = 0;
-            short time = 0;
-            signed char flags = 0;
-            reader->ReadVInt(track, false);
-            reader->ReadInt16(time);
-            reader->ReadInt8(flags);
-            if ((static_cast<unsigned char>(flags) & 0x06) != 0) reader->ReadInt8(flags);
-            MkvTracks* tracks = parser->Segment()->Tracks();
-            fits =
-                reader->GetCurrentPosition() <= end && tracks->TrackIndex(track) < tracks->TrackEntryCount();
-        }
-        if (!fits) {
-            recovery->ProbeFailed();
-            return reader->GetCurrentPosition();
-        }
-        reader->SetCurrentPosition(end, false);
-        recovery->UpdateElement(id, position, kElementStateNormal, end);
+        fits = size != UNKNOWN_VALUE && payload <= limit && size <= limit - payload;
+        if (!fits) return 0;
+        end = payload + size;
+        unsigned long long track = 0;
+        short time = 0;
+        signed char flags = 0;
+        reader->ReadVInt(track, false);
+        reader->ReadInt16(time);
+        reader->ReadInt8(flags);
+        if ((static_cast<unsigned char>(flags) & 0x06) != 0) reader->ReadInt8(flags);
+        MkvTracks* tracks = parser->Segment()->Tracks();
+        fits = reader->GetCurrentPosition() <= end && tracks->TrackIndex(track) < tracks->TrackEntryCount();
+        if (fits) reader->SetCurrentPosition(end, false);
         return end;
-    } catch (...) {
+    }
+    bool Declined() const { return !fits; }
+    unsigned long long End() const { return end; }
+    unsigned long long Fail(unsigned long long, unsigned long long) {
         recovery->ProbeFailed();
         return reader->GetCurrentPosition();
     }
-}
+
+    bool fits = false;
+    unsigned long long end = 0;
+};
 
 }  // namespace
 
 template <>
 unsigned long long ProbeRead<MkvSimpleBlock>(ContainerParser* parser) {
-    return ProbeBlock(parser, MkvSimpleBlock::m_id);
+    return ReadElement(kElementStateProbe, BlockProbeSteps<MkvSimpleBlock>(parser));
 }
 
 template <>
 unsigned long long ProbeRead<MkvBlock>(ContainerParser* parser) {
-    return ProbeBlock(parser, MkvBlock::m_id);
+    return ReadElement(kElementStateProbe, BlockProbeSteps<MkvBlock>(parser));
 }
 
 template <>
 unsigned long long ProbeRead<MkvEncryptedBlock>(ContainerParser* parser) {
-    return ProbeBlock(parser, MkvEncryptedBlock::m_id);
+    return ReadElement(kElementStateProbe, BlockProbeSteps<MkvEncryptedBlock>(parser));
 }
 
 unsigned long long MkvSimpleBlock::Read(ContainerParser* parser, _elementState state) {
     BlockHeaderRecord record;
-    return ReadBlockCarrier(this, parser, state, record);
+    return ReadElement(state, CarrierSteps(this, parser, record));
 }
 
 unsigned long long MkvEncryptedBlock::Read(ContainerParser* parser, _elementState state) {
     BlockHeaderRecord record;
-    return ReadBlockCarrier(this, parser, state, record);
+    return ReadElement(state, CarrierSteps(this, parser, record));
 }
 
 unsigned long long MkvBlock::Read(ContainerParser* parser, _elementState state) {
     BlockHeaderRecord record;
-    unsigned long long result = ReadBlockCarrier(this, parser, state, record);
+    unsigned long long result = ReadElement(state, CarrierSteps(this, parser, record));
     // Its group decides whether its frames are key frames.
     MkvCluster* cluster = parser->Segment()->Clusters()->ActiveCluster();
     if (state != kElementStateProbe && record.trackNumber != UNKNOWN_VALUE && cluster != nullptr)

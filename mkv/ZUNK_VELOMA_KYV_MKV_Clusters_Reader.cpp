@@ -104,22 +104,20 @@ bool MkvClusters::GetNextSample(ContainerParser* parser, unsigned long long&) {
     return ended;
 }
 
-unsigned long long MkvCluster::Read(ContainerParser* parser, _elementState state) {
-    // A probe only checks the header: it neither visits the Cues nor ends the pre-parse.
-    if (state == kElementStateProbe) return ProbeRead<MkvCluster>(parser);
-    IContainerReader* reader = parser->Reader();
-    MkvEbmlRecovery* recovery = parser->EbmlRecovery();
-    const unsigned long long position = reader->GetCurrentElementPosition();
-    try {
-        recovery->AddElement(m_id, position, kElementStateNormal, UNKNOWN_VALUE);
-        const unsigned long long payloadStart =
-            MKV::Read(parser, m_level, m_name, Position(), ElementDataPosition(), ElementLength(), printXml);
-        recovery->VerifyElement(parser, m_id, ElementLength(), m_name);
+namespace {
+
+// A cluster's header, with its verification step. The pre-parse reads no clusters: it goes on at
+// the next Cues section the seek head lists, or ends here. A probe only checks the header: it
+// neither visits the Cues nor ends the pre-parse.
+struct ClusterSteps : detail::MasterSteps<MkvCluster> {
+    ClusterSteps(MkvCluster* cluster, ContainerParser* parser)
+        : MasterSteps(cluster, parser, MasterReadForm::kVerify, nullptr) {}
+    // Returns the payload start, or where the pre-parse goes on.
+    unsigned long long Read() {
+        payloadStart = MasterSteps::Read();
         unsigned long long result = payloadStart;
         MkvSeekHeader* seekHead = parser->Segment()->SeekHeader();
         if (parser->ParserState() == 0) {
-            // The pre-parse reads no clusters: it goes on at the next Cues section the seek head
-            // lists, or ends here.
             if (seekHead->CuesStartLocationsContainerCount() == 0) recovery->FindCueTable(parser);
             // A place the pass was sent to once is not visited again, whichever seek head lists it.
             unsigned long long cues = seekHead->ProcessNextCuesSection();
@@ -132,15 +130,22 @@ unsigned long long MkvCluster::Read(ContainerParser* parser, _elementState state
                 reader->SetCurrentPosition(result, false);
             }
         }
-        seekHead->AddLocation(m_id, parser->CurrentElementPositionInSegment());
-        recovery->UpdateElement(m_id, position, kElementStateNormal, NextElementPosition());
+        seekHead->AddLocation(kId, parser->CurrentElementPositionInSegment());
+        return result;
+    }
+    void Settle(unsigned long long) {
         // Without a Segment header the first level-1 element is taken to begin the segment.
         if (parser->SegmentStartPosition() == 0) parser->SegmentStartPosition() = payloadStart - 5;
-        seekHead->AddLocation(m_id, parser->CurrentElementPositionInSegment());
-        return result;
-    } catch (...) {
-        return detail::RecoverAfterFailure(parser, m_id, position);
+        parser->Segment()->SeekHeader()->AddLocation(kId, parser->CurrentElementPositionInSegment());
     }
+
+    unsigned long long payloadStart = 0;
+};
+
+}  // namespace
+
+unsigned long long MkvCluster::Read(ContainerParser* parser, _elementState state) {
+    return ReadElement(state, ClusterSteps(this, parser));
 }
 
 }  // namespace MKV

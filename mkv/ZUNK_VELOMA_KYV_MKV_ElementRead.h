@@ -1,13 +1,16 @@
 #pragma once
-// How an element class reads itself: the common read of a leaf, of a master and of a field of a
-// block's header under the recovery stack, with its failure path, and the probing read with
-// which the recovery tests a candidate. The generated Read of each class calls one of these.
+// How an element class reads itself. Every read takes the same course, written once in
+// ReadElement: it announces the element on the recovery stack, reads it, records the element's
+// end on the stack, settles what needs that end, and after any failure takes the failure path
+// of its kind. The kinds fill in those steps: a leaf, a master (its header only), a field of a
+// block's header, and the probing read of a candidate here; the block elements, their probe and
+// the cluster beside the block reader and the cluster list. The generated Read of each class
+// calls one of the reads at the end of this file.
 //
-// A normal read announces the element on the recovery stack, reads it (a master only its
-// header), runs the class's range check and hook, records the element's end on the stack and,
-// for a numeric leaf, refuses a payload longer than its type allows. Any failure sends the reader
-// back to the element, gives a numeric or text leaf its default and asks the recovery to resume
-// at the next element; what the recovery cannot resolve leaves the read.
+// A normal read of a leaf or a master runs the class's range check and hook and, for a numeric
+// leaf, refuses a payload longer than its type allows. Any failure sends the reader back to the
+// element, gives a numeric or text leaf its default and asks the recovery to resume at the next
+// element; what the recovery cannot resolve leaves the read.
 //
 // A probing read only checks that the element parses: it reads into nothing of the tree, sets no
 // segment start, files no location and runs no hook, so a rejected candidate leaves no trace. A
@@ -42,6 +45,10 @@ void HookOutputFrequency(ContainerParser* parser);  // output sampling frequency
 void HookContentEncoding(ContainerParser* parser);  // the track's header stripping or refusal
 void HookReferenceBlock(ContainerParser* parser);   // the block group's frames are no key frames
 
+// How a field of a block's header holds its value: typed as its class's value, or as a
+// variable-length integer without a size field (a block's track number).
+enum class FieldForm { kTyped, kVariable };
+
 namespace detail {
 
 [[noreturn]] void ThrowLengthTooLong(const wchar_t* name, unsigned long long length);
@@ -63,44 +70,206 @@ constexpr bool kIsMaster = !requires(Element & element) {
     element.Value();
 };
 
+// Refuses a numeric value whose payload is longer than its type allows.
+template <typename Element, typename Value>
+void CheckLength(unsigned long long length, const Value& value) {
+    if (length > GetMaxElementSize(Element::m_id, value)) ThrowLengthTooLong(Element::m_name, length);
+}
+
 }  // namespace detail
 
-// The probing read of Element at the reader's position (just behind its ID).
 template <typename Element>
-unsigned long long ProbeRead(ContainerParser* parser) {
-    IContainerReader* reader = parser->Reader();
-    MkvEbmlRecovery* recovery = parser->EbmlRecovery();
-    const unsigned long long position = reader->GetCurrentElementPosition();
+unsigned long long ProbeRead(ContainerParser* parser);
+
+// The steps of one kind of read, as ReadElement takes them. A kind derives from this and gives
+// kId, Read(), End() and Fail(); it replaces the rest where it differs.
+//   kId          the ID of the element's entry on the recovery stack
+//   Probe        the class whose probing read stands in for this read in the probe state; void
+//                where the steps serve a probe themselves
+//   kOpenEnd     the end the entry holds while the element is read: 0, or UNKNOWN_VALUE for a
+//                master, which stays open for its children
+//   Read()       reads the element and returns what the read returns
+//   Declined()   after Read(): the element is refused although nothing failed (a probe that finds
+//                it does not fit); its failure path follows
+//   End()        the element's end, which its entry then takes
+//   Settle(r)    what needs the end on the stack; r is what Read() returned
+//   Fail(p, r)   the failure path, from the element's start p and what Read() returned (p when
+//                it failed): where reading goes on; only steps that never decline rethrow
+struct ReadSteps {
+    explicit ReadSteps(ContainerParser* parser)
+        : parser(parser), reader(parser->Reader()), recovery(parser->EbmlRecovery()) {}
+
+    using Probe = void;
+    static constexpr unsigned long long kOpenEnd = 0;
+    bool Declined() const { return false; }
+    void Settle(unsigned long long) {}
+
+    ContainerParser* parser;
+    IContainerReader* reader;
+    MkvEbmlRecovery* recovery;
+};
+
+// The course of every read, at the reader's position (just behind the element's ID).
+template <typename Steps>
+unsigned long long ReadElement(_elementState state, Steps steps) {
+    if constexpr (!std::is_void_v<typename Steps::Probe>) {
+        if (state == kElementStateProbe) return ProbeRead<typename Steps::Probe>(steps.parser);
+    }
+    const unsigned long long position = steps.reader->GetCurrentElementPosition();
     unsigned long long result = position;
-    ElementBase frame;
     try {
-        if constexpr (detail::kIsMaster<Element>) {
-            recovery->AddElement(Element::m_id, position, kElementStateNormal, UNKNOWN_VALUE);
-            result = detail::SkipPayload(reader, frame, true);
-            recovery->UpdateElement(Element::m_id, position, kElementStateNormal,
-                                    frame.NextElementPosition());
-        } else {
-            using Value = detail::ValueOf<Element>;
-            recovery->AddElement(Element::m_id, position, kElementStateNormal, 0);
-            if constexpr (std::is_arithmetic_v<Value>) {
-                Value value{};
-                result = Read(reader, value, Element::m_level, Element::m_name, frame.Position(),
-                              frame.ElementDataPosition(), frame.ElementLength(), printXml);
-                recovery->UpdateElement(Element::m_id, position, kElementStateNormal,
-                                        frame.NextElementPosition());
-                if (frame.ElementLength() > GetMaxElementSize(Element::m_id, value))
-                    detail::ThrowLengthTooLong(Element::m_name, frame.ElementLength());
-            } else {
-                result = detail::SkipPayload(reader, frame, false);
-                recovery->UpdateElement(Element::m_id, position, kElementStateNormal,
-                                        frame.NextElementPosition());
-            }
+        steps.recovery->AddElement(Steps::kId, position, kElementStateNormal, Steps::kOpenEnd);
+        result = steps.Read();
+        if (!steps.Declined()) {
+            steps.recovery->UpdateElement(Steps::kId, position, kElementStateNormal, steps.End());
+            steps.Settle(result);
+            return result;
         }
     } catch (...) {
-        recovery->ProbeFailed();
-        return detail::kIsMaster<Element> ? reader->GetCurrentPosition() : result;
+        return steps.Fail(position, result);
     }
-    return result;
+    return steps.Fail(position, result);
+}
+
+namespace detail {
+
+// The value of a leaf, typed as its class's value or, for a block's track number, a
+// variable-length integer without a size field.
+template <FieldForm form, typename Element>
+unsigned long long ReadValue(IContainerReader* reader, Element* element) {
+    if constexpr (form == FieldForm::kVariable)
+        return ReadVariable(reader, element->Value(), Element::m_level, Element::m_name, element->Position(),
+                            element->ElementDataPosition(), element->ElementLength(), printXml);
+    else
+        return Read(reader, element->Value(), Element::m_level, Element::m_name, element->Position(),
+                    element->ElementDataPosition(), element->ElementLength(), printXml);
+}
+
+// A probe reads a number to check its length, and passes over every other payload.
+struct NoValue {};
+template <typename Element, bool = kIsMaster<Element>>
+struct ProbedValue {
+    using Type = NoValue;
+};
+template <typename Element>
+struct ProbedValue<Element, false> {
+    using Type = std::conditional_t<std::is_arithmetic_v<ValueOf<Element>>, ValueOf<Element>, NoValue>;
+};
+
+template <typename Element>
+struct ProbeSteps : ReadSteps {
+    using Value = typename ProbedValue<Element>::Type;
+    static constexpr unsigned long long kId = Element::m_id;
+    static constexpr unsigned long long kOpenEnd = kIsMaster<Element> ? UNKNOWN_VALUE : 0;
+
+    using ReadSteps::ReadSteps;
+    unsigned long long Read() {
+        if constexpr (std::is_same_v<Value, NoValue>)
+            return SkipPayload(reader, frame, kIsMaster<Element>);
+        else
+            return MKV::Read(reader, value, Element::m_level, Element::m_name, frame.Position(),
+                             frame.ElementDataPosition(), frame.ElementLength(), printXml);
+    }
+    unsigned long long End() const { return frame.NextElementPosition(); }
+    void Settle(unsigned long long) {
+        if constexpr (!std::is_same_v<Value, NoValue>) CheckLength<Element>(frame.ElementLength(), value);
+    }
+    unsigned long long Fail(unsigned long long, unsigned long long result) {
+        recovery->ProbeFailed();
+        return kIsMaster<Element> ? reader->GetCurrentPosition() : result;
+    }
+
+    ElementBase frame;  // where the candidate lies; nothing of the tree
+    Value value{};
+};
+
+template <typename Element, FieldForm form = FieldForm::kTyped>
+struct LeafSteps : ReadSteps {
+    using Probe = Element;
+    static constexpr unsigned long long kId = Element::m_id;
+
+    LeafSteps(Element* element, ContainerParser* parser, ReadHook hook)
+        : ReadSteps(parser), element(element), hook(hook) {}
+    unsigned long long Read() {
+        unsigned long long result = ReadValue<form>(reader, element);
+        if constexpr (requires { element->CheckRange(); }) element->CheckRange();
+        if (hook != nullptr) hook(parser);
+        return result;
+    }
+    unsigned long long End() const { return element->NextElementPosition(); }
+    void Settle(unsigned long long) {
+        if constexpr (std::is_arithmetic_v<ValueOf<Element>>)
+            CheckLength<Element>(element->ElementLength(), element->Value());
+    }
+    unsigned long long Fail(unsigned long long position, unsigned long long) {
+        // A bytes leaf keeps what it holds; numbers and texts go back to their defaults.
+        if constexpr (requires { Element::Default(); }) element->Value() = Element::Default();
+        return RecoverAfterFailure(parser, kId, position);
+    }
+
+    Element* element;
+    ReadHook hook;
+};
+
+// A field of a block's header reads as a leaf of ID 0 whose entry enters nothing: the top entry
+// is the block element's, and it takes the field's end. A field never recovers by itself: a
+// failure gives the field its default and leaves to the block reader, whose block element then
+// recovers once, from its own start, so one damaged block starts one recovery. A probing read
+// returns the reader's position instead.
+template <typename Field, FieldForm form>
+struct FieldSteps : LeafSteps<Field, form> {
+    static_assert(Field::m_id == 0);
+    using Probe = void;
+
+    FieldSteps(Field* field, ContainerParser* parser, _elementState state)
+        : LeafSteps<Field, form>(field, parser, nullptr), state(state) {}
+    unsigned long long Fail(unsigned long long, unsigned long long) {
+        if (state == kElementStateProbe) return this->reader->GetCurrentPosition();
+        this->element->Value() = Field::Default();
+        throw;
+    }
+
+    _elementState state;
+};
+
+template <typename Element>
+struct MasterSteps : ReadSteps {
+    using Probe = Element;
+    static constexpr unsigned long long kId = Element::m_id;
+    static constexpr unsigned long long kOpenEnd = UNKNOWN_VALUE;
+
+    MasterSteps(Element* element, ContainerParser* parser, MasterReadForm form, ReadHook hook)
+        : ReadSteps(parser), element(element), form(form), hook(hook) {}
+    // The header; returns the payload start.
+    unsigned long long Read() {
+        const unsigned long long payloadStart =
+            MKV::Read(reader, Element::m_level, Element::m_name, element->Position(),
+                      element->ElementDataPosition(), element->ElementLength(), printXml);
+        if (form != MasterReadForm::kPlain)
+            recovery->VerifyElement(parser, kId, element->ElementLength(), Element::m_name);
+        if (form == MasterReadForm::kSegment) parser->SegmentStartPosition() = payloadStart;
+        return payloadStart;
+    }
+    unsigned long long End() const { return element->NextElementPosition(); }
+    void Settle(unsigned long long payloadStart) {
+        if (form == MasterReadForm::kLevel1) FileLevel1Location(parser, kId, payloadStart);
+        if (hook != nullptr) hook(parser);
+    }
+    unsigned long long Fail(unsigned long long position, unsigned long long) {
+        return RecoverAfterFailure(parser, kId, position);
+    }
+
+    Element* element;
+    MasterReadForm form;
+    ReadHook hook;
+};
+
+}  // namespace detail
+
+// The probing read of Element.
+template <typename Element>
+unsigned long long ProbeRead(ContainerParser* parser) {
+    return ReadElement(kElementStateProbe, detail::ProbeSteps<Element>(parser));
 }
 
 // A block element's probe checks its header too: the fields lie inside the block and name a
@@ -116,89 +285,20 @@ unsigned long long ProbeRead<MkvEncryptedBlock>(ContainerParser* parser);
 template <typename Element>
 unsigned long long ReadLeaf(Element* element, ContainerParser* parser, _elementState state,
                             ReadHook hook = nullptr) {
-    if (state == kElementStateProbe) return ProbeRead<Element>(parser);
-    using Value = detail::ValueOf<Element>;
-    IContainerReader* reader = parser->Reader();
-    MkvEbmlRecovery* recovery = parser->EbmlRecovery();
-    const unsigned long long position = reader->GetCurrentElementPosition();
-    try {
-        recovery->AddElement(Element::m_id, position, kElementStateNormal, 0);
-        unsigned long long result =
-            Read(reader, element->Value(), Element::m_level, Element::m_name, element->Position(),
-                 element->ElementDataPosition(), element->ElementLength(), printXml);
-        if constexpr (requires { element->CheckRange(); }) element->CheckRange();
-        if (hook != nullptr) hook(parser);
-        recovery->UpdateElement(Element::m_id, position, kElementStateNormal, element->NextElementPosition());
-        if constexpr (std::is_arithmetic_v<Value>) {
-            if (element->ElementLength() > GetMaxElementSize(Element::m_id, element->Value()))
-                detail::ThrowLengthTooLong(Element::m_name, element->ElementLength());
-        }
-        return result;
-    } catch (...) {
-        // A bytes leaf keeps what it holds; numbers and texts go back to their defaults.
-        if constexpr (requires { Element::Default(); }) element->Value() = Element::Default();
-        return detail::RecoverAfterFailure(parser, Element::m_id, position);
-    }
+    return ReadElement(state, detail::LeafSteps<Element>(element, parser, hook));
 }
 
 // The read of a master: its header only; the parser reads the children as elements of their own.
 template <typename Element>
 unsigned long long ReadMaster(Element* element, ContainerParser* parser, _elementState state,
                               MasterReadForm form, ReadHook hook = nullptr) {
-    if (state == kElementStateProbe) return ProbeRead<Element>(parser);
-    IContainerReader* reader = parser->Reader();
-    MkvEbmlRecovery* recovery = parser->EbmlRecovery();
-    const unsigned long long position = reader->GetCurrentElementPosition();
-    try {
-        recovery->AddElement(Element::m_id, position, kElementStateNormal, UNKNOWN_VALUE);
-        unsigned long long payloadStart =
-            Read(reader, Element::m_level, Element::m_name, element->Position(),
-                 element->ElementDataPosition(), element->ElementLength(), printXml);
-        if (form != MasterReadForm::kPlain)
-            recovery->VerifyElement(parser, Element::m_id, element->ElementLength(), Element::m_name);
-        if (form == MasterReadForm::kSegment) parser->SegmentStartPosition() = payloadStart;
-        recovery->UpdateElement(Element::m_id, position, kElementStateNormal, element->NextElementPosition());
-        if (form == MasterReadForm::kLevel1) detail::FileLevel1Location(parser, Element::m_id, payloadStart);
-        if (hook != nullptr) hook(parser);
-        return payloadStart;
-    } catch (...) {
-        return detail::RecoverAfterFailure(parser, Element::m_id, position);
-    }
+    return ReadElement(state, detail::MasterSteps<Element>(element, parser, form, hook));
 }
 
-// How a field of a block's header holds its value: typed as its class's value, or as a
-// variable-length integer without a size field (a block's track number).
-enum class FieldForm { kTyped, kVariable };
-
-// The read of one field of a block's header at the reader's position. A field never recovers by
-// itself: a failure gives the field its default and leaves to the block reader, whose block
-// element then recovers once, from its own start, so one damaged block starts one recovery. A
-// probing read returns the reader's position instead.
+// The read of one field of a block's header at the reader's position.
 template <FieldForm form = FieldForm::kTyped, typename Field>
 unsigned long long ReadBlockField(Field* field, ContainerParser* parser, _elementState state) {
-    IContainerReader* reader = parser->Reader();
-    MkvEbmlRecovery* recovery = parser->EbmlRecovery();
-    const unsigned long long position = reader->GetCurrentElementPosition();
-    try {
-        recovery->AddElement(0, position, kElementStateNormal, 0);  // a field enters nothing
-        unsigned long long result;
-        if constexpr (form == FieldForm::kVariable)
-            result = ReadVariable(reader, field->Value(), Field::m_level, Field::m_name, field->Position(),
-                                  field->ElementDataPosition(), field->ElementLength(), printXml);
-        else
-            result = Read(reader, field->Value(), Field::m_level, Field::m_name, field->Position(),
-                          field->ElementDataPosition(), field->ElementLength(), printXml);
-        if constexpr (requires { field->CheckRange(); }) field->CheckRange();
-        // The top entry is the block element's; it takes the field's end.
-        recovery->UpdateElement(0, position, kElementStateNormal, field->NextElementPosition());
-        if (field->ElementLength() > GetMaxElementSize(0, field->Value()))
-            detail::ThrowLengthTooLong(Field::m_name, field->ElementLength());
-        return result;
-    } catch (...) {
-        if (state == kElementStateProbe) return reader->GetCurrentPosition();
-        field->Value() = Field::Default();
-        throw;
-    }
+    return ReadElement(state, detail::FieldSteps<Field, form>(field, parser, state));
 }
 
 }  // namespace MKV
