@@ -88,37 +88,46 @@ void WriteLevel1SeekEntry(ElementWriteContext* mux, unsigned long long& seekEntr
 // (where the read starts) and the element length (the bytes it took), and returns the position
 // after the value. Failures of the reader pass through.
 
-unsigned long long Read(IContainerReader* reader, unsigned long long& value, _MkvEbmlElementLevel level,
+// The value of each leaf type as the reader gives it. A bool, an 8-bit value and a lacing kind
+// are one byte; a short is two raw bytes, big-endian.
+unsigned long long ReadPrimitive(IContainerReader* reader, unsigned long long& value);
+unsigned long long ReadPrimitive(IContainerReader* reader, long long& value);
+unsigned long long ReadPrimitive(IContainerReader* reader, double& value);
+unsigned long long ReadPrimitive(IContainerReader* reader, std::string& value);
+unsigned long long ReadPrimitive(IContainerReader* reader, std::vector<unsigned char>& value);
+unsigned long long ReadPrimitive(IContainerReader* reader, bool& value);
+unsigned long long ReadPrimitive(IContainerReader* reader, unsigned char& value);
+unsigned long long ReadPrimitive(IContainerReader* reader, signed char& value);
+unsigned long long ReadPrimitive(IContainerReader* reader, short& value);
+unsigned long long ReadPrimitive(IContainerReader* reader, _FrameLacing& value);
+
+namespace detail {
+
+template <typename ReadValue>
+unsigned long long ReadFramed(IContainerReader* reader, unsigned long long& position,
+                              unsigned long long& dataPosition, unsigned long long& elementLength,
+                              ReadValue read) {
+    position = reader->GetCurrentElementPosition();
+    dataPosition = reader->GetCurrentPosition();
+    const unsigned long long end = read();
+    elementLength = end - dataPosition;
+    return end;
+}
+
+}  // namespace detail
+
+// A leaf of any type that ReadPrimitive reads.
+template <typename Value>
+requires requires(IContainerReader* reader, Value& value) { ReadPrimitive(reader, value); }
+unsigned long long Read(IContainerReader* reader, Value& value, _MkvEbmlElementLevel level,
                         const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
-                        unsigned long long& elementLength, bool print);
-unsigned long long Read(IContainerReader* reader, long long& value, _MkvEbmlElementLevel level,
-                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
-                        unsigned long long& elementLength, bool print);
-unsigned long long Read(IContainerReader* reader, double& value, _MkvEbmlElementLevel level,
-                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
-                        unsigned long long& elementLength, bool print);
-unsigned long long Read(IContainerReader* reader, std::string& value, _MkvEbmlElementLevel level,
-                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
-                        unsigned long long& elementLength, bool print);
-unsigned long long Read(IContainerReader* reader, std::vector<unsigned char>& value,
-                        _MkvEbmlElementLevel level, const wchar_t* name, unsigned long long& position,
-                        unsigned long long& dataPosition, unsigned long long& elementLength, bool print);
-unsigned long long Read(IContainerReader* reader, bool& value, _MkvEbmlElementLevel level,
-                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
-                        unsigned long long& elementLength, bool print);
-unsigned long long Read(IContainerReader* reader, unsigned char& value, _MkvEbmlElementLevel level,
-                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
-                        unsigned long long& elementLength, bool print);
-unsigned long long Read(IContainerReader* reader, signed char& value, _MkvEbmlElementLevel level,
-                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
-                        unsigned long long& elementLength, bool print);
-// Two raw bytes, big-endian.
-unsigned long long Read(IContainerReader* reader, short& value, _MkvEbmlElementLevel level,
-                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
-                        unsigned long long& elementLength, bool print);
-unsigned long long Read(IContainerReader* reader, _FrameLacing& value, _MkvEbmlElementLevel level,
-                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
-                        unsigned long long& elementLength, bool print);
+                        unsigned long long& elementLength, bool print) {
+    const unsigned long long end = detail::ReadFramed(reader, position, dataPosition, elementLength,
+                                                      [&] { return ReadPrimitive(reader, value); });
+    if (print) Print(value, level, name);
+    return end;
+}
+
 // A master's header: the element length is the payload size (UNKNOWN_VALUE for the unknown
 // size) and the data position the payload start, which it returns.
 unsigned long long Read(IContainerReader* reader, _MkvEbmlElementLevel level, const wchar_t* name,

@@ -1,4 +1,5 @@
-// The typed element reads: one primitive read each, with the element's frame filled in.
+// The typed element reads: the primitive read of each value type, a master's header and a
+// block's track number.
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_MkvUtil.h"
 
@@ -6,118 +7,39 @@ namespace MKV {
 
 namespace {
 
-// Element position := the reader's element position; data position := where the read starts;
-// element length := what the read took.
-template <typename ReadValue, typename PrintValue>
-unsigned long long ReadValueAt(IContainerReader* reader, unsigned long long& position,
-                               unsigned long long& dataPosition, unsigned long long& elementLength,
-                               bool print, ReadValue read, PrintValue printValue) {
-    position = reader->GetCurrentElementPosition();
-    dataPosition = reader->GetCurrentPosition();
-    unsigned long long end = read();
-    elementLength = end - dataPosition;
-    if (print) printValue();
+template <typename Value>
+unsigned long long ReadByte(IContainerReader* reader, Value& value) {
+    signed char byte = 0;
+    const unsigned long long end = reader->ReadInt8(byte);
+    value = static_cast<Value>(static_cast<unsigned char>(byte));
     return end;
 }
 
 }  // namespace
 
-unsigned long long Read(IContainerReader* reader, unsigned long long& value, _MkvEbmlElementLevel level,
-                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
-                        unsigned long long& elementLength, bool print) {
-    return ReadValueAt(
-        reader, position, dataPosition, elementLength, print, [&] { return reader->ReadUInt(value); },
-        [&] { Print(value, level, name); });
+unsigned long long ReadPrimitive(IContainerReader* reader, unsigned long long& value) {
+    return reader->ReadUInt(value);
 }
-
-unsigned long long Read(IContainerReader* reader, long long& value, _MkvEbmlElementLevel level,
-                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
-                        unsigned long long& elementLength, bool print) {
-    return ReadValueAt(
-        reader, position, dataPosition, elementLength, print, [&] { return reader->ReadInt(value); },
-        [&] { Print(value, level, name); });
+unsigned long long ReadPrimitive(IContainerReader* reader, long long& value) {
+    return reader->ReadInt(value);
 }
-
-unsigned long long Read(IContainerReader* reader, double& value, _MkvEbmlElementLevel level,
-                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
-                        unsigned long long& elementLength, bool print) {
-    return ReadValueAt(
-        reader, position, dataPosition, elementLength, print, [&] { return reader->ReadFloat(value); },
-        [&] { Print(value, level, name); });
+unsigned long long ReadPrimitive(IContainerReader* reader, double& value) { return reader->ReadFloat(value); }
+unsigned long long ReadPrimitive(IContainerReader* reader, std::string& value) {
+    return reader->ReadString(value);
 }
-
-unsigned long long Read(IContainerReader* reader, std::string& value, _MkvEbmlElementLevel level,
-                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
-                        unsigned long long& elementLength, bool print) {
-    return ReadValueAt(
-        reader, position, dataPosition, elementLength, print, [&] { return reader->ReadString(value); },
-        [&] { Print(value, level, name); });
+unsigned long long ReadPrimitive(IContainerReader* reader, std::vector<unsigned char>& value) {
+    return reader->ReadBinary(value, 0);
 }
-
-unsigned long long Read(IContainerReader* reader, std::vector<unsigned char>& value,
-                        _MkvEbmlElementLevel level, const wchar_t* name, unsigned long long& position,
-                        unsigned long long& dataPosition, unsigned long long& elementLength, bool print) {
-    return ReadValueAt(
-        reader, position, dataPosition, elementLength, print, [&] { return reader->ReadBinary(value, 0); },
-        [&] { Print(value, level, name); });
+unsigned long long ReadPrimitive(IContainerReader* reader, bool& value) { return ReadByte(reader, value); }
+unsigned long long ReadPrimitive(IContainerReader* reader, unsigned char& value) {
+    return ReadByte(reader, value);
 }
-
-unsigned long long Read(IContainerReader* reader, bool& value, _MkvEbmlElementLevel level,
-                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
-                        unsigned long long& elementLength, bool print) {
-    return ReadValueAt(
-        reader, position, dataPosition, elementLength, print,
-        [&] {
-            signed char byte = 0;
-            unsigned long long end = reader->ReadInt8(byte);
-            value = byte != 0;
-            return end;
-        },
-        [&] { Print(value, level, name); });
+unsigned long long ReadPrimitive(IContainerReader* reader, signed char& value) {
+    return reader->ReadInt8(value);
 }
-
-unsigned long long Read(IContainerReader* reader, unsigned char& value, _MkvEbmlElementLevel level,
-                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
-                        unsigned long long& elementLength, bool print) {
-    return ReadValueAt(
-        reader, position, dataPosition, elementLength, print,
-        [&] {
-            signed char byte = 0;
-            unsigned long long end = reader->ReadInt8(byte);
-            value = static_cast<unsigned char>(byte);
-            return end;
-        },
-        [&] { Print(value, level, name); });
-}
-
-unsigned long long Read(IContainerReader* reader, signed char& value, _MkvEbmlElementLevel level,
-                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
-                        unsigned long long& elementLength, bool print) {
-    return ReadValueAt(
-        reader, position, dataPosition, elementLength, print, [&] { return reader->ReadInt8(value); },
-        [&] { Print(value, level, name); });
-}
-
-unsigned long long Read(IContainerReader* reader, short& value, _MkvEbmlElementLevel level,
-                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
-                        unsigned long long& elementLength, bool print) {
-    return ReadValueAt(
-        reader, position, dataPosition, elementLength, print, [&] { return reader->ReadInt16(value); },
-        [&] { Print(value, level, name); });
-}
-
-unsigned long long Read(IContainerReader* reader, _FrameLacing& value, _MkvEbmlElementLevel level,
-                        const wchar_t* name, unsigned long long& position, unsigned long long& dataPosition,
-                        unsigned long long& elementLength, bool print) {
-    return ReadValueAt(
-        reader, position, dataPosition, elementLength, print,
-        [&] {
-            signed char byte = 0;
-            unsigned long long end = reader->ReadInt8(byte);
-            value = static_cast<_FrameLacing>(static_cast<unsigned char>(byte));
-            return end;
-        },
-        [&] { Print(value, level, name); });
+unsigned long long ReadPrimitive(IContainerReader* reader, short& value) { return reader->ReadInt16(value); }
+unsigned long long ReadPrimitive(IContainerReader* reader, _FrameLacing& value) {
+    return ReadByte(reader, value);
 }
 
 unsigned long long Read(IContainerReader* reader, _MkvEbmlElementLevel level, const wchar_t* name,
@@ -133,9 +55,10 @@ unsigned long long ReadVariable(IContainerReader* reader, unsigned long long& va
                                 _MkvEbmlElementLevel level, const wchar_t* name, unsigned long long& position,
                                 unsigned long long& dataPosition, unsigned long long& elementLength,
                                 bool print) {
-    return ReadValueAt(
-        reader, position, dataPosition, elementLength, print, [&] { return reader->ReadVInt(value, false); },
-        [&] { Print(value, level, name); });
+    const unsigned long long end = detail::ReadFramed(reader, position, dataPosition, elementLength,
+                                                      [&] { return reader->ReadVInt(value, false); });
+    if (print) Print(value, level, name);
+    return end;
 }
 
 }  // namespace MKV
