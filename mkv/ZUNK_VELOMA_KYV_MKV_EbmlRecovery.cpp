@@ -10,14 +10,18 @@ namespace MKV {
 
 namespace {
 
-constexpr unsigned long long kEbml = 0x1A45DFA3;
-constexpr unsigned long long kSegment = 0x18538067;
-constexpr unsigned long long kVoid = 0xEC;
-constexpr unsigned long long kCrc32 = 0xBF;
-constexpr unsigned long long kTrackEntry = 0xAE;
-constexpr unsigned long long kCluster = 0x1F43B675;
 // The largest piece of a window that one element search reads.
 constexpr unsigned long long kSearchPiece = 4096;
+
+// Whether the generated list that at(0), at(1), ... walks, ended by UNKNOWN_VALUE, holds id.
+template <typename At>
+bool ListHolds(At at, unsigned long long id) {
+    for (int i = 0;; ++i) {
+        const unsigned long long entry = at(i);
+        if (entry == UNKNOWN_VALUE) return false;
+        if (entry == id) return true;
+    }
+}
 
 // The bytes of an ID as the search looks for them (its non-zero bytes).
 unsigned long long PatternLength(unsigned long long id) {
@@ -114,11 +118,7 @@ unsigned long long MkvEbmlRecovery::ContainerEndPosition(unsigned long long id) 
 }
 
 bool MkvEbmlRecovery::CanHaveChild(unsigned long long parentId, unsigned long long childId) {
-    for (int i = 0;; ++i) {
-        unsigned long long child = ChildID(parentId, i);
-        if (child == UNKNOWN_VALUE) return false;
-        if (child == childId) return true;
-    }
+    return ListHolds([parentId](int i) { return ChildID(parentId, i); }, childId);
 }
 
 bool MkvEbmlRecovery::CanHaveChild(unsigned long long id) {
@@ -128,20 +128,16 @@ bool MkvEbmlRecovery::CanHaveChild(unsigned long long id) {
 }
 
 bool MkvEbmlRecovery::CanHaveSuccessor(unsigned long long id, unsigned long long successorId) {
-    for (int i = 0;; ++i) {
-        unsigned long long successor = SuccessorID(id, i);
-        if (successor == UNKNOWN_VALUE) return false;
-        if (successor == successorId) return true;
-    }
+    return ListHolds([id](int i) { return SuccessorID(id, i); }, successorId);
 }
 
 bool MkvEbmlRecovery::ElementValidInContext(unsigned long long id) {
     if (id == LastElementIdOnStack()) return true;
     // Void and CRC-32 may stand anywhere; the dispatch passes over both.
-    if (id == kVoid || id == kCrc32) return true;
-    if (id == kEbml) return m_stack.size() == 0;
+    if (id == kVoidId || id == kCrc32Id) return true;
+    if (id == MkvEBML::m_id) return m_stack.size() == 0;
     if (id == 0) return false;
-    if (id == kSegment) return m_stack.size() == 0 || m_stack[0]->ID() == kEbml;
+    if (id == MkvSegment::m_id) return m_stack.size() == 0 || m_stack[0]->ID() == MkvEBML::m_id;
     _MkvEbmlElementLevel level = Level(id);
     if (level == kLevelUnknown) return false;
     for (unsigned long long slot = m_stack.size(); slot-- > 0;) {
@@ -246,16 +242,16 @@ bool MkvEbmlRecovery::RecoverFromReadError(ContainerParser* parser, unsigned lon
             candidate = NextLikelySuccessorID(candidate);
             unsigned long long window = SearchLength(candidate);
             if (candidate == 0 || candidate == UNKNOWN_VALUE) break;  // the grammar names none
-            if (candidate == kTrackEntry && IsElementOnStack(kTrackEntry)) {
-                candidate = kCluster;
-                window = SearchLength(kCluster);
+            if (candidate == MkvTrackEntry::m_id && IsElementOnStack(MkvTrackEntry::m_id)) {
+                candidate = MkvCluster::m_id;
+                window = SearchLength(MkvCluster::m_id);
                 reader->SetCurrentPosition(start, false);
             }
             if (std::find(tried.begin(), tried.end(), candidate) != tried.end()) {
                 // The chain has come round: the next cluster anywhere ahead is the last hope.
-                AddElement(kCluster, start, kElementStateNormal, UNKNOWN_VALUE);
+                AddElement(MkvCluster::m_id, start, kElementStateNormal, UNKNOWN_VALUE);
                 reader->SetCurrentPosition(floor + 1, false);
-                if (SearchCandidate(parser, kCluster, UNKNOWN_VALUE, floor + 1, floor)) return true;
+                if (SearchCandidate(parser, MkvCluster::m_id, UNKNOWN_VALUE, floor + 1, floor)) return true;
                 break;
             }
             tried.push_back(candidate);

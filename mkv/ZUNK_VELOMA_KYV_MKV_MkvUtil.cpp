@@ -9,8 +9,6 @@ namespace MKV {
 
 namespace {
 
-constexpr unsigned long long kVoidID = 0xEC;
-
 // The payload of a Seek entry: SeekID holding the ID and SeekPosition holding the placeholder.
 unsigned long long SeekPayloadSize(unsigned long long id) {
     return GetElementSize(MkvSeekID::m_id, id) + GetElementSize(MkvSeekPosition::m_id, UNKNOWN_VALUE);
@@ -160,7 +158,7 @@ void WriteVoid(ElementWriteContext* mux, unsigned long long position, unsigned l
     while (width < 8 && GetCodedUInt64Size(totalLength - 1 - width) > width) ++width;
     unsigned long long payload = totalLength - 1 - width;
     writer->SetCurrentPosition(position);
-    writer->WriteID(kVoidID);
+    writer->WriteID(kVoidId);
     writer->WriteVInt(payload, width);
     writer->WriteEbmlBinary(std::vector<unsigned char>(static_cast<size_t>(payload), 0));
 }

@@ -9,6 +9,10 @@ constexpr unsigned long long UNKNOWN_VALUE = 0x1FFFFFFFFFFFFFFULL;
 // Asks a level-1 master to patch its Seek entry with its own written position.
 constexpr unsigned long long DETERMINE_VALUE = 0;
 constexpr unsigned long long MAX_SIZE = 8;
+// The two global elements that the element model leaves out: a Void pads, a CRC-32 checks its
+// parent. Both may stand anywhere, and the reader passes over them.
+constexpr unsigned long long kVoidId = 0xEC;
+constexpr unsigned long long kCrc32Id = 0xBF;
 
 // The debug prints of element reads and writes are off in the whole library.
 constexpr bool printXml = false;
