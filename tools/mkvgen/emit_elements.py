@@ -404,6 +404,18 @@ def condition(c):
     return f"m_{sibling}.Value() == {value}"
 
 
+def written_children_lines(e, child_lines):
+    """child_lines of each child its parent sizes and writes, under the child's condition if any."""
+    out = []
+    for c in e.written_children():
+        if "if" in c.opts:
+            out.append(f"    if ({condition(c)})")
+            out += child_lines(c, "        ")
+        else:
+            out += child_lines(c)
+    return out
+
+
 def emit_master_size_write(e):
     out = [f"unsigned long long {e.cls}::ElementSize(ElementWriteContext* mux, bool withHeader) {{"]
     if e.write_form == "empty":
@@ -411,12 +423,7 @@ def emit_master_size_write(e):
         out.append("    return withHeader ? GetContainerSize(m_id, 0) : 0;  // written as an empty master")
     else:
         out.append("    unsigned long long size = 0;")
-        for c in e.written_children():
-            if "if" in c.opts:
-                out.append(f"    if ({condition(c)})")
-                out += child_size_lines(c, "        ")
-            else:
-                out += child_size_lines(c)
+        out += written_children_lines(e, child_size_lines)
         out.append("    if (withHeader) size += GetContainerSize(m_id, size);")
         out.append("    return size;")
     out.append("}")
@@ -427,12 +434,7 @@ def emit_master_size_write(e):
     out.append("    ElementLength() = ElementSize(mux, false);")
     out.append("    Write(mux, m_id, ElementLength(), m_level, m_name, Position(), ElementDataPosition(), printXml, 0);")
     if e.write_form == "all":
-        for c in e.written_children():
-            if "if" in c.opts:
-                out.append(f"    if ({condition(c)})")
-                out += child_write_lines(c, "        ")
-            else:
-                out += child_write_lines(c)
+        out += written_children_lines(e, child_write_lines)
     out.append("    PrintCloseContainer(m_level, m_name);")
     out.append("}")
     out.append("")
