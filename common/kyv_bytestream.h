@@ -82,6 +82,15 @@ public:
     virtual const StreamDetails& GetStreamDetails() const = 0;
     virtual void SetDirectReads(bool direct) = 0;
     virtual void SetEndianType(EndianType endian) = 0;
+
+    // The stream's bytes when it holds them all in memory exactly as Read delivers them, with
+    // their count in length; null (length 0) for a stream that fetches them. A reader may copy
+    // from them instead of calling Read, sparing a copy into a buffer of its own. They stay valid
+    // until the stream is written to or destroyed.
+    virtual const unsigned char* HeldBytes(unsigned long long& length) const {
+        length = 0;
+        return nullptr;
+    }
 };
 
 // Implements the typed operations over the block operations of a subclass.

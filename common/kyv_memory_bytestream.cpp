@@ -1,6 +1,7 @@
 #include "common/kyv_memory_bytestream.h"
 
 #include <cstring>
+#include <typeinfo>
 
 #include "common/kyv_error.h"
 
@@ -17,6 +18,12 @@ unsigned long long MemoryByteStream::Read(unsigned char* buffer, unsigned long l
     if (got != count && !m_partialReadsAllowed)
         KYV_THROW_NOTRACE(partial_read_exception, L"Number of bytes read different than requested");
     return got;
+}
+
+const unsigned char* MemoryByteStream::HeldBytes(unsigned long long& length) const {
+    if (typeid(*this) != typeid(MemoryByteStream)) return ByteStream::HeldBytes(length);
+    length = m_data.size();
+    return m_data.data();
 }
 
 unsigned long long MemoryByteStream::Write(unsigned char const* buffer, unsigned long long count) {

@@ -28,6 +28,9 @@ public:
     IByteStreamPerformanceStats* GetPerformanceStats() const override { return nullptr; }
     void SetPerformanceStats(IByteStreamPerformanceStats*) override {}
     void SetDirectReads(bool) override {}
+    // The bytes, for this class itself only: a subclass may deliver other bytes than those held
+    // (one that counts its reads or makes them fail) and offers them only by overriding this.
+    const unsigned char* HeldBytes(unsigned long long& length) const override;
 
     const std::vector<unsigned char>& data() const { return m_data; }
 

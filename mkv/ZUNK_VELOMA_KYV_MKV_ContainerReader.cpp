@@ -74,37 +74,39 @@ unsigned long long ContainerReader::Read(unsigned long long count, unsigned char
 }
 
 unsigned long long ContainerReader::ReadThroughWindow(unsigned long long count, unsigned char* destination) {
+    // Without a measured end (or past it) the stream gets exactly what is asked for; so does a
+    // large rest, which goes straight to its destination instead of through the window.
+    const bool windowed = m_eofPosition != 0 && m_eofPosition != UNKNOWN_VALUE;
+    if (windowed) BorrowHeldBytes();
     unsigned long long done = 0;
     if (m_position >= m_windowStart && m_position - m_windowStart < m_windowLength) {
         const unsigned long long offset = m_position - m_windowStart;
         done = std::min(count, m_windowLength - offset);
-        std::memcpy(destination, m_window.get() + offset, static_cast<size_t>(done));
+        std::memcpy(destination, m_window + offset, static_cast<size_t>(done));
     }
-    // Without a measured end (or past it) the stream gets exactly what is asked for; so does a
-    // large rest, which goes straight to its destination instead of through the window.
-    const bool windowed = m_eofPosition != 0 && m_eofPosition != UNKNOWN_VALUE;
     while (done < count) {
         const unsigned long long position = m_position + done;
         const unsigned long long remaining = count - done;
         if (!windowed || position >= m_eofPosition || remaining >= kDirectReadSize)
             return done + ReadStream(position, remaining, destination + done);
-        if (!m_window) {
+        if (!m_windowBuffer) {
             // A small file needs no more than its own length.
             m_windowCapacity = std::min(kWindowSize, m_eofPosition);
-            m_window.reset(new unsigned char[static_cast<size_t>(m_windowCapacity)]);
+            m_windowBuffer.reset(new unsigned char[static_cast<size_t>(m_windowCapacity)]);
         }
+        m_window = m_windowBuffer.get();
         const unsigned long long wanted = std::min(m_windowCapacity, m_eofPosition - position);
         m_windowLength = 0;
         m_windowStart = position;
         try {
-            m_windowLength = ReadStream(position, wanted, m_window.get());
+            m_windowLength = ReadStream(position, wanted, m_windowBuffer.get());
         } catch (...) {
             // The stream failed on bytes beyond the request: what was asked for decides alone.
             m_windowLength = 0;
             return done + ReadStream(position, remaining, destination + done);
         }
         const unsigned long long taken = std::min(m_windowLength, remaining);
-        std::memcpy(destination + done, m_window.get(), static_cast<size_t>(taken));
+        std::memcpy(destination + done, m_window, static_cast<size_t>(taken));
         done += taken;
         if (m_windowLength < wanted) break;  // the stream ended early
     }
@@ -132,8 +134,19 @@ void ContainerReader::SeekStream(unsigned long long position) {
     m_streamPosition = position;
 }
 
+void ContainerReader::BorrowHeldBytes() {
+    unsigned long long length = 0;
+    const unsigned char* held = Stream()->HeldBytes(length);
+    if (held == nullptr || length < m_eofPosition) return;
+    // Asked again at every read: a write to the stream may have moved its bytes.
+    m_window = held;
+    m_windowStart = 0;
+    m_windowLength = m_eofPosition;
+}
+
 void ContainerReader::ForgetWindow() {
-    m_window.reset();
+    m_window = nullptr;
+    m_windowBuffer.reset();
     m_windowCapacity = 0;
     m_windowStart = 0;
     m_windowLength = 0;

@@ -10,7 +10,9 @@
 // not already stand there) and read. The read and seek times are those of the stream calls made.
 // The part of a read that the window does not hold goes to the stream directly when it is large
 // (a frame's payload, mostly), into its destination without a copy. The file does not change
-// under the reader, so what the window holds stays true whatever the stream's mode.
+// under the reader, so what the window holds stays true whatever the stream's mode. A stream that
+// holds all its bytes in memory lends them as the window: every read is one copy from them and
+// no stream call.
 //
 // Sizes from the file never drive an allocation: a payload that reaches past the end of the file
 // (or past the payload limit that the parser sets for the enclosing master) is refused before
@@ -154,6 +156,8 @@ private:
     void DropSpareFrame();
     // Frees the window and forgets where the stream stands.
     void ForgetWindow();
+    // Makes the stream's bytes the window when it lends them (the end of the file is measured).
+    void BorrowHeldBytes();
     // Reads exactly count bytes or throws.
     void ReadExact(unsigned long long count, unsigned char* destination);
     unsigned long long ReadVIntSized(unsigned long long& value, bool keepMarker, int& length);
@@ -176,9 +180,10 @@ private:
     unsigned long long m_payloadLimit = 0x1FFFFFFFFFFFFFFULL;
     // Where the stream stands, when known (UNKNOWN_VALUE: it is sought before it is read).
     unsigned long long m_streamPosition = UNKNOWN_VALUE;
-    // The window: m_windowLength bytes of the file from m_windowStart, in m_windowCapacity bytes
-    // made on first use.
-    std::unique_ptr<unsigned char[]> m_window;
+    // The window: m_windowLength bytes of the file from m_windowStart at m_window, either the
+    // stream's own bytes or m_windowBuffer's m_windowCapacity bytes, made on first use.
+    const unsigned char* m_window = nullptr;
+    std::unique_ptr<unsigned char[]> m_windowBuffer;
     unsigned long long m_windowCapacity = 0;
     unsigned long long m_windowStart = 0;
     unsigned long long m_windowLength = 0;

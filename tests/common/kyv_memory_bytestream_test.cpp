@@ -43,4 +43,30 @@ TEST(MemoryByteStream, TypedReadsFollowTheByteOrder) {
     EXPECT_EQ(value, 0x0102);
 }
 
+// A memory stream that may deliver other bytes than it holds.
+class Derived : public KYV::MemoryByteStream {
+public:
+    using KYV::MemoryByteStream::MemoryByteStream;
+};
+
+TEST(MemoryByteStream, LendsItsBytesButASubclassOnlyWhenItSaysSo) {
+    KYV::MemoryByteStream stream({4, 5, 6});
+    unsigned long long length = 99;
+    EXPECT_EQ(stream.HeldBytes(length), stream.data().data());
+    EXPECT_EQ(length, 3u);
+    // Where the stream stands does not matter: the bytes are the whole stream's.
+    stream.SetPosition(2ULL);
+    EXPECT_EQ(stream.HeldBytes(length), stream.data().data());
+    // A write may move them: asked again, they are where the stream holds them now.
+    const unsigned char more[1000] = {};
+    stream.Write(more, sizeof more);
+    EXPECT_EQ(stream.HeldBytes(length), stream.data().data());
+    EXPECT_EQ(length, 1002u);
+
+    Derived derived({1, 2});
+    length = 99;
+    EXPECT_EQ(derived.HeldBytes(length), nullptr);
+    EXPECT_EQ(length, 0u);
+}
+
 }  // namespace

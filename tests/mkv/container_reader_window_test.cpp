@@ -191,4 +191,48 @@ TEST(ReaderWindowCalls, AStreamFailingBehindTheRequestFailsNoRead) {
     EXPECT_THROW(c.reader.Read(got.size(), got.data()), KYV::io_exception);
 }
 
+// A counting memory stream that lends its bytes, as a plain memory stream does.
+class LendingStream : public CountingStream {
+public:
+    using CountingStream::CountingStream;
+    const unsigned char* HeldBytes(unsigned long long& length) const override {
+        length = data().size();
+        return data().data();
+    }
+};
+
+TEST(ReaderHeldBytes, AStreamThatLendsItsBytesIsNotReadInsideTheFile) {
+    const Bytes file = Pattern(3 * kWindow + 12345);
+    auto* stream = new LendingStream(file);
+    stream->SetPartialReadPolicy(true);
+    MKV::ContainerReader reader;
+    reader.Open(stream);
+    reader.SeekEOF();
+    stream->seeks = 0;
+    struct Piece {
+        unsigned long long position, count;
+    };
+    // Small and large, across the window's size and the direct-read size, up to the last byte.
+    const Piece pieces[] = {{0, 1},          {1, 3},           {kWindow - 10, 100000}, {17, kDirect - 1},
+                            {5, kDirect},    {2 * kWindow, 1}, {0, file.size()},       {file.size() - 5, 5},
+                            {kWindow, 4096}, {1000, kWindow + 1}};
+    for (const Piece& piece : pieces) {
+        SCOPED_TRACE(testing::Message() << piece.count << " bytes at " << piece.position);
+        reader.SetCurrentPosition(piece.position, false);
+        Bytes got(piece.count, 0xEE);
+        ASSERT_EQ(reader.Read(piece.count, got.data()), piece.count);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), file.begin() + static_cast<long long>(piece.position)));
+        EXPECT_EQ(reader.GetCurrentPosition(), piece.position + piece.count);
+    }
+    EXPECT_EQ(stream->reads, 0);
+    EXPECT_EQ(stream->seeks, 0);
+    // Only what lies past the end goes to the stream, which has nothing there.
+    reader.SetCurrentPosition(file.size() - 3, false);
+    Bytes got(10, 0xEE);
+    EXPECT_EQ(reader.Read(got.size(), got.data()), 3u);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 3, file.end() - 3));
+    EXPECT_EQ(stream->reads, 1);
+    EXPECT_EQ(stream->lastCount, 7u);
+}
+
 }  // namespace
