@@ -14,50 +14,28 @@ namespace {
 // Largest chunk of a search, and of a payload read while the end of the file is unknown.
 constexpr unsigned long long kChunk = 4096;
 
+// Frame buffers of readers that are gone, for the readers that come: a file opened after
+// another reads into the last one's buffers instead of allocating them again. What it keeps at
+// exit is the process's.
+MkvSpareFrames& Reserve() {
+    static auto* reserve = new MkvSpareFrames;
+    return *reserve;
+}
+
 }  // namespace
 
 ContainerReader::ContainerReader() = default;
 
 ContainerReader::~ContainerReader() {
     Close();
-    while (!m_spareFrames.empty()) DropSpareFrame();
+    m_spareFrames.MoveTo(Reserve());
 }
 
-void ContainerReader::RecycleFrame(MkvBlockDataVector* frame) {
-    if (frame == nullptr) return;
-    if (frame->data() == nullptr || frame->capacity() > kSpareFrameBytes) {
-        frame->clear();
-        delete frame;
-        return;
-    }
-    std::lock_guard<std::mutex> hold(m_spareLock);
-    m_spareFrames.push_back(frame);
-    m_spareBytes += frame->capacity();
-    while (m_spareFrames.size() > kSpareFrames || m_spareBytes > kSpareFrameBytes) DropSpareFrame();
-}
-
-void ContainerReader::DropSpareFrame() {
-    MkvBlockDataVector* oldest = m_spareFrames.front();
-    m_spareFrames.erase(m_spareFrames.begin());
-    m_spareBytes -= oldest->capacity();
-    oldest->clear();
-    delete oldest;
-}
+size_t ContainerReader::ReservedFrameCount() { return Reserve().Count(); }
 
 MkvBlockDataVector* ContainerReader::NewFrame(unsigned long long count) {
-    // The most recently handed back first: its bytes are the likeliest to be in the cache.
-    std::unique_lock<std::mutex> hold(m_spareLock);
-    for (size_t i = m_spareFrames.size(); i-- > 0;) {
-        MkvBlockDataVector* frame = m_spareFrames[i];
-        const unsigned long long capacity = frame->capacity();
-        if (capacity < count || capacity - count > count + 4096) continue;
-        m_spareFrames.erase(m_spareFrames.begin() + static_cast<long long>(i));
-        m_spareBytes -= capacity;
-        hold.unlock();
-        frame->reuse(count);
-        return frame;
-    }
-    hold.unlock();
+    if (MkvBlockDataVector* frame = m_spareFrames.Take(count)) return frame;
+    if (MkvBlockDataVector* frame = Reserve().Take(count)) return frame;
     return new MkvBlockDataVector(count);
 }
 

@@ -21,13 +21,13 @@
 // it is an error.
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "common/kyv_bytestream.h"
 #include "common/kyv_time.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_BlockDataVector.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_SpareFrames.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Types.h"
 
 namespace MKV {
@@ -127,8 +127,12 @@ public:
     // Takes over a frame buffer that its receiver handed back (object and bytes): a later frame
     // that fits it is read into it instead of a new allocation. A few are kept; the oldest go
     // when more come. Null is ignored. Any thread may call it, also while another reads.
-    void RecycleFrame(MkvBlockDataVector* frame);
-    size_t SpareFrameCount() const { return m_spareFrames.size(); }
+    // When the reader goes, what it keeps passes to the readers that come after it, which take
+    // from there what their own buffers do not fit.
+    void RecycleFrame(MkvBlockDataVector* frame) { m_spareFrames.Keep(frame); }
+    size_t SpareFrameCount() const { return m_spareFrames.Count(); }
+    // How many buffers of readers that are gone wait for the next readers.
+    static size_t ReservedFrameCount();
 
     // The size of the window of the file that the reader holds, and the size from which the rest
     // of a read bypasses it.
@@ -136,8 +140,8 @@ public:
     static constexpr unsigned long long kDirectReadSize = 32768;
     // How many handed-back frame buffers are kept, and how many bytes they may hold in all: a
     // pull may read ahead a second or more of the other tracks' frames, which come back together.
-    static constexpr size_t kSpareFrames = 256;
-    static constexpr unsigned long long kSpareFrameBytes = 16ULL << 20;
+    static constexpr size_t kSpareFrames = MkvSpareFrames::kCount;
+    static constexpr unsigned long long kSpareFrameBytes = MkvSpareFrames::kBytes;
 
 private:
     KYV::IByteStream* Stream();
@@ -150,10 +154,8 @@ private:
     // One timed seek of the stream.
     void SeekStream(unsigned long long position);
     // A frame buffer of count bytes: a kept one that fits without wasting more than it uses
-    // (plus a page), else a new one.
+    // (plus a page), this reader's own first, else a new one.
     MkvBlockDataVector* NewFrame(unsigned long long count);
-    // Frees the oldest kept frame buffer.
-    void DropSpareFrame();
     // Frees the window and forgets where the stream stands.
     void ForgetWindow();
     // Makes the stream's bytes the window when it lends them (the end of the file is measured).
@@ -187,11 +189,9 @@ private:
     unsigned long long m_windowCapacity = 0;
     unsigned long long m_windowStart = 0;
     unsigned long long m_windowLength = 0;
-    // Frame buffers handed back, oldest first, and the bytes they hold. A receiver may hand a
-    // frame back from its own thread while the reading thread takes one: the lock guards both.
-    std::mutex m_spareLock;
-    std::vector<MkvBlockDataVector*> m_spareFrames;
-    unsigned long long m_spareBytes = 0;
+    // Frame buffers handed back. A receiver may hand a frame back from its own thread while the
+    // reading thread takes one.
+    MkvSpareFrames m_spareFrames;
     KYV::stopwatch m_readWatch;
     KYV::stopwatch m_seekWatch;
     double m_readTime = 0.0;

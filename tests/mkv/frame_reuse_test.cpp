@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Container.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_SpareFrames.h"
 #include "support/mkv_pull_support.h"
 
 using namespace mkvtest;
@@ -204,6 +205,116 @@ TEST(FrameReuse, TheReaderKeepsABoundedNumberOfBuffersAndBytes) {
     bytes.RecycleFrame(new MKV::MkvBlockDataVector(MKV::ContainerReader::kSpareFrameBytes + 1));
     bytes.RecycleFrame(new MKV::MkvBlockDataVector());
     EXPECT_EQ(bytes.SpareFrameCount(), MKV::ContainerReader::kSpareFrameBytes / large);
+}
+
+TEST(FrameReuse, TheBuffersOfAReaderThatIsGoneServeTheNextReader) {
+    MKV::MkvBlockDataVector* kept = nullptr;
+    unsigned char* bytes = nullptr;
+    {
+        NumberedReader first(300000);
+        kept = first.Frame(10, 70000);
+        bytes = kept->data();
+        first.reader.RecycleFrame(kept);
+    }
+    // Another reader over another file: a frame that the buffer fits is read into it, with the
+    // new file's bytes; one that fits no buffer kept is a new one.
+    NumberedReader second(200000);
+    MKV::MkvBlockDataVector* frame = second.Frame(20, 69000);
+    EXPECT_EQ(frame, kept);
+    EXPECT_EQ(frame->data(), bytes);
+    EXPECT_GE(frame->capacity(), 70000u);
+    MKV::MkvBlockDataVector* larger = second.Frame(0, 150000);
+    EXPECT_NE(larger, kept);
+    for (MKV::MkvBlockDataVector* made : {frame, larger}) {
+        made->clear();
+        delete made;
+    }
+}
+
+TEST(FrameReuse, TheBuffersOfReadersThatAreGoneAreBounded) {
+    for (int i = 0; i < 3; ++i) {
+        MKV::ContainerReader reader;
+        for (int j = 0; j < 200; ++j) reader.RecycleFrame(new MKV::MkvBlockDataVector(16));
+    }
+    EXPECT_EQ(MKV::ContainerReader::ReservedFrameCount(), MKV::ContainerReader::kSpareFrames);
+}
+
+TEST(SpareFrames, TheOldestGoWhenTheCountOrTheBytesAreExceeded) {
+    const unsigned long long large = 5ULL << 20;
+    struct Case {
+        const char* name;
+        std::vector<unsigned long long> sizes;  // kept in this order
+        size_t first;                           // the first of those still kept at the end
+        size_t count;                           // how many are
+    };
+    const Case cases[] = {
+        {"count", std::vector<unsigned long long>(300, 16), 300 - MKV::MkvSpareFrames::kCount,
+         MKV::MkvSpareFrames::kCount},
+        {"bytes", {large, large, large, large}, 1, static_cast<size_t>(MKV::MkvSpareFrames::kBytes / large)},
+        {"one alone too large", {16, MKV::MkvSpareFrames::kBytes + 1}, 0, 1},
+        {"without bytes", {16, 0}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MKV::MkvSpareFrames spares;
+        std::vector<MKV::MkvBlockDataVector*> made;
+        for (unsigned long long size : c.sizes) {
+            made.push_back(size == 0 ? new MKV::MkvBlockDataVector() : new MKV::MkvBlockDataVector(size));
+            spares.Keep(made.back());
+        }
+        EXPECT_EQ(spares.Count(), c.count);
+        // The newest are the ones kept: taken newest first until none is left.
+        for (size_t i = c.first + c.count; i-- > c.first;) {
+            MKV::MkvBlockDataVector* taken = spares.Take(c.sizes[i]);
+            EXPECT_EQ(taken, made[i]) << "frame " << i;
+            if (taken != nullptr) {
+                taken->clear();
+                delete taken;
+            }
+        }
+        EXPECT_EQ(spares.Count(), 0u);
+    }
+}
+
+TEST(SpareFrames, AFrameIsTakenOnlyWhenItsBufferFitsWithoutMuchWaste) {
+    // A buffer of 10000 bytes serves 10000 down to (10000 - 4096) / 2 bytes.
+    struct Case {
+        unsigned long long count;
+        bool taken;
+    };
+    const Case cases[] = {{10000, true}, {10001, false}, {2952, true}, {2951, false}, {1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " bytes");
+        MKV::MkvSpareFrames spares;
+        auto* buffer = new MKV::MkvBlockDataVector(10000);
+        spares.Keep(buffer);
+        MKV::MkvBlockDataVector* taken = spares.Take(c.count);
+        EXPECT_EQ(taken == buffer, c.taken);
+        if (taken != nullptr) EXPECT_EQ(taken->size(), c.count);
+        EXPECT_EQ(spares.Count(), c.taken ? 0u : 1u);
+        if (taken != nullptr) {
+            taken->clear();
+            delete taken;
+        }
+    }
+}
+
+TEST(SpareFrames, AListHandsItsFramesToAnotherWithinItsLimits) {
+    MKV::MkvSpareFrames from, to;
+    for (int i = 0; i < 200; ++i) to.Keep(new MKV::MkvBlockDataVector(16));
+    std::vector<MKV::MkvBlockDataVector*> moved;
+    for (int i = 0; i < 100; ++i) {
+        moved.push_back(new MKV::MkvBlockDataVector(16));
+        from.Keep(moved.back());
+    }
+    from.MoveTo(to);
+    EXPECT_EQ(from.Count(), 0u);
+    EXPECT_EQ(to.Count(), MKV::MkvSpareFrames::kCount);
+    // The moved frames are the newest there, in their order.
+    EXPECT_EQ(to.Take(16), moved.back());
+    EXPECT_EQ(from.Take(16), nullptr);
+    moved.back()->clear();
+    delete moved.back();
 }
 
 }  // namespace
