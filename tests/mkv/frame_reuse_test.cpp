@@ -290,7 +290,9 @@ TEST(SpareFrames, AFrameIsTakenOnlyWhenItsBufferFitsWithoutMuchWaste) {
         spares.Keep(buffer);
         MKV::MkvBlockDataVector* taken = spares.Take(c.count);
         EXPECT_EQ(taken == buffer, c.taken);
-        if (taken != nullptr) EXPECT_EQ(taken->size(), c.count);
+        if (taken != nullptr) {
+            EXPECT_EQ(taken->size(), c.count);
+        }
         EXPECT_EQ(spares.Count(), c.taken ? 0u : 1u);
         if (taken != nullptr) {
             taken->clear();

@@ -278,7 +278,9 @@ TEST(VideoFramesCache, TheLoaderTakesAnyRetiredFramesPicturesBeforeItsOwn) {
         EXPECT_EQ(cache[c.taken].frame.pixel_addr(), own);
         EXPECT_EQ(cache[c.taken].frame_number, -1);
         for (int i = 0; i < 10; ++i)
-            if (i != c.taken) EXPECT_EQ(cache[i].frame.pixel_addr(), before[i]) << "slot " << i;
+            if (i != c.taken) {
+                EXPECT_EQ(cache[i].frame.pixel_addr(), before[i]) << "slot " << i;
+            }
         // The frames cached are untouched.
         for (int i = 0; i < c.cached; ++i) EXPECT_EQ(cache[(kTail + i) % 10].frame_number, 100 + i);
     }
