@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/window/AppWindow.h"
+#include "app/program/ResourceModule.h"
 #include "app/resources/resource.h"
 #include "common/kyv_error.h"
 #include "common/kyv_time.h"
@@ -80,8 +80,8 @@ bool SubtitleDialog::Run(HWND owner, unsigned int templateId, const KYV::string&
     m_accepted = false;
     s_pDlg = this;
     KYV::ModalLoopErrors loopErrors;
-    const INT_PTR result = DialogBoxParamW(AppWindow::ResourceModule(), MAKEINTRESOURCEW(templateId), owner,
-                                           &SubtitleDlgProc, 0);
+    const INT_PTR result =
+        DialogBoxParamW(ResourceModule(), MAKEINTRESOURCEW(templateId), owner, &SubtitleDlgProc, 0);
     s_pDlg = nullptr;
     if (m_failure) std::rethrow_exception(m_failure);
     if (result == -1) KYV_THROW(KYV::exception, L"can't show the subtitle dialog");

@@ -8,6 +8,7 @@
 #include "app/magnifier/MagnifierWindow.h"
 #include "app/playlist/PlaylistWindow.h"
 #include "app/prefs/VelomaPlayerOptionsWindow.h"
+#include "app/program/ResourceModule.h"
 #include "common/kyv_drawing_scoped.h"
 #include "statistics/StatisticsConfigWindow.h"
 #include "ui/kyv_console_window.h"
@@ -25,21 +26,13 @@ constexpr unsigned int kControlBitmaps[5] = {135, 140, 139, 138, 137};
 
 KYV::string LoadResourceText(unsigned int id) {
     wchar_t buffer[kResourceTextLength + 1] = {};
-    LoadStringW(AppWindow::ResourceModule(), id, buffer, kResourceTextLength + 1);
+    LoadStringW(ResourceModule(), id, buffer, kResourceTextLength + 1);
     return KYV::string(buffer);
 }
 
 HWND OwnerFor(bool keepOnTop, HWND main) { return keepOnTop ? main : nullptr; }
 
-HINSTANCE g_resourceModule = nullptr;
-
 }  // namespace
-
-HINSTANCE AppWindow::ResourceModule() {
-    return g_resourceModule ? g_resourceModule : GetModuleHandleW(nullptr);
-}
-
-void AppWindow::SetResourceModule(HINSTANCE module) { g_resourceModule = module; }
 
 AppWindow::AppWindow() : m_active_playlist(g_prefs.playlistHandling.loop) {
     KYV::ToRECT(m_virtual_screen, KYV::DetermineVirtualScreenRectangle(m_monitors, MonitorEnumerator()));
@@ -56,7 +49,7 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
     // Deriving a full-screen layout when none is configured, and the media-library menus, come with
     // the full-screen and library commands.
     const KYV::string className = LoadResourceText(kClassNameString);
-    HINSTANCE instance = AppWindow::ResourceModule();
+    HINSTANCE instance = ResourceModule();
     WNDCLASSEXW existing{};
     existing.cbSize = sizeof(existing);
     if (!GetClassInfoExW(instance, className.c_str(), &existing)) {
@@ -108,8 +101,8 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
 
 void AppWindow::create_os_window(const KYV::string& className, int width, int height) {
     CreateWin32Window(0, className.c_str(), m_title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                      CW_USEDEFAULT, CW_USEDEFAULT, width, height, nullptr, nullptr,
-                      AppWindow::ResourceModule(), nullptr);
+                      CW_USEDEFAULT, CW_USEDEFAULT, width, height, nullptr, nullptr, ResourceModule(),
+                      nullptr);
     m_menu = GetMenu(m_hWnd);
     if (m_menu) {
         MENUINFO info{};
@@ -220,8 +213,8 @@ void AppWindow::create_player_resources() {
     HDC memory = CreateCompatibleDC(screen);
     ReleaseDC(nullptr, screen);
     for (int i = 0; i < 5; ++i) {
-        HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(
-            AppWindow::ResourceModule(), MAKEINTRESOURCEW(kControlBitmaps[i]), IMAGE_BITMAP, 0, 0, 0));
+        HBITMAP bitmap = static_cast<HBITMAP>(
+            LoadImageW(ResourceModule(), MAKEINTRESOURCEW(kControlBitmaps[i]), IMAGE_BITMAP, 0, 0, 0));
         if (!bitmap) continue;
         BITMAP info{};
         GetObjectW(bitmap, sizeof(info), &info);

@@ -69,12 +69,6 @@ public:
     AppWindow();
     ~AppWindow() override;
 
-    // The module whose resources (strings, icon, menu, accelerators, pictures) the window uses and
-    // whose window class it registers: the program's own unless replaced (tests load the program's
-    // resources from a module of their own).
-    static HINSTANCE ResourceModule();
-    static void SetResourceModule(HINSTANCE module);
-
     // Creation: registers the class, creates the Win32 window with its hidden tool windows, shows it
     // and opens the file named on the command line. Throws what fails.
     void Create(const KYV::string& commandLine, int width, int height);

@@ -1,6 +1,7 @@
 // The main loop: playback turns while the player wants idle time, blocking waits otherwise, the
 // queued playlist item, the screensaver keep-alive and the "Error" box of a failed turn.
 #include "app/program/AppGlobals.h"
+#include "app/program/ResourceModule.h"
 #include "app/window/AppWindow.h"
 #include "app/playlist/PlaylistWindow.h"
 #include "common/kyv_time.h"

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/dialogs/AboutDialog.h"
+#include "app/program/ResourceModule.h"
 #include "app/resources/resource.h"
 #include "support/command_fixture.h"
 #include "app/resources/VelomaColors.h"
@@ -240,7 +241,7 @@ TEST_F(AboutBoxTest, SharedIconsLiveWhileAnyBoxIsOpen) {
 
 TEST_F(AboutBoxTest, AltQuestionMarkAndAltSlashOpenIt) {
     Create();
-    HACCEL table = LoadAcceleratorsW(AppWindow::ResourceModule(), MAKEINTRESOURCEW(IDR_ACCELERATORS));
+    HACCEL table = LoadAcceleratorsW(ResourceModule(), MAKEINTRESOURCEW(IDR_ACCELERATORS));
     ASSERT_NE(table, nullptr);
     for (wchar_t key : {L'?', L'/'}) {
         SCOPED_TRACE(int(key));

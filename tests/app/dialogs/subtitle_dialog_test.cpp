@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/dialogs/SubtitleDialog.h"
+#include "app/program/ResourceModule.h"
 #include "app/resources/resource.h"
 #include "common/kyv_error.h"
 #include "ui/kyv_window.h"
@@ -291,7 +292,7 @@ INT_PTR CALLBACK QuietDialog(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 // The template as the dialog needs it: caption, size, the controls in tab order with their texts,
 // multi-line fields that take Enter as a line break, and the hidden "Working..." label.
 TEST_F(SubtitleDialogTest, TheTemplateHoldsTheControlsInTabOrder) {
-    HMODULE module = AppWindow::ResourceModule();
+    HMODULE module = ResourceModule();
     HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(IDD_SUBTITLE), MAKEINTRESOURCEW(5));  // RT_DIALOG
     ASSERT_NE(found, nullptr);
     auto* tmpl = static_cast<const DLGTEMPLATE*>(LockResource(LoadResource(module, found)));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/magnifier/MagnifierWindow.h"
+#include "app/program/ResourceModule.h"
 #include "app/resources/resource.h"
 #include "support/command_fixture.h"
 #include "ui/kyv_window_beside.h"
@@ -85,7 +86,7 @@ TEST_F(MagnifierToolWindowTest, EscapeClosesItThroughTheMainLoop) {
     Command(ID_TOGGLE_MAGNIFIER);
     HWND magnifier = window->magnifier_window()->GetHwnd();
     ASSERT_TRUE(IsWindowVisible(magnifier));
-    HACCEL table = LoadAcceleratorsW(AppWindow::ResourceModule(), MAKEINTRESOURCEW(IDR_ACCELERATORS));
+    HACCEL table = LoadAcceleratorsW(ResourceModule(), MAKEINTRESOURCEW(IDR_ACCELERATORS));
     MSG message{magnifier, WM_KEYDOWN, VK_ESCAPE, 1, 0, {0, 0}};
     window->process_message(message, table);
     kyvtest::PumpMessages();

@@ -10,6 +10,7 @@
 
 #include "app/program/AppGlobals.h"
 #include "app/prefs/AppSettings.h"
+#include "app/program/ResourceModule.h"
 #include "app/window/AppWindow.h"
 #include "devkit/media/SampleVideo.h"
 #include "support/product_key.h"
@@ -73,7 +74,7 @@ inline void BindPreferencesOnce() {
     folder = folder.substr(0, folder.find_last_of(L'\\'));
     HMODULE resources = LoadLibraryW((folder + L"\\velomaplayer_resources.dll").c_str());
     ASSERT_NE(resources, nullptr);
-    AppWindow::SetResourceModule(resources);
+    SetResourceModule(resources);
 }
 
 inline RECT ChildRect(HWND child) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/program/ResourceModule.h"
 #include "app/window/FrameSaving.h"
 #include "common/kyv_filelib.h"
 #include "app/resources/VelomaColors.h"
@@ -51,7 +52,7 @@ TEST(FrameSaving, ProposedNamesAndTypes) {
 // The program's own module carries the dialogs and pictures (the tests run them from their own).
 TEST(FrameResources, TheProgramCarriesTheDialogsAndPictures) {
     BindPreferencesOnce();
-    HINSTANCE module = AppWindow::ResourceModule();
+    HINSTANCE module = ResourceModule();
     struct Dialog {
         unsigned int id;
         const wchar_t* caption;
@@ -247,7 +248,7 @@ TEST_F(FrameCommandTest, GoToFrameRefusesWhenTheFileWasClosedOrReplaced) {
 
 TEST_F(FrameCommandTest, CtrlGOpensTheGoToDialog) {
     OpenSample();
-    HACCEL table = LoadAcceleratorsW(AppWindow::ResourceModule(), MAKEINTRESOURCEW(IDR_ACCELERATORS));
+    HACCEL table = LoadAcceleratorsW(ResourceModule(), MAKEINTRESOURCEW(IDR_ACCELERATORS));
     ASSERT_NE(table, nullptr);
     // TranslateAcceleratorW reads Ctrl from the keyboard state of the thread.
     BYTE keys[256] = {};
@@ -378,7 +379,7 @@ TEST_F(FrameCommandTest, F8ReachesTheSaveDialog) {
     OpenSample();
     Command(ID_VIEW_GO_TO_FRAME);
     GoTo(L"4");
-    HACCEL table = LoadAcceleratorsW(AppWindow::ResourceModule(), MAKEINTRESOURCEW(IDR_ACCELERATORS));
+    HACCEL table = LoadAcceleratorsW(ResourceModule(), MAKEINTRESOURCEW(IDR_ACCELERATORS));
     ASSERT_NE(table, nullptr);
     MSG msg{window->GetHwnd(), WM_KEYDOWN, WPARAM(VK_F8), 1, 0, {0, 0}};
     window->process_message(msg, table);

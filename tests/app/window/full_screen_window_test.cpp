@@ -3,6 +3,7 @@
 // handling, the player sized to its video, and the bottom-cropping dialog.
 #include <gtest/gtest.h>
 
+#include "app/program/ResourceModule.h"
 #include "app/window/FileReopener.h"
 #include "app/resources/resource.h"
 #include "support/capture_with_children.h"
@@ -132,8 +133,7 @@ TEST_F(FullScreenTest, F5EntersFullScreenAndEscapeRestoresTheWindow) {
     g_prefs.subtitles.fontSizeFullScreen = 40;
     window->open_file(Sample(), true, true, true);
     kyvtest::PumpMessages();
-    HACCEL keys =
-        LoadAcceleratorsW(AppWindow::ResourceModule(), MAKEINTRESOURCEW(AppWindow::kAcceleratorResource));
+    HACCEL keys = LoadAcceleratorsW(ResourceModule(), MAKEINTRESOURCEW(AppWindow::kAcceleratorResource));
     ASSERT_NE(keys, nullptr);
     const RECT before = WindowRect(*window);
     const LONG_PTR styleBefore = GetWindowLongPtrW(*window, GWL_STYLE);

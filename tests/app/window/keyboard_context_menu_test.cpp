@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "app/program/ResourceModule.h"
 #include "support/app_window_fixture.h"
 
 namespace apptest {
@@ -101,7 +102,7 @@ TEST_F(KeyboardContextMenuTest, ShiftF10AndTheMenuKeyOpenItAtTheCentreOfTheVideo
     ASSERT_TRUE(window->file_is_open());
     Player().Pause();
     HACCEL accelerators =
-        LoadAcceleratorsW(AppWindow::ResourceModule(), MAKEINTRESOURCEW(AppWindow::kAcceleratorResource));
+        LoadAcceleratorsW(ResourceModule(), MAKEINTRESOURCEW(AppWindow::kAcceleratorResource));
     ASSERT_NE(accelerators, nullptr);
     const HWND picture = window->player()->GetHwnd();
     // The keys go through the loop's handling, as the system queues them for the focused picture.

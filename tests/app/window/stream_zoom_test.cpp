@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 
+#include "app/program/ResourceModule.h"
 #include "app/resources/resource.h"
 #include "devkit/media/SampleVideo.h"
 #include "media/CodecPrivateDataRewrite.h"
@@ -75,8 +76,7 @@ protected:
 
 TEST_F(StreamZoomTest, F3CyclesThroughTheStreamsZoomLevels) {
     Open(Sample());
-    HACCEL keys =
-        LoadAcceleratorsW(AppWindow::ResourceModule(), MAKEINTRESOURCEW(AppWindow::kAcceleratorResource));
+    HACCEL keys = LoadAcceleratorsW(ResourceModule(), MAKEINTRESOURCEW(AppWindow::kAcceleratorResource));
     auto pressF3 = [&] {
         MSG message{Player(), WM_KEYDOWN, VK_F3, 0, 0, {}};
         window->process_message(message, keys);
