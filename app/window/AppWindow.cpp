@@ -34,7 +34,8 @@ HWND OwnerFor(bool keepOnTop, HWND main) { return keepOnTop ? main : nullptr; }
 
 }  // namespace
 
-AppWindow::AppWindow() : m_active_playlist(g_prefs.playlistHandling.loop) {
+AppWindow::AppWindow()
+    : m_active_playlist(g_prefs.playlistHandling.loop), m_subtitle_commands(*this, *this, &m_speech) {
     KYV::ToRECT(m_virtual_screen, KYV::DetermineVirtualScreenRectangle(m_monitors, MonitorEnumerator()));
     static constexpr unsigned int kItems[15][2] = {{1001, 1033}, {1004, 1034}, {1006, 1035}, {1008, 1007},
                                                    {1021, 1017}, {1022, 1018}, {1023, 1019}, {1024, 1020},

@@ -15,8 +15,10 @@
 #include "app/window/AppLayout.h"
 #include "app/program/AppVersion.h"
 #include "app/magnifier/Magnifier.h"
+#include "app/window/FileReopener.h"
 #include "app/window/OwnedMenu.h"
 #include "app/dialogs/PropertiesBox.h"
+#include "app/window/SubtitleCommands.h"
 #include "common/dibsection.h"
 #include "common/kyv_geometry.h"
 #include "common/kyv_color.h"
@@ -51,7 +53,12 @@ struct TestPropertiesWindowDeleter {
     void operator()(TestPropertiesWindow* window) const;
 };
 
-class AppWindow : public KYV::Window, public KYV::Broadcaster, public KYV::Listener {
+// The window owns its command classes, each with the state of its commands, and gives each the
+// narrow face of itself that it needs: the open file, the layout, the reopening.
+class AppWindow : public KYV::Window,
+                  public KYV::Broadcaster,
+                  public KYV::Listener,
+                  public FileReopener::Host {
 public:
     static constexpr unsigned int kClassNameString = 109;
     static constexpr unsigned int kTitleString = 103;
@@ -99,7 +106,7 @@ public:
     void set(ChildWindowResizePolicy policy);
 
     // State.
-    KYV::DovivozEravereWindow* player() const { return m_player; }
+    KYV::DovivozEravereWindow* player() const override { return m_player; }
     bool file_is_open() const { return m_player != nullptr; }
     bool is_full_screen() const;
     bool needs_idle_events() const override;
@@ -111,20 +118,20 @@ public:
     void open_file(const KYV::string& path, bool fit, bool loop, bool show);
     void open_playlist_file(const KYV::string& path);
     void open_media_file(const KYV::string& path, const KYV::Time& start, const KYV::Time& end, bool fit,
-                         bool loop, bool show);
+                         bool loop, bool show) override;
     void load_playlist(const KYV::string& path);
-    KYV::string subtitle_filespec(bool subtitles) const;
     void get_library_lists_menu_handles();
     void load_MRU_file_list();
     void handle_drop_event(HDROP drop);
     // Closes the open file and the active playlist (File > Close).
-    void command_close_file();
+    void command_close_file() override;
+    void disable_playlist() override { m_active_playlist.Enable(false); }
 
     // Layout and scrolling.
     void invalidate_windows();
     void update_windows();
     void remember_position_and_size();
-    void remember_player_position_and_size();
+    void remember_player_position_and_size() override;
     void resized(int width, int height);
     void update_scrollbars();
     void update_scrollbar_thumb(bool horizontal);
@@ -191,7 +198,6 @@ public:
     void command_open_info_window() {}
     // The "Under construction" box for a command that has none yet.
     void command_not_available();
-    KYV::Time current_player_position() const;
     // Go to frame, play range, save frame, properties and About (AppWindowFrame.cpp).
     bool handle_frame_command(int id);
     void command_go_to_frame();
@@ -204,30 +210,10 @@ public:
     KYV::UserParametersDialog& go_to_frame_dialog() { return m_go_to_frame_dialog; }
     int last_go_to_frame() const { return m_last_go_to_frame; }
     KYV::StaticPropertiesDialog* properties_dialog() const { return m_properties_box.dialog.get(); }
-    // Subtitle editing (AppWindowSubtitles.cpp).
-    bool handle_subtitle_command(int id);
-    void update_subtitle_menu_items();
-    // A file of at least two frames is open.
-    bool has_video() const;
-    // The current position in the lists' time: the clip's start plus current_player_position().
-    KYV::Time subtitle_position() const;
-    // An item of the subtitle list covers the current position.
-    bool subtitle_present() const;
-    // Puts the subtitles back at the frame on screen after an edit and draws the frame again.
-    void show_subtitle_changes();
-    // Throws a narrow text when the subtitles and the narration items do not pair up.
-    void validate_subtitles() const;
-    void command_add_subtitle();
-    void command_edit_subtitle();
-    void command_delete_subtitle();
-    void command_save_subtitles();
-    void command_access_subtitle_file(bool subtitles);
-    // Subtitle or narration edits made since the file opened or the lists were last saved.
-    bool has_unsaved_subtitle_edits() const { return m_player != nullptr && m_subtitle_edits; }
-    // Before the open file goes: asks whether to save its unsaved subtitle and narration edits
-    // (Yes saves them as the save command does, No drops them). False when the file is to stay
-    // open, which only a cancellable action offers: Cancel, or a save that failed.
-    bool ask_to_save_subtitle_edits(bool cancellable);
+    // Subtitle editing, with the flag of edits not yet saved.
+    SubtitleCommands& subtitle_commands() { return m_subtitle_commands; }
+    bool has_unsaved_subtitle_edits() const override { return m_subtitle_commands.has_unsaved_edits(); }
+    void keep_subtitle_edits() override { m_subtitle_commands.mark_edits(); }
 
     // Read access for the tool-window and command code and for tests.
     MagnifierWindow* magnifier_window() const { return m_magnifier_window.get(); }
@@ -241,10 +227,10 @@ public:
     HMENU recent_menu() const { return m_recent_menu; }
     ChildWindowResizePolicy resize_policy() const { return m_resize_policy; }
     const RECT& virtual_screen() const { return m_virtual_screen; }
-    const KYV::string& file_path() const { return m_file_path; }
+    const KYV::string& file_path() const override { return m_file_path; }
     const KYV::Time& start_time() const { return m_start_time; }
     const KYV::Time& end_time() const { return m_end_time; }
-    const KYV::PositionAndSize& player_position() const { return m_player_position; }
+    const KYV::PositionAndSize& player_position() const override { return m_player_position; }
     const KYV::PositionAndSize& window_position() const { return m_window_position; }
     KYV::shell::version& version() { return m_version; }
     const KYV::dibsection* control_bitmaps() const { return m_control_bitmaps.data(); }
@@ -304,8 +290,6 @@ protected:
     void on_player_notification(int code, void* data);
     void run_property_dialog_test();
 
-    friend class FileReopener;
-
     wchar_t m_player_error_text[kPlayerErrorTextLength] = {};
     HMENU m_menu = nullptr;
     std::unique_ptr<KYV::StatisticsConfigWindow> m_stats_config_window;
@@ -339,7 +323,6 @@ protected:
     RECT m_pan_start_rect{0, 0, 0, 0};
     KYV::Rect m_selection_rect{0, 0, 0, 0};
     KYV::string m_file_path;
-    bool m_subtitle_edits = false;  // goes with the player; see has_unsaved_subtitle_edits
     bool m_leave_window_to_process_end = false;
     KYV::Time m_start_time;
     KYV::Time m_end_time;
@@ -362,6 +345,9 @@ protected:
 
     // Media library and developer test window.
     std::unique_ptr<TestPropertiesWindow, TestPropertiesWindowDeleter> m_test_properties_window;
+
+    // The command classes, each with the state of its commands.
+    SubtitleCommands m_subtitle_commands;
 
 private:
     void delete_player();

@@ -26,7 +26,7 @@ void AppWindow::dispatch_command(unsigned int id) {
         if (handle_MRU_access_event(command) || handle_frame_rate_command(command) ||
             handle_stat_font_size_command(command) || handle_frame_command(command) ||
             handle_size_command(command) || handle_library_command(command) ||
-            handle_subtitle_command(command)) {
+            m_subtitle_commands.handle_command(command)) {
             // One of the table handlers took it.
         } else {
             switch (id) {
@@ -37,7 +37,7 @@ void AppWindow::dispatch_command(unsigned int id) {
                     command_open_file();
                     break;
                 case ID_FILE_CLOSE:
-                    if (ask_to_save_subtitle_edits(true)) command_close_file();
+                    if (m_subtitle_commands.ask_to_save_edits(true)) command_close_file();
                     break;
                 case ID_RESIZE_FIT_CHILD:
                 case ID_RESIZE_KEEP_CHILD:
@@ -135,7 +135,7 @@ void AppWindow::dispatch_command(unsigned int id) {
 }
 
 void AppWindow::command_exit() {
-    if (!ask_to_save_subtitle_edits(true)) return;
+    if (!m_subtitle_commands.ask_to_save_edits(true)) return;
     delete_player();
     PostQuitMessage(0);
 }

@@ -105,7 +105,7 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             result = 1;
             return true;
         case WM_CLOSE:
-            if (ask_to_save_subtitle_edits(true)) PostQuitMessage(0);
+            if (m_subtitle_commands.ask_to_save_edits(true)) PostQuitMessage(0);
             result = 0;
             return true;
         case WM_DISPLAYCHANGE:

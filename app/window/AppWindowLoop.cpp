@@ -37,7 +37,7 @@ void InjectKeepAliveInput() {
 
 void AppWindow::open_pending_item() {
     // The playlist has moved on already: the edits can be saved or dropped, not kept.
-    ask_to_save_subtitle_edits(false);
+    m_subtitle_commands.ask_to_save_edits(false);
     if (file_is_open()) {
         remember_player_position_and_size();
         m_keep_previous_picture = true;

@@ -20,11 +20,11 @@ void AppWindow::delete_player() {
     if (m_magnifier_window) m_magnifier_window->CalculateClientRegion(nullptr);
     delete m_player;
     m_player = nullptr;
-    m_subtitle_edits = false;
+    m_subtitle_commands.player_closed();
 }
 
 void AppWindow::open_file(const KYV::string& path, bool fit, bool loop, bool show) {
-    if (!ask_to_save_subtitle_edits(true)) return;
+    if (!m_subtitle_commands.ask_to_save_edits(true)) return;
     if (KYV::filename_extension_is(path, L"playlist")) {
         open_playlist_file(path);
     } else {
@@ -88,7 +88,7 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
             bool becameStill = false;
             m_player = KYV::CreateDovivozEravereWindow(parameters, becameStill);
         }
-        validate_subtitles();
+        m_subtitle_commands.validate_subtitles();
         std::wcout << L"GUI window opened.\n";
         std::wcout.flush();
 
@@ -137,10 +137,6 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
     }
 }
 
-KYV::string AppWindow::subtitle_filespec(bool subtitles) const {
-    return KYV::SideFilePath(m_file_path, subtitles ? L"srt" : L"narration");
-}
-
 void AppWindow::get_library_lists_menu_handles() {
     HMENU file = GetSubMenu(GetMenu(m_hWnd), 0);
     HMENU found = nullptr;
@@ -159,7 +155,7 @@ void AppWindow::load_MRU_file_list() {
 void AppWindow::handle_drop_event(HDROP drop) {
     const KYV::DropScope dropped(drop);
     const KYV::string path = dropped.first_path();
-    if (path.empty() || !ask_to_save_subtitle_edits(true)) return;
+    if (path.empty() || !m_subtitle_commands.ask_to_save_edits(true)) return;
     try {
         if (file_is_open()) command_close_file();
         open_file(path, true, true, true);

@@ -235,12 +235,4 @@ void AppWindow::command_toggle_magnifier_window() {
     }
 }
 
-KYV::Time AppWindow::current_player_position() const {
-    const int frame = m_player->CurrentPhysicalVideoFrame();
-    const double seconds = double(frame > 1 ? frame - 1 : 0) / m_player->NativeVideoFrameRate();
-    KYV::Time position;
-    position.SetTotalSeconds(seconds);
-    return position;
-}
-
 }  // namespace KYV::shell

@@ -1,9 +1,10 @@
 #include "app/window/FileReopener.h"
 
+#include "player/DovivozEravereWindow.h"
+
 namespace KYV::shell {
 
-FileReopener::FileReopener(AppWindow& window, const KYV::Time& start, const KYV::Time& end,
-                           bool keepPlayerRect)
+FileReopener::FileReopener(Host& window, const KYV::Time& start, const KYV::Time& end, bool keepPlayerRect)
     : m_window(window), m_keep_player_rect(keepPlayerRect), m_start(start), m_end(end) {
     if (KYV::DovivozEravereWindow* player = m_window.player()) {
         m_stats_visible = player->StatisticsVisible();
@@ -22,7 +23,7 @@ FileReopener::FileReopener(AppWindow& window, const KYV::Time& start, const KYV:
 void FileReopener::Reopen() {
     if (m_reopened) return;
     m_reopened = true;
-    m_window.active_playlist().Enable(false);
+    m_window.disable_playlist();
     // Copied: the opening overwrites the window's own path and range with the same values.
     const KYV::string path = m_window.file_path();
     m_window.open_media_file(path, m_start, m_end, !m_keep_player_rect, true, true);
@@ -40,7 +41,7 @@ void FileReopener::Reopen() {
             lists[i]->SetDirty(true);
             if (lists[i]->Exists()) lists[i]->Seek(player->ClipStartTime());
         }
-        m_window.m_subtitle_edits = true;
+        m_window.keep_subtitle_edits();
     }
     if (m_keep_player_rect) {
         const KYV::PositionAndSize& p = m_window.player_position();

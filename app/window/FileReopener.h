@@ -6,7 +6,8 @@
 // reopen that fails is reported like any other command error; the destructor never opens
 // anything and never throws.
 
-#include "app/window/AppWindow.h"
+#include "app/window/OpenFileView.h"
+#include "common/kyv_geometry.h"
 #include "common/kyv_time.h"
 #include "player/VideoSubtitle.h"
 
@@ -14,8 +15,28 @@ namespace KYV::shell {
 
 class FileReopener {
 public:
+    // What the reopening needs of the main window.
+    class Host : public virtual OpenFileView {
+    public:
+        // The player's rectangle in the client area, as last remembered.
+        virtual const KYV::PositionAndSize& player_position() const = 0;
+        virtual void remember_player_position_and_size() = 0;
+        // Closes the open file and the active playlist.
+        virtual void command_close_file() = 0;
+        // Takes the active playlist out of the way: the file opens as itself, not as its entry.
+        virtual void disable_playlist() = 0;
+        virtual void open_media_file(const KYV::string& path, const KYV::Time& start, const KYV::Time& end,
+                                     bool fit, bool loop, bool show) = 0;
+        virtual bool has_unsaved_subtitle_edits() const = 0;
+        // The reopened player holds the carried edits, which no side file has.
+        virtual void keep_subtitle_edits() = 0;
+
+    protected:
+        ~Host() = default;
+    };
+
     // Closes the file (and the active playlist).
-    FileReopener(AppWindow& window, const KYV::Time& start, const KYV::Time& end, bool keepPlayerRect);
+    FileReopener(Host& window, const KYV::Time& start, const KYV::Time& end, bool keepPlayerRect);
     FileReopener(const FileReopener&) = delete;
     FileReopener& operator=(const FileReopener&) = delete;
     ~FileReopener() = default;
@@ -26,7 +47,7 @@ public:
     bool Reopened() const { return m_reopened; }
 
 private:
-    AppWindow& m_window;
+    Host& m_window;
     bool m_keep_player_rect;
     KYV::Time m_start;
     KYV::Time m_end;

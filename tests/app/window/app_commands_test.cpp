@@ -567,7 +567,7 @@ TEST_F(CommandTest, CurrentPositionCountsFromFrameOne) {
     Command(ID_FRAMERATE_1);  // slow enough to stay on the first frames
     const int frame = Player().CurrentPhysicalVideoFrame();
     const double expected = double(frame > 1 ? frame - 1 : 0) / Player().NativeVideoFrameRate();
-    EXPECT_DOUBLE_EQ(window->current_player_position().TotalSeconds(), expected);
+    EXPECT_DOUBLE_EQ(window->subtitle_commands().current_player_position().TotalSeconds(), expected);
 }
 
 // The console's id and the information window have no action; a command without one shows the

@@ -67,7 +67,7 @@ protected:
         kyvtest::PumpMessages();
         ASSERT_TRUE(window->file_is_open());
         ASSERT_TRUE(Player().IsPaused());
-        ASSERT_EQ(window->current_player_position().TotalSeconds(), 0.0);
+        ASSERT_EQ(window->subtitle_commands().current_player_position().TotalSeconds(), 0.0);
     }
     // Side files written beside the clip before it opens.
     void WriteSideFile(const wchar_t* extension, const std::vector<KYV::VideoSubtitle>& items) {
@@ -390,7 +390,7 @@ TEST_F(SubtitleCommandTest, OpeningChecksThePairing) {
     Open();
     Narration().Add(item(L"M", 3000, 4000));
     Subtitles().Add(item(L"Wide", 2000, 3500));  // touches A, overlaps both narration items
-    EXPECT_THROW(window->validate_subtitles(), const char*);
+    EXPECT_THROW(window->subtitle_commands().validate_subtitles(), const char*);
 }
 
 TEST_F(SubtitleCommandTest, TheHelperGetsTheSideFileAsOneQuotedArgument) {
@@ -559,7 +559,8 @@ TEST_F(SubtitleCommandTest, AClipStartingLaterPlacesItemsInTheStreamsTime) {
     ASSERT_TRUE(window->file_is_open());
     const KYV::Time clipStart = Player().ClipStartTime();
     ASSERT_GT(clipStart.TotalSeconds(), 0.0) << Player().NumberOfVideoFrames();
-    EXPECT_EQ(window->subtitle_position(), clipStart + window->current_player_position());
+    EXPECT_EQ(window->subtitle_commands().subtitle_position(),
+              clipStart + window->subtitle_commands().current_player_position());
     Subtitles().Add(item(L"Before the clip", 0, 100));
     Narration().Add(item(L"Before the clip", 0, 100));
     Command(ID_SUBTITLE_DELETE);  // nothing at the clip's first frame
@@ -569,7 +570,7 @@ TEST_F(SubtitleCommandTest, AClipStartingLaterPlacesItemsInTheStreamsTime) {
     ASSERT_EQ(Subtitles().Count(), 2);
     // The dialog's start field keeps milliseconds.
     EXPECT_NEAR(Subtitles().GetConst(1).GetStartTime().TotalSeconds(),
-                window->subtitle_position().TotalSeconds(), 1e-3);
+                window->subtitle_commands().subtitle_position().TotalSeconds(), 1e-3);
     Command(ID_SUBTITLE_DELETE);
     EXPECT_EQ(entries(Subtitles()), (Entries{{L"Before the clip", 0, 100}}));
     EXPECT_TRUE(boxes.Get().empty());

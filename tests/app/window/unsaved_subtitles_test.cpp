@@ -47,10 +47,10 @@ protected:
         kyvtest::PumpMessages();
         ASSERT_TRUE(window->file_is_open());
         ASSERT_TRUE(Player().IsPaused());
-        EXPECT_FALSE(window->has_unsaved_subtitle_edits());
+        EXPECT_FALSE(window->subtitle_commands().has_unsaved_edits());
         Command(ID_SUBTITLE_DELETE);
         ASSERT_EQ(entries(Player().GetSubtitles()), kAfterDelete);
-        ASSERT_TRUE(window->has_unsaved_subtitle_edits());
+        ASSERT_TRUE(window->subtitle_commands().has_unsaved_edits());
     }
     // What the side file holds now.
     Entries OnDisk() const {
@@ -116,7 +116,7 @@ TEST_F(UnsavedSubtitlesTest, EachWayOfLeavingTheFileAsksAndFollowsTheAnswer) {
             EXPECT_EQ(OnDisk(), answer == IDYES ? kAfterDelete : kWritten);
             if (kept) {
                 EXPECT_EQ(entries(Player().GetSubtitles()), kAfterDelete) << "the edits stay";
-                EXPECT_TRUE(window->has_unsaved_subtitle_edits());
+                EXPECT_TRUE(window->subtitle_commands().has_unsaved_edits());
                 // Asked once: the file is closed without edits afterwards.
                 boxes.Answer(IDNO);
             }
@@ -137,7 +137,7 @@ TEST_F(UnsavedSubtitlesTest, NothingIsAskedWithoutEditsOrOnceSaved) {
 
     OpenAndEdit();
     Command(ID_SUBTITLES_SAVE);
-    EXPECT_FALSE(window->has_unsaved_subtitle_edits());
+    EXPECT_FALSE(window->subtitle_commands().has_unsaved_edits());
     Command(ID_FILE_CLOSE);
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(OnDisk(), kAfterDelete);
@@ -154,7 +154,7 @@ TEST_F(UnsavedSubtitlesTest, AFailedSaveKeepsTheFileOpenWhereItCan) {
     ASSERT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_EQ(boxes.Boxes()[1].caption, L"Error");
     EXPECT_TRUE(ClipIsOpen());
-    EXPECT_TRUE(window->has_unsaved_subtitle_edits());
+    EXPECT_TRUE(window->subtitle_commands().has_unsaved_edits());
 
     boxes.Answer(IDYES);
     KYV::PlaylistItem next;
@@ -179,7 +179,7 @@ TEST_F(UnsavedSubtitlesTest, AReopenKeepsTheEditsOfTheSameFile) {
     ASSERT_TRUE(ClipIsOpen());
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(entries(Player().GetSubtitles()), kAfterDelete);
-    EXPECT_TRUE(window->has_unsaved_subtitle_edits());
+    EXPECT_TRUE(window->subtitle_commands().has_unsaved_edits());
     EXPECT_EQ(OnDisk(), kWritten);
 
     // Through the command with its own question answered.
@@ -188,11 +188,11 @@ TEST_F(UnsavedSubtitlesTest, AReopenKeepsTheEditsOfTheSameFile) {
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].caption, L"Rewind file?");
     EXPECT_EQ(entries(Player().GetSubtitles()), kAfterDelete);
-    EXPECT_TRUE(window->has_unsaved_subtitle_edits());
+    EXPECT_TRUE(window->subtitle_commands().has_unsaved_edits());
 
     Command(ID_SUBTITLES_SAVE);
     EXPECT_EQ(OnDisk(), kAfterDelete);
-    EXPECT_FALSE(window->has_unsaved_subtitle_edits());
+    EXPECT_FALSE(window->subtitle_commands().has_unsaved_edits());
 }
 
 }  // namespace

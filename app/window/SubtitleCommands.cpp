@@ -1,18 +1,15 @@
-// The main window's subtitle editing: adding, changing and deleting the subtitle (and its
-// narration item) at the current position, the pairing check of the two lists, saving them to
-// their side files, and opening a side file in the configured helper application.
-//
-// Both lists belong to the player window; edits change them in memory only, and nothing reaches a
-// side file before the save command.
-#include "app/window/AppCommandTables.h"
-#include "app/program/AppGlobals.h"
-#include "app/window/AppWindow.h"
-#include "app/window/ShellOpen.h"
+#include "app/window/SubtitleCommands.h"
+
 #include "app/dialogs/SubtitleDialog.h"
+#include "app/program/AppGlobals.h"
 #include "app/resources/resource.h"
+#include "app/window/AppCommandTables.h"
+#include "app/window/ShellOpen.h"
 #include "common/kyv_filelib.h"
+#include "player/DovivozEravereWindow.h"
 #include "ui/kyv_menu_helper.h"
 #include "ui/kyv_message_box.h"
+#include "ui/kyv_window.h"
 
 namespace KYV::shell {
 
@@ -57,7 +54,11 @@ KYV::VideoSubtitle narration_item(const VideoSubtitleWithNarration& item) {
 
 }  // namespace
 
-bool AppWindow::handle_subtitle_command(int id) {
+SubtitleCommands::SubtitleCommands(KYV::Window& owner, const OpenFileView& file,
+                                   KYV::ITextToSpeechSystem* speech)
+    : m_owner(owner), m_file(file), m_speech(speech) {}
+
+bool SubtitleCommands::handle_command(int id) {
     switch (id) {
         case ID_SUBTITLE_ADD:
             command_add_subtitle();
@@ -80,56 +81,69 @@ bool AppWindow::handle_subtitle_command(int id) {
     }
 }
 
-void AppWindow::update_subtitle_menu_items() {
-    HMENU menu = m_menu;
+void SubtitleCommands::update_menu_items(HMENU menu) const {
     if (!menu) return;
     const bool video = has_video();
-    const bool paused = video && m_player->IsPaused();
-    const bool onSubtitle = paused && m_player->HasSubtitles() && subtitle_present();
+    const bool paused = video && player()->IsPaused();
+    const bool onSubtitle = paused && player()->HasSubtitles() && subtitle_present();
     KYV::MenuHelper::SetEnable(menu, ID_SUBTITLE_ADD, paused);
     KYV::MenuHelper::SetEnable(menu, ID_SUBTITLE_EDIT, onSubtitle);
     KYV::MenuHelper::SetEnable(menu, ID_SUBTITLE_DELETE, onSubtitle);
     KYV::MenuHelper::SetEnable(
         menu, ID_SUBTITLES_SAVE,
-        video && (m_player->GetSubtitles().IsDirty() || m_player->GetNarration().IsDirty()));
-    KYV::MenuHelper::SetEnable(menu, ID_ACCESS_SUBTITLE_FILE, video && m_player->HasSubtitles());
-    KYV::MenuHelper::SetEnable(menu, ID_ACCESS_NARRATION_FILE, video && m_player->HasNarration());
+        video && (player()->GetSubtitles().IsDirty() || player()->GetNarration().IsDirty()));
+    KYV::MenuHelper::SetEnable(menu, ID_ACCESS_SUBTITLE_FILE, video && player()->HasSubtitles());
+    KYV::MenuHelper::SetEnable(menu, ID_ACCESS_NARRATION_FILE, video && player()->HasNarration());
 }
 
-bool AppWindow::has_video() const { return m_player != nullptr && m_player->NumberOfVideoFrames() > 1; }
+bool SubtitleCommands::has_video() const {
+    return player() != nullptr && player()->NumberOfVideoFrames() > 1;
+}
 
-KYV::Time AppWindow::subtitle_position() const {
+KYV::Time SubtitleCommands::current_player_position() const {
+    const int frame = player()->CurrentPhysicalVideoFrame();
+    const double seconds = double(frame > 1 ? frame - 1 : 0) / player()->NativeVideoFrameRate();
+    KYV::Time position;
+    position.SetTotalSeconds(seconds);
+    return position;
+}
+
+KYV::Time SubtitleCommands::subtitle_position() const {
     // The lists are timed in the stream's time, as the player shows them: a clip that starts later
     // in the file (a playlist entry's range, a stream whose first frame is not at zero) adds its
     // start to the frame's place in the clip.
-    return m_player->ClipStartTime() + current_player_position();
+    return player()->ClipStartTime() + current_player_position();
 }
 
-bool AppWindow::subtitle_present() const {
-    return m_player->GetConstSubtitles().GetIndex(subtitle_position()) != -1;
+KYV::string SubtitleCommands::side_file(bool subtitles) const {
+    return KYV::SideFilePath(m_file.file_path(), subtitles ? L"srt" : L"narration");
 }
 
-void AppWindow::show_subtitle_changes() {
-    if (!m_player) return;
+bool SubtitleCommands::subtitle_present() const {
+    return player()->GetConstSubtitles().GetIndex(subtitle_position()) != -1;
+}
+
+void SubtitleCommands::show_subtitle_changes() {
+    if (!player()) return;
     // An edit clears the list's current item, which hides the subtitle until the next seek: the
     // list is put back at the frame on screen and the frame drawn again with it, so a change made
     // while paused shows at once. The narration follows when the clock starts again.
-    KYV::VisualSubtitles& subtitles = m_player->GetSubtitles();
+    KYV::VisualSubtitles& subtitles = player()->GetSubtitles();
     if (subtitles.Exists()) subtitles.Seek(subtitle_position());
-    InvalidateRect(m_player->GetHwnd(), nullptr, FALSE);
+    InvalidateRect(player()->GetHwnd(), nullptr, FALSE);
 }
 
-void AppWindow::validate_subtitles() const {
-    if (!file_is_open()) return;
-    const KYV::Subtitles& subtitles = m_player->GetConstSubtitles();
-    const KYV::Subtitles& narration = m_player->GetConstNarration();
+void SubtitleCommands::validate_subtitles() const {
+    if (!player()) return;
+    const KYV::Subtitles& subtitles = player()->GetConstSubtitles();
+    const KYV::Subtitles& narration = player()->GetConstNarration();
     if (!subtitles.IsValid()) throw "Subtitle stream is invalid.";
     if (!narration.IsValid()) throw "Local narration stream is invalid.";
     if (!pairs_up(narration, subtitles)) throw "Two or more subtitles overlap a narration item.";
     if (!pairs_up(subtitles, narration)) throw "Two or more narration items overlap a subtitle.";
 }
 
-void AppWindow::command_add_subtitle() {
+void SubtitleCommands::command_add_subtitle() {
     // The command has a position only in a video: a still has no frame rate to place it by.
     if (!has_video()) return;
     VideoSubtitleWithNarration working;
@@ -141,23 +155,23 @@ void AppWindow::command_add_subtitle() {
     for (;;) {
         // An error of the dialog's opening leaves the command: the next turn would fail alike.
         SubtitleDialog dialog;
-        if (!dialog.Run(m_hWnd, IDD_SUBTITLE, L"Add New Subtitle", working, &m_speech)) break;
+        if (!dialog.Run(m_owner.GetHwnd(), IDD_SUBTITLE, L"Add New Subtitle", working, m_speech)) break;
         working = dialog.item();
         bool added = false;
         try {
-            m_player->AddSubtitle(working.subtitle);
+            player()->AddSubtitle(working.subtitle);
             added = true;
-            m_subtitle_edits = true;
+            m_edits = true;
             // The narration is an item of its own, so the working item keeps the subtitle's text
             // for the next turn.
-            if (!working.narration.empty()) m_player->AddNarrationItem(narration_item(working));
+            if (!working.narration.empty()) player()->AddNarrationItem(narration_item(working));
             break;
         } catch (...) {
-            KYV::ShowCurrentErrorMessage(m_hWnd);
+            KYV::ShowCurrentErrorMessage(m_owner.GetHwnd());
             // Exactly the item just added goes; an item before it that ends where it starts also
             // covers its start time.
             if (added) {
-                KYV::Subtitles& subtitles = m_player->GetSubtitles();
+                KYV::Subtitles& subtitles = player()->GetSubtitles();
                 subtitles.Remove(index_of(subtitles, working.subtitle));
             }
         }
@@ -166,11 +180,11 @@ void AppWindow::command_add_subtitle() {
     validate_subtitles();
 }
 
-void AppWindow::command_edit_subtitle() {
+void SubtitleCommands::command_edit_subtitle() {
     if (!has_video()) return;
     const KYV::Time position = subtitle_position();
-    KYV::Subtitles& subtitles = m_player->GetSubtitles();
-    KYV::Subtitles& narration = m_player->GetNarration();
+    KYV::Subtitles& subtitles = player()->GetSubtitles();
+    KYV::Subtitles& narration = player()->GetNarration();
     const KYV::VideoSubtitle old = subtitles.Get(position, nullptr);
     VideoSubtitleWithNarration working;
     working.subtitle = old;
@@ -180,13 +194,13 @@ void AppWindow::command_edit_subtitle() {
     // Every turn starts from the values before the edit.
     for (;;) {
         SubtitleDialog dialog;
-        if (!dialog.Run(m_hWnd, IDD_SUBTITLE, L"Edit Subtitle", working, &m_speech)) break;
+        if (!dialog.Run(m_owner.GetHwnd(), IDD_SUBTITLE, L"Edit Subtitle", working, m_speech)) break;
         const VideoSubtitleWithNarration& result = dialog.item();
         bool replaced = false;
         try {
             subtitles.Replace(old, result.subtitle);
             replaced = true;
-            m_subtitle_edits = true;
+            m_edits = true;
             if (result.narration.empty()) {
                 if (!previousNarration.empty()) narration.Remove(narrationIndex);
             } else if (previousNarration.empty()) {
@@ -197,7 +211,7 @@ void AppWindow::command_edit_subtitle() {
             }
             break;
         } catch (...) {
-            KYV::ShowCurrentErrorMessage(m_hWnd);
+            KYV::ShowCurrentErrorMessage(m_owner.GetHwnd());
             // The edited subtitle stands where the old one stood; it makes way for the old one.
             if (replaced) subtitles.Replace(result.subtitle, old);
         }
@@ -206,36 +220,35 @@ void AppWindow::command_edit_subtitle() {
     validate_subtitles();
 }
 
-void AppWindow::command_delete_subtitle() {
+void SubtitleCommands::command_delete_subtitle() {
     if (!has_video()) return;
     const KYV::Time position = subtitle_position();
-    const int before = m_player->GetSubtitles().Count() + m_player->GetNarration().Count();
-    m_player->GetSubtitles().Remove(position);
-    if (m_player->HasNarration()) m_player->GetNarration().Remove(position);
-    if (m_player->GetSubtitles().Count() + m_player->GetNarration().Count() != before)
-        m_subtitle_edits = true;
+    const int before = player()->GetSubtitles().Count() + player()->GetNarration().Count();
+    player()->GetSubtitles().Remove(position);
+    if (player()->HasNarration()) player()->GetNarration().Remove(position);
+    if (player()->GetSubtitles().Count() + player()->GetNarration().Count() != before) m_edits = true;
     show_subtitle_changes();
     validate_subtitles();
 }
 
-void AppWindow::command_save_subtitles() {
-    if (!file_is_open()) return;
+void SubtitleCommands::command_save_subtitles() {
+    if (!player()) return;
     // A list without items deletes its side file; the first failure leaves both flags as they were.
-    KYV::Subtitles& subtitles = m_player->GetSubtitles();
-    subtitles.SaveSRT(subtitle_filespec(true));
+    KYV::Subtitles& subtitles = player()->GetSubtitles();
+    subtitles.SaveSRT(side_file(true));
     subtitles.SetDirty(false);
-    KYV::Subtitles& narration = m_player->GetNarration();
-    narration.SaveSRT(subtitle_filespec(false));
+    KYV::Subtitles& narration = player()->GetNarration();
+    narration.SaveSRT(side_file(false));
     narration.SetDirty(false);
-    m_subtitle_edits = false;
+    m_edits = false;
 }
 
-bool AppWindow::ask_to_save_subtitle_edits(bool cancellable) {
-    if (!has_unsaved_subtitle_edits()) return true;
+bool SubtitleCommands::ask_to_save_edits(bool cancellable) {
+    if (!has_unsaved_edits()) return true;
     KYV::string text;
     text.format(L"The subtitles or narration of \"%s\" have changes that are not saved. Save them?",
-                KYV::filename_from_filespec(m_file_path).c_str());
-    const int answer = KYV::ShowMessageBox(m_hWnd, text.c_str(), L"Unsaved Subtitles",
+                KYV::filename_from_filespec(m_file.file_path()).c_str());
+    const int answer = KYV::ShowMessageBox(m_owner.GetHwnd(), text.c_str(), L"Unsaved Subtitles",
                                            (cancellable ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONWARNING);
     if (answer == IDCANCEL && cancellable) return false;
     if (answer == IDYES) {
@@ -243,20 +256,20 @@ bool AppWindow::ask_to_save_subtitle_edits(bool cancellable) {
             command_save_subtitles();
         } catch (...) {
             // Nothing was lost yet: the file stays open when the action can wait.
-            KYV::ShowCurrentErrorMessage(m_hWnd);
+            KYV::ShowCurrentErrorMessage(m_owner.GetHwnd());
             if (cancellable) return false;
         }
     }
-    m_subtitle_edits = false;
+    m_edits = false;
     return true;
 }
 
-void AppWindow::command_access_subtitle_file(bool subtitles) {
-    if (!file_is_open()) return;
+void SubtitleCommands::command_access_subtitle_file(bool subtitles) {
+    if (!player()) return;
     const KYV::string helper = g_prefs.subtitles.editorApp;
     if (helper.empty() || !KYV::file_exists(helper))
         throw "No helper application has been defined for opening subtitle/narration files.";
-    const KYV::string sideFile = subtitle_filespec(subtitles);
+    const KYV::string sideFile = side_file(subtitles);
     if (!KYV::file_exists(sideFile)) {
         KYV::string text;
         throw text.format(L"There is no %s file available.", subtitles ? L"subtitle" : L"narration");

@@ -1,0 +1,26 @@
+#pragma once
+// The main window's open file as the classes that work on it see it: the player of the open file
+// (null while none is open) and the file's path. The main window implements it; its command
+// classes hold it by reference.
+
+#include "common/kyv_string.h"
+
+namespace KYV {
+class DovivozEravereWindow;
+}
+
+namespace KYV::shell {
+
+// The refusal of a modeless dialog's accept step once its file is no longer the open one.
+inline constexpr const char* kDialogFileGone = "The file this dialog was opened for is no longer open.";
+
+class OpenFileView {
+public:
+    virtual KYV::DovivozEravereWindow* player() const = 0;
+    virtual const KYV::string& file_path() const = 0;
+
+protected:
+    ~OpenFileView() = default;
+};
+
+}  // namespace KYV::shell

@@ -1,0 +1,76 @@
+#pragma once
+// The main window's subtitle editing: adding, changing and deleting the subtitle (and its
+// narration item) at the current position, the pairing check of the two lists, saving them to
+// their side files, opening a side file in the configured helper application, and whether edits
+// are waiting to be saved.
+//
+// Both lists belong to the player window; edits change them in memory only, and nothing reaches a
+// side file before the save command.
+
+#include <windows.h>
+
+#include "app/window/OpenFileView.h"
+#include "common/kyv_speech.h"
+#include "common/kyv_string.h"
+#include "common/kyv_time.h"
+
+namespace KYV {
+class Window;
+}
+
+namespace KYV::shell {
+
+class SubtitleCommands {
+public:
+    // The owner window owns the dialogs and message boxes; the speech system is lent (may be null).
+    SubtitleCommands(KYV::Window& owner, const OpenFileView& file, KYV::ITextToSpeechSystem* speech);
+    SubtitleCommands(const SubtitleCommands&) = delete;
+    SubtitleCommands& operator=(const SubtitleCommands&) = delete;
+
+    // Runs the command when the id is one of the subtitle commands; false otherwise.
+    bool handle_command(int id);
+    // The greyed state of the subtitle items of the menu.
+    void update_menu_items(HMENU menu) const;
+
+    // A file of at least two frames is open.
+    bool has_video() const;
+    // The frame on screen as a time from the clip's start: frame 1 is at zero.
+    KYV::Time current_player_position() const;
+    // The current position in the lists' time: the clip's start plus current_player_position().
+    KYV::Time subtitle_position() const;
+    // An item of the subtitle list covers the current position.
+    bool subtitle_present() const;
+    // Throws a narrow text when the subtitles and the narration items do not pair up.
+    void validate_subtitles() const;
+    // The side file of the open file's subtitles (true) or narration (false).
+    KYV::string side_file(bool subtitles) const;
+
+    void command_add_subtitle();
+    void command_edit_subtitle();
+    void command_delete_subtitle();
+    void command_save_subtitles();
+    void command_access_subtitle_file(bool subtitles);
+
+    // Subtitle or narration edits made since the file opened or the lists were last saved.
+    bool has_unsaved_edits() const { return m_file.player() != nullptr && m_edits; }
+    // Before the open file goes: asks whether to save its unsaved subtitle and narration edits
+    // (Yes saves them as the save command does, No drops them). False when the file is to stay
+    // open, which only a cancellable action offers: Cancel, or a save that failed.
+    bool ask_to_save_edits(bool cancellable);
+    // The lists the player holds carry edits that no side file has (a reopening put them back).
+    void mark_edits() { m_edits = true; }
+    // The player went: its edits with it.
+    void player_closed() { m_edits = false; }
+
+private:
+    KYV::DovivozEravereWindow* player() const { return m_file.player(); }
+    // Puts the subtitles back at the frame on screen after an edit and draws the frame again.
+    void show_subtitle_changes();
+
+    KYV::Window& m_owner;
+    const OpenFileView& m_file;
+    KYV::ITextToSpeechSystem* m_speech;
+    bool m_edits = false;  // goes with the player; see has_unsaved_edits
+};
+
+}  // namespace KYV::shell
