@@ -35,13 +35,10 @@ HWND OwnerFor(bool keepOnTop, HWND main) { return keepOnTop ? main : nullptr; }
 }  // namespace
 
 AppWindow::AppWindow()
-    : m_active_playlist(g_prefs.playlistHandling.loop), m_subtitle_commands(*this, *this, &m_speech) {
+    : m_active_playlist(g_prefs.playlistHandling.loop),
+      m_subtitle_commands(*this, *this, &m_speech),
+      m_library_commands(*this, [this](const KYV::string& path) { open_file(path, true, true, true); }) {
     KYV::ToRECT(m_virtual_screen, KYV::DetermineVirtualScreenRectangle(m_monitors, MonitorEnumerator()));
-    static constexpr unsigned int kItems[15][2] = {{1001, 1033}, {1004, 1034}, {1006, 1035}, {1008, 1007},
-                                                   {1021, 1017}, {1022, 1018}, {1023, 1019}, {1024, 1020},
-                                                   {1009, 1010}, {1011, 1012}, {1013, 1014}, {1025, 1026},
-                                                   {1027, 1028}, {1029, 1030}, {1031, 1032}};
-    for (const auto& item : kItems) m_dialog_items.emplace_back(item[0], item[1]);
     m_active_playlist.SetLooping(g_prefs.playlistHandling.loop);
 }
 
@@ -94,7 +91,7 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
     create_player_resources();
     load_MRU_file_list();
     update_menus();
-    load_libraries();
+    m_library_commands.load_libraries();
     update_scrollbars();
 
     process_command_line(commandLine);

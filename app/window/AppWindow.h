@@ -16,6 +16,7 @@
 #include "app/program/AppVersion.h"
 #include "app/magnifier/Magnifier.h"
 #include "app/window/FileReopener.h"
+#include "app/window/LibraryCommands.h"
 #include "app/window/OwnedMenu.h"
 #include "app/dialogs/PropertiesBox.h"
 #include "app/window/SubtitleCommands.h"
@@ -269,13 +270,9 @@ public:
     static void SetMonitorEnumerator(KYV::MonitorEnumerator enumerate);
     static KYV::MonitorEnumerator MonitorEnumerator();
 
-    // Media library and developer test window (AppWindowLibraries.cpp, AppWindowDeveloper.cpp).
-    bool handle_library_command(int id);
-    bool handle_library_access_event(int id);
-    void command_set_libraries_folders();
-    void load_libraries();
+    // The media library; the developer test window (AppWindowDeveloper.cpp).
+    LibraryCommands& library_commands() { return m_library_commands; }
     void create_test_properties_window(bool show);
-    KYV::UserParametersDialog& libraries_dialog() { return m_libraries_dialog; }
     TestPropertiesWindow* test_properties_window() const { return m_test_properties_window.get(); }
 
 protected:
@@ -319,7 +316,6 @@ protected:
     KYV::PlaylistItem m_pending_item;
     bool m_keep_previous_picture = false;
     KYV::dibsection m_previous_picture;
-    std::vector<KYV::UserDialogItem> m_dialog_items;
     RECT m_pan_start_rect{0, 0, 0, 0};
     KYV::Rect m_selection_rect{0, 0, 0, 0};
     KYV::string m_file_path;
@@ -330,7 +326,6 @@ protected:
     KYV::UserParametersDialog m_fullscreen_dialog;
     KYV::UserParametersDialog m_go_to_frame_dialog;
     KYV::UserParametersDialog m_crop_dialog;
-    KYV::UserParametersDialog m_libraries_dialog;
     KYV::UserParametersDialog m_display_size_dialog;
     KYV::WindowsTextToSpeechSystem m_speech;
     KYV::shell::version m_version;
@@ -348,6 +343,7 @@ protected:
 
     // The command classes, each with the state of its commands.
     SubtitleCommands m_subtitle_commands;
+    LibraryCommands m_library_commands;
 
 private:
     void delete_player();

@@ -7,6 +7,7 @@
 #include "app/dialogs/PlaySubrangeDialog.h"
 #include "app/resources/VelomaColors.h"
 #include "app/resources/resource.h"
+#include "app/window/ParametersDialogItems.h"
 #include "common/kyv_error.h"
 #include "common/kyv_geometry.h"
 #include "ui/kyv_message_box.h"
@@ -55,8 +56,8 @@ void AppWindow::command_go_to_frame() {
     initial = m_last_go_to_frame;
     const std::vector<KYV::UserDialogParameter> parameters{
         KYV::UserDialogParameter(L"Frame number:", initial, -1, &AppWindow::validate_frame_number, this)};
-    m_go_to_frame_dialog.Run(m_hWnd, IDD_GET_PARAMETERS, m_dialog_items, L"Go to Specific Frame", parameters,
-                             &AppWindow::command_go_to_frame_done, this);
+    m_go_to_frame_dialog.Run(m_hWnd, IDD_GET_PARAMETERS, ParametersDialogItems(), L"Go to Specific Frame",
+                             parameters, &AppWindow::command_go_to_frame_done, this);
 }
 
 bool AppWindow::validate_frame_number(int index, const KYV::string& text, KYV::string& message, void* data) {

@@ -9,6 +9,7 @@
 #include "app/window/AppWindow.h"
 #include "app/window/FullScreenLayout.h"
 #include "app/resources/resource.h"
+#include "app/window/ParametersDialogItems.h"
 #include "ui/kyv_menu_helper.h"
 #include "ui/kyv_message_box.h"
 
@@ -186,8 +187,8 @@ void AppWindow::command_configure_fullscreen() {
     for (const auto& [label, value] : values)
         fields.emplace_back(label, FullScreenLayout::DialogValue(int(value)), -1,
                             &KYV::Validate_Dialog_Integer, nullptr);
-    m_fullscreen_dialog.Run(m_hWnd, kParametersDialog, m_dialog_items, L"Set Full Screen Rectangle", fields,
-                            &command_configure_fullscreen_done, this);
+    m_fullscreen_dialog.Run(m_hWnd, kParametersDialog, ParametersDialogItems(), L"Set Full Screen Rectangle",
+                            fields, &command_configure_fullscreen_done, this);
 }
 
 void AppWindow::accept_fullscreen_rect(const KYV::UserParametersDialog& dialog) {
@@ -208,7 +209,7 @@ void AppWindow::command_crop_bottom() {
     const std::vector<KYV::UserDialogParameter> fields{{L"Pixels to crop:",
                                                         FullScreenLayout::DialogValue(kCropInitialValue), -1,
                                                         &validate_bottom_cropping, nullptr}};
-    m_crop_dialog.Run(m_hWnd, kParametersDialog, m_dialog_items, L"Crop Bottom Edge", fields,
+    m_crop_dialog.Run(m_hWnd, kParametersDialog, ParametersDialogItems(), L"Crop Bottom Edge", fields,
                       &command_crop_bottom_done, this);
 }
 

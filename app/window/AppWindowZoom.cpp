@@ -8,6 +8,7 @@
 #include "app/window/FileReopener.h"
 #include "app/window/FileRewrites.h"
 #include "app/window/FullScreenLayout.h"
+#include "app/window/ParametersDialogItems.h"
 #include "ui/kyv_message_box.h"
 
 namespace KYV::shell {
@@ -68,8 +69,8 @@ void AppWindow::command_modfile_display_size() {
     const int height = KYV::round(m_player->VideoFrameHeight() / m_player->CurrentZoomScale());
     const std::vector<KYV::UserDialogParameter> fields{
         {L"Display height:", FullScreenLayout::DialogValue(height), -1, &validate_display_height, nullptr}};
-    m_display_size_dialog.Run(m_hWnd, kParametersDialog, m_dialog_items, L"Set Display Height", fields,
-                              &command_modfile_display_size_done, this);
+    m_display_size_dialog.Run(m_hWnd, kParametersDialog, ParametersDialogItems(), L"Set Display Height",
+                              fields, &command_modfile_display_size_done, this);
 }
 
 void AppWindow::accept_display_height(const KYV::UserParametersDialog& dialog) {

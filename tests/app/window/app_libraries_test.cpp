@@ -56,7 +56,7 @@ protected:
         for (int i = 0; i < 4; ++i) g_prefs.libraryRoots[i] = roots[i];
         CommandTest::TearDown();
     }
-    KYV::UserParametersDialog& Dialog() { return window->libraries_dialog(); }
+    KYV::UserParametersDialog& Dialog() { return window->library_commands().dialog(); }
     // Opens the roots dialog by its command, types the four texts and presses OK.
     void Accept(const std::vector<std::wstring>& texts) {
         Command(ID_LIBRARIES_FOLDERS);
@@ -279,11 +279,12 @@ TEST_F(LibraryTest, ALibraryEntryOpensTheFileThatItsMenuTextsName) {
 // Every id from 35000 on belongs to the library: none reaches another command.
 TEST_F(LibraryTest, TheLibraryRangeTakesEveryIdFrom35000) {
     Create();
-    EXPECT_FALSE(window->handle_library_access_event(ID_LIBRARY_FIRST - 1));
-    EXPECT_FALSE(window->handle_library_access_event(ID_MRU_LAST));
-    for (int id : {35000, 35001, 40000, 65535}) EXPECT_TRUE(window->handle_library_access_event(id)) << id;
-    EXPECT_FALSE(window->handle_library_command(ID_FILE_OPEN));
-    EXPECT_TRUE(window->handle_library_command(ID_LIBRARIES_LOAD));
+    EXPECT_FALSE(window->library_commands().handle_access_event(ID_LIBRARY_FIRST - 1));
+    EXPECT_FALSE(window->library_commands().handle_access_event(ID_MRU_LAST));
+    for (int id : {35000, 35001, 40000, 65535})
+        EXPECT_TRUE(window->library_commands().handle_access_event(id)) << id;
+    EXPECT_FALSE(window->library_commands().handle_command(ID_FILE_OPEN));
+    EXPECT_TRUE(window->library_commands().handle_command(ID_LIBRARIES_LOAD));
     EXPECT_FALSE(window->file_is_open());
 }
 

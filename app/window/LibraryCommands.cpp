@@ -1,16 +1,15 @@
-// The media library of the main window: four root folders kept in the preferences and set in a
-// parameters dialog, and the command range from 35000 reserved for library entries, each naming
-// its file by the chain of menu texts from the menu bar down (a menu-bar item, a submenu, the root
-// exactly as stored, one item per subfolder, the file's name). No menu of library entries is built.
+#include "app/window/LibraryCommands.h"
+
 #include <algorithm>
 #include <vector>
 
-#include "app/program/AppGlobals.h"
 #include "app/prefs/AppSettings.h"
-#include "app/window/AppWindow.h"
+#include "app/program/AppGlobals.h"
 #include "app/resources/resource.h"
+#include "app/window/ParametersDialogItems.h"
 #include "ui/kyv_menu_helper.h"
 #include "ui/kyv_message_box.h"
+#include "ui/kyv_window.h"
 
 namespace KYV::shell {
 
@@ -30,35 +29,26 @@ bool has_duplicate_roots(const KYV::string (&roots)[kLibraryRootCount]) {
     return false;
 }
 
-void command_set_libraries_folders_done(void* dialog, void* data) {
-    auto& window = *static_cast<AppWindow*>(data);
-    const auto& values = static_cast<KYV::UserParametersDialog*>(dialog)->GetData();
-    for (int i = 0; i < kLibraryRootCount && i < int(values.size()); ++i)
-        g_prefs.libraryRoots[i] = values[size_t(i)].value.GetStringVal();
-    if (has_duplicate_roots(g_prefs.libraryRoots))
-        KYV::ShowMessageBox(window.GetHwnd(), L"One or more library folders are duplicates.", L"Warning",
-                            MB_ICONWARNING);
-    save_settings();
-    window.load_libraries();
-}
-
 }  // namespace
 
-bool AppWindow::handle_library_command(int id) {
-    if (handle_library_access_event(id)) return true;
+LibraryCommands::LibraryCommands(KYV::Window& owner, OpenFunction open)
+    : m_owner(owner), m_open(std::move(open)) {}
+
+bool LibraryCommands::handle_command(int id) {
+    if (handle_access_event(id)) return true;
     switch (id) {
         case ID_LIBRARIES_LOAD:
             load_libraries();
             return true;
         case ID_LIBRARIES_FOLDERS:
-            command_set_libraries_folders();
+            command_set_folders();
             return true;
         default:
             return false;
     }
 }
 
-void AppWindow::command_set_libraries_folders() {
+void LibraryCommands::command_set_folders() {
     std::vector<KYV::UserDialogParameter> parameters;
     for (int i = 0; i < kLibraryRootCount; ++i) {
         KYV::string label;
@@ -67,18 +57,31 @@ void AppWindow::command_set_libraries_folders() {
         root = g_prefs.libraryRoots[i];
         parameters.emplace_back(label, root, kRootFieldChars, &KYV::Validate_Dialog_Folder, nullptr);
     }
-    m_libraries_dialog.Run(m_hWnd, IDD_GET_PARAMETERS, m_dialog_items, L"Set Libraries Root Folders",
-                           parameters, &command_set_libraries_folders_done, this);
+    m_dialog.Run(m_owner.GetHwnd(), IDD_GET_PARAMETERS, ParametersDialogItems(),
+                 L"Set Libraries Root Folders", parameters, &command_set_folders_done, this);
 }
 
-void AppWindow::load_libraries() {}
+void LibraryCommands::command_set_folders_done(void* dialog, void* data) {
+    auto& commands = *static_cast<LibraryCommands*>(data);
+    const auto& values = static_cast<KYV::UserParametersDialog*>(dialog)->GetData();
+    for (int i = 0; i < kLibraryRootCount && i < int(values.size()); ++i)
+        g_prefs.libraryRoots[i] = values[size_t(i)].value.GetStringVal();
+    if (has_duplicate_roots(g_prefs.libraryRoots))
+        KYV::ShowMessageBox(commands.m_owner.GetHwnd(), L"One or more library folders are duplicates.",
+                            L"Warning", MB_ICONWARNING);
+    save_settings();
+    commands.load_libraries();
+}
 
-bool AppWindow::handle_library_access_event(int id) {
+void LibraryCommands::load_libraries() {}
+
+bool LibraryCommands::handle_access_event(int id) {
     if (id < int(ID_LIBRARY_FIRST)) return false;
     HMENU found = nullptr;
     unsigned int position = 0;
     std::vector<KYV::string> texts;
-    if (!KYV::MenuHelper::FindMenuItem(GetMenu(m_hWnd), unsigned(id), found, position, &texts, nullptr))
+    if (!KYV::MenuHelper::FindMenuItem(GetMenu(m_owner.GetHwnd()), unsigned(id), found, position, &texts,
+                                       nullptr))
         return true;
     std::reverse(texts.begin(), texts.end());
     if (texts.size() <= kRootTextIndex) return true;
@@ -92,7 +95,7 @@ bool AppWindow::handle_library_access_event(int id) {
     if (!root) return true;
     KYV::string path = *root;
     for (size_t i = kRootTextIndex + 1; i < texts.size(); ++i) path += L"\\" + texts[i];
-    open_file(path, true, true, true);
+    m_open(path);
     return true;
 }
 
