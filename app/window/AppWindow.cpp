@@ -32,18 +32,27 @@ KYV::string LoadResourceText(unsigned int id) {
 
 HWND OwnerFor(bool keepOnTop, HWND main) { return keepOnTop ? main : nullptr; }
 
+KYV::MonitorEnumerator g_monitorEnumerator = nullptr;
+
 }  // namespace
+
+void AppWindow::SetMonitorEnumerator(KYV::MonitorEnumerator enumerate) { g_monitorEnumerator = enumerate; }
+
+KYV::MonitorEnumerator AppWindow::MonitorEnumerator() {
+    return g_monitorEnumerator ? g_monitorEnumerator : &KYV::EnumerateDisplayMonitors;
+}
 
 AppWindow::AppWindow()
     : m_active_playlist(g_prefs.playlistHandling.loop),
       m_subtitle_commands(*this, *this, &m_speech),
-      m_library_commands(*this, [this](const KYV::string& path) { open_file(path, true, true, true); }) {
+      m_library_commands(*this, [this](const KYV::string& path) { open_file(path, true, true, true); }),
+      m_size_commands(*this, *this) {
     KYV::ToRECT(m_virtual_screen, KYV::DetermineVirtualScreenRectangle(m_monitors, MonitorEnumerator()));
     m_active_playlist.SetLooping(g_prefs.playlistHandling.loop);
 }
 
 void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
-    if (!FullScreenConfigured()) command_autoconfigure_fullscreen();
+    if (!SizeCommands::FullScreenConfigured()) m_size_commands.command_autoconfigure_fullscreen();
     // Deriving a full-screen layout when none is configured, and the media-library menus, come with
     // the full-screen and library commands.
     const KYV::string className = LoadResourceText(kClassNameString);
@@ -241,9 +250,5 @@ void AppWindow::set(ChildWindowResizePolicy policy) {
 bool AppWindow::is_full_screen() const { return GetMenu(m_hWnd) == nullptr; }
 
 bool AppWindow::needs_idle_events() const { return m_player && m_player->needs_idle_events(); }
-
-bool AppWindow::FullScreenConfigured() const {
-    return g_prefs.fullScreenRect.right - g_prefs.fullScreenRect.left > 0;
-}
 
 }  // namespace KYV::shell

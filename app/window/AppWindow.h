@@ -19,6 +19,7 @@
 #include "app/window/LibraryCommands.h"
 #include "app/window/OwnedMenu.h"
 #include "app/dialogs/PropertiesBox.h"
+#include "app/window/SizeCommands.h"
 #include "app/window/SubtitleCommands.h"
 #include "common/dibsection.h"
 #include "common/kyv_geometry.h"
@@ -59,7 +60,8 @@ struct TestPropertiesWindowDeleter {
 class AppWindow : public KYV::Window,
                   public KYV::Broadcaster,
                   public KYV::Listener,
-                  public FileReopener::Host {
+                  public FileReopener::Host,
+                  public SizeCommands::Host {
 public:
     static constexpr unsigned int kClassNameString = 109;
     static constexpr unsigned int kTitleString = 103;
@@ -70,7 +72,6 @@ public:
     static constexpr unsigned int kFirstRecentCommand = 34980;
     static constexpr int kRecentCapacity = 10;
     static constexpr int kPlayerErrorTextLength = 1024;
-    static constexpr unsigned int kScrollbarAutoHideTimerID = 9001;
     static constexpr int kScrollLineStep = 32;  // pixels
     static constexpr int kScrollRange = 100;    // both bars: 0 .. kScrollRange
 
@@ -93,7 +94,7 @@ public:
     // recent-file ids open their entry. The command table itself comes with the dispatch.
     void handle_command_event(unsigned int id);
     // Recomputes every menu item's checked and greyed state.
-    void update_menus();
+    void update_menus() override;
 
     // Tool windows, each (re)created hidden or shown.
     void create_magnifier_window(bool show);
@@ -109,11 +110,10 @@ public:
     // State.
     KYV::DovivozEravereWindow* player() const override { return m_player; }
     bool file_is_open() const { return m_player != nullptr; }
-    bool is_full_screen() const;
+    bool is_full_screen() const override;
     bool needs_idle_events() const override;
     bool can_scroll() const { return can_scroll(true) || can_scroll(false); }
     bool can_scroll(bool horizontal) const;
-    bool FullScreenConfigured() const;
 
     // Opening.
     void open_file(const KYV::string& path, bool fit, bool loop, bool show);
@@ -122,23 +122,24 @@ public:
                          bool loop, bool show) override;
     void load_playlist(const KYV::string& path);
     void get_library_lists_menu_handles();
-    void load_MRU_file_list();
+    void load_MRU_file_list() override;
     void handle_drop_event(HDROP drop);
     // Closes the open file and the active playlist (File > Close).
     void command_close_file() override;
     void disable_playlist() override { m_active_playlist.Enable(false); }
 
     // Layout and scrolling.
-    void invalidate_windows();
-    void update_windows();
-    void remember_position_and_size();
+    void invalidate_windows() override;
+    void update_windows() override;
+    void remember_position_and_size() override;
     void remember_player_position_and_size() override;
-    void resized(int width, int height);
+    void resized(int width, int height) override;
+    void use_resize_policy(ChildWindowResizePolicy policy) override { m_resize_policy = policy; }
     void update_scrollbars();
     void update_scrollbar_thumb(bool horizontal);
     void set_scrollbar_visibility(bool horizontal, bool vertical);
     void handle_scroll_event(bool horizontal, int code, int position);
-    void handle_post_zoom();
+    void handle_post_zoom() override;
     void pan_player(int dx, int dy);
     KYV::string describe_player_scaling() const;
 
@@ -224,47 +225,32 @@ public:
     KYV::ConsoleWindow* console_window() const { return m_console_window.get(); }
     ActivePlaylist& active_playlist() { return m_active_playlist; }
     KYV::MruListForMenu& mru_list() { return m_mru_list; }
-    HMENU menu() const { return m_menu; }
+    HMENU menu() const override { return m_menu; }
     HMENU recent_menu() const { return m_recent_menu; }
-    ChildWindowResizePolicy resize_policy() const { return m_resize_policy; }
-    const RECT& virtual_screen() const { return m_virtual_screen; }
+    ChildWindowResizePolicy resize_policy() const override { return m_resize_policy; }
+    const RECT& virtual_screen() const override { return m_virtual_screen; }
     const KYV::string& file_path() const override { return m_file_path; }
     const KYV::Time& start_time() const { return m_start_time; }
     const KYV::Time& end_time() const { return m_end_time; }
     const KYV::PositionAndSize& player_position() const override { return m_player_position; }
-    const KYV::PositionAndSize& window_position() const { return m_window_position; }
+    const KYV::PositionAndSize& window_position() const override { return m_window_position; }
     KYV::shell::version& version() { return m_version; }
     const KYV::dibsection* control_bitmaps() const { return m_control_bitmaps.data(); }
     const KYV::PlaylistItem& pending_item() const { return m_pending_item; }
 
-    // Full screen, player size and stream zoom (AppWindowFullScreen.cpp, AppWindowZoom.cpp)
-    static constexpr unsigned int kParametersDialog = 129;
-    // The refusal of a modeless dialog's accept step once its file is no longer the open one.
-    static constexpr const char* kDialogFileGone = "The file this dialog was opened for is no longer open.";
-    void command_set_player_size(double factor);
-    // Entering needs an open file; leaving works without one, so that closing the file while full
-    // screen never strands the window without its menu and frame.
-    void command_set_size_fullscreen(bool fullscreen);
-    void command_autoconfigure_fullscreen();
-    void command_configure_fullscreen();
-    void update_multimonitor_menu_items() const;
-    void command_crop_bottom();
+    // Player size, full screen and cropping.
+    SizeCommands& size_commands() { return m_size_commands; }
+    // Stream zoom and the header rewrites (AppWindowZoom.cpp).
+    bool handle_zoom_command(int id);
     void command_cycle_veloma_zoom();
     void command_modfile_display_size();
     void command_modfile_default_veloma_zoom_scale(double scale);
     void command_modfile_toggle_veloma_zoom();
-    bool handle_size_command(int id);
-    // The rectangle that command_autoconfigure_fullscreen stores.
-    RECT automatic_fullscreen_rect() const;
-    // The accept steps of the three dialogs, run by their done callbacks; each shows its own
+    // The accept step of the display-height dialog, run by its done callback; it shows its own
     // failure in an "Error" box owned by the main window.
-    void accept_fullscreen_rect(const KYV::UserParametersDialog& dialog);
-    void accept_bottom_cropping(const KYV::UserParametersDialog& dialog);
     void accept_display_height(const KYV::UserParametersDialog& dialog);
-    KYV::UserParametersDialog& fullscreen_dialog() { return m_fullscreen_dialog; }
-    KYV::UserParametersDialog& crop_dialog() { return m_crop_dialog; }
     KYV::UserParametersDialog& display_size_dialog() { return m_display_size_dialog; }
-    const KYV::RectangleGroup& monitors() const { return m_monitors; }
+    const KYV::RectangleGroup& monitors() const override { return m_monitors; }
     // Where the monitors' rectangles come from (tests give layouts of their own); null restores the
     // system's enumeration. Read at construction and at each display change.
     static void SetMonitorEnumerator(KYV::MonitorEnumerator enumerate);
@@ -301,7 +287,6 @@ protected:
     KYV::DovivozEravereWindow* m_player = nullptr;
     ChildWindowResizePolicy m_resize_policy = kKeepChildSize;
     bool m_in_size_move = false;
-    bool m_double_size = false;
     bool m_paused_by_minimize = false;
     KYV::PositionAndSize m_window_position;
     KYV::PositionAndSize m_player_position;
@@ -323,9 +308,7 @@ protected:
     KYV::Time m_start_time;
     KYV::Time m_end_time;
     KYV::PlaylistDataGridMessageIDs m_playlist_message_ids;
-    KYV::UserParametersDialog m_fullscreen_dialog;
     KYV::UserParametersDialog m_go_to_frame_dialog;
-    KYV::UserParametersDialog m_crop_dialog;
     KYV::UserParametersDialog m_display_size_dialog;
     KYV::WindowsTextToSpeechSystem m_speech;
     KYV::shell::version m_version;
@@ -334,8 +317,7 @@ protected:
     // another), and the open properties dialog with the texts it shows, kept until it closes.
     KYV::string m_go_to_frame_path;
     PropertiesBox m_properties_box;
-    // Full screen, player size and stream zoom: the file each modeless dialog was opened for.
-    KYV::string m_crop_dialog_path;
+    // Stream zoom: the file the display-height dialog was opened for.
     KYV::string m_display_size_dialog_path;
 
     // Media library and developer test window.
@@ -344,6 +326,7 @@ protected:
     // The command classes, each with the state of its commands.
     SubtitleCommands m_subtitle_commands;
     LibraryCommands m_library_commands;
+    SizeCommands m_size_commands;
 
 private:
     void delete_player();

@@ -12,7 +12,7 @@ void AppWindow::handle_command_event(unsigned int id) { dispatch_command(id); }
 
 void AppWindow::update_menus() {
     refresh_menus();
-    if (file_is_open()) update_multimonitor_menu_items();
+    if (file_is_open()) m_size_commands.update_multimonitor_menu_items();
     m_subtitle_commands.update_menu_items(m_menu);
 }
 

@@ -132,7 +132,8 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             result = 0;
             return true;
         case WM_TIMER:
-            if (wParam == kScrollbarAutoHideTimerID && !m_updating_scrollbars) update_scrollbars();
+            if (wParam == SizeCommands::kScrollbarAutoHideTimerID && !m_updating_scrollbars)
+                update_scrollbars();
             result = 0;
             return true;
         case WM_HSCROLL:
@@ -217,7 +218,7 @@ void AppWindow::handle_idle_event() {
 void AppWindow::handle_escape_key() {
     // Also without a file: a file closed while full screen must not leave the window stranded
     // without its menu and frame.
-    if (is_full_screen()) command_set_size_fullscreen(false);
+    if (is_full_screen()) m_size_commands.command_set_size_fullscreen(false);
 }
 
 void AppWindow::apply_stats_list() {

@@ -166,7 +166,7 @@ void AppWindow::handle_drop_event(HDROP drop) {
 
 void AppWindow::command_close_file() {
     KYV::WaitCursor wait;
-    KillTimer(m_hWnd, kScrollbarAutoHideTimerID);
+    KillTimer(m_hWnd, SizeCommands::kScrollbarAutoHideTimerID);
     m_active_playlist.Close();
     m_active_playlist.Clear(true);
     if (m_playlist_window) m_playlist_window->Update();

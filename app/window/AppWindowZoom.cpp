@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 
+#include "app/resources/resource.h"
 #include "app/window/AppWindow.h"
 #include "app/window/FileReopener.h"
 #include "app/window/FileRewrites.h"
@@ -47,6 +48,28 @@ void command_modfile_display_size_done(void* dialog, void* data) {
 
 }  // namespace
 
+bool AppWindow::handle_zoom_command(int id) {
+    switch (id) {
+        case ID_VIEW_VELOMA_ZOOM:
+            command_cycle_veloma_zoom();
+            return true;
+        case ID_MODFILE_DISPLAY_SIZE:
+            command_modfile_display_size();
+            return true;
+        case ID_MODFILE_TOGGLE_ZOOM:
+            command_modfile_toggle_veloma_zoom();
+            return true;
+        case ID_MODFILE_DEFAULT_ZOOM_100:
+            command_modfile_default_veloma_zoom_scale(1.0);
+            return true;
+        case ID_MODFILE_DEFAULT_ZOOM_200:
+            command_modfile_default_veloma_zoom_scale(2.0);
+            return true;
+        default:
+            return false;
+    }
+}
+
 void AppWindow::command_cycle_veloma_zoom() {
     if (!m_player || !m_player->CanZoom()) return;
     double next = m_player->NextAvailableZoomScale(m_player->CurrentZoomScale());
@@ -69,7 +92,7 @@ void AppWindow::command_modfile_display_size() {
     const int height = KYV::round(m_player->VideoFrameHeight() / m_player->CurrentZoomScale());
     const std::vector<KYV::UserDialogParameter> fields{
         {L"Display height:", FullScreenLayout::DialogValue(height), -1, &validate_display_height, nullptr}};
-    m_display_size_dialog.Run(m_hWnd, kParametersDialog, ParametersDialogItems(), L"Set Display Height",
+    m_display_size_dialog.Run(m_hWnd, IDD_GET_PARAMETERS, ParametersDialogItems(), L"Set Display Height",
                               fields, &command_modfile_display_size_done, this);
 }
 

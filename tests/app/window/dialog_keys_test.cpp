@@ -92,7 +92,7 @@ TEST_F(DialogKeysTest, EscapeClosesTheDialogWithNothingChanged) {
 TEST_F(DialogKeysTest, TabWalksTheRectangleFieldsInOrderAndShiftTabBack) {
     Create();
     Command(ID_FULLSCREEN_MANUAL);
-    KYV::UserParametersDialog& dialog = window->fullscreen_dialog();
+    KYV::UserParametersDialog& dialog = window->size_commands().fullscreen_dialog();
     ASSERT_NE(dialog.GetHwnd(), nullptr);
     // Each step starts from its field: other test programs on the shared display may take the
     // activation (and with it the thread's focus) between two steps.

@@ -68,7 +68,7 @@ TEST_F(FullScreenTest, ManualRectangleDialogStoresAnOrderedRectangle) {
     Command(ID_FULLSCREEN_AUTO);
     ASSERT_TRUE(Checked(ID_FULLSCREEN_AUTO));
     Command(ID_FULLSCREEN_MANUAL);
-    KYV::UserParametersDialog& dialog = window->fullscreen_dialog();
+    KYV::UserParametersDialog& dialog = window->size_commands().fullscreen_dialog();
     ASSERT_NE(dialog.GetHwnd(), nullptr);
     EXPECT_EQ(Text(dialog.GetHwnd()), L"Set Full Screen Rectangle");
     EXPECT_EQ(GetWindow(dialog.GetHwnd(), GW_OWNER), window->GetHwnd());
@@ -97,7 +97,7 @@ TEST_F(FullScreenTest, ManualRectangleFailuresLeaveTheRectangleAlone) {
     save_settings();
     Create();
     Command(ID_FULLSCREEN_MANUAL);
-    KYV::UserParametersDialog& dialog = window->fullscreen_dialog();
+    KYV::UserParametersDialog& dialog = window->size_commands().fullscreen_dialog();
 
     // A field that is no number: the validator's box, owned by the dialog, which stays open.
     SetField(dialog, 2, L"wide");
@@ -155,8 +155,8 @@ TEST_F(FullScreenTest, F5EntersFullScreenAndEscapeRestoresTheWindow) {
     EXPECT_TRUE(Checked(ID_VIEW_FULLSCREEN));
     EXPECT_EQ(window->player()->GetSubtitles().font_size, 40);
     // The scroll bars' auto-hide timer runs (stopping it tells; it is started again).
-    EXPECT_TRUE(KillTimer(*window, AppWindow::kScrollbarAutoHideTimerID));
-    SetTimer(*window, AppWindow::kScrollbarAutoHideTimerID, 1000, nullptr);
+    EXPECT_TRUE(KillTimer(*window, SizeCommands::kScrollbarAutoHideTimerID));
+    SetTimer(*window, SizeCommands::kScrollbarAutoHideTimerID, 1000, nullptr);
     EXPECT_EQ(RectText(RECT{window->window_position().x, window->window_position().y,
                             window->window_position().x + window->window_position().width,
                             window->window_position().y + window->window_position().height}),
@@ -182,7 +182,7 @@ TEST_F(FullScreenTest, F5EntersFullScreenAndEscapeRestoresTheWindow) {
     }
 
     // Asking again for full screen changes nothing.
-    window->command_set_size_fullscreen(true);
+    window->size_commands().command_set_size_fullscreen(true);
     EXPECT_EQ(RectText(WindowRect(*window)), RectText(g_prefs.fullScreenRect));
 
     PostMessageW(Player(), WM_KEYUP, VK_ESCAPE, 0);
@@ -193,7 +193,7 @@ TEST_F(FullScreenTest, F5EntersFullScreenAndEscapeRestoresTheWindow) {
     EXPECT_EQ(GetWindowLongPtrW(*window, GWL_STYLE), styleBefore);
     EXPECT_FALSE(Checked(ID_VIEW_FULLSCREEN));
     EXPECT_EQ(window->player()->GetSubtitles().font_size, 18);
-    EXPECT_FALSE(KillTimer(*window, AppWindow::kScrollbarAutoHideTimerID));
+    EXPECT_FALSE(KillTimer(*window, SizeCommands::kScrollbarAutoHideTimerID));
     g_prefs.subtitles.fontSize = fontSize;
     g_prefs.subtitles.fontSizeFullScreen = fontSizeFullScreen;
 
@@ -224,7 +224,7 @@ TEST_F(FullScreenTest, SubtitlesTakeTheSizeOfTheModeAtEveryOpening) {
     kyvtest::PumpMessages();
     auto size = [&] { return window->player()->GetSubtitles().font_size; };
     EXPECT_EQ(size(), 18);
-    window->command_set_size_fullscreen(true);
+    window->size_commands().command_set_size_fullscreen(true);
     ASSERT_TRUE(window->is_full_screen());
     EXPECT_EQ(size(), 40);
 
@@ -241,7 +241,7 @@ TEST_F(FullScreenTest, SubtitlesTakeTheSizeOfTheModeAtEveryOpening) {
     window->apply_preferences(false, false);
     EXPECT_EQ(size(), 40) << "after the options' Apply";
 
-    window->command_set_size_fullscreen(false);
+    window->size_commands().command_set_size_fullscreen(false);
     EXPECT_EQ(size(), 18);
     window->open_media_file(Sample(), KYV::Time(), KYV::Time(), false, false, false);
     EXPECT_EQ(size(), 18);
@@ -316,11 +316,11 @@ TEST_F(FullScreenTest, ActualSizeCommandSizesThePlayerToItsVideo) {
 TEST_F(FullScreenTest, CroppingDialogCropsTheOpenFile) {
     Create();
     Command(ID_VIEW_CROP_BOTTOM);  // no file: nothing
-    EXPECT_EQ(window->crop_dialog().GetHwnd(), nullptr);
+    EXPECT_EQ(window->size_commands().crop_dialog().GetHwnd(), nullptr);
     window->open_file(Sample(), true, true, true);
     kyvtest::PumpMessages();
     Command(ID_VIEW_CROP_BOTTOM);
-    KYV::UserParametersDialog& dialog = window->crop_dialog();
+    KYV::UserParametersDialog& dialog = window->size_commands().crop_dialog();
     ASSERT_NE(dialog.GetHwnd(), nullptr);
     EXPECT_EQ(Text(dialog.GetHwnd()), L"Crop Bottom Edge");
     EXPECT_EQ(Text(dialog.GetLabel(0)), L"Pixels to crop:");
@@ -347,7 +347,7 @@ TEST_F(FullScreenTest, CroppingDialogRefusesOnceItsFileIsGone) {
     ASSERT_TRUE(CopyFileW(Sample().c_str(), other.c_str(), FALSE));
     window->open_file(Sample(), true, true, true);
     kyvtest::PumpMessages();
-    KYV::UserParametersDialog& dialog = window->crop_dialog();
+    KYV::UserParametersDialog& dialog = window->size_commands().crop_dialog();
 
     // Closed while the dialog stayed open.
     Command(ID_VIEW_CROP_BOTTOM);
