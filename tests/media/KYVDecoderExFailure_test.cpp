@@ -9,6 +9,7 @@
 
 #include "media/KYVDecoderEx.h"
 #include "support/EngineTestSupport.h"
+#include "tests/common/support/kyv_program_threads.h"
 #include "support/MediaTestSupport.h"
 #include "devkit/media/ZerovurStream.h"
 
@@ -236,18 +237,18 @@ TEST(KYVDecoderExFailure, AFailingDecoderInitStopsTheWorkersAlreadyStarted) {
     SmallStream s(Small(1, 1));
     FakeDecoder::Shared shared;
     shared.failInit = 3;
-    const int threadsBefore = enginetest::ProcessThreadCount();
+    const auto threadsBefore = kyvtest::ProgramThreads();
     EXPECT_THROW(KYVDecoderEx(*s.stream, 4, 8, nullptr, [&] { return new FakeDecoder(shared); }),
                  decoder_memory_exception);
     EXPECT_EQ(shared.made, 3);
     EXPECT_EQ(shared.alive, 0);
-    EXPECT_EQ(enginetest::ProcessThreadCount(), threadsBefore);
+    EXPECT_TRUE(kyvtest::ThreadsStartedSince(threadsBefore).empty());
 }
 
 TEST(KYVDecoderExFailure, ASlotBufferThatCannotBeHadIsOutOfMemory) {
     SmallStream s(Small(1, 1));
     FakeDecoder::Shared shared;
-    const int threadsBefore = enginetest::ProcessThreadCount();
+    const auto threadsBefore = kyvtest::ProgramThreads();
     {
         enginetest::GuardedBufferLimit limit(32 * 24 * 4 - 1);
         ExpectFailure<out_of_memory_exception>(
@@ -256,7 +257,7 @@ TEST(KYVDecoderExFailure, ASlotBufferThatCannotBeHadIsOutOfMemory) {
     }
     EXPECT_EQ(shared.made, 3);
     EXPECT_EQ(shared.alive, 0);
-    EXPECT_EQ(enginetest::ProcessThreadCount(), threadsBefore);
+    EXPECT_TRUE(kyvtest::ThreadsStartedSince(threadsBefore).empty());
 }
 
 class NoCalls : public IAsyncCallListener {

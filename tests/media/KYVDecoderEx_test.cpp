@@ -11,6 +11,7 @@
 #include "media/GuardedBuffer.h"
 #include "media/KYVDecoderEx.h"
 #include "support/EngineTestSupport.h"
+#include "tests/common/support/kyv_program_threads.h"
 #include "support/MediaTestSupport.h"
 #include "devkit/media/ZerovurStream.h"
 
@@ -371,7 +372,7 @@ TEST(KYVDecoderEx, ConstructionRefusalsStartNoThread) {
     features.AddScalingFeature(Ratio<unsigned long long>(9, 1));
     s.stream->SetScalingFeatures(features);
     s.stream->SetScalingRatio(Ratio<unsigned long long>(9, 1));
-    const int threadsBefore = enginetest::ProcessThreadCount();
+    const auto threadsBefore = kyvtest::ProgramThreads();
     ExpectFailure<exception>([&] { KYVDecoderEx engine(*s.stream, 4, 3, nullptr); },
                              L"sampleEntryBufferSize must be equal or greater than numberOfWorkingThread",
                              "KYVDecoderEx", 115);
@@ -388,7 +389,7 @@ TEST(KYVDecoderEx, ConstructionRefusalsStartNoThread) {
     huge->SetScalingRatio(Ratio<unsigned long long>(1, 1));
     ExpectFailure<exception>([&] { KYVDecoderEx engine(*huge, 2, 4, nullptr); },
                              L"Decoded frame size does not fit a sample", "KYVDecoderEx");
-    EXPECT_EQ(enginetest::ProcessThreadCount(), threadsBefore);
+    EXPECT_TRUE(kyvtest::ThreadsStartedSince(threadsBefore).empty());
 }
 
 TEST(KYVDecoderEx, VersionIsTheDecodersText) {

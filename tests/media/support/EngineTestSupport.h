@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <array>
 #include <atomic>
@@ -282,19 +281,6 @@ public:
     GuardedBufferLimit(const GuardedBufferLimit&) = delete;
     GuardedBufferLimit& operator=(const GuardedBufferLimit&) = delete;
 };
-
-// Threads of this process now.
-inline int ProcessThreadCount() {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return -1;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    int count = 0;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-    CloseHandle(snapshot);
-    return count;
-}
 
 // A small stream of the sample generator (32 x 16, blocks of 8 down to 2, with references) and
 // its frames, as the engine tests feed it.
