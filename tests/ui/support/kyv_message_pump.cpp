@@ -1,5 +1,7 @@
 #include "ui/support/kyv_message_pump.h"
 
+#include <algorithm>
+
 #include "ui/kyv_window_error.h"
 
 namespace kyvtest {
@@ -17,13 +19,17 @@ int PumpMessages() {
 }
 
 bool PumpUntil(const std::function<bool()>& done, unsigned long timeoutMs) {
+    // What a test waits for is often done by another thread (a loader, a worker) that posts this
+    // thread no message, so the wait for a message is short and done() is asked again after it.
+    constexpr ULONGLONG kPollMs = 5;
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;) {
         PumpMessages();
         if (done()) return true;
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline) return false;
-        MsgWaitForMultipleObjectsEx(0, nullptr, DWORD(deadline - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        MsgWaitForMultipleObjectsEx(0, nullptr, DWORD(std::min(deadline - now, kPollMs)), QS_ALLINPUT,
+                                    MWMO_INPUTAVAILABLE);
     }
 }
 
