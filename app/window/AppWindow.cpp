@@ -46,7 +46,8 @@ AppWindow::AppWindow()
     : m_active_playlist(g_prefs.playlistHandling.loop),
       m_subtitle_commands(*this, *this, &m_speech),
       m_library_commands(*this, [this](const KYV::string& path) { open_file(path, true, true, true); }),
-      m_size_commands(*this, *this) {
+      m_size_commands(*this, *this),
+      m_zoom_commands(*this, *this) {
     KYV::ToRECT(m_virtual_screen, KYV::DetermineVirtualScreenRectangle(m_monitors, MonitorEnumerator()));
     m_active_playlist.SetLooping(g_prefs.playlistHandling.loop);
 }

@@ -21,6 +21,7 @@
 #include "app/dialogs/PropertiesBox.h"
 #include "app/window/SizeCommands.h"
 #include "app/window/SubtitleCommands.h"
+#include "app/window/ZoomCommands.h"
 #include "common/dibsection.h"
 #include "common/kyv_geometry.h"
 #include "common/kyv_color.h"
@@ -60,8 +61,9 @@ struct TestPropertiesWindowDeleter {
 class AppWindow : public KYV::Window,
                   public KYV::Broadcaster,
                   public KYV::Listener,
-                  public FileReopener::Host,
-                  public SizeCommands::Host {
+                  public virtual FileReopener::Host,
+                  public SizeCommands::Host,
+                  public ZoomCommands::Host {
 public:
     static constexpr unsigned int kClassNameString = 109;
     static constexpr unsigned int kTitleString = 103;
@@ -230,8 +232,8 @@ public:
     ChildWindowResizePolicy resize_policy() const override { return m_resize_policy; }
     const RECT& virtual_screen() const override { return m_virtual_screen; }
     const KYV::string& file_path() const override { return m_file_path; }
-    const KYV::Time& start_time() const { return m_start_time; }
-    const KYV::Time& end_time() const { return m_end_time; }
+    const KYV::Time& start_time() const override { return m_start_time; }
+    const KYV::Time& end_time() const override { return m_end_time; }
     const KYV::PositionAndSize& player_position() const override { return m_player_position; }
     const KYV::PositionAndSize& window_position() const override { return m_window_position; }
     KYV::shell::version& version() { return m_version; }
@@ -240,16 +242,8 @@ public:
 
     // Player size, full screen and cropping.
     SizeCommands& size_commands() { return m_size_commands; }
-    // Stream zoom and the header rewrites (AppWindowZoom.cpp).
-    bool handle_zoom_command(int id);
-    void command_cycle_veloma_zoom();
-    void command_modfile_display_size();
-    void command_modfile_default_veloma_zoom_scale(double scale);
-    void command_modfile_toggle_veloma_zoom();
-    // The accept step of the display-height dialog, run by its done callback; it shows its own
-    // failure in an "Error" box owned by the main window.
-    void accept_display_height(const KYV::UserParametersDialog& dialog);
-    KYV::UserParametersDialog& display_size_dialog() { return m_display_size_dialog; }
+    // Stream zoom and the header rewrites.
+    ZoomCommands& zoom_commands() { return m_zoom_commands; }
     const KYV::RectangleGroup& monitors() const override { return m_monitors; }
     // Where the monitors' rectangles come from (tests give layouts of their own); null restores the
     // system's enumeration. Read at construction and at each display change.
@@ -309,7 +303,6 @@ protected:
     KYV::Time m_end_time;
     KYV::PlaylistDataGridMessageIDs m_playlist_message_ids;
     KYV::UserParametersDialog m_go_to_frame_dialog;
-    KYV::UserParametersDialog m_display_size_dialog;
     KYV::WindowsTextToSpeechSystem m_speech;
     KYV::shell::version m_version;
     OwnedMenu m_context_menu;
@@ -317,8 +310,6 @@ protected:
     // another), and the open properties dialog with the texts it shows, kept until it closes.
     KYV::string m_go_to_frame_path;
     PropertiesBox m_properties_box;
-    // Stream zoom: the file the display-height dialog was opened for.
-    KYV::string m_display_size_dialog_path;
 
     // Media library and developer test window.
     std::unique_ptr<TestPropertiesWindow, TestPropertiesWindowDeleter> m_test_properties_window;
@@ -327,6 +318,7 @@ protected:
     SubtitleCommands m_subtitle_commands;
     LibraryCommands m_library_commands;
     SizeCommands m_size_commands;
+    ZoomCommands m_zoom_commands;
 
 private:
     void delete_player();

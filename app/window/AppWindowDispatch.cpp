@@ -25,7 +25,7 @@ void AppWindow::dispatch_command(unsigned int id) {
         const int command = static_cast<int>(id);
         if (handle_MRU_access_event(command) || handle_frame_rate_command(command) ||
             handle_stat_font_size_command(command) || handle_frame_command(command) ||
-            m_size_commands.handle_command(command) || handle_zoom_command(command) ||
+            m_size_commands.handle_command(command) || m_zoom_commands.handle_command(command) ||
             m_library_commands.handle_command(command) || m_subtitle_commands.handle_command(command)) {
             // One of the table handlers took it.
         } else {

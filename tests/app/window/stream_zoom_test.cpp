@@ -115,7 +115,7 @@ TEST_F(StreamZoomTest, DisplayHeightIsPatchedInAnHwoCopyAndTheFileReopened) {
     KYV::DovivozEravereWindow* before = window->player();
 
     Command(ID_MODFILE_DISPLAY_SIZE);
-    KYV::UserParametersDialog& dialog = window->display_size_dialog();
+    KYV::UserParametersDialog& dialog = window->zoom_commands().display_size_dialog();
     ASSERT_NE(dialog.GetHwnd(), nullptr);
     EXPECT_EQ(Text(dialog.GetHwnd()), L"Set Display Height");
     EXPECT_EQ(Text(dialog.GetLabel(0)), L"Display height:");
@@ -161,7 +161,7 @@ TEST_F(StreamZoomTest, DisplayHeightRefusesMatroskaAndAFileNoLongerOpen) {
     const Bytes original = ReadAll(mkv);
     Open(mkv);
     Command(ID_MODFILE_DISPLAY_SIZE);
-    KYV::UserParametersDialog& dialog = window->display_size_dialog();
+    KYV::UserParametersDialog& dialog = window->zoom_commands().display_size_dialog();
     Press(dialog, IDOK);
     ExpectOneErrorBox(L"unsupported file format");
     EXPECT_EQ(ReadAll(mkv), original);
