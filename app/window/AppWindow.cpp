@@ -47,7 +47,13 @@ AppWindow::AppWindow()
       m_subtitle_commands(*this, *this, &m_speech),
       m_library_commands(*this, [this](const KYV::string& path) { open_file(path, true, true, true); }),
       m_size_commands(*this, *this),
-      m_zoom_commands(*this, *this) {
+      m_zoom_commands(*this, *this),
+      m_command_dispatch(*this, *this,
+                         {[this](int id) { return handle_frame_command(id); },
+                          [this](int id) { return m_size_commands.handle_command(id); },
+                          [this](int id) { return m_zoom_commands.handle_command(id); },
+                          [this](int id) { return m_library_commands.handle_command(id); },
+                          [this](int id) { return m_subtitle_commands.handle_command(id); }}) {
     KYV::ToRECT(m_virtual_screen, KYV::DetermineVirtualScreenRectangle(m_monitors, MonitorEnumerator()));
     m_active_playlist.SetLooping(g_prefs.playlistHandling.loop);
 }
@@ -246,6 +252,11 @@ void AppWindow::set(ChildWindowResizePolicy policy) {
     m_resize_policy = policy;
     update_menus();
     update_scrollbars();
+}
+
+void AppWindow::choose_resize_policy(ChildWindowResizePolicy policy) {
+    set(policy);
+    resized(width(), height());
 }
 
 bool AppWindow::is_full_screen() const { return GetMenu(m_hWnd) == nullptr; }

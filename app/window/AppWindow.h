@@ -13,6 +13,7 @@
 
 #include "app/playlist/ActivePlaylist.h"
 #include "app/window/AppLayout.h"
+#include "app/window/CommandDispatch.h"
 #include "app/program/AppVersion.h"
 #include "app/magnifier/Magnifier.h"
 #include "app/window/FileReopener.h"
@@ -57,13 +58,14 @@ struct TestPropertiesWindowDeleter {
 };
 
 // The window owns its command classes, each with the state of its commands, and gives each the
-// narrow face of itself that it needs: the open file, the layout, the reopening.
+// narrow face of itself that it needs: the open file, the layout, the reopening, the commands.
 class AppWindow : public KYV::Window,
                   public KYV::Broadcaster,
                   public KYV::Listener,
                   public virtual FileReopener::Host,
                   public SizeCommands::Host,
-                  public ZoomCommands::Host {
+                  public ZoomCommands::Host,
+                  public CommandDispatch::Host {
 public:
     static constexpr unsigned int kClassNameString = 109;
     static constexpr unsigned int kTitleString = 103;
@@ -92,9 +94,8 @@ public:
     // system destroys the window with its thread at no such cost.
     void LeaveWindowToProcessEnd() { m_leave_window_to_process_end = true; }
 
-    // The single entry of every command id (menus, accelerators, posted keep-on-top requests);
-    // recent-file ids open their entry. The command table itself comes with the dispatch.
-    void handle_command_event(unsigned int id);
+    // The single entry of every command id (menus, accelerators, posted keep-on-top requests).
+    void handle_command_event(unsigned int id) { m_command_dispatch.dispatch(id); }
     // Recomputes every menu item's checked and greyed state.
     void update_menus() override;
 
@@ -108,6 +109,8 @@ public:
     void create_player_resources();
     void process_command_line(const KYV::string& commandLine);
     void set(ChildWindowResizePolicy policy);
+    // The policy chosen from the menu: set, and the player placed by it at once.
+    void choose_resize_policy(ChildWindowResizePolicy policy) override;
 
     // State.
     KYV::DovivozEravereWindow* player() const override { return m_player; }
@@ -164,8 +167,7 @@ public:
     // Applies the preferences after the options window's "Apply": the commands' part.
     void apply_preferences(bool reopenNeeded, bool restartNeeded);
 
-    // Commands (AppWindowDispatch.cpp, AppWindowMenus.cpp, AppWindowPlayback.cpp).
-    void dispatch_command(unsigned int id);
+    // Commands (AppWindowCommands.cpp, AppWindowMenus.cpp, AppWindowPlayback.cpp).
     void refresh_menus();
     HMENU create_context_menu();
     // At the mouse pointer, as a right click on the picture opens it.
@@ -174,31 +176,29 @@ public:
     // context-menu key) have no pointer position to give.
     void show_keyboard_context_menu();
     void show_context_menu_at(POINT screen);
-    void toggle_keep_on_top(unsigned int id);
-    void command_exit();
-    void command_toggle_options_window();
-    void command_open_file();
-    bool handle_MRU_access_event(int id);
-    bool handle_frame_rate_command(int id);
-    void command_set_frame_rate(double framesPerSecond);
-    bool handle_stat_font_size_command(int id);
-    void command_set_stats_font_size(double points);
-    void command_toggle_stats();
-    void command_set_player_buffer_size(int megabytes);
-    void command_toggle_buffered_file_reading();
-    void command_toggle_subtitles();
-    void command_toggle_local_narration();
-    void command_view_help();
-    void command_open_containing_folder();
-    void command_access_playlist_file();
+    void toggle_keep_on_top(unsigned int id) override;
+    void command_exit() override;
+    void command_toggle_options_window() override;
+    void command_open_file() override;
+    bool handle_MRU_access_event(int id) override;
+    void command_set_frame_rate(double framesPerSecond) override;
+    void command_set_stats_font_size(double points) override;
+    void command_toggle_stats() override;
+    void command_set_player_buffer_size(int megabytes) override;
+    void command_toggle_buffered_file_reading() override;
+    void command_toggle_subtitles() override;
+    void command_toggle_local_narration() override;
+    void command_view_help() override;
+    void command_open_containing_folder() override;
+    void command_access_playlist_file() override;
     void toggle_palette_window(KYV::Window* window);
     // The magnifier beside the main window on its monitor, the first time it shows unplaced.
     void place_magnifier_once();
-    void command_toggle_playlist_window();
-    void command_toggle_stats_config_window();
-    void command_toggle_magnifier_window();
+    void command_toggle_playlist_window() override;
+    void command_toggle_stats_config_window() override;
+    void command_toggle_magnifier_window() override;
     // Kept for the console's command id and the information window, which have no action.
-    void command_toggle_console_window() {}
+    void command_toggle_console_window() override {}
     void command_open_info_window() {}
     // The "Under construction" box for a command that has none yet.
     void command_not_available();
@@ -217,6 +217,7 @@ public:
     // Subtitle editing, with the flag of edits not yet saved.
     SubtitleCommands& subtitle_commands() { return m_subtitle_commands; }
     bool has_unsaved_subtitle_edits() const override { return m_subtitle_commands.has_unsaved_edits(); }
+    bool ask_to_save_subtitle_edits() override { return m_subtitle_commands.ask_to_save_edits(true); }
     void keep_subtitle_edits() override { m_subtitle_commands.mark_edits(); }
 
     // Read access for the tool-window and command code and for tests.
@@ -319,6 +320,8 @@ protected:
     LibraryCommands m_library_commands;
     SizeCommands m_size_commands;
     ZoomCommands m_zoom_commands;
+    // Declared after the command classes, whose entries it holds.
+    CommandDispatch m_command_dispatch;
 
 private:
     void delete_player();

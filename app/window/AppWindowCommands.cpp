@@ -1,19 +1,78 @@
-// The main window's command entry and the preferences that the options window applies.
-#include "app/program/AppGlobals.h"
+// The main window's part of its commands: the menus' state after each, the exit, the tool windows'
+// options and keep-on-top state, and the preferences that the options window applies.
+#include "app/magnifier/MagnifierWindow.h"
+#include "app/playlist/PlaylistWindow.h"
 #include "app/prefs/ApplyQuestions.h"
 #include "app/prefs/AppSettings.h"
+#include "app/prefs/VelomaPlayerOptionsWindow.h"
+#include "app/program/AppGlobals.h"
+#include "app/resources/resource.h"
 #include "app/window/AppWindow.h"
 #include "app/window/FileReopener.h"
-#include "app/playlist/PlaylistWindow.h"
+#include "statistics/StatisticsConfigWindow.h"
 
 namespace KYV::shell {
-
-void AppWindow::handle_command_event(unsigned int id) { dispatch_command(id); }
 
 void AppWindow::update_menus() {
     refresh_menus();
     if (file_is_open()) m_size_commands.update_multimonitor_menu_items();
     m_subtitle_commands.update_menu_items(m_menu);
+}
+
+void AppWindow::command_exit() {
+    if (!m_subtitle_commands.ask_to_save_edits(true)) return;
+    delete_player();
+    PostQuitMessage(0);
+}
+
+void AppWindow::command_toggle_options_window() {
+    if (!m_options_window) return;
+    const bool show = !IsWindowVisible(m_options_window->GetHwnd());
+    m_options_window->show(show);
+    if (show) m_options_window->SetFocus();
+}
+
+void AppWindow::toggle_keep_on_top(unsigned int id) {
+    KYV::Window* window = nullptr;
+    bool* keepOnTop = nullptr;
+    RECT* rect = nullptr;
+    void (AppWindow::*recreate)(bool) = nullptr;
+    switch (id) {
+        case ID_PLAYLIST_KEEP_ON_TOP:
+            window = m_playlist_window.get();
+            keepOnTop = &g_prefs.playlistHandling.window.alwaysOnTop;
+            rect = &g_prefs.windows.playlistWindowRect;
+            recreate = &AppWindow::create_playlist_window;
+            break;
+        case ID_STATS_MANAGER_KEEP_ON_TOP:
+            window = m_stats_config_window.get();
+            keepOnTop = &g_prefs.statistics.confWndAlwaysOnTop;
+            rect = &g_prefs.windows.statsConfigWindowRect;
+            recreate = &AppWindow::create_stats_config_window;
+            break;
+        case ID_OPTIONS_KEEP_ON_TOP:
+            window = m_options_window.get();
+            keepOnTop = &g_prefs.properties.wndAlwaysOnTop;
+            rect = &g_prefs.windows.propertiesWindowRect;
+            recreate = &AppWindow::create_properties_window;
+            break;
+        case ID_MAGNIFIER_KEEP_ON_TOP:
+            window = m_magnifier_window.get();
+            keepOnTop = &g_prefs.magnifier.alwaysOnTop;
+            rect = &g_prefs.windows.magnifierWindowRect;
+            recreate = &AppWindow::create_magnifier_window;
+            break;
+        default:
+            return;
+    }
+    if (!window || !window->GetHwnd()) return;
+    HWND hwnd = window->GetHwnd();
+    GetWindowRect(hwnd, rect);
+    const bool visible = IsWindowVisible(hwnd) != FALSE;
+    // Kept on top exactly when the main window owns it.
+    *keepOnTop = GetWindow(hwnd, GW_OWNER) != m_hWnd;
+    save_settings();
+    (this->*recreate)(visible);
 }
 
 void AppWindow::apply_subtitle_preferences() {

@@ -67,30 +67,10 @@ bool AppWindow::handle_MRU_access_event(int id) {
     return true;
 }
 
-bool AppWindow::handle_frame_rate_command(int id) {
-    for (const FrameRateCommand& row : g_frameRateCmds) {
-        if (row.id == id) {
-            command_set_frame_rate(row.framesPerSecond);
-            return true;
-        }
-    }
-    return false;
-}
-
 void AppWindow::command_set_frame_rate(double framesPerSecond) {
     if (!m_player) return;
     m_player->SetPlayerVideoFrameRate(framesPerSecond);
     update_menus();
-}
-
-bool AppWindow::handle_stat_font_size_command(int id) {
-    for (const StatsFontSizeCommand& row : g_statsFontSizes) {
-        if (row.id == id) {
-            command_set_stats_font_size(row.points);
-            return true;
-        }
-    }
-    return false;
 }
 
 void AppWindow::command_set_stats_font_size(double points) {
