@@ -15,8 +15,8 @@
 // in the upper left corner, as a first run of the program lists them), so the cost of drawing it
 // shows in the same counters. BM_Playback1088p60Opening times what a user waits for after opening
 // the file: each iteration opens it anew and plays until the clock starts; its time is that of
-// motion, and the counters give the time to the first drawn frame and to motion (means over the
-// iterations).
+// motion, and the counters give the time to the first drawn frame, to motion and the frames cached
+// when the clock started, the lead it waited for (means over the iterations).
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -170,7 +170,7 @@ void BM_Playback1088p60Opening(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
     Clip();
     playertest::SharedHost().resize(1920, 1088);
-    double firstFrame = 0.0, motion = 0.0;
+    double firstFrame = 0.0, motion = 0.0, lead = 0.0;
     int started = 0;
     for (auto _ : state) {
         playertest::PlaybackHarness h;
@@ -193,11 +193,13 @@ void BM_Playback1088p60Opening(benchmark::State& state) {
         }
         firstFrame += h.first_draw_seconds;
         motion += opened;
+        lead += h.Window().NumberOfVideoFramesCached();
         ++started;
     }
     if (started > 0) {
         state.counters["first_frame_ms"] = firstFrame * 1000.0 / started;
         state.counters["motion_ms"] = motion * 1000.0 / started;
+        state.counters["lead_frames"] = lead / started;
     }
     playertest::SharedHost().resize(640, 480);
 }
