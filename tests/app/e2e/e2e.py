@@ -21,6 +21,10 @@ SETTINGS_KEY = PRODUCT_KEY + r"\Settings"
 # missing it starts winedbg, so the value is set to an empty string. Wine reads the machine's key
 # (which a new prefix fills with winedbg); the user's is set too.
 AEDEBUG_KEY = r"Software\Microsoft\Windows NT\CurrentVersion\AeDebug"
+# The scenarios' displays have no window manager: Wine is told to manage its windows itself, or
+# it waits up to 2 s for a manager at every hidden or destroyed window (tools/common.sh says the
+# same for the test run's display; tools/run on a person's desktop takes the value away again).
+X11_KEY = r"Software\Wine\X11 Driver"
 MAIN_CLASS = "ZUNK_Legacy_VELOMA_ZUZIDIV_UDIZEV"
 TITLE = "VELOMA WQN 3.1 Video Player"
 PLAYER_CLASS = "zunk_veloma_zuzidiv_udizev_child"
@@ -251,7 +255,18 @@ class Harness:
     def __init__(self, build, name):
         self.build = pathlib.Path(build).resolve()
         self.name = name
-        self.wine_run = str(self.build / "wine-run")
+        # The scenarios' own prefix when they run beside the other tests (scenarios.py), else the
+        # build's.
+        if os.environ.get("KYV_E2E_PREFIX"):
+            self.prefix = pathlib.Path(os.environ["KYV_E2E_PREFIX"])
+            self.wine_run = str(pathlib.Path(__file__).resolve().parents[3] / "tools" / "wine-run")
+            if not (self.prefix / ".kyv-ready").exists():
+                # The first scenario makes the prefix (wine-run does, once): minutes on a busy
+                # machine, which no wait of a scenario is meant to cover.
+                run_wine_program(self.wine_run, ["reg", "query", "HKCU\\Software\\Wine"], 900)
+        else:
+            self.prefix = self.build / "wineprefix"
+            self.wine_run = str(self.build / "wine-run")
         self.player_exe = str(self.build / "app" / "VelomaPlayer.exe")
         self.driver_exe = str(self.build / "tests" / "app" / "kyv_e2e_driver.exe")
         self.recorder_exe = self.build / "tests" / "app" / "kyv_e2e_recorder.exe"
@@ -298,10 +313,12 @@ class Harness:
         return keys
 
     def reset_prefix(self, settings=()):
-        """The product key deleted, the crash debugger off, then the given settings as
-        (sub-key, name, value) under the product's settings key: ints as DWORD, texts as strings."""
+        """The product key deleted, the crash debugger off, Wine managing its windows, then the
+        given settings as (sub-key, name, value) under the product's settings key: ints as DWORD,
+        texts as strings."""
         args = ["reset-key", PRODUCT_KEY, "+", "set-string", AEDEBUG_KEY, "Debugger", "", "+",
-                "set-string", "HKLM\\" + AEDEBUG_KEY, "Debugger", ""]
+                "set-string", "HKLM\\" + AEDEBUG_KEY, "Debugger", "", "+",
+                "set-string", X11_KEY, "Managed", "N"]
         for sub, name, value in settings:
             key = SETTINGS_KEY + ("\\" + sub if sub else "")
             kind = "set-dword" if isinstance(value, int) else "set-string"

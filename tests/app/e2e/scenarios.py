@@ -32,13 +32,20 @@ def main():
     if len(sys.argv) != 3 or sys.argv[2] not in SCENARIOS:
         print(f"usage: {sys.argv[0]} BUILD_DIR {'|'.join(SCENARIOS)}", file=sys.stderr)
         return 2
-    if not os.environ.get("DISPLAY"):
-        # Run alone: a display of its own for this scenario, and the prefix's Wine server stopped
-        # before the display goes (as tools/test does for its run).
-        code = subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1920x1200x24", sys.executable, *sys.argv])
+    lane = os.environ.get("KYV_E2E_PREFIX")
+    if not os.environ.get("KYV_E2E_DISPLAY") and (lane or not os.environ.get("DISPLAY")):
+        # Run alone, or beside the other tests of a run (KYV_E2E_PREFIX, a Wine prefix of the
+        # scenarios' own, which they take in turn): a display of its own for this scenario, so no
+        # other test's window takes the focus from the keys it types, and the prefix's Wine server
+        # stopped before the display goes (as tools/test does for its run). In their own prefix the
+        # scenarios' settings never meet those of the window tests.
+        prefix = lane or os.path.join(sys.argv[1], "wineprefix")
+        env = dict(os.environ, KYV_WINEPREFIX=prefix, KYV_E2E_DISPLAY="own")
+        code = subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1920x1200x24", sys.executable, *sys.argv],
+                               env=env)
         source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
         subprocess.call(["bash", "-c", '. "$0/tools/wine-env"; "$KYV_WINESERVER" -k', source],
-                        env=dict(os.environ, KYV_WINEPREFIX=os.path.join(sys.argv[1], "wineprefix")),
+                        env=dict(os.environ, KYV_WINEPREFIX=prefix),
                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return code
     build, name = sys.argv[1], sys.argv[2]

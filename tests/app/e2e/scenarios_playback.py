@@ -110,8 +110,8 @@ def crash_log(h):
 
 
 def crash_debuggers(h):
-    """Wine's crash debuggers running in this build's prefix (pids)."""
-    prefix = str(h.build / "wineprefix")
+    """Wine's crash debuggers running in the scenario's prefix (pids)."""
+    prefix = str(h.prefix)
     found = []
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
