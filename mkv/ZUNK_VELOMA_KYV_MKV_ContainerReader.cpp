@@ -45,6 +45,7 @@ KYV::IByteStream* ContainerReader::Stream() {
 }
 
 unsigned long long ContainerReader::Read(unsigned long long count, unsigned char* destination) {
+    if (ReadFromWindow(count, destination)) return count;
     Stream();
     unsigned long long delivered = ReadThroughWindow(count, destination);
     m_position += count;
@@ -132,7 +133,7 @@ void ContainerReader::ForgetWindow() {
 }
 
 void ContainerReader::ReadExact(unsigned long long count, unsigned char* destination) {
-    if (count == 0) return;
+    if (count == 0 || ReadFromWindow(count, destination)) return;
     unsigned long long start = m_position;
     if (Read(count, destination) != count) {
         KYV::string text;

@@ -20,6 +20,7 @@
 // size code of any width is the unknown size: a master's size reads as UNKNOWN_VALUE, a leaf with
 // it is an error.
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +145,22 @@ public:
     static constexpr unsigned long long kSpareFrameBytes = MkvSpareFrames::kBytes;
 
 private:
+    // The next count bytes into destination when the window holds them all (the counter advances
+    // by count); false, with nothing read, when it does not. The bytes a stream lends are asked for
+    // when a read finds them outside the window, not at every read: the file does not change under
+    // the reader. Element headers and values are read a byte or a few at a time, and this keeps
+    // them to a few comparisons and the copy.
+    bool ReadFromWindow(unsigned long long count, unsigned char* destination) {
+        const unsigned long long offset = m_position - m_windowStart;  // wraps to a huge value before it
+        if (m_window == nullptr || offset >= m_windowLength || m_windowLength - offset < count) return false;
+        const unsigned char* from = m_window + offset;
+        if (count == 1)
+            *destination = *from;
+        else
+            std::memcpy(destination, from, static_cast<size_t>(count));
+        m_position += count;
+        return true;
+    }
     KYV::IByteStream* Stream();
     // count bytes from the counter on, through the window once the end of the file is known.
     unsigned long long ReadThroughWindow(unsigned long long count, unsigned char* destination);
