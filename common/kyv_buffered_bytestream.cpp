@@ -24,8 +24,10 @@ EndianType endian_of(IByteStream* source) {
 constexpr int kReaderSpins = 1 << 14;
 
 // Reads of at least this much go straight from the source into the caller's buffer once the
-// queue has run dry: a copy through the queue would cost about half of the read itself.
-constexpr unsigned long long kDirectReadMin = 64ull << 10;
+// queue has run dry: a copy through the queue would cost about half of the read itself. A
+// container reader reads frame payloads of this size and more whole; were they small reads, each
+// would wake the filler again only for the reader's next large read to stop it.
+constexpr unsigned long long kDirectReadMin = 32ull << 10;
 
 unsigned long long chunk_for(unsigned long long bufferSize) {
     unsigned long long chunk = bufferSize / 4;

@@ -123,7 +123,7 @@ private:
 // the other only when that one waits: the reader when it needs more than is queued, the filler
 // when a chunk's room is free again. Lock order: fill lock before the hand-over lock. Every wait of
 // the filler also ends on a stop request. A filler that fails keeps the source's exception and
-// readers that need more than the queued bytes get it. Reads of 64 KiB or more, and reads larger
+// readers that need more than the queued bytes get it. Reads of 32 KiB or more, and reads larger
 // than the buffer, take what is queued and read the rest from the source straight into the
 // caller's buffer; from the first of them on the filler rests until a smaller read comes.
 class BufferedByteStream : public ByteStream {

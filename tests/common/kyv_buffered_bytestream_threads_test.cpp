@@ -123,26 +123,30 @@ private:
 };
 
 // Large reads go from the source straight into the caller's buffer once the queue has run dry,
-// instead of through the queue and a second copy; the bytes and positions are the source's.
+// instead of through the queue and a second copy; the bytes and positions are the source's. From
+// 32 KiB on a read is large: the size from which the Matroska reader reads a frame's payload whole.
 TEST(BufferedLargeReads, GoStraightIntoTheCallersBuffer) {
-    const Bytes data = kyvtest::pattern_bytes(4 << 20, 5);
-    auto* source = new RecordingSource(data);
-    KYV::BufferedByteStream stream(source, 1 << 20);
-    stream.SetPartialReadPolicy(true);
-    Bytes piece(64 << 10), all;
-    for (unsigned long long got = 1; got != 0;) {
-        got = stream.Read(piece.data(), piece.size());
-        all.insert(all.end(), piece.begin(), piece.begin() + static_cast<long>(got));
-        ASSERT_EQ(stream.GetPosition(), all.size());
-        if (got < piece.size()) break;
+    for (const size_t size : {size_t{32} << 10, size_t{48} << 10, size_t{64} << 10}) {
+        SCOPED_TRACE(size);
+        const Bytes data = kyvtest::pattern_bytes(4 << 20, 5);
+        auto* source = new RecordingSource(data);
+        KYV::BufferedByteStream stream(source, 1 << 20);
+        stream.SetPartialReadPolicy(true);
+        Bytes piece(size), all;
+        for (unsigned long long got = 1; got != 0;) {
+            got = stream.Read(piece.data(), piece.size());
+            all.insert(all.end(), piece.begin(), piece.begin() + static_cast<long>(got));
+            ASSERT_EQ(stream.GetPosition(), all.size());
+            if (got < piece.size()) break;
+        }
+        EXPECT_EQ(all, data);
+        EXPECT_TRUE(stream.IsEndOfFile());
+        unsigned long long direct = 0;
+        for (const RecordingSource::Record& r : source->reads())
+            if (r.at >= piece.data() && r.at < piece.data() + piece.size()) direct += r.bytes;
+        // At most the queue's filling and a chunk in progress took the other way.
+        EXPECT_GE(direct, data.size() - (1 << 20) - (256 << 10));
     }
-    EXPECT_EQ(all, data);
-    EXPECT_TRUE(stream.IsEndOfFile());
-    unsigned long long direct = 0;
-    for (const RecordingSource::Record& r : source->reads())
-        if (r.at >= piece.data() && r.at < piece.data() + piece.size()) direct += r.bytes;
-    // At most the queue's filling and a chunk in progress took the other way.
-    EXPECT_GE(direct, data.size() - (1 << 20) - (256 << 10));
 }
 
 // A stream's filler runs on a thread of the system's pool (one that starts in ntdll), which
