@@ -76,6 +76,8 @@ void AppWindow::command_set_frame_rate(double framesPerSecond) {
 void AppWindow::command_set_stats_font_size(double points) {
     if (!m_player) return;
     m_player->SetStatisticsFontSize(points);
+    // A paused player draws its statistics again only when it is painted.
+    InvalidateRect(m_player->GetHwnd(), nullptr, FALSE);
     update_menus();
     g_prefs.SetStatisticsFontSize(KYV::round(m_player->StatisticsFontSize()));
     save_settings();

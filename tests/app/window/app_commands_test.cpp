@@ -21,6 +21,7 @@
 #include "support/box_watcher.h"
 #include "support/command_fixture.h"
 #include "support/playlist_fixtures.h"
+#include "tests/ui/support/kyv_window_capture.h"
 #include "ui/kyv_menu_helper.h"
 
 using namespace KYV::shell;
@@ -256,6 +257,36 @@ TEST_F(CommandTest, StatisticsAndFontSize) {
     EXPECT_TRUE(GetMenuState(context, ID_STATS_FONT_48, MF_BYCOMMAND) & MF_CHECKED);
     EXPECT_FALSE(GetMenuState(context, ID_STATS_FONT_36, MF_BYCOMMAND) & MF_CHECKED);
     DestroyMenu(context);
+}
+
+// A paused player shows its statistics in the new font size at once, not only with its next frame.
+TEST_F(CommandTest, AFontSizeRedrawsThePausedPlayersStatistics) {
+    const bool pauseOnOpen = g_prefs.pauseOnOpen;
+    g_prefs.pauseOnOpen = true;
+    Create();
+    window->open_file(Sample(), true, true, true);
+    g_prefs.pauseOnOpen = pauseOnOpen;
+    ASSERT_TRUE(window->file_is_open());
+    if (!Player().StatisticsVisible()) Command(ID_VIEW_STATISTICS);
+    Command(ID_STATS_FONT_10);
+    // The idle turns of the main loop until the cache has filled and the paused frame is drawn.
+    ASSERT_TRUE(kyvtest::PumpUntil(
+        [&] {
+            if (window->needs_idle_events()) window->handle_idle_event();
+            return !window->needs_idle_events();
+        },
+        60000));
+    ASSERT_TRUE(Player().IsPaused());
+    kyvtest::CapturedImage before, after;
+    kyvtest::CaptureClientArea(Player().GetHwnd(), before);
+    Command(ID_STATS_FONT_36);
+    kyvtest::CaptureClientArea(Player().GetHwnd(), after);
+    ASSERT_EQ(after.width(), before.width());
+    ASSERT_EQ(after.height(), before.height());
+    int changed = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) changed += before.at(x, y) != after.at(x, y) ? 1 : 0;
+    EXPECT_GT(changed, before.width() * before.height() / 50);
 }
 
 TEST_F(CommandTest, ContextMenuOnlyWithAFile) {
