@@ -44,7 +44,9 @@ def main():
         code = subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 1920x1200x24", sys.executable, *sys.argv],
                                env=env)
         source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
-        subprocess.call(["bash", "-c", '. "$0/tools/wine-env"; "$KYV_WINESERVER" -k', source],
+        # The server is waited for: the next scenario takes the prefix as soon as this one ends, and
+        # a program started while the old server is still going down fails without a word.
+        subprocess.call(["bash", "-c", '. "$0/tools/wine-env"; "$KYV_WINESERVER" -k; "$KYV_WINESERVER" -w', source],
                         env=dict(os.environ, KYV_WINEPREFIX=prefix),
                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return code
