@@ -44,7 +44,7 @@ void StatisticsConfigWindow::Create(HWND parent, const Font& gridFont,
     CreateWin32Window(0, kManagerClass, L"Statistics Manager",
                       WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 450, 400, parent,
                       nullptr, GetModuleHandleW(nullptr), nullptr);
-    AppendMenuW(GetSystemMenu(m_hWnd, FALSE), MF_STRING, kKeepOnTopCommand, L"Keep on Top");
+    AddKeepOnTopItem(kKeepOnTopCommand);
 }
 
 void StatisticsConfigWindow::handle_creation_event() {
@@ -72,7 +72,7 @@ void StatisticsConfigWindow::handle_creation_event() {
     m_grid.Subscribe(this);
     m_grid.show(true);
     // The creation's own WM_SIZE came before the controls existed.
-    layout(w, h);
+    resized(w, h);
 }
 
 HWND StatisticsConfigWindow::Control(ControlID id) const {
@@ -100,7 +100,7 @@ int StatisticsConfigWindow::GridHeight(int clientHeight) const {
     return gridHeight > 0 ? gridHeight : 0;
 }
 
-void StatisticsConfigWindow::layout(int w, int h) {
+void StatisticsConfigWindow::resized(int w, int h) {
     if (!m_revert || !m_grid.exists()) return;
     const int gridHeight = GridHeight(h);
     m_grid.resize(w, gridHeight);
@@ -147,24 +147,11 @@ void StatisticsConfigWindow::handle_button_click(unsigned int id) {
 
 bool StatisticsConfigWindow::handle_window_event(unsigned int message, unsigned long long wParam,
                                                  long long lParam, long long& result) {
-    if (Window::handle_window_event(message, wParam, lParam, result)) return true;
+    if (ToolWindow::handle_window_event(message, wParam, lParam, result)) return true;
     switch (message) {
-        case WM_SIZE:
-            if (wParam != SIZE_MINIMIZED) layout(LOWORD(lParam), HIWORD(lParam));
-            return false;
-        case WM_CLOSE:
-            show(false);
-            NotifyListeners(kCloseRequested, nullptr);
-            result = 0;
-            return true;
         case WM_COMMAND:
             if (HIWORD(wParam) != 0) return false;
             handle_button_click(LOWORD(wParam));
-            result = 0;
-            return true;
-        case WM_SYSCOMMAND:
-            if (wParam != kKeepOnTopCommand) return false;
-            NotifyListeners(kKeepOnTopChosen, nullptr);
             result = 0;
             return true;
         case WM_CTLCOLORSTATIC:

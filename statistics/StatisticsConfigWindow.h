@@ -11,11 +11,11 @@
 #include "common/kyv_font.h"
 #include "common/kyv_notify.h"
 #include "statistics/StatisticsDataGrid.h"
-#include "ui/kyv_window.h"
+#include "ui/kyv_tool_window.h"
 
 namespace KYV {
 
-class StatisticsConfigWindow : public Window, public Broadcaster, public Listener {
+class StatisticsConfigWindow : public ToolWindow, public Listener {
 public:
     static constexpr int kButtonWidth = 75;
     static constexpr int kButtonHeight = 21;
@@ -28,8 +28,6 @@ public:
         kDescription = 15
     };
     static constexpr unsigned int kKeepOnTopCommand = 100;
-    static constexpr int kCloseRequested = 1005;
-    static constexpr int kKeepOnTopChosen = 1006;
     static constexpr COLORREF kBackgroundColour = 0xC8C8C8;
 
     StatisticsConfigWindow();
@@ -41,6 +39,8 @@ public:
     virtual void handle_paint_event();
     virtual void handle_button_click(unsigned int id);
     void OnNotify(Broadcaster& broadcaster, int code, void* data) override;
+    // Lays the grid, the description and the buttons out for a client area of that size.
+    void resized(int width, int height) override;
 
     // A hidden 450 x 400 window at (0, 0) owned by parent, over the list (not owned).
     void Create(HWND parent, const Font& gridFont, const StatisticsDataGridMessageIDs& ids,
@@ -55,8 +55,6 @@ public:
     int GridHeight(int clientHeight) const;
 
 private:
-    void layout(int width, int height);
-
     StatisticList* m_list = nullptr;
     StatisticsDataGrid m_grid;
     Font m_gridFont;

@@ -4,30 +4,6 @@
 
 namespace KYV {
 
-bool ConsoleWindow::handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
-                                        long long& result) {
-    if (Window::handle_window_event(message, wParam, lParam, result)) return true;
-    switch (message) {
-        case WM_SIZE:
-            if (wParam != SIZE_MINIMIZED) resized(LOWORD(lParam), HIWORD(lParam));
-            return false;
-        case WM_CLOSE:
-            show(false);
-            NotifyListeners(kCloseRequested, nullptr);
-            result = 0;
-            return true;
-        case WM_SYSCOMMAND:
-            if (m_keepOnTopId != 0 && wParam == m_keepOnTopId) {
-                NotifyListeners(kKeepOnTopChosen, nullptr);
-                result = 0;
-                return true;
-            }
-            return false;
-        default:
-            return false;
-    }
-}
-
 void ConsoleWindow::handle_creation_event() {
     m_list.Create(m_hWnd);
     m_list.SetFont(Font(L"Consolas", false, false, 12, 15));
@@ -39,12 +15,11 @@ void ConsoleWindow::handle_creation_event() {
 void ConsoleWindow::resized(int width, int height) { m_list.ResizeDecorated(width, height); }
 
 void ConsoleWindow::Create(HWND parent, const string& title, unsigned int keepOnTopId) {
-    m_keepOnTopId = keepOnTopId;
     const wchar_t* className = L"zunk_veloma_console_window";
     RegisterWindowClass(className, CS_HREDRAW | CS_VREDRAW, nullptr);
     CreateWin32Window(0, className, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0,
                       0, 800, 200, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (keepOnTopId != 0) AppendMenuW(GetSystemMenu(m_hWnd, FALSE), 0, keepOnTopId, L"Keep on Top");
+    if (keepOnTopId != 0) AddKeepOnTopItem(keepOnTopId);
 }
 
 void ConsoleWindow::Add(const string& line) {

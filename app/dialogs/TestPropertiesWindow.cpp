@@ -37,7 +37,7 @@ void TestPropertiesWindow::Create(HWND owner, HINSTANCE resources) {
     RegisterToolWindowClass(kClassName, kIconResource, kBackground);
     CreateWin32Window(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
                       kInitialWidth, kInitialHeight, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
-    AppendMenuW(GetSystemMenu(m_hWnd, FALSE), MF_STRING, kKeepOnTopCommand, L"Keep on Top");
+    AddKeepOnTopItem();
 }
 
 void TestPropertiesWindow::handle_creation_event() {

@@ -14,7 +14,7 @@
 
 namespace KYV::shell {
 
-class TestPropertiesWindow : public ToolWindow {
+class TestPropertiesWindow : public ListToolWindow {
 public:
     static constexpr const wchar_t* kClassName = L"zunk_veloma_zuzidiv_udizev_properties_window";
     static constexpr const wchar_t* kTitle = L"Test Properties";

@@ -33,31 +33,18 @@ void PaintButtonStripSeparator(HWND window, int y) {
     PatBlt(dc, 0, y + 1, client.right, 1, WHITENESS);
 }
 
-void ToolWindow::handle_paint_event() { PaintButtonStripSeparator(m_hWnd, computed_content_height()); }
+void ListToolWindow::handle_paint_event() { PaintButtonStripSeparator(m_hWnd, computed_content_height()); }
 
-bool ToolWindow::handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
-                                     long long& result) {
-    if (KYV::Window::handle_window_event(message, wParam, lParam, result)) return true;
+bool ListToolWindow::handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
+                                         long long& result) {
+    if (KYV::ToolWindow::handle_window_event(message, wParam, lParam, result)) return true;
     switch (message) {
-        case WM_SIZE:
-            if (wParam != SIZE_MINIMIZED) resized(LOWORD(lParam), HIWORD(lParam));
-            return false;
         case WM_PAINT:
             handle_paint_event();
             result = 0;
             return true;
-        case WM_CLOSE:
-            show(false);
-            NotifyListeners(kNotifyClosed, nullptr);
-            result = 0;
-            return true;
         case WM_COMMAND:
             if (HIWORD(wParam) != 0 || !handle_button_click(LOWORD(wParam))) return false;
-            result = 0;
-            return true;
-        case WM_SYSCOMMAND:
-            if (wParam != kKeepOnTopCommand) return false;
-            NotifyListeners(kNotifyKeepOnTop, nullptr);
             result = 0;
             return true;
         default:

@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "common/kyv_notify.h"
-#include "ui/kyv_window.h"
+#include "ui/kyv_tool_window.h"
 
 namespace KYV::shell {
 
@@ -18,27 +18,25 @@ void RegisterToolWindowClass(const wchar_t* className, int iconResource, COLORRE
 // y, where the list ends and the button strip begins.
 void PaintButtonStripSeparator(HWND window, int y);
 
-// A tool window with a list above a strip of buttons. A size change (not to an icon) lays it out
-// through resized, a paint draws the strip's separator at computed_content_height, a button's
-// click goes to handle_button_click, closing only hides it and notifies kNotifyClosed, and the
-// system menu's kKeepOnTopCommand notifies kNotifyKeepOnTop; the shell decides what both mean.
-class ToolWindow : public KYV::Window, public KYV::Broadcaster, public KYV::Listener {
+// A tool window with a list above a strip of buttons: a paint draws the strip's separator at
+// computed_content_height and a button's click goes to handle_button_click. Sizing, closing and
+// "Keep on Top" (kKeepOnTopCommand, which the derived window appends) are the toolkit's.
+class ListToolWindow : public KYV::ToolWindow, public KYV::Listener {
 public:
-    // The system menu's "Keep on Top" item, which the window appends.
+    // The system menu's "Keep on Top" item.
     static constexpr unsigned int kKeepOnTopCommand = 32957;
-    // Notifications to the listeners (no data).
-    static constexpr int kNotifyClosed = 1005;
-    static constexpr int kNotifyKeepOnTop = 1006;
 
     bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
                              long long& result) override;
     virtual void handle_paint_event();
     // A click of the strip's button id (a WM_COMMAND with no notification code); true when handled.
     virtual bool handle_button_click(unsigned int id) = 0;
-    // Lays the list and the buttons out for a client area of that size.
-    virtual void resized(int width, int height) = 0;
     // The height of the list area: the client height less the button strip.
     virtual int computed_content_height() const = 0;
+
+protected:
+    // Appends the system menu's "Keep on Top" item.
+    void AddKeepOnTopItem() { KYV::ToolWindow::AddKeepOnTopItem(kKeepOnTopCommand); }
 };
 
 }  // namespace KYV::shell

@@ -37,7 +37,7 @@ void VelomaPlayerOptionsWindow::Create(HWND owner, VelomaPlayerPrefs* prefs) {
         SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(s_hPropertiesTitleIcon));
         SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(s_hPropertiesTitleIcon));
     }
-    AppendMenuW(GetSystemMenu(m_hWnd, FALSE), MF_STRING, kKeepOnTopCommand, L"Keep on Top");
+    AddKeepOnTopItem();
 }
 
 void VelomaPlayerOptionsWindow::handle_creation_event() {

@@ -17,7 +17,7 @@
 
 namespace KYV::shell {
 
-class VelomaPlayerOptionsWindow : public ToolWindow {
+class VelomaPlayerOptionsWindow : public ListToolWindow {
 public:
     static constexpr const wchar_t* kClassName = L"zunk_veloma_player_properties_window";
     static constexpr const wchar_t* kTitle = L"VELOMA Video Player Options";

@@ -19,6 +19,7 @@
 #include "ui/kyv_console_window.h"
 #include "ui/kyv_key_state.h"
 #include "ui/kyv_mouse_tracker.h"
+#include "ui/kyv_tool_window.h"
 #include "ui/kyv_window_utils.h"
 
 namespace KYV::shell {
@@ -31,8 +32,8 @@ constexpr unsigned int kStatsManagerKeepOnTop = 32953;
 constexpr unsigned int kOptionsKeepOnTop = 32957;
 constexpr unsigned int kConsoleKeepOnTop = 32961;
 constexpr unsigned int kMagnifierKeepOnTop = 32962;
-constexpr int kToolClosed = 1005;
-constexpr int kToolKeepOnTop = 1006;
+constexpr int kToolClosed = KYV::ToolWindow::kNotifyClosed;
+constexpr int kToolKeepOnTop = KYV::ToolWindow::kNotifyKeepOnTop;
 
 // Player notification codes.
 enum PlayerCode : int {

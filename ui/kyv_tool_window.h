@@ -1,0 +1,34 @@
+#pragma once
+// The toolkit's tool window: a framed top-level window that works beside the program's main window
+// and that closing only hides. It tells its listeners when the user closed it and when the user
+// chose "Keep on Top" in its system menu; whoever made it decides what either means (the shell
+// shows it again from a command, and makes it anew with or without an owner). UI thread only.
+
+#include "common/kyv_notify.h"
+#include "ui/kyv_window.h"
+
+namespace KYV {
+
+class ToolWindow : public Window, public Broadcaster {
+public:
+    // Notifications to the listeners (no data).
+    static constexpr int kNotifyClosed = 1005;
+    static constexpr int kNotifyKeepOnTop = 1006;
+
+    // A size change (not to an icon) goes to resized and on to the default handling; WM_CLOSE
+    // hides the window and notifies kNotifyClosed; the system menu's "Keep on Top" notifies
+    // kNotifyKeepOnTop, and every other system command keeps its default handling.
+    bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
+                             long long& result) override;
+    // Lays the contents out for a client area of that size.
+    virtual void resized(int width, int height) = 0;
+
+protected:
+    // Appends "Keep on Top" with that command id to the system menu, once the window exists.
+    void AddKeepOnTopItem(unsigned int command);
+
+private:
+    unsigned int m_keepOnTopCommand = 0;  // 0: the window has no such item
+};
+
+}  // namespace KYV
