@@ -87,7 +87,7 @@ void MagnifierWindow::AppendMagnifierMenus(HMENU menu) const {
     AppendMenuW(sharpen, MF_STRING, kCmdGaussian, L"&Gaussian Blur and Sharpen");
     AppendMenuW(sharpen, MF_STRING, kCmdLaplacian, L"&Laplacian");
     AppendMenuW(sharpen, MF_STRING, kCmdLapWithGausB, L"Laplacian &With Gaussian Blur");
-    AppendMenuW(sharpen, MF_STRING, kCmdLapWithGausBS, L"Laplacian &With Gaussian Blur and Sharpen");
+    AppendMenuW(sharpen, MF_STRING, kCmdLapWithGausBS, L"Laplacian With Gaussian Blur and S&harpen");
     AppendMenuW(sharpen, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(sharpen, MF_STRING, kCmdFilterSettings, L"&Settings...");
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sharpen), L"S&harpen");

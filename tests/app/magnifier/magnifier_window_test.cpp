@@ -12,6 +12,7 @@
 #include "common/kyv_bitmap_cv.h"
 #include "devkit/media/SampleVideo.h"
 #include "support/playback_harness.h"
+#include "support/menu_letters.h"
 #include "support/player_test_host.h"
 #include "tests/common/support/kyv_io_test_support.h"
 #include "ui/kyv_menu_helper.h"
@@ -148,6 +149,13 @@ TEST_F(MagnifierWindowTest, TitlesAndTheMenuItemsFollowTheSettings) {
     magnifier.CalculateClientRegion(nullptr);
     menu = magnifier.BuildContextMenu();
     EXPECT_TRUE(Greyed(menu, MagnifierWindow::kCmdSaveMagnifierImage));
+    DestroyMenu(menu);
+}
+
+// A letter typed in the open menu chooses its item at once: no two items of a menu share one.
+TEST_F(MagnifierWindowTest, EveryMenuUnderlinesLettersOfItsOwn) {
+    HMENU menu = magnifier.BuildContextMenu();
+    apptest::CheckMenuLetters(menu, L"magnifier");
     DestroyMenu(menu);
 }
 

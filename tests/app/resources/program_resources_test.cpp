@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/resources/resource.h"
+#include "support/menu_letters.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST_F(ProgramResources, TheMenuBarHoldsEveryItemWithItsId) {
         {1, L"&Open...\tCtrl+O", 32771, false},
         {1, L"Open &Recent", 0, false},
         {2, L"(Empty)", 32896, true},
-        {1, L"Open Containing Folder", 32959, false},
+        {1, L"Open Containing &Folder", 32959, false},
         {1, L"&Save Current Frame...\tCtrl-S", 32831, true},
         {1, L"&Close\tCtrl+W", 32772, false},
         {1, L"&Properties...", 32867, false},
@@ -121,9 +122,9 @@ TEST_F(ProgramResources, TheMenuBarHoldsEveryItemWithItsId) {
         {2, L"18", 32857, false},
         {2, L"24", 32858, false},
         {2, L"36", 32859, false},
-        {1, L"Statistics Mana&ger...", 32949, false},
+        {1, L"Statistics Manag&er...", 32949, false},
         {0, L"&Options", 0, false},
-        {1, L"Frame Rate", 0, false},
+        {1, L"&Frame Rate", 0, false},
         {2, L"1 fps", 32866, false},
         {2, L"12 fps", 32778, false},
         {2, L"24 fps", 32779, false},
@@ -138,18 +139,18 @@ TEST_F(ProgramResources, TheMenuBarHoldsEveryItemWithItsId) {
         {2, L"96 fps", 32781, false},
         {2, L"100 fps", 32784, false},
         {2, L"120 fps", 32783, false},
-        {1, L"Pause when Opening", 32846, false},
+        {1, L"&Pause when Opening", 32846, false},
         {1, L"", -1, false},
-        {1, L"Frame Cache Size", 0, false},
-        {2, L"Tiny (256 MB)", 32840, false},
-        {2, L"Small (512 MB)", 32841, false},
-        {2, L"Medium (768 MB)", 32842, false},
-        {2, L"Large (1 GB)", 32843, false},
-        {2, L"Maximum (1.33 GB)", 32844, false},
-        {2, L"Ultra - 4K/8K (Max Available)", 32845, false},
-        {1, L"Use Buffered File Reading", 32861, false},
+        {1, L"Frame &Cache Size", 0, false},
+        {2, L"&Tiny (256 MB)", 32840, false},
+        {2, L"&Small (512 MB)", 32841, false},
+        {2, L"&Medium (768 MB)", 32842, false},
+        {2, L"&Large (1 GB)", 32843, false},
+        {2, L"Ma&ximum (1.33 GB)", 32844, false},
+        {2, L"&Ultra - 4K/8K (Max Available)", 32845, false},
+        {1, L"&Use Buffered File Reading", 32861, false},
         {1, L"", -1, false},
-        {1, L"Access Playlist File", 32941, false},
+        {1, L"&Access Playlist File", 32941, false},
         {0, L"&Window", 0, false},
         {1, L"&Playlists\tF6", 32928, false},
         {1, L"&Options", 32955, false},
@@ -185,6 +186,24 @@ TEST_F(ProgramResources, EveryMenuTitleUnderlinesALetterOfItsOwn) {
     }
     DestroyMenu(menu);
     EXPECT_EQ(letters.size(), 5u);
+}
+
+BOOL CALLBACK collect_menu(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR into) {
+    auto& names = *reinterpret_cast<std::vector<std::wstring>*>(into);
+    names.push_back(IS_INTRESOURCE(name) ? L"#" + std::to_wstring(reinterpret_cast<ULONG_PTR>(name)) : name);
+    return TRUE;
+}
+
+TEST_F(ProgramResources, EveryMenuUnderlinesLettersOfItsOwn) {
+    std::vector<std::wstring> names;
+    EnumResourceNamesW(module, RT_MENU, &collect_menu, reinterpret_cast<LONG_PTR>(&names));
+    ASSERT_FALSE(names.empty());
+    for (const std::wstring& name : names) {
+        HMENU menu = LoadMenuW(module, name.c_str());
+        ASSERT_NE(menu, nullptr);
+        apptest::CheckMenuLetters(menu, L"menu " + name);
+        DestroyMenu(menu);
+    }
 }
 
 TEST_F(ProgramResources, TheAcceleratorsInTheirOrder) {
