@@ -22,6 +22,9 @@ void FontPropertyWindow::handle_creation_event() {
     }
     m_points = AddStaticText(99, L"pts", 0, 0, 20, 0, nullptr);
     m_bold = AddCheckBox(m_boldId, L"Bold", 0, 0, 40, nullptr);
+    // Both are sized to their text in their font: fonts differ from system to system.
+    WidgetHelper::SetHwndWidth(m_points, WidgetHelper::ControlTextWidth(m_points) + 1);
+    WidgetHelper::BestFitCheckbox(m_bold);
 }
 
 void FontPropertyWindow::Create(DataProperty* property, HWND parent, bool doubleClicks, unsigned int style) {
@@ -56,8 +59,10 @@ void FontPropertyWindow::resized(int, int) {
     if (m_face) position_child_window(m_face, m_dataIndent, controlTop);
     const int x = m_dataIndent + kFontChoiceWidth + kGapComboBoxAndEditBox;
     if (m_size) position_child_window(m_size, x, controlTop + (sizeIsEdit ? kOffsetEditForCombobox : 0));
-    if (m_points) position_child_window(m_points, x + kFontSizeWidth + kGapEditBoxAndUnits, controlTop + 4);
-    if (m_bold) position_child_window(m_bold, x + kFontSizeWidth + kGapEditBoxAndUnits + 30, controlTop + 1);
+    const int pointsLeft = x + kFontSizeWidth + kGapEditBoxAndUnits;
+    if (m_points) position_child_window(m_points, pointsLeft, controlTop + 4);
+    const int pointsWidth = m_points ? WidgetHelper::GetHwndWidth(m_points) : 0;
+    if (m_bold) position_child_window(m_bold, pointsLeft + pointsWidth + kGapUnitsAndCheckBox, controlTop + 1);
 }
 
 void FontPropertyWindow::OnNotify(Broadcaster&, int, void*) {}

@@ -15,6 +15,9 @@ namespace {
 constexpr COLORREF kListBackground = 0xDCDCDC;
 constexpr int kGroupIndent = kNormalIndent;  // rows of a titled group start here and below the title
 constexpr int kClosedHeight = kPropertyListWindowTitleTop + kPropertyListWindowTitleHeight;
+// The columns of a group's title where a click opens or closes the group; its triangle sits there.
+constexpr int kTriangleCellLeft = 10;
+constexpr int kTriangleCellRight = 25;
 
 // The symbol font of the open/close triangles, made once and kept for the process.
 HFONT triangle_font() {
@@ -143,7 +146,8 @@ void PropertyListWindow::handle_stat_clicked_event(HWND, bool) {}
 void PropertyListWindow::handle_mouse_up_event() {
     // The open/close triangle; only a group has one.
     const POINT press = m_pressPoint;
-    if (is_titled_group() && press.x >= 10 && press.x < 25 && press.y >= 7 && press.y < 19)
+    if (is_titled_group() && press.x >= kTriangleCellLeft && press.x < kTriangleCellRight && press.y >= 7 &&
+        press.y < 19)
         expand(!m_expanded);
 }
 
@@ -252,16 +256,20 @@ void PropertyListWindow::draw_name(HDC dc, RECT& textRect) {
 
 void PropertyListWindow::draw_open_close_button(HDC dc) {
     if (!is_titled_group() || m_theme != kGroupedTheme) return;
-    // In the symbol font "6" is the down-pointing triangle and "4" the right-pointing one.
-    const wchar_t* glyph = m_expanded ? L" 6" : L" 4";
+    // In the symbol font "6" is the down-pointing triangle and "4" the right-pointing one. It is
+    // drawn alone, centred over the cell that a click opens or closes: a symbol font need not have
+    // a blank (Wine's shows a box for it).
+    const wchar_t* glyph = m_expanded ? L"6" : L"4";
     HGDIOBJ previousFont = SelectObject(dc, triangle_font());
-    const int previousMode = SetBkMode(dc, OPAQUE);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, glyph, 1, &extent);
+    const RECT cell{2, 2, kTriangleCellRight, 2 + extent.cy};
+    const int x = kTriangleCellLeft + (kTriangleCellRight - kTriangleCellLeft - extent.cx) / 2;
     const COLORREF previousBk = SetBkColor(dc, m_style ? m_style->background : m_backgroundColor);
     const COLORREF previousText = SetTextColor(dc, m_style ? m_style->accent : 0);
-    TextOutW(dc, 2, 2, glyph, 2);
+    ExtTextOutW(dc, x, 2, ETO_OPAQUE, &cell, glyph, 1, nullptr);
     SetTextColor(dc, previousText);
     SetBkColor(dc, previousBk);
-    SetBkMode(dc, previousMode);
     SelectObject(dc, previousFont);
 }
 

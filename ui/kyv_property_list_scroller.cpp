@@ -1,6 +1,7 @@
 #include "ui/kyv_property_list_scroller.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "ui/kyv_process_brush.h"
 #include "ui/kyv_scroll_request.h"
@@ -40,6 +41,10 @@ bool PropertyListWindowScroller::handle_window_event(unsigned int message, unsig
         case WM_HSCROLL:
         case WM_VSCROLL:
             handle_scroll_event(message == WM_HSCROLL, LOWORD(wParam), HIWORD(wParam));
+            result = 0;
+            return true;
+        case WM_MOUSEWHEEL:
+            handle_wheel_event(GET_WHEEL_DELTA_WPARAM(wParam));
             result = 0;
             return true;
         default:
@@ -119,6 +124,19 @@ void PropertyListWindowScroller::handle_scroll_event(bool horizontal, int code, 
     position_child_window(m_list, 0, -round(listHeight * f));
     update_scrollbars();
     DrawNow();
+}
+
+void PropertyListWindowScroller::handle_wheel_event(int delta) {
+    m_wheelRest += delta;
+    const int notches = m_wheelRest / WHEEL_DELTA;
+    m_wheelRest -= notches * WHEEL_DELTA;
+    if (notches == 0) return;
+    UINT lines = 3;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    const bool pages = lines == WHEEL_PAGESCROLL;
+    const int code = notches > 0 ? (pages ? SB_PAGEUP : SB_LINEUP) : (pages ? SB_PAGEDOWN : SB_LINEDOWN);
+    const int steps = std::abs(notches) * (pages ? 1 : int(lines));
+    for (int i = 0; i < steps; ++i) handle_scroll_event(false, code, 0);
 }
 
 void PropertyListWindowScroller::DrawNow() {

@@ -20,6 +20,9 @@ public:
     void handle_creation_event() override;
 
     virtual void handle_scroll_event(bool horizontal, int code, int position);
+    // A turn of the mouse wheel (WM_MOUSEWHEEL's delta, 120 a notch, positive away from the user)
+    // scrolls as many lines as the system's wheel setting asks per notch; parts of a notch add up.
+    void handle_wheel_event(int delta);
     void OnNotify(Broadcaster& broadcaster, int code, void* data) override;
     // The list takes the scroller's width.
     virtual void resized(int width, int height);
@@ -42,6 +45,7 @@ private:
     PropertyListWindow m_list;
     bool m_verticalScrollbar = true;
     bool m_busy = false;
+    int m_wheelRest = 0;  // the part of a notch not scrolled yet
     std::vector<PropertyWindowAndFocusable> m_focusList;
 };
 

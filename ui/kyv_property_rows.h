@@ -166,8 +166,7 @@ LRESULT SelectComboBoxText(HWND comboBox, const string& text);
 // The text of a drop-down's selected item; empty when nothing is selected.
 string SelectedComboBoxText(HWND comboBox);
 
-// The width of a label's text (at most its first 126 characters) in the label's own device
-// context as it comes, without selecting the label's font.
+// The width of a label's text in the label's own font: what the label needs to show it whole.
 int MeasureLabelWidth(HWND label);
 
 }  // namespace KYV

@@ -298,6 +298,11 @@ LRESULT pass_on(int kind, HWND control, UINT message, WPARAM wParam, LPARAM lPar
 
 template <int Kind>
 LRESULT CALLBACK special_key_procedure(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+    // The wheel scrolls the list the row is in: a one-line field, a button or a closed drop-down
+    // has nothing to scroll, and a drop-down would take it for a new choice. An open drop-down's
+    // own list takes it.
+    if (message == WM_MOUSEWHEEL && !(Kind == kComboKind && SendMessageW(control, CB_GETDROPPEDSTATE, 0, 0)))
+        return SendMessageW(GetParent(control), message, wParam, lParam);
     if (message == WM_CHAR && (wParam == 9 || wParam == 13 || wParam == 27)) {
         HWND tagged = control;
         if (Kind == kComboEditKind) {

@@ -49,6 +49,7 @@ constexpr int kOffsetLabelForColorButton = 2;
 constexpr int kOffsetLabelForEditBox = 3;
 constexpr int kGapComboBoxAndEditBox = 2;
 constexpr int kGapEditBoxAndUnits = 3;
+constexpr int kGapUnitsAndCheckBox = 10;  // between a font row's "pts" and its "Bold"
 
 // Notifications of rows and lists (data pointer null). Properties send 1010 to their rows.
 constexpr int kPropertyTab = 1001;

@@ -36,15 +36,7 @@ string SelectedComboBoxText(HWND comboBox) {
     return string(buffer.data());
 }
 
-int MeasureLabelWidth(HWND label) {
-    if (!label) return 0;
-    wchar_t text[128] = {};
-    GetWindowTextW(label, text, 127);
-    HDC dc = GetDC(label);
-    const int textWidth = GdiTextWidth(string(text), dc);
-    ReleaseDC(label, dc);
-    return textWidth;
-}
+int MeasureLabelWidth(HWND label) { return WidgetHelper::ControlTextWidth(label); }
 
 namespace {
 

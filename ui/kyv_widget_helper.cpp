@@ -1,5 +1,6 @@
 #include "ui/kyv_widget_helper.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/kyv_drawing.h"
@@ -127,15 +128,46 @@ HWND WidgetHelper::CreateLabel(const wchar_t* text, int x, int y, int width, int
     return CreateChildWindow(L"Static", text, 0, x, y + 3, width, height, parent, id);
 }
 
-void WidgetHelper::BestFitCheckbox(HWND control) {
-    wchar_t text[256] = {};
-    GetWindowTextW(control, text, 255);
+namespace {
+
+// Runs measure with the control's own font selected into its device context.
+template <class Measure>
+int measure_in_control_font(HWND control, Measure measure) {
+    if (!control) return 0;
     HDC dc = GetDC(control);
-    const int textWidth = GdiTextWidth(string(text), dc);
+    const HFONT font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+    HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
+    const int result = measure(dc);
+    if (previous) SelectObject(dc, previous);
     ReleaseDC(control, dc);
+    return result;
+}
+
+string window_text(HWND control) {
+    std::vector<wchar_t> text(size_t(GetWindowTextLengthW(control)) + 1, L'\0');
+    GetWindowTextW(control, text.data(), int(text.size()));
+    return string(text.data());
+}
+
+}  // namespace
+
+int WidgetHelper::ControlTextWidth(HWND control) {
+    return measure_in_control_font(control, [control](HDC dc) { return GdiTextWidth(window_text(control), dc); });
+}
+
+int WidgetHelper::CheckboxWidth(HWND control) {
+    return measure_in_control_font(control, [control](HDC dc) {
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        const int gap = std::max(6, int(metrics.tmAveCharWidth));
+        return GetSystemMetrics(SM_CXMENUCHECK) + gap + GdiTextWidth(window_text(control), dc);
+    });
+}
+
+void WidgetHelper::BestFitCheckbox(HWND control) {
     RECT outer{};
     GetWindowRect(control, &outer);
-    SetWindowPos(control, nullptr, 0, 0, textWidth + 15, KYV::height(outer), SWP_NOZORDER | SWP_NOMOVE);
+    SetWindowPos(control, nullptr, 0, 0, CheckboxWidth(control), KYV::height(outer), SWP_NOZORDER | SWP_NOMOVE);
 }
 
 int WidgetHelper::GetHwndWidth(HWND window) {

@@ -39,7 +39,13 @@ public:
     static HWND CreateEditField(int x, int y, int width, int height, HWND parent, int id);
     // Placed 3 pixels lower than asked.
     static HWND CreateLabel(const wchar_t* text, int x, int y, int width, int height, HWND parent, int id);
-    // Outer width = the text's width (measured in the control's device context) + 15.
+    // The width of the control's text in the control's own font (the system font when it was given
+    // none); 0 for no control.
+    static int ControlTextWidth(HWND control);
+    // The outer width that shows a check box's whole text: the check mark, a gap of one average
+    // character (at least 6 pixels) and the text, measured in the check box's own font.
+    static int CheckboxWidth(HWND control);
+    // Gives the check box that width.
     static void BestFitCheckbox(HWND control);
     static int GetHwndWidth(HWND window);
     static int GetHwndHeight(HWND window);

@@ -42,6 +42,7 @@ public:
 
     // The height of the list area: the client height less the button strip.
     int computed_content_height() const override;
+    HWND scrolled_list() const override { return m_scroller.GetConstHwnd(); }
     void resized(int width, int height) override;
     // The keyboard focus goes to the list's first focusable element.
     void SetFocus();

@@ -47,6 +47,11 @@ bool ListToolWindow::handle_window_event(unsigned int message, unsigned long lon
             if (HIWORD(wParam) != 0 || !handle_button_click(LOWORD(wParam))) return false;
             result = 0;
             return true;
+        case WM_MOUSEWHEEL:
+            // From the strip's buttons, or from a list control that passed it on: the list scrolls.
+            if (!scrolled_list()) return false;
+            result = SendMessageW(scrolled_list(), message, wParam, lParam);
+            return true;
         default:
             return false;
     }

@@ -19,7 +19,8 @@ void RegisterToolWindowClass(const wchar_t* className, int iconResource, COLORRE
 void PaintButtonStripSeparator(HWND window, int y);
 
 // A tool window with a list above a strip of buttons: a paint draws the strip's separator at
-// computed_content_height and a button's click goes to handle_button_click. Sizing, closing and
+// computed_content_height, a button's click goes to handle_button_click and the mouse wheel
+// scrolls the list whichever of its controls has the focus. Sizing, closing and
 // "Keep on Top" (kKeepOnTopCommand, which the derived window appends) are the toolkit's.
 class ListToolWindow : public KYV::ToolWindow, public KYV::Listener {
 public:
@@ -33,6 +34,8 @@ public:
     virtual bool handle_button_click(unsigned int id) = 0;
     // The height of the list area: the client height less the button strip.
     virtual int computed_content_height() const = 0;
+    // The window that scrolls the list (it takes the wheel's turns).
+    virtual HWND scrolled_list() const = 0;
 
 protected:
     // Appends the system menu's "Keep on Top" item.

@@ -71,6 +71,7 @@ public:
     // Lays the list and the buttons out for a client area of that size.
     void resized(int width, int height) override;
     int computed_content_height() const override;
+    HWND scrolled_list() const override { return m_list.GetConstHwnd(); }
 
     KYV::PropertyListWindow* GetPropertyList() { return m_list.GetPropertyList(); }
     KYV::PropertyListWindowScroller& GetListHost() { return m_list; }

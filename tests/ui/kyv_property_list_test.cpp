@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "kyv_glyph_shape.h"
 #include "kyv_key_state_override.h"
 #include "kyv_notification_recorder.h"
 #include "kyv_scratch_folder.h"
 #include "kyv_test_host.h"
 #include "kyv_trace_recorder.h"
 #include "kyv_window_capture.h"
+#include "ui/kyv_choice_list.h"
 #include "ui/kyv_data_property.h"
 #include "ui/kyv_property_list_scroller.h"
 #include "ui/kyv_property_rows.h"
@@ -171,6 +173,25 @@ TEST(PropertyList, GroupsDrawTitleTriangleAndTheSeparatorFromTheSecondOn) {
     EXPECT_GT(first.count_of(RECT{25, 4, 120, 20}, RGB(0, 0, 0)), 0);
 }
 
+// The triangle is a symbol of the symbol font, pointing down while the group is open and right while
+// it is closed; a missing font would show the digits "6" and "4" instead.
+TEST(PropertyList, TheTriangleIsASymbolPointingTheGroupsWay) {
+    Groups groups({{L"A"}, {L"B"}});
+    ListFixture f;
+    f.add(groups);
+    const RECT cell{2, 2, 24, 22};
+    CapturedImage open;
+    kyvtest::CaptureClientArea(f.group(0), open);
+    const kyvtest::InkMap down(open, cell, kListBackground);
+    EXPECT_TRUE(kyvtest::IsDownTriangle(down)) << down.picture();
+    f.click_triangle(0);
+    CapturedImage closed;
+    kyvtest::CaptureClientArea(f.group(0), closed);
+    const kyvtest::InkMap right(closed, cell, kListBackground);
+    EXPECT_TRUE(kyvtest::IsRightTriangle(right)) << right.picture();
+    kyvtest::SaveScreenshot(f.scroller, L"property_list_triangles");
+}
+
 TEST(PropertyList, TabShiftTabEnterAndEscapeWalkTheControls) {
     Groups groups({{L"A", L"B"}, {L"C", L"D"}});
     ListFixture f;
@@ -229,6 +250,62 @@ TEST(PropertyList, TheScrollerKeepsTheFocusedRowInView) {
     keys.Hold(VK_SHIFT);
     for (int i = 8; i >= 0; --i) f.type(9);
     EXPECT_EQ(f.scroller.content_top(), 0);
+}
+
+// The mouse wheel scrolls the list by the system's lines per notch (30 pixels a line), whichever
+// of the list's controls takes it: the scroller itself, a row's edit field, or a drop-down, whose
+// choice stays as it was. Turns toward the top stop there; parts of a notch add up.
+TEST(PropertyList, TheWheelScrollsTheListFromAnyOfItsControls) {
+    Groups groups({{L"A", L"B", L"C", L"D"}, {L"E", L"F", L"G", L"H"}, {L"I", L"J", L"K", L"L"}});
+    KYV::ChoiceList sizes;
+    for (const wchar_t* size : {L"small", L"medium", L"large"}) {
+        auto* item = new KYV::TextProperty;
+        *item = KYV::string(size);
+        sizes.AddItem(item);
+    }
+    KYV::TextProperty choice;
+    choice.SetName(L"Size");
+    choice.SetChoiceList(&sizes);
+    choice.SetChoicesFixed(true);
+    choice = KYV::string(L"medium");
+    groups.groups[0]->Add(&choice);
+    ListFixture f(300, 100);
+    f.add(groups);
+    f.scroller.update_scrollbars();
+    UINT lines = 3;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    ASSERT_NE(lines, UINT(WHEEL_PAGESCROLL));
+    const int notch = 30 * int(lines);
+    ASSERT_GT(f.list().decorated_height(), 100 + 2 * notch);  // room for every turn below
+    HWND edit = f.row(1, 0).ValueControl();
+    HWND dropDown = dynamic_cast<KYV::TextPropertyWindow&>(*f.group(0).Items()[4]).ValueControl();
+    ASSERT_TRUE(KYV::IsWindowClass(dropDown, L"ComboBox"));
+    const LRESULT chosen = SendMessageW(dropDown, CB_GETCURSEL, 0, 0);
+
+    struct Turn {
+        const char* name;
+        HWND* to;
+        int delta;
+        int top;  // the list's top afterwards
+    };
+    HWND scroller = f.scroller;
+    const Turn turns[] = {
+        {"up at the top stays", &scroller, 120, 0},
+        {"a notch down", &scroller, -120, -notch},
+        {"half a notch does nothing yet", &scroller, -60, -notch},
+        {"the other half completes it", &scroller, -60, -2 * notch},
+        {"from a row's edit field", &edit, 120, -notch},
+        {"from a drop-down", &dropDown, -120, -2 * notch},
+        {"two notches up", &scroller, 240, 0},
+    };
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(t.name);
+        POINT centre{10, 10};
+        ClientToScreen(*t.to, &centre);
+        SendMessageW(*t.to, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(short(t.delta))), MAKELPARAM(centre.x, centre.y));
+        EXPECT_NEAR(f.scroller.content_top(), t.top, 1);
+    }
+    EXPECT_EQ(SendMessageW(dropDown, CB_GETCURSEL, 0, 0), chosen);
 }
 
 TEST(PropertyList, TheScrollBarFollowsTheListAndKeepsItsEndAtTheBottom) {

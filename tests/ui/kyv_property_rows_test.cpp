@@ -15,6 +15,7 @@
 #include "ui/kyv_data_property.h"
 #include "ui/kyv_resource_property_window.h"
 #include "ui/kyv_widget_helper.h"
+#include "ui/kyv_window_fonts.h"
 #include "ui/kyv_window_utils.h"
 #include "ui_test_resources.h"
 
@@ -244,10 +245,9 @@ TEST(BooleanRow, TheCheckBoxEditsTheValue) {
     HWND check = f.row.CheckBox();
     EXPECT_EQ(f.row.height(), 21);
     EXPECT_FALSE(KYV::WidgetHelper::IsButtonChecked(check));
-    HDC dc = GetDC(check);
-    const int textWidth = KYV::GdiTextWidth(L"Loop playback", dc);
-    ReleaseDC(check, dc);
-    EXPECT_EQ(KYV::width(placed(check)), textWidth + 15);
+    // Fitted to its text (WidgetHelper's tests show such a box draws all of it).
+    EXPECT_EQ(KYV::width(placed(check)), KYV::WidgetHelper::CheckboxWidth(check));
+    EXPECT_GT(KYV::width(placed(check)), KYV::WidgetHelper::ControlTextWidth(check));
     SendMessageW(check, BM_CLICK, 0, 0);
     EXPECT_FALSE(property.GetValue());
     f.row.UpdateData();
@@ -313,7 +313,7 @@ TEST(FontRow, ShowsFaceSizeAndBoldAndWritesThemBack) {
     EXPECT_EQ(placed(f.row.SizeControl()).left, indent + 172);
     EXPECT_EQ(placed(f.row.SizeControl()).top, 4);
     EXPECT_EQ(placed(f.row.PointsLabel()).left, indent + 172 + 53);
-    EXPECT_EQ(placed(f.row.BoldCheckBox()).left, indent + 172 + 53 + 30);
+    EXPECT_EQ(placed(f.row.BoldCheckBox()).left, placed(f.row.PointsLabel()).right + 10);
 
     SetWindowTextW(f.row.SizeControl(), L"");
     EXPECT_THROW(f.row.UpdateData(), KYV::string);
@@ -335,6 +335,54 @@ TEST(FontRow, ShowsFaceSizeAndBoldAndWritesThemBack) {
     ASSERT_EQ(focusables.size(), 3u);
     EXPECT_EQ(focusables[0].focusable, f.row.FaceControl());
     EXPECT_EQ(focusables[2].focusable, f.row.BoldCheckBox());
+}
+
+// "pts" and "Bold" show whole, one after the other, in the list's fonts and in larger ones: their
+// widths come from their texts, not from figures that fit one font.
+TEST(FontRow, PointsAndBoldShowTheirWholeTexts) {
+    KYV::ChoiceList faces;
+    faces.AddItem(text_item(L"Arial"));
+    KYV::FontProperty property;
+    property.SetName(L"Font");
+    property.SetFontChoiceList(&faces);
+    property = KYV::Font(L"Arial", false, false, 16, 16);
+    struct Case {
+        const wchar_t* face;  // null: the list's own normal font
+        int height;
+    };
+    for (const Case& c : {Case{nullptr, 0}, Case{L"DejaVu Sans", -15}, Case{L"Tahoma", -19}}) {
+        SCOPED_TRACE(c.face ? KYV::string(c.face).c_str() : L"the list's font");
+        KYV::WindowFonts fonts;
+        const HFONT own = fonts.m_normalFont;
+        if (c.face)
+            fonts.m_normalFont =
+                CreateFontW(c.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, c.face);
+        {
+            HostWindow host(800, 200);
+            KYV::FontPropertyWindow row;
+            row.SetFonts(&fonts);
+            property.Subscribe(&row);
+            row.Create(&property, host, false, 0);
+            SetWindowPos(row, nullptr, 0, 0, 780, row.decorated_height(), SWP_NOZORDER);  // as a list lays it out
+            row.show(true);
+            HWND points = row.PointsLabel(), bold = row.BoldCheckBox();
+            ASSERT_EQ(reinterpret_cast<HFONT>(SendMessageW(bold, WM_GETFONT, 0, 0)), fonts.m_normalFont);
+            EXPECT_GE(placed(points).left, placed(row.SizeControl()).right);
+            EXPECT_GE(KYV::WidgetHelper::GetHwndWidth(points), KYV::WidgetHelper::ControlTextWidth(points));
+            EXPECT_GT(placed(bold).left, placed(points).right);
+            const int fitted = KYV::WidgetHelper::GetHwndWidth(bold);
+            const int drawn = kyvtest::DrawnRight(bold);
+            EXPECT_LT(drawn, fitted);
+            KYV::WidgetHelper::SetHwndWidth(bold, fitted + 200);  // nothing lies right of it
+            EXPECT_EQ(kyvtest::DrawnRight(bold), drawn);
+            if (!c.face) kyvtest::SaveScreenshot(row, L"font_row");
+            property.Unsubscribe(&row);
+        }
+        if (c.face) {
+            DeleteObject(fonts.m_normalFont);
+            fonts.m_normalFont = own;
+        }
+    }
 }
 
 TEST(FontRow, ASizeListIsADropDown) {

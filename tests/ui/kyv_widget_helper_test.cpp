@@ -5,6 +5,7 @@
 #include "common/kyv_drawing.h"
 #include "common/kyv_error.h"
 #include "kyv_test_host.h"
+#include "kyv_window_capture.h"
 #include "ui/kyv_window_fonts.h"
 #include "ui_test_resources.h"
 
@@ -179,13 +180,60 @@ TEST(WidgetHelper, SizesAndBestFit) {
     EXPECT_EQ(WidgetHelper::GetHwndWidth(c.button), 120);
 
     WidgetHelper::BestFitCheckbox(c.check);
-    HDC dc = GetDC(c.check);
-    const int textWidth = KYV::GdiTextWidth(L"Loop playback", dc);
-    ReleaseDC(c.check, dc);
     RECT outer{};
     GetWindowRect(c.check, &outer);
-    EXPECT_EQ(outer.right - outer.left, textWidth + 15);
-    EXPECT_EQ(outer.bottom - outer.top, 20);
+    EXPECT_GT(outer.right - outer.left, WidgetHelper::ControlTextWidth(c.check));
+    EXPECT_EQ(outer.bottom - outer.top, 20);  // the height is kept
+}
+
+// A check box fitted to its text shows all of it, whatever its font: what it draws reaches as far
+// as it does in a box far wider than the text, and no further than its own width.
+TEST(WidgetHelper, ABestFitCheckBoxShowsItsWholeText) {
+    Controls c;
+    struct Case {
+        const wchar_t* face;  // null: no font given, the system's
+        int height;
+        bool bold;
+    };
+    const Case cases[] = {{nullptr, 0, false}, {L"Tahoma", -11, false}, {L"DejaVu Sans", -13, false},
+                          {L"Microsoft Sans Serif", -16, true}, {L"Segoe UI", -12, false}};
+    for (const Case& f : cases) {
+        SCOPED_TRACE(f.face ? KYV::string(f.face).c_str() : L"system font");
+        HFONT font = f.face ? CreateFontW(f.height, 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
+                                          0, 0, 0, 0, f.face)
+                            : nullptr;
+        for (const wchar_t* text : {L"Bold", L"Loop playback", L"W"}) {
+            HWND check = WidgetHelper::CreateChildWindow(L"Button", text, BS_AUTOCHECKBOX, 10, 150, 300, 21, c.host, 4000);
+            if (font) SendMessageW(check, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+            const int wide = kyvtest::DrawnRight(check);
+            WidgetHelper::BestFitCheckbox(check);
+            const int fitted = WidgetHelper::GetHwndWidth(check);
+            EXPECT_EQ(kyvtest::DrawnRight(check), wide) << KYV::string(text).c_str();
+            EXPECT_LT(wide, fitted) << KYV::string(text).c_str();
+            DestroyWindow(check);
+        }
+        if (font) DeleteObject(font);
+    }
+}
+
+// A control's text is measured in the font the control was given, not the device context's own.
+TEST(WidgetHelper, TextIsMeasuredInTheControlsOwnFont) {
+    Controls c;
+    HWND label = WidgetHelper::CreateLabel(L"Statistics font", 10, 150, 300, 20, c.host, 4001);
+    HFONT large = CreateFontW(-30, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
+    const int plain = WidgetHelper::ControlTextWidth(label);
+    SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(large), TRUE);
+    HDC dc = GetDC(label);
+    HGDIOBJ previous = SelectObject(dc, large);
+    SIZE expected{};
+    GetTextExtentPoint32W(dc, L"Statistics font", 15, &expected);
+    SelectObject(dc, previous);
+    ReleaseDC(label, dc);
+    EXPECT_EQ(WidgetHelper::ControlTextWidth(label), expected.cx);
+    EXPECT_GT(expected.cx, plain);
+    EXPECT_EQ(WidgetHelper::ControlTextWidth(nullptr), 0);
+    DestroyWindow(label);
+    DeleteObject(large);
 }
 
 TEST(WidgetHelper, IconsFromTheProgramsResources) {

@@ -397,3 +397,31 @@ TEST(OptionsWindow, TheDevelopersXmlFileIsTracedAndNotShown) {
         EXPECT_TRUE(trace.Contains(L"\t\t\tAttribute 'name': hidden\n"));
     }
 }
+
+// The wheel scrolls the options whether it comes to the list or to the buttons beneath it, and the
+// "Bold" box of a font row shows its whole text in the window's own font.
+TEST(OptionsWindow, TheWheelScrollsTheListAndEveryTextShowsWhole) {
+    OptionsFixture f;
+    f.window.show(true);
+    f.set_client_size(500, 300);
+    KYV::PropertyListWindowScroller& host = f.window.GetListHost();
+    ASSERT_GT(f.list().decorated_height(), host.height());
+    ASSERT_EQ(host.content_top(), 0);
+    SendMessageW(f.window.GetButton(Window::kApplyButton), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-WHEEL_DELTA)), 0);
+    const int once = host.content_top();
+    EXPECT_LT(once, 0);
+    SendMessageW(host, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-WHEEL_DELTA)), 0);
+    EXPECT_LT(host.content_top(), once);
+    SendMessageW(f.window, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(4 * WHEEL_DELTA)), 0);
+    EXPECT_EQ(host.content_top(), 0);
+
+    auto* font = dynamic_cast<KYV::FontPropertyWindow*>(f.row_of(f.prefs.statistics.fontProperty));
+    ASSERT_NE(font, nullptr);
+    HWND bold = font->BoldCheckBox();
+    RECT box = placed(bold), row{};
+    GetClientRect(*font, &row);
+    EXPECT_LE(box.right, row.right);  // the row holds it
+    const int drawn = kyvtest::DrawnRight(bold);
+    EXPECT_LT(drawn, box.right - box.left);
+    kyvtest::SaveScreenshot(f.window, L"options_window_scrolled");
+}

@@ -54,4 +54,11 @@ void CaptureClientArea(HWND window, CapturedImage& image) {
     GdiFlush();
 }
 
+int DrawnRight(HWND control) {
+    CapturedImage image;
+    CaptureClientArea(control, image);
+    if (image.width() == 0) return 0;
+    return image.bounds_not(image.at(image.width() - 1, 0)).right;
+}
+
 }  // namespace kyvtest

@@ -41,6 +41,9 @@ private:
 
 // Repaints the window (UpdateWindow) and copies its client area.
 void CaptureClientArea(HWND window, CapturedImage& image);
+// One past the last column of the control's client area that differs from its top right pixel:
+// how far to the right what it draws reaches (0 when it draws nothing there).
+int DrawnRight(HWND control);
 
 // Writes the picture as an 8-bit RGB PNG; false when the file cannot be written.
 bool SavePng(const CapturedImage& image, const KYV::string& path);
