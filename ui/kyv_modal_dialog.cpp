@@ -7,6 +7,7 @@
 #include "ui/kyv_window.h"
 #include "ui/kyv_window_error.h"
 #include "ui/kyv_window_utils.h"
+#include "ui/kyv_window_beside.h"
 
 namespace KYV {
 
@@ -72,7 +73,9 @@ INT_PTR CALLBACK ModalDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         if (!object) return FALSE;
         s_pDialogs[dialog] = object;
         try {
-            return object->OnInit(dialog) ? TRUE : FALSE;
+            const bool systemFocus = object->OnInit(dialog);
+            PlaceOverOwner(dialog);  // filled: it opens over the window it belongs to
+            return systemFocus ? TRUE : FALSE;
         } catch (...) {
             end_with_error(dialog, object->m_error);
             return TRUE;

@@ -10,6 +10,7 @@
 #include "ui/kyv_window.h"
 #include "ui/kyv_window_error.h"
 #include "ui/kyv_window_utils.h"
+#include "ui/kyv_window_beside.h"
 
 namespace KYV {
 
@@ -116,6 +117,7 @@ INT_PTR CALLBACK StaticPropertiesDlgProc(HWND dialog, UINT message, WPARAM wPara
     auto* object = DialogObject<StaticPropertiesDialog>(dialog, message, lParam);
     if (message == WM_INITDIALOG) {
         if (object) CallKeepingWindowError([&] { object->initialize(dialog); });
+        PlaceOverOwner(dialog);  // sized to its texts: it opens over the window it belongs to
         return TRUE;
     }
     if (!object) return FALSE;

@@ -12,6 +12,7 @@
 #include "ui/kyv_window.h"
 #include "ui/kyv_window_error.h"
 #include "ui/kyv_window_utils.h"
+#include "ui/kyv_window_beside.h"
 
 namespace KYV {
 
@@ -138,6 +139,7 @@ INT_PTR CALLBACK UserParamsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
     auto* object = DialogObject<UserParametersDialog>(dialog, message, lParam);
     if (message == WM_INITDIALOG) {
         if (object) CallKeepingWindowError([&] { object->initialize(dialog); });
+        PlaceOverOwner(dialog);  // laid out: it opens over the window it belongs to
         return TRUE;
     }
     if (!object) return FALSE;

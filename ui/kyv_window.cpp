@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/kyv_notify.h"
+#include "ui/kyv_window_beside.h"
 #include "ui/kyv_window_error.h"
 #include "ui/kyv_window_utils.h"
 
@@ -139,6 +140,11 @@ bool Window::handle_window_event(unsigned int message, unsigned long long wParam
     } else if (message == WM_MOUSELEAVE) {
         m_mouseOver = false;
         m_leaveTrackingArmed = true;
+    } else if (message == WM_WINDOWPOSCHANGED) {
+        // A window that came up in the z-order keeps the windows it owns (tool windows, dialogs)
+        // above it.
+        const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if (position && !(position->flags & SWP_NOZORDER)) RaiseOwnedWindows(m_hWnd);
     }
     return false;
 }

@@ -1,14 +1,25 @@
 #include "ui/kyv_window_beside.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace KYV {
 
+namespace {
+
+// Cut to the work area's size, then moved inside it.
+RECT Inside(int left, int top, int width, int height, const RECT& workArea) {
+    width = std::max(0, std::min(width, int(workArea.right - workArea.left)));
+    height = std::max(0, std::min(height, int(workArea.bottom - workArea.top)));
+    left = std::clamp(left, int(workArea.left), int(workArea.right) - width);
+    top = std::clamp(top, int(workArea.top), int(workArea.bottom) - height);
+    return RECT{left, top, left + width, top + height};
+}
+
+}  // namespace
+
 RECT RectBeside(const RECT& anchor, int width, int height, const RECT& workArea) {
-    const int areaWidth = workArea.right - workArea.left;
-    const int areaHeight = workArea.bottom - workArea.top;
-    width = std::max(0, std::min(width, areaWidth));
-    height = std::max(0, std::min(height, areaHeight));
+    width = std::max(0, std::min(width, int(workArea.right - workArea.left)));
     const int roomRight = workArea.right - anchor.right;
     const int roomLeft = anchor.left - workArea.left;
     int left = 0;
@@ -18,9 +29,13 @@ RECT RectBeside(const RECT& anchor, int width, int height, const RECT& workArea)
         left = anchor.left - width;
     else
         left = roomRight >= roomLeft ? workArea.right - width : workArea.left;
-    left = std::clamp(left, int(workArea.left), int(workArea.right) - width);
-    const int top = std::clamp(int(anchor.top), int(workArea.top), int(workArea.bottom) - height);
-    return RECT{left, top, left + width, top + height};
+    return Inside(left, anchor.top, width, height, workArea);
+}
+
+RECT RectOver(const RECT& anchor, int width, int height, const RECT& workArea) {
+    const int left = anchor.left + (anchor.right - anchor.left - width) / 2;
+    const int top = anchor.top + (anchor.bottom - anchor.top - height) / 2;
+    return Inside(left, top, width, height, workArea);
 }
 
 RECT WorkAreaOf(HWND window) {
@@ -33,12 +48,39 @@ RECT WorkAreaOf(HWND window) {
     return area;
 }
 
-void PlaceBeside(HWND window, HWND anchor) {
-    RECT own{}, beside{};
-    if (!GetWindowRect(window, &own) || !GetWindowRect(anchor, &beside)) return;
-    const RECT r = RectBeside(beside, own.right - own.left, own.bottom - own.top, WorkAreaOf(anchor));
+namespace {
+
+// Moves the window (keeping its size unless the work area is smaller) to where place puts a
+// rectangle of its size for anchor, within anchor's monitor's work area.
+void MoveFor(HWND window, HWND anchor, RECT (*place)(const RECT&, int, int, const RECT&)) {
+    RECT own{}, other{};
+    if (!GetWindowRect(window, &own) || !GetWindowRect(anchor, &other)) return;
+    const RECT r = place(other, own.right - own.left, own.bottom - own.top, WorkAreaOf(anchor));
     SetWindowPos(window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+void PlaceBeside(HWND window, HWND anchor) { MoveFor(window, anchor, &RectBeside); }
+
+void PlaceOverOwner(HWND dialog) {
+    HWND owner = GetWindow(dialog, GW_OWNER);
+    if (!owner || !IsWindowVisible(owner) || IsIconic(owner)) return;
+    MoveFor(dialog, owner, &RectOver);
+}
+
+void RaiseOwnedWindows(HWND owner) {
+    if (!owner || (GetWindowLongW(owner, GWL_STYLE) & WS_CHILD)) return;
+    // Below the owner, from the highest down.
+    std::vector<HWND> covered;
+    for (HWND w = GetWindow(owner, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (GetWindow(w, GW_OWNER) == owner && IsWindowVisible(w)) covered.push_back(w);
+    // Each goes just above the owner, so the first ends highest, as it was.
+    for (HWND w : covered) {
+        HWND above = GetWindow(owner, GW_HWNDPREV);
+        SetWindowPos(w, above ? above : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
 }
 
 }  // namespace KYV

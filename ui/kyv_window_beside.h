@@ -1,5 +1,6 @@
 #pragma once
-// Where a tool window opens beside another window: on the same monitor, inside its work area.
+// Where a tool window or a dialog opens: beside or over another window, on that window's monitor,
+// inside its work area; and owned windows kept above their owner.
 
 #include <windows.h>
 
@@ -10,10 +11,23 @@ namespace KYV {
 // The result is then moved (and, when larger than the work area, cut) to lie inside workArea.
 RECT RectBeside(const RECT& anchor, int width, int height, const RECT& workArea);
 
+// A width x height rectangle centred over anchor, moved (and cut) to lie inside workArea the same way.
+RECT RectOver(const RECT& anchor, int width, int height, const RECT& workArea);
+
 // The work area of the monitor that holds most of the window (the nearest one when none does).
 RECT WorkAreaOf(HWND window);
 
 // Moves the window (keeping its size) beside anchor within anchor's monitor's work area.
 void PlaceBeside(HWND window, HWND anchor);
+
+// Moves a dialog (keeping its size unless the work area is smaller) centred over the window that
+// owns it, within the owner's monitor's work area. A dialog without an owner, or whose owner is
+// hidden or minimised, stays where it is.
+void PlaceOverOwner(HWND dialog);
+
+// Puts the shown windows that owner owns and that lie below it in the z-order back just above it,
+// keeping their order among themselves. The system keeps owned windows above their owner; Wine
+// lets an owner that comes to the top cover them.
+void RaiseOwnedWindows(HWND owner);
 
 }  // namespace KYV

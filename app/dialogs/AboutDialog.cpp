@@ -7,6 +7,7 @@
 #include "app/resources/VelomaColors.h"
 #include "ui/kyv_widget_helper.h"
 #include "ui/kyv_window_error.h"
+#include "ui/kyv_window_beside.h"
 
 namespace KYV::shell {
 
@@ -172,6 +173,7 @@ INT_PTR CALLBACK ApplicationAboutDlgProc(HWND dialog, UINT message, WPARAM wPara
                 const string name = s_pDlg->Name();
                 CallKeepingWindowError([&] { initialize(dialog, name); });
             }
+            KYV::PlaceOverOwner(dialog);
             return TRUE;
         case WM_CTLCOLORSTATIC:
             if (!is_accent_control(reinterpret_cast<HWND>(lParam))) return FALSE;

@@ -11,6 +11,7 @@
 #include "ui/kyv_widget_helper.h"
 #include "ui/kyv_window_error.h"
 #include "ui/kyv_window_fonts.h"
+#include "ui/kyv_window_beside.h"
 
 namespace KYV::shell {
 
@@ -158,6 +159,7 @@ INT_PTR CALLBACK SubtitleDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     if (message == WM_INITDIALOG) {
         try {
             self->init(dialog);
+            KYV::PlaceOverOwner(dialog);
         } catch (...) {
             self->m_failure = std::current_exception();
             EndDialog(dialog, IDCANCEL);

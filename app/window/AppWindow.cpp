@@ -13,6 +13,7 @@
 #include "statistics/StatisticsConfigWindow.h"
 #include "ui/kyv_console_window.h"
 #include "ui/kyv_win32_convert.h"
+#include "ui/kyv_window_beside.h"
 #include "ui/kyv_window_utils.h"
 
 namespace KYV::shell {
@@ -88,15 +89,13 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
     set_scrollbar_visibility(false, false);
 
     KYV::PlaceWindow(*this, g_prefs.windows.appWindowRect, m_virtual_screen);
-    if (m_playlist_window)
-        KYV::PlaceWindow(*m_playlist_window, g_prefs.windows.playlistWindowRect, m_virtual_screen);
-    if (m_stats_config_window)
-        KYV::PlaceWindow(*m_stats_config_window, g_prefs.windows.statsConfigWindowRect, m_virtual_screen);
-    if (m_options_window)
-        KYV::PlaceWindow(*m_options_window, g_prefs.windows.propertiesWindowRect, m_virtual_screen);
-    if (m_magnifier_window)
-        m_magnifier_placed =
-            KYV::PlaceWindow(*m_magnifier_window, g_prefs.windows.magnifierWindowRect, m_virtual_screen);
+    auto place = [this](KYV::Window* window, const RECT& remembered, bool& placed) {
+        if (window && KYV::PlaceWindow(*window, remembered, m_virtual_screen)) placed = true;
+    };
+    place(m_playlist_window.get(), g_prefs.windows.playlistWindowRect, m_playlist_placed);
+    place(m_stats_config_window.get(), g_prefs.windows.statsConfigWindowRect, m_stats_config_placed);
+    place(m_options_window.get(), g_prefs.windows.propertiesWindowRect, m_options_placed);
+    place(m_magnifier_window.get(), g_prefs.windows.magnifierWindowRect, m_magnifier_placed);
 
     ShowWindow(m_hWnd, SW_SHOW);
 
@@ -161,7 +160,7 @@ void AppWindow::create_magnifier_window(bool show) {
 }
 
 void AppWindow::create_properties_window(bool show) {
-    RecreateToolWindow(
+    m_options_placed = RecreateToolWindow(
         m_options_window, *this, &g_prefs.windows.propertiesWindowRect, m_virtual_screen, show,
         [](VelomaPlayerOptionsWindow&) {},
         [this](VelomaPlayerOptionsWindow& w) {
@@ -170,7 +169,7 @@ void AppWindow::create_properties_window(bool show) {
 }
 
 void AppWindow::create_playlist_window(bool show) {
-    RecreateToolWindow(
+    m_playlist_placed = RecreateToolWindow(
         m_playlist_window, *this, &g_prefs.windows.playlistWindowRect, m_virtual_screen, show,
         [this](PlaylistWindow&) {
             m_playlist_message_ids = KYV::PlaylistDataGridMessageIDs{0, 5, 1, 3, 4, 7, 2, 8};
@@ -183,7 +182,7 @@ void AppWindow::create_playlist_window(bool show) {
 }
 
 void AppWindow::create_stats_config_window(bool show) {
-    RecreateToolWindow(
+    m_stats_config_placed = RecreateToolWindow(
         m_stats_config_window, *this, &g_prefs.windows.statsConfigWindowRect, m_virtual_screen, show,
         [this](KYV::StatisticsConfigWindow&) {
             m_stats_grid_message_ids = KYV::StatisticsDataGridMessageIDs(0, 1);
@@ -203,6 +202,23 @@ void AppWindow::create_console_window(bool show) {
             w.Create(OwnerFor(g_prefs.console.alwaysOnTop, m_hWnd), L"Veloma Player Console",
                      kConsoleKeepOnTopCommand);
         });
+}
+
+bool* AppWindow::placed_flag(const KYV::Window* window) {
+    if (!window) return nullptr;
+    if (window == m_magnifier_window.get()) return &m_magnifier_placed;
+    if (window == m_playlist_window.get()) return &m_playlist_placed;
+    if (window == m_stats_config_window.get()) return &m_stats_config_placed;
+    if (window == m_options_window.get()) return &m_options_placed;
+    return nullptr;
+}
+
+void AppWindow::place_tool_window_once(KYV::Window* window) {
+    bool* placed = placed_flag(window);
+    if (!placed || *placed || !window->GetHwnd()) return;
+    // Where the person looks: beside the player, not at the screen's corner under it.
+    KYV::PlaceBeside(window->GetHwnd(), m_hWnd);
+    *placed = true;
 }
 
 void AppWindow::set_playlist_window_colors() {

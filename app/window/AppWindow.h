@@ -192,8 +192,11 @@ public:
     void command_open_containing_folder() override;
     void command_access_playlist_file() override;
     void toggle_palette_window(KYV::Window* window);
-    // The magnifier beside the main window on its monitor, the first time it shows unplaced.
-    void place_magnifier_once();
+    // A tool window beside the main window on its monitor, the first time it shows unplaced.
+    void place_tool_window_once(KYV::Window* window);
+    // Where the tool window's flag is kept: set once it stands where it was remembered or was
+    // placed beside the player; null for a window that is not one of the four tool windows.
+    bool* placed_flag(const KYV::Window* window);
     void command_toggle_playlist_window() override;
     void command_toggle_stats_config_window() override;
     void command_toggle_magnifier_window() override;
@@ -274,8 +277,11 @@ protected:
     KYV::StatisticsDataGridMessageIDs m_stats_grid_message_ids;
     BasicMagnifier m_magnifier;
     std::unique_ptr<MagnifierWindow> m_magnifier_window;
-    // False until the magnifier stands where it was remembered or was placed beside the player.
+    // False until the tool window stands where it was remembered or was placed beside the player.
     bool m_magnifier_placed = false;
+    bool m_playlist_placed = false;
+    bool m_stats_config_placed = false;
+    bool m_options_placed = false;
     std::unique_ptr<PlaylistWindow> m_playlist_window;
     std::unique_ptr<VelomaPlayerOptionsWindow> m_options_window;
     std::unique_ptr<KYV::ConsoleWindow> m_console_window;

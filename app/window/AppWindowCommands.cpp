@@ -28,6 +28,7 @@ void AppWindow::command_exit() {
 void AppWindow::command_toggle_options_window() {
     if (!m_options_window) return;
     const bool show = !IsWindowVisible(m_options_window->GetHwnd());
+    if (show) place_tool_window_once(m_options_window.get());
     m_options_window->show(show);
     if (show) m_options_window->SetFocus();
 }

@@ -16,7 +16,6 @@
 #include "ui/kyv_file_dialogs.h"
 #include "ui/kyv_menu_helper.h"
 #include "ui/kyv_message_box.h"
-#include "ui/kyv_window_beside.h"
 
 namespace KYV::shell {
 
@@ -191,18 +190,12 @@ void AppWindow::toggle_palette_window(KYV::Window* window) {
     if (placement.showCmd == SW_SHOWMINIMIZED || placement.showCmd == SW_MINIMIZE) {
         ShowWindow(hwnd, SW_RESTORE);
     } else {
-        if (window == m_magnifier_window.get() && !IsWindowVisible(hwnd)) place_magnifier_once();
+        if (!IsWindowVisible(hwnd)) place_tool_window_once(window);
         window->show(!IsWindowVisible(hwnd));
     }
     ::SetFocus(m_player ? m_player->GetHwnd() : m_hWnd);
     update_menus();
     if (IsWindowVisible(hwnd) && GetWindow(hwnd, GW_OWNER) != m_hWnd) BringWindowToTop(hwnd);
-}
-
-void AppWindow::place_magnifier_once() {
-    if (m_magnifier_placed || !m_magnifier_window || !m_magnifier_window->GetHwnd()) return;
-    KYV::PlaceBeside(m_magnifier_window->GetHwnd(), m_hWnd);
-    m_magnifier_placed = true;
 }
 
 void AppWindow::command_toggle_playlist_window() { toggle_palette_window(m_playlist_window.get()); }

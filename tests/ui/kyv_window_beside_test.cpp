@@ -2,47 +2,122 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
+#include "kyv_message_pump.h"
+#include "kyv_test_host.h"
+
 namespace {
 
-struct BesideCase {
+// Where a rectangle of a size goes for an anchor in a 1280 x 1024 screen less a task bar.
+constexpr RECT kWork{0, 0, 1280, 994};
+
+struct PlaceCase {
     const char* name;
+    RECT (*place)(const RECT& anchor, int width, int height, const RECT& workArea);
     RECT anchor;
     int width, height;
     RECT expected;
 };
 
-constexpr RECT kWork{0, 0, 1280, 994};  // a 1280 x 1024 screen less a task bar
+class Placing : public testing::TestWithParam<PlaceCase> {};
 
-class RectBeside : public testing::TestWithParam<BesideCase> {};
-
-TEST_P(RectBeside, StandsBesideTheAnchorInsideTheWorkArea) {
-    const BesideCase& c = GetParam();
-    const RECT r = KYV::RectBeside(c.anchor, c.width, c.height, kWork);
+TEST_P(Placing, PutsTheRectangleInsideTheWorkArea) {
+    const PlaceCase& c = GetParam();
+    const RECT r = c.place(c.anchor, c.width, c.height, kWork);
     EXPECT_EQ(r.left, c.expected.left);
     EXPECT_EQ(r.top, c.expected.top);
     EXPECT_EQ(r.right, c.expected.right);
     EXPECT_EQ(r.bottom, c.expected.bottom);
 }
 
+constexpr auto kBeside = &KYV::RectBeside;
+constexpr auto kOver = &KYV::RectOver;
+
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RectBeside,
+    Cases, Placing,
     testing::Values(
-        // Room on the right: against the right edge, tops level.
-        BesideCase{"right", {100, 50, 740, 530}, 400, 400, {740, 50, 1140, 450}},
+        // Beside: room on the right, against the right edge, tops level.
+        PlaceCase{"beside right", kBeside, {100, 50, 740, 530}, 400, 400, {740, 50, 1140, 450}},
         // No room on the right, room on the left.
-        BesideCase{"left", {600, 50, 1240, 530}, 400, 400, {200, 50, 600, 450}},
+        PlaceCase{"beside left", kBeside, {600, 50, 1240, 530}, 400, 400, {200, 50, 600, 450}},
         // Room on neither side: the side with more room, inside the work area.
-        BesideCase{"wider than both sides", {300, 50, 1100, 530}, 400, 400, {0, 50, 400, 450}},
-        BesideCase{"more room right", {100, 50, 1000, 530}, 400, 400, {880, 50, 1280, 450}},
+        PlaceCase{"beside wider than both sides", kBeside, {300, 50, 1100, 530}, 400, 400, {0, 50, 400, 450}},
+        PlaceCase{"beside more room right", kBeside, {100, 50, 1000, 530}, 400, 400, {880, 50, 1280, 450}},
         // A top below the work area's bottom edge less the height moves up; above it, down.
-        BesideCase{"low anchor", {100, 800, 500, 990}, 400, 400, {500, 594, 900, 994}},
-        BesideCase{"anchor above the top", {100, -30, 500, 400}, 400, 400, {500, 0, 900, 400}},
+        PlaceCase{"beside low anchor", kBeside, {100, 800, 500, 990}, 400, 400, {500, 594, 900, 994}},
+        PlaceCase{"beside anchor above the top", kBeside, {100, -30, 500, 400}, 400, 400, {500, 0, 900, 400}},
         // Larger than the work area: cut to it.
-        BesideCase{"too large", {100, 50, 500, 400}, 2000, 1200, {0, 0, 1280, 994}}),
-    [](const testing::TestParamInfo<BesideCase>& info) {
+        PlaceCase{"beside too large", kBeside, {100, 50, 500, 400}, 2000, 1200, {0, 0, 1280, 994}},
+        // Over: centred on the anchor.
+        PlaceCase{"over centred", kOver, {100, 50, 740, 530}, 280, 110, {280, 235, 560, 345}},
+        // The anchor at the screen's corner: the dialog over it, not at 0, 0.
+        PlaceCase{"over anchor at the corner", kOver, {0, 0, 648, 406}, 280, 110, {184, 148, 464, 258}},
+        // An anchor reaching past the work area: moved back in.
+        PlaceCase{"over anchor off the right", kOver, {1100, 50, 1700, 530}, 280, 110, {1000, 235, 1280, 345}},
+        PlaceCase{"over anchor off the bottom", kOver, {100, 900, 740, 1400}, 280, 110, {280, 884, 560, 994}},
+        PlaceCase{"over smaller anchor", kOver, {500, 500, 600, 540}, 280, 110, {410, 465, 690, 575}},
+        PlaceCase{"over too large", kOver, {100, 50, 500, 400}, 2000, 1200, {0, 0, 1280, 994}}),
+    [](const testing::TestParamInfo<PlaceCase>& info) {
         std::string name;
         for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
+
+// The windows of the thread in z-order, highest first, of those asked about.
+std::vector<HWND> Stacking(std::initializer_list<HWND> windows) {
+    std::vector<HWND> order;
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+        for (HWND asked : windows)
+            if (w == asked) order.push_back(w);
+    return order;
+}
+
+// A framed top-level window owned by owner, shown without taking the activation.
+HWND MakeOwned(HWND owner, const wchar_t* title, int x) {
+    HWND w = CreateWindowExW(0, L"kyvwindow", title, WS_OVERLAPPEDWINDOW, x, 60, 200, 150, owner, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    return w;
+}
+
+// However the owner comes to the top (raised, activated, or a click's focus given to its child),
+// the windows it owns stay above it in their order; a hidden one is left where it is.
+TEST(OwnedWindows, StayAboveTheirOwnerWhenItComesToTheTop) {
+    kyvtest::HostWindow owner(400, 300, L"owner");
+    HWND child = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, owner, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    HWND lower = MakeOwned(owner, L"lower", 420);
+    HWND upper = MakeOwned(owner, L"upper", 460);
+    HWND hidden = MakeOwned(owner, L"hidden", 500);
+    ShowWindow(hidden, SW_HIDE);
+    kyvtest::PumpMessages();
+    const std::vector<HWND> expected{upper, lower, static_cast<HWND>(owner)};
+    ASSERT_EQ(Stacking({owner, lower, upper}), expected);
+    struct Way {
+        const char* name;
+        std::function<void()> raise;
+    };
+    const Way ways[] = {
+        {"raised", [&] { SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }},
+        {"activated after one of its windows", [&] {
+             SetActiveWindow(upper);
+             SetActiveWindow(owner);
+         }},
+        {"its child focused after one of its windows", [&] {
+             SetActiveWindow(lower);
+             SetFocus(child);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        way.raise();
+        kyvtest::PumpMessages();
+        EXPECT_EQ(Stacking({owner, lower, upper}), expected);
+    }
+    EXPECT_FALSE(IsWindowVisible(hidden));
+    for (HWND w : {lower, upper, hidden}) DestroyWindow(w);
+}
 
 }  // namespace

@@ -1,0 +1,191 @@
+// Where the tool windows and dialogs open: a tool window beside the main window inside its
+// monitor's work area and above it, where it was remembered when that is on a monitor; a dialog
+// centred over the main window.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/magnifier/MagnifierWindow.h"
+#include "app/playlist/PlaylistWindow.h"
+#include "app/prefs/VelomaPlayerOptionsWindow.h"
+#include "app/resources/resource.h"
+#include "statistics/StatisticsConfigWindow.h"
+#include "support/command_fixture.h"
+#include "ui/kyv_window_beside.h"
+
+namespace apptest {
+namespace {
+
+RECT WindowRect(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+bool Inside(const RECT& r, const RECT& area) {
+    return r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom;
+}
+
+// True when upper lies above lower in the z-order of the desktop's windows.
+bool Above(HWND upper, HWND lower) {
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (w == upper) return true;
+        if (w == lower) return false;
+    }
+    return false;
+}
+
+struct Tool {
+    const char* name;
+    unsigned int command;
+    RECT PlayerWindowOptions::*remembered;
+    bool* keepOnTop;
+    std::function<HWND(AppWindow&)> hwnd;
+};
+
+std::vector<Tool> Tools() {
+    return {
+        {"playlist", ID_WINDOW_PLAYLISTS, &PlayerWindowOptions::playlistWindowRect,
+         &g_prefs.playlistHandling.window.alwaysOnTop, [](AppWindow& w) { return w.playlist_window()->GetHwnd(); }},
+        {"statistics manager", ID_STATS_MANAGER, &PlayerWindowOptions::statsConfigWindowRect,
+         &g_prefs.statistics.confWndAlwaysOnTop, [](AppWindow& w) { return w.stats_config_window()->GetHwnd(); }},
+        {"options", ID_WINDOW_OPTIONS, &PlayerWindowOptions::propertiesWindowRect, &g_prefs.properties.wndAlwaysOnTop,
+         [](AppWindow& w) { return w.options_window()->GetHwnd(); }},
+        {"magnifier", ID_TOGGLE_MAGNIFIER, &PlayerWindowOptions::magnifierWindowRect, &g_prefs.magnifier.alwaysOnTop,
+         [](AppWindow& w) { return w.magnifier_window()->GetHwnd(); }},
+    };
+}
+
+class WindowsInSightTest : public CommandTest {
+protected:
+    void Forget() {
+        for (const Tool& tool : Tools()) g_prefs.windows.*tool.remembered = RECT{0, 0, 0, 0};
+    }
+    void MoveMain(int left, int top) { SetWindowPos(*window, nullptr, left, top, 640, 480, SWP_NOZORDER); }
+};
+
+// Kept on top of the main window or not, each tool window opens beside the main window where there
+// is room (right, else left), top edges level, inside the work area, and above the main window;
+// it stays above when the main window comes to the top again.
+TEST_F(WindowsInSightTest, AToolWindowOpensBesideTheMainWindowAndAboveIt) {
+    Forget();
+    Create();
+    const RECT work = KYV::WorkAreaOf(*window);
+    struct Place {
+        const char* name;
+        int mainLeft;
+        bool onTheRight;
+    };
+    const Place places[] = {{"room on the right", work.left + 40, true},
+                            {"room only on the left", work.right - 660, false}};
+    for (bool keepOnTop : {true, false}) {
+        for (const Place& place : places) {
+            for (const Tool& tool : Tools()) {
+                SCOPED_TRACE(std::string(tool.name) + ", " + place.name + (keepOnTop ? ", kept on top" : ""));
+                *tool.keepOnTop = keepOnTop;
+                // A new, unplaced window with the owner that the preference gives.
+                if (tool.command == ID_WINDOW_PLAYLISTS) window->create_playlist_window(false);
+                if (tool.command == ID_STATS_MANAGER) window->create_stats_config_window(false);
+                if (tool.command == ID_WINDOW_OPTIONS) window->create_properties_window(false);
+                if (tool.command == ID_TOGGLE_MAGNIFIER) window->create_magnifier_window(false);
+                MoveMain(place.mainLeft, work.top + 60);
+                Command(tool.command);
+                HWND hwnd = tool.hwnd(*window);
+                ASSERT_TRUE(IsWindowVisible(hwnd));
+                EXPECT_EQ(GetWindow(hwnd, GW_OWNER) == window->GetHwnd(), keepOnTop);
+                const RECT r = WindowRect(hwnd), main = WindowRect(*window);
+                if (place.onTheRight)
+                    EXPECT_EQ(r.left, main.right);
+                else
+                    EXPECT_EQ(r.right, main.left);
+                EXPECT_EQ(r.top, main.top);
+                EXPECT_TRUE(Inside(r, work));
+                EXPECT_TRUE(Above(hwnd, *window));
+                if (keepOnTop) {
+                    SetWindowPos(*window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                    kyvtest::PumpMessages();
+                    EXPECT_TRUE(Above(hwnd, *window));
+                }
+                Command(tool.command);  // hidden again
+                EXPECT_FALSE(IsWindowVisible(hwnd));
+            }
+        }
+    }
+}
+
+// A rectangle remembered on the monitor still wins over the place beside the main window; one off
+// every monitor does not.
+TEST_F(WindowsInSightTest, ARememberedRectangleWinsWhenItIsOnAMonitor) {
+    Forget();
+    const RECT remembered{30, 40, 530, 440};
+    for (const Tool& tool : Tools()) g_prefs.windows.*tool.remembered = remembered;
+    g_prefs.windows.playlistWindowRect = RECT{-5000, 40, -4500, 440};  // on no monitor
+    Create();
+    MoveMain(300, 100);
+    for (const Tool& tool : Tools()) {
+        SCOPED_TRACE(tool.name);
+        Command(tool.command);
+        const RECT r = WindowRect(tool.hwnd(*window)), main = WindowRect(*window);
+        if (tool.command == ID_WINDOW_PLAYLISTS) {
+            EXPECT_EQ(r.left, main.right);
+        } else {
+            EXPECT_TRUE(EqualRect(&r, &remembered));
+        }
+        Command(tool.command);
+    }
+}
+
+// The open windows owned by the main window that are dialogs.
+std::vector<HWND> OwnedDialogs(HWND main) {
+    struct Search {
+        HWND main;
+        std::vector<HWND> found;
+    } search{main, {}};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t cls[16] = L"";
+            GetClassNameW(w, cls, 16);
+            if (GetWindow(w, GW_OWNER) == s->main && IsWindowVisible(w) && std::wstring(cls) == L"#32770")
+                s->found.push_back(w);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Each dialog that a menu command opens stands centred over the main window, wherever the main
+// window is; near the work area's edge it is moved inside, still over the main window.
+TEST_F(WindowsInSightTest, ADialogOpensOverTheMainWindow) {
+    Create(L"\"" + Sample() + L"\"");
+    ASSERT_TRUE(window->file_is_open());
+    Player().Pause();
+    const RECT work = KYV::WorkAreaOf(*window);
+    const unsigned int commands[] = {ID_VIEW_GO_TO_FRAME, ID_VIEW_CROP_BOTTOM, ID_FULLSCREEN_MANUAL,
+                                     ID_FILE_PROPERTIES, IDM_ABOUT};
+    for (const POINT mainAt : {POINT{work.left + 300, work.top + 200}, POINT{work.right - 200, work.top + 10}}) {
+        MoveMain(mainAt.x, mainAt.y);
+        for (unsigned int command : commands) {
+            SCOPED_TRACE(testing::Message() << "command " << command << " with the main window at " << mainAt.x);
+            Command(command);
+            const std::vector<HWND> dialogs = OwnedDialogs(*window);
+            ASSERT_EQ(dialogs.size(), 1u);
+            const RECT d = WindowRect(dialogs[0]), main = WindowRect(*window);
+            EXPECT_TRUE(Inside(d, work));
+            // Centred over the main window, or as near as the work area lets it be.
+            const RECT expected = KYV::RectOver(main, d.right - d.left, d.bottom - d.top, work);
+            EXPECT_TRUE(EqualRect(&d, &expected))
+                << d.left << "," << d.top << " instead of " << expected.left << "," << expected.top;
+            RECT over{};
+            EXPECT_TRUE(IntersectRect(&over, &d, &main));
+            DestroyWindow(dialogs[0]);
+            kyvtest::PumpMessages();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace apptest
