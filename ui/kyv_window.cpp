@@ -189,7 +189,12 @@ void Window::fit_to_children() {
         w = std::max(w, KYV::width(r));
         h = std::max(h, KYV::height(r));
     }
+    // A framed window that grows stays on its monitor, inside the work area, so that its caption
+    // and buttons can be reached; one larger than the work area is cut to it.
+    const bool topLevel = !(GetWindowLongW(m_hWnd, GWL_STYLE) & WS_CHILD);
+    const RECT area = topLevel ? WorkAreaOf(m_hWnd) : RECT{};
     resize(w, h);
+    if (topLevel) KeepInside(m_hWnd, area);
     invalidate(false);
 }
 

@@ -17,6 +17,9 @@ RECT RectOver(const RECT& anchor, int width, int height, const RECT& workArea);
 // The work area of the monitor that holds most of the window (the nearest one when none does).
 RECT WorkAreaOf(HWND window);
 
+// Moves the window inside area when it reaches past it, cutting it to area's size when larger.
+void KeepInside(HWND window, const RECT& area);
+
 // Moves the window (keeping its size) beside anchor within anchor's monitor's work area.
 void PlaceBeside(HWND window, HWND anchor);
 

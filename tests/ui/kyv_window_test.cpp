@@ -9,6 +9,7 @@
 #include "kyv_message_pump.h"
 #include "kyv_test_host.h"
 #include "ui/kyv_text_window.h"
+#include "ui/kyv_window_beside.h"
 #include "ui/kyv_window_error.h"
 
 namespace {
@@ -247,6 +248,48 @@ TEST(WindowBaseHandling, FitToChildrenTakesTheLargestChildSizes) {
     parent.fit_to_children();
     EXPECT_EQ(parent.width(), 100);
     EXPECT_EQ(parent.height(), 50);
+}
+
+// A framed window that grows to its children stays inside its monitor's work area, so its caption
+// and close button stay in reach: moved in where it would reach past an edge, cut to the work area
+// where it is larger, left where it is when it fits.
+TEST(WindowBaseHandling, AFramedWindowFittedToItsChildrenStaysInsideTheWorkArea) {
+    KYV::Window probe;
+    probe.create(L"work area", 200, 150);
+    const RECT work = KYV::WorkAreaOf(probe);
+    struct Case {
+        const char* name;
+        POINT at;     // the window's outer top left corner before it grows
+        SIZE child;   // the child it fits
+        bool moves;   // whether it has to move
+    };
+    const Case cases[] = {
+        {"fits where it is", {work.left + 50, work.top + 40}, {500, 300}, false},
+        {"reaches past the right and the bottom", {work.right - 150, work.bottom - 120}, {500, 300}, true},
+        {"reaches past the left and the top", {work.left - 300, work.top - 50}, {500, 300}, true},
+        {"larger than the work area", {work.left + 100, work.top + 100},
+         {work.right - work.left + 200, work.bottom - work.top + 100}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KYV::Window window;
+        window.create(L"grows", 200, 150);
+        SetWindowPos(window, nullptr, c.at.x, c.at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        KYV::Window child;
+        make_child(child, window, 0, 0, c.child.cx, c.child.cy);
+        window.fit_to_children();
+        RECT r{};
+        GetWindowRect(window, &r);
+        EXPECT_GE(r.left, work.left);
+        EXPECT_GE(r.top, work.top);
+        EXPECT_LE(r.right, work.right);
+        EXPECT_LE(r.bottom, work.bottom);
+        EXPECT_EQ(r.left != c.at.x || r.top != c.at.y, c.moves);
+        if (c.child.cx < work.right - work.left - 100) {
+            EXPECT_EQ(window.width(), c.child.cx);  // grown to the child
+            EXPECT_EQ(window.height(), c.child.cy);
+        }
+    }
 }
 
 TEST(WindowBaseHandling, MouseLeaveTrackingArrivesAndRearms) {

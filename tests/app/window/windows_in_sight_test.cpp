@@ -137,6 +137,33 @@ TEST_F(WindowsInSightTest, ARememberedRectangleWinsWhenItIsOnAMonitor) {
     }
 }
 
+// A 1920 x 1088 clip opened into a main window that the person had moved toward the screen's
+// bottom right: the grown window stays inside the work area, its caption and close button in reach.
+TEST_F(WindowsInSightTest, ALargeClipKeepsTheGrownWindowInsideTheWorkArea) {
+    static const std::wstring large = [] {
+        KYV::devkit::SampleVideoOptions o = KYV::devkit::DefaultSampleVideoOptions();
+        o.path = Folder().path(L"large_1920x1088.mkv");
+        o.stream.width = 1920;
+        o.stream.height = 1088;
+        o.stream.frameCount = 2;
+        o.stream.keyFrameInterval = 2;
+        KYV::devkit::WriteSampleVideo(o);
+        return o.path;
+    }();
+    Create();
+    const RECT work = KYV::WorkAreaOf(*window);
+    MoveMain(work.left + 700, work.top + 400);
+    window->open_file(large, true, true, true);
+    kyvtest::PumpMessages();
+    ASSERT_TRUE(window->file_is_open());
+    const RECT r = WindowRect(*window);
+    EXPECT_TRUE(Inside(r, work)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    TITLEBARINFO title{};
+    title.cbSize = sizeof title;
+    ASSERT_TRUE(GetTitleBarInfo(*window, &title));
+    EXPECT_TRUE(Inside(title.rcTitleBar, work));
+}
+
 // The open windows owned by the main window that are dialogs.
 std::vector<HWND> OwnedDialogs(HWND main) {
     struct Search {
