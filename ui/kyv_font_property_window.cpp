@@ -62,7 +62,8 @@ void FontPropertyWindow::resized(int, int) {
     const int pointsLeft = x + kFontSizeWidth + kGapEditBoxAndUnits;
     if (m_points) position_child_window(m_points, pointsLeft, controlTop + 4);
     const int pointsWidth = m_points ? WidgetHelper::GetHwndWidth(m_points) : 0;
-    if (m_bold) position_child_window(m_bold, pointsLeft + pointsWidth + kGapUnitsAndCheckBox, controlTop + 1);
+    if (m_bold)
+        position_child_window(m_bold, pointsLeft + pointsWidth + kGapUnitsAndCheckBox, controlTop + 1);
 }
 
 void FontPropertyWindow::OnNotify(Broadcaster&, int, void*) {}

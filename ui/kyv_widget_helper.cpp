@@ -152,7 +152,8 @@ string window_text(HWND control) {
 }  // namespace
 
 int WidgetHelper::ControlTextWidth(HWND control) {
-    return measure_in_control_font(control, [control](HDC dc) { return GdiTextWidth(window_text(control), dc); });
+    return measure_in_control_font(control,
+                                   [control](HDC dc) { return GdiTextWidth(window_text(control), dc); });
 }
 
 int WidgetHelper::CheckboxWidth(HWND control) {
@@ -167,7 +168,8 @@ int WidgetHelper::CheckboxWidth(HWND control) {
 void WidgetHelper::BestFitCheckbox(HWND control) {
     RECT outer{};
     GetWindowRect(control, &outer);
-    SetWindowPos(control, nullptr, 0, 0, CheckboxWidth(control), KYV::height(outer), SWP_NOZORDER | SWP_NOMOVE);
+    SetWindowPos(control, nullptr, 0, 0, CheckboxWidth(control), KYV::height(outer),
+                 SWP_NOZORDER | SWP_NOMOVE);
 }
 
 int WidgetHelper::GetHwndWidth(HWND window) {

@@ -67,8 +67,8 @@ void KeepInside(HWND window, const RECT& area) {
     if (!GetWindowRect(window, &r)) return;
     const RECT inside = Inside(r.left, r.top, r.right - r.left, r.bottom - r.top, area);
     if (EqualRect(&inside, &r)) return;
-    SetWindowPos(window, nullptr, inside.left, inside.top, inside.right - inside.left, inside.bottom - inside.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(window, nullptr, inside.left, inside.top, inside.right - inside.left,
+                 inside.bottom - inside.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void PlaceBeside(HWND window, HWND anchor) { MoveFor(window, anchor, &RectBeside); }

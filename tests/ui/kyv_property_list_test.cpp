@@ -302,7 +302,8 @@ TEST(PropertyList, TheWheelScrollsTheListFromAnyOfItsControls) {
         SCOPED_TRACE(t.name);
         POINT centre{10, 10};
         ClientToScreen(*t.to, &centre);
-        SendMessageW(*t.to, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(short(t.delta))), MAKELPARAM(centre.x, centre.y));
+        SendMessageW(*t.to, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(short(t.delta))),
+                     MAKELPARAM(centre.x, centre.y));
         EXPECT_NEAR(f.scroller.content_top(), t.top, 1);
     }
     EXPECT_EQ(SendMessageW(dropDown, CB_GETCURSEL, 0, 0), chosen);

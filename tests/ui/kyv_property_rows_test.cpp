@@ -363,7 +363,8 @@ TEST(FontRow, PointsAndBoldShowTheirWholeTexts) {
             row.SetFonts(&fonts);
             property.Subscribe(&row);
             row.Create(&property, host, false, 0);
-            SetWindowPos(row, nullptr, 0, 0, 780, row.decorated_height(), SWP_NOZORDER);  // as a list lays it out
+            SetWindowPos(row, nullptr, 0, 0, 780, row.decorated_height(),
+                         SWP_NOZORDER);  // as a list lays it out
             row.show(true);
             HWND points = row.PointsLabel(), bold = row.BoldCheckBox();
             ASSERT_EQ(reinterpret_cast<HFONT>(SendMessageW(bold, WM_GETFONT, 0, 0)), fonts.m_normalFont);

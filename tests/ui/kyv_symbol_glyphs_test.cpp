@@ -28,7 +28,8 @@ TEST_P(CaptionButtonGlyph, IsTheSymbolNotALetter) {
     RECT button{0, 0, kWidth, kHeight};
     ASSERT_TRUE(DrawFrameControl(image.section().dc(), &button, DFC_CAPTION, c.state));
     GdiFlush();
-    const InkMap glyph(image, RECT{kEdge, kEdge, kWidth - kEdge, kHeight - kEdge}, GetSysColor(COLOR_BTNFACE));
+    const InkMap glyph(image, RECT{kEdge, kEdge, kWidth - kEdge, kHeight - kEdge},
+                       GetSysColor(COLOR_BTNFACE));
     EXPECT_TRUE(c.shape(glyph)) << c.name << ":\n" << glyph.picture();
 }
 
@@ -36,6 +37,8 @@ INSTANTIATE_TEST_SUITE_P(Buttons, CaptionButtonGlyph,
                          testing::Values(CaptionCase{"minimise", DFCS_CAPTIONMIN, &kyvtest::IsBar},
                                          CaptionCase{"maximise", DFCS_CAPTIONMAX, &kyvtest::IsBox},
                                          CaptionCase{"close", DFCS_CAPTIONCLOSE, &kyvtest::IsCross}),
-                         [](const testing::TestParamInfo<CaptionCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<CaptionCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -18,8 +18,8 @@ class RecordingToolWindow : public KYV::ToolWindow {
 public:
     void Create(unsigned int keepOnTop) {
         KYV::RegisterWindowClass(L"kyv_test_tool_window", CS_HREDRAW | CS_VREDRAW, nullptr);
-        CreateWin32Window(0, L"kyv_test_tool_window", L"tool", WS_OVERLAPPEDWINDOW, 100, 100, 300, 200, nullptr,
-                          nullptr, GetModuleHandleW(nullptr), nullptr);
+        CreateWin32Window(0, L"kyv_test_tool_window", L"tool", WS_OVERLAPPEDWINDOW, 100, 100, 300, 200,
+                          nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         if (keepOnTop != 0) AddKeepOnTopItem(keepOnTop);
     }
     void resized(int width, int height) override { sizes.push_back(SIZE{width, height}); }
@@ -73,12 +73,12 @@ TEST_P(ToolWindowMessages, AnswerAsAToolWindowShould) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToolWindowMessages,
-    testing::Values(MessageCase{"close hides", true, WM_CLOSE, 0, false, false, {1005}},
-                    MessageCase{"close hides without the item too", false, WM_CLOSE, 0, false, false, {1005}},
-                    MessageCase{"keep on top", true, WM_SYSCOMMAND, kKeepOnTop, true, false, {1006}},
-                    MessageCase{"keep on top's id without the item", false, WM_SYSCOMMAND, kKeepOnTop, true,
-                                false, {}},
-                    MessageCase{"minimise keeps its default", true, WM_SYSCOMMAND, SC_MINIMIZE, true, true, {}}),
+    testing::Values(
+        MessageCase{"close hides", true, WM_CLOSE, 0, false, false, {1005}},
+        MessageCase{"close hides without the item too", false, WM_CLOSE, 0, false, false, {1005}},
+        MessageCase{"keep on top", true, WM_SYSCOMMAND, kKeepOnTop, true, false, {1006}},
+        MessageCase{"keep on top's id without the item", false, WM_SYSCOMMAND, kKeepOnTop, true, false, {}},
+        MessageCase{"minimise keeps its default", true, WM_SYSCOMMAND, SC_MINIMIZE, true, true, {}}),
     [](const testing::TestParamInfo<MessageCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name)

@@ -195,15 +195,19 @@ TEST(WidgetHelper, ABestFitCheckBoxShowsItsWholeText) {
         int height;
         bool bold;
     };
-    const Case cases[] = {{nullptr, 0, false}, {L"Tahoma", -11, false}, {L"DejaVu Sans", -13, false},
-                          {L"Microsoft Sans Serif", -16, true}, {L"Segoe UI", -12, false}};
+    const Case cases[] = {{nullptr, 0, false},
+                          {L"Tahoma", -11, false},
+                          {L"DejaVu Sans", -13, false},
+                          {L"Microsoft Sans Serif", -16, true},
+                          {L"Segoe UI", -12, false}};
     for (const Case& f : cases) {
         SCOPED_TRACE(f.face ? KYV::string(f.face).c_str() : L"system font");
-        HFONT font = f.face ? CreateFontW(f.height, 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
-                                          0, 0, 0, 0, f.face)
+        HFONT font = f.face ? CreateFontW(f.height, 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, 0, 0, 0,
+                                          DEFAULT_CHARSET, 0, 0, 0, 0, f.face)
                             : nullptr;
         for (const wchar_t* text : {L"Bold", L"Loop playback", L"W"}) {
-            HWND check = WidgetHelper::CreateChildWindow(L"Button", text, BS_AUTOCHECKBOX, 10, 150, 300, 21, c.host, 4000);
+            HWND check = WidgetHelper::CreateChildWindow(L"Button", text, BS_AUTOCHECKBOX, 10, 150, 300, 21,
+                                                         c.host, 4000);
             if (font) SendMessageW(check, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
             const int wide = kyvtest::DrawnRight(check);
             WidgetHelper::BestFitCheckbox(check);

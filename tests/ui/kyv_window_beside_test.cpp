@@ -55,13 +55,15 @@ INSTANTIATE_TEST_SUITE_P(
         // The anchor at the screen's corner: the dialog over it, not at 0, 0.
         PlaceCase{"over anchor at the corner", kOver, {0, 0, 648, 406}, 280, 110, {184, 148, 464, 258}},
         // An anchor reaching past the work area: moved back in.
-        PlaceCase{"over anchor off the right", kOver, {1100, 50, 1700, 530}, 280, 110, {1000, 235, 1280, 345}},
+        PlaceCase{
+            "over anchor off the right", kOver, {1100, 50, 1700, 530}, 280, 110, {1000, 235, 1280, 345}},
         PlaceCase{"over anchor off the bottom", kOver, {100, 900, 740, 1400}, 280, 110, {280, 884, 560, 994}},
         PlaceCase{"over smaller anchor", kOver, {500, 500, 600, 540}, 280, 110, {410, 465, 690, 575}},
         PlaceCase{"over too large", kOver, {100, 50, 500, 400}, 2000, 1200, {0, 0, 1280, 994}}),
     [](const testing::TestParamInfo<PlaceCase>& info) {
         std::string name;
-        for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        for (const char* p = info.param.name; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
     });
 
@@ -100,12 +102,15 @@ TEST(OwnedWindows, StayAboveTheirOwnerWhenItComesToTheTop) {
         std::function<void()> raise;
     };
     const Way ways[] = {
-        {"raised", [&] { SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }},
-        {"activated after one of its windows", [&] {
+        {"raised",
+         [&] { SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE); }},
+        {"activated after one of its windows",
+         [&] {
              SetActiveWindow(upper);
              SetActiveWindow(owner);
          }},
-        {"its child focused after one of its windows", [&] {
+        {"its child focused after one of its windows",
+         [&] {
              SetActiveWindow(lower);
              SetFocus(child);
          }},

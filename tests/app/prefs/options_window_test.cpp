@@ -407,7 +407,8 @@ TEST(OptionsWindow, TheWheelScrollsTheListAndEveryTextShowsWhole) {
     KYV::PropertyListWindowScroller& host = f.window.GetListHost();
     ASSERT_GT(f.list().decorated_height(), host.height());
     ASSERT_EQ(host.content_top(), 0);
-    SendMessageW(f.window.GetButton(Window::kApplyButton), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-WHEEL_DELTA)), 0);
+    SendMessageW(f.window.GetButton(Window::kApplyButton), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-WHEEL_DELTA)),
+                 0);
     const int once = host.content_top();
     EXPECT_LT(once, 0);
     SendMessageW(host, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-WHEEL_DELTA)), 0);

@@ -48,13 +48,15 @@ struct Tool {
 std::vector<Tool> Tools() {
     return {
         {"playlist", ID_WINDOW_PLAYLISTS, &PlayerWindowOptions::playlistWindowRect,
-         &g_prefs.playlistHandling.window.alwaysOnTop, [](AppWindow& w) { return w.playlist_window()->GetHwnd(); }},
+         &g_prefs.playlistHandling.window.alwaysOnTop,
+         [](AppWindow& w) { return w.playlist_window()->GetHwnd(); }},
         {"statistics manager", ID_STATS_MANAGER, &PlayerWindowOptions::statsConfigWindowRect,
-         &g_prefs.statistics.confWndAlwaysOnTop, [](AppWindow& w) { return w.stats_config_window()->GetHwnd(); }},
-        {"options", ID_WINDOW_OPTIONS, &PlayerWindowOptions::propertiesWindowRect, &g_prefs.properties.wndAlwaysOnTop,
-         [](AppWindow& w) { return w.options_window()->GetHwnd(); }},
-        {"magnifier", ID_TOGGLE_MAGNIFIER, &PlayerWindowOptions::magnifierWindowRect, &g_prefs.magnifier.alwaysOnTop,
-         [](AppWindow& w) { return w.magnifier_window()->GetHwnd(); }},
+         &g_prefs.statistics.confWndAlwaysOnTop,
+         [](AppWindow& w) { return w.stats_config_window()->GetHwnd(); }},
+        {"options", ID_WINDOW_OPTIONS, &PlayerWindowOptions::propertiesWindowRect,
+         &g_prefs.properties.wndAlwaysOnTop, [](AppWindow& w) { return w.options_window()->GetHwnd(); }},
+        {"magnifier", ID_TOGGLE_MAGNIFIER, &PlayerWindowOptions::magnifierWindowRect,
+         &g_prefs.magnifier.alwaysOnTop, [](AppWindow& w) { return w.magnifier_window()->GetHwnd(); }},
     };
 }
 
@@ -193,10 +195,12 @@ TEST_F(WindowsInSightTest, ADialogOpensOverTheMainWindow) {
     const RECT work = KYV::WorkAreaOf(*window);
     const unsigned int commands[] = {ID_VIEW_GO_TO_FRAME, ID_VIEW_CROP_BOTTOM, ID_FULLSCREEN_MANUAL,
                                      ID_FILE_PROPERTIES, IDM_ABOUT};
-    for (const POINT mainAt : {POINT{work.left + 300, work.top + 200}, POINT{work.right - 200, work.top + 10}}) {
+    for (const POINT mainAt :
+         {POINT{work.left + 300, work.top + 200}, POINT{work.right - 200, work.top + 10}}) {
         MoveMain(mainAt.x, mainAt.y);
         for (unsigned int command : commands) {
-            SCOPED_TRACE(testing::Message() << "command " << command << " with the main window at " << mainAt.x);
+            SCOPED_TRACE(testing::Message()
+                         << "command " << command << " with the main window at " << mainAt.x);
             Command(command);
             const std::vector<HWND> dialogs = OwnedDialogs(*window);
             ASSERT_EQ(dialogs.size(), 1u);

@@ -34,8 +34,8 @@ InkMap::InkMap(const CapturedImage& image, const RECT& region, COLORREF backgrou
             const COLORREF pixel = image.at(region.left + x, region.top + y);
             if (pixel == CLR_INVALID || !differs(pixel, background)) continue;
             m_ink[size_t(y * m_width + x)] = true;
-            box = RECT{std::min<LONG>(box.left, x), std::min<LONG>(box.top, y), std::max<LONG>(box.right, x + 1),
-                       std::max<LONG>(box.bottom, y + 1)};
+            box = RECT{std::min<LONG>(box.left, x), std::min<LONG>(box.top, y),
+                       std::max<LONG>(box.right, x + 1), std::max<LONG>(box.bottom, y + 1)};
         }
     if (box.right > box.left) m_bounds = box;
 }
