@@ -1,7 +1,8 @@
 #pragma once
-// The procedural 24-bit bitmap record and the 8-bit-name twin of KYV::CBitmap
-// that loads and saves it. The still-image container for BMP files reads
-// pictures into packed red, green, blue pixels through it.
+// The procedural 24-bit bitmap record (packed red, green, blue pixels) and the
+// 8-bit-name twin of KYV::CBitmap that loads and saves it. No reader of the
+// player goes through it: the image sequences read BMP pictures with
+// KYV::CBitmap; this module is kept for procedural callers and its tests.
 
 #include <cstdint>
 #include <cstdio>

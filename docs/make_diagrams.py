@@ -13,7 +13,8 @@ FONT = 'font-family="DejaVu Sans, Arial, sans-serif"'
 
 # Top to bottom; a row of several boxes holds folders of one height in the map.
 LAYERS = [
-    [("fuzz/", "fuzz driver and targets"), ("devkit/", "test encoder, sample generator")],
+    [("fuzz/", "fuzz driver and targets (uses devkit/ and the tests' support)")],
+    [("devkit/", "test encoder, sample writers, sample generator")],
     [("app/", "magnifier, playlist side, shell, VelomaPlayer.exe")],
     [("playlist/", "playlists, playlist file and grid")],
     [("player/", "video and still windows, frame cache, loader, clock, audio, subtitles")],
@@ -23,8 +24,8 @@ LAYERS = [
     [("mkv/", "Matroska reading and writing (generated element model)")],
     [("decoder/", "fractal decoder, kernels, payload unpacking")],
     [("statistics/ (core)", "statistic descriptions, collected statistics")],
-    [("common/", "text, exceptions, streams, files, threads, bitmaps, logger")],
-    [("include_pool/", "the C logger's interface")],
+    [("common/", "text, errors, streams, files, threads, logger"),
+     ("include_pool/", "logger object face, one layer with common/")],
 ]
 
 # (step, thread, folder)

@@ -1,6 +1,8 @@
 // Hit-testing state of the on-screen controls that the player draws over the picture: one
 // rectangle per control (hidden controls hold -1, -1, -1, -1) and the control on which the left
-// button went down.
+// button went down. Of the controls' three files, this one knows where they are;
+// ZuzidivUdizevControls names them and holds their drawing resources, and
+// VovudivOvavaWindowControls.cpp lays them out, draws them and handles their presses.
 #pragma once
 
 #include <windows.h>

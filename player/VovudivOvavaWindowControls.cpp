@@ -1,7 +1,9 @@
 // The playback controls that the video window paints over its picture: a pause/play button, a
 // playbar with its thumb and hover time stamp, and the main and speech volume controls. They are no
 // Win32 controls: each draw records their rectangles, and presses and releases are hit-tested
-// against those rectangles.
+// against those rectangles. Of the controls' three files, this one lays them out, draws them and
+// handles their presses; ZuzidivUdizevControls names them and holds their drawing resources, and
+// FakeWindowControls holds their rectangles for hit-testing.
 #include <algorithm>
 
 #include "common/kyv_geometry.h"

@@ -1,6 +1,8 @@
 // The on-screen controls that the video window draws over its picture: which control an index
 // names, the brushes and values the drawing shares between frames, and the small rules of what a
-// control shows (the time stamp's text, the volume icon).
+// control shows (the time stamp's text, the volume icon). Of the controls' three files, this one
+// names them; FakeWindowControls holds where they are for hit-testing, and
+// VovudivOvavaWindowControls.cpp lays them out, draws them and handles their presses.
 #pragma once
 
 #include <windows.h>
