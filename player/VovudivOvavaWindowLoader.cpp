@@ -97,12 +97,14 @@ unsigned long thread_load_frames(void* argument) {
 
 void VovudivOvavaWindow::set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text) {
     error_messages[thread] = text;
-    error_occurred.store(true, std::memory_order_release);
-    SetEvent(idle_wake);
+    // The loader is told to stop before the error is published: whoever raises the error finds it
+    // stopping.
     if (thread == kPlayerThread)
         enable_video_frames_loader_thread(false);
     else
         loader_thread.Stop();  // a thread cannot join itself
+    error_occurred.store(true, std::memory_order_release);
+    SetEvent(idle_wake);
 }
 
 // ---- One pass ----
