@@ -45,6 +45,7 @@ private:
 class WaitingGraphic {
 public:
     static constexpr int kPositions = 8;
+    static constexpr double kStepsPerSecond = 12.0;
 
     WaitingGraphic();
 

@@ -20,8 +20,8 @@ void release(T*& pointer) {
 }
 
 // The failure of a request left unanswered, by request (start, pause, stop).
-constexpr const wchar_t* kTimeoutTexts[] = {L"wait timed out on session play", L"wait timed out on session pause",
-                                            L"wait timed out on session stop"};
+constexpr const wchar_t* kTimeoutTexts[] = {
+    L"wait timed out on session play", L"wait timed out on session pause", L"wait timed out on session stop"};
 
 string hresult_text(const wchar_t* what, HRESULT hr) {
     string text;
@@ -401,8 +401,8 @@ bool MMFAudioRendererHelper::wait_for(Request request) {
             const DWORD r = WaitForMultipleObjects(2, handles, FALSE, static_cast<DWORD>(left + 0.999));
             if (r == WAIT_OBJECT_0 || r == WAIT_TIMEOUT) continue;
             if (r != WAIT_OBJECT_0 + 1)
-                record_failure(
-                    hresult_text(L"waiting for the audio session failed", HRESULT_FROM_WIN32(GetLastError())));
+                record_failure(hresult_text(L"waiting for the audio session failed",
+                                            HRESULT_FROM_WIN32(GetLastError())));
             turn_inert();
             return false;
         }

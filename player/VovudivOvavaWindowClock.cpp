@@ -22,8 +22,6 @@ namespace {
 // Below this rate the on-screen controls are redrawn between frames while they are in use.
 constexpr double kSlowFrameRate = 14.0;
 constexpr double kControlsRedrawSeconds = 1.0 / 30.0;
-// The refill animation's steps per second (the waiting graphic's pace).
-constexpr double kAnimationStepsPerSecond = 12.0;
 // While the sound holds a due frame back, the clock looks again this soon.
 constexpr double kAudioGateRecheckSeconds = 0.005;
 constexpr double kNoTurnWanted = std::numeric_limits<double>::infinity();
@@ -124,9 +122,8 @@ double VovudivOvavaWindow::IdleWaitSeconds() const {
         // Only the loader changes what the refill waits for; with a frame to show, the animation
         // over it steps on.
         if (cached == 0) return kNoTurnWanted;
-        const double elapsed = animation_clock.elapsed();
-        const double next = (std::floor(elapsed * kAnimationStepsPerSecond + 0.5) + 0.5) / kAnimationStepsPerSecond;
-        return std::max(0.0, next - elapsed);
+        const double next = (animation_step() + 0.5) / WaitingGraphic::kStepsPerSecond;
+        return std::max(0.0, next - animation_clock.elapsed());
     }
     if (cached == 0 && !loader_reached_end) return 0.0;
     if (audio_gate_waiting) return kAudioGateRecheckSeconds;
@@ -142,7 +139,9 @@ double VovudivOvavaWindow::IdleWaitSeconds() const {
 }
 
 long long VovudivOvavaWindow::animation_step() const {
-    return static_cast<long long>(std::floor(animation_clock.elapsed() * kAnimationStepsPerSecond + 0.5));
+    // The step changes half way between two of the graphic's whole steps, as its own rounding does.
+    return static_cast<long long>(
+        std::floor(animation_clock.elapsed() * WaitingGraphic::kStepsPerSecond + 0.5));
 }
 
 bool VovudivOvavaWindow::refill_redraw_due() {

@@ -198,7 +198,8 @@ void VovudivOvavaWindow::draw_video_frames_cache_refilling_graphic(HDC dc) {
     POINT centre{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
     ClientToScreen(parent, &centre);
     ScreenToClient(m_hWnd, &centre);
-    waiting_graphic.draw_frame_at(dc, centre.x, centre.y, static_cast<int>(step % WaitingGraphic::kPositions));
+    waiting_graphic.draw_frame_at(dc, centre.x, centre.y,
+                                  static_cast<int>(step % WaitingGraphic::kPositions));
 }
 
 // ---- Statistics ----

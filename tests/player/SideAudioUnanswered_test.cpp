@@ -27,8 +27,12 @@ constexpr double kBlockedSeconds = 2.0;
 class TimedSideAudio : public ISideAudio {
 public:
     explicit TimedSideAudio(MMFAudioRendererHelper* helper) : helper(helper) {}
-    void Play(const Time& position) override { timed([&] { helper->Play(position); }); }
-    void Pause() override { timed([&] { helper->Pause(); }); }
+    void Play(const Time& position) override {
+        timed([&] { helper->Play(position); });
+    }
+    void Pause() override {
+        timed([&] { helper->Pause(); });
+    }
     bool HasStream() const override { return helper->HasStream(); }
     bool IsReady() const override { return helper->IsReady(); }
     bool IsEndOfAudioStream() const override { return helper->IsEndOfAudioStream(); }
@@ -97,6 +101,66 @@ TEST(SideAudioUnanswered, AHelperCallWaitsOneShortWaitAtMost) {
     }
     EXPECT_GE(session.starts, 1);
     helper->Dispose();
+}
+
+Time Seconds(double s) {
+    Time t;
+    t.SetTotalSeconds(s);
+    return t;
+}
+
+TEST(SideAudioUnanswered, AnAnswerAfterTheShortWaitKeepsTheSound) {
+    FakeSession session;
+    auto* helper = new MMFAudioRendererHelper(&session, true, 10, 3600000);
+    helper->Play(Seconds(0));
+    EXPECT_TRUE(helper->IsAnswerOutstanding());
+    EXPECT_FALSE(helper->IsInert());
+    // A pause after a start the session has not confirmed yet still goes to the session.
+    helper->Pause();
+    EXPECT_EQ(session.pauses, 1);
+    ASSERT_TRUE(session.Deliver(MESessionStarted));
+    ASSERT_TRUE(session.Deliver(MESessionPaused));
+    string text;
+    EXPECT_FALSE(helper->TakeFailure(text));
+    EXPECT_FALSE(helper->IsAnswerOutstanding());
+    EXPECT_FALSE(helper->IsInert());
+    // Answered, the session is waited for again.
+    session.on_start = [&] { session.Deliver(MESessionStarted); };
+    helper->Play(Seconds(1));
+    EXPECT_FALSE(helper->IsAnswerOutstanding());
+    EXPECT_EQ(session.starts, 2);
+    helper->Dispose();
+}
+
+TEST(SideAudioUnanswered, ARequestUnansweredPastItsTimeGivesTheSoundUpOnce) {
+    struct Case {
+        bool start_answered_late;  // the start is answered, the pause made meanwhile is not
+        const wchar_t* failure;
+    };
+    const Case cases[] = {{false, L"wait timed out on session play"},
+                          {true, L"wait timed out on session pause"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start_answered_late ? "pause unanswered" : "start unanswered");
+        FakeSession session;
+        LockedTraceRecorder trace;
+        auto* helper = new MMFAudioRendererHelper(&session, true, 10, 300);
+        helper->Play(Seconds(0));
+        helper->Pause();
+        string text;
+        if (c.start_answered_late) {
+            ASSERT_TRUE(session.Deliver(MESessionStarted));
+            EXPECT_FALSE(helper->TakeFailure(text));  // the pause's time starts now
+        }
+        Sleep(400);
+        ASSERT_TRUE(helper->TakeFailure(text));
+        EXPECT_EQ(text, c.failure);
+        EXPECT_TRUE(helper->IsInert());
+        EXPECT_EQ(session.shutdowns, 1);
+        EXPECT_FALSE(helper->TakeFailure(text)) << "told once";
+        helper->Play(Seconds(1));
+        EXPECT_EQ(session.starts, 1) << "nothing reaches a session given up";
+        helper->Dispose();
+    }
 }
 
 TEST(SideAudioUnanswered, TheWindowPlaysOnSilentAndSaysSoOnce) {
