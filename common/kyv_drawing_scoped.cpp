@@ -52,7 +52,7 @@ WaitingGraphic::WaitingGraphic()
 
 int WaitingGraphic::position_at(double elapsedSeconds)
 {
-    return signed_modulus(round(elapsedSeconds * 12), 8);
+    return signed_modulus(round(elapsedSeconds * kStepsPerSecond), kPositions);
 }
 
 void WaitingGraphic::draw_frame(HDC dc, int x, int y)

@@ -44,17 +44,21 @@ private:
 // twelve steps a second from the moment the graphic was made.
 class WaitingGraphic {
 public:
+    static constexpr int kPositions = 8;
+    static constexpr double kStepsPerSecond = 12.0;
+
     WaitingGraphic();
 
     void draw_frame(HDC dc, int x, int y);
+    // The graphic with the square at position (0 to kPositions - 1) highlighted: for a caller that keeps the
+    // animation's time itself.
+    void draw_frame_at(HDC dc, int x, int y, int highlighted);
     // The highlighted position after elapsedSeconds.
     static int position_at(double elapsedSeconds);
     const Rect& square(int position) const { return m_squares[position]; }
 
 private:
-    void draw_frame_at(HDC dc, int x, int y, int highlighted);
-
-    Rect m_squares[8];
+    Rect m_squares[kPositions];
     stopwatch m_watch;
 };
 

@@ -108,6 +108,12 @@ public:
     ~DovivozEravereWindow() override;
 
     bool needs_idle_events() const override = 0;
+    // How long the shell's loop may wait for a message before the next idle turn, in seconds of the
+    // window's time source: 0 when a turn is due now, infinity when no turn is wanted. A wait ends
+    // early when the wake event (null when there is none) is set: the window sets it when its own
+    // threads bring something an idle turn must see.
+    virtual double IdleWaitSeconds() const { return 0.0; }
+    virtual HANDLE IdleWakeEvent() const { return nullptr; }
     // The base turns size, paint, key and mouse messages into the calls and notifications above.
     bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
                              long long& result) override;

@@ -19,6 +19,10 @@ void release(T*& pointer) {
     pointer = nullptr;
 }
 
+// The failure of a request left unanswered, by request (start, pause, stop).
+constexpr const wchar_t* kTimeoutTexts[] = {
+    L"wait timed out on session play", L"wait timed out on session pause", L"wait timed out on session stop"};
+
 string hresult_text(const wchar_t* what, HRESULT hr) {
     string text;
     text.format(L"%s (0x%08X)", what, static_cast<unsigned int>(hr));
@@ -46,7 +50,11 @@ MMFAudioRendererHelper::MMFAudioRendererHelper(const wchar_t* path) {
 }
 
 MMFAudioRendererHelper::MMFAudioRendererHelper(IMFMediaSession* given, bool hasAudioStream, DWORD waitMs)
-    : wait_ms(waitMs) {
+    : MMFAudioRendererHelper(given, hasAudioStream, waitMs, waitMs) {}
+
+MMFAudioRendererHelper::MMFAudioRendererHelper(IMFMediaSession* given, bool hasAudioStream, DWORD waitMs,
+                                               DWORD answerMs)
+    : wait_ms(waitMs), answer_ms(answerMs) {
     create_events();
     session = given;
     session->AddRef();
@@ -296,6 +304,7 @@ HRESULT MMFAudioRendererHelper::ProcessMediaEvent(IMFMediaEvent* event, IUnknown
         if (status == MF_E_INVALID_POSITION) {
             // A start outside the sound: it has ended, and the start is answered.
             end_of_stream = true;
+            ++answers[kStart];
             SetEvent(play_complete_event);
             return S_OK;
         }
@@ -308,12 +317,15 @@ HRESULT MMFAudioRendererHelper::ProcessMediaEvent(IMFMediaEvent* event, IUnknown
     switch (type) {
         case MESessionStarted:
             end_of_stream = false;
+            ++answers[kStart];
             SetEvent(play_complete_event);
             break;
         case MESessionPaused:
+            ++answers[kPause];
             SetEvent(pause_complete_event);
             break;
         case MESessionStopped:
+            ++answers[kStop];
             SetEvent(stop_complete_event);
             break;
         case MEEndOfPresentation:
@@ -358,6 +370,7 @@ void MMFAudioRendererHelper::record_failure(const string& text) {
 }
 
 bool MMFAudioRendererHelper::TakeFailure(string& text) {
+    settle();
     if (!failed.load(std::memory_order_acquire)) return false;
     turn_inert();
     if (failure_reported.exchange(true)) return false;
@@ -365,32 +378,70 @@ bool MMFAudioRendererHelper::TakeFailure(string& text) {
     return true;
 }
 
-bool MMFAudioRendererHelper::confirm(HRESULT requested, const wchar_t* failureText, HANDLE event,
-                                     const wchar_t* timeoutText) {
-    if (SUCCEEDED(requested)) return wait_for(event, timeoutText);
+bool MMFAudioRendererHelper::confirm(HRESULT requested, const wchar_t* failureText, Request request) {
+    if (SUCCEEDED(requested)) return wait_for(request);
     record_failure(hresult_text(failureText, requested));
     turn_inert();
     return false;
 }
 
-bool MMFAudioRendererHelper::wait_for(HANDLE event, const wchar_t* timeoutText) {
-    HANDLE handles[2] = {event, failure_event};
-    const DWORD r = WaitForMultipleObjects(2, handles, FALSE, wait_ms);
-    if (r == WAIT_OBJECT_0) return true;
-    if (r == WAIT_TIMEOUT) {
-        trace(L"%s\n", timeoutText);
-        record_failure(string(timeoutText));
-    } else if (r != WAIT_OBJECT_0 + 1) {
-        record_failure(
-            hresult_text(L"waiting for the audio session failed", HRESULT_FROM_WIN32(GetLastError())));
+bool MMFAudioRendererHelper::wait_for(Request request) {
+    ++requests[request];
+    // A session that has not answered an earlier request is not waited for again: it answers in
+    // order, or not at all.
+    if (!outstanding) {
+        HANDLE handles[2] = {request == kStart   ? play_complete_event
+                             : request == kPause ? pause_complete_event
+                                                 : stop_complete_event,
+                             failure_event};
+        stopwatch waited;
+        while (!answered(request)) {
+            const double left = wait_ms - waited.elapsed() * 1000.0;
+            if (left <= 0.0) break;
+            const DWORD r = WaitForMultipleObjects(2, handles, FALSE, static_cast<DWORD>(left + 0.999));
+            if (r == WAIT_OBJECT_0 || r == WAIT_TIMEOUT) continue;
+            if (r != WAIT_OBJECT_0 + 1)
+                record_failure(hresult_text(L"waiting for the audio session failed",
+                                            HRESULT_FROM_WIN32(GetLastError())));
+            turn_inert();
+            return false;
+        }
+        if (answered(request)) return true;
+        outstanding = true;
+        outstanding_request = request;
+        outstanding_since.reset();
+        trace(L"Side audio: the session has not answered yet\n");
     }
-    turn_inert();
+    settle();
     return false;
+}
+
+void MMFAudioRendererHelper::settle() {
+    if (!outstanding) return;
+    if (answered(outstanding_request)) {
+        // Answered late: a request made meanwhile has its own time from now on.
+        for (int r = 0; r < kRequests; ++r) {
+            if (answered(static_cast<Request>(r))) continue;
+            outstanding_request = static_cast<Request>(r);
+            outstanding_since.reset();
+            return;
+        }
+        outstanding = false;
+        trace(L"Side audio: the session answered late\n");
+        return;
+    }
+    if (outstanding_since.elapsed() * 1000.0 < answer_ms) return;
+    const wchar_t* text = kTimeoutTexts[outstanding_request];
+    outstanding = false;
+    trace(L"%s\n", text);
+    record_failure(string(text));
+    turn_inert();
 }
 
 void MMFAudioRendererHelper::turn_inert() {
     if (session == nullptr) return;
     trace(L"Side audio turned inert\n");
+    outstanding = false;
     has_audio_stream = false;
     topology_ready = false;
     volume_ready = false;
@@ -422,8 +473,9 @@ void MMFAudioRendererHelper::destroy() {
     if (FAILED(session->Close())) {
         closeFailed = true;
     } else {
+        // A session that has left a request unanswered is not waited for at all.
         HANDLE handles[2] = {close_complete_event, failure_event};
-        timedOut = WaitForMultipleObjects(2, handles, FALSE, wait_ms) == WAIT_TIMEOUT;
+        timedOut = WaitForMultipleObjects(2, handles, FALSE, outstanding ? 0 : wait_ms) == WAIT_TIMEOUT;
     }
     release_session();
     if (closeFailed) KYV_THROW(exception, L"There was an error when closing");
@@ -433,6 +485,7 @@ void MMFAudioRendererHelper::destroy() {
 // ---- Playing ----
 
 void MMFAudioRendererHelper::Play(const Time& position) {
+    settle();
     if (failed.load(std::memory_order_acquire)) turn_inert();
     if (session == nullptr || !has_audio_stream) return;
     PROPVARIANT start;
@@ -441,9 +494,10 @@ void MMFAudioRendererHelper::Play(const Time& position) {
     start.hVal.QuadPart = static_cast<LONGLONG>(position.Total100Nanoseconds());
     const HRESULT hr = session->Start(&GUID_NULL, &start);
     PropVariantClear(&start);
-    if (confirm(hr, L"There was an error when playing", play_complete_event,
-                L"wait timed out on session play"))
-        started = true;
+    // Started once the session took the request: a pause that follows an unanswered start is
+    // still sent, or the sound would start later under a paused picture.
+    if (SUCCEEDED(hr)) started = true;
+    confirm(hr, L"There was an error when playing", kStart);
 }
 
 bool MMFAudioRendererHelper::IsMute() const {
@@ -456,6 +510,7 @@ bool MMFAudioRendererHelper::IsMute() const {
 }
 
 void MMFAudioRendererHelper::Pause() {
+    settle();
     if (failed.load(std::memory_order_acquire)) turn_inert();
     if (session == nullptr || !has_audio_stream) return;
     // A clock that cannot be read yet is not paused.
@@ -466,16 +521,15 @@ void MMFAudioRendererHelper::Pause() {
     }
     release(clock);
     if (state == MFCLOCK_STATE_PAUSED || !started || end_of_stream) return;
-    confirm(session->Pause(), L"There was an error when pausing", pause_complete_event,
-            L"wait timed out on session pause");
+    confirm(session->Pause(), L"There was an error when pausing", kPause);
 }
 
 void MMFAudioRendererHelper::Stop() {
+    settle();
     if (failed.load(std::memory_order_acquire)) turn_inert();
     if (session == nullptr || !has_audio_stream) return;
     if (GetState() == MFCLOCK_STATE_STOPPED) return;
-    confirm(session->Stop(), L"There was an error when stopping.", stop_complete_event,
-            L"wait timed out on session stop");
+    confirm(session->Stop(), L"There was an error when stopping.", kStop);
 }
 
 void MMFAudioRendererHelper::GetSessionClock(IMFClock** clock) {

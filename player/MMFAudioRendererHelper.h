@@ -4,9 +4,15 @@
 // its operations wait.
 //
 // A sound that cannot be built or run (no audio device, a topology error, an event with a failed
-// status, a wait that times out) never stops the video: the helper turns inert (waiters released,
-// session shut down), every later call does nothing, and TakeFailure reports it once so the window
-// can say so.
+// status, a request left unanswered) never stops the video: the helper turns inert (waiters
+// released, session shut down), every later call does nothing, and TakeFailure reports it once so
+// the window can say so.
+//
+// The UI thread makes the requests (start, pause, stop, close), so none of them holds it for more
+// than one short wait. A request the session has not answered by then stays outstanding: later
+// requests go to the session without waiting, and the renderer is given up only once the answer is
+// overdue (checked at each request and at each TakeFailure, which the window asks on its idle
+// turns). A slow renderer thus keeps its sound, and one that never answers costs one short wait.
 //
 // Threads: Invoke runs on Media Foundation's thread and only signals the events and writes the
 // atomic flags and the volume service pointer; everything else runs on the UI thread. The helper is
@@ -34,14 +40,19 @@ string ChooseSideAudioFile(const string& videoPath,
 
 class MMFAudioRendererHelper : public IMFAsyncCallback, public ISideAudio {
 public:
-    static constexpr DWORD kWaitMilliseconds = 10000;
+    // The longest a request holds the calling thread while it waits for the session's answer.
+    static constexpr DWORD kWaitMilliseconds = 100;
+    // A request unanswered this long: the renderer is taken for gone.
+    static constexpr DWORD kAnswerMilliseconds = 10000;
 
     explicit MMFAudioRendererHelper(const string& path);
     explicit MMFAudioRendererHelper(const wchar_t* path);
     // Drives a session made elsewhere as if Initialize had set its topology (hasAudioStream) or
     // found nothing; its events go through Invoke like the real session's. For tests of the event
-    // handling with a session of their own; waits last waitMs.
+    // handling with a session of their own: a request waits at most waitMs and counts as
+    // unanswered after answerMs (the same as waitMs when not given).
     MMFAudioRendererHelper(IMFMediaSession* session, bool hasAudioStream, DWORD waitMs);
+    MMFAudioRendererHelper(IMFMediaSession* session, bool hasAudioStream, DWORD waitMs, DWORD answerMs);
 
     // IUnknown and IMFAsyncCallback.
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
@@ -63,13 +74,15 @@ public:
     // The file the session was built for (empty for a session made elsewhere).
     const string& ChosenFile() const { return chosen_file; }
 
-    // Starts the session at the position and waits for its confirmation. A failure or a time-out
-    // turns the helper inert.
+    // Starts the session at the position and waits a short while for its confirmation. A failure,
+    // or an answer overdue, turns the helper inert.
     void Play(const Time& position) override;
-    // Pauses a running session and waits for the confirmation; nothing before the first start, when
-    // already paused or at the end of the sound.
+    // Pauses a running session, waiting a short while for the confirmation; nothing before the
+    // first start, when already paused or at the end of the sound.
     void Pause() override;
     void Stop();
+    // Whether a request is still waiting for the session's answer.
+    bool IsAnswerOutstanding() const { return outstanding; }
     Time GetSessionTime() override;
     // Throws exception "There was an error getting the AudioHelper's MF clock.".
     void GetSessionClock(IMFClock** clock);
@@ -84,9 +97,9 @@ public:
     bool TakeFailure(string& text) override;
     void Dispose() noexcept override;
 
-    // Closes the session (waiting for the confirmation), shuts it and Media Foundation down. Does
-    // everything even when the close fails or is not confirmed, then throws that failure; a second
-    // call does nothing.
+    // Closes the session (waiting a short while for the confirmation), shuts it and Media
+    // Foundation down. Does everything even when the close fails or is not confirmed, then throws
+    // that failure; a second call does nothing.
     void destroy();
 
 private:
@@ -101,10 +114,16 @@ private:
                                    IMFTopologyNode** node);
     HRESULT CreateOutputNode(IMFStreamDescriptor* stream, IMFTopologyNode** node);
     void create_events();
-    // Waits for the event or a failure; false after a failure or a time-out (then inert).
-    bool wait_for(HANDLE event, const wchar_t* timeoutText);
+    // The requests the session answers with an event of their own.
+    enum Request { kStart, kPause, kStop, kRequests };
+    bool answered(Request request) const { return answers[request].load() >= requests[request]; }
+    // After a request the session took: waits at most the short wait for its answer (none while an
+    // earlier one is outstanding). False when unanswered so far, or after a failure (then inert).
+    bool wait_for(Request request);
     // The answer to a request the session took (requested), or the failure of the request itself.
-    bool confirm(HRESULT requested, const wchar_t* failureText, HANDLE event, const wchar_t* timeoutText);
+    bool confirm(HRESULT requested, const wchar_t* failureText, Request request);
+    // An outstanding request answered meanwhile is settled; one overdue gives the renderer up.
+    void settle();
     // Records a failure of the sound (first one wins) and releases every waiter.
     void record_failure(const string& text);
     // Shuts the session down without waiting for anything: what turning inert leaves.
@@ -139,7 +158,17 @@ private:
     bool side_file = false;  // the chosen file is a WAVE or MP3 file beside the video
     bool media_foundation_started = false;
     DWORD wait_ms = kWaitMilliseconds;
+    DWORD answer_ms = kAnswerMilliseconds;
     string chosen_file;
+
+    // Requests made (UI thread) and answers received (Media Foundation's thread), by kind; the
+    // events only wake a waiter, the counts tell what was answered.
+    unsigned int requests[kRequests] = {};
+    std::atomic<unsigned int> answers[kRequests] = {};
+    // The oldest request unanswered after its wait, and the time since it was made.
+    bool outstanding = false;
+    Request outstanding_request = kStart;
+    stopwatch outstanding_since;
 };
 
 }  // namespace KYV

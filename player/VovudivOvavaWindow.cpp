@@ -36,6 +36,8 @@ unsigned long long budget_bytes(int width, int height) {
 }  // namespace
 
 VovudivOvavaWindow::VovudivOvavaWindow() {
+    idle_wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (idle_wake == nullptr) KYV_THROW(null_pointer_exception, L"Creation of idle wake event failed");
     drawn_controls.clear_tracking();
     drawn_controls.rectangles.assign(kControlRectangles, RECT{-1, -1, -1, -1});
     // The loader and the engine poll at 1 ms; without this a Windows sleep of 1 ms lasts a whole
@@ -49,6 +51,7 @@ VovudivOvavaWindow::~VovudivOvavaWindow() {
     stats_csv_logger.Close();
     fetched_sample.reset();
     if (timer_period_set) timeEndPeriod(1);
+    CloseHandle(idle_wake);  // the loader that sets it has ended
 }
 
 void VovudivOvavaWindow::Create(const DovivozEravereWindowCreationParameters& parameters) {
@@ -150,6 +153,7 @@ void VovudivOvavaWindow::SetTimeSource(const IPlayerTimeSource* source) {
     clock_stopwatch.SetSource(source);
     play_stopwatch.SetSource(source);
     audio_gate_stopwatch.SetSource(source);
+    animation_clock.SetSource(source);
     time_source = source;
 }
 

@@ -51,6 +51,10 @@ public:
     // While playing or refilling, until the clip has ended: paused there, or once the end was told.
     bool needs_idle_events() const override;
     void handle_idle_event() override;
+    // Playing, until the next frame is due; refilling, until the refill animation's next step (the
+    // loader sets the wake event when it publishes a frame, finds the end or fails).
+    double IdleWaitSeconds() const override;
+    HANDLE IdleWakeEvent() const override { return idle_wake; }
     bool IsPaused() const override { return paused; }
     void Pause() override;
     void Play() override;
@@ -182,6 +186,10 @@ protected:
     // The frames due at the count that are not on screen yet, the one on screen being current.
     long long frame_lag(long long sum, int current) const;
     bool controls_in_use() const;
+    // Whether a refill's turn draws: a picture not on screen yet, or the animation moved on.
+    bool refill_redraw_due();
+    // The refill animation's step now: twelve a second on the window's time source.
+    long long animation_step() const;
 
     // On-screen controls.
     void draw_controls(HDC dc, int width, int height);
@@ -305,6 +313,11 @@ protected:
     PreparedVideoSample pending_frame;
     // A notification 4 that redraws the frame on screen between the clock's frames is under way.
     bool redrawing_shown = false;
+    // The refill animation's time, and the step last drawn (-1: none since the refill began).
+    PlayerStopwatch animation_clock;
+    long long animation_step_drawn = -1;
+    // Set by the loader when an idle turn has news to see (auto-reset; the shell's loop waits on it).
+    HANDLE idle_wake = nullptr;
     PreparedVideoSample loader_frame;
     // Written by the loader, read on the UI thread.
     std::atomic<int> gop_frame_count{0};

@@ -2,10 +2,14 @@
 // loader, waits while the cache refills, works out from a stopwatch and the player frame rate which
 // frame is due, announces it (notification 4, on which the shell draws the cache's oldest frame)
 // and retires it (notification 5) so the loader can refill the slot: the tail is the next frame to
-// draw. The frame on screen is kept apart from the cache, and a pause keeps it current.
+// draw. The frame on screen is kept apart from the cache, and a pause keeps it current. Between
+// turns the shell's loop may wait as long as IdleWaitSeconds says: nothing is due before then
+// that the loader would not announce through the wake event.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "common/kyv_geometry.h"
 #include "common/kyv_trace.h"
@@ -18,6 +22,9 @@ namespace {
 // Below this rate the on-screen controls are redrawn between frames while they are in use.
 constexpr double kSlowFrameRate = 14.0;
 constexpr double kControlsRedrawSeconds = 1.0 / 30.0;
+// While the sound holds a due frame back, the clock looks again this soon.
+constexpr double kAudioGateRecheckSeconds = 0.005;
+constexpr double kNoTurnWanted = std::numeric_limits<double>::infinity();
 
 // Sets a flag for its lifetime.
 class FlagScope {
@@ -103,6 +110,48 @@ long long VovudivOvavaWindow::frame_lag(long long sum, int current) const {
     return ahead;
 }
 
+double VovudivOvavaWindow::IdleWaitSeconds() const {
+    if (!needs_idle_events()) return kNoTurnWanted;
+    // Something only a turn tells or starts: an error, a clip found shorter, its end, the clock's
+    // start, a cache run dry.
+    if (m_hWnd == nullptr || ErrorOccurred() || NumberOfVideoFrames() != frames_told ||
+        !HasVideoFramesLeftToDraw() || (!refilling && !paused && !clock_started))
+        return 0.0;
+    const int cached = NumberOfVideoFramesCached();
+    if (refilling) {
+        // Only the loader changes what the refill waits for; with a frame to show, the animation
+        // over it steps on.
+        if (cached == 0) return kNoTurnWanted;
+        const double next = (animation_step() + 0.5) / WaitingGraphic::kStepsPerSecond;
+        return std::max(0.0, next - animation_clock.elapsed());
+    }
+    if (cached == 0 && !loader_reached_end) return 0.0;
+    if (audio_gate_waiting) return kAudioGateRecheckSeconds;
+    const double elapsed = clock_stopwatch.elapsed();
+    const double periods = player_frame_rate * elapsed;
+    const long long sum = static_cast<long long>(clock_base_frame) + static_cast<long long>(periods);
+    if (frame_lag(sum, current_logical_frame) > 0) return 0.0;
+    // The clock's count moves on at the next whole frame period.
+    double wait = (std::floor(periods) + 1.0) / player_frame_rate - elapsed;
+    if (player_frame_rate < kSlowFrameRate && controls_in_use())
+        wait = std::min(wait, last_blit_time + kControlsRedrawSeconds - play_stopwatch.elapsed());
+    return std::max(0.0, wait);
+}
+
+long long VovudivOvavaWindow::animation_step() const {
+    // The step changes half way between two of the graphic's whole steps, as its own rounding does.
+    return static_cast<long long>(
+        std::floor(animation_clock.elapsed() * WaitingGraphic::kStepsPerSecond + 0.5));
+}
+
+bool VovudivOvavaWindow::refill_redraw_due() {
+    {
+        resource_lock lock(frame_cache.Mutex());
+        if (!shown_frame_is_current()) return true;
+    }
+    return animation_step() != animation_step_drawn;
+}
+
 bool VovudivOvavaWindow::controls_in_use() const {
     if (controls_auto_hide && input_idle.elapsed() < kDurationControlsVisibleDuringIdle) return true;
     if (drawn_controls.control_being_tracked()) return true;
@@ -137,7 +186,8 @@ void VovudivOvavaWindow::handle_idle_event() {
             paused ? target : ClockStartLead(target, measured_frame_supply_rate(), player_frame_rate);
         refilling = cached < needed;
         if (refilling) {
-            if (cached > 0) NotifyListeners(4, this);
+            // The picture is drawn again only when it or the animation over it changed.
+            if (cached > 0 && refill_redraw_due()) NotifyListeners(4, this);
             NotifyListeners(6, this);
             return;
         }

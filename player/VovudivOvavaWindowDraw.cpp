@@ -181,10 +181,16 @@ void VovudivOvavaWindow::draw_overlays_only(HDC dc, int pictureWidth, int pictur
         for (RECT& r : drawn_controls.rectangles) r = RECT{-1, -1, -1, -1};
     }
     draw_subtitles_and_narration(dc, controls);
-    if (refilling) draw_video_frames_cache_refilling_graphic(dc);
+    if (refilling)
+        draw_video_frames_cache_refilling_graphic(dc);
+    else
+        animation_step_drawn = -1;  // a picture without the animation
 }
 
 void VovudivOvavaWindow::draw_video_frames_cache_refilling_graphic(HDC dc) {
+    // The step drawn is the refill's to compare with: its turns draw again only for the next one.
+    const long long step = animation_step();
+    animation_step_drawn = step;
     HWND parent = GetParent(m_hWnd);
     if (parent == nullptr) return;
     RECT area{};
@@ -192,7 +198,8 @@ void VovudivOvavaWindow::draw_video_frames_cache_refilling_graphic(HDC dc) {
     POINT centre{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
     ClientToScreen(parent, &centre);
     ScreenToClient(m_hWnd, &centre);
-    waiting_graphic.draw_frame(dc, centre.x, centre.y);
+    waiting_graphic.draw_frame_at(dc, centre.x, centre.y,
+                                  static_cast<int>(step % WaitingGraphic::kPositions));
 }
 
 // ---- Statistics ----

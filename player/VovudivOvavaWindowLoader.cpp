@@ -97,11 +97,14 @@ unsigned long thread_load_frames(void* argument) {
 
 void VovudivOvavaWindow::set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text) {
     error_messages[thread] = text;
-    error_occurred.store(true, std::memory_order_release);
+    // The loader is told to stop before the error is published: whoever raises the error finds it
+    // stopping.
     if (thread == kPlayerThread)
         enable_video_frames_loader_thread(false);
     else
         loader_thread.Stop();  // a thread cannot join itself
+    error_occurred.store(true, std::memory_order_release);
+    SetEvent(idle_wake);
 }
 
 // ---- One pass ----
@@ -187,7 +190,7 @@ bool VovudivOvavaWindow::load_frames_pass() {
         this, &loader_frame, &VovudivOvavaWindow::copy, [this] { return !loader_thread.IsRunning(); }));
     if (!decoded) {
         // Null also when the loader was told to stop while it waited: the frame stays in flight.
-        if (loader_thread.IsRunning()) loader_reached_end = true;
+        if (loader_thread.IsRunning() && !loader_reached_end.exchange(true)) SetEvent(idle_wake);
         return false;
     }
     last_loaded_frame = static_cast<int>(decoded->GetNumber()) - 1;
@@ -219,6 +222,7 @@ bool VovudivOvavaWindow::load_frames_pass() {
     slot_added_since_publish = false;
     take_retired_pictures();
     lock.unlock();
+    SetEvent(idle_wake);  // a refill's turn counts the frame
     note_frame_supply(cycle.elapsed() - (r != nullptr ? r->copy_ms.load() / 1000.0 : 0.0));
     return true;
 }

@@ -265,6 +265,14 @@ protected:
     bool translate_accelerator(MSG& message, HACCEL accelerators);
     // Filters and dispatches one message of the main loop.
     void process_message(MSG& message, HACCEL accelerators);
+    // The playback clock's timer (AppWindowLoop.cpp): a message the loop dispatches may run a modal
+    // loop of the system (a menu, a move or size of the window, a message or dialog box), which
+    // gives this loop no turn until it ends; the timer gives the player its idle turns meanwhile.
+    // Armed while the player wants them (keep_clock_timer), stopped when the dispatch returns.
+    static constexpr UINT_PTR kClockTimerID = 9002;
+    void keep_clock_timer();
+    void stop_clock_timer();
+    void handle_clock_timer();
     // One turn's pending playlist item, when one is queued.
     void open_pending_item();
     void pan_from_tracker(const KYV::MouseEventTracker& tracker);
@@ -288,6 +296,8 @@ protected:
     KYV::DovivozEravereWindow* m_player = nullptr;
     ChildWindowResizePolicy m_resize_policy = kKeepChildSize;
     bool m_in_size_move = false;
+    // An idle turn is under way: a modal loop inside it gets no turn of the clock's timer.
+    bool m_in_idle_turn = false;
     bool m_paused_by_minimize = false;
     KYV::PositionAndSize m_window_position;
     KYV::PositionAndSize m_player_position;

@@ -66,6 +66,8 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
                 if (m_player) {
                     if (m_resize_policy == kKeepChildSize) resized(LOWORD(lParam), HIWORD(lParam));
                     m_player->handle_idle_event();
+                    // A layout may start a refill: the clock's timer serves it while the size loop runs.
+                    keep_clock_timer();
                 }
                 return false;
             }
@@ -132,7 +134,9 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             result = 0;
             return true;
         case WM_TIMER:
-            if (wParam == SizeCommands::kScrollbarAutoHideTimerID && !m_updating_scrollbars)
+            if (wParam == kClockTimerID)
+                handle_clock_timer();
+            else if (wParam == SizeCommands::kScrollbarAutoHideTimerID && !m_updating_scrollbars)
                 update_scrollbars();
             result = 0;
             return true;
@@ -208,6 +212,12 @@ void AppWindow::draw(HDC dc) const {
 
 void AppWindow::handle_idle_event() {
     if (!m_player || !m_player->exists()) return;
+    struct TurnScope {
+        bool& flag;
+        const bool before;
+        explicit TurnScope(bool& f) : flag(f), before(f) { flag = true; }
+        ~TurnScope() { flag = before; }
+    } turn(m_in_idle_turn);
     m_player->handle_idle_event();
     if (m_active_playlist.IsEmpty()) return;
     m_active_playlist.HandleIdleEvent();

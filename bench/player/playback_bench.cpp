@@ -16,7 +16,11 @@
 // shows in the same counters. BM_Playback1088p60Opening times what a user waits for after opening
 // the file: each iteration opens it anew and plays until the clock starts; its time is that of
 // motion, and the counters give the time to the first drawn frame, to motion and the frames cached
-// when the clock started, the lead it waited for (means over the iterations).
+// when the clock started, the lead it waited for, and the draws per second while the cache refilled
+// before motion (means over the iterations). BM_Playback1088p60PausedRefill opens the file paused,
+// as with "Pause when Opening", and waits for the whole cache: its time is the refill's, and its
+// counters the pictures drawn meanwhile, in all and per second (every one the same frame, drawn
+// again for the refill animation over it).
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -170,7 +174,7 @@ void BM_Playback1088p60Opening(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
     Clip();
     playertest::SharedHost().resize(1920, 1088);
-    double firstFrame = 0.0, motion = 0.0, lead = 0.0;
+    double firstFrame = 0.0, motion = 0.0, lead = 0.0, drawRate = 0.0;
     int started = 0;
     for (auto _ : state) {
         playertest::PlaybackHarness h;
@@ -194,12 +198,43 @@ void BM_Playback1088p60Opening(benchmark::State& state) {
         firstFrame += h.first_draw_seconds;
         motion += opened;
         lead += h.Window().NumberOfVideoFramesCached();
+        drawRate += static_cast<double>(h.drawn.size()) / opened;
         ++started;
     }
     if (started > 0) {
         state.counters["first_frame_ms"] = firstFrame * 1000.0 / started;
         state.counters["motion_ms"] = motion * 1000.0 / started;
         state.counters["lead_frames"] = lead / started;
+        state.counters["refill_draws_per_s"] = drawRate / started;
+    }
+    playertest::SharedHost().resize(640, 480);
+}
+
+void BM_Playback1088p60PausedRefill(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    Clip();
+    playertest::SharedHost().resize(1920, 1088);
+    double refill = 0.0, draws = 0.0;
+    int filled = 0;
+    for (auto _ : state) {
+        playertest::PlaybackHarness h;
+        OpenClip(h, threads);
+        auto& w = h.Window();
+        h.RunUntil([&] { return !w.needs_idle_events(); }, 1LL << 62, 60000);
+        const double seconds = h.since_open.elapsed();
+        state.SetIterationTime(seconds);
+        if (w.needs_idle_events()) {
+            state.SkipWithError("the cache did not fill within 60 s of opening");
+            break;
+        }
+        refill += seconds;
+        draws += static_cast<double>(h.drawn.size());
+        ++filled;
+    }
+    if (filled > 0) {
+        state.counters["refill_ms"] = refill * 1000.0 / filled;
+        state.counters["refill_draws"] = draws / filled;
+        state.counters["refill_draws_per_s"] = draws / refill;
     }
     playertest::SharedHost().resize(640, 480);
 }
@@ -226,6 +261,12 @@ BENCHMARK(BM_Playback1088p60Opening)
     ->ArgNames({"threads"})
     ->Arg(1)
     ->Arg(2)
+    ->Arg(4)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Playback1088p60PausedRefill)
+    ->ArgNames({"threads"})
     ->Arg(4)
     ->Iterations(3)
     ->UseManualTime()

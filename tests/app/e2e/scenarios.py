@@ -17,6 +17,7 @@ import e2e  # noqa: E402
 import scenarios_exit  # noqa: E402
 import scenarios_frames  # noqa: E402
 import scenarios_keyboard  # noqa: E402
+import scenarios_modal  # noqa: E402
 import scenarios_playback  # noqa: E402
 import scenarios_playlists  # noqa: E402
 import scenarios_subtitles  # noqa: E402
@@ -24,7 +25,7 @@ import scenarios_view  # noqa: E402
 
 SCENARIOS = {}
 for module in (scenarios_playback, scenarios_playlists, scenarios_subtitles, scenarios_frames, scenarios_view,
-               scenarios_keyboard, scenarios_exit):
+               scenarios_keyboard, scenarios_modal, scenarios_exit):
     SCENARIOS.update(module.SCENARIOS)
 
 

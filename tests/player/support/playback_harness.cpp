@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "decoder/BinaryDecoder.h"
+#include "player/IdleWait.h"
 #include "support/player_test_host.h"
 #include "ui/kyv_window_error.h"
 
@@ -78,6 +79,9 @@ void PlaybackHarness::Turn() {
             // The shell shows the error; the tests see it as a C++ error with its text.
             throw PlaybackError(text);
         }
+        // In real time the shell's loop waits for what the window says is next.
+        if (real_time && window && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE))
+            KYV::WaitForNextIdleTurn(*window);
         return;
     }
     MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);

@@ -94,7 +94,8 @@ public:
     TestVideoWindow& Window() { return *window; }
 
     // One turn of the shell's loop: a waiting message, else an idle turn (advancing virtual time by
-    // step), else a wait for the next message of at most 10 ms. On virtual time an idle turn that
+    // step; in real time followed by the shell's wait for the window's next turn), else a wait for
+    // the next message of at most 10 ms. On virtual time an idle turn that
     // would find the playing clock's next frame not yet decoded first waits (in real time, at most
     // loader_wait_ms) for the loader to bring it, unless time_outruns_loader: virtual time then
     // never runs ahead of a loader that is merely slow, and a run plays the same on a busy machine

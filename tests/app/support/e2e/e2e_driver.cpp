@@ -378,9 +378,11 @@ INPUT MouseInput(DWORD flags) {
     return input;
 }
 
-// mouse-move HWND X Y: the mouse to the point of the window's client area, through SendInput.
+// mouse-move HWND X Y [nowait]: the mouse to the point of the window's client area, through
+// SendInput, and waits until the cursor is there; with nowait it does not wait (while a button
+// drags a window's border the system may hold the cursor back).
 void CmdMouseMove(const Args& a) {
-    if (a.size() != 3) throw Usage("mouse-move HWND X Y");
+    if (a.size() != 3 && !(a.size() == 4 && a[3] == L"nowait")) throw Usage("mouse-move HWND X Y [nowait]");
     const HWND window = Handle(a[0]);
     Activate(GetAncestor(window, GA_ROOT));
     POINT p{LONG(Number(a[1])), LONG(Number(a[2]))};
@@ -392,6 +394,7 @@ void CmdMouseMove(const Args& a) {
     move.mi.dy =
         LONG((p.y * 65535LL + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1));
     SendInputs({move});
+    if (a.size() == 4) return;
     if (!WaitFor(5000, [&] {
             POINT now{};
             GetCursorPos(&now);
@@ -407,6 +410,13 @@ void CmdClick(const Args& a) {
     const bool right = a.size() == 1;
     SendInputs({MouseInput(right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN),
                 MouseInput(right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP)});
+}
+
+// button down|up: the left mouse button pressed or released where the mouse is, through SendInput;
+// with mouse-move between them, a drag.
+void CmdButton(const Args& a) {
+    if (a.size() != 1 || (a[0] != L"down" && a[0] != L"up")) throw Usage("button down|up");
+    SendInputs({MouseInput(a[0] == L"down" ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP)});
 }
 
 // key-state KEY: whether the key is down for every program of the desktop.
@@ -619,6 +629,7 @@ const Command kCommands[] = {
     {L"key-up", [](const Args& a) { CmdKeyHold(a, true); }},
     {L"mouse-move", &CmdMouseMove},
     {L"click", &CmdClick},
+    {L"button", &CmdButton},
     {L"key-state", &CmdKeyState},
     {L"type", &CmdType},
     {L"press", &CmdPress},

@@ -1,0 +1,84 @@
+"""Scenarios of playing while the system holds the program in a modal loop of its own: a menu of the
+menu bar opened by its keys, the context menu by Shift+F10, the window's border dragged with the
+mouse. The sample plays on meanwhile: the frame counter of the picture moves."""
+
+import time
+
+from e2e import check
+from pictures import Counter, player_child
+from scenarios_keyboard import close_menus, menu_popup
+from steps import open_sample
+
+# Screenshots inside each modal loop: at least this many, over at least this many seconds (the
+# sample runs 30 frames a second; a screenshot takes up to a second on a busy machine).
+WATCH_SHOTS = 5
+WATCH_S = 2.5
+# Distinct frames those screenshots must show: a picture that stood still shows one.
+FRAMES_SEEN = 3
+
+
+def counter_now(h, main, label):
+    """The frame the picture shows, read where the player window is now."""
+    child = player_child(h, main)
+    return Counter(h, child, 640, 360).read(label)
+
+
+def frames_shown(h, main, label, between=None):
+    """The distinct frames that WATCH_SHOTS screenshots or more over WATCH_S seconds or more show;
+    between() runs after each."""
+    seen, last_png = set(), None
+    deadline = time.monotonic() + WATCH_S
+    step = 0
+    while step < WATCH_SHOTS or time.monotonic() < deadline:
+        value, last_png = counter_now(h, main, label)
+        if value is not None:
+            seen.add(value)
+        if between:
+            between(step)
+        step += 1
+    return seen, last_png
+
+
+def playing_in_modal_loops(h):
+    """The Help menu (Alt+H), the context menu (Shift+F10) and a drag of the window's right border
+    each leave the sample playing: screenshots taken while each lasts show the frame counter on
+    several frames."""
+    sample, player = open_sample(h)
+    child = player_child(h, player.main)
+    Counter(h, child, 640, 360).wait("playing", lambda value: value is not None, "showed a frame")
+
+    h.driver("keys", player.main, "alt+h")
+    popup, _ = menu_popup(h)
+    seen, png = frames_shown(h, player.main, "menu_bar")
+    check(len(seen) >= FRAMES_SEEN, f"with the Help menu open the picture showed frames {sorted(seen)} (see {png})")
+    close_menus(h, player.main, popup)
+
+    h.driver("focus", child.hwnd)
+    h.driver("keys", player.main, "shift+f10")
+    popup, _ = menu_popup(h)
+    seen, png = frames_shown(h, player.main, "context_menu")
+    check(len(seen) >= FRAMES_SEEN, f"with the context menu open the picture showed frames {sorted(seen)} (see {png})")
+    h.driver("keys", player.main, "escape")
+    h.driver("wait-gone", popup, "30000")
+
+    # The right border, half way down: pressed, then moved right a few pixels at a time.
+    info = h.driver("info", player.main)
+    window, client = info.rect("window"), info.rect("client")
+    x, y = window.right - 2 - client.left, (client.top + client.bottom) // 2 - client.top
+    h.driver("mouse-move", player.main, str(x), str(y))
+    h.driver("button", "down")
+    try:
+        seen, png = frames_shown(
+            h, player.main, "border_drag",
+            lambda step: h.driver("mouse-move", player.main, str(x + 6 * (step + 1)), str(y), "nowait"))
+    finally:
+        h.driver("button", "up")
+    wider = h.driver("info", player.main).rect("window")
+    check(wider.width > window.width, f"the border drag did not size the window: {window} then {wider}")
+    check(len(seen) >= FRAMES_SEEN, f"while the border was dragged the picture showed frames {sorted(seen)} (see {png})")
+    check(player.close() == 0, "exit code after closing")
+
+
+SCENARIOS = {
+    "PlayingInModalLoops": playing_in_modal_loops,
+}
