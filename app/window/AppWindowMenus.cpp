@@ -154,8 +154,8 @@ void AppWindow::show_context_menu_at(POINT screen) {
     if (m_context_menu.get()) EndMenu();
     m_context_menu.reset(create_context_menu());
     if (!m_context_menu.get()) return;
-    TrackPopupMenu(m_context_menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screen.x, screen.y,
-                   0, m_hWnd, nullptr);
+    TrackPopupMenu(m_context_menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
+                   m_hWnd, nullptr);
 }
 
 }  // namespace KYV::shell
