@@ -223,8 +223,9 @@ def stored_rect(h, name):
     """A rectangle of the preferences' Windows key as the registry holds it."""
     saved = h.reg_query(e2e.SETTINGS_KEY + "\\Windows\\" + name) or {}
     values = next(iter(saved.values()), {})
-    sides = [values.get(side, ("", "-1"))[1] for side in ("Left", "Top", "Right", "Bottom")]
-    return e2e.Rect(",".join(str(int(side, 0)) for side in sides))
+    sides = [int(values.get(side, ("", "-1"))[1], 0) for side in ("Left", "Top", "Right", "Bottom")]
+    # DWORDs as the registry shows them: a side left of or above the screen is negative.
+    return e2e.Rect(",".join(str(side - (1 << 32) if side >= 1 << 31 else side) for side in sides))
 
 
 def open_by_menu(h, player, sample):
