@@ -10,6 +10,10 @@
 # cases depend on a fresh process. Suites matching SLOW run one process per case too, and each
 # case counts as much as a whole shard, so that CTest starts them early and side by side: cases
 # that take ten seconds and more each would make one grouped process the run's long pole.
+# Suites matching OWN_DISPLAY depend on keeping the activation and the keyboard focus, which any
+# other program on a shared display can take: they run through LANE_RUNNER (tools/own-display) on
+# an X display of their own, in the Wine prefix LANE_PREFIX, which they take in turn (a resource
+# lock) once the test LANE_SETUP has prepared it.
 
 # The expression CTest matches to report a suite as skipped: the output ends with GoogleTest's
 # summary of a run in which no case passed, none failed and every one was skipped. CTest lets a
@@ -24,19 +28,28 @@ macro(_kyv_gtest_add name filter cases disabled environment cost)
   # A test may take the time limit of one case plus a share for each further case; a case that
   # hangs still ends the test within that limit, its name the last "[ RUN      ]" line.
   math(EXPR _timeout "${A_CASE_TIMEOUT} + ${A_EXTRA_PER_CASE} * (${cases} - 1)")
+  set(_executor "${A_EXECUTOR}")
+  set(_environment "${environment}")
+  if(_lane)
+    set(_executor "${A_LANE_RUNNER}")
+    list(APPEND _environment "KYV_WINEPREFIX=${A_LANE_PREFIX}")
+  endif()
   string(APPEND script
-         "add_test([=[${name}]=] \"${A_EXECUTOR}\" \"${A_EXECUTABLE}\" \"--gtest_filter=${filter}\")\n"
+         "add_test([=[${name}]=] \"${_executor}\" \"${A_EXECUTABLE}\" \"--gtest_filter=${filter}\")\n"
          "set_tests_properties([=[${name}]=] PROPERTIES WORKING_DIRECTORY \"${A_WORKING_DIR}\" "
          "TIMEOUT ${_timeout} COST ${cost} DISABLED ${disabled} "
          "SKIP_REGULAR_EXPRESSION \"\${KYV_GTEST_ALL_SKIPPED}\"")
-  if(NOT "${environment}" STREQUAL "")
-    string(APPEND script " ENVIRONMENT \"${environment}\"")
+  if(NOT "${_environment}" STREQUAL "")
+    string(APPEND script " ENVIRONMENT \"${_environment}\"")
+  endif()
+  if(_lane)
+    string(APPEND script " RESOURCE_LOCK kyv_own_display FIXTURES_REQUIRED ${A_LANE_SETUP}")
   endif()
   string(APPEND script ")\n")
 endmacro()
 
 function(kyv_gtest_suites_write)
-  cmake_parse_arguments(A "" "EXECUTABLE;EXECUTOR;WORKING_DIR;PREFIX;CASE_TIMEOUT;EXTRA_PER_CASE;SHARD_CASES;ISOLATE;SLOW;CTEST_FILE;DISCOVERY_TIMEOUT" "" ${ARGN})
+  cmake_parse_arguments(A "" "EXECUTABLE;EXECUTOR;WORKING_DIR;PREFIX;CASE_TIMEOUT;EXTRA_PER_CASE;SHARD_CASES;ISOLATE;SLOW;OWN_DISPLAY;LANE_RUNNER;LANE_PREFIX;LANE_SETUP;CTEST_FILE;DISCOVERY_TIMEOUT" "" ${ARGN})
   execute_process(COMMAND ${A_EXECUTOR} "${A_EXECUTABLE}" --gtest_list_tests
                   WORKING_DIRECTORY "${A_WORKING_DIR}"
                   TIMEOUT ${A_DISCOVERY_TIMEOUT}
@@ -85,6 +98,10 @@ function(kyv_gtest_suites_write)
     set(disabled FALSE)
     if(suite MATCHES "(^|/)DISABLED_")
       set(disabled TRUE)
+    endif()
+    set(_lane FALSE)
+    if(NOT "${A_OWN_DISPLAY}" STREQUAL "" AND suite MATCHES "${A_OWN_DISPLAY}")
+      set(_lane TRUE)
     endif()
     set(per_case "")
     if(NOT "${A_ISOLATE}" STREQUAL "" AND suite MATCHES "${A_ISOLATE}")

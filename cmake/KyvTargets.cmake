@@ -56,16 +56,18 @@ function(kyv_library folder)
 endfunction()
 
 # kyv_test_executable(<folder> LINK libs... [EXCLUDE regex] [TIMEOUT seconds, 300 unless given]
-#                     [ISOLATE regex] [SLOW regex]): every source under
+#                     [ISOLATE regex] [SLOW regex] [OWN_DISPLAY regex]): every source under
 # tests/<folder> except tests/<folder>/tools/, which holds the programs of
 # kyv_test_tool, and those matching EXCLUDE (for example helpers built as a
 # library of their own). TIMEOUT is the limit of one case. Each GoogleTest suite
 # is one CTest test <folder>/<Suite>, a large one a few shards
 # <folder>/<Suite>:shard<i>of<n> (see cmake/KyvGTestSuites.cmake); the suites
 # matching ISOLATE (cases that need a fresh process) or SLOW (cases of ten
-# seconds and more) run one process per case, <folder>/<Suite>.<Case>.
+# seconds and more) run one process per case, <folder>/<Suite>.<Case>. The suites
+# matching OWN_DISPLAY (cases that must keep the activation and the focus) run on
+# a display and in a Wine prefix of their own, one at a time (tools/own-display).
 function(kyv_test_executable folder)
-  cmake_parse_arguments(A "" "EXCLUDE;TIMEOUT;ISOLATE;SLOW" "LINK" ${ARGN})
+  cmake_parse_arguments(A "" "EXCLUDE;TIMEOUT;ISOLATE;SLOW;OWN_DISPLAY" "LINK" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
@@ -106,6 +108,10 @@ if(EXISTS [==[$<TARGET_FILE:${target}>]==])
       SHARD_CASES ${KYV_GTEST_SHARD_CASES}
       ISOLATE [==[${A_ISOLATE}]==]
       SLOW [==[${A_SLOW}]==]
+      OWN_DISPLAY [==[${A_OWN_DISPLAY}]==]
+      LANE_RUNNER [==[${KYV_OWN_DISPLAY_RUNNER}]==]
+      LANE_PREFIX [==[${KYV_OWN_DISPLAY_PREFIX}]==]
+      LANE_SETUP ${KYV_OWN_DISPLAY_SETUP}
       CTEST_FILE [==[${suites_file}]==]
       DISCOVERY_TIMEOUT 120)
   endif()
@@ -123,6 +129,11 @@ endfunction()
 set(KYV_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KyvGTestSuites.cmake)
 set(KYV_GTEST_EXTRA_PER_CASE 30)
 set(KYV_GTEST_SHARD_CASES 32)
+# The lane of the suites that need a display of their own: the runner, its Wine prefix and the
+# CTest fixture that prepares the prefix (tests/CMakeLists.txt).
+set(KYV_OWN_DISPLAY_RUNNER ${CMAKE_SOURCE_DIR}/tools/own-display)
+set(KYV_OWN_DISPLAY_PREFIX ${CMAKE_BINARY_DIR}/wineprefix-display)
+set(KYV_OWN_DISPLAY_SETUP kyv_own_display_prefix)
 
 # kyv_test_tool(<name> LINK libs...): a console program from tests/<folder>/tools/<name>.cpp
 # that host-side tests run under Wine next to the peers.

@@ -1,8 +1,10 @@
 #include "ui/kyv_modal_property_dialog.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "common/kyv_trace.h"
+#include "ui/kyv_data_property.h"
 #include "ui/kyv_message_box.h"
 #include "ui/kyv_process_brush.h"
 #include "ui/kyv_window_error.h"
@@ -28,15 +30,88 @@ HWND make_button(HWND parent, const wchar_t* text, unsigned int id, HFONT font) 
     return button;
 }
 
-// Writes every row of list and of the lists inside it back; when a row's value does not
-// read back, failed is that row and its error goes on.
-void update_rows(PropertyListWindow& list, PropertyWindow*& failed) {
+// A property's value before OK wrote the rows back, put back when a later row does not read back,
+// so that OK writes every row or none. Typed where the property's kind is known, so nothing is
+// lost to a text form; other kinds go through their text.
+class SavedValue {
+public:
+    explicit SavedValue(DataProperty& property) : m_property(&property) {
+        if (auto* p = dynamic_cast<TextProperty*>(&property))
+            p->GetValue(m_text);
+        else if (auto* p = dynamic_cast<NumberProperty*>(&property))
+            m_number = p->GetValue();
+        else if (auto* p = dynamic_cast<IntegerProperty*>(&property))
+            m_integer = p->GetValue();
+        else if (auto* p = dynamic_cast<BooleanProperty*>(&property))
+            m_flag = p->GetValue();
+        else if (auto* p = dynamic_cast<RgbColorProperty*>(&property))
+            m_colour = p->GetValue();
+        else if (auto* p = dynamic_cast<FontProperty*>(&property))
+            m_font = p->GetValue();
+        else
+            property.GetValueAsText(m_text);
+    }
+    void Restore() const {
+        if (auto* p = dynamic_cast<TextProperty*>(m_property))
+            p->SetValue(m_text);
+        else if (auto* p = dynamic_cast<NumberProperty*>(m_property))
+            p->SetValue(m_number);
+        else if (auto* p = dynamic_cast<IntegerProperty*>(m_property))
+            p->SetValue(m_integer);
+        else if (auto* p = dynamic_cast<BooleanProperty*>(m_property))
+            p->SetValue(m_flag);
+        else if (auto* p = dynamic_cast<RgbColorProperty*>(m_property))
+            p->SetValue(m_colour);
+        else if (auto* p = dynamic_cast<FontProperty*>(m_property))
+            p->SetValue(m_font);
+        else
+            m_property->SetValueFromText(m_text);
+    }
+
+private:
+    DataProperty* m_property;
+    string m_text;
+    double m_number = 0.0;
+    int m_integer = 0;
+    bool m_flag = false;
+    unsigned long m_colour = 0;
+    Font m_font;
+};
+
+// A row written back, with what its property held before.
+struct WrittenRow {
+    PropertyWindow* row;
+    SavedValue before;
+};
+
+// Writes every row of list and of the lists inside it back, noting each row's value before; when
+// a row's value does not read back, failed is that row and its error goes on.
+void update_rows(PropertyListWindow& list, PropertyWindow*& failed, std::vector<WrittenRow>& written) {
     for (PropertyWindow* row = list.NextChild(nullptr, false); row; row = list.NextChild(row, false)) {
         failed = row;
-        if (auto* inner = dynamic_cast<PropertyListWindow*>(row))
-            update_rows(*inner, failed);
-        else
+        if (auto* inner = dynamic_cast<PropertyListWindow*>(row)) {
+            update_rows(*inner, failed, written);
+        } else {
+            DataProperty* property = row->GetData();
+            if (property) written.push_back({row, SavedValue(*property)});
             row->UpdateData();
+        }
+    }
+}
+
+// The values of the rows written before one failed go back into their properties. The rows
+// themselves are not told: their controls keep what the person typed, to correct the bad value
+// and press OK again.
+void restore_rows(const std::vector<WrittenRow>& written) {
+    for (auto it = written.rbegin(); it != written.rend(); ++it) {
+        DataProperty* property = it->row->GetData();
+        property->Unsubscribe(it->row);
+        try {
+            it->before.Restore();
+        } catch (...) {
+            // A value that read back as text before does so again; nothing else can fail here.
+        }
+        property->Subscribe(it->row);
     }
 }
 
@@ -124,9 +199,11 @@ bool ModalPropertyDialog::handle_button_click(unsigned int id) {
     if (id == kOkId) {
         trace(L"ModalPropertyDialog's Okay button clicked\n");
         PropertyWindow* failed = nullptr;
+        std::vector<WrittenRow> written;
         try {
-            update_rows(m_list, failed);
+            update_rows(m_list, failed, written);
         } catch (...) {
+            restore_rows(written);
             // The person corrects the value: the dialog stays, the error box is its own and
             // the focus goes back to the row that did not read back.
             ShowCurrentErrorMessage(m_hWnd);

@@ -31,7 +31,8 @@ int RunApplication(const wchar_t* commandLine, int& exitCode) {
     window.Create(commandLine ? commandLine : L"", kInitialWidth, kInitialHeight);
     exitCode = window.RunEventLoop();
     window.LeaveWindowToProcessEnd();
-    KYV::shell::save_settings();
+    // Once, with the windows' places; a failure reaches the entry's "Error" box.
+    window.save_preferences_at_exit();
     return exitCode;
 }
 

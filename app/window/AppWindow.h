@@ -14,6 +14,7 @@
 #include "app/playlist/ActivePlaylist.h"
 #include "app/window/AppLayout.h"
 #include "app/window/CommandDispatch.h"
+#include "app/window/CommandStates.h"
 #include "app/program/AppVersion.h"
 #include "app/magnifier/Magnifier.h"
 #include "app/window/FileReopener.h"
@@ -93,11 +94,18 @@ public:
     // waits up to 2 s for the window manager's answer (all of it on a display without one); the
     // system destroys the window with its thread at no such cost.
     void LeaveWindowToProcessEnd() { m_leave_window_to_process_end = true; }
+    // The program's end, and a session's: the windows' places into the preferences, and the
+    // preferences into the registry, once; the destructor then writes nothing. Throws what the
+    // writing throws.
+    void save_preferences_at_exit();
 
     // The single entry of every command id (menus, accelerators, posted keep-on-top requests).
     void handle_command_event(unsigned int id) { m_command_dispatch.dispatch(id); }
     // Recomputes every menu item's checked and greyed state.
     void update_menus() override;
+    // The greyed-state rule's facts as the window and its player are now, and the rule's answer.
+    CommandFacts command_facts() const;
+    bool command_enabled(unsigned int id) const override;
 
     // Tool windows, each (re)created hidden or shown.
     void create_magnifier_window(bool show);
@@ -276,6 +284,8 @@ protected:
     // One turn's pending playlist item, when one is queued.
     void open_pending_item();
     void pan_from_tracker(const KYV::MouseEventTracker& tracker);
+    // The main and tool windows' rectangles into the preferences (the magnifier's once placed).
+    void remember_window_places();
     void on_player_notification(int code, void* data);
     void run_property_dialog_test();
 
@@ -316,6 +326,7 @@ protected:
     KYV::Rect m_selection_rect{0, 0, 0, 0};
     KYV::string m_file_path;
     bool m_leave_window_to_process_end = false;
+    bool m_preferences_saved_at_exit = false;
     KYV::Time m_start_time;
     KYV::Time m_end_time;
     KYV::PlaylistDataGridMessageIDs m_playlist_message_ids;

@@ -16,7 +16,6 @@ namespace KYV::shell {
 void AppWindow::update_menus() {
     refresh_menus();
     if (file_is_open()) m_size_commands.update_multimonitor_menu_items();
-    m_subtitle_commands.update_menu_items(m_menu);
 }
 
 void AppWindow::command_exit() {

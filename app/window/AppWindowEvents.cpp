@@ -25,27 +25,42 @@ constexpr double kNarrationNoticeSeconds = 10.0;
 
 }  // namespace
 
-AppWindow::~AppWindow() {
-    // Shutdown must complete whatever fails here: nothing may leave a destructor.
-    try {
-        if (exists()) {
-            KYV::Rect r;
-            decorated_rect(r);
-            g_prefs.windows.appWindowRect = RECT{r.left, r.top, r.right, r.bottom};
-        }
-        auto keep = [](KYV::Window* window, RECT& into) {
-            if (window && window->exists()) GetWindowRect(window->GetHwnd(), &into);
-        };
-        keep(m_magnifier_window.get(), g_prefs.windows.magnifierWindowRect);
-        keep(m_playlist_window.get(), g_prefs.windows.playlistWindowRect);
-        keep(m_stats_config_window.get(), g_prefs.windows.statsConfigWindowRect);
-        keep(m_options_window.get(), g_prefs.windows.propertiesWindowRect);
-    } catch (...) {
+void AppWindow::remember_window_places() {
+    if (exists()) {
+        KYV::Rect r;
+        decorated_rect(r);
+        g_prefs.windows.appWindowRect = RECT{r.left, r.top, r.right, r.bottom};
     }
-    try {
-        save_settings();
-    } catch (...) {
-        KYV::trace(L"AppWindow: the settings could not be saved at shutdown\n");
+    auto keep = [](KYV::Window* window, RECT& into) {
+        if (window && window->exists()) GetWindowRect(window->GetHwnd(), &into);
+    };
+    // A magnifier never placed stands where it was made, over the main window: its remembered
+    // place stays what it was, so the next start places it beside the player again.
+    if (m_magnifier_placed) keep(m_magnifier_window.get(), g_prefs.windows.magnifierWindowRect);
+    keep(m_playlist_window.get(), g_prefs.windows.playlistWindowRect);
+    keep(m_stats_config_window.get(), g_prefs.windows.statsConfigWindowRect);
+    keep(m_options_window.get(), g_prefs.windows.propertiesWindowRect);
+}
+
+void AppWindow::save_preferences_at_exit() {
+    remember_window_places();
+    save_settings();
+    m_preferences_saved_at_exit = true;
+}
+
+AppWindow::~AppWindow() {
+    // Shutdown must complete whatever fails here: nothing may leave a destructor. The program's
+    // exit has saved the preferences already; any other end of the window saves them here.
+    if (!m_preferences_saved_at_exit) {
+        try {
+            remember_window_places();
+        } catch (...) {
+        }
+        try {
+            save_settings();
+        } catch (...) {
+            KYV::trace(L"AppWindow: the settings could not be saved at shutdown\n");
+        }
     }
     if (m_magnifier_window) m_magnifier_window->CalculateClientRegion(nullptr);
     m_magnifier_window.reset();
@@ -108,6 +123,21 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             return true;
         case WM_CLOSE:
             if (m_subtitle_commands.ask_to_save_edits(true)) PostQuitMessage(0);
+            result = 0;
+            return true;
+        case WM_QUERYENDSESSION:
+            // A logoff or shutdown asks as closing does; Cancel keeps the session.
+            result = m_subtitle_commands.ask_to_save_edits(true) ? TRUE : FALSE;
+            return true;
+        case WM_ENDSESSION:
+            // The session ends without the loop's own end: the process goes once this returns.
+            if (wParam) {
+                try {
+                    save_preferences_at_exit();
+                } catch (...) {
+                    KYV::trace(L"AppWindow: the settings could not be saved at the session's end\n");
+                }
+            }
             result = 0;
             return true;
         case WM_DISPLAYCHANGE:

@@ -117,7 +117,8 @@ void AppWindow::command_set_playback_range() {
 }
 
 void AppWindow::command_save_current_frame() {
-    if (!m_player) return;
+    // A playing video has no frame that stays on the screen to be saved.
+    if (!command_enabled(ID_FILE_SAVE_FRAME)) return;
     const KYV::string scaling = describe_player_scaling();
     KYV::string path = ProposedFrameFileName(m_file_path, scaling, m_player->CurrentPhysicalVideoFrame());
     const std::vector<KYV::FileDialogFilter> types = FrameFileTypes(scaling.empty());

@@ -30,7 +30,6 @@ void AppWindow::refresh_menus() {
     if (menu) {
         KYV::DovivozEravereWindow* player = m_player;
         const bool open = player != nullptr;
-        const bool multi = open && player->NumberOfVideoFrames() > 1;
 
         Check(menu, ID_KEEP_WINDOW_SIZE, g_prefs.keepWindowSize);
         const int cacheSizes[] = {256, 512, 768, 1024, 1330};
@@ -50,19 +49,8 @@ void AppWindow::refresh_menus() {
         Check(menu, ID_STATS_MANAGER, Visible(m_stats_config_window.get()));
         Check(menu, ID_WINDOW_OPTIONS, Visible(m_options_window.get()));
 
-        for (unsigned int id : {ID_FILE_PROPERTIES, ID_FILE_CLOSE, ID_FILE_OPEN_FOLDER})
-            Enable(menu, id, open);
-        Enable(menu, ID_VIEW_GO_TO_FRAME, multi);
-        for (unsigned int id :
-             {ID_VIEW_ACTUAL_SIZE, ID_VIEW_FULLSCREEN, ID_VIEW_VELOMA_ZOOM, ID_VIEW_CROP_BOTTOM,
-              ID_MODFILE_TOGGLE_ZOOM, ID_MODFILE_DEFAULT_ZOOM_100, ID_MODFILE_DEFAULT_ZOOM_200,
-              ID_MODFILE_DISPLAY_SIZE, ID_RESIZE_FIT_CHILD, ID_RESIZE_KEEP_CHILD, ID_RESIZE_SCALE_CHILD})
-            Enable(menu, id, open);
-        Enable(menu, ID_FILE_SAVE_FRAME, open && player->CanSaveVideoFrame());
-        Enable(menu, ID_ACCESS_PLAYLIST_FILE,
-               open && !m_active_playlist.GetActualPlaylist().empty() &&
-                   !g_prefs.playlistHandling.editorApp.empty());
-        for (const FrameRateCommand& row : g_frameRateCmds) Enable(menu, unsigned(row.id), multi);
+        const CommandFacts facts = command_facts();
+        for (unsigned int id : GreyableCommands()) Enable(menu, id, CommandEnabled(id, facts));
 
         // While no file is open these items keep the check they last had.
         if (open) {
@@ -70,13 +58,9 @@ void AppWindow::refresh_menus() {
                   player->width() == player->VideoFrameWidth() &&
                       player->height() == player->VideoFrameHeight());
             Check(menu, ID_VIEW_FULLSCREEN, is_full_screen());
-            Enable(menu, ID_VIEW_VELOMA_ZOOM, player->CanZoom());
             Check(menu, ID_VIEW_VELOMA_ZOOM, player->CurrentZoomScale() != 1.0);
-            const bool zoomEncoded = player->IsZoomEncoded();
-            Check(menu, ID_MODFILE_TOGGLE_ZOOM, zoomEncoded);
-            Enable(menu, ID_MODFILE_DEFAULT_ZOOM_100, zoomEncoded);
+            Check(menu, ID_MODFILE_TOGGLE_ZOOM, facts.zoomEncoded);
             Check(menu, ID_MODFILE_DEFAULT_ZOOM_100, player->DefaultZoomScale() == 1.0);
-            Enable(menu, ID_MODFILE_DEFAULT_ZOOM_200, zoomEncoded);
             Check(menu, ID_MODFILE_DEFAULT_ZOOM_200, player->DefaultZoomScale() == 2.0);
             Check(menu, ID_VIEW_STATISTICS, player->StatisticsVisible());
             const double rate = player->PlayerVideoFrameRate();
@@ -90,17 +74,33 @@ void AppWindow::refresh_menus() {
     if (m_hWnd) DrawMenuBar(m_hWnd);
 }
 
+bool AppWindow::command_enabled(unsigned int id) const { return CommandEnabled(id, command_facts()); }
+
+CommandFacts AppWindow::command_facts() const {
+    CommandFacts facts = PlayerCommandFacts(m_player);
+    facts.onSubtitle = facts.paused && m_player->HasSubtitles() && m_subtitle_commands.subtitle_present();
+    facts.playlistEditable = facts.open && !m_active_playlist.GetActualPlaylist().empty() &&
+                             !g_prefs.playlistHandling.editorApp.empty();
+    facts.fullScreen = m_hWnd && is_full_screen();
+    return facts;
+}
+
 HMENU AppWindow::create_context_menu() {
     if (!m_player) return nullptr;
+    // The same greys as the menu bar's: a still has no frame to go to and no rate to play at.
+    const CommandFacts facts = command_facts();
+    auto enabled = [&facts](unsigned int id) { return CommandEnabled(id, facts); };
     HMENU menu = CreatePopupMenu();
-    AppendMenuW(menu, MF_STRING | KYV::menu_flags(false, true), ID_VIEW_GO_TO_FRAME, L"Go to Frame...");
+    AppendMenuW(menu, MF_STRING | KYV::menu_flags(false, enabled(ID_VIEW_GO_TO_FRAME)), ID_VIEW_GO_TO_FRAME,
+                L"Go to Frame...");
 
     HMENU rates = CreatePopupMenu();
     const double rate = m_player->PlayerVideoFrameRate();
     for (const FrameRateCommand& row : g_frameRateCmds) {
         const KYV::string text = std::to_wstring(int(row.framesPerSecond)) + L" fps";
-        AppendMenuW(rates, MF_STRING | KYV::menu_flags(row.framesPerSecond == rate, true), UINT_PTR(row.id),
-                    text.c_str());
+        AppendMenuW(rates,
+                    MF_STRING | KYV::menu_flags(row.framesPerSecond == rate, enabled(unsigned(row.id))),
+                    UINT_PTR(row.id), text.c_str());
     }
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(rates), L"Frame Rate");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
@@ -116,7 +116,8 @@ HMENU AppWindow::create_context_menu() {
     }
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sizes), L"Statistics Font Size");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, ID_FILE_PROPERTIES, L"Properties...");
+    AppendMenuW(menu, MF_STRING | KYV::menu_flags(false, enabled(ID_FILE_PROPERTIES)), ID_FILE_PROPERTIES,
+                L"Properties...");
 
     MENUINFO info{};
     info.cbSize = sizeof(info);

@@ -21,6 +21,8 @@ void AppWindow::delete_player() {
     delete m_player;
     m_player = nullptr;
     m_subtitle_commands.player_closed();
+    // No player, no file to name: also when an opening failed after closing the file before it.
+    if (m_hWnd) SetWindowTextW(m_hWnd, m_title.c_str());
 }
 
 void AppWindow::open_file(const KYV::string& path, bool fit, bool loop, bool show) {

@@ -92,7 +92,7 @@ CommandDispatch::CommandDispatch(KYV::Window& owner, Host& host, std::vector<Han
 
 void CommandDispatch::dispatch(unsigned int id) {
     try {
-        run(id);
+        if (m_host.command_enabled(id)) run(id);
     } catch (...) {
         KYV::ShowCurrentErrorMessage(m_owner.GetHwnd());
     }

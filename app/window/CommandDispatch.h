@@ -1,9 +1,12 @@
 #pragma once
-// The main window's command dispatch: every command id (menus, accelerators, posted keep-on-top
-// requests) goes to the first that takes it of the recent-file range, the frame-rate and
+// The main window's command dispatch: every command id (menus, accelerators, the context menu,
+// posted keep-on-top requests, the command line's) first passes the window's rule of greyed
+// commands, then goes to the first that takes it of the recent-file range, the frame-rate and
 // statistics-font rows, the command groups the window hands over, and the rows of the single
-// commands. An error of any command is shown in one "Error" box owned by the main window, and the
-// menus are refreshed after every command, whatever happened.
+// commands. A greyed command does nothing, whatever its source: accelerators in full screen, where
+// no menu bar exists for the system to look at, obey the same rule as the menus. An error of any
+// command is shown in one "Error" box owned by the main window, and the menus are refreshed after
+// every command, whatever happened.
 
 #include <functional>
 #include <vector>
@@ -54,6 +57,8 @@ public:
         virtual void toggle_keep_on_top(unsigned int id) = 0;
         // The menus' checked and greyed state, recomputed after every command.
         virtual void update_menus() = 0;
+        // Whether the command may run now; the menus grey exactly the commands that may not.
+        virtual bool command_enabled(unsigned int id) const = 0;
 
     protected:
         ~Host() = default;
@@ -65,7 +70,7 @@ public:
     CommandDispatch(const CommandDispatch&) = delete;
     CommandDispatch& operator=(const CommandDispatch&) = delete;
 
-    // Runs the command of the id, if any; an id that nothing takes does nothing.
+    // Runs the command of the id, if any and not greyed; an id that nothing takes does nothing.
     void dispatch(unsigned int id);
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's open file as the classes that work on it see it: the player of the open file
-// (null while none is open) and the file's path. The main window implements it; its command
-// classes hold it by reference.
+// (null while none is open), the file's path and whether a command may run on it now. The main
+// window implements it; its command classes hold it by reference.
 
 #include "common/kyv_string.h"
 
@@ -18,6 +18,9 @@ class OpenFileView {
 public:
     virtual KYV::DovivozEravereWindow* player() const = 0;
     virtual const KYV::string& file_path() const = 0;
+    // The one rule of the commands' greyed state (app/window/CommandStates.h) over the window as
+    // it is now: the menus show it, the dispatch and the commands themselves obey it.
+    virtual bool command_enabled(unsigned int id) const = 0;
 
 protected:
     ~OpenFileView() = default;

@@ -81,21 +81,6 @@ bool SubtitleCommands::handle_command(int id) {
     }
 }
 
-void SubtitleCommands::update_menu_items(HMENU menu) const {
-    if (!menu) return;
-    const bool video = has_video();
-    const bool paused = video && player()->IsPaused();
-    const bool onSubtitle = paused && player()->HasSubtitles() && subtitle_present();
-    KYV::MenuHelper::SetEnable(menu, ID_SUBTITLE_ADD, paused);
-    KYV::MenuHelper::SetEnable(menu, ID_SUBTITLE_EDIT, onSubtitle);
-    KYV::MenuHelper::SetEnable(menu, ID_SUBTITLE_DELETE, onSubtitle);
-    KYV::MenuHelper::SetEnable(
-        menu, ID_SUBTITLES_SAVE,
-        video && (player()->GetSubtitles().IsDirty() || player()->GetNarration().IsDirty()));
-    KYV::MenuHelper::SetEnable(menu, ID_ACCESS_SUBTITLE_FILE, video && player()->HasSubtitles());
-    KYV::MenuHelper::SetEnable(menu, ID_ACCESS_NARRATION_FILE, video && player()->HasNarration());
-}
-
 bool SubtitleCommands::has_video() const {
     return player() != nullptr && player()->NumberOfVideoFrames() > 1;
 }
@@ -144,8 +129,9 @@ void SubtitleCommands::validate_subtitles() const {
 }
 
 void SubtitleCommands::command_add_subtitle() {
-    // The command has a position only in a video: a still has no frame rate to place it by.
-    if (!has_video()) return;
+    // Only at a paused frame of a video: a still has no frame rate to place the item by, and a
+    // playing video no frame that stays where the item would start.
+    if (!m_file.command_enabled(ID_SUBTITLE_ADD)) return;
     VideoSubtitleWithNarration working;
     const KYV::Time start = subtitle_position();
     KYV::Time length;
@@ -181,7 +167,8 @@ void SubtitleCommands::command_add_subtitle() {
 }
 
 void SubtitleCommands::command_edit_subtitle() {
-    if (!has_video()) return;
+    // Only paused on a subtitle: the item edited is the one on the screen.
+    if (!m_file.command_enabled(ID_SUBTITLE_EDIT)) return;
     const KYV::Time position = subtitle_position();
     KYV::Subtitles& subtitles = player()->GetSubtitles();
     KYV::Subtitles& narration = player()->GetNarration();
@@ -221,7 +208,7 @@ void SubtitleCommands::command_edit_subtitle() {
 }
 
 void SubtitleCommands::command_delete_subtitle() {
-    if (!has_video()) return;
+    if (!m_file.command_enabled(ID_SUBTITLE_DELETE)) return;
     const KYV::Time position = subtitle_position();
     const int before = player()->GetSubtitles().Count() + player()->GetNarration().Count();
     player()->GetSubtitles().Remove(position);
@@ -232,6 +219,10 @@ void SubtitleCommands::command_delete_subtitle() {
 }
 
 void SubtitleCommands::command_save_subtitles() {
+    if (m_file.command_enabled(ID_SUBTITLES_SAVE)) save_subtitles();
+}
+
+void SubtitleCommands::save_subtitles() {
     if (!player()) return;
     // A list without items deletes its side file; the first failure leaves both flags as they were.
     KYV::Subtitles& subtitles = player()->GetSubtitles();
@@ -253,7 +244,8 @@ bool SubtitleCommands::ask_to_save_edits(bool cancellable) {
     if (answer == IDCANCEL && cancellable) return false;
     if (answer == IDYES) {
         try {
-            command_save_subtitles();
+            // Whatever the lists' flags say: the edits counted here are what the question named.
+            save_subtitles();
         } catch (...) {
             // Nothing was lost yet: the file stays open when the action can wait.
             KYV::ShowCurrentErrorMessage(m_owner.GetHwnd());
@@ -265,7 +257,7 @@ bool SubtitleCommands::ask_to_save_edits(bool cancellable) {
 }
 
 void SubtitleCommands::command_access_subtitle_file(bool subtitles) {
-    if (!player()) return;
+    if (!m_file.command_enabled(subtitles ? ID_ACCESS_SUBTITLE_FILE : ID_ACCESS_NARRATION_FILE)) return;
     const KYV::string helper = g_prefs.subtitles.editorApp;
     if (helper.empty() || !KYV::file_exists(helper))
         throw "No helper application has been defined for opening subtitle/narration files.";

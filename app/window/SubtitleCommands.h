@@ -29,8 +29,6 @@ public:
 
     // Runs the command when the id is one of the subtitle commands; false otherwise.
     bool handle_command(int id);
-    // The greyed state of the subtitle items of the menu.
-    void update_menu_items(HMENU menu) const;
 
     // A file of at least two frames is open.
     bool has_video() const;
@@ -64,6 +62,8 @@ public:
 
 private:
     KYV::DovivozEravereWindow* player() const { return m_file.player(); }
+    // Writes both lists to their side files and clears their flags and the edits.
+    void save_subtitles();
     // Puts the subtitles back at the frame on screen after an edit and draws the frame again.
     void show_subtitle_changes();
 

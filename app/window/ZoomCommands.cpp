@@ -73,7 +73,7 @@ bool ZoomCommands::handle_command(int id) {
 }
 
 void ZoomCommands::command_cycle_veloma_zoom() {
-    if (!player() || !player()->CanZoom()) return;
+    if (!m_host.command_enabled(ID_VIEW_VELOMA_ZOOM)) return;
     double next = player()->NextAvailableZoomScale(player()->CurrentZoomScale());
     if (next == 0.0) next = 1.0;
     player()->SetCurrentZoomScale(next);
@@ -89,7 +89,7 @@ void ZoomCommands::command_cycle_veloma_zoom() {
 }
 
 void ZoomCommands::command_modfile_display_size() {
-    if (!player()) return;
+    if (!m_host.command_enabled(ID_MODFILE_DISPLAY_SIZE)) return;
     m_display_size_dialog_path = m_host.file_path();
     const int height = KYV::round(player()->VideoFrameHeight() / player()->CurrentZoomScale());
     const std::vector<KYV::UserDialogParameter> fields{
@@ -113,7 +113,9 @@ void ZoomCommands::accept_display_height(const KYV::UserParametersDialog& dialog
 }
 
 void ZoomCommands::command_modfile_default_veloma_zoom_scale(double scale) {
-    if (!player()) return;
+    // A stream without zoom encoding has no default scale to rewrite.
+    if (!m_host.command_enabled(scale == 2.0 ? ID_MODFILE_DEFAULT_ZOOM_200 : ID_MODFILE_DEFAULT_ZOOM_100))
+        return;
     FileReopener reopener(m_host, m_host.start_time(), m_host.end_time(), false);
     const KYV::string path = m_host.file_path();
     EditClosedFile(reopener, [&] {
@@ -122,7 +124,7 @@ void ZoomCommands::command_modfile_default_veloma_zoom_scale(double scale) {
 }
 
 void ZoomCommands::command_modfile_toggle_veloma_zoom() {
-    if (!player()) return;
+    if (!m_host.command_enabled(ID_MODFILE_TOGGLE_ZOOM)) return;
     const bool zoomEncoded = player()->IsZoomEncoded();
     // The reopening restores the zoom scale, and a stream without zoom encoding offers only 1: a
     // zoomed player would turn the rewrite's success into an error.

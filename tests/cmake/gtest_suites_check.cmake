@@ -15,8 +15,8 @@ function(expect_eq what actual expected)
 endfunction()
 
 # A plain suite, a parameterised one whose values hold brackets, semicolons and quotes, a typed
-# one, a suite of 70 cases, a disabled suite, a suite to isolate (with a disabled case) and a
-# slow one; the runner's own line comes first.
+# one, a suite of 70 cases, a disabled suite, a suite to isolate (with a disabled case), a slow
+# one and one that needs a display of its own; the runner's own line comes first.
 set(listing "Running main() from gtest_main.cc\r\nPlain.\r\n  One\r\n  Two\r\n")
 string(APPEND listing "Values/Param.\r\n  Case/0  # GetParam() = [1; \"a\\\\\"]\r\n  Case/1  # GetParam() = 2\r\n")
 string(APPEND listing "Typed/0.  # TypeParam = std::pair<int, char>\r\n  Works\r\n")
@@ -25,12 +25,14 @@ foreach(i RANGE 1 70)
   string(APPEND listing "  Case${i}\r\n")
 endforeach()
 string(APPEND listing "DISABLED_Later.\r\n  Case\r\nFresh.\r\n  A\r\n  DISABLED_B\r\nSlow.\r\n  X\r\n  Y\r\n")
+string(APPEND listing "Focus.\r\n  Tab\r\n  ShiftTab\r\n")
 file(WRITE ${WORK}/listing.txt "${listing}")
 file(WRITE ${WORK}/program.sh "#!/bin/sh\ncat '${WORK}/listing.txt'\n")
 
 kyv_gtest_suites_write(EXECUTABLE ${WORK}/program.sh EXECUTOR /bin/sh WORKING_DIR ${WORK} PREFIX folder
                        CASE_TIMEOUT 90 EXTRA_PER_CASE 30 SHARD_CASES 32 ISOLATE "^Fresh$" SLOW "^Slow$"
-                       CTEST_FILE ${WORK}/tests.cmake DISCOVERY_TIMEOUT 60)
+                       OWN_DISPLAY "^Focus$" LANE_RUNNER /lane/runner LANE_PREFIX /lane/prefix
+                       LANE_SETUP lane_setup CTEST_FILE ${WORK}/tests.cmake DISCOVERY_TIMEOUT 60)
 
 # The written file read back through stand-ins of the two commands it calls; a test's values are
 # kept under its name with ':' made '_' (a variable reference cannot hold a ':').
@@ -40,18 +42,21 @@ function(add_test name)
   string(REPLACE ":" "_" key "${name}")
   list(GET ARGN -1 filter)
   set(filter_${key} ${filter} PARENT_SCOPE)
+  list(GET ARGN 0 command)
+  set(command_${key} ${command} PARENT_SCOPE)
 endfunction()
 function(set_tests_properties name)
   string(REPLACE ":" "_" key "${name}")
-  cmake_parse_arguments(P "" "PROPERTIES;WORKING_DIRECTORY;TIMEOUT;COST;DISABLED;SKIP_REGULAR_EXPRESSION" "ENVIRONMENT" ${ARGN})
-  foreach(p TIMEOUT COST DISABLED ENVIRONMENT SKIP_REGULAR_EXPRESSION)
+  cmake_parse_arguments(P "" "PROPERTIES;WORKING_DIRECTORY;TIMEOUT;COST;DISABLED;SKIP_REGULAR_EXPRESSION;RESOURCE_LOCK;FIXTURES_REQUIRED" "ENVIRONMENT" ${ARGN})
+  foreach(p TIMEOUT COST DISABLED ENVIRONMENT SKIP_REGULAR_EXPRESSION RESOURCE_LOCK FIXTURES_REQUIRED)
     set(${p}_${key} "${P_${p}}" PARENT_SCOPE)
   endforeach()
 endfunction()
 include(${WORK}/tests.cmake)
 
 set(expected folder/Plain folder/Values/Param folder/Typed/0 folder/Large:shard1of3 folder/Large:shard2of3
-    folder/Large:shard3of3 folder/DISABLED_Later folder/Fresh.A folder/Fresh.DISABLED_B folder/Slow.X folder/Slow.Y)
+    folder/Large:shard3of3 folder/DISABLED_Later folder/Fresh.A folder/Fresh.DISABLED_B folder/Slow.X folder/Slow.Y
+    folder/Focus)
 expect_eq("the tests are ${expected}, not ${names}" "${names}" "${expected}")
 
 expect_eq("a suite runs with its filter" "${filter_folder/Plain}" "--gtest_filter=Plain.*")
@@ -80,6 +85,15 @@ foreach(index 0 1 2)
   expect_eq("${shard} environment" "${ENVIRONMENT_${shard}}" "GTEST_TOTAL_SHARDS=3;GTEST_SHARD_INDEX=${index}")
 endforeach()
 expect_eq("an unsharded suite has no shard environment" "${ENVIRONMENT_folder/Plain}" "")
+
+# A suite that needs a display of its own runs through the lane's runner in the lane's prefix,
+# one at a time once the lane is prepared; the others run through the executor, with no lock.
+expect_eq("a display of its own: the runner" "${command_folder/Focus}" "/lane/runner")
+expect_eq("a display of its own: the prefix" "${ENVIRONMENT_folder/Focus}" "KYV_WINEPREFIX=/lane/prefix")
+expect_eq("a display of its own: one at a time" "${RESOURCE_LOCK_folder/Focus}" "kyv_own_display")
+expect_eq("a display of its own: the lane prepared" "${FIXTURES_REQUIRED_folder/Focus}" "lane_setup")
+expect_eq("a shared display: the executor" "${command_folder/Plain}" "/bin/sh")
+expect_eq("a shared display: no lock" "${RESOURCE_LOCK_folder/Plain}" "")
 
 # The skip expression is the one the discovery script defines; it matches the end of a run whose
 # every case was skipped, and never a run with a failure or a pass, or one that stopped.

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <memory>
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Exceptions.h"
 #include "mkv/generated/ZUNK_VELOMA_KYV_MKV__GeneratedMkvElements.h"
+#include "support/mkv_heap_count.h"
 #include "support/mkv_test_support.h"
 
 using namespace mkvtest;
@@ -125,9 +127,8 @@ TEST(ElementFrame, EraseMapDeletesInKeyOrder) {
     EXPECT_TRUE(map.empty());
 }
 
-TEST(ElementFrame, DestroyingTheRootsFreesTrees) {
-    // A full tree with queues at every depth goes with its root (no leak shows under a checker,
-    // no crash here).
+// A full tree with queues at every depth, built under a new segment.
+std::unique_ptr<MKV::MkvSegment> FullTree() {
     auto segment = std::make_unique<MKV::MkvSegment>();
     MKV::MkvTrackEntry* entry = segment->Tracks()->AddTrackEntry();
     entry->AddCodecInfoURL()->Value() = "a";
@@ -138,8 +139,21 @@ TEST(ElementFrame, DestroyingTheRootsFreesTrees) {
     segment->AddTags()->AddTag()->AddTagSimple();
     segment->Info()->AddChapterTranslate()->AddChapterTranslateEditionUID();
     segment->Cues()->AddCuePoint()->AddCueTrackPositions()->AddCueReference();
+    return segment;
+}
+
+TEST(ElementFrame, DestroyingTheRootsFreesTrees) {
+    // Whatever a first tree makes once for the process (statics made on first use) is made before
+    // the heap is read.
+    FullTree().reset();
+    const long long before = mkvdump::g_heapInUse.load();
+    auto segment = FullTree();
+    const long long built = mkvdump::g_heapInUse.load();
     segment.reset();
-    SUCCEED();
+    const long long after = mkvdump::g_heapInUse.load();
+    // The tree took memory, and its root's destruction gave every byte of it back.
+    EXPECT_GT(built - before, static_cast<long long>(sizeof(MKV::MkvSegment)));
+    EXPECT_EQ(after, before);
 }
 
 TEST(SegmentMembers, WriteCounters) {

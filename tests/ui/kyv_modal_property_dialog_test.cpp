@@ -267,6 +267,52 @@ TEST(ModalPropertyDialog, ABadValueKeepsTheDialogOpenWithItsOwnErrorBoxAndTheFoc
     EXPECT_FALSE(KYV::HasWindowError());
 }
 
+// OK with a bad value in a later row writes no row: the rows before it keep their properties'
+// values (a Cancel then leaves everything as it was) while their fields keep what was typed.
+// Corrected, OK writes every row.
+TEST(ModalPropertyDialog, OkWritesEveryRowOrNone) {
+    kyvtest::MessageBoxRecorder boxes;
+    DialogFixture f;
+    std::wstring textFieldAfterError;
+    f.script.steps = {
+        [&] {
+            SetWindowTextW(f.row(0).ValueControl(), L"another file");
+            SetWindowTextW(f.row(2).ValueControl(), L"twelve");
+            PostMessageW(f.dialog.OkButton(), BM_CLICK, 0, 0);
+        },
+        [&] {
+            wchar_t text[64] = L"";
+            GetWindowTextW(f.row(0).ValueControl(), text, 64);
+            textFieldAfterError = text;
+            PostMessageW(f.dialog.CancelButton(), BM_CLICK, 0, 0);
+        },
+    };
+    EXPECT_FALSE(f.dialog.DoModal(&Script::idle, &f.script));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, L"'twelve' is not an integer");
+    EXPECT_EQ(textFieldAfterError, L"another file");
+    KYV::string text;
+    EXPECT_EQ(f.text.GetValue(text), L"thefile");
+    EXPECT_EQ(f.colour.GetValue(), static_cast<unsigned long>(RGB(1, 2, 3)));
+    EXPECT_EQ(f.number.GetValue(), 4);
+
+    DialogFixture g;
+    g.script.steps = {
+        [&] {
+            SetWindowTextW(g.row(0).ValueControl(), L"another file");
+            SetWindowTextW(g.row(2).ValueControl(), L"twelve");
+            PostMessageW(g.dialog.OkButton(), BM_CLICK, 0, 0);
+        },
+        [&] {
+            SetWindowTextW(g.row(2).ValueControl(), L"12");
+            PostMessageW(g.dialog.OkButton(), BM_CLICK, 0, 0);
+        },
+    };
+    EXPECT_TRUE(g.dialog.DoModal(&Script::idle, &g.script));
+    EXPECT_EQ(g.text.GetValue(text), L"another file");
+    EXPECT_EQ(g.number.GetValue(), 12);
+}
+
 HWND g_closeLater = nullptr;
 void CALLBACK close_later(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);

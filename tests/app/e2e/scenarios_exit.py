@@ -9,13 +9,17 @@ from scenarios_playback import crash_debuggers, missing_settings, unix_path
 from steps import caption_for
 
 FULL_HD = (1920, 1080)
+# A bound that only a hang (or a wait for something that never answers) passes.
+EXIT_BOUND_S = 5.0
 
 
 def exit_while_playing_full_hd(h):
     """A 1920x1080 video plays (in a loop: two seconds of it are enough); Alt+F and X choose
     File > Exit: the program ends with exit code 0, leaves no entry in the crash log and has written
-    every preference, among them the window's rectangle of the moment. The time from the keys to
-    the program's end is printed, not judged."""
+    every preference, among them the window's rectangle of the moment. The time from the keys'
+    delivery to the program's end must stay under EXIT_BOUND_S, which only a hang passes; it is
+    printed and kept in the scenario's folder (exit_seconds.txt), where the goal of about a second
+    is read, not asserted."""
     h.reset_prefix()
     sample = h.sample("full_hd.mkv", "--size", f"{FULL_HD[0]}x{FULL_HD[1]}", "--frames", "60")
     log = unix_path(h, h.driver("temp-path")["temp"] + "veloma_crash_diag.log")
@@ -26,10 +30,15 @@ def exit_while_playing_full_hd(h):
     first = counter.wait("playing", lambda value: True, "showed a frame number")
     counter.wait("playing", lambda value: value != first, f"moved on from frame {first}")
     window = h.driver("info", player.main).rect("window")
-    keys = time.monotonic()
     h.driver("keys", player.main, "alt+f", "x")
+    # From the moment the driver has delivered the keys: its own start under Wine is not the
+    # program's exit.
+    delivered = time.monotonic()
     code = player.wait_exit()
-    print(f"exit: {time.monotonic() - keys:.2f} s from the keys (the driver's own run included)")
+    seconds = time.monotonic() - delivered
+    print(f"exit: {seconds:.2f} s from the keys' delivery to the program's end")
+    (h.work / "exit_seconds.txt").write_text(f"{seconds:.3f}\n")
+    check(seconds < EXIT_BOUND_S, f"the program took {seconds:.2f} s to end, more than {EXIT_BOUND_S} s")
     check(code == 0, f"exit code {code}")
     crash_log_after = log.read_bytes() if log.exists() else b""
     check(crash_log_after == crash_log_before,

@@ -1,9 +1,10 @@
 """Scenarios of the keyboard, as a person who does not reach for the mouse uses the program: Tab
-through the full-screen rectangle's fields of a dialog opened by the menu's underlined letters, a
-greyed item's accelerator without a file, going to a frame by keys, Enter and Escape in the About
-box and the properties dialog, the menu bar's Alt letters, the context menu by Shift+F10 and the
-context-menu key, and a whole session by keys: a file opened through the open dialog, every
-dialog and tool window opened through the menus, File > Exit."""
+through the full-screen rectangle's fields of a dialog opened by the menu's underlined letters,
+greyed items' accelerators without a file and while a file plays (windowed and full screen),
+going to a frame by keys, Enter and Escape in the About box and the properties dialog, the menu
+bar's Alt letters, the context menu by Shift+F10 and the context-menu key, and a whole session by
+keys: a file opened through the open dialog, a setting changed, every dialog and tool window opened
+through the menus and the magnifier by Shift and a click, File > Exit."""
 
 import e2e
 from e2e import check, windows_path
@@ -72,16 +73,39 @@ def rectangle_tab_order(h):
           f"the rectangle changed: {rect(before)} -> {rect(after)}")
 
 
+def dialogs_open(h):
+    return {title: int(h.driver("count", e2e.DIALOG_CLASS, title)["count"]) for title in (SAVE_TITLE, GO_TO_TITLE)}
+
+
+def greyed_keys_then_f6(h, player, label, keys, playlist_shown):
+    """The greyed items' keys, then F6: once the playlist window has changed to shown (or hidden),
+    the keys before it were handled; none of them may have opened the save or the go-to dialog."""
+    h.driver("keys", player.main, *keys, "f6")
+    playlist = lambda: h.driver("count", PLAYLIST_CLASS, "*")["count"] != "0"  # noqa: E731
+    h.wait_until(f"{label}: F6's playlist window, or a dialog",
+                 lambda: playlist() == playlist_shown or any(dialogs_open(h).values()))
+    h.screenshot(label)
+    opened = dialogs_open(h)
+    check(not any(opened.values()), f"{label}: {' '.join(keys)} opened {opened}")
+
+
 def greyed_accelerator(h):
-    """Without a file, Save Current Frame is greyed: neither Ctrl+S nor F8 opens its dialog, nor does
-    Ctrl+G the go-to dialog. F6 pressed after them shows the playlist window, so all three were
-    handled before it."""
+    """A greyed item's accelerator does nothing. Without a file: Ctrl+S and F8 (Save Current Frame)
+    and Ctrl+G (Go to Frame). With a file playing, Save Current Frame is greyed (a playing video
+    keeps no frame on the screen to save): neither Ctrl+S nor F8 opens the save dialog, windowed
+    or in full screen (F5), where no menu bar is there for the system to look at. F6 after each
+    round shows or hides the playlist window, so the keys before it were handled."""
     player = start_with(h)
-    h.driver("keys", player.main, "ctrl+s", "f8", "ctrl+g", "f6")
-    h.driver("wait", PLAYLIST_CLASS, "*", str(e2e.WAIT_LIMIT_MS))
-    check(h.driver("count", e2e.DIALOG_CLASS, SAVE_TITLE)["count"] == "0", "the save dialog opened")
-    check(h.driver("count", e2e.DIALOG_CLASS, GO_TO_TITLE)["count"] == "0", "the go-to dialog opened")
-    h.screenshot("no_dialog")
+    greyed_keys_then_f6(h, player, "no_file", ("ctrl+s", "f8", "ctrl+g"), True)
+    check(player.close() == 0, "exit code after closing")
+
+    sample, player = open_sample(h)
+    greyed_keys_then_f6(h, player, "playing", ("ctrl+s", "f8"), True)
+    h.driver("keys", player.main, "f5")
+    h.wait_until("full screen", lambda: h.driver("info", player.main)["menu"] == "0")
+    greyed_keys_then_f6(h, player, "playing_full_screen", ("f8", "ctrl+s"), False)
+    h.driver("keys", player.main, "escape")
+    h.wait_until("the window back", lambda: h.driver("info", player.main)["menu"] == "1")
     check(player.close() == 0, "exit code after closing")
 
 
@@ -187,6 +211,23 @@ def context_menu_keys(h):
     check(player.close() == 0, "exit code after closing")
 
 
+# Where the main window and the tool windows are moved before the exit (screen of 1920x1200).
+PLACES = [(120, 90), (1000, 40), (1060, 420), (1120, 760), (40, 700)]
+# The registry value of each window's place.
+WINDOW_PLACES = {"main": "AppWindowRect", PLAYLIST_CLASS: "PlaylistWindowRect",
+                 OPTIONS_CLASS: "PropertiesWindowRect", STATS_MANAGER_CLASS: "StatsConfigWindowRect",
+                 e2e.MAGNIFIER_CLASS: "MagnifierWindowRect"}
+
+
+def stored_rect(h, name):
+    """A rectangle of the preferences' Windows key as the registry holds it."""
+    saved = h.reg_query(e2e.SETTINGS_KEY + "\\Windows\\" + name) or {}
+    values = next(iter(saved.values()), {})
+    sides = [int(values.get(side, ("", "-1"))[1], 0) for side in ("Left", "Top", "Right", "Bottom")]
+    # DWORDs as the registry shows them: a side left of or above the screen is negative.
+    return e2e.Rect(",".join(str(side - (1 << 32) if side >= 1 << 31 else side) for side in sides))
+
+
 def open_by_menu(h, player, sample):
     """File > Open (Alt+F, O): the file's path typed into the open dialog and Enter."""
     h.driver("keys", player.main, "alt+f", "o")
@@ -204,9 +245,11 @@ def open_by_menu(h, player, sample):
 
 def every_window_then_exit(h):
     """Start without a file, open one through File > Open, open every dialog through the menus and
-    close it by Escape, open the tool windows through the menus and leave them open, then File >
-    Exit by keys: exit code 0, no crash log entry, no crash debugger, the preferences and the
-    tool windows' places written, the file in the recent list."""
+    close it by Escape, open the tool windows through the menus and the magnifier by a Shift-click
+    on the picture, and leave them open; move the main window and every tool window to places of
+    their own, then File > Exit by keys: exit code 0, no crash log entry, no crash debugger, every
+    preference written, among them the places of the moment of the main window and of each tool
+    window (which only the exit writes), the file in the recent list."""
     temp = h.driver("temp-path")["temp"]
     crash_log = unix_path(h, temp + "veloma_crash_diag.log")
     crash_before = crash_log.read_bytes() if crash_log.exists() else b""
@@ -239,12 +282,30 @@ def every_window_then_exit(h):
     # Statistics Manager is the View menu's last item (its letter is Go to Frame's too).
     tools = [(("alt+w", "p"), PLAYLIST_CLASS), (("alt+w", "o"), OPTIONS_CLASS),
              (("alt+v", "up", "enter"), STATS_MANAGER_CLASS)]
+    windows = {}
     for keys, window_class in tools:
         h.driver("keys", player.main, *keys)
-        h.driver("wait", window_class, "*", str(e2e.WAIT_LIMIT_MS))
+        windows[window_class] = h.driver("wait", window_class, "*", str(e2e.WAIT_LIMIT_MS))["hwnd"]
+    child = player_child(h, player.main)
+    h.driver("mouse-move", child.hwnd, str(child.rect.width // 2), str(child.rect.height // 3))
+    with e2e.XModifier(h, player.main):
+        h.driver("click")
+        windows[e2e.MAGNIFIER_CLASS] = h.driver("wait", e2e.MAGNIFIER_CLASS, "Magnifier*",
+                                                str(e2e.WAIT_LIMIT_MS))["hwnd"]
+    # New places, as a person drags the windows: written only when the program ends.
+    places = {}
+    for (window_class, hwnd), (x, y) in zip([("main", player.main), *windows.items()], PLACES):
+        h.driver("move", hwnd, str(x), str(y))
+        places[window_class] = h.driver("info", hwnd).rect("window")
+        check((places[window_class].left, places[window_class].top) == (x, y),
+              f"{window_class} not moved to {x},{y}: {places[window_class]}")
     h.screenshot("tool_windows")
     h.driver("keys", player.main, "alt+f", "x")
     check(player.wait_exit() == 0, "exit code after File > Exit")
+    for window_class, value in WINDOW_PLACES.items():
+        stored = stored_rect(h, value)
+        check(stored == places[window_class],
+              f"{value} written as {stored}, the window stood at {places[window_class]}")
     check(not crash_debuggers(h), "Wine started its crash debugger")
     crash_after = crash_log.read_bytes() if crash_log.exists() else b""
     check(crash_after == crash_before, f"the crash log grew: {crash_after[len(crash_before):]!r}")

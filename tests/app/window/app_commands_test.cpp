@@ -497,7 +497,8 @@ TEST_F(CommandTest, PlaylistEditorGetsOneQuotedArgument) {
     EXPECT_NE(boxes.Boxes()[0].text.find(L"playlist editor"), std::wstring::npos);
 }
 
-// A playlist whose based-on path was passed over gives the editor nothing: a box says so.
+// A playlist whose based-on path was passed over gives the editor nothing: the item is greyed and
+// the command, sent all the same, starts nothing and asks nothing.
 TEST_F(CommandTest, APlaylistWithoutAUsableBasedOnPathStartsNoEditor) {
     Create();
     const std::wstring list = Folder().path(L"unusable based-on.playlist");
@@ -508,11 +509,11 @@ TEST_F(CommandTest, APlaylistWithoutAUsableBasedOnPathStartsNoEditor) {
     ASSERT_EQ(std::wstring(window->active_playlist().GetActualPlaylist()), L"");
     g_prefs.playlistHandling.editorApp = L"C:\\Tools\\Editor.exe";
     BoxWatcher boxes(GetCurrentProcessId(), GetCurrentThreadId(), IDOK);
+    window->update_menus();
+    EXPECT_TRUE(Greyed(ID_ACCESS_PLAYLIST_FILE));
     Command(ID_ACCESS_PLAYLIST_FILE);
     EXPECT_TRUE(ShellCalls().empty());
-    ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_NE(boxes.Boxes()[0].text.find(L"playlist"), std::wstring::npos);
-    EXPECT_EQ(boxes.Boxes()[0].owner, window->GetHwnd());
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 // The containing folder: the folder of the file's full path, never the file itself.

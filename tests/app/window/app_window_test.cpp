@@ -124,6 +124,8 @@ TEST_F(AppWindowTest, RefusedFilesGiveThePlayerLibrarysTextsAndLeaveTheRecentLis
         const std::wstring error = apptest::error_of([&] { window->open_file(path, true, true, true); });
         EXPECT_FALSE(error.empty()) << path;
         EXPECT_FALSE(window->file_is_open());
+        // The attempt closed the file before it: the caption names no file.
+        EXPECT_EQ(Caption(*window), L"VELOMA WQN 3.1 Video Player") << path;
         ASSERT_EQ(window->mru_list().Count(), 1);
         EXPECT_EQ(std::wstring(window->mru_list()[0]), Sample());
         // The path tried stays for the commands that reopen.

@@ -249,10 +249,21 @@ TEST_F(StreamZoomTest, StreamsWithoutZoomRefuseAndStayUntouched) {
     EXPECT_EQ(ReadAll(path), original);
     ExpectReopened(path);
 
-    Command(ID_MODFILE_DEFAULT_ZOOM_200);
-    ExpectOneErrorBox(L"File is not zoom encoded; default zoom scale cannot be set");
+    // A stream without zoom encoding has no default scale: the commands are greyed and do nothing,
+    // not even the reopening.
+    const KYV::DovivozEravereWindow* player = window->player();
+    for (unsigned int id : {ID_MODFILE_DEFAULT_ZOOM_100, ID_MODFILE_DEFAULT_ZOOM_200}) {
+        EXPECT_FALSE(window->command_enabled(id)) << id;
+        Command(id);
+    }
+    ExpectNoNewBox();
     EXPECT_EQ(ReadAll(path), original);
-    ExpectReopened(path);
+    EXPECT_EQ(window->player(), player);
+    // Asked of the command itself, the rewrite still refuses.
+    window->zoom_commands().command_modfile_default_veloma_zoom_scale(2.0);
+    ExpectNoNewBox();
+    EXPECT_EQ(ReadAll(path), original);
+    EXPECT_EQ(window->player(), player);
 
     // Without a file the rewrites do nothing.
     Command(ID_FILE_CLOSE);

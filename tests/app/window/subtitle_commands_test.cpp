@@ -298,13 +298,21 @@ TEST_F(SubtitleCommandTest, AFailedEditRestoresAndReopensWithTheOldValues) {
     }
 }
 
-TEST_F(SubtitleCommandTest, EditingWhereNoSubtitleIsReportsIt) {
+// Editing and deleting are greyed where no subtitle covers the frame: they do nothing there.
+TEST_F(SubtitleCommandTest, EditingOrDeletingWhereNoSubtitleIsDoesNothing) {
     Open();
     Subtitles().Add(item(L"Later", 2000, 3000));
-    const auto seen = Drive(ID_SUBTITLE_EDIT, {});
-    EXPECT_TRUE(seen.empty());
-    ASSERT_EQ(boxes.Get().size(), 1u);
-    EXPECT_NE(boxes.Get()[0].text.find(L"subtitle not found"), std::wstring::npos);
+    Subtitles().SetDirty(false);
+    for (unsigned int id : {ID_SUBTITLE_EDIT, ID_SUBTITLE_DELETE}) {
+        EXPECT_FALSE(window->command_enabled(id)) << id;
+        const auto seen = Drive(id, {Ok(L"changed")});
+        EXPECT_TRUE(seen.empty()) << id;
+    }
+    window->subtitle_commands().command_edit_subtitle();
+    EXPECT_TRUE(boxes.Get().empty());
+    EXPECT_EQ(entries(Subtitles()), (Entries{{L"Later", 2000, 3000}}));
+    EXPECT_FALSE(Subtitles().IsDirty());
+    EXPECT_FALSE(window->has_unsaved_subtitle_edits());
 }
 
 // A subtitle too long for the dialog's field is refused with "text too long" before the dialog
@@ -434,7 +442,10 @@ TEST_F(SubtitleCommandTest, TheHelperRefusals) {
     const std::wstring helper = folder.path(L"helper.exe");
     ASSERT_TRUE(CopyFileW(Sample().c_str(), helper.c_str(), FALSE));
     WriteSideFile(L"srt", {item(L"x", 0, 1000)});
+    WriteSideFile(L"narration", {item(L"y", 0, 1000)});
     Open();
+    // The narration list was read at opening; its side file goes afterwards.
+    ASSERT_TRUE(DeleteFileW(Side(L"narration").c_str()));
     const std::wstring noHelper =
         L"No helper application has been defined for opening subtitle/narration files.";
     struct Row {

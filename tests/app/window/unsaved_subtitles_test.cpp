@@ -127,6 +127,36 @@ TEST_F(UnsavedSubtitlesTest, EachWayOfLeavingTheFileAsksAndFollowsTheAnswer) {
     }
 }
 
+// A logoff or shutdown asks as closing does before it answers: Cancel answers 0 and keeps the
+// session and the edits, Yes saves them and No drops them before it answers 1. The session's end
+// itself closes nothing. Without edits nothing is asked.
+TEST_F(UnsavedSubtitlesTest, TheSessionsEndAsksAndCancelKeepsTheSession) {
+    for (int answer : {IDYES, IDNO, IDCANCEL}) {
+        SCOPED_TRACE(answer);
+        write_srt(folder.path(L"clip.srt"), {{"First", 0, 5000}, {"Second", 6000, 8000}});
+        OpenAndEdit();
+        boxes.Answer(answer);
+        const size_t before = boxes.Boxes().size();
+        const LRESULT result = SendMessageW(window->GetHwnd(), WM_QUERYENDSESSION, 0, 0);
+        ASSERT_EQ(boxes.Boxes().size(), before + 1);
+        EXPECT_EQ(boxes.Boxes().back().caption, L"Unsaved Subtitles");
+        EXPECT_EQ(boxes.Boxes().back().owner, window->GetHwnd());
+        EXPECT_EQ(boxes.Boxes().back().type & 0x0F, UINT(MB_YESNOCANCEL));
+        EXPECT_EQ(result, answer == IDCANCEL ? 0 : 1);
+        EXPECT_EQ(OnDisk(), answer == IDYES ? kAfterDelete : kWritten);
+        EXPECT_EQ(window->subtitle_commands().has_unsaved_edits(), answer == IDCANCEL);
+        EXPECT_TRUE(ClipIsOpen());
+        EXPECT_FALSE(QuitPosted());
+        // The edits kept are given up when the file closes.
+        if (answer == IDCANCEL) boxes.Answer(IDNO);
+        Command(ID_FILE_CLOSE);
+        EXPECT_FALSE(window->file_is_open());
+    }
+    const size_t before = boxes.Boxes().size();
+    EXPECT_EQ(SendMessageW(window->GetHwnd(), WM_QUERYENDSESSION, 0, 0), 1);
+    EXPECT_EQ(boxes.Boxes().size(), before);
+}
+
 TEST_F(UnsavedSubtitlesTest, NothingIsAskedWithoutEditsOrOnceSaved) {
     Create();
     window->open_file(clip, true, true, true);
