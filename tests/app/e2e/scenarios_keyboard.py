@@ -279,9 +279,8 @@ def every_window_then_exit(h):
         box, _, _ = h.box(title)
         h.screenshot("dialog_" + keys[1])
         dismiss(h, box, "escape")
-    # Statistics Manager is the View menu's last item (its letter is Go to Frame's too).
     tools = [(("alt+w", "p"), PLAYLIST_CLASS), (("alt+w", "o"), OPTIONS_CLASS),
-             (("alt+v", "up", "enter"), STATS_MANAGER_CLASS)]
+             (("alt+v", "e"), STATS_MANAGER_CLASS)]
     windows = {}
     for keys, window_class in tools:
         h.driver("keys", player.main, *keys)
