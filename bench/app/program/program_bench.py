@@ -18,13 +18,14 @@ server (XTest) as a keyboard's do. Each measurement is taken RUNS times (five un
 the median and the range are printed with the machine's load, and every figure is written as JSON
 (--json FILE).
 
-    python3 program_bench.py BUILD_DIR [--runs N] [--json FILE]
+    python3 program_bench.py BUILD_DIR [--runs N] [--json FILE] [--only window,open,command-line]
 """
 
 import argparse
 import json
 import os
 import pathlib
+import re
 import statistics
 import subprocess
 import sys
@@ -46,6 +47,8 @@ SAMPLE_OPTIONS = ("--size", f"{FRAME[0]}x{FRAME[1]}", "--rate", str(RATE), "--fr
                   "--key-interval", "8")
 NOTEPAD_TITLE = "Untitled - Notepad"
 OPEN_TITLE = "Open Media File for Playing"
+# A line of the program's start-up trace: since the process began, the step's own time, its name.
+TRACE_LINE = re.compile(r"start-up +([0-9.]+) ms +\+ +([0-9.]+) ms +(.+)$")
 # Limits that only end a failing run; a figure that reaches one is reported as missing.
 LIMIT_S = 60.0
 POLL_S = 0.002  # between two looks at the screen; each look itself takes about a millisecond
@@ -116,7 +119,9 @@ class Bench:
         self.sample = self.h.sample("bench1088p60.mkv", *SAMPLE_OPTIONS)
         self.client_offset = None
         self.results = {}
+        self.trace = {}  # the start-up trace's steps in order of first appearance: seconds per run
         self.notes = []
+        os.environ["KYV_STARTUP_TRACE"] = "1"  # the players inherit it
 
     def record(self, name, value):
         self.results.setdefault(name, []).append(value)
@@ -161,6 +166,18 @@ class Bench:
             return seconds
         finally:
             self.close_player(player)
+            self.keep_trace(pathlib.Path(player.log_path).read_text(encoding="utf-8", errors="replace"))
+
+    def keep_trace(self, output):
+        """The program's start-up trace (KYV_STARTUP_TRACE): each step's milliseconds by name."""
+        steps = {}
+        for line in output.splitlines():
+            match = TRACE_LINE.match(line.strip())
+            if match:
+                name = match.group(3)
+                steps[name] = steps.get(name, 0.0) + float(match.group(2))
+        for name, ms in steps.items():
+            self.trace.setdefault(name, []).append(ms / 1000.0)
 
     # Opening the sample.
 
@@ -220,19 +237,22 @@ class Bench:
         finally:
             self.close_player(player)
 
-    def run(self):
+    def run(self, parts):
         load_before = os.getloadavg()
         # Once untimed: Wine's desktop process starts with the first window of the prefix.
         self.notepad_window()
         self.player_window()
-        for _ in range(self.runs):
-            self.measure("notepad: launch to window", self.notepad_window)
-            self.measure("player: launch to window", self.player_window)
-        for _ in range(self.runs):
-            self.measure(("open command: first frame", "open command: motion"), self.open_command)
-        for _ in range(self.runs):
-            self.measure(("command line: window", "command line: first frame", "command line: motion"),
-                         self.command_line)
+        if "window" in parts:
+            for _ in range(self.runs):
+                self.measure("notepad: launch to window", self.notepad_window)
+                self.measure("player: launch to window", self.player_window)
+        if "open" in parts or "command-line" in parts:
+            for _ in range(self.runs):
+                self.measure(("open command: first frame", "open command: motion"), self.open_command)
+        if "command-line" in parts:
+            for _ in range(self.runs):
+                self.measure(("command line: window", "command line: first frame", "command line: motion"),
+                             self.command_line)
         return load_before, os.getloadavg()
 
     def measure(self, names, step):
@@ -260,10 +280,16 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--json")
+    parser.add_argument("--only", default="window,open,command-line",
+                        help="the parts to take, of window, open and command-line (the last needs the "
+                             "open command's measure of the window's frame, so it takes open too)")
     args = parser.parse_args()
+    parts = set(args.only.split(","))
+    if not parts or not parts <= {"window", "open", "command-line"}:
+        parser.error(f"--only: {args.only!r}")
     bench = Bench(args.build, args.runs)
     try:
-        load_before, load_after = bench.run()
+        load_before, load_after = bench.run(parts)
     finally:
         bench.h.finish()
         bench.display.close()
@@ -278,12 +304,18 @@ def main():
         else:
             extra = f"  ({s['missing']} missing)" if s["missing"] else ""
             print(f"  {name:32} {s['median']:6.2f}   {s['min']:.2f} - {s['max']:.2f}{extra}")
+    if bench.trace:
+        print("The program's start-up steps, launch to window (median and range of seconds; KYV_STARTUP_TRACE)")
+        for name, values in bench.trace.items():
+            s = summary(values)
+            print(f"  {name:40} {s['median']:6.3f}   {s['min']:.3f} - {s['max']:.3f}")
     for note in bench.notes:
         print(f"  note: {note}")
     if args.json:
         with open(args.json, "w", encoding="utf-8") as out:
             json.dump({"runs": args.runs, "load_before": load_before, "load_after": load_after,
-                       "processors": os.cpu_count(), "measurements": rows, "notes": bench.notes}, out, indent=1)
+                       "processors": os.cpu_count(), "measurements": rows, "start-up steps": bench.trace,
+                       "notes": bench.notes}, out, indent=1)
     missing = any(r["summary"] is None for r in rows.values())
     return 1 if missing else 0
 
