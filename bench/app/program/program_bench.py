@@ -19,6 +19,7 @@ the median and the range are printed with the machine's load, and every figure i
 (--json FILE).
 
     python3 program_bench.py BUILD_DIR [--runs N] [--json FILE] [--only window,open,command-line]
+                             [--program EXE]
 """
 
 import argparse
@@ -50,7 +51,7 @@ OPEN_TITLE = "Open Media File for Playing"
 # A line of the program's start-up trace: since the process began, the step's own time, its name.
 TRACE_LINE = re.compile(r"start-up +([0-9.]+) ms +\+ +([0-9.]+) ms +(.+)$")
 # Limits that only end a failing run; a figure that reaches one is reported as missing.
-LIMIT_S = 60.0
+LIMIT_S = 120.0
 POLL_S = 0.002  # between two looks at the screen; each look itself takes about a millisecond
 
 
@@ -64,11 +65,11 @@ def painted(display, geometry):
     return top is not None and top.distinct_colours(step=5) >= 3
 
 
-def wait_window(display, accept, start, limit=LIMIT_S):
-    """Seconds from start to the first look that finds a viewable, painted window whose title
-    satisfies accept; (seconds, window, geometry)."""
+def wait_window(display, accept, start, before, limit=LIMIT_S):
+    """Seconds from start to the first look that finds a new (not among before), viewable, painted
+    window whose title satisfies accept; (seconds, window, geometry)."""
     while True:
-        window, geometry = display.find(accept)
+        window, geometry = display.find(lambda w, t: w not in before and accept(t))
         now = time.monotonic()
         if window is not None and painted(display, geometry):
             return now - start, window, geometry
@@ -112,8 +113,9 @@ class PictureClock:
 
 
 class Bench:
-    def __init__(self, build, runs):
+    def __init__(self, build, runs, program=None):
         self.h = e2e.Harness(build, "bench_program")
+        self.program = str(pathlib.Path(program).resolve()) if program else self.h.player_exe
         self.runs = runs
         self.display = xscreen.Display()
         self.sample = self.h.sample("bench1088p60.mkv", *SAMPLE_OPTIONS)
@@ -140,12 +142,13 @@ class Bench:
     # Launch to window.
 
     def notepad_window(self):
+        before = self.display.windows()
         start = time.monotonic()
         process = subprocess.Popen([self.h.wine_run, "notepad"], stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, cwd=self.h.work,
                                    start_new_session=True)
         try:
-            seconds, _, _ = wait_window(self.display, lambda t: t == NOTEPAD_TITLE, start)
+            seconds, _, _ = wait_window(self.display, lambda t: t == NOTEPAD_TITLE, start, before)
             return seconds
         finally:
             found = self.h.driver("wait", "*", NOTEPAD_TITLE, "1000", check_result=False)
@@ -159,10 +162,11 @@ class Bench:
 
     def player_window(self):
         self.h.reset_prefix()
+        before = self.display.windows()
         start = time.monotonic()
-        player = self.h.start_player()
+        player = self.h.start_player_program(self.program)
         try:
-            seconds, _, _ = wait_window(self.display, lambda t: t == e2e.TITLE, start)
+            seconds, _, _ = wait_window(self.display, lambda t: t == e2e.TITLE, start, before)
             return seconds
         finally:
             self.close_player(player)
@@ -187,18 +191,23 @@ class Bench:
         self.client_offset = (client.left - geometry.x, client.top - geometry.y)
 
     def check_picture_place(self, player):
-        """The measurement reads the picture at the client origin: say so when the player sat
-        elsewhere (its figures are then missing, not wrong)."""
-        child = pictures.player_child(self.h, player.main)
-        client = self.h.driver("info", player.main).rect("client")
+        """The measurement reads the picture at the client origin; a frame counter read elsewhere
+        would not be the player's. Says so when the player sat elsewhere."""
+        try:
+            child = pictures.player_child(self.h, player.main)
+            client = self.h.driver("info", player.main).rect("client")
+        except e2e.ScenarioFailure as failure:
+            self.notes.append(f"the player's place not read: {failure}")
+            return
         if (child.rect.left, child.rect.top) != (client.left, client.top):
             self.notes.append(f"the player sat at {child.rect}, the client area at {client}")
 
     def open_command(self):
         self.h.reset_prefix()
-        player = self.h.start_player()
+        before = self.display.windows()
+        player = self.h.start_player_program(self.program)
         try:
-            _, window, geometry = wait_window(self.display, lambda t: t == e2e.TITLE, time.monotonic())
+            _, window, geometry = wait_window(self.display, lambda t: t == e2e.TITLE, time.monotonic(), before)
             player.wait_main_window(e2e.TITLE)
             self.measure_client_offset(player, window, geometry)
             # The pointer over the window: the display has no window manager, and keys go to the
@@ -206,12 +215,16 @@ class Bench:
             self.display.move_pointer(geometry.x + geometry.width // 2, geometry.y + geometry.height // 2)
             self.display.press("Control_L", "o")
             dialog = self.h.driver("wait", e2e.DIALOG_CLASS, OPEN_TITLE, str(e2e.WAIT_LIMIT_MS))["hwnd"]
-            path = e2e.windows_path(self.sample)
-            self.display.type(path)
             fields = [e2e.Child(c) for c in self.h.driver("children", dialog).all("child")]
             field = next(c.hwnd for c in fields if c.cls == "Edit")
+            # Typed once the field has the focus: keys typed while the dialog still comes up would
+            # reach the main window's accelerators.
+            self.h.driver("focus", field)
+            self.h.driver("select-all", field)
+            path = e2e.windows_path(self.sample)
+            self.display.type(path)
             self.h.wait_until("the path to be typed",
-                              lambda: self.h.driver("get-text", field, "0")["text"] == path)
+                              lambda: self.h.driver("get-text", field, "0")["text"] == path, LIMIT_S)
             clock = PictureClock(self.display, window, self.client_offset)
             start = time.monotonic()
             self.display.press("Return")
@@ -226,10 +239,11 @@ class Bench:
             raise Missing("no client offset: the open command was not measured")
         self.h.reset_prefix()
         caption = caption_for(self.sample)
+        before = self.display.windows()
         start = time.monotonic()
-        player = self.h.start_player(e2e.windows_path(self.sample))
+        player = self.h.start_player_program(self.program, e2e.windows_path(self.sample))
         try:
-            shown, window, _ = wait_window(self.display, lambda t: t.startswith(e2e.TITLE), start)
+            shown, window, _ = wait_window(self.display, lambda t: t.startswith(e2e.TITLE), start, before)
             first, motion = PictureClock(self.display, window, self.client_offset).first_frame_and_motion(start)
             player.wait_main_window(caption)
             self.check_picture_place(player)
@@ -242,6 +256,7 @@ class Bench:
         # Once untimed: Wine's desktop process starts with the first window of the prefix.
         self.notepad_window()
         self.player_window()
+        self.trace.clear()
         if "window" in parts:
             for _ in range(self.runs):
                 self.measure("notepad: launch to window", self.notepad_window)
@@ -261,7 +276,8 @@ class Bench:
             values = step()
             values = values if isinstance(values, tuple) else (values,)
         except (Missing, e2e.ScenarioFailure) as missing:
-            self.notes.append(f"{names[0]}: {missing}")
+            shot = self.h.screenshot(f"missing{len(self.notes) + 1}")
+            self.notes.append(f"{names[0]}: {missing} (screen: {shot})")
             values = (None,) * len(names)
         for name, value in zip(names, values):
             self.record(name, value)
@@ -280,6 +296,7 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--json")
+    parser.add_argument("--program", help="another build of the player program to time (default: the build's)")
     parser.add_argument("--only", default="window,open,command-line",
                         help="the parts to take, of window, open and command-line (the last needs the "
                              "open command's measure of the window's frame, so it takes open too)")
@@ -287,13 +304,13 @@ def main():
     parts = set(args.only.split(","))
     if not parts or not parts <= {"window", "open", "command-line"}:
         parser.error(f"--only: {args.only!r}")
-    bench = Bench(args.build, args.runs)
+    bench = Bench(args.build, args.runs, args.program)
     try:
         load_before, load_after = bench.run(parts)
     finally:
         bench.h.finish()
         bench.display.close()
-    print(f"The program on the display (seconds; median and range of {args.runs}; "
+    print(f"{bench.program} on the display (seconds; median and range of {args.runs}; "
           f"load {load_before[0]:.1f} before, {load_after[0]:.1f} after, {os.cpu_count()} processors)")
     rows = {}
     for name, values in bench.results.items():

@@ -145,11 +145,15 @@ class Display:
             return None
         return Geometry(a.x, a.y, a.width, a.height)
 
+    def windows(self):
+        """The top-level windows there are now."""
+        return set(self._top_levels())
+
     def find(self, accept):
-        """The first viewable top-level window whose title satisfies accept: (window, geometry)."""
+        """The first viewable top-level window that accept(window, title) takes: (window, geometry)."""
         for window in self._top_levels():
             title = self.title(window)
-            if title is None or not accept(title):
+            if title is None or not accept(window, title):
                 continue
             geometry = self.geometry(window)
             if geometry is not None:
