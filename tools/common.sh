@@ -119,7 +119,7 @@ kyv_build() {  # kyv_build [targets...]
 #                           line) passes whole
 kyv_follow() {
   local kind=$1 label=${2:-} tty=0 line="" partial="" doing done=0 total=0 running=0 started=""
-  local start=$SECONDS said=$SECONDS last_step=$SECONDS shown="" text rc
+  local start=$SECONDS said=$SECONDS last_step=$SECONDS shown="" text rc wait
   [ -t 2 ] && tty=1
   # What runs before the first line comes.
   if [ "$kind" = configure ]; then doing="identifying the compilers"; else doing="checking what to build"; fi
@@ -140,7 +140,11 @@ kyv_follow() {
     said=$SECONDS
   }
   while :; do
-    if IFS= read -r -t "$KYV_PROGRESS_SECONDS" line; then
+    # Lines not shown leave the clock running: the next word is due KYV_PROGRESS_SECONDS after
+    # the last one.
+    wait=$((KYV_PROGRESS_SECONDS - (SECONDS - said)))
+    [ "$wait" -ge 1 ] || wait=1
+    if IFS= read -r -t "$wait" line; then
       line=$partial$line
       partial=""
       if [ "$kind" = configure ]; then
@@ -228,6 +232,24 @@ kyv_wine_note() {
   [ -f "$KYV_BUILD/wineprefix/.kyv-ready" ] || echo "Preparing the Wine prefix $KYV_BUILD/wineprefix (once)" >&2
 }
 
+# Runs a command that says nothing for a while (a Wine prefix made on the way), saying every
+# KYV_PROGRESS_SECONDS that it still runs. kyv_waiting TEXT COMMAND...; the command's exit code.
+kyv_waiting() {
+  local text=$1 pid rc=0 start=$SECONDS said=$SECONDS
+  shift
+  "$@" &
+  pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    sleep 1
+    if [ $((SECONDS - said)) -ge "$KYV_PROGRESS_SECONDS" ] && kill -0 "$pid" 2>/dev/null; then
+      echo "  $text ($((SECONDS - start)) s)" >&2
+      said=$SECONDS
+    fi
+  done
+  wait "$pid" || rc=$?
+  return $rc
+}
+
 # Writes the short Matroska sample of the moving test pattern into the build folder with the
 # sample generator (devkit/samplegen), once: again only when the generator is newer than it.
 # Prints the sample's path.
@@ -241,7 +263,10 @@ kyv_sample() {
     echo "Writing the sample video $sample" >&2
     mkdir -p "$folder"
     # The file names itself in its title, so it is written in place; a failed run leaves none.
-    "$KYV_BUILD/wine-run" "$program" "Z:${sample//\//\\}" >/dev/null || { rm -f "$sample"; return 1; }
+    local doing="writing the sample"
+    [ -f "$KYV_BUILD/wineprefix/.kyv-ready" ] || doing="preparing the Wine prefix, then writing the sample"
+    kyv_waiting "$doing" "$KYV_BUILD/wine-run" "$program" "Z:${sample//\//\\}" >/dev/null ||
+      { rm -f "$sample"; return 1; }
   fi
   printf '%s\n' "$sample"
 }
