@@ -67,9 +67,10 @@ public:
         HWND window;
         bool mainShown;
         bool mainPainted;  // no part of the main window waits for a paint
+        bool fileOpen;
     };
 
-    explicit CreationWatch(KYV::Window& main) {
+    explicit CreationWatch(AppWindow& main) {
         s_main = &main;
         s_made.clear();
         m_hook = SetWindowsHookExW(WH_CBT, &Hook, nullptr, GetCurrentThreadId());
@@ -93,31 +94,57 @@ private:
         if (code == HCBT_CREATEWND && s_main) {
             const HWND main = s_main->GetHwnd();
             const bool shown = main && IsWindowVisible(main);
-            s_made.push_back({reinterpret_cast<HWND>(wParam), shown,
-                              shown && !GetUpdateRect(main, nullptr, FALSE)});
+            s_made.push_back({reinterpret_cast<HWND>(wParam), shown, shown && !GetUpdateRect(main, nullptr, FALSE),
+                              s_main->file_is_open()});
         }
         return CallNextHookEx(nullptr, code, wParam, lParam);
     }
 
-    static inline KYV::Window* s_main = nullptr;
+    static inline AppWindow* s_main = nullptr;
     static inline std::vector<Made> s_made;
     HHOOK m_hook = nullptr;
 };
 
-// The window appears before what it does not need: each hidden tool window is made once the main
-// window is shown and painted.
+// The window appears before what it does not need: the hidden tool windows are made once the main
+// window is shown and painted. The command line's file opens before the options window and the
+// statistics manager are made (its first frames decode meanwhile), after the magnifier, which
+// follows its player, and the playlist window, which shows a playlist named there.
 TEST_F(AppWindowTest, TheToolWindowsAreMadeAfterTheMainWindowIsShownAndPainted) {
     CreationWatch watch(*window);
     ASSERT_TRUE(watch.hooked());
-    Create();
-    KYV::Window* tools[] = {window->magnifier_window(), window->options_window(), window->playlist_window(),
-                                  window->stats_config_window()};
-    for (KYV::Window* tool : tools) {
-        ASSERT_NE(tool, nullptr);
-        const CreationWatch::Made* made = watch.find(tool->GetHwnd());
+    Create(L"\"" + Sample() + L"\"");
+    ASSERT_TRUE(window->file_is_open());
+    const struct {
+        KYV::Window* tool;
+        bool afterTheFile;
+    } tools[] = {{window->magnifier_window(), false},
+                 {window->playlist_window(), false},
+                 {window->options_window(), true},
+                 {window->stats_config_window(), true}};
+    for (const auto& t : tools) {
+        ASSERT_NE(t.tool, nullptr);
+        const CreationWatch::Made* made = watch.find(t.tool->GetHwnd());
         ASSERT_NE(made, nullptr) << "a tool window made outside the watch";
         EXPECT_TRUE(made->mainShown);
-        EXPECT_TRUE(made->mainPainted);
+        // Opening the file leaves a paint for the main loop; before it, the window was whole.
+        if (!t.afterTheFile) {
+            EXPECT_TRUE(made->mainPainted);
+        }
+        EXPECT_EQ(made->fileOpen, t.afterTheFile) << Caption(t.tool->GetHwnd());
+    }
+}
+
+// A file on the command line that fails to open fails the creation, and the tool windows are made
+// all the same: the end of the program records their rectangles as after any other start.
+TEST_F(AppWindowTest, ACommandLineFileThatFailsStillLeavesTheToolWindowsMade) {
+    kyvtest::TempFolder folder;
+    EXPECT_ANY_THROW(window->Create(L"\"" + folder.path(L"not here.kyv") + L"\"", 640, 480));
+    KYV::DiscardWindowError();
+    KYV::Window* tools[] = {window->magnifier_window(), window->options_window(), window->playlist_window(),
+                            window->stats_config_window()};
+    for (KYV::Window* tool : tools) {
+        ASSERT_NE(tool, nullptr);
+        EXPECT_TRUE(IsWindow(tool->GetHwnd()));
     }
 }
 
