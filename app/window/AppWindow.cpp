@@ -87,16 +87,17 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
     KYV::PlaceWindow(*this, g_prefs.windows.appWindowRect, m_virtual_screen);
     StartupMark(L"main window made");
 
-    // The window is shown and painted first; what it does not need to appear comes after it.
+    // The window is shown and painted first; what it does not need to appear comes after it, still
+    // before the command line's file and the first command: the full-screen layout a first run
+    // derives (and saves with the preferences) and the hidden tool windows, each placed at its
+    // remembered rectangle as it is made. Made after the file, they took several times as long
+    // while its first frames decode, and the first frame waited for them.
     ShowWindow(m_hWnd, SW_SHOW);
     UpdateWindow(m_hWnd);
     StartupMark(L"main window shown");
-    // The command line's file needs these two: the magnifier follows the player it opens, and a
-    // playlist named there shows in the playlist window.
-    create_magnifier_window(false);
-    StartupMark(L"magnifier window");
-    create_playlist_window(false);
-    StartupMark(L"playlist window");
+    if (!SizeCommands::FullScreenConfigured()) m_size_commands.command_autoconfigure_fullscreen();
+    StartupMark(L"full-screen layout");
+    create_tool_windows();
 
     if (m_speech.Exists()) m_active_playlist.Set(&m_speech);
     m_active_playlist.Subscribe(this);
@@ -109,29 +110,8 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
     update_scrollbars();
     StartupMark(L"menus, recent files, control pictures");
 
-    // Neither the window nor the file needs the rest, which is made while the file's first frames
-    // decode, and also when the file fails to open (the end of the program then records the same
-    // tool-window rectangles and preferences).
-    try {
-        process_command_line(commandLine);
-    } catch (...) {
-        try {
-            finish_creation();
-        } catch (...) {  // the file's error is the one to report
-        }
-        throw;
-    }
+    process_command_line(commandLine);
     StartupMark(L"command line");
-    finish_creation();
-}
-
-void AppWindow::finish_creation() {
-    if (!SizeCommands::FullScreenConfigured()) m_size_commands.command_autoconfigure_fullscreen();
-    StartupMark(L"full-screen layout");
-    create_properties_window(false);
-    StartupMark(L"options window");
-    create_stats_config_window(false);
-    StartupMark(L"statistics manager");
 }
 
 void AppWindow::create_os_window(const KYV::string& className, int width, int height) {
@@ -149,6 +129,17 @@ void AppWindow::create_os_window(const KYV::string& className, int width, int he
         SetMenu(m_hWnd, m_menu);
     }
     DragAcceptFiles(m_hWnd, TRUE);
+}
+
+void AppWindow::create_tool_windows() {
+    create_magnifier_window(false);
+    StartupMark(L"magnifier window");
+    create_properties_window(false);
+    StartupMark(L"options window");
+    create_playlist_window(false);
+    StartupMark(L"playlist window");
+    create_stats_config_window(false);
+    StartupMark(L"statistics manager");
 }
 
 // The shared steps of the tool-window family: the previous window goes first, the main window

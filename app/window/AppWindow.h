@@ -99,7 +99,8 @@ public:
     // Recomputes every menu item's checked and greyed state.
     void update_menus() override;
 
-    // Tool windows, each (re)created hidden or shown.
+    // Tool windows, each (re)created hidden or shown; the four that exist from the start, hidden.
+    void create_tool_windows();
     void create_magnifier_window(bool show);
     void create_properties_window(bool show);
     void create_playlist_window(bool show);
@@ -257,9 +258,6 @@ public:
 
 protected:
     void create_os_window(const KYV::string& className, int width, int height);
-    // The last part of the creation, after the command line's file: the full-screen layout that a
-    // first run derives, the hidden options window and statistics manager.
-    void finish_creation();
     // The accelerators command the main window; true when one took the message.
     bool translate_accelerator(MSG& message, HACCEL accelerators);
     // Filters and dispatches one message of the main loop.

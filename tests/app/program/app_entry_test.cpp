@@ -189,10 +189,10 @@ TEST(ProgramEntry, TheStartUpTraceNamesEveryStepInOrderOnlyWhenAskedFor) {
     kyvtest::ProductKeyGuard key;
     kyvtest::TempFolder folder;
     // The steps that every start passes, in their order: the window is shown before the tool
-    // windows are made, the options window and the statistics manager after the command line.
+    // windows are made.
     const std::vector<std::string> steps = {
-        "program entry", "preferences loaded", "main window made", "main window shown", "magnifier window",
-        "playlist window", "command line",     "options window",   "statistics manager", "main loop"};
+        "program entry",  "preferences loaded", "main window made",    "main window shown", "magnifier window",
+        "options window", "playlist window",    "statistics manager", "command line",      "main loop"};
     const struct {
         const wchar_t* value;
         bool traced;

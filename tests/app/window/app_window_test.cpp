@@ -106,36 +106,27 @@ private:
 };
 
 // The window appears before what it does not need: the hidden tool windows are made once the main
-// window is shown and painted. The command line's file opens before the options window and the
-// statistics manager are made (its first frames decode meanwhile), after the magnifier, which
-// follows its player, and the playlist window, which shows a playlist named there.
+// window is shown and painted, and before the command line's file opens (made while its first
+// frames decode, they would hold the first frame back).
 TEST_F(AppWindowTest, TheToolWindowsAreMadeAfterTheMainWindowIsShownAndPainted) {
     CreationWatch watch(*window);
     ASSERT_TRUE(watch.hooked());
     Create(L"\"" + Sample() + L"\"");
     ASSERT_TRUE(window->file_is_open());
-    const struct {
-        KYV::Window* tool;
-        bool afterTheFile;
-    } tools[] = {{window->magnifier_window(), false},
-                 {window->playlist_window(), false},
-                 {window->options_window(), true},
-                 {window->stats_config_window(), true}};
-    for (const auto& t : tools) {
-        ASSERT_NE(t.tool, nullptr);
-        const CreationWatch::Made* made = watch.find(t.tool->GetHwnd());
+    KYV::Window* tools[] = {window->magnifier_window(), window->options_window(), window->playlist_window(),
+                            window->stats_config_window()};
+    for (KYV::Window* tool : tools) {
+        ASSERT_NE(tool, nullptr);
+        const CreationWatch::Made* made = watch.find(tool->GetHwnd());
         ASSERT_NE(made, nullptr) << "a tool window made outside the watch";
-        EXPECT_TRUE(made->mainShown);
-        // Opening the file leaves a paint for the main loop; before it, the window was whole.
-        if (!t.afterTheFile) {
-            EXPECT_TRUE(made->mainPainted);
-        }
-        EXPECT_EQ(made->fileOpen, t.afterTheFile) << Caption(t.tool->GetHwnd());
+        EXPECT_TRUE(made->mainShown) << Caption(tool->GetHwnd());
+        EXPECT_TRUE(made->mainPainted) << Caption(tool->GetHwnd());
+        EXPECT_FALSE(made->fileOpen) << Caption(tool->GetHwnd());
     }
 }
 
-// A file on the command line that fails to open fails the creation, and the tool windows are made
-// all the same: the end of the program records their rectangles as after any other start.
+// A file on the command line that fails to open fails the creation with the tool windows made: the
+// end of the program records their rectangles as after any other start.
 TEST_F(AppWindowTest, ACommandLineFileThatFailsStillLeavesTheToolWindowsMade) {
     kyvtest::TempFolder folder;
     EXPECT_ANY_THROW(window->Create(L"\"" + folder.path(L"not here.kyv") + L"\"", 640, 480));
