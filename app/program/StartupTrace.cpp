@@ -35,7 +35,7 @@ double g_last = 0.0;  // the end of the step written last
 
 void Write(double end, double length, const wchar_t* step) {
     std::fprintf(stderr, "start-up %9.1f ms  + %7.1f ms  %ls\n", end, length, step);
-    std::fflush(stderr);
+    std::fflush(stderr);  // a GUI program's standard error is not flushed line by line
     g_last = end;
 }
 
@@ -54,18 +54,6 @@ void StartupMark(const wchar_t* step) {
     if (!StartupTraceEnabled()) return;
     const double now = Now();
     Write(now, now - g_last, step);
-}
-
-StartupStep::StartupStep(const wchar_t* step) : m_step(step), m_start(0.0) {
-    if (!StartupTraceEnabled()) return;
-    m_start = Now();
-    if (m_start - g_last > 1.0) Write(m_start, m_start - g_last, L"(between)");
-}
-
-StartupStep::~StartupStep() {
-    if (!StartupTraceEnabled()) return;
-    const double end = Now();
-    Write(end, end - m_start, m_step);
 }
 
 }  // namespace KYV::shell
