@@ -128,10 +128,9 @@ class Bench:
     def record(self, name, value):
         self.results.setdefault(name, []).append(value)
 
-    def close_player(self, player, main=None):
-        if main is not None:
-            player.main = main
-        elif player.main is None and player.running():
+    def close_player(self, player):
+        """Closes the program as a person would (killed when it does not end)."""
+        if player.main is None and player.running():
             player.main = self.h.driver("wait", e2e.MAIN_CLASS, "*", "1000", check_result=False).get("hwnd")
         try:
             player.close()
