@@ -59,8 +59,8 @@ CRITICAL_SECTION* DebugHelpLock() {
 void EnsureSymbolsLocked() {
     if (g_symbolsReady) return;
     g_symbolsReady = true;
-    // The application normally starts symbol help itself; a second start
-    // fails harmlessly.
+    // Symbol help starts at the first diagnostic that needs names (the program does not start it,
+    // for its cost); a start that another user made first fails harmlessly.
     SymSetOptions(SymGetOptions() | SYMOPT_LOAD_LINES | SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS);
     SymInitialize(GetCurrentProcess(), nullptr, TRUE);
 }

@@ -7,6 +7,7 @@
 #include "app/prefs/AppSettings.h"
 #include "app/window/AppWindow.h"
 #include "app/crash/CrashDiag.h"
+#include "app/program/StartupTrace.h"
 #include "common/kyv_drawing_scoped.h"
 #include "common/kyv_trace.h"
 #include "ui/kyv_message_box.h"
@@ -20,13 +21,19 @@ constexpr int kInitialHeight = 480;
 constexpr int kExitAfterError = 1;
 
 int RunApplication(const wchar_t* commandLine, int& exitCode) {
+    using KYV::shell::StartupMark;
     KYV::shell::init_prefs();
+    StartupMark(L"preferences bound, statistics listed");
     KYV::shell::load_settings();
+    StartupMark(L"preferences loaded");
     KYV::WindowsCom com;
+    StartupMark(L"COM");
     KYV::GdiplusLibrary gdiplus;
+    StartupMark(L"GDI+");
     KYV::TraceVisibilityChange trace(true);
     KYV::shell::AppWindow window;
     trace.Release();
+    StartupMark(L"main window constructed");
     window.version().set(1, 1, 9, 0);
     window.Create(commandLine ? commandLine : L"", kInitialWidth, kInitialHeight);
     exitCode = window.RunEventLoop();
@@ -39,10 +46,15 @@ int RunApplication(const wchar_t* commandLine, int& exitCode) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
+    KYV::shell::StartupMark(L"program entry");
     KYV::shell::InstallCrashDiagnostics();
+    KYV::shell::StartupMark(L"crash diagnostics");
     HANDLE process = GetCurrentProcess();
-    SymSetOptions(0x50);
-    SymInitializeW(process, nullptr, TRUE);  // a failure only costs symbol names in crash traces
+    // Line numbers and any module's symbols. Symbol help itself is started by its first user, the
+    // decoder's fault diagnostics: starting it here read the debug information of every module of
+    // the process and held the window back by seconds, for names that only a fault asks for.
+    SymSetOptions(SYMOPT_LOAD_LINES | SYMOPT_LOAD_ANYTHING);
+    KYV::shell::StartupMark(L"symbol options");
 
     int exitCode = 0;
     try {
@@ -51,6 +63,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
         KYV::ShowCurrentErrorMessage(nullptr);
         exitCode = kExitAfterError;
     }
-    SymCleanup(process);
+    SymCleanup(process);  // when a fault's diagnostics started symbol help; nothing otherwise
     return exitCode;
 }

@@ -9,6 +9,7 @@
 #include "app/playlist/PlaylistWindow.h"
 #include "app/prefs/VelomaPlayerOptionsWindow.h"
 #include "app/program/ResourceModule.h"
+#include "app/program/StartupTrace.h"
 #include "common/kyv_drawing_scoped.h"
 #include "statistics/StatisticsConfigWindow.h"
 #include "ui/kyv_console_window.h"
@@ -60,9 +61,6 @@ AppWindow::AppWindow()
 }
 
 void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
-    if (!SizeCommands::FullScreenConfigured()) m_size_commands.command_autoconfigure_fullscreen();
-    // Deriving a full-screen layout when none is configured, and the media-library menus, come with
-    // the full-screen and library commands.
     const KYV::string className = LoadResourceText(kClassNameString);
     HINSTANCE instance = ResourceModule();
     WNDCLASSEXW existing{};
@@ -87,17 +85,20 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
 
     create_os_window(className, width, height);
     set_scrollbar_visibility(false, false);
-
     KYV::PlaceWindow(*this, g_prefs.windows.appWindowRect, m_virtual_screen);
-    auto place = [this](KYV::Window* window, const RECT& remembered, bool& placed) {
-        if (window && KYV::PlaceWindow(*window, remembered, m_virtual_screen)) placed = true;
-    };
-    place(m_playlist_window.get(), g_prefs.windows.playlistWindowRect, m_playlist_placed);
-    place(m_stats_config_window.get(), g_prefs.windows.statsConfigWindowRect, m_stats_config_placed);
-    place(m_options_window.get(), g_prefs.windows.propertiesWindowRect, m_options_placed);
-    place(m_magnifier_window.get(), g_prefs.windows.magnifierWindowRect, m_magnifier_placed);
+    StartupMark(L"main window made");
 
+    // The window is shown and painted first; what it does not need to appear comes after it, still
+    // before the command line's file and the first command: the full-screen layout a first run
+    // derives (and saves with the preferences) and the hidden tool windows, each placed at its
+    // remembered rectangle as it is made. Made after the file, they took several times as long
+    // while its first frames decode, and the first frame waited for them.
     ShowWindow(m_hWnd, SW_SHOW);
+    UpdateWindow(m_hWnd);
+    StartupMark(L"main window shown");
+    if (!SizeCommands::FullScreenConfigured()) m_size_commands.command_autoconfigure_fullscreen();
+    StartupMark(L"full-screen layout");
+    create_tool_windows();
 
     if (m_speech.Exists()) m_active_playlist.Set(&m_speech);
     m_active_playlist.Subscribe(this);
@@ -108,8 +109,10 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
     update_menus();
     m_library_commands.load_libraries();
     update_scrollbars();
+    StartupMark(L"menus, recent files, control pictures");
 
     process_command_line(commandLine);
+    StartupMark(L"command line");
 }
 
 void AppWindow::create_os_window(const KYV::string& className, int width, int height) {
@@ -129,11 +132,15 @@ void AppWindow::create_os_window(const KYV::string& className, int width, int he
     DragAcceptFiles(m_hWnd, TRUE);
 }
 
-void AppWindow::handle_creation_event() {
+void AppWindow::create_tool_windows() {
     create_magnifier_window(false);
+    StartupMark(L"magnifier window");
     create_properties_window(false);
+    StartupMark(L"options window");
     create_playlist_window(false);
+    StartupMark(L"playlist window");
     create_stats_config_window(false);
+    StartupMark(L"statistics manager");
 }
 
 // The shared steps of the tool-window family: the previous window goes first, the main window

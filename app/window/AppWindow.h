@@ -107,7 +107,8 @@ public:
     CommandFacts command_facts() const;
     bool command_enabled(unsigned int id) const override;
 
-    // Tool windows, each (re)created hidden or shown.
+    // Tool windows, each (re)created hidden or shown; the four that exist from the start, hidden.
+    void create_tool_windows();
     void create_magnifier_window(bool show);
     void create_properties_window(bool show);
     void create_playlist_window(bool show);
@@ -159,7 +160,6 @@ public:
     // Events, drawing and notifications.
     bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
                              long long& result) override;
-    void handle_creation_event() override;
     void handle_idle_event() override;
     void OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) override;
     void DrawFrame();

@@ -6,6 +6,7 @@
 
 #include "app/program/AppGlobals.h"
 #include "app/program/ResourceModule.h"
+#include "app/program/StartupTrace.h"
 #include "app/window/AppWindow.h"
 #include "app/playlist/PlaylistWindow.h"
 #include "common/kyv_time.h"
@@ -80,6 +81,7 @@ int AppWindow::RunEventLoop() {
     KYV::stopwatch keepAlive;
     int result = 0;
     bool swallowMouseMoves = false;
+    StartupMark(L"main loop");
     while (exists()) {
         bool turnCompleted = false;
         try {

@@ -1,8 +1,11 @@
 // The program itself: a file on the command line that cannot be opened ends the start with one
-// ownerless "Error" box and exit code 1.
+// ownerless "Error" box and exit code 1; the start-up trace, when asked for, names every step.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/prefs/VelomaPlayerPrefs.h"
 #include "support/app_window_fixture.h"
@@ -113,6 +116,104 @@ TEST(ProgramEntry, AStartUpErrorGivesOneOwnerlessErrorBoxAndExitCode1) {
     EXPECT_EQ(boxes[0].caption, L"Error");
     EXPECT_EQ(boxes[0].owner, nullptr);
     EXPECT_FALSE(boxes[0].text.empty());
+}
+
+// The program started without a file, its standard error into a file, the start-up trace's
+// variable set to value (null: not set); closed once its main window shows. Returns the standard
+// error's text.
+std::string RunWithStartupTrace(const wchar_t* value, const std::wstring& errorPath) {
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    HANDLE error = CreateFileW(errorPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(error, INVALID_HANDLE_VALUE);
+    if (error == INVALID_HANDLE_VALUE) return {};
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = error;
+    startup.hStdError = error;
+    std::wstring commandLine = L"\"" + ProgramPath() + L"\"";
+    PROCESS_INFORMATION process{};
+    // The child takes the variable from this process's environment, which is put back at once.
+    SetEnvironmentVariableW(L"KYV_STARTUP_TRACE", value);
+    const BOOL started = CreateProcessW(ProgramPath().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &startup, &process);
+    SetEnvironmentVariableW(L"KYV_STARTUP_TRACE", nullptr);
+    CloseHandle(error);
+    EXPECT_TRUE(started) << GetLastError();
+    if (!started) return {};
+    HWND main = nullptr;
+    const ULONGLONG deadline = GetTickCount64() + 120000;  // guards a failing program only
+    while (!main && GetTickCount64() < deadline && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+        MainWindowSearch search{process.dwProcessId, nullptr};
+        EnumWindows(&FindMainWindow, reinterpret_cast<LPARAM>(&search));
+        main = search.found;
+        if (!main) Sleep(20);  // polling for the window, not timing anything
+    }
+    EXPECT_NE(main, nullptr);
+    if (main) PostMessageW(main, WM_CLOSE, 0, 0);
+    const DWORD waited = WaitForSingleObject(process.hProcess, 120000);
+    if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 99);
+    EXPECT_EQ(waited, WAIT_OBJECT_0);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    const kyvtest::Bytes bytes = kyvtest::read_file(errorPath);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+struct TraceLine {
+    double since = 0, length = 0;
+    std::string step;
+};
+
+std::vector<TraceLine> TraceLines(const std::string& text) {
+    std::vector<TraceLine> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("start-up", 0) != 0) continue;
+        TraceLine t;
+        int nameAt = 0;
+        if (std::sscanf(line.c_str(), "start-up %lf ms + %lf ms %n", &t.since, &t.length, &nameAt) != 2 || !nameAt) {
+            ADD_FAILURE() << "a trace line out of form: " << line;
+            continue;
+        }
+        t.step = line.substr(size_t(nameAt));
+        while (!t.step.empty() && (t.step.back() == '\r' || t.step.back() == ' ')) t.step.pop_back();
+        lines.push_back(t);
+    }
+    return lines;
+}
+
+TEST(ProgramEntry, TheStartUpTraceNamesEveryStepInOrderOnlyWhenAskedFor) {
+    kyvtest::ProductKeyGuard key;
+    kyvtest::TempFolder folder;
+    // The steps that every start passes, in their order: the window is shown before the tool
+    // windows are made.
+    const std::vector<std::string> steps = {
+        "program entry",  "preferences loaded", "main window made",    "main window shown", "magnifier window",
+        "options window", "playlist window",    "statistics manager", "command line",      "main loop"};
+    const struct {
+        const wchar_t* value;
+        bool traced;
+    } cases[] = {{L"1", true}, {L"0", false}, {nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : L"(not set)");
+        const std::vector<TraceLine> lines = TraceLines(RunWithStartupTrace(c.value, folder.path(L"error.txt")));
+        if (!c.traced) {
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        size_t next = 0;
+        double previous = 0;
+        for (const TraceLine& line : lines) {
+            EXPECT_GE(line.since, previous) << line.step;
+            EXPECT_GE(line.length, 0.0) << line.step;
+            previous = line.since;
+            if (next < steps.size() && line.step == steps[next]) ++next;
+        }
+        EXPECT_EQ(next, steps.size()) << "missing or out of order: " << (next < steps.size() ? steps[next] : "");
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "app/program/AppGlobals.h"
 #include "app/prefs/AppSettings.h"
@@ -57,6 +58,85 @@ TEST_F(AppWindowTest, CreationGivesTheTitleAndFourHiddenToolWindows) {
     KYV::scrollbar_visibility(*window, h, v);
     EXPECT_FALSE(h);
     EXPECT_FALSE(v);
+}
+
+// The state of the main window at the making of each other window of the thread (a CBT hook).
+class CreationWatch {
+public:
+    struct Made {
+        HWND window;
+        bool mainShown;
+        bool mainPainted;  // no part of the main window waits for a paint
+        bool fileOpen;
+    };
+
+    explicit CreationWatch(AppWindow& main) {
+        s_main = &main;
+        s_made.clear();
+        m_hook = SetWindowsHookExW(WH_CBT, &Hook, nullptr, GetCurrentThreadId());
+    }
+    ~CreationWatch() {
+        if (m_hook) UnhookWindowsHookEx(m_hook);
+        s_main = nullptr;
+    }
+    CreationWatch(const CreationWatch&) = delete;
+    CreationWatch& operator=(const CreationWatch&) = delete;
+    bool hooked() const { return m_hook != nullptr; }
+
+    const Made* find(HWND window) const {
+        for (const Made& m : s_made)
+            if (m.window == window) return &m;
+        return nullptr;
+    }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_CREATEWND && s_main) {
+            const HWND main = s_main->GetHwnd();
+            const bool shown = main && IsWindowVisible(main);
+            s_made.push_back({reinterpret_cast<HWND>(wParam), shown, shown && !GetUpdateRect(main, nullptr, FALSE),
+                              s_main->file_is_open()});
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline AppWindow* s_main = nullptr;
+    static inline std::vector<Made> s_made;
+    HHOOK m_hook = nullptr;
+};
+
+// The window appears before what it does not need: the hidden tool windows are made once the main
+// window is shown and painted, and before the command line's file opens (made while its first
+// frames decode, they would hold the first frame back).
+TEST_F(AppWindowTest, TheToolWindowsAreMadeAfterTheMainWindowIsShownAndPainted) {
+    CreationWatch watch(*window);
+    ASSERT_TRUE(watch.hooked());
+    Create(L"\"" + Sample() + L"\"");
+    ASSERT_TRUE(window->file_is_open());
+    KYV::Window* tools[] = {window->magnifier_window(), window->options_window(), window->playlist_window(),
+                            window->stats_config_window()};
+    for (KYV::Window* tool : tools) {
+        ASSERT_NE(tool, nullptr);
+        const CreationWatch::Made* made = watch.find(tool->GetHwnd());
+        ASSERT_NE(made, nullptr) << "a tool window made outside the watch";
+        EXPECT_TRUE(made->mainShown) << Caption(tool->GetHwnd());
+        EXPECT_TRUE(made->mainPainted) << Caption(tool->GetHwnd());
+        EXPECT_FALSE(made->fileOpen) << Caption(tool->GetHwnd());
+    }
+}
+
+// A file on the command line that fails to open fails the creation with the tool windows made: the
+// end of the program records their rectangles as after any other start.
+TEST_F(AppWindowTest, ACommandLineFileThatFailsStillLeavesTheToolWindowsMade) {
+    kyvtest::TempFolder folder;
+    EXPECT_ANY_THROW(window->Create(L"\"" + folder.path(L"not here.kyv") + L"\"", 640, 480));
+    KYV::DiscardWindowError();
+    KYV::Window* tools[] = {window->magnifier_window(), window->options_window(), window->playlist_window(),
+                            window->stats_config_window()};
+    for (KYV::Window* tool : tools) {
+        ASSERT_NE(tool, nullptr);
+        EXPECT_TRUE(IsWindow(tool->GetHwnd()));
+    }
 }
 
 TEST_F(AppWindowTest, RememberedRectanglesAreUsedOnlyInsideTheVirtualScreen) {

@@ -1,0 +1,17 @@
+// The start-up trace: with the environment variable KYV_STARTUP_TRACE set (to anything but "0"),
+// every step of the program's start writes one line to standard error:
+//   start-up    1234.5 ms  +    56.7 ms  main window shown
+// the milliseconds since the process was created (the loader and the static objects included),
+// the step's own milliseconds (since the line before) and its name. Without the variable a step
+// costs the test of a flag. GUI thread only.
+#pragma once
+
+namespace KYV::shell {
+
+// Whether the trace is on; read from the environment once.
+bool StartupTraceEnabled();
+
+// One line for a step that ended now and began at the previous line (or at the process's start).
+void StartupMark(const wchar_t* step);
+
+}  // namespace KYV::shell

@@ -1,0 +1,340 @@
+#!/usr/bin/env python3
+"""The real player program timed as a person meets it, on the X display of the run (tools/bench
+gives one of 1920x1200) and in the build's Wine prefix:
+
+- launch to window: from starting the program under Wine to its main window shown and painted,
+  beside Wine's own notepad started the same way;
+- the open command: the program started with the default preferences (the product key deleted:
+  the frame cache it sizes for this machine's memory, its own decoding threads), Ctrl+O, the path of
+  a 1920x1088 60 fps sample typed into the open dialog, Enter; from Enter to the sample's first
+  frame on screen and to the start of motion (the frame counter drawn into the sample's picture
+  shows another frame);
+- the command line: from starting the program with the sample's path to its window, the first
+  frame and motion.
+
+Every time is read from the screen: top-level windows by their X title, pictures by the frame
+counter of the generator's test pattern (tests/app/e2e/pictures.py). The keys go through the X
+server (XTest) as a keyboard's do. Each measurement is taken RUNS times (five unless --runs says);
+the median and the range are printed with the machine's load, and every figure is written as JSON
+(--json FILE).
+
+    python3 program_bench.py BUILD_DIR [--runs N] [--json FILE] [--only window,open,command-line]
+                             [--program EXE]
+"""
+
+import argparse
+import json
+import os
+import pathlib
+import re
+import statistics
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+sys.path.insert(0, str(HERE.parents[2] / "tests" / "app" / "e2e"))
+import e2e  # noqa: E402
+import pictures  # noqa: E402
+import xscreen  # noqa: E402
+from steps import caption_for  # noqa: E402
+
+FRAME = (1920, 1088)
+RATE = 60
+# Two seconds, looped; a key frame every 8 frames, as the playback benchmark's clip.
+SAMPLE_OPTIONS = ("--size", f"{FRAME[0]}x{FRAME[1]}", "--rate", str(RATE), "--frames", "120",
+                  "--key-interval", "8")
+NOTEPAD_TITLE = "Untitled - Notepad"
+OPEN_TITLE = "Open Media File for Playing"
+# A line of the program's start-up trace: since the process began, the step's own time, its name.
+TRACE_LINE = re.compile(r"start-up +([0-9.]+) ms +\+ +([0-9.]+) ms +(.+)$")
+# Limits that only end a failing run; a figure that reaches one is reported as missing.
+LIMIT_S = 120.0
+POLL_S = 0.002  # between two looks at the screen; each look itself takes about a millisecond
+
+
+class Missing(Exception):
+    pass
+
+
+def painted(display, geometry):
+    """The window's caption and menu are drawn: its top rows hold more than a background."""
+    top = display.grab(geometry.x, geometry.y, geometry.width, min(geometry.height, 48))
+    return top is not None and top.distinct_colours(step=5) >= 3
+
+
+def wait_window(display, accept, start, before, limit=LIMIT_S):
+    """Seconds from start to the first look that finds a new (not among before), viewable, painted
+    window whose title satisfies accept; (seconds, window, geometry)."""
+    while True:
+        window, geometry = display.find(lambda w, t: w not in before and accept(t))
+        now = time.monotonic()
+        if window is not None and painted(display, geometry):
+            return now - start, window, geometry
+        if now - start > limit:
+            raise Missing("no window")
+        time.sleep(POLL_S)
+
+
+class PictureClock:
+    """Reads the frame counter of the sample's picture at the main window's client origin: the
+    player sits there once the main window is fitted to it. The client origin's offset inside the
+    X window (frame, caption, menu) is measured once by the harness's driver."""
+
+    def __init__(self, display, window, offset):
+        self.display, self.window, self.offset = display, window, offset
+        self.unit = pictures.counter_unit(*FRAME)
+
+    def read(self):
+        g = self.display.geometry(self.window)
+        if g is None:
+            return None
+        region = self.display.grab(g.x + self.offset[0], g.y + self.offset[1], 16 * self.unit, 8 * self.unit)
+        if region is None or region.width < 16 * self.unit or region.height < 8 * self.unit:
+            return None
+        return pictures.read_counter(region, 0, 0, self.unit)
+
+    def first_frame_and_motion(self, start):
+        """Seconds from start to the first frame read and to the first other frame read."""
+        first = first_at = None
+        while True:
+            value = self.read()
+            now = time.monotonic()
+            if value is not None:
+                if first is None:
+                    first, first_at = value, now - start
+                elif value != first:
+                    return first_at, now - start
+            if now - start > LIMIT_S:
+                raise Missing("no frame" if first is None else f"no motion from frame {first}")
+            time.sleep(POLL_S)
+
+
+class Bench:
+    def __init__(self, build, runs, program=None):
+        self.h = e2e.Harness(build, "bench_program")
+        self.program = str(pathlib.Path(program).resolve()) if program else self.h.player_exe
+        self.runs = runs
+        self.display = xscreen.Display()
+        self.sample = self.h.sample("bench1088p60.mkv", *SAMPLE_OPTIONS)
+        self.client_offset = None
+        self.results = {}
+        self.trace = {}  # the start-up trace's steps in order of first appearance: seconds per run
+        self.notes = []
+        os.environ["KYV_STARTUP_TRACE"] = "1"  # the players inherit it
+
+    def record(self, name, value):
+        self.results.setdefault(name, []).append(value)
+
+    def close_player(self, player):
+        """Closes the program as a person would (killed when it does not end)."""
+        if player.main is None and player.running():
+            player.main = self.h.driver("wait", e2e.MAIN_CLASS, "*", "1000", check_result=False).get("hwnd")
+        try:
+            player.close()
+        except e2e.ScenarioFailure:
+            pass
+        player.finish()
+
+    # Launch to window.
+
+    def notepad_window(self):
+        before = self.display.windows()
+        start = time.monotonic()
+        process = subprocess.Popen([self.h.wine_run, "notepad"], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, cwd=self.h.work,
+                                   start_new_session=True)
+        try:
+            seconds, _, _ = wait_window(self.display, lambda t: t == NOTEPAD_TITLE, start, before)
+            return seconds
+        finally:
+            found = self.h.driver("wait", "*", NOTEPAD_TITLE, "1000", check_result=False)
+            if found.returncode == 0:
+                self.h.driver("post", found["hwnd"], "0x0010", "0", "0", check_result=False)  # WM_CLOSE
+            try:
+                process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, 9)
+                process.wait()
+
+    def player_window(self):
+        self.h.reset_prefix()
+        before = self.display.windows()
+        start = time.monotonic()
+        player = self.h.start_player_program(self.program)
+        try:
+            seconds, _, _ = wait_window(self.display, lambda t: t == e2e.TITLE, start, before)
+            return seconds
+        finally:
+            self.close_player(player)
+            self.keep_trace(pathlib.Path(player.log_path).read_text(encoding="utf-8", errors="replace"))
+
+    def keep_trace(self, output):
+        """The program's start-up trace (KYV_STARTUP_TRACE): each step's milliseconds by name."""
+        steps = {}
+        for line in output.splitlines():
+            match = TRACE_LINE.match(line.strip())
+            if match:
+                name = match.group(3)
+                steps[name] = steps.get(name, 0.0) + float(match.group(2))
+        for name, ms in steps.items():
+            self.trace.setdefault(name, []).append(ms / 1000.0)
+
+    # Opening the sample.
+
+    def measure_client_offset(self, player, window, geometry):
+        info = self.h.driver("info", player.main)
+        client = info.rect("client")
+        self.client_offset = (client.left - geometry.x, client.top - geometry.y)
+
+    def check_picture_place(self, player):
+        """The measurement reads the picture at the client origin; a frame counter read elsewhere
+        would not be the player's. Says so when the player sat elsewhere."""
+        try:
+            child = pictures.player_child(self.h, player.main)
+            client = self.h.driver("info", player.main).rect("client")
+        except e2e.ScenarioFailure as failure:
+            self.notes.append(f"the player's place not read: {failure}")
+            return
+        if (child.rect.left, child.rect.top) != (client.left, client.top):
+            self.notes.append(f"the player sat at {child.rect}, the client area at {client}")
+
+    def open_command(self):
+        self.h.reset_prefix()
+        before = self.display.windows()
+        player = self.h.start_player_program(self.program)
+        try:
+            _, window, geometry = wait_window(self.display, lambda t: t == e2e.TITLE, time.monotonic(), before)
+            player.wait_main_window(e2e.TITLE)
+            self.measure_client_offset(player, window, geometry)
+            # The pointer over the window: the display has no window manager, and keys go to the
+            # window under the pointer.
+            self.display.move_pointer(geometry.x + geometry.width // 2, geometry.y + geometry.height // 2)
+            self.display.press("Control_L", "o")
+            dialog = self.h.driver("wait", e2e.DIALOG_CLASS, OPEN_TITLE, str(e2e.WAIT_LIMIT_MS))["hwnd"]
+            fields = [e2e.Child(c) for c in self.h.driver("children", dialog).all("child")]
+            field = next(c.hwnd for c in fields if c.cls == "Edit")
+            # Typed once the field has the focus: keys typed while the dialog still comes up would
+            # reach the main window's accelerators.
+            self.h.driver("focus", field)
+            self.h.driver("select-all", field)
+            path = e2e.windows_path(self.sample)
+            self.display.type(path)
+            self.h.wait_until("the path to be typed",
+                              lambda: self.h.driver("get-text", field, "0")["text"] == path, LIMIT_S)
+            clock = PictureClock(self.display, window, self.client_offset)
+            start = time.monotonic()
+            self.display.press("Return")
+            first, motion = clock.first_frame_and_motion(start)
+            self.check_picture_place(player)
+            return first, motion
+        finally:
+            self.close_player(player)
+
+    def command_line(self):
+        if self.client_offset is None:
+            raise Missing("no client offset: the open command was not measured")
+        self.h.reset_prefix()
+        caption = caption_for(self.sample)
+        before = self.display.windows()
+        start = time.monotonic()
+        player = self.h.start_player_program(self.program, e2e.windows_path(self.sample))
+        try:
+            shown, window, _ = wait_window(self.display, lambda t: t.startswith(e2e.TITLE), start, before)
+            first, motion = PictureClock(self.display, window, self.client_offset).first_frame_and_motion(start)
+            player.wait_main_window(caption)
+            self.check_picture_place(player)
+            return shown, first, motion
+        finally:
+            self.close_player(player)
+
+    def run(self, parts):
+        load_before = os.getloadavg()
+        # Once untimed: Wine's desktop process starts with the first window of the prefix.
+        self.notepad_window()
+        self.player_window()
+        self.trace.clear()
+        if "window" in parts:
+            for _ in range(self.runs):
+                self.measure("notepad: launch to window", self.notepad_window)
+                self.measure("player: launch to window", self.player_window)
+        if "open" in parts or "command-line" in parts:
+            for _ in range(self.runs):
+                self.measure(("open command: first frame", "open command: motion"), self.open_command)
+        if "command-line" in parts:
+            for _ in range(self.runs):
+                self.measure(("command line: window", "command line: first frame", "command line: motion"),
+                             self.command_line)
+        return load_before, os.getloadavg()
+
+    def measure(self, names, step):
+        names = (names,) if isinstance(names, str) else names
+        try:
+            values = step()
+            values = values if isinstance(values, tuple) else (values,)
+        except (Missing, e2e.ScenarioFailure) as missing:
+            shot = self.h.screenshot(f"missing{len(self.notes) + 1}")
+            self.notes.append(f"{names[0]}: {missing} (screen: {shot})")
+            values = (None,) * len(names)
+        for name, value in zip(names, values):
+            self.record(name, value)
+
+
+def summary(values):
+    got = sorted(v for v in values if v is not None)
+    if not got:
+        return None
+    return {"median": statistics.median(got), "min": got[0], "max": got[-1], "runs": len(got),
+            "missing": len(values) - len(got)}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("build")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--json")
+    parser.add_argument("--program", help="another build of the player program to time (default: the build's)")
+    parser.add_argument("--only", default="window,open,command-line",
+                        help="the parts to take, of window, open and command-line (the last needs the "
+                             "open command's measure of the window's frame, so it takes open too)")
+    args = parser.parse_args()
+    parts = set(args.only.split(","))
+    if not parts or not parts <= {"window", "open", "command-line"}:
+        parser.error(f"--only: {args.only!r}")
+    bench = Bench(args.build, args.runs, args.program)
+    try:
+        load_before, load_after = bench.run(parts)
+    finally:
+        bench.h.finish()
+        bench.display.close()
+    print(f"{bench.program} on the display (seconds; median and range of {args.runs}; "
+          f"load {load_before[0]:.1f} before, {load_after[0]:.1f} after, {os.cpu_count()} processors)")
+    rows = {}
+    for name, values in bench.results.items():
+        s = summary(values)
+        rows[name] = {"values": values, "summary": s}
+        if s is None:
+            print(f"  {name:32} missing")
+        else:
+            extra = f"  ({s['missing']} missing)" if s["missing"] else ""
+            print(f"  {name:32} {s['median']:6.2f}   {s['min']:.2f} - {s['max']:.2f}{extra}")
+    if bench.trace:
+        print("The program's start-up steps, launch to window (median and range of seconds; KYV_STARTUP_TRACE)")
+        for name, values in bench.trace.items():
+            s = summary(values)
+            print(f"  {name:40} {s['median']:6.3f}   {s['min']:.3f} - {s['max']:.3f}")
+    for note in bench.notes:
+        print(f"  note: {note}")
+    if args.json:
+        with open(args.json, "w", encoding="utf-8") as out:
+            json.dump({"runs": args.runs, "load_before": load_before, "load_after": load_after,
+                       "processors": os.cpu_count(), "measurements": rows, "start-up steps": bench.trace,
+                       "notes": bench.notes}, out, indent=1)
+    missing = any(r["summary"] is None for r in rows.values())
+    return 1 if missing else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
