@@ -11,6 +11,7 @@
 #include "common/kyv_filelib.h"
 #include "common/kyv_geometry.h"
 #include "common/kyv_trace.h"
+#include "player/FrameCacheBudget.h"
 #include "player/PlayerEngineSlots.h"
 #include "ui/kyv_key_state.h"
 
@@ -19,19 +20,9 @@ namespace KYV {
 namespace {
 
 constexpr int kPlaceholderCell = 64;
-constexpr unsigned long long kMebibyte = 1048576ull;
-constexpr int kFrameBytesBoundary = 65536;
 constexpr int kControlRectangles = 9;
 // Synchronous fetches during a resize wrap to the clip's start.
 constexpr bool kWrapAround = true;
-
-// Bytes of one frame as the budget counts it: 3 bytes per pixel, rows of 4-byte multiples, the
-// frame raised to 64 KiB.
-unsigned long long budget_bytes(int width, int height) {
-    const unsigned long long row = static_cast<unsigned long long>(boundary_round(3 * std::max(width, 0), 4));
-    const unsigned long long bytes = row * static_cast<unsigned long long>(std::max(height, 0));
-    return (bytes + kFrameBytesBoundary - 1) / kFrameBytesBoundary * kFrameBytesBoundary;
-}
 
 }  // namespace
 
@@ -156,26 +147,16 @@ void VovudivOvavaWindow::SetTimeSource(const IPlayerTimeSource* source) {
 // ---- Frame cache layout ----
 
 bool VovudivOvavaWindow::keeps_unscaled_copies(int width, int height) const {
-    return keep_unscaled_frames && width < NativeVideoFrameWidth() && height < NativeVideoFrameHeight();
+    return KeepsUnscaledCopies(keep_unscaled_frames, width, height, NativeVideoFrameWidth(),
+                               NativeVideoFrameHeight());
 }
 
 int VovudivOvavaWindow::compute_video_frames_cache_size(int width, int height, int limit,
                                                         int& frame_bytes) const {
-    // A kept native-size copy is memory of the frame as well.
-    unsigned long long bytes = budget_bytes(width, height);
-    if (keeps_unscaled_copies(width, height))
-        bytes += budget_bytes(NativeVideoFrameWidth(), NativeVideoFrameHeight());
+    const unsigned long long bytes = CachedFrameBytes(width, height, NativeVideoFrameWidth(),
+                                                      NativeVideoFrameHeight(), keeps_unscaled_copies(width, height));
     frame_bytes = static_cast<int>(std::min<unsigned long long>(bytes, 0x7FFFFFFF));
-    const unsigned long long budget = static_cast<unsigned long long>(std::max(cache_size_mb, 0)) * kMebibyte;
-    const long long fit = bytes > 0 ? static_cast<long long>(budget / bytes) : kMaxCachedFrames + 1;
-    long long frames =
-        MaxNumberOfVideoFramesCacheable(static_cast<int>(std::min<long long>(fit, 0x7FFFFFFF)));
-    const int clip = NumberOfVideoFrames();
-    // Below two frames the ring cannot both show one frame and load the next.
-    frames = std::max<long long>(frames, std::min(2, clip));
-    frames = std::min<long long>(clip, frames);
-    if (limit != 0) frames = std::min<long long>(limit, frames);
-    return static_cast<int>(std::min<long long>(kMaxCachedFrames, std::max<long long>(frames, 0)));
+    return CacheableFrames(FrameCacheBudgetBytes(cache_size_mb), bytes, NumberOfVideoFrames(), limit);
 }
 
 void VovudivOvavaWindow::SetVideoFrameCacheSize(int frames) {

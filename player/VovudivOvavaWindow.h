@@ -16,6 +16,7 @@
 #include "common/kyv_drawing_scoped.h"
 #include "common/kyv_thread.h"
 #include "player/DovivozEravereWindow.h"
+#include "player/FrameCacheBudget.h"
 #include "player/PlayerStopwatch.h"
 #include "player/SideAudioOpening.h"
 #include "player/VideoFramesCache.h"
@@ -29,9 +30,6 @@ unsigned long thread_load_frames(void* window);
 
 class VovudivOvavaWindow : public DovivozEravereWindow {
 public:
-    static constexpr int kMaxCachedFrames = 1000;
-    static constexpr int kDefaultCacheSizeMb = 768;
-
     // Throws exception "can't create video frames cache mutex".
     VovudivOvavaWindow();
     // Stops and joins the loader first; the base then deletes the engine and the content.
@@ -299,7 +297,7 @@ protected:
     bool loop_playback = false;
     std::atomic<bool> loader_reached_end{false};
     WaitingGraphic waiting_graphic;
-    int cache_size_mb = kDefaultCacheSizeMb;
+    int cache_size_mb = kDefaultFrameCacheSizeMB;
     PreparedVideoSample current_frame;
     bool double_buffered = true;
     PreparedVideoSample pending_frame;

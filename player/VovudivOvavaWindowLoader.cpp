@@ -7,6 +7,7 @@
 
 #include "common/kyv_trace.h"
 #include "player/ExceptionText.h"
+#include "player/FrameCacheBudget.h"
 #include "player/PlayerEngineSlots.h"
 #include "player/VovudivOvavaWindow.h"
 
@@ -256,8 +257,7 @@ unsigned short VovudivOvavaWindow::engine_slots_for(KYVDecoderEx& engine, int lo
     Init_decode_info_typeEX info;
     unsigned long long frameBytes = 0;
     engine.BuildInitDecodeInfo(info, frameBytes);
-    const unsigned long long budget = static_cast<unsigned long long>(std::max(cache_size_mb, 0)) * 1048576ULL;
-    return PlayerEngineSlots(decoding_threads, longestGroup, frameBytes, budget);
+    return PlayerEngineSlots(decoding_threads, longestGroup, frameBytes, FrameCacheBudgetBytes(cache_size_mb));
 }
 
 void VovudivOvavaWindow::grow_engine_slots() {
