@@ -52,4 +52,17 @@ int DefaultFrameCacheSizeMB(bool memoryKnown, unsigned long long totalPhysicalBy
         std::max<unsigned long long>(eighth, kLeastDefaultMB), kMostDefaultMB));
 }
 
+unsigned long long EngineSlotAllowance(unsigned long long budgetBytes, unsigned long long frameBytes,
+                                       int clipFrames) {
+    const unsigned long long half = budgetBytes / 2;
+    const unsigned long long frames = static_cast<unsigned long long>(std::max(clipFrames, 0)) + 1;
+    if (frameBytes != 0 && frames > budgetBytes / frameBytes) return half;
+    return std::max(half, budgetBytes - frames * frameBytes);
+}
+
+int CacheableFramesBeside(unsigned long long budgetBytes, unsigned long long lentBytes,
+                          unsigned long long frameBytes, int clipFrames, int limit) {
+    return CacheableFrames(budgetBytes > lentBytes ? budgetBytes - lentBytes : 0, frameBytes, clipFrames, limit);
+}
+
 }  // namespace KYV

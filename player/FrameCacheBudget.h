@@ -1,6 +1,7 @@
 // The frame cache's size rule: how many display-ready frames a budget in MiB holds, the budget a
-// machine gets by default. Pure arithmetic: the video window and its loader ask it, and the
-// shell's preferences take the default from it.
+// machine gets by default, and the part of it that the decoding engine's extra slots may take.
+// Pure arithmetic: the video window and its loader ask it, and the shell's preferences take the
+// default from it.
 #pragma once
 
 namespace KYV {
@@ -33,5 +34,16 @@ int CacheableFrames(unsigned long long budgetBytes, unsigned long long frameByte
 // The frame cache a machine gets by default: an eighth of its physical memory in MiB, within 512
 // and 4096; 1024 when the memory is unknown.
 int DefaultFrameCacheSizeMB(bool memoryKnown, unsigned long long totalPhysicalBytes);
+
+// The engine's own slots (twice its workers), like its decoders, are its working memory. Slots
+// beyond them hold frames decoded ahead, as the cache does, and the cache pays for them from its
+// budget, so that the two together stay within it: they may take what a clip of clipFrames leaves
+// of the budget (at frameBytes a frame, with the free slot), and at least half of it.
+unsigned long long EngineSlotAllowance(unsigned long long budgetBytes, unsigned long long frameBytes,
+                                       int clipFrames);
+
+// The frames the cache may hold while the engine's extra slots take lentBytes of its budget.
+int CacheableFramesBeside(unsigned long long budgetBytes, unsigned long long lentBytes,
+                          unsigned long long frameBytes, int clipFrames, int limit);
 
 }  // namespace KYV

@@ -165,6 +165,7 @@ void VovudivOvavaWindow::SetVideoFrameCacheSize(int frames) {
         frame_cache[i].frame_number = -1;
     }
     frame_cache.Resize(frames + 1);
+    cache_room.store(frames);
 }
 
 void VovudivOvavaWindow::allocate_video_frames_cache(int width, int height) {
@@ -214,10 +215,21 @@ void VovudivOvavaWindow::resized(int width, int height) {
     first_resize = false;
     enable_video_frames_loader_thread(false);
     if (decoder != nullptr) decoder->Flush();
+    // Frames of another size cost another copy: the loader measures its rate anew.
+    reset_frame_supply();
     write_drawing_pictures(width, height);
 
     int frameBytes = 0;
-    SetVideoFrameCacheSize(compute_video_frames_cache_size(width, height, 0, frameBytes));
+    int frames = compute_video_frames_cache_size(width, height, 0, frameBytes);
+    cached_frame_bytes = static_cast<unsigned long long>(frameBytes);
+    if (decoder != nullptr) {
+        // Slots the engine has beyond its own (a zoom's new engine starts with them) hold their
+        // part of the budget.
+        const unsigned long long lent = engine_lent_bytes(*decoder, decoder->GetNumberOfSlots());
+        frames = std::min(frames, CacheableFramesBeside(FrameCacheBudgetBytes(cache_size_mb), lent,
+                                                        cached_frame_bytes, NumberOfVideoFrames(), 0));
+    }
+    SetVideoFrameCacheSize(frames);
     try {
         allocate_video_frames_cache(width, height);
     } catch (const char* text) {
@@ -324,6 +336,7 @@ void VovudivOvavaWindow::SetCurrentZoomScale(double scale) {
     }
     delete decoder;
     decoder = engine;
+    reset_frame_supply();
     // The in-flight frames went with the old engine: the layout positions the content again.
     fit_window_to_frame();
     enable_video_frames_loader_thread(true);

@@ -10,6 +10,7 @@
 // layout only after enable_video_frames_loader_thread(false) has joined the loader.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -67,7 +68,10 @@ public:
 
     // Frame cache.
     int NumberOfVideoFramesCached() const override { return frame_cache.Count(); }
-    int MaxNumberOfVideoFramesCacheable() const override { return frame_cache.Size() - 1; }
+    // The ring's frames, less those whose budget the engine's extra slots took since the layout.
+    int MaxNumberOfVideoFramesCacheable() const override {
+        return std::min(frame_cache.Size() - 1, cache_room.load());
+    }
     int MaxNumberOfVideoFramesCacheable(int slots) const override { return slots - 1; }
     void SetVideoFrameCacheSize(int frames) override;
     bool UnscaledFramesAvailable() const override { return frame_cache.KeepsUnscaled(); }
@@ -145,7 +149,9 @@ protected:
     void enable_video_frames_loader_thread(bool enable);
     bool loader_running() const { return loader_thread.IsRunning(); }
     static void copy(void* window, void* decoded, void* target);
-    void copy(IMediaSample& decoded, PreparedVideoSample& target);
+    // The engine's copy into a prepared frame (tests may slow it). Adds the time spent writing the
+    // target's pages for the first time to fresh_page_seconds.
+    virtual void copy(IMediaSample& decoded, PreparedVideoSample& target);
     void explicit_get_next_raw_video_frame(bool wrap);
     void explicit_decode_fetched_video_frame(bool release);
     void set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text);
@@ -159,13 +165,23 @@ protected:
     static bool is_key_frame(IMediaSample& sample);
     void count_fed_group(bool keyFrame);
     unsigned short engine_slots_for(KYVDecoderEx& engine, int longestGroup) const;
+    static unsigned long long engine_frame_bytes(KYVDecoderEx& engine);
+    // The bytes of the cache's budget that slots of the engine beyond its own take.
+    unsigned long long engine_lent_bytes(KYVDecoderEx& engine, size_t slots) const;
+    // Lowers the frames the cache may hold to what its budget holds beside lentBytes.
+    void lend_cache_budget(unsigned long long lentBytes);
+    // Releases the pictures of free slots that the frames the cache may hold do not need (cache
+    // mutex held); true once the ring holds no more frames and pictures than it may.
+    bool trim_ring_pictures();
     void grow_engine_slots();
     // Publishing: from's picture goes into to, exchanged when both have one format, else copied.
     static void hand_over(dibsection& from, dibsection& to);
     // Gives the loader the pictures of a retired frame's free slot (cache mutex held).
     void take_retired_pictures();
-    // The loader's time for one frame from reading to publishing, averaged over recent frames.
+    // The loader's time for one frame from reading to publishing, averaged over recent frames;
+    // forgotten at each layout, whose frame size and copy it measured for.
     void note_frame_supply(double seconds);
+    void reset_frame_supply();
     // Frames per second the loader publishes (0 before the first); tests may substitute it.
     virtual double measured_frame_supply_rate() const;
 
@@ -323,7 +339,8 @@ protected:
     textual_dibsection frame_type_tiles[6];
     Thread loader_thread;
     std::atomic<int> last_loaded_frame{-1};  // written by the loader
-    // The loader's count of the group being fed, the longest fed, and the one the slots hold.
+    // The loader's count of the group being fed, the longest that a key frame ended, and the one
+    // the slots hold.
     int fed_group_length = 0;
     int longest_group_fed = 1;
     int slots_group = 1;
@@ -336,7 +353,14 @@ protected:
     std::atomic<bool> slots_grow_at_once{false};
     // Written by the loader, read by the clock (relaxed): seconds per frame published, or 0.
     std::atomic<double> frame_supply_seconds{0.0};
+    // Seconds the copy of the frame being delivered spent writing fresh pages (the copying thread's).
+    double fresh_page_seconds = 0.0;
     VideoFramesCache frame_cache;
+    // The frames the cache may hold: set by the layout, lowered by the loader as the engine's
+    // slots take their part of the budget.
+    std::atomic<int> cache_room{0};
+    // Bytes one cached frame of the layout counts for (FrameCacheBudget).
+    unsigned long long cached_frame_bytes = 0;
     std::unique_ptr<IMediaSample> fetched_sample;
     double seconds_played = 0.0;
     StatsCsvLogger stats_csv_logger;

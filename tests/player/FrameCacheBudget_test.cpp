@@ -98,3 +98,39 @@ TEST(FrameCacheBudget, TheDefaultIsAnEighthOfTheMemoryWithinItsBounds) {
     EXPECT_EQ(KYV::FrameCacheBudgetBytes(-1), 0u);
     EXPECT_EQ(KYV::FrameCacheBudgetBytes(0x7FFFFFFF), 0x7FFFFFFFULL * MiB);
 }
+
+TEST(FrameCacheBudget, TheEnginesExtraSlotsTakeWhatTheClipLeavesAndAtLeastHalf) {
+    constexpr unsigned long long frame = 6291456;  // 1920 x 1088 as the budget counts it
+    struct Case {
+        const char* what;
+        unsigned long long budget, frameBytes;
+        int clip;
+        unsigned long long allowance;
+    };
+    const Case cases[] = {
+        {"a clip longer than the cache: half", 768 * MiB, frame, 5000, 384 * MiB},
+        {"60 frames and the free slot leave more than half", 768 * MiB, frame, 60, 768 * MiB - 61 * frame},
+        {"100 frames leave less: half", 768 * MiB, frame, 100, 384 * MiB},
+        {"a clip of exactly the budget: half", 61 * frame, frame, 60, 61 * frame / 2},
+        {"no budget", 0, frame, 60, 0},
+        {"frames that count nothing leave it all", 768 * MiB, 0, 60, 768 * MiB},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KYV::EngineSlotAllowance(c.budget, c.frameBytes, c.clip), c.allowance) << c.what;
+}
+
+TEST(FrameCacheBudget, TheCacheHoldsWhatTheLentBytesLeave) {
+    struct Case {
+        const char* what;
+        unsigned long long budget, lent;
+        int frames;
+    };
+    const Case cases[] = {
+        {"nothing lent: the rule", 768 * MiB, 0, 128},
+        {"half lent: 64 fit, one free", 768 * MiB, 384 * MiB, 63},
+        {"all of it lent: still two", 768 * MiB, 768 * MiB, 2},
+        {"more than all: still two", 768 * MiB, 800 * MiB, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KYV::CacheableFramesBeside(c.budget, c.lent, 6225920, 5000, 0), c.frames) << c.what;
+}

@@ -63,6 +63,7 @@ public:
     using VovudivOvavaWindow::seek_to_video_frame;
     using VovudivOvavaWindow::SetVideoFrameCacheSize;
     using VovudivOvavaWindow::single_step_video_frame;
+    using VovudivOvavaWindow::slots_grow_at_once;
     using VovudivOvavaWindow::statistics;
     using VovudivOvavaWindow::statistics_displays;
     using VovudivOvavaWindow::temporary_messages;
