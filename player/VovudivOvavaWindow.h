@@ -181,6 +181,9 @@ protected:
     // The loader's time for one frame from reading to publishing, averaged over recent frames;
     // forgotten at each layout, whose frame size and copy it measured for.
     void note_frame_supply(double seconds);
+    // The engine's side of the supply: the decoding time of a frame, averaged over recent frames,
+    // over the workers whose groups the slots hold.
+    void note_engine_supply(double decodeSeconds);
     void reset_frame_supply();
     // Frames per second the loader publishes (0 before the first); tests may substitute it.
     virtual double measured_frame_supply_rate() const;
@@ -343,6 +346,8 @@ protected:
     // the slots hold.
     int fed_group_length = 0;
     int longest_group_fed = 1;
+    // A key frame has ended a group, so longest_group_fed is a length seen.
+    bool group_ended = false;
     int slots_group = 1;
     // The slots' growth (see grow_engine_slots): a slot asked for by the loader, which found the
     // cache full with none added since it last published a frame or for a tenth of a second; all
@@ -353,6 +358,10 @@ protected:
     std::atomic<bool> slots_grow_at_once{false};
     // Written by the loader, read by the clock (relaxed): seconds per frame published, or 0.
     std::atomic<double> frame_supply_seconds{0.0};
+    // Written by the loader, read by the clock (relaxed): seconds per frame the engine's workers
+    // deliver, or 0; and the loader's own average decoding time behind it.
+    std::atomic<double> engine_frame_seconds{0.0};
+    double decode_seconds = 0.0;
     // Seconds the copy of the frame being delivered spent writing fresh pages (the copying thread's).
     double fresh_page_seconds = 0.0;
     VideoFramesCache frame_cache;

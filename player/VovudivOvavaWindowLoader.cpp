@@ -219,6 +219,7 @@ bool VovudivOvavaWindow::load_frames_pass() {
         record_decode(*r, *decoded, decoder->GetNumberOfActiveThread());
         r->frames_cached = static_cast<uint32_t>(cached);
     }
+    note_engine_supply(attribute(*decoded, kSampleDecodeTime, 0.0) / 1000.0);
     pass.reset();
     // Every decoded frame carries its own type, also one fed in an earlier pass.
     loader_frame.frame_type =
@@ -249,7 +250,25 @@ bool VovudivOvavaWindow::load_frames_pass() {
     return true;
 }
 
-void VovudivOvavaWindow::reset_frame_supply() { frame_supply_seconds.store(0.0, std::memory_order_relaxed); }
+void VovudivOvavaWindow::reset_frame_supply() {
+    frame_supply_seconds.store(0.0, std::memory_order_relaxed);
+    engine_frame_seconds.store(0.0, std::memory_order_relaxed);
+    decode_seconds = 0.0;
+}
+
+void VovudivOvavaWindow::note_engine_supply(double decodeSeconds) {
+    // Each worker decodes the frames of a group one after another, and the slots hold the whole
+    // groups of so many workers at once: that many frames come per decoding time. Until a key
+    // frame has ended a group, one worker is all that is known to be fed.
+    if (decodeSeconds <= 0.0) return;
+    decode_seconds = decode_seconds > 0.0 ? decode_seconds + (decodeSeconds - decode_seconds) * kSupplyWeight
+                                          : decodeSeconds;
+    long long fed = 1;
+    if (group_ended && decoder != nullptr)
+        fed = std::clamp<long long>(static_cast<long long>(decoder->GetNumberOfSlots()) / longest_group_fed, 1,
+                                    std::max(decoding_threads, 1));
+    engine_frame_seconds.store(decode_seconds / static_cast<double>(fed), std::memory_order_relaxed);
+}
 
 void VovudivOvavaWindow::note_frame_supply(double seconds) {
     seconds = std::max(seconds, 1e-6);
@@ -259,8 +278,13 @@ void VovudivOvavaWindow::note_frame_supply(double seconds) {
 }
 
 double VovudivOvavaWindow::measured_frame_supply_rate() const {
+    // The slower of the loader's own way and the engine's decoding: while the cache first fills,
+    // the loader's writing of fresh memory leaves the engine waiting, which then does not show in
+    // the loader's time; once the clock runs, the loader writes into retired pictures and the
+    // engine may be what holds it back.
     const double seconds = frame_supply_seconds.load(std::memory_order_relaxed);
-    return seconds > 0.0 ? 1.0 / seconds : 0.0;
+    if (seconds <= 0.0) return 0.0;
+    return 1.0 / std::max(seconds, engine_frame_seconds.load(std::memory_order_relaxed));
 }
 
 // ---- The engine's slots ----
@@ -277,7 +301,10 @@ void VovudivOvavaWindow::count_fed_group(bool keyFrame) {
     // Only a group that a key frame ended counts: the frames after a key frame that has no
     // successor (a stream of one group) go to one worker however many slots wait for them.
     if (keyFrame) {
-        longest_group_fed = std::max(longest_group_fed, fed_group_length);
+        if (fed_group_length > 0) {
+            longest_group_fed = std::max(longest_group_fed, fed_group_length);
+            group_ended = true;
+        }
         fed_group_length = 1;
     } else {
         ++fed_group_length;
