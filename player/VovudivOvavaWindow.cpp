@@ -212,6 +212,7 @@ void VovudivOvavaWindow::resized(int width, int height) {
             }());
     }
     const bool restart = loader_running() || first_resize;
+    const bool firstLayout = first_resize;
     first_resize = false;
     enable_video_frames_loader_thread(false);
     if (decoder != nullptr) decoder->Flush();
@@ -245,6 +246,8 @@ void VovudivOvavaWindow::resized(int width, int height) {
     loader_reached_end = false;
     RelationshipToParentHasChanged();
     reposition_after_layout(paused);
+    // The opened window's first frame is drawn before the loader starts on the frames after it.
+    if (firstLayout) first_frame_drawn.store(false, std::memory_order_release);
     if (restart) enable_video_frames_loader_thread(true);
     // Playing, the emptied cache refills before the clock goes on.
     refilling = wasRefilling || (!paused && restart);

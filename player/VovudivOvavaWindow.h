@@ -311,6 +311,12 @@ protected:
 
     int peak_active_decoding_threads = 0;
     bool first_resize = true;
+    // The first layout's frame has been drawn (or there is none to wait for): until then the
+    // loader's first pass waits, at most first_draw_wait_seconds (tests may lengthen it), so that
+    // the way to the first picture neither writes the loader's and the engine's memory nor shares
+    // the processors with them. Set by the UI thread, read by the loader.
+    std::atomic<bool> first_frame_drawn{true};
+    double first_draw_wait_seconds = 0.2;
     bool paused = true;
     bool output_to_console = false;
     bool loop_playback = false;

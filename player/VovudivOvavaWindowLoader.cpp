@@ -104,6 +104,10 @@ void VovudivOvavaWindow::enable_video_frames_loader_thread(bool enable) {
 
 unsigned long thread_load_frames(void* argument) {
     auto* window = static_cast<VovudivOvavaWindow*>(argument);
+    stopwatch waited;
+    while (window->loader_thread.IsRunning() && !window->first_frame_drawn.load(std::memory_order_acquire) &&
+           waited.elapsed() < window->first_draw_wait_seconds)
+        window->loader_thread.Sleep();
     while (window->loader_thread.IsRunning()) {
         bool sleep = true;
         try {

@@ -48,6 +48,7 @@ public:
     using VovudivOvavaWindow::explicit_decode_fetched_video_frame;
     using VovudivOvavaWindow::explicit_get_next_raw_video_frame;
     using VovudivOvavaWindow::fetched_sample;
+    using VovudivOvavaWindow::first_draw_wait_seconds;
     using VovudivOvavaWindow::frame_cache;
     using VovudivOvavaWindow::frame_lag;
     using VovudivOvavaWindow::frame_statistics;
