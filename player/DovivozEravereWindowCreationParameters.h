@@ -7,6 +7,7 @@
 #include "common/kyv_speech.h"
 #include "common/kyv_string.h"
 #include "common/kyv_time.h"
+#include "player/FrameCacheBudget.h"
 
 namespace KYV {
 
@@ -23,7 +24,7 @@ public:
     int error_buffer_length = 0;      // characters, terminator included; used only when at least 1
     bool loop = kLoopPlayback;        // without looping the clip's end is reported (notification 3)
     double frame_rate = 0.0;          // 0: the stream's native rate
-    unsigned int cache_size_mb = 768;
+    unsigned int cache_size_mb = kDefaultFrameCacheSizeMB;  // MiB
     bool buffered = true;  // read the file through a read-ahead buffer
     int buffer_size_mb = 6;
     bool output_to_console = kDontOutputToConsole;

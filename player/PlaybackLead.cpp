@@ -7,9 +7,10 @@ namespace KYV {
 
 int ClockStartLead(int target, double supplyRate, double playRate) {
     if (target <= 2) return target;
-    if (!(playRate > 0.0) || !(supplyRate > playRate)) return target;
-    const double lead = std::ceil(playRate * static_cast<double>(target) / (supplyRate + playRate));
-    return static_cast<int>(std::clamp(lead, 2.0, static_cast<double>(target)));
+    if (!(playRate > 0.0) || !(supplyRate > 0.0)) return target;
+    const double cushion = std::max(2.0, std::ceil(playRate * kLeadCushionSeconds));
+    const double deficit = supplyRate < playRate ? std::ceil(target * (1.0 - supplyRate / playRate)) : 0.0;
+    return static_cast<int>(std::min(deficit + cushion, static_cast<double>(target)));
 }
 
 }  // namespace KYV

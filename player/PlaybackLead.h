@@ -3,12 +3,18 @@
 
 namespace KYV {
 
+// Seconds of playing that the frames cached when the clock starts cover beyond what the supply's
+// rate needs: a frame that takes longer than most (a key frame, a busy machine) eats into them.
+inline constexpr double kLeadCushionSeconds = 0.15;
+
 // The frames to cache before the clock starts, when target frames fill the cache (or the rest of
 // the clip) and the loader supplies supplyRate frames per second to a clock showing playRate.
-// Playing the lead must last while the rest of the target is supplied, as if none of it arrived
-// before the whole target had: lead / playRate >= (target - lead) / supplyRate. A supply that is
-// unknown (0) or no faster than playback cannot keep any lead: the whole target is waited for.
-// Never fewer than two frames (the clip's first pair), never more than target.
+// Playing the target must not run the cache dry while the loader supplies on: with a supply at
+// least as fast as playing, the cache never shrinks and only the cushion is waited for, however
+// large the cache; a slower one must cover what playing the target outruns it by, target x (1 -
+// supplyRate / playRate), plus the cushion. A supply that is unknown (0) or a clock without a rate
+// waits for the whole target. Never fewer than two frames (the clip's first pair), never more
+// than target.
 int ClockStartLead(int target, double supplyRate, double playRate);
 
 }  // namespace KYV

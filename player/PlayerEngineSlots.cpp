@@ -1,17 +1,22 @@
 #include "player/PlayerEngineSlots.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace KYV {
 
 unsigned short PlayerEngineSlots(int workers, int longestGroup, unsigned long long frameBytes,
-                                 unsigned long long budgetBytes) {
+                                 unsigned long long allowanceBytes) {
     constexpr unsigned long long kMostSlots = 65535;
+    constexpr unsigned long long kUnbounded = std::numeric_limits<unsigned long long>::max();
     const unsigned long long w = static_cast<unsigned long long>(std::max(workers, 1));
-    const unsigned long long least = std::min(2 * w, kMostSlots);
-    unsigned long long slots = w * static_cast<unsigned long long>(std::max(longestGroup, 1));
-    if (frameBytes > 0) slots = std::min(slots, budgetBytes / frameBytes);
-    return static_cast<unsigned short>(std::clamp(slots, least, std::max(least, kMostSlots)));
+    const unsigned long long own = std::min(2 * w, kMostSlots);
+    const unsigned long long group = static_cast<unsigned long long>(std::max(longestGroup, 1));
+    const unsigned long long extra = frameBytes > 0 ? allowanceBytes / frameBytes : kUnbounded;
+    const unsigned long long affordable = extra > kUnbounded - own ? kUnbounded : own + extra;
+    const unsigned long long fed = std::min(w, affordable / group);
+    if (fed <= std::max(1ULL, own / group)) return static_cast<unsigned short>(own);
+    return static_cast<unsigned short>(std::min(fed * group, kMostSlots));
 }
 
 }  // namespace KYV

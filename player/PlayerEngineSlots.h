@@ -4,11 +4,14 @@
 namespace KYV {
 
 // Every frame that is not a key frame goes to its predecessor's worker, so each worker decodes a
-// whole group of pictures in turn: to keep all of them busy the engine holds workers x the
-// longest group seen, at least twice the workers. The slots' decoded frames (frameBytes each)
-// stay within the frame cache's budget unless twice the workers alone exceed it; never more
-// than 65,535 (the engine counts slots in 16 bits).
+// whole group of pictures in turn, and a worker is kept busy by slots that hold its whole group.
+// The engine's own slots, twice the workers, hold that many groups (at least one). More slots are
+// worth their memory only where they hold the groups of more workers than those: then the engine
+// holds the longest group seen for as many workers as the allowance (bytes for slots beyond its
+// own, frameBytes each; see EngineSlotAllowance) pays for, at most all of them. A stream of one
+// long group, which one worker decodes alone, keeps the engine's own. A frame size of 0 (unknown)
+// sets no bound; never more than 65,535 (the engine counts slots in 16 bits).
 unsigned short PlayerEngineSlots(int workers, int longestGroup, unsigned long long frameBytes,
-                                 unsigned long long budgetBytes);
+                                 unsigned long long allowanceBytes);
 
 }  // namespace KYV

@@ -11,6 +11,7 @@
 #include "common/kyv_filelib.h"
 #include "common/kyv_geometry.h"
 #include "common/kyv_trace.h"
+#include "player/FrameCacheBudget.h"
 #include "player/PlayerEngineSlots.h"
 #include "ui/kyv_key_state.h"
 
@@ -19,19 +20,9 @@ namespace KYV {
 namespace {
 
 constexpr int kPlaceholderCell = 64;
-constexpr unsigned long long kMebibyte = 1048576ull;
-constexpr int kFrameBytesBoundary = 65536;
 constexpr int kControlRectangles = 9;
 // Synchronous fetches during a resize wrap to the clip's start.
 constexpr bool kWrapAround = true;
-
-// Bytes of one frame as the budget counts it: 3 bytes per pixel, rows of 4-byte multiples, the
-// frame raised to 64 KiB.
-unsigned long long budget_bytes(int width, int height) {
-    const unsigned long long row = static_cast<unsigned long long>(boundary_round(3 * std::max(width, 0), 4));
-    const unsigned long long bytes = row * static_cast<unsigned long long>(std::max(height, 0));
-    return (bytes + kFrameBytesBoundary - 1) / kFrameBytesBoundary * kFrameBytesBoundary;
-}
 
 }  // namespace
 
@@ -160,26 +151,16 @@ void VovudivOvavaWindow::SetTimeSource(const IPlayerTimeSource* source) {
 // ---- Frame cache layout ----
 
 bool VovudivOvavaWindow::keeps_unscaled_copies(int width, int height) const {
-    return keep_unscaled_frames && width < NativeVideoFrameWidth() && height < NativeVideoFrameHeight();
+    return KeepsUnscaledCopies(keep_unscaled_frames, width, height, NativeVideoFrameWidth(),
+                               NativeVideoFrameHeight());
 }
 
 int VovudivOvavaWindow::compute_video_frames_cache_size(int width, int height, int limit,
                                                         int& frame_bytes) const {
-    // A kept native-size copy is memory of the frame as well.
-    unsigned long long bytes = budget_bytes(width, height);
-    if (keeps_unscaled_copies(width, height))
-        bytes += budget_bytes(NativeVideoFrameWidth(), NativeVideoFrameHeight());
+    const unsigned long long bytes = CachedFrameBytes(width, height, NativeVideoFrameWidth(),
+                                                      NativeVideoFrameHeight(), keeps_unscaled_copies(width, height));
     frame_bytes = static_cast<int>(std::min<unsigned long long>(bytes, 0x7FFFFFFF));
-    const unsigned long long budget = static_cast<unsigned long long>(std::max(cache_size_mb, 0)) * kMebibyte;
-    const long long fit = bytes > 0 ? static_cast<long long>(budget / bytes) : kMaxCachedFrames + 1;
-    long long frames =
-        MaxNumberOfVideoFramesCacheable(static_cast<int>(std::min<long long>(fit, 0x7FFFFFFF)));
-    const int clip = NumberOfVideoFrames();
-    // Below two frames the ring cannot both show one frame and load the next.
-    frames = std::max<long long>(frames, std::min(2, clip));
-    frames = std::min<long long>(clip, frames);
-    if (limit != 0) frames = std::min<long long>(limit, frames);
-    return static_cast<int>(std::min<long long>(kMaxCachedFrames, std::max<long long>(frames, 0)));
+    return CacheableFrames(FrameCacheBudgetBytes(cache_size_mb), bytes, NumberOfVideoFrames(), limit);
 }
 
 void VovudivOvavaWindow::SetVideoFrameCacheSize(int frames) {
@@ -188,6 +169,7 @@ void VovudivOvavaWindow::SetVideoFrameCacheSize(int frames) {
         frame_cache[i].frame_number = -1;
     }
     frame_cache.Resize(frames + 1);
+    cache_room.store(frames);
 }
 
 void VovudivOvavaWindow::allocate_video_frames_cache(int width, int height) {
@@ -234,13 +216,25 @@ void VovudivOvavaWindow::resized(int width, int height) {
             }());
     }
     const bool restart = loader_running() || first_resize;
+    const bool firstLayout = first_resize;
     first_resize = false;
     enable_video_frames_loader_thread(false);
     if (decoder != nullptr) decoder->Flush();
+    // Frames of another size cost another copy: the loader measures its rate anew.
+    reset_frame_supply();
     write_drawing_pictures(width, height);
 
     int frameBytes = 0;
-    SetVideoFrameCacheSize(compute_video_frames_cache_size(width, height, 0, frameBytes));
+    int frames = compute_video_frames_cache_size(width, height, 0, frameBytes);
+    cached_frame_bytes = static_cast<unsigned long long>(frameBytes);
+    if (decoder != nullptr) {
+        // Slots the engine has beyond its own (a zoom's new engine starts with them) hold their
+        // part of the budget.
+        const unsigned long long lent = engine_lent_bytes(*decoder, decoder->GetNumberOfSlots());
+        frames = std::min(frames, CacheableFramesBeside(FrameCacheBudgetBytes(cache_size_mb), lent,
+                                                        cached_frame_bytes, NumberOfVideoFrames(), 0));
+    }
+    SetVideoFrameCacheSize(frames);
     try {
         allocate_video_frames_cache(width, height);
     } catch (const char* text) {
@@ -256,6 +250,8 @@ void VovudivOvavaWindow::resized(int width, int height) {
     loader_reached_end = false;
     RelationshipToParentHasChanged();
     reposition_after_layout(paused);
+    // The opened window's first frame is drawn before the loader starts on the frames after it.
+    if (firstLayout) first_frame_drawn.store(false, std::memory_order_release);
     if (restart) enable_video_frames_loader_thread(true);
     // Playing, the emptied cache refills before the clock goes on.
     refilling = wasRefilling || (!paused && restart);
@@ -347,6 +343,7 @@ void VovudivOvavaWindow::SetCurrentZoomScale(double scale) {
     }
     delete decoder;
     decoder = engine;
+    reset_frame_supply();
     // The in-flight frames went with the old engine: the layout positions the content again.
     fit_window_to_frame();
     enable_video_frames_loader_thread(true);

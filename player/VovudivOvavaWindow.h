@@ -10,12 +10,14 @@
 // layout only after enable_video_frames_loader_thread(false) has joined the loader.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
 #include "common/kyv_drawing_scoped.h"
 #include "common/kyv_thread.h"
 #include "player/DovivozEravereWindow.h"
+#include "player/FrameCacheBudget.h"
 #include "player/PlayerStopwatch.h"
 #include "player/SideAudioOpening.h"
 #include "player/VideoFramesCache.h"
@@ -29,9 +31,6 @@ unsigned long thread_load_frames(void* window);
 
 class VovudivOvavaWindow : public DovivozEravereWindow {
 public:
-    static constexpr int kMaxCachedFrames = 1000;
-    static constexpr int kDefaultCacheSizeMb = 768;
-
     // Throws exception "can't create video frames cache mutex".
     VovudivOvavaWindow();
     // Stops and joins the loader first; the base then deletes the engine and the content.
@@ -73,7 +72,10 @@ public:
 
     // Frame cache.
     int NumberOfVideoFramesCached() const override { return frame_cache.Count(); }
-    int MaxNumberOfVideoFramesCacheable() const override { return frame_cache.Size() - 1; }
+    // The ring's frames, less those whose budget the engine's extra slots took since the layout.
+    int MaxNumberOfVideoFramesCacheable() const override {
+        return std::min(frame_cache.Size() - 1, cache_room.load());
+    }
     int MaxNumberOfVideoFramesCacheable(int slots) const override { return slots - 1; }
     void SetVideoFrameCacheSize(int frames) override;
     bool UnscaledFramesAvailable() const override { return frame_cache.KeepsUnscaled(); }
@@ -151,7 +153,9 @@ protected:
     void enable_video_frames_loader_thread(bool enable);
     bool loader_running() const { return loader_thread.IsRunning(); }
     static void copy(void* window, void* decoded, void* target);
-    void copy(IMediaSample& decoded, PreparedVideoSample& target);
+    // The engine's copy into a prepared frame (tests may slow it). Adds the time spent writing the
+    // target's pages for the first time to fresh_page_seconds.
+    virtual void copy(IMediaSample& decoded, PreparedVideoSample& target);
     void explicit_get_next_raw_video_frame(bool wrap);
     void explicit_decode_fetched_video_frame(bool release);
     void set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text);
@@ -165,13 +169,26 @@ protected:
     static bool is_key_frame(IMediaSample& sample);
     void count_fed_group(bool keyFrame);
     unsigned short engine_slots_for(KYVDecoderEx& engine, int longestGroup) const;
+    static unsigned long long engine_frame_bytes(KYVDecoderEx& engine);
+    // The bytes of the cache's budget that slots of the engine beyond its own take.
+    unsigned long long engine_lent_bytes(KYVDecoderEx& engine, size_t slots) const;
+    // Lowers the frames the cache may hold to what its budget holds beside lentBytes.
+    void lend_cache_budget(unsigned long long lentBytes);
+    // Releases the pictures of free slots that the frames the cache may hold do not need (cache
+    // mutex held); true once the ring holds no more frames and pictures than it may.
+    bool trim_ring_pictures();
     void grow_engine_slots();
     // Publishing: from's picture goes into to, exchanged when both have one format, else copied.
     static void hand_over(dibsection& from, dibsection& to);
     // Gives the loader the pictures of a retired frame's free slot (cache mutex held).
     void take_retired_pictures();
-    // The loader's time for one frame from reading to publishing, averaged over recent frames.
+    // The loader's time for one frame from reading to publishing, averaged over recent frames;
+    // forgotten at each layout, whose frame size and copy it measured for.
     void note_frame_supply(double seconds);
+    // The engine's side of the supply: the decoding time of a frame, averaged over recent frames,
+    // over the workers whose groups the slots hold.
+    void note_engine_supply(double decodeSeconds);
+    void reset_frame_supply();
     // Frames per second the loader publishes (0 before the first); tests may substitute it.
     virtual double measured_frame_supply_rate() const;
 
@@ -302,12 +319,18 @@ protected:
 
     int peak_active_decoding_threads = 0;
     bool first_resize = true;
+    // The first layout's frame has been drawn (or there is none to wait for): until then the
+    // loader's first pass waits, at most first_draw_wait_seconds (tests may lengthen it), so that
+    // the way to the first picture neither writes the loader's and the engine's memory nor shares
+    // the processors with them. Set by the UI thread, read by the loader.
+    std::atomic<bool> first_frame_drawn{true};
+    double first_draw_wait_seconds = 0.2;
     bool paused = true;
     bool output_to_console = false;
     bool loop_playback = false;
     std::atomic<bool> loader_reached_end{false};
     WaitingGraphic waiting_graphic;
-    int cache_size_mb = kDefaultCacheSizeMb;
+    int cache_size_mb = kDefaultFrameCacheSizeMB;
     PreparedVideoSample current_frame;
     bool double_buffered = true;
     PreparedVideoSample pending_frame;
@@ -338,9 +361,12 @@ protected:
     textual_dibsection frame_type_tiles[6];
     Thread loader_thread;
     std::atomic<int> last_loaded_frame{-1};  // written by the loader
-    // The loader's count of the group being fed, the longest fed, and the one the slots hold.
+    // The loader's count of the group being fed, the longest that a key frame ended, and the one
+    // the slots hold.
     int fed_group_length = 0;
     int longest_group_fed = 1;
+    // A key frame has ended a group, so longest_group_fed is a length seen.
+    bool group_ended = false;
     int slots_group = 1;
     // The slots' growth (see grow_engine_slots): a slot asked for by the loader, which found the
     // cache full with none added since it last published a frame or for a tenth of a second; all
@@ -351,7 +377,18 @@ protected:
     std::atomic<bool> slots_grow_at_once{false};
     // Written by the loader, read by the clock (relaxed): seconds per frame published, or 0.
     std::atomic<double> frame_supply_seconds{0.0};
+    // Written by the loader, read by the clock (relaxed): seconds per frame the engine's workers
+    // deliver, or 0; and the loader's own average decoding time behind it.
+    std::atomic<double> engine_frame_seconds{0.0};
+    double decode_seconds = 0.0;
+    // Seconds the copy of the frame being delivered spent writing fresh pages (the copying thread's).
+    double fresh_page_seconds = 0.0;
     VideoFramesCache frame_cache;
+    // The frames the cache may hold: set by the layout, lowered by the loader as the engine's
+    // slots take their part of the budget.
+    std::atomic<int> cache_room{0};
+    // Bytes one cached frame of the layout counts for (FrameCacheBudget).
+    unsigned long long cached_frame_bytes = 0;
     std::unique_ptr<IMediaSample> fetched_sample;
     double seconds_played = 0.0;
     StatsCsvLogger stats_csv_logger;

@@ -196,7 +196,9 @@ void VovudivOvavaWindow::handle_idle_event() {
         NotifyListeners(7, this);
     } else if (cached == 0 && !loader_reached_end) {
         refilling = true;
-        slots_grow_at_once.store(true, std::memory_order_relaxed);
+        // Run dry under the clock: the loader may lack busy workers. A cache emptied by a step or
+        // a seek before Play says nothing of the loader.
+        if (clock_frames_drawn > 0) slots_grow_at_once.store(true, std::memory_order_relaxed);
         if (content.audio != nullptr) {
             content.audio->Pause();
             trace(L"Audio stream told to pause\n");

@@ -106,6 +106,7 @@ void VovudivOvavaWindow::DrawFrame(HDC dc, const PreparedVideoSample* sample, co
     if (sample == nullptr) return;
     current_logical_frame = sample->frame_number + 1;
     blit(dc, picture, sample->frame_type);
+    first_frame_drawn.store(true, std::memory_order_release);
 }
 
 void VovudivOvavaWindow::blit(HDC dc, const PreparedVideoSample& sample) {

@@ -3,10 +3,12 @@
 // that seeks, steps and layouts use while it is stopped; the engine's copy callback; the per-frame
 // timing records; errors recorded for the UI thread.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include "common/kyv_trace.h"
 #include "player/ExceptionText.h"
+#include "player/FrameCacheBudget.h"
 #include "player/PlayerEngineSlots.h"
 #include "player/VovudivOvavaWindow.h"
 
@@ -17,6 +19,23 @@ namespace {
 constexpr float kMebibyte = 1048576.0f;
 // A cache full this long with no frame published since a slot was added gets the next slot.
 constexpr double kSlotPauseSeconds = 0.1;
+// The smallest page the system maps: a write every this many bytes reaches every page.
+constexpr size_t kPageBytes = 4096;
+// Weight of the newest frame in the loader's measure of its time per frame.
+constexpr double kSupplyWeight = 1.0 / 8.0;
+
+// Writes to every page of the picture without changing a byte, and returns the seconds it took.
+// Memory written for the first time costs a page fault per page (on some machines far more than
+// the write itself); this makes that cost a step of its own.
+double fault_in(const dibsection& picture) {
+    if (!picture.exists() || picture.rowbytes() <= 0) return 0.0;
+    stopwatch watch;
+    uint8_t* bytes = picture.pixel_addr();
+    const size_t size = static_cast<size_t>(picture.rowbytes()) * static_cast<size_t>(picture.height());
+    for (size_t at = 0; at < size; at += kPageBytes)
+        std::atomic_ref<uint8_t>(bytes[at]).fetch_or(0, std::memory_order_relaxed);
+    return watch.elapsed();
+}
 
 // The record of a zero-based frame, clamped to the records; null when there are none or no memory
 // for its page.
@@ -49,6 +68,8 @@ void record_decode(FramePerformanceInfo& record, const IMediaSample& decoded, in
 // ---- Thread control ----
 
 void VovudivOvavaWindow::create_video_frames_loader_thread() {
+    // A full cache found before the loader stopped says nothing of the cache it starts on.
+    slot_wanted = false;
     loader_thread.Start();
     try {
         loader_thread.Create(&thread_load_frames, this);
@@ -83,6 +104,10 @@ void VovudivOvavaWindow::enable_video_frames_loader_thread(bool enable) {
 
 unsigned long thread_load_frames(void* argument) {
     auto* window = static_cast<VovudivOvavaWindow*>(argument);
+    stopwatch waited;
+    while (window->loader_thread.IsRunning() && !window->first_frame_drawn.load(std::memory_order_acquire) &&
+           waited.elapsed() < window->first_draw_wait_seconds)
+        window->loader_thread.Sleep();
     while (window->loader_thread.IsRunning()) {
         bool sleep = true;
         try {
@@ -170,6 +195,7 @@ bool VovudivOvavaWindow::load_frames_pass() {
         feedSeconds = pass.elapsed();
         cached = NumberOfVideoFramesCached();
         room = MaxNumberOfVideoFramesCacheable();
+        trim_ring_pictures();
     }
     if (cached >= room) {
         // A cache that stays full (paused, or a clock that does not draw) does not hold the
@@ -186,6 +212,7 @@ bool VovudivOvavaWindow::load_frames_pass() {
     }
     if (!loader_frame.frame.exists()) return false;
 
+    fresh_page_seconds = 0.0;
     std::unique_ptr<BaseMediaSample> decoded(decoder->GetNextSample(
         this, &loader_frame, &VovudivOvavaWindow::copy, [this] { return !loader_thread.IsRunning(); }));
     if (!decoded) {
@@ -199,6 +226,7 @@ bool VovudivOvavaWindow::load_frames_pass() {
         record_decode(*r, *decoded, decoder->GetNumberOfActiveThread());
         r->frames_cached = static_cast<uint32_t>(cached);
     }
+    note_engine_supply(attribute(*decoded, kSampleDecodeTime, 0.0) / 1000.0);
     pass.reset();
     // Every decoded frame carries its own type, also one fed in an earlier pass.
     loader_frame.frame_type =
@@ -223,22 +251,48 @@ bool VovudivOvavaWindow::load_frames_pass() {
     take_retired_pictures();
     lock.unlock();
     SetEvent(idle_wake);  // a refill's turn counts the frame
-    note_frame_supply(cycle.elapsed() - (r != nullptr ? r->copy_ms.load() / 1000.0 : 0.0));
+    // The frame's whole way, the copy included, less the first writing of fresh memory: that is
+    // paid once per picture while the cache grows, and playing, the loader writes into the
+    // pictures of retired frames.
+    note_frame_supply(cycle.elapsed() - fresh_page_seconds);
     return true;
 }
 
+void VovudivOvavaWindow::reset_frame_supply() {
+    frame_supply_seconds.store(0.0, std::memory_order_relaxed);
+    engine_frame_seconds.store(0.0, std::memory_order_relaxed);
+    decode_seconds = 0.0;
+}
+
+void VovudivOvavaWindow::note_engine_supply(double decodeSeconds) {
+    // Each worker decodes the frames of a group one after another, and the slots hold the whole
+    // groups of so many workers at once: that many frames come per decoding time. Until a key
+    // frame has ended a group, one worker is all that is known to be fed.
+    if (decodeSeconds <= 0.0) return;
+    decode_seconds = decode_seconds > 0.0 ? decode_seconds + (decodeSeconds - decode_seconds) * kSupplyWeight
+                                          : decodeSeconds;
+    long long fed = 1;
+    if (group_ended && decoder != nullptr)
+        fed = std::clamp<long long>(static_cast<long long>(decoder->GetNumberOfSlots()) / longest_group_fed, 1,
+                                    std::max(decoding_threads, 1));
+    engine_frame_seconds.store(decode_seconds / static_cast<double>(fed), std::memory_order_relaxed);
+}
+
 void VovudivOvavaWindow::note_frame_supply(double seconds) {
-    // The copy is left out: into untouched memory it costs what the pictures of retired frames,
-    // which the loader takes once the clock runs, do not.
     seconds = std::max(seconds, 1e-6);
     const double before = frame_supply_seconds.load(std::memory_order_relaxed);
-    frame_supply_seconds.store(before > 0.0 ? before + (seconds - before) / 8.0 : seconds,
+    frame_supply_seconds.store(before > 0.0 ? before + (seconds - before) * kSupplyWeight : seconds,
                                std::memory_order_relaxed);
 }
 
 double VovudivOvavaWindow::measured_frame_supply_rate() const {
+    // The slower of the loader's own way and the engine's decoding: while the cache first fills,
+    // the loader's writing of fresh memory leaves the engine waiting, which then does not show in
+    // the loader's time; once the clock runs, the loader writes into retired pictures and the
+    // engine may be what holds it back.
     const double seconds = frame_supply_seconds.load(std::memory_order_relaxed);
-    return seconds > 0.0 ? 1.0 / seconds : 0.0;
+    if (seconds <= 0.0) return 0.0;
+    return 1.0 / std::max(seconds, engine_frame_seconds.load(std::memory_order_relaxed));
 }
 
 // ---- The engine's slots ----
@@ -252,16 +306,65 @@ bool VovudivOvavaWindow::is_key_frame(IMediaSample& sample) {
 }
 
 void VovudivOvavaWindow::count_fed_group(bool keyFrame) {
-    fed_group_length = keyFrame ? 1 : fed_group_length + 1;
-    longest_group_fed = std::max(longest_group_fed, fed_group_length);
+    // Only a group that a key frame ended counts: the frames after a key frame that has no
+    // successor (a stream of one group) go to one worker however many slots wait for them.
+    if (keyFrame) {
+        if (fed_group_length > 0) {
+            longest_group_fed = std::max(longest_group_fed, fed_group_length);
+            group_ended = true;
+        }
+        fed_group_length = 1;
+    } else {
+        ++fed_group_length;
+    }
 }
 
-unsigned short VovudivOvavaWindow::engine_slots_for(KYVDecoderEx& engine, int longestGroup) const {
+unsigned long long VovudivOvavaWindow::engine_frame_bytes(KYVDecoderEx& engine) {
     Init_decode_info_typeEX info;
     unsigned long long frameBytes = 0;
     engine.BuildInitDecodeInfo(info, frameBytes);
-    const unsigned long long budget = static_cast<unsigned long long>(std::max(cache_size_mb, 0)) * 1048576ULL;
-    return PlayerEngineSlots(decoding_threads, longestGroup, frameBytes, budget);
+    return frameBytes;
+}
+
+unsigned long long VovudivOvavaWindow::engine_lent_bytes(KYVDecoderEx& engine, size_t slots) const {
+    const size_t own = PlayerEngineSlots(decoding_threads, 1, 0, 0);
+    return slots > own ? static_cast<unsigned long long>(slots - own) * engine_frame_bytes(engine) : 0;
+}
+
+unsigned short VovudivOvavaWindow::engine_slots_for(KYVDecoderEx& engine, int longestGroup) const {
+    const unsigned long long allowance =
+        EngineSlotAllowance(FrameCacheBudgetBytes(cache_size_mb), cached_frame_bytes, NumberOfVideoFrames());
+    return PlayerEngineSlots(decoding_threads, longestGroup, engine_frame_bytes(engine), allowance);
+}
+
+void VovudivOvavaWindow::lend_cache_budget(unsigned long long lentBytes) {
+    const int room = CacheableFramesBeside(FrameCacheBudgetBytes(cache_size_mb), lentBytes, cached_frame_bytes,
+                                           NumberOfVideoFrames(), 0);
+    if (room < cache_room.load()) cache_room.store(room);
+}
+
+bool VovudivOvavaWindow::trim_ring_pictures() {
+    // Caller holds the cache mutex. The ring needs pictures for the frames it may hold, the free
+    // slot at the head and the two frames behind the tail that a step back shows; the pictures of
+    // other free slots beyond those go, so that frames given up to the engine's slots give their
+    // memory back. The frames cached are never touched: they go as the clock retires them.
+    const int room = MaxNumberOfVideoFramesCacheable();
+    const int size = frame_cache.Size();
+    if (room >= size - 1) return true;
+    int pictures = 0;
+    for (int i = 0; i < size; ++i)
+        if (frame_cache[i].frame.exists()) ++pictures;
+    const int cached = NumberOfVideoFramesCached();
+    const int free = size - cached;
+    for (int back = 3; back < free && pictures > room + 3; ++back) {
+        PreparedVideoSample& retired = frame_cache[(frame_cache.Tail() + size - back) % size];
+        if (!retired.frame.exists()) continue;
+        retired.frame.destroy();
+        retired.unscaled_frame.destroy();
+        retired.frame_number = -1;
+        --pictures;
+    }
+    return cached <= room && pictures <= room + 3;
 }
 
 void VovudivOvavaWindow::grow_engine_slots() {
@@ -273,31 +376,54 @@ void VovudivOvavaWindow::grow_engine_slots() {
     // slots is far faster than that filling anyway; while it plays, a burst of new slots could
     // drain the cache. So a slot is added each time the loader finds the cache full, at most one
     // per frame published (or per tenth of a second while nothing is): its pages cost lead the
-    // clock has to spare. A cache run dry while playing grows them all at once: more busy
-    // workers may be what the loader lacks.
-    if (longest_group_fed <= slots_group || decoder == nullptr) return;
+    // clock has to spare. A cache run dry while the clock played grows them all at once: more
+    // busy workers may be what the loader lacks.
+    //
+    // The slots' memory comes out of the cache's budget: the cache first gives up the frames
+    // that the new slots take, and the slots are added once it holds no more than that (while
+    // paused, never: nothing retires the frames cached, and nothing needs feeding).
     const bool atOnce = slots_grow_at_once.load(std::memory_order_relaxed);
+    if (longest_group_fed <= slots_group || decoder == nullptr) {
+        if (atOnce) slots_grow_at_once.store(false, std::memory_order_relaxed);
+        return;
+    }
     if (!atOnce && !slot_wanted) return;
-    slot_wanted = false;
     try {
+        const size_t have = decoder->GetNumberOfSlots();
         const size_t target = engine_slots_for(*decoder, longest_group_fed);
-        const size_t next = atOnce ? target : std::min(target, decoder->GetNumberOfSlots() + 1);
-        decoder->ReserveSlots(next);
-        slot_added_since_publish = true;
-        since_slot_added.reset();
-        if (next >= target) slots_group = longest_group_fed;
+        if (target > have) {
+            const size_t next = atOnce ? target : have + 1;
+            lend_cache_budget(engine_lent_bytes(*decoder, next));
+            {
+                resource_lock lock(frame_cache.Mutex());
+                if (!trim_ring_pictures()) return;  // the cache still holds more than it may
+            }
+            decoder->ReserveSlots(next);
+            slot_added_since_publish = true;
+            since_slot_added.reset();
+            if (next < target) {
+                slot_wanted = false;
+                return;
+            }
+        }
+        // Enough for the longest group fed: no growth until a longer one comes.
+        slots_group = longest_group_fed;
     } catch (const exception&) {
         // No memory for more: the engine decodes on with the slots it has.
         slots_group = longest_group_fed;
     }
+    slot_wanted = false;
+    slots_grow_at_once.store(false, std::memory_order_relaxed);
 }
 
 // ---- Pictures changing hands ----
 
 void VovudivOvavaWindow::hand_over(dibsection& from, dibsection& to) {
     // A slot's picture of the same format changes places with the loader's instead of being copied.
-    if (to.exists() && to.width() == from.width() && to.height() == from.height() &&
-        to.colbytes() == from.colbytes())
+    // A slot whose picture went back to the system (trim_ring_pictures) takes the loader's, and the
+    // loader takes a retired one or makes a new one.
+    if (!to.exists() || (to.width() == from.width() && to.height() == from.height() &&
+                         to.colbytes() == from.colbytes()))
         to.swap(from);
     else
         to << from;
@@ -320,7 +446,8 @@ void VovudivOvavaWindow::take_retired_pictures() {
     };
     for (int back = 3; back < free; ++back) {
         PreparedVideoSample& retired = frame_cache[(frame_cache.Tail() + size - back) % size];
-        if (retired.frame_number < 0 || !same(retired.frame, loader_frame.frame)) continue;
+        if (retired.frame_number < 0 || !retired.frame.exists()) continue;
+        if (loader_frame.frame.exists() && !same(retired.frame, loader_frame.frame)) continue;
         retired.frame.swap(loader_frame.frame);
         if (same(retired.unscaled_frame, loader_frame.unscaled_frame))
             retired.unscaled_frame.swap(loader_frame.unscaled_frame);
@@ -337,10 +464,12 @@ void VovudivOvavaWindow::copy(void* window, void* decoded, void* target) {
 }
 
 void VovudivOvavaWindow::copy(IMediaSample& decoded, PreparedVideoSample& target) {
+    fresh_page_seconds += fault_in(target.frame);
     DovivozEravereWindow::copy(decoded, target.frame);
     target.frame_number = static_cast<int32_t>(decoded.GetNumber()) - 1;
     if (frame_cache.KeepsUnscaled()) {
         target.unscaled_frame.create32(NativeVideoFrameWidth(), NativeVideoFrameHeight());
+        fresh_page_seconds += fault_in(target.unscaled_frame);
         DovivozEravereWindow::copy(decoded, target.unscaled_frame);
     }
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "player/FrameCacheBudget.h"
+
 namespace KYV::shell {
 
 namespace {
@@ -41,11 +43,7 @@ uint64_t DetectMaxBufferSizeMB(const MachineFigures& machine) {
 uint64_t DetectMaxBufferSizeMB() { return DetectMaxBufferSizeMB(CurrentMachineFigures()); }
 
 int DefaultFrameCacheSizeMB(const MachineFigures& machine) {
-    if (!machine.memoryKnown) return 1024;
-    uint64_t size = (machine.totalPhysicalBytes >> 20) >> 3;
-    size = std::max<uint64_t>(size, 512);
-    size = std::min<uint64_t>(size, 4096);
-    return int(size);
+    return KYV::DefaultFrameCacheSizeMB(machine.memoryKnown, machine.totalPhysicalBytes);
 }
 
 int DefaultFrameCacheSizeMB() { return DefaultFrameCacheSizeMB(CurrentMachineFigures()); }

@@ -26,7 +26,7 @@ MachineFigures CurrentMachineFigures();
 uint64_t DetectMaxBufferSizeMB(const MachineFigures& machine);
 uint64_t DetectMaxBufferSizeMB();
 
-// An eighth of the physical memory in MiB, clamped to 512 .. 4096; 1024 when unknown.
+// The player's default frame cache for the machine (KYV::DefaultFrameCacheSizeMB).
 int DefaultFrameCacheSizeMB(const MachineFigures& machine);
 int DefaultFrameCacheSizeMB();
 

@@ -83,12 +83,12 @@
 #define ID_VIEW_GO_TO_FRAME 32829
 #define ID_FILE_SAVE_FRAME 32831
 #define ID_KEEP_WINDOW_SIZE 32833  // no item
-#define ID_CACHE_TINY 32840        // 256 MiB
-#define ID_CACHE_SMALL 32841       // 512 MiB
-#define ID_CACHE_MEDIUM 32842      // 768 MiB
-#define ID_CACHE_LARGE 32843       // 1024 MiB
-#define ID_CACHE_MAXIMUM 32844     // 1330 MiB
-#define ID_CACHE_ULTRA 32845       // the detected maximum
+#define ID_CACHE_TINY 32840  // frame-cache sizes: g_frameCacheSizes
+#define ID_CACHE_SMALL 32841
+#define ID_CACHE_MEDIUM 32842
+#define ID_CACHE_LARGE 32843
+#define ID_CACHE_MAXIMUM 32844
+#define ID_CACHE_ULTRA 32845
 #define ID_PAUSE_ON_OPEN 32846
 #define ID_STATS_FONT_12 32854
 #define ID_STATS_FONT_14 32855

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/prefs/MemorySizing.h"
 #include "app/resources/resource.h"
 
 namespace KYV::shell {
@@ -23,6 +24,19 @@ const std::array<FrameRateCommand, 14> g_frameRateCmds = {{
     {ID_FRAMERATE_100, 100},
     {ID_FRAMERATE_120, 120},
 }};
+
+const std::array<FrameCacheSizeCommand, 6> g_frameCacheSizes = {{
+    {ID_CACHE_TINY, 256},
+    {ID_CACHE_SMALL, 512},
+    {ID_CACHE_MEDIUM, 768},
+    {ID_CACHE_LARGE, 1024},
+    {ID_CACHE_MAXIMUM, 1330},
+    {ID_CACHE_ULTRA, 0},
+}};
+
+uint64_t FrameCacheCommandMegabytes(const FrameCacheSizeCommand& row) {
+    return row.megabytes != 0 ? row.megabytes : DetectMaxBufferSizeMB();
+}
 
 const std::array<StatsFontSizeCommand, 11> g_statsFontSizes = {{
     {ID_STATS_FONT_9, 9},

@@ -3,6 +3,7 @@
 // of a path handed to an outside program as one argument.
 
 #include <array>
+#include <cstdint>
 
 #include "common/kyv_string.h"
 
@@ -13,6 +14,11 @@ struct FrameRateCommand {
     double framesPerSecond;
 };
 
+struct FrameCacheSizeCommand {
+    int id;
+    uint64_t megabytes;  // 0: the most this machine offers (DetectMaxBufferSizeMB)
+};
+
 struct StatsFontSizeCommand {
     int id;
     double points;
@@ -20,6 +26,10 @@ struct StatsFontSizeCommand {
 
 // The playback frame rates of the Options menu and the context menu, in menu order.
 extern const std::array<FrameRateCommand, 14> g_frameRateCmds;
+// The frame-cache sizes of the Options menu, in menu order; the menu's labels name the same sizes.
+extern const std::array<FrameCacheSizeCommand, 6> g_frameCacheSizes;
+// The size in MiB that a frame-cache command stands for on this machine.
+uint64_t FrameCacheCommandMegabytes(const FrameCacheSizeCommand& row);
 // The statistics font sizes: the menu bar lists the first nine, the context menu all eleven.
 extern const std::array<StatsFontSizeCommand, 11> g_statsFontSizes;
 inline constexpr int kMenuBarStatsFontSizes = 9;

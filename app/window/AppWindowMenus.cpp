@@ -4,7 +4,6 @@
 #include "app/program/AppGlobals.h"
 #include "app/window/AppWindow.h"
 #include "app/magnifier/MagnifierWindow.h"
-#include "app/prefs/MemorySizing.h"
 #include "app/playlist/PlaylistWindow.h"
 #include "app/prefs/VelomaPlayerOptionsWindow.h"
 #include "app/resources/resource.h"
@@ -32,11 +31,8 @@ void AppWindow::refresh_menus() {
         const bool open = player != nullptr;
 
         Check(menu, ID_KEEP_WINDOW_SIZE, g_prefs.keepWindowSize);
-        const int cacheSizes[] = {256, 512, 768, 1024, 1330};
-        const unsigned int cacheIds[] = {ID_CACHE_TINY, ID_CACHE_SMALL, ID_CACHE_MEDIUM, ID_CACHE_LARGE,
-                                         ID_CACHE_MAXIMUM};
-        for (int i = 0; i < 5; ++i) Check(menu, cacheIds[i], g_prefs.playerFrameCacheSize == cacheSizes[i]);
-        Check(menu, ID_CACHE_ULTRA, uint64_t(g_prefs.playerFrameCacheSize) == DetectMaxBufferSizeMB());
+        for (const FrameCacheSizeCommand& row : g_frameCacheSizes)
+            Check(menu, unsigned(row.id), uint64_t(g_prefs.playerFrameCacheSize) == FrameCacheCommandMegabytes(row));
         Check(menu, ID_PAUSE_ON_OPEN, g_prefs.pauseOnOpen);
         Check(menu, ID_BUFFERED_READING, g_prefs.bufferFileReading);
         Check(menu, ID_RESIZE_KEEP_CHILD, m_resize_policy == kKeepChildSize);

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "app/prefs/AppSettings.h"
-#include "app/prefs/MemorySizing.h"
 #include "app/program/AppGlobals.h"
 #include "app/resources/resource.h"
 #include "app/window/AppCommandTables.h"
@@ -46,15 +45,6 @@ const Row kRows[] = {
      [](Host&, unsigned int) {
          g_prefs.SetKeepWindowSize(!g_prefs.keepWindowSize);
          save_settings();
-     }},
-    {ID_CACHE_TINY, [](Host& h, unsigned int) { h.command_set_player_buffer_size(256); }},
-    {ID_CACHE_SMALL, [](Host& h, unsigned int) { h.command_set_player_buffer_size(512); }},
-    {ID_CACHE_MEDIUM, [](Host& h, unsigned int) { h.command_set_player_buffer_size(768); }},
-    {ID_CACHE_LARGE, [](Host& h, unsigned int) { h.command_set_player_buffer_size(1024); }},
-    {ID_CACHE_MAXIMUM, [](Host& h, unsigned int) { h.command_set_player_buffer_size(1330); }},
-    {ID_CACHE_ULTRA,
-     [](Host& h, unsigned int) {
-         h.command_set_player_buffer_size(static_cast<int>(DetectMaxBufferSizeMB()));
      }},
     {ID_PAUSE_ON_OPEN,
      [](Host&, unsigned int) {
@@ -105,6 +95,12 @@ bool CommandDispatch::run(unsigned int id) {
     for (const FrameRateCommand& row : g_frameRateCmds) {
         if (row.id == command) {
             m_host.command_set_frame_rate(row.framesPerSecond);
+            return true;
+        }
+    }
+    for (const FrameCacheSizeCommand& row : g_frameCacheSizes) {
+        if (row.id == command) {
+            m_host.command_set_player_buffer_size(static_cast<int>(FrameCacheCommandMegabytes(row)));
             return true;
         }
     }

@@ -15,12 +15,16 @@
 // in the upper left corner, as a first run of the program lists them), so the cost of drawing it
 // shows in the same counters. BM_Playback1088p60Opening times what a user waits for after opening
 // the file: each iteration opens it anew and plays until the clock starts; its time is that of
-// motion, and the counters give the time to the first drawn frame, to motion and the frames cached
-// when the clock started, the lead it waited for, and the draws per second while the cache refilled
-// before motion (means over the iterations). BM_Playback1088p60PausedRefill opens the file paused,
-// as with "Pause when Opening", and waits for the whole cache: its time is the refill's, and its
-// counters the pictures drawn meanwhile, in all and per second (every one the same frame, drawn
-// again for the refill animation over it).
+// motion, and the counters give the time to the first drawn frame, to motion, the frames cached
+// when the clock started (the lead it waited for), the draws per second while the cache refilled
+// before motion and the megabytes the process wrote for the first time before the first frame (its
+// working set's growth; means over the iterations). BM_Playback1088p60OpeningDefaults opens it with
+// the program's own defaults for this machine (the frame cache for its memory, a decoding thread
+// per processor up to eight, the read-ahead buffer), which it gives as counters too, so a run
+// compares the two. BM_Playback1088p60PausedRefill opens the file paused, as with "Pause when
+// Opening", and waits for the whole cache: its time is the refill's, and its counters the pictures
+// drawn meanwhile, in all and per second (every one the same frame, drawn again for the refill
+// animation over it).
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -29,6 +33,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/prefs/MemorySizing.h"
 #include "player/PlayerStatistics.h"
 #include "support/playback_harness.h"
 #include "support/player_fixture_files.h"
@@ -64,13 +69,21 @@ const playertest::FractalVideo& Clip() {
     return clip;
 }
 
-// The clip opened in the harness as the shell opens it, looping, in real time.
-void OpenClip(playertest::PlaybackHarness& h, int threads) {
-    KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(Clip().path);
+// The clip opened in the harness as the shell opens it, looping, in real time; the frame cache of
+// 768 MiB unless the parameters say otherwise.
+void OpenClip(playertest::PlaybackHarness& h, int threads,
+              KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(Clip().path)) {
     p.loop = true;
     p.threads = threads;
-    p.cache_size_mb = 768;
     h.Open(p, true);
+}
+
+// What the program opens a file with on this machine by default.
+KYV::DovivozEravereWindowCreationParameters ProgramDefaults() {
+    KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(Clip().path);
+    p.cache_size_mb = static_cast<unsigned int>(KYV::shell::DefaultFrameCacheSizeMB());
+    KYV::shell::CalcPerformance(p.buffer_size_mb, p.threads);
+    return p;
 }
 
 // Every statistic the window has, by name in the upper left corner, shown.
@@ -170,15 +183,14 @@ void BM_Playback1088p60(benchmark::State& state) { Play(state, false); }
 
 void BM_Playback1088p60Overlay(benchmark::State& state) { Play(state, true); }
 
-void BM_Playback1088p60Opening(benchmark::State& state) {
-    const int threads = static_cast<int>(state.range(0));
+void Opening(benchmark::State& state, const KYV::DovivozEravereWindowCreationParameters& parameters) {
     Clip();
     playertest::SharedHost().resize(1920, 1088);
-    double firstFrame = 0.0, motion = 0.0, lead = 0.0, drawRate = 0.0;
+    double firstFrame = 0.0, motion = 0.0, lead = 0.0, drawRate = 0.0, freshBytes = 0.0;
     int started = 0;
     for (auto _ : state) {
         playertest::PlaybackHarness h;
-        OpenClip(h, threads);
+        OpenClip(h, parameters.threads, parameters);
         h.Window().Play();
         // The first end of a refill after Play is the clock's start.
         bool moving = false;
@@ -199,6 +211,7 @@ void BM_Playback1088p60Opening(benchmark::State& state) {
         motion += opened;
         lead += h.Window().NumberOfVideoFramesCached();
         drawRate += static_cast<double>(h.drawn.size()) / opened;
+        freshBytes += static_cast<double>(h.first_draw_working_set) - static_cast<double>(h.open_working_set);
         ++started;
     }
     if (started > 0) {
@@ -206,7 +219,10 @@ void BM_Playback1088p60Opening(benchmark::State& state) {
         state.counters["motion_ms"] = motion * 1000.0 / started;
         state.counters["lead_frames"] = lead / started;
         state.counters["refill_draws_per_s"] = drawRate / started;
+        state.counters["fresh_mb_first_frame"] = freshBytes / 1048576.0 / started;
     }
+    state.counters["threads"] = parameters.threads;
+    state.counters["cache_mb"] = parameters.cache_size_mb;
     playertest::SharedHost().resize(640, 480);
 }
 
@@ -238,6 +254,15 @@ void BM_Playback1088p60PausedRefill(benchmark::State& state) {
     }
     playertest::SharedHost().resize(640, 480);
 }
+
+void BM_Playback1088p60Opening(benchmark::State& state) {
+    KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(Clip().path);
+    p.threads = static_cast<int>(state.range(0));
+    p.cache_size_mb = 768;
+    Opening(state, p);
+}
+
+void BM_Playback1088p60OpeningDefaults(benchmark::State& state) { Opening(state, ProgramDefaults()); }
 
 }  // namespace
 
@@ -271,3 +296,4 @@ BENCHMARK(BM_Playback1088p60PausedRefill)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Playback1088p60OpeningDefaults)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -54,7 +54,7 @@ public:
 }  // namespace
 
 TEST_F(PlaybackClock, ARefillEndsOnceTheCacheHoldsALeadTheSupplyKeeps) {
-    const double rates[] = {0.0, 25.0, 100.0, 250.0, 1e9};  // the clip plays at 25 fps
+    const double rates[] = {0.0, 12.5, 25.0, 100.0, 250.0, 1e9};  // the clip plays at 25 fps
     for (double rate : rates) {
         SCOPED_TRACE(testing::Message() << "supply " << rate);
         h.make_window = [rate] { return std::make_unique<SuppliedWindow>(rate); };
@@ -67,11 +67,13 @@ TEST_F(PlaybackClock, ARefillEndsOnceTheCacheHoldsALeadTheSupplyKeeps) {
         const int target = std::min(w.MaxNumberOfVideoFramesCacheable(), w.NumberOfVideoFramesLeft());
         ASSERT_GE(target, 20);
         const int lead = ClockStartLead(target, rate, w.PlayerVideoFrameRate());
-        // Unknown or slow supply waits for the whole target; a fast one for a part of it.
-        if (rate <= 25.0)
+        // An unknown supply waits for the whole target, a known one for a part of it: the less,
+        // the faster it is.
+        if (rate <= 0.0)
             EXPECT_EQ(lead, target);
         else
             EXPECT_LT(lead, target);
+        if (rate > 25.0) EXPECT_EQ(lead, ClockStartLead(target, 25.0, w.PlayerVideoFrameRate()));
         h.notifications.clear();
         h.counts.clear();
         for (int cached = 0; cached < lead; ++cached) {

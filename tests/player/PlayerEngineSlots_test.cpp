@@ -1,6 +1,7 @@
 // The output slots of the player's decoding engine, and their growth to the groups of pictures fed.
 #include <gtest/gtest.h>
 
+#include "player/FrameCacheBudget.h"
 #include "player/PlayerEngineSlots.h"
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
@@ -8,28 +9,33 @@
 #include "tests/common/support/kyv_io_test_support.h"
 #include "ui/support/kyv_message_pump.h"
 
-TEST(PlayerEngineSlots, WorkersTimesTheLongestGroupWithinTheBudget) {
+TEST(PlayerEngineSlots, MoreSlotsOnlyWhereTheyHoldTheGroupsOfMoreWorkers) {
     constexpr unsigned long long MiB = 1048576;
     constexpr unsigned long long frame = 8355840;  // 1920 x 1088 x 4
     struct Case {
+        const char* what;
         int workers, group;
-        unsigned long long frameBytes, budget;
+        unsigned long long frameBytes, allowance;
         unsigned short slots;
     };
     const Case cases[] = {
-        {4, 8, frame, 768 * MiB, 32},   // 4 x 8
-        {4, 1, frame, 768 * MiB, 8},    // key frames only: twice the workers
-        {4, 2, frame, 768 * MiB, 8},
-        {1, 8, frame, 768 * MiB, 8},
-        {4, 60, frame, 768 * MiB, 96},  // 768 MiB holds 96 frames of 8,355,840 bytes
-        {4, 60, frame, 40 * MiB, 8},    // a budget below twice the workers: twice the workers
-        {8, 100000, 1, ~0ULL, 65535},   // the engine's 16-bit count
-        {4, 8, 0, 0, 32},               // frame size unknown: no bound
-        {0, 8, frame, 768 * MiB, 8},    // at least one worker
+        {"4 workers x groups of 8", 4, 8, frame, 384 * MiB, 32},
+        {"key frames only: the engine's own, twice the workers", 4, 1, frame, 384 * MiB, 8},
+        {"the own slots hold a group of 2 for every worker", 4, 2, frame, 384 * MiB, 8},
+        {"... but not groups of 3", 4, 3, frame, 384 * MiB, 12},
+        {"one worker decodes one group at a time: its own two", 1, 8, frame, 384 * MiB, 2},
+        {"groups of 60 for 4 workers would take 240 slots: no second worker's group fits", 4, 60, frame,
+         384 * MiB, 8},
+        {"the allowance holds two workers' groups of 60", 4, 60, frame, 112 * frame, 120},
+        {"three workers' groups of 8", 4, 8, frame, 16 * frame, 24},
+        {"one worker's group of 8 beyond the own: no more worker fed", 4, 8, frame, 7 * frame, 8},
+        {"no allowance at all", 4, 8, frame, 0, 8},
+        {"the engine's 16-bit count", 8, 100000, 1, ~0ULL, 65535},
+        {"frame size unknown: no bound", 4, 8, 0, 0, 32},
+        {"at least one worker", 0, 8, frame, 384 * MiB, 2},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(KYV::PlayerEngineSlots(c.workers, c.group, c.frameBytes, c.budget), c.slots)
-            << c.workers << " workers, group " << c.group << ", budget " << c.budget;
+        EXPECT_EQ(KYV::PlayerEngineSlots(c.workers, c.group, c.frameBytes, c.allowance), c.slots) << c.what;
 }
 
 TEST(PlayerEngineSlots, TheEngineGrowsToHoldTheLongestGroupForEveryWorker) {
@@ -51,35 +57,150 @@ TEST(PlayerEngineSlots, TheEngineGrowsToHoldTheLongestGroupForEveryWorker) {
     EXPECT_EQ(w.decoder->GetNumberOfSlots(), 36u);
 }
 
-TEST(PlayerEngineSlots, TheSlotsGrowOnceTheCacheHasBeenFull) {
-    // A clip longer than the cache (1 MiB: 15 frames of at least 64 KiB as the budget counts
-    // them, one slot kept free): the first fill runs with twice the workers' slots, and the slots grow to the groups
-    // fed once the cache is full.
+namespace {
+
+// Dispatches messages for ms milliseconds: the time a fault would need to show.
+void PumpFor(unsigned long ms) {
+    kyvtest::PumpUntil([] { return false; }, ms);
+}
+
+constexpr unsigned long long kBudgetMiB = 2;
+constexpr unsigned long long kBudget = kBudgetMiB * 1048576;
+
+// A clip of 60 frames in groups of keyInterval, longer than the ring of a 2 MiB cache (31 frames
+// of 64 KiB as the budget counts them), opened with 3 workers.
+struct GroupsClip {
+    explicit GroupsClip(unsigned int keyInterval, bool loop = true) {
+        video = playertest::WriteClip(folder.path(), L"groups", 60, keyInterval);
+        KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+        p.threads = 3;
+        p.cache_size_mb = kBudgetMiB;
+        p.loop = loop;
+        h.Open(p);
+        Init_decode_info_typeEX info;
+        h.Window().decoder->BuildInitDecodeInfo(info, slotBytes);
+        frameBytes = KYV::FrameBudgetBytes(h.Window().width(), h.Window().height());
+    }
+    playertest::TestVideoWindow& Window() { return h.Window(); }
+    size_t Slots() { return Window().decoder->GetNumberOfSlots(); }
+    // The ring's pictures, counted under the cache's mutex.
+    int Pictures() {
+        auto& w = Window();
+        KYV::resource_lock lock(w.frame_cache.Mutex());
+        int pictures = 0;
+        for (int i = 0; i < w.frame_cache.Size(); ++i)
+            if (w.frame_cache[i].frame.exists()) ++pictures;
+        return pictures;
+    }
+    // The slots beyond the engine's own and the frames of the ring, as the budget counts them: the
+    // ring's pictures hold the frames cached, the free slot at the head and the two frames behind
+    // the tail, one of which the rule's free slot pays for, and one picture may be on its way
+    // between the loader and the head.
+    bool WithinBudget(size_t slots, int pictures) const {
+        const unsigned long long lent = slots > 6 ? (slots - 6) * slotBytes : 0;
+        const unsigned long long frames = pictures > 3 ? static_cast<unsigned long long>(pictures - 3) : 0;
+        return lent + frames * frameBytes <= kBudget;
+    }
+
     kyvtest::TempFolder folder;
-    const playertest::FractalVideo video = playertest::WriteClip(folder.path(), L"groups", 60, 12);
+    playertest::FractalVideo video;
+    playertest::PlaybackHarness h;
+    unsigned long long slotBytes = 0, frameBytes = 0;
+};
+
+}  // namespace
+
+TEST(PlayerEngineSlots, TheSlotsGrowOnceTheCacheHasBeenFullWithinItsBudget) {
+    GroupsClip clip(12);
+    auto& w = clip.Window();
+    const int room = w.MaxNumberOfVideoFramesCacheable();
+    ASSERT_EQ(room, 31);
+    ASSERT_EQ(clip.Slots(), 6u);
+    // Paused, the full cache keeps its frames: the slots cannot have their memory.
+    ASSERT_TRUE(kyvtest::PumpUntil([&] { return w.NumberOfVideoFramesCached() >= room; }));
+    PumpFor(300);
+    EXPECT_EQ(clip.Slots(), 6u);
+    // Playing, the cache gives up frames to the slots until 3 workers have their group of 12,
+    // which half the budget pays for; slots and frames together stay within it all along.
+    const size_t grown = KYV::PlayerEngineSlots(3, 12, clip.slotBytes, kBudget / 2);
+    ASSERT_EQ(grown, 36u);
+    w.Play();
+    clip.h.step = 1.0 / 25;
+    bool within = true;
+    ASSERT_TRUE(clip.h.RunUntil([&] {
+        const int pictures = clip.Pictures();
+        const size_t slots = clip.Slots();
+        if (!clip.WithinBudget(slots, pictures)) within = false;
+        return slots == grown;
+    })) << clip.Slots() << " slots";
+    EXPECT_TRUE(within);
+    EXPECT_LT(w.MaxNumberOfVideoFramesCacheable(), room);
+    // And on, the cache keeping what is left of its budget.
+    ASSERT_TRUE(clip.h.RunUntil([&] {
+        if (!clip.WithinBudget(clip.Slots(), clip.Pictures())) within = false;
+        return clip.h.advanced.size() >= 150;
+    }));
+    EXPECT_TRUE(within);
+    EXPECT_EQ(clip.Slots(), grown);
+}
+
+TEST(PlayerEngineSlots, AStreamOfOneGroupKeepsTheEnginesOwnSlots) {
+    // One key frame: one worker decodes every frame, whatever the slots. The whole clip fits the
+    // cache, which stays full once loaded.
+    kyvtest::TempFolder folder;
+    const playertest::FractalVideo video = playertest::WriteClip(folder.path(), L"one_group", 60, 60);
     playertest::PlaybackHarness h;
     KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
     p.threads = 3;
-    p.cache_size_mb = 1;
+    p.loop = false;
     h.Open(p);
     auto& w = h.Window();
+    ASSERT_TRUE(kyvtest::PumpUntil([&] { return w.NumberOfVideoFramesCached() >= 60; }));
+    PumpFor(500);
+    EXPECT_EQ(w.decoder->GetNumberOfSlots(), 6u);
+    w.Play();
+    h.step = 1.0 / 25;
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }));
+    EXPECT_EQ(w.decoder->GetNumberOfSlots(), 6u);
+}
+
+TEST(PlayerEngineSlots, PlayFromACacheEmptiedByAStepGrowsNothingAtOnce) {
+    GroupsClip clip(12);
+    auto& w = clip.Window();
     const int room = w.MaxNumberOfVideoFramesCacheable();
-    ASSERT_EQ(room, 15);
-    // 3 workers x groups of 12, as far as the cache's budget holds decoded frames.
-    Init_decode_info_typeEX info;
-    unsigned long long frameBytes = 0;
-    w.decoder->BuildInitDecodeInfo(info, frameBytes);
-    const size_t grown = KYV::PlayerEngineSlots(3, 12, frameBytes, 1048576);
-    ASSERT_GT(grown, 6u);
+    ASSERT_TRUE(kyvtest::PumpUntil([&] { return w.NumberOfVideoFramesCached() >= room; }));
+    // A step back from a frame that a seek decoded finds nothing behind the tail: it decodes on
+    // the spot and leaves the cache empty and the loader stopped.
+    w.SeekToVideoFrameHighLevel(40);
+    long long result = 0;
+    w.handle_keydown_event(VK_LEFT, result);
+    ASSERT_EQ(w.CurrentLogicalVideoFrame(), 39);
+    ASSERT_FALSE(w.loader_running());
+    ASSERT_EQ(w.NumberOfVideoFramesCached(), 0);
+    // Play's first turn finds nothing cached: the loader has not run dry under the clock, so the
+    // slots wait for a full cache as always.
+    w.Play();
+    w.handle_idle_event();
+    EXPECT_FALSE(w.slots_grow_at_once.load());
+    clip.h.step = 1.0 / 25;
     bool grewEarly = false;
-    // The slots are read before the frames cached: paused, the count only grows, so slots that
-    // grew were read after the cache was full.
-    ASSERT_TRUE(h.RunUntil([&] {
-        const size_t slots = w.decoder->GetNumberOfSlots();
-        const int cached = w.NumberOfVideoFramesCached();
-        if (slots != 6u && cached < room) grewEarly = true;
-        return slots == grown;
+    ASSERT_TRUE(clip.h.RunUntil([&] {
+        if (clip.Slots() != 6u && clip.h.counts[7] == 0) grewEarly = true;
+        return clip.h.advanced.size() >= 20;
     }));
     EXPECT_FALSE(grewEarly);
-    EXPECT_EQ(w.NumberOfVideoFramesCached(), room);
+}
+
+TEST(PlayerEngineSlots, ACacheRunDryUnderTheClockGrowsTheSlotsOnceAtOnce) {
+    GroupsClip clip(12);
+    auto& w = clip.Window();
+    w.Play();
+    // Time runs far ahead of the loader: each turn draws a frame, and the cache runs dry.
+    clip.h.time_outruns_loader = true;
+    clip.h.step = 0.5;
+    ASSERT_TRUE(clip.h.RunUntil([&] { return clip.h.advanced.size() >= 3 && w.IsRefillingVideoFrameCache(); }));
+    ASSERT_TRUE(clip.h.RunUntil([&] { return clip.Slots() == 36u; })) << clip.Slots() << " slots";
+    // The request is answered: it does not stand for every later growth.
+    ASSERT_TRUE(kyvtest::PumpUntil([&] { return !w.slots_grow_at_once.load(); }));
+    EXPECT_TRUE(clip.WithinBudget(clip.Slots(), clip.Pictures()));
 }

@@ -1,5 +1,6 @@
 // Opening a video window: the player frame rate and the title, the statistics set once, a one-frame
-// file refused as a still image, the statistics log's place, and the first layout starting the loader.
+// file refused as a still image, the statistics log's place, and the first layout starting the loader,
+// which loads once the first frame is on screen.
 #include <gtest/gtest.h>
 
 #include "support/playback_harness.h"
@@ -59,6 +60,41 @@ TEST(VideoWindowCreate, TheFirstLayoutStartsTheLoaderOfAPausedWindow) {
     EXPECT_EQ(w.current_frame.frame_number, 0);  // the clip's first frame is on show
     EXPECT_EQ(w.CurrentLogicalVideoFrame(), 0);  // ... and not yet drawn by the clock
     EXPECT_TRUE(w.needs_idle_events());          // the cache refills while paused
+}
+
+TEST(VideoWindowCreate, TheLoaderLoadsNothingBeforeTheFirstFrameIsDrawn) {
+    // The first frame comes from the layout; the frames after it wait until it is on screen.
+    kyvtest::TempFolder folder;
+    const auto video = playertest::WriteClip(folder.path(), L"first_draw", 30, 5);
+    PlaybackHarness h;
+    h.make_window = [] {
+        auto w = std::make_unique<playertest::TestVideoWindow>();
+        w->first_draw_wait_seconds = 600.0;  // only the draw releases it
+        return w;
+    };
+    h.Open(playertest::OpenParameters(video.path));
+    auto& w = h.Window();
+    ASSERT_TRUE(w.loader_running());
+    Sleep(300);  // no message is dispatched, so nothing is drawn
+    EXPECT_EQ(w.NumberOfVideoFramesCached(), 1);
+    EXPECT_TRUE(h.drawn.empty());
+    // The paint draws the paused window's frame, and the loader fills the cache.
+    ASSERT_TRUE(h.RunUntil([&] { return w.NumberOfVideoFramesCached() >= 10; }, 1LL << 40, 60000));
+    ASSERT_FALSE(h.drawn.empty());
+    EXPECT_EQ(h.drawn.front().frame_number, 0);
+}
+
+TEST(VideoWindowCreate, ALoaderWhoseFirstFrameNobodyDrawsStartsAllTheSame) {
+    kyvtest::TempFolder folder;
+    const auto video = playertest::WriteClip(folder.path(), L"undrawn", 30, 5);
+    PlaybackHarness h;
+    h.Open(playertest::OpenParameters(video.path));
+    auto& w = h.Window();
+    // No message is dispatched: the loader waits its while and starts.
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    while (w.NumberOfVideoFramesCached() < 10 && GetTickCount64() < deadline) Sleep(5);
+    EXPECT_GE(w.NumberOfVideoFramesCached(), 10);
+    EXPECT_TRUE(h.drawn.empty());
 }
 
 TEST(VideoWindowCreate, TheStatisticsLogLiesInTheTemporaryFolder) {

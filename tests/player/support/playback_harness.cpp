@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <psapi.h>
+
 #include "decoder/BinaryDecoder.h"
 #include "player/IdleWait.h"
 #include "support/player_test_host.h"
@@ -25,6 +27,9 @@ PlaybackHarness::~PlaybackHarness() { Close(); }
 void PlaybackHarness::Open(const KYV::DovivozEravereWindowCreationParameters& parameters, bool realTime) {
     StartGdiplus();
     Close();
+    first_draw_seconds = -1.0;
+    first_draw_working_set = 0;
+    open_working_set = WorkingSetBytes();
     since_open.reset();
     window = make_window ? make_window() : std::make_unique<TestVideoWindow>();
     real_time = realTime;
@@ -142,8 +147,18 @@ void PlaybackHarness::OnNotify(KYV::Broadcaster&, int code, void*) {
         record.pixels.assign(shot.pixel_addr(), shot.pixel_addr() + shot.rowbytes() * shot.height());
     }
     ReleaseDC(*window, dc);
-    if (drawn.empty()) first_draw_seconds = since_open.elapsed();
+    if (first_draw_seconds < 0) {
+        first_draw_seconds = since_open.elapsed();
+        first_draw_working_set = WorkingSetBytes();
+    }
     drawn.push_back(std::move(record));
+}
+
+unsigned long long WorkingSetBytes() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+    return counters.WorkingSetSize;
 }
 
 bool WellFormedPlay(const std::vector<int>& n, int frames, bool endless) {

@@ -48,6 +48,7 @@ public:
     using VovudivOvavaWindow::explicit_decode_fetched_video_frame;
     using VovudivOvavaWindow::explicit_get_next_raw_video_frame;
     using VovudivOvavaWindow::fetched_sample;
+    using VovudivOvavaWindow::first_draw_wait_seconds;
     using VovudivOvavaWindow::frame_cache;
     using VovudivOvavaWindow::frame_lag;
     using VovudivOvavaWindow::frame_statistics;
@@ -63,6 +64,7 @@ public:
     using VovudivOvavaWindow::seek_to_video_frame;
     using VovudivOvavaWindow::SetVideoFrameCacheSize;
     using VovudivOvavaWindow::single_step_video_frame;
+    using VovudivOvavaWindow::slots_grow_at_once;
     using VovudivOvavaWindow::statistics;
     using VovudivOvavaWindow::statistics_displays;
     using VovudivOvavaWindow::temporary_messages;
@@ -122,6 +124,10 @@ public:
     std::vector<int> lags;      // "Frame lag" at each notification 5
     KYV::stopwatch since_open;  // restarted by Open
     double first_draw_seconds = -1.0;
+    // The process's working set when Open began and when the first frame was drawn: the bytes
+    // the way to the first picture wrote for the first time (less any it gave back).
+    unsigned long long open_working_set = 0;
+    unsigned long long first_draw_working_set = 0;
     // The blit times (statistic 38) of every draw, summed, and the draws.
     double blit_ms_total = 0.0;
     int blits = 0;
@@ -134,6 +140,9 @@ private:
     std::unique_ptr<TestVideoWindow> window;
     bool real_time = false;
 };
+
+// The bytes of the process's working set (0 when the system does not say).
+unsigned long long WorkingSetBytes();
 
 // Whether notifications read as playback: Play's 1, then refills (6, with 4 for redraws) each
 // ended by 7, and between them one 4 and 5 per frame; frames pairs in all; then, when the clip

@@ -1,0 +1,82 @@
+// The loader's measure of how fast it supplies frames, which the start of playback waits on: the
+// copy into the prepared frame is part of a frame's way, and a new layout (a zoom) is measured
+// afresh.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "support/playback_harness.h"
+#include "support/player_test_host.h"
+#include "support/video_test_clips.h"
+#include "tests/common/support/kyv_io_test_support.h"
+#include "ui/support/kyv_message_pump.h"
+
+namespace {
+
+// A window whose copy into the prepared frame takes at least copy_ms milliseconds.
+class SlowCopyWindow : public playertest::TestVideoWindow {
+public:
+    void copy(KYV::IMediaSample& decoded, KYV::PreparedVideoSample& target) override {
+        const int ms = copy_ms.load();
+        if (ms > 0) Sleep(static_cast<DWORD>(ms));
+        VovudivOvavaWindow::copy(decoded, target);
+    }
+    std::atomic<int> copy_ms{0};
+};
+
+constexpr int kCopyMs = 40;
+// No frame whose copy takes kCopyMs can come faster than this.
+constexpr double kMostFramesPerSecond = 1000.0 / kCopyMs;
+
+class FrameSupply : public testing::Test {
+protected:
+    SlowCopyWindow& Open(int copyMs) {
+        video = playertest::WriteClip(folder.path(), L"supply", 40, 8);
+        h.make_window = [copyMs] {
+            auto w = std::make_unique<SlowCopyWindow>();
+            w->copy_ms = copyMs;
+            return w;
+        };
+        KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+        p.loop = true;
+        h.Open(p);
+        return static_cast<SlowCopyWindow&>(h.Window());
+    }
+    // Waits until the loader has published n frames since the cache was last emptied: the rate
+    // is noted right after a frame is published, so n - 1 of them are in it.
+    void WaitForPublished(SlowCopyWindow& w, int n) {
+        ASSERT_TRUE(kyvtest::PumpUntil([&] { return w.NumberOfVideoFramesCached() >= n; }, 60000))
+            << w.NumberOfVideoFramesCached() << " cached";
+    }
+
+    kyvtest::TempFolder folder;
+    playertest::FractalVideo video;
+    playertest::PlaybackHarness h;
+};
+
+}  // namespace
+
+TEST_F(FrameSupply, TheCopyIsPartOfAFramesWay) {
+    SlowCopyWindow& w = Open(kCopyMs);
+    // Paused, the loader fills the cache; the layout put the first frame in it.
+    WaitForPublished(w, 4);
+    const double rate = w.measured_frame_supply_rate();
+    EXPECT_GT(rate, 0.0);
+    EXPECT_LE(rate, kMostFramesPerSecond);
+}
+
+TEST_F(FrameSupply, AZoomMeasuresTheNewFramesAfresh) {
+    SlowCopyWindow& w = Open(0);
+    ASSERT_TRUE(w.CanZoom());
+    WaitForPublished(w, 8);
+    ASSERT_GT(w.measured_frame_supply_rate(), 0.0);
+    // The copy at the new zoom is slow: whatever the rate of the old frames, the new one is
+    // measured on the new frames alone.
+    w.copy_ms = kCopyMs;
+    w.SetCurrentZoomScale(1.0);
+    ASSERT_EQ(w.CurrentZoomScale(), 1.0);
+    WaitForPublished(w, 3);
+    const double rate = w.measured_frame_supply_rate();
+    EXPECT_GT(rate, 0.0);
+    EXPECT_LE(rate, kMostFramesPerSecond);
+}
