@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "common/kyv_drawing_scoped.h"
 #include "common/kyv_thread.h"
@@ -283,6 +284,8 @@ protected:
     // Tells the clip's new length once the loader found the stream's end before its count: the
     // statistics, and a notice when a read error (a file cut short) ended it.
     void tell_early_end();
+    // Shows a notice for each range of damaged frames that the picture on screen has reached.
+    void tell_damage();
 
     // Create's parts.
     void set_player_frame_rate_from(double requested);
@@ -364,6 +367,9 @@ protected:
     int overlay_physical_frame = 0;
     // The clip's length as the statistics and notices last told it.
     int frames_told = 0;
+    // The first frames of the damaged ranges whose notice was shown since the picture last stood
+    // before them.
+    std::vector<int> damage_told;
 
     friend unsigned long thread_load_frames(void* window);
 };

@@ -135,7 +135,8 @@ void VovudivOvavaWindow::handle_idle_event() {
         // rest while the clip plays; a paused window waits for the whole cache.
         const int needed =
             paused ? target : ClockStartLead(target, measured_frame_supply_rate(), player_frame_rate);
-        refilling = cached < needed;
+        // A loader at the end has cached all there is: frames lost to damage never come.
+        refilling = cached < needed && !loader_reached_end;
         if (refilling) {
             if (cached > 0) NotifyListeners(4, this);
             NotifyListeners(6, this);

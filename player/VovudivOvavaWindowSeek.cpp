@@ -98,16 +98,20 @@ void VovudivOvavaWindow::seek_slowly_to_video_frame(int frame) {
     explicit_get_next_raw_video_frame(false);
     long long i = static_cast<long long>(fetched_sample->GetNumber());
     if (output_to_console) std::printf("Repositioned to frame %d\n", static_cast<int>(i));
-    // Playing, the target is the next frame the clock draws, as after a jump inside the cache: also
-    // the last frame of a clip is drawn before its end is told.
-    reset_clock(paused ? frame : frame - 1);
-    for (; i < frame; ++i) {
+    // Frame numbers may jump where the file is damaged: a target lost to the damage becomes the
+    // first frame after it.
+    while (i < frame) {
         explicit_decode_fetched_video_frame(true);
         explicit_get_next_raw_video_frame(false);
         // A looping clip whose stream ended early reads on from its first frame: the target is
         // gone.
         if (NumberOfVideoFrames() < frame) return;
+        i = static_cast<long long>(fetched_sample->GetNumber());
     }
+    const int landed = static_cast<int>(i);
+    // Playing, the target is the next frame the clock draws, as after a jump inside the cache: also
+    // the last frame of a clip is drawn before its end is told.
+    reset_clock(paused ? landed : landed - 1);
     if (paused) {
         explicit_decode_fetched_video_frame(true);
         NotifyListeners(7, this);
