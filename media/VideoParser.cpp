@@ -239,7 +239,7 @@ void VideoParser::SetPosition(Time time) {
     // is passed over to the whole one after it. A chunk that fails with nothing whole after it is
     // where a file cut short ends: positioning stops at the chunks before it, and reading on meets
     // the failure. A failing first chunk with nothing whole after it fails the positioning.
-    while (index >= m_toc.size() && !IsEndOfStream()) {
+    while ((index >= m_toc.size() || !wholeChunkSeen()) && !IsEndOfStream()) {
         try {
             GetNextSample(true);
         } catch (const exception&) {
@@ -251,8 +251,10 @@ void VideoParser::SetPosition(Time time) {
     }
     if (m_toc.empty()) return;  // no chunk at all: the next read reports the end
     if (index >= m_toc.size()) index = m_toc.size() - 1;
-    // Back to the nearest key frame; without one, the first chunk.
+    // Back to the nearest key frame; without one, the first chunk, or the first whole one when
+    // the first is damaged.
     while (index > 0 && m_toc[index].frameType != kKeyFrameType) --index;
+    while (index + 1 < m_toc.size() && m_toc[index].frameType == kDamagedChunkType) ++index;
     m_byteStream->SetPosition(m_toc[index].position);
     m_frameCounter = index;
 }

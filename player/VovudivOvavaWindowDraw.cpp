@@ -115,26 +115,6 @@ void VovudivOvavaWindow::blit(HDC dc, const PreparedVideoSample& sample) {
     blit(dc, sample.frame, sample.frame_type);
 }
 
-void VovudivOvavaWindow::tell_damage() {
-    // Told when the picture reaches the last frame before the damage, so the notice shows as the
-    // picture jumps over it; told again when the picture comes to it again from before it.
-    for (const DamagedFrames::Range& range : content.damaged.Ranges()) {
-        const auto told = std::find(damage_told.begin(), damage_told.end(), range.first);
-        if (current_logical_frame < range.first - 1) {
-            if (told != damage_told.end()) damage_told.erase(told);
-            continue;
-        }
-        if (told != damage_told.end()) continue;
-        damage_told.push_back(range.first);
-        string text;
-        if (range.first == range.last)
-            text.format(L"The file is damaged at frame %d", range.first);
-        else
-            text.format(L"The file is damaged at frames %d to %d", range.first, range.last);
-        ShowTemporaryText(text, kNoticeSeconds);
-    }
-}
-
 void VovudivOvavaWindow::handle_paint_event(HDC dc) {
     if (ErrorOccurred()) {
         paint_error(dc);

@@ -264,6 +264,9 @@ protected:
     void process_message(MSG& message, HACCEL accelerators);
     // One turn's pending playlist item, when one is queued.
     void open_pending_item();
+    // A turn failed or the player recorded an error, and its "Error" box has been shown: the file
+    // goes, after the question whether to save its unsaved subtitle and narration edits.
+    void close_file_after_error();
     void pan_from_tracker(const KYV::MouseEventTracker& tracker);
     void on_player_notification(int code, void* data);
     void run_property_dialog_test();

@@ -445,6 +445,26 @@ TEST(VideoParser, PositioningPassesOverADamagedChunkAndNeverLandsOnIt) {
     }
 }
 
+TEST(VideoParser, WithTheFirstChunkDamagedPositioningLandsOnTheFirstWholeOne) {
+    //                                   1  2  3  4
+    const std::vector<uint8_t> types = {1, 0, 1, 0};
+    const std::vector<Bytes> frames = mediatest::HwoFrames(types);
+    Bytes file = mediatest::WriteHwo(HwoHeader(), frames);
+    Damage(file, 72, ChunkDamage::Id);
+    for (double seconds : {0.0, 0.05}) {
+        SCOPED_TRACE(seconds);
+        auto parser = ParserOver(file);
+        parser->SetPosition(Seconds(seconds));
+        auto sample = Next(*parser);
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(sample->GetNumber(), 2u);
+        EXPECT_EQ(Bytes(sample->GetData(), sample->GetData() + frames[1].size()), frames[1]);
+    }
+    auto parser = ParserOver(file);
+    parser->SetPosition(Seconds(0.1));
+    EXPECT_EQ(Next(*parser)->GetNumber(), 3u);  // the key frame after it
+}
+
 TEST(VideoParser, AFailureWithNothingWholeAfterItEndsTheStreamAndTellsACutFromDamage) {
     const std::vector<Bytes> frames = mediatest::HwoFrames({1, 0, 0, 0});
     const Bytes whole = mediatest::WriteHwo(HwoHeader(), frames);

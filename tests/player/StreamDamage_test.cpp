@@ -182,3 +182,158 @@ TEST(StreamDamage, DamageWithNothingWholeAfterItEndsTheClipThereAndIsNamedAsDama
     EXPECT_EQ(h.counts[3], 1);
     EXPECT_FALSE(w.needs_idle_events());
 }
+
+namespace {
+
+// Frames whose encoded bytes the decoder refuses, in the middle of a clip: the engine fails on them.
+class UndecodableFrame : public testing::Test {
+protected:
+    static constexpr int kBad = 20;  // a predicted frame; 21 is a key frame
+
+    void Open(bool smallCache) {
+        clip = playertest::WriteDamageableClip(folder.path(), Carrier::Hwo, kFrames, 5);
+        // The don't-display flag becomes 2, which no decoder takes.
+        playertest::DamageBytes(clip, clip.starts[kBad - 1], clip.starts[kBad - 1] + 1, 2);
+        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(clip.video.path);
+        p.loop = false;
+        if (smallCache) p.cache_size_mb = 1;  // 16 frames of 64 KiB: 15 cached
+        h.Open(p);
+        h.step = 0.25 / W().PlayerVideoFrameRate();
+        std::vector<std::vector<uint8_t>> samples = playertest::Samples(clip.video);
+        samples.erase(samples.begin() + (kBad - 1));  // the reference decoder refuses it as well
+        unsigned long long bytes = 0;
+        const auto decoded = playertest::ReferenceFrames(*W().decoder, samples, bytes);
+        // Frames after the damaged one up to the next key frame decode from the frame before it,
+        // as the player's decoders do once they have passed over it.
+        reference.assign(decoded.begin(), decoded.begin() + (kBad - 1));
+        reference.push_back({});
+        reference.insert(reference.end(), decoded.begin() + (kBad - 1), decoded.end());
+    }
+    playertest::TestVideoWindow& W() { return h.Window(); }
+    // The picture last drawn is the reference decode of the zero-based frame.
+    ::testing::AssertionResult ShowsFrame(int zeroBased) {
+        dibsection shown;
+        if (!W().GetLastDrawnFrame(shown)) return ::testing::AssertionFailure() << "nothing drawn";
+        GdiFlush();
+        const int width = static_cast<int>(W().content.video.stream->GetPixelWidth() * W().CurrentZoomScale());
+        if (h.drawn.empty() || h.drawn.back().frame_number != zeroBased)
+            return ::testing::AssertionFailure() << "drawn " << (h.drawn.empty() ? -1 : h.drawn.back().frame_number);
+        if (!playertest::SamePixels(shown.pixel_addr(), shown.rowbytes(), shown.width(), shown.height(),
+                                    reference[static_cast<size_t>(zeroBased)], width))
+            return ::testing::AssertionFailure() << "picture differs from frame " << zeroBased;
+        return ::testing::AssertionSuccess();
+    }
+    // Turns until the window rests (paused and no idle turns wanted), then a few more.
+    void Settle() {
+        ASSERT_TRUE(h.RunUntil([&] { return W().IsPaused() && !W().needs_idle_events(); }, 200000, 60000))
+            << playertest::Joined(h.notifications);
+        for (int i = 0; i < 8; ++i) h.Turn();
+    }
+    std::vector<int> ShownSince(size_t from) const {
+        std::vector<int> shown;
+        for (size_t i = from; i < h.drawn.size(); ++i)
+            if (shown.empty() || shown.back() != h.drawn[i].frame_number) shown.push_back(h.drawn[i].frame_number);
+        return shown;
+    }
+    static std::vector<int> Run(int first, int last) {
+        std::vector<int> frames;
+        for (int f = first; f <= last; ++f) frames.push_back(f);
+        return frames;
+    }
+    std::vector<std::wstring> Notices() { return TextNotices(W()); }
+    static std::wstring Notice() { return L"Frame " + std::to_wstring(kBad) + L" cannot be decoded"; }
+
+    kyvtest::TempFolder folder;
+    playertest::DamagedClip clip;
+    PlaybackHarness h;
+    std::vector<std::vector<uint8_t>> reference;  // by zero-based frame; empty for the damaged one
+};
+
+}  // namespace
+
+TEST_F(UndecodableFrame, PlaybackShowsEveryFrameBeforeItAndStopsOnTheLastWithANotice) {
+    for (bool smallCache : {false, true}) {
+        SCOPED_TRACE(smallCache ? "small cache" : "the clip fits the cache");
+        if (smallCache) h.Close();
+        Open(smallCache);
+        W().Play();
+        Settle();
+        EXPECT_EQ(ShownSince(0), Run(0, kBad - 2));
+        EXPECT_TRUE(ShowsFrame(kBad - 2));
+        EXPECT_EQ(W().CurrentPhysicalVideoFrame(), kBad - 1);
+        EXPECT_EQ(Notices(), std::vector<std::wstring>{Notice()});
+        EXPECT_FALSE(W().ErrorOccurred());
+        EXPECT_EQ(W().NumberOfVideoFrames(), static_cast<int>(kFrames));
+        EXPECT_EQ(h.counts[3], 0);
+    }
+}
+
+TEST_F(UndecodableFrame, PlayFromTheStopGoesOnAfterTheFrame) {
+    Open(true);
+    W().Play();
+    Settle();
+    const size_t from = h.drawn.size();
+    W().Play();
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }, 200000, 60000)) << playertest::Joined(h.notifications);
+    EXPECT_EQ(ShownSince(from), Run(kBad, static_cast<int>(kFrames) - 1));
+    EXPECT_TRUE(ShowsFrame(static_cast<int>(kFrames) - 1));
+    EXPECT_FALSE(W().ErrorOccurred());
+}
+
+TEST_F(UndecodableFrame, ASeekPastItPlaysOn) {
+    for (int target : {30, kBad + 1}) {
+        for (bool playing : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "to " << target << (playing ? ", playing" : ", paused"));
+            h.Close();
+            Open(true);
+            W().Play();
+            Settle();  // stopped before it
+            if (playing) W().Play();
+            const size_t from = h.drawn.size();
+            W().SeekToVideoFrameHighLevel(target);
+            if (!playing) {
+                ASSERT_TRUE(h.RunUntil([&] { return h.drawn.size() > from; }, 200000, 60000));
+                EXPECT_TRUE(ShowsFrame(target - 1));
+                W().Play();
+            }
+            ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }, 200000, 60000))
+                << playertest::Joined(h.notifications);
+            const std::vector<int> shown = ShownSince(from);
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(std::vector<int>(shown.end() - (kFrames - target + 1), shown.end()),
+                      Run(target - 1, static_cast<int>(kFrames) - 1));
+            EXPECT_TRUE(ShowsFrame(static_cast<int>(kFrames) - 1));
+            EXPECT_FALSE(W().ErrorOccurred());
+        }
+    }
+}
+
+TEST_F(UndecodableFrame, StepsAndSeeksOntoItStayOnTheFrameBeforeIt) {
+    Open(true);
+    struct Case {
+        const char* what;
+        int from;  // the frame shown first
+        std::function<void(playertest::TestVideoWindow&)> act;
+    };
+    const Case cases[] = {
+        {"a step forward", kBad - 1, [](playertest::TestVideoWindow& w) { w.single_step_video_frame(true, true, true); }},
+        {"a step back", kBad + 1, [](playertest::TestVideoWindow& w) { w.single_step_video_frame(false, true, true); }},
+        {"a seek to it", 5, [](playertest::TestVideoWindow& w) { w.SeekToVideoFrameHighLevel(kBad); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        W().temporary_messages.clear();
+        W().SeekToVideoFrameHighLevel(c.from);
+        W().enable_video_frames_loader_thread(false);
+        W().refilling = false;
+        ASSERT_TRUE(h.RunUntil([&] { return !h.drawn.empty() && h.drawn.back().frame_number == c.from - 1; }, 200000,
+                               60000));
+        EXPECT_TRUE(Notices().empty());
+        c.act(W());
+        for (int i = 0; i < 8; ++i) h.Turn();
+        EXPECT_EQ(W().CurrentPhysicalVideoFrame(), kBad - 1);
+        EXPECT_TRUE(ShowsFrame(kBad - 2));
+        EXPECT_EQ(Notices(), std::vector<std::wstring>{Notice()});
+        EXPECT_FALSE(W().ErrorOccurred());
+    }
+}
