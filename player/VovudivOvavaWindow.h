@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <memory>
-#include <vector>
 
 #include "common/kyv_drawing_scoped.h"
 #include "common/kyv_thread.h"
@@ -287,7 +286,7 @@ protected:
     // Tells the clip's new length once the loader found the stream's end before its count: the
     // statistics, and a notice when a read error (a file cut short) ended it.
     void tell_early_end();
-    // Shows a notice for each range of damaged frames that the picture on screen has reached.
+    // Shows a notice for each range of damaged frames that the picture drawn has come to.
     void tell_damage();
     // Frames that cannot be decoded: the notice that names one, and playback stopped on the last
     // frame before it, which is on screen afterwards.
@@ -384,9 +383,8 @@ protected:
     int overlay_physical_frame = 0;
     // The clip's length as the statistics and notices last told it.
     int frames_told = 0;
-    // The first frames of the damaged ranges whose notice was shown since the picture last stood
-    // before them.
-    std::vector<int> damage_told;
+    // The frame drawn last, as the notices of damaged frames saw it.
+    int damage_watch_frame = 0;
 
     friend unsigned long thread_load_frames(void* window);
 };

@@ -9,16 +9,18 @@
 namespace KYV {
 
 void VovudivOvavaWindow::tell_damage() {
-    // Told when the picture reaches the last frame before the damage, so the notice shows as the
-    // picture jumps over it; told again when the picture comes to it again from before it.
+    // Told when the picture comes to a frame next to the damage (the last before it, the first
+    // after it) or jumps across it, so the notice shows as the picture meets it, whichever way,
+    // and not again while the same frame is drawn again.
+    const int from = damage_watch_frame;
+    const int to = current_logical_frame;
+    damage_watch_frame = to;
+    if (from == to) return;
     for (const DamagedFrames::Range& range : content.damaged.Ranges()) {
-        const auto told = std::find(damage_told.begin(), damage_told.end(), range.first);
-        if (current_logical_frame < range.first - 1) {
-            if (told != damage_told.end()) damage_told.erase(told);
-            continue;
-        }
-        if (told != damage_told.end()) continue;
-        damage_told.push_back(range.first);
+        const int before = range.first - 1, after = range.last + 1;
+        const bool beside = to == before || to == after;
+        const bool across = std::min(from, to) <= before && std::max(from, to) >= after;
+        if (!beside && !across) continue;
         string text;
         if (range.first == range.last)
             text.format(L"The file is damaged at frame %d", range.first);

@@ -140,6 +140,42 @@ TEST(StreamDamage, ASeekBeyondTheDamageShowsTheFrameSought) {
     }
 }
 
+TEST(StreamDamage, ThePictureComingNextToTheDamageOrJumpingAcrossItBringsTheNotice) {
+    for (Carrier carrier : {Carrier::Hwo, Carrier::Matroska}) {
+        SCOPED_TRACE(Name(carrier));
+        kyvtest::TempFolder folder;
+        const playertest::DamagedClip clip = WriteDamaged(folder.path(), carrier);
+        PlaybackHarness h;
+        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(clip.video.path);
+        p.loop = false;
+        h.Open(p);
+        auto& w = h.Window();
+        h.step = 0.25 / w.PlayerVideoFrameRate();
+        // The paused window fills its cache with the whole clip: the reader has met the damage.
+        ASSERT_TRUE(h.RunUntil([&] { return w.loader_reached_end.load() && !w.needs_idle_events(); }, 200000, 60000));
+        const int before = clip.lost.front() - 1, after = clip.lost.back() + 1;
+        struct Case {
+            int target;
+            bool told;
+        };
+        // In order, each from where the one before left the picture.
+        for (const Case& c : {Case{before - 5, false}, Case{before, true}, Case{before, false}, Case{after, true},
+                              Case{after + 5, false}, Case{before - 3, true}, Case{after + 3, true},
+                              Case{after, true}, Case{2, true}}) {
+            SCOPED_TRACE(c.target);
+            w.temporary_messages.clear();
+            const size_t from = h.drawn.size();
+            w.SeekToVideoFrameHighLevel(c.target);
+            if (c.target != h.drawn.back().frame_number + 1)
+                ASSERT_TRUE(h.RunUntil([&] { return h.drawn.size() > from; }, 200000, 60000));
+            for (int i = 0; i < 8; ++i) h.Turn();
+            EXPECT_EQ(h.drawn.back().frame_number, c.target - 1);
+            EXPECT_EQ(TextNotices(w), c.told ? std::vector<std::wstring>{DamageNotice(clip.lost)}
+                                             : std::vector<std::wstring>{});
+        }
+    }
+}
+
 TEST(StreamDamage, APausedClipFillsTheCacheWithWhatIsLeftAndStopsAskingForIdleTurns) {
     for (Carrier carrier : {Carrier::Hwo, Carrier::Matroska}) {
         SCOPED_TRACE(Name(carrier));
