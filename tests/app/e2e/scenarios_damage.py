@@ -17,7 +17,9 @@ WIDTH, HEIGHT = 320, 240
 FRAMES = 150
 RATE = "10/1"  # slow enough for screenshots to see the frames around the damage
 KEY_INTERVAL = 15  # key frames 1, 16, 31, 46, 61, ... (one-based)
-NEXT_KEY = 61  # the damage ends right before it: the frames after the damage decode whole
+# The frames after the damage start with a key frame, so they decode whole.
+HWO_LOST = 60  # the chunk whose id is broken
+MATROSKA_ZEROED = range(56, 61)  # the frames zeroed, in the middle of a cluster
 
 
 def matroska_packets(path):
@@ -39,16 +41,22 @@ def hwo_chunks(data):
 
 
 def damaged_matroska(h):
-    """The sample with the bytes from the end of frame 55 to the end of frame 60 zeroed (block
-    headers and payloads of frames 56 to 60): frames 56 to 60 are lost."""
+    """The sample with the block headers and payloads of frames 56 to 60 zeroed. The reader's
+    recovery from a zeroed block resumes at the next cluster: the frames lost are those from 56 to
+    the end of the cluster (90)."""
     whole = h.sample("damage_source.mkv", "--size", f"{WIDTH}x{HEIGHT}", "--frames", str(FRAMES), "--rate", RATE,
                      "--key-interval", str(KEY_INTERVAL), "--seed", "9")
     data = bytearray(whole.read_bytes())
     packets = matroska_packets(whole)
     check(len(packets) == FRAMES, f"{len(packets)} packets")
-    lost = list(range(NEXT_KEY - 5, NEXT_KEY))
     end_of = lambda frame: packets[frame - 1][0] + packets[frame - 1][1]  # noqa: E731
-    start, end = end_of(lost[0] - 1), end_of(lost[-1])
+    # A cluster's header lies between its first frame and the frame before: a gap wider than a
+    # block header's few bytes.
+    first, last = MATROSKA_ZEROED[0], MATROSKA_ZEROED[-1]
+    next_cluster = next(f for f in range(last + 1, FRAMES + 1) if packets[f - 1][0] - end_of(f - 1) > 16)
+    check((next_cluster - 1) % KEY_INTERVAL == 0, f"the cluster after the damage starts with frame {next_cluster}")
+    lost = list(range(first, next_cluster))
+    start, end = end_of(first - 1), end_of(last)
     data[start:end] = bytes(end - start)
     path = h.work / "zeroed.mkv"
     path.write_bytes(bytes(data))
@@ -62,7 +70,8 @@ def damaged_hwo(h):
     data = bytearray(whole.read_bytes())
     chunks = hwo_chunks(data)
     check(len(chunks) == FRAMES, f"{len(chunks)} chunks")
-    lost = [NEXT_KEY - 1]
+    lost = [HWO_LOST]
+    check(lost[-1] % KEY_INTERVAL == 0, "the frame after the damage is a key frame")
     at = chunks[lost[0] - 1]
     data[at:at + 4] = b"XXXX"
     # The kind is told from the first bytes; a playlist takes ".kyv" names.
@@ -121,8 +130,8 @@ def play_past_damage(h, make, into_damage):
     h.driver("focus", child.hwnd)
     h.driver("keys", player.main, "space")
     # Before the damage: no notice. With the last frame before it the notice comes, for five
-    # seconds: a look at the frames up to 25 past the damage (less than four seconds at this rate)
-    # finds it.
+    # seconds of the window's time: a look at that frame or the first five after the damage finds
+    # it. (Further on, a wait of the clock for the reader at the damage may have aged it already.)
     seen, near = [], []
     deadline = time.monotonic() + 90
     while True:
@@ -133,7 +142,7 @@ def play_past_damage(h, make, into_damage):
             green = capture.notice_pixels(top, top + 40)
             if value < lost[0] - 2:
                 check(green == 0, f"a notice before the damage, at frame {value + 1}")
-            elif value <= lost[-1] + 25:
+            elif value <= lost[-1] + 5:
                 check(green > 30, f"no notice at frame {value + 1}, just past the damage")
                 near.append(value)
                 h.screenshot("notice_playing")
@@ -156,8 +165,9 @@ def play_past_damage(h, make, into_damage):
     # Go to a frame past the damage (behind the frame on screen, so it decodes from the key frame
     # before it).
     h.driver("focus", child.hwnd)
-    go_to(h, player, str(NEXT_KEY + 30))
-    counter.wait("go_to_past", NEXT_KEY + 29, f"showed frame {NEXT_KEY + 30} after Ctrl+G")
+    past = lost[-1] + 31
+    go_to(h, player, str(past))
+    counter.wait("go_to_past", past - 1, f"showed frame {past} after Ctrl+G")
     if into_damage:
         # A frame lost to the damage: the first frame after it.
         h.driver("focus", child.hwnd)
