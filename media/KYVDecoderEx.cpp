@@ -197,8 +197,12 @@ BaseMediaSample* KYVDecoderEx::GetNextSample(void* a, void* b, KYVDecoderExCopyC
         slot = m_queue.front();
     }
     if (!WaitUntilFinished(*slot, giveUp)) return nullptr;
-    if (!slot->done)
-        media_throw<exception>(L"KYV::KYVDecoderEx decoding thread had exception", "GetNextSample", 331);
+    if (!slot->done) {
+        // A failed slot keeps its input until Flush: the caller learns which frame failed.
+        const unsigned long long number = slot->input != nullptr ? slot->input->GetNumber() : 0;
+        throw_traced(frame_decoding_exception(L"KYV::KYVDecoderEx decoding thread had exception", L"Unknown file",
+                                              331, "GetNextSample", number));
+    }
     {
         std::lock_guard<std::mutex> queue(m_queueLock);
         m_queue.pop_front();

@@ -41,6 +41,19 @@ enum AttributeID : int32_t {
     kSampleInfoDisplayFlag = 1,  // bool: true = show the frame
 };
 
+// A submission whose decoding failed, met by retrieval: the engine's text with the number of the
+// sample that failed (0 when it had none).
+class frame_decoding_exception : public exception {
+public:
+    frame_decoding_exception(const wchar_t* message, const wchar_t* file, int line, const char* function,
+                             unsigned long long sampleNumber)
+        : exception(message, file, line, function), m_sampleNumber(sampleNumber) {}
+    unsigned long long sample_number() const { return m_sampleNumber; }
+
+private:
+    unsigned long long m_sampleNumber;
+};
+
 // Notifications of the engine, called on worker threads (OnAcceptingMoreSamples on the thread
 // that retrieves).
 class IKYVDecoderExListener {
@@ -85,8 +98,9 @@ public:
     // The oldest submission, once decoded: callback(a, decoded, b) is called, then a new sample with
     // the decoded frame's attributes (and the copy time) is returned; it borrows the slot's buffer,
     // which is reused by later submissions. Null at once when nothing is in flight. A submission
-    // whose decoding failed throws "KYV::KYVDecoderEx decoding thread had exception" every time it
-    // is met, until Flush. An error of the callback passes out (the slot is freed all the same).
+    // whose decoding failed throws frame_decoding_exception "KYV::KYVDecoderEx decoding thread had
+    // exception" with its sample's number every time it is met, until Flush. An error of the
+    // callback passes out (the slot is freed all the same).
     virtual BaseMediaSample* GetNextSample(void* a, void* b, KYVDecoderExCopyCallback callback);
     // As above, but a wait for the oldest submission ends as soon as giveUp() is true: null is
     // returned then and the submission stays the oldest. giveUp is called under the engine's

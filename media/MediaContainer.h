@@ -66,6 +66,10 @@ public:
     virtual IMediaSample* GetNextSample() = 0;
     // The next GetNextSample continues from time; where exactly is the reader's own rule.
     virtual void SetPosition(Time time) = 0;
+    // After GetNextSample threw: whether the failing read ran out of the stream's bytes (a file cut
+    // short), not into damaged bytes with more of the stream after them. A reader that cannot tell
+    // the two apart answers true.
+    virtual bool FailureReachedEndOfBytes() const { return true; }
 };
 
 class IMediaStreamWriter : public IMediaStreamIO {

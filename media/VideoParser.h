@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "common/kyv_bytestream.h"
@@ -47,12 +48,15 @@ constexpr unsigned int kLegacyHeaderRecordOffset = 20;
 
 #pragma pack(push, 1)
 // One chunk seen: the frame type (low four bits of the frame's second byte) and where the chunk
-// starts. Entry i describes chunk i + 1.
+// starts. Entry i describes chunk i + 1. A damaged chunk has the type kDamagedChunkType.
 struct TOCEntry {
     uint8_t frameType;
     uint64_t position;
 };
 #pragma pack(pop)
+
+// The table-of-contents type of a chunk that could not be read: never a key frame.
+constexpr uint8_t kDamagedChunkType = 0xFF;
 
 class VideoParser : public IMediaStreamReader {
 public:
@@ -72,14 +76,20 @@ public:
     IMediaStream& GetMediaStream() override;
     void SetMediaStream(IMediaStream& stream) { m_mediaStream = &stream; }
     // The next frame as a new sample (adopting its buffer), or null at the end of the stream.
+    // A chunk that cannot be read throws its error and counts as one frame; the next call goes on
+    // at the next whole chunk after it (a "PICT" chunk that ends at the next one or at the end of
+    // the stream), or, when there is none, meets the end of the stream.
     IMediaSample* GetNextSample() override { return GetNextSample(false); }
     // skip: consume one chunk without reading its frame (recorded in the table), return null.
     IMediaSample* GetNextSample(bool skip);
-    // The next sample becomes the key frame at or before the frame due at time. Beyond the last
-    // whole chunk (a count too high, a file cut short) the frame due is that chunk's; a failing
-    // first chunk throws its error.
+    // The next sample becomes the key frame at or before the frame due at time. Damaged chunks on
+    // the way are passed over; beyond the last whole chunk (a count too high, a file cut short) the
+    // frame due is that chunk's; a failing first chunk throws its error.
     void SetPosition(Time time) override;
     virtual bool IsEndOfStream();
+    // The last failure was a chunk that runs past the end of the stream's bytes, with no whole
+    // chunk after it: the stream was cut there.
+    bool FailureReachedEndOfBytes() const override { return m_failureAtEnd; }
 
     // Gives the byte stream back to the caller: the parser no longer deletes it.
     IByteStream* ReleaseByteStream();
@@ -87,6 +97,19 @@ public:
 
 private:
     void ParseHeader();
+    // Reads the chunk at chunkStart as frame number; throws what is wrong with it.
+    IMediaSample* ReadChunk(uint64_t chunkStart, uint64_t number, bool skip);
+    // After the chunk at chunkStart failed: counts it as frame number and moves on to the next
+    // whole chunk, or to the end of the stream when there is none.
+    void PassDamagedChunk(uint64_t chunkStart, uint64_t number);
+    // Where reading goes on after the damaged chunk at chunkStart: the next whole chunk, else the
+    // end of the stream. atEnd: the chunk runs past the stream's end and nothing whole follows.
+    uint64_t FindResumePosition(uint64_t chunkStart, bool& atEnd);
+    // A "PICT" chunk starts at position, with a size of at least 2 bytes, and ends at the end of the
+    // stream or where the next "PICT" chunk starts.
+    bool IsWholeChunkAt(uint64_t position);
+    // Reads count bytes at position when they all lie inside the stream.
+    bool ReadAt(uint64_t position, unsigned char* bytes, size_t count);
 
     Global_header_type m_header{};
     IByteStream* m_byteStream;  // owned
@@ -94,6 +117,13 @@ private:
     uint64_t m_frameCounter = 0;  // the number of the last chunk consumed
     std::vector<TOCEntry> m_toc;
     uint64_t m_streamSize = 0;  // chunk sizes are checked against it before any allocation
+    bool m_failureAtEnd = false;
+    // Damaged chunks met: where each starts, and where reading goes on after it.
+    struct Resume {
+        uint64_t position;
+        bool atEnd;
+    };
+    std::map<uint64_t, Resume> m_resumeAfter;
 };
 
 }  // namespace KYV

@@ -67,6 +67,7 @@ void DovivozEravere::Init(const Time& start, const Time& end, bool loopClip) {
     loop = loopClip;
     ended_early = false;
     early_end_told = false;
+    damaged.Clear();
     start_time = start;
     end_time = end != Time() ? end : video.stream->GetDuration();
     LoadAuxiliaryStreams();
@@ -127,10 +128,20 @@ IMediaSample* DovivozEravere::GetNextVideoFrame() {
             sample->GetNumber() < static_cast<unsigned long long>(first_sample))
             continue;
         if (sample) {
-            current_sample = static_cast<int>(sample->GetNumber());
-            if (sample->GetNumber() < static_cast<unsigned long long>(first_sample) ||
-                sample->GetNumber() > static_cast<unsigned long long>(last_sample))
+            const unsigned long long number = sample->GetNumber();
+            if (number < static_cast<unsigned long long>(first_sample) ||
+                (number > static_cast<unsigned long long>(last_sample) && current_sample <= 0))
                 KYV_THROW(data_exception, L"bad video frame number");
+            // Numbers that jump forward are frames the reader passed over, damaged in the file.
+            if (current_sample > 0 && number > static_cast<unsigned long long>(current_sample) + 1)
+                note_damage(static_cast<unsigned long long>(current_sample) + 1,
+                            std::min<unsigned long long>(number - 1, static_cast<unsigned long long>(last_sample)));
+            if (number > static_cast<unsigned long long>(last_sample)) {
+                // The damage reached past the clip's last frame: the clip's end is reached.
+                current_sample = last_sample;
+                continue;
+            }
+            current_sample = static_cast<int>(number);
             sample->SetNumber(static_cast<unsigned long long>(current_sample - first_sample + 1));
             const bool key = sample->IsAttributeAvailable(kSampleKeyFrame) &&
                              static_cast<double>(sample->GetAttributeValue(kSampleKeyFrame)) != 0.0;
@@ -157,17 +168,36 @@ IMediaSample* DovivozEravere::read_video_sample() {
     try {
         return video.reader->GetNextSample();
     } catch (const exception& e) {
-        // Right after positioning nothing tells a cut from damage: the error stands. After a
-        // frame, the readers fail where the bytes stop making a whole frame, which in a file cut
-        // short (a download that stopped) is its end.
+        // Right after positioning nothing tells a cut or damage from a stream that cannot be read:
+        // the error stands.
         if (current_sample <= 0) throw;
-        if (!early_end_told) {
+        const bool cut = video.reader->FailureReachedEndOfBytes();
+        trace(L"Video stream fails after sample %d: %s\n", current_sample, e.describe().c_str());
+        // A reader that goes on after damaged bytes delivers the next frame it found whole; how far
+        // its number jumps tells the frames lost.
+        try {
+            if (IMediaSample* next = video.reader->GetNextSample()) return next;
+        } catch (const exception& again) {
+            trace(L"Video stream fails again: %s\n", again.describe().c_str());
+        }
+        if (!cut) {
+            note_damage(static_cast<unsigned long long>(current_sample) + 1,
+                        static_cast<unsigned long long>(current_sample) + 1);
+        } else if (!early_end_told) {
+            // The bytes of a file cut short (a download that stopped) end there.
             early_end_text = e.describe();
             early_end_told = true;
         }
-        trace(L"Video stream ends early after sample %d: %s\n", current_sample, e.describe().c_str());
+        trace(L"Video stream ends early after sample %d\n", current_sample);
         return nullptr;
     }
+}
+
+void DovivozEravere::note_damage(unsigned long long first, unsigned long long last) {
+    trace(L"Video stream damaged from sample %llu to %llu\n", first, last);
+    const unsigned long long base = static_cast<unsigned long long>(std::max(first_sample, 1)) - 1;
+    if (first <= base) return;
+    damaged.Note(static_cast<int>(first - base), static_cast<int>(std::max(first, last) - base));
 }
 
 void DovivozEravere::end_clip_early() {

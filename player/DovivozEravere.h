@@ -16,6 +16,7 @@
 #include "media/MediaContainer.h"
 #include "media/VideoMediaStream.h"
 #include "player/ContentStreams.h"
+#include "player/DamagedFrames.h"
 #include "player/SideAudio.h"
 
 namespace KYV {
@@ -53,8 +54,12 @@ public:
     // clip whose reader has nothing even right after the wrap throws unexpected_eof_exception
     // instead of wrapping for ever. A stream that ends before the clip's last frame (a count too
     // high, a file cut short) ends the clip at the last frame delivered: last_sample becomes that
-    // frame and ended_early is set. A reader that fails after a frame was delivered has met the cut
-    // of a short file: its error text goes to early_end_text.
+    // frame and ended_early is set. A reader that fails after a frame was delivered has met damage
+    // or the cut of a short file. Reading goes on where the reader goes on after damage; frames
+    // that a reader passes over (its numbers jump) are noted in damaged, and the clip keeps its
+    // length. With nothing after the failure the stream ends there: a failing read that ran out of
+    // the file's bytes was a cut, and its error text goes to early_end_text; otherwise the frame
+    // after the last one delivered is noted as damaged.
     IMediaSample* GetNextVideoFrame();
     void SetVideoStreamPosition(const Time& clipTime);
     // Subtitles, narration and side audio.
@@ -83,6 +88,8 @@ public:
     // early_end_text is written once, before the flag is set, and read only after it is seen set.
     std::atomic<bool> ended_early{false};
     string early_end_text;
+    // Frames lost to damage in the file, numbered within the clip.
+    DamagedFrames damaged;
     bool loop = false;
     string file_spec;  // trimmed path of the open file
     string file_name;  // its last path element
@@ -101,8 +108,11 @@ public:
 private:
     // The sample a clip starts at when the reader landed on one that is not a key frame.
     std::unique_ptr<IMediaSample> first_decodable_sample(std::unique_ptr<IMediaSample> landed);
-    // The reader's next sample, null at its end; a failure after a delivered frame is the end too.
+    // The reader's next sample, null at its end. After a delivered frame a failure is passed over
+    // when the reader goes on after it, and is the end otherwise.
     IMediaSample* read_video_sample();
+    // Notes the stream's samples first to last (numbers of the stream) as lost to damage.
+    void note_damage(unsigned long long first, unsigned long long last);
     // The stream ended right after current_sample: the clip ends there.
     void end_clip_early();
     bool early_end_told = false;  // loader only: early_end_text has been written

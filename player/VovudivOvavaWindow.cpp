@@ -248,6 +248,7 @@ void VovudivOvavaWindow::resized(int width, int height) {
     empty_video_frames_cache();
     // The content is positioned again: the end the loader found may lie ahead once more.
     loader_reached_end = false;
+    undecodable_frame = 0;
     RelationshipToParentHasChanged();
     reposition_after_layout(paused);
     // The opened window's first frame is drawn before the loader starts on the frames after it.
@@ -287,7 +288,8 @@ void VovudivOvavaWindow::reposition_after_layout(bool wasPaused) {
     content.SetVideoStreamPosition(position);
     for (;;) {
         explicit_get_next_raw_video_frame(kWrapAround);
-        explicit_decode_fetched_video_frame(false);
+        // The frame on screen was decoded once; a frame before it that cannot be is passed over.
+        decode_fetched_or_pass(false);
         if (static_cast<long long>(fetched_sample->GetNumber()) >= current_logical_frame) break;
     }
     const int number = static_cast<int>(fetched_sample->GetNumber());

@@ -158,6 +158,9 @@ protected:
     virtual void copy(IMediaSample& decoded, PreparedVideoSample& target);
     void explicit_get_next_raw_video_frame(bool wrap);
     void explicit_decode_fetched_video_frame(bool release);
+    // explicit_decode_fetched_video_frame, but a frame that cannot be decoded gives false and leaves
+    // current_frame with the last picture decoded.
+    bool decode_fetched_or_pass(bool release);
     void set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text);
     // One pass of the loader; false when it should sleep before the next.
     bool load_frames_pass();
@@ -308,6 +311,17 @@ protected:
     // Tells the clip's new length once the loader found the stream's end before its count: the
     // statistics, and a notice when a read error (a file cut short) ended it.
     void tell_early_end();
+    // Shows a notice for each range of damaged frames that the picture drawn has come to.
+    void tell_damage();
+    // Frames that cannot be decoded: the notice that names one, and playback stopped on the last
+    // frame before it, which is on screen afterwards.
+    void tell_undecodable(int frame);
+    void stop_before_undecodable(int frame);
+    // Play from the stop before frame, a frame that cannot be decoded, goes on after it.
+    void play_past_undecodable(int frame);
+    // The decoding of frame target failed on the way to it: the seek stays on the last frame
+    // decoded (current_frame), the clock there.
+    void land_before_undecodable(int target);
 
     // Create's parts.
     void set_player_frame_rate_from(double requested);
@@ -329,6 +343,11 @@ protected:
     bool output_to_console = false;
     bool loop_playback = false;
     std::atomic<bool> loader_reached_end{false};
+    // The frame (numbered from 1) that the loader found the engine could not decode; 0 for none.
+    // The loader hands out nothing more until a seek or layout positions the content again.
+    std::atomic<int> undecodable_frame{0};
+    // The frame that cannot be decoded before which playback stopped; 0 when it did not.
+    int stopped_before = 0;
     WaitingGraphic waiting_graphic;
     int cache_size_mb = kDefaultFrameCacheSizeMB;
     PreparedVideoSample current_frame;
@@ -414,6 +433,8 @@ protected:
     int overlay_physical_frame = 0;
     // The clip's length as the statistics and notices last told it.
     int frames_told = 0;
+    // The frame drawn last, as the notices of damaged frames saw it.
+    int damage_watch_frame = 0;
 
     friend unsigned long thread_load_frames(void* window);
 };

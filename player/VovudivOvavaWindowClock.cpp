@@ -178,13 +178,23 @@ void VovudivOvavaWindow::handle_idle_event() {
     }
     end_reported = false;
     const int cached = NumberOfVideoFramesCached();
+    const int undecodable = undecodable_frame.load(std::memory_order_acquire);
+    if (undecodable > 0 && cached == 0) {
+        // The loader halted before a frame that cannot be decoded, and the clock has drawn every
+        // frame before it.
+        refilling = false;
+        if (!paused) stop_before_undecodable(undecodable);
+        return;
+    }
     if (refilling) {
         const int target = std::min(MaxNumberOfVideoFramesCacheable(), NumberOfVideoFramesLeft());
         // Playing starts on a lead the loader keeps ahead of the clock, and the loader fills the
         // rest while the clip plays; a paused window waits for the whole cache.
         const int needed =
             paused ? target : ClockStartLead(target, measured_frame_supply_rate(), player_frame_rate);
-        refilling = cached < needed;
+        // A loader at the end, or halted before a frame that cannot be decoded, has cached all
+        // there is: frames lost to damage never come.
+        refilling = cached < needed && !loader_reached_end && undecodable == 0;
         if (refilling) {
             // The picture is drawn again only when it or the animation over it changed.
             if (cached > 0 && refill_redraw_due()) NotifyListeners(4, this);
@@ -261,6 +271,11 @@ void VovudivOvavaWindow::retire_shown_tail() {
 
 void VovudivOvavaWindow::Play() {
     if (!paused) return;
+    const int past = stopped_before;
+    stopped_before = 0;
+    // The clip's last frame cannot be shown: playing from the stop before it is the clip's end.
+    if (past >= NumberOfVideoFrames() && !loop_playback && CurrentPhysicalVideoFrame() == past - 1)
+        current_logical_frame = NumberOfVideoFrames();
     paused = false;
     end_reported = false;
     if (m_hWnd != nullptr) SetWindowTextW(m_hWnd, m_title.c_str());
@@ -272,6 +287,7 @@ void VovudivOvavaWindow::Play() {
     reset_clock(current_logical_frame);
     enable_video_frames_loader_thread(true);
     NotifyListeners(1, this);
+    if (past > 0) play_past_undecodable(past);
 }
 
 void VovudivOvavaWindow::Pause() {

@@ -105,12 +105,14 @@ bool VovudivOvavaWindow::GetLastDrawnUnscaledFrame(dibsection& to) {
 void VovudivOvavaWindow::DrawFrame(HDC dc, const PreparedVideoSample* sample, const dibsection& picture) {
     if (sample == nullptr) return;
     current_logical_frame = sample->frame_number + 1;
+    tell_damage();
     blit(dc, picture, sample->frame_type);
     first_frame_drawn.store(true, std::memory_order_release);
 }
 
 void VovudivOvavaWindow::blit(HDC dc, const PreparedVideoSample& sample) {
     current_logical_frame = sample.frame_number + 1;
+    tell_damage();
     blit(dc, sample.frame, sample.frame_type);
 }
 

@@ -155,6 +155,8 @@ void VovudivOvavaWindow::count_gop(MediaSampleDependency type) {
 }
 
 bool VovudivOvavaWindow::load_frames_pass() {
+    // Halted before a frame that cannot be decoded: the frames after it wait for a seek.
+    if (undecodable_frame.load(std::memory_order_acquire) > 0) return false;
     stopwatch cycle;
     stopwatch pass;
     bool noMoreSamples = false;
@@ -213,8 +215,22 @@ bool VovudivOvavaWindow::load_frames_pass() {
     if (!loader_frame.frame.exists()) return false;
 
     fresh_page_seconds = 0.0;
-    std::unique_ptr<BaseMediaSample> decoded(decoder->GetNextSample(
-        this, &loader_frame, &VovudivOvavaWindow::copy, [this] { return !loader_thread.IsRunning(); }));
+    std::unique_ptr<BaseMediaSample> decoded;
+    try {
+        decoded.reset(decoder->GetNextSample(this, &loader_frame, &VovudivOvavaWindow::copy,
+                                             [this] { return !loader_thread.IsRunning(); }));
+    } catch (const frame_decoding_exception& e) {
+        // Every frame before it is in the cache already (frames come out in order): the clock
+        // plays them and stops on the last.
+        trace(L"Frame %llu cannot be decoded: %s\n", e.sample_number(), e.describe().c_str());
+        const unsigned long long number = e.sample_number();
+        undecodable_frame.store(number > 0 && number < 0x7FFFFFFF ? static_cast<int>(number) : last_loaded_frame + 2,
+                                std::memory_order_release);
+        // Nothing to do until a seek positions the content again (a thread cannot join itself).
+        loader_thread.Stop();
+        SetEvent(idle_wake);
+        return false;
+    }
     if (!decoded) {
         // Null also when the loader was told to stop while it waited: the frame stays in flight.
         if (loader_thread.IsRunning() && !loader_reached_end.exchange(true)) SetEvent(idle_wake);
@@ -499,9 +515,13 @@ void VovudivOvavaWindow::explicit_get_next_raw_video_frame(bool wrap) {
 void VovudivOvavaWindow::explicit_decode_fetched_video_frame(bool release) {
     if (!fetched_sample) KYV_THROW(exception, L"no fetched video frame to decode");
     std::map<AttributeID, LiberalVariant> info;
-    KYVDecoderEx::GetSampleInfo(*fetched_sample, info);
-    current_frame.frame_type =
-        static_cast<MediaSampleDependency>(static_cast<int>(info[kSampleInfoFrameType]));
+    MediaSampleDependency type = current_frame.frame_type;
+    try {
+        KYVDecoderEx::GetSampleInfo(*fetched_sample, info);
+        type = static_cast<MediaSampleDependency>(static_cast<int>(info[kSampleInfoFrameType]));
+    } catch (const exception&) {
+        // A damaged frame: the engine fails on it too, and says which frame it was.
+    }
     decoder->Flush();
     auto* base = dynamic_cast<BaseMediaSample*>(fetched_sample.get());
     if (base == nullptr) KYV_THROW(exception, L"fetched video frame is not a media sample");
@@ -510,12 +530,25 @@ void VovudivOvavaWindow::explicit_decode_fetched_video_frame(bool release) {
     copy.release();
     std::unique_ptr<BaseMediaSample> decoded(
         decoder->GetNextSample(this, &current_frame, &VovudivOvavaWindow::copy));
+    current_frame.frame_type = type;
     count_gop(current_frame.frame_type);
     if (release) fetched_sample.reset();
     if (!decoded) return;
     if (FramePerformanceInfo* r = record_of(frame_statistics, current_frame.frame_number)) {
         record_decode(*r, *decoded, decoder->GetNumberOfActiveThread());
         r->copy_ms = 0.0f;
+    }
+}
+
+bool VovudivOvavaWindow::decode_fetched_or_pass(bool release) {
+    try {
+        explicit_decode_fetched_video_frame(release);
+        return true;
+    } catch (const frame_decoding_exception& e) {
+        // current_frame keeps the last picture decoded; the decoders go on from their own state.
+        trace(L"Frame %llu cannot be decoded: %s\n", e.sample_number(), e.describe().c_str());
+        if (release) fetched_sample.reset();
+        return false;
     }
 }
 

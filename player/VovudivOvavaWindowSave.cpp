@@ -69,6 +69,7 @@ void VovudivOvavaWindow::fetch_current_raw_frame() {
     // end the loader found lies ahead once more.
     reset_clock(static_cast<int>(fetched_sample->GetNumber()));
     loader_reached_end = false;
+    undecodable_frame = 0;
 }
 
 void VovudivOvavaWindow::save_current_frame_as_zom(const string& path) {

@@ -26,6 +26,7 @@ Time& VovudivOvavaWindow::video_frame_number_to_time(int frame, Time& time) cons
 bool VovudivOvavaWindow::set_video_stream_position(const Time& position) {
     enable_video_frames_loader_thread(false);
     content.SetVideoStreamPosition(position);
+    undecodable_frame = 0;  // the engine is flushed before the loader feeds it again
     return true;
 }
 
@@ -98,18 +99,23 @@ void VovudivOvavaWindow::seek_slowly_to_video_frame(int frame) {
     explicit_get_next_raw_video_frame(false);
     long long i = static_cast<long long>(fetched_sample->GetNumber());
     if (output_to_console) std::printf("Repositioned to frame %d\n", static_cast<int>(i));
-    // Playing, the target is the next frame the clock draws, as after a jump inside the cache: also
-    // the last frame of a clip is drawn before its end is told.
-    reset_clock(paused ? frame : frame - 1);
-    for (; i < frame; ++i) {
-        explicit_decode_fetched_video_frame(true);
+    // Frame numbers may jump where the file is damaged: a target lost to the damage becomes the
+    // first frame after it.
+    while (i < frame) {
+        // A frame that cannot be decoded on the way is passed over.
+        decode_fetched_or_pass(true);
         explicit_get_next_raw_video_frame(false);
         // A looping clip whose stream ended early reads on from its first frame: the target is
         // gone.
         if (NumberOfVideoFrames() < frame) return;
+        i = static_cast<long long>(fetched_sample->GetNumber());
     }
+    const int landed = static_cast<int>(i);
+    // Playing, the target is the next frame the clock draws, as after a jump inside the cache: also
+    // the last frame of a clip is drawn before its end is told.
+    reset_clock(paused ? landed : landed - 1);
     if (paused) {
-        explicit_decode_fetched_video_frame(true);
+        if (!decode_fetched_or_pass(true)) land_before_undecodable(landed);
         NotifyListeners(7, this);
     }
     empty_video_frames_cache();
@@ -130,17 +136,21 @@ void VovudivOvavaWindow::seek_to_video_frame(int frame, bool release) {
     } catch (const unexpected_eof_exception&) {
         KYV_THROW(unexpected_eof_exception, L"video stream empty after seeking to frame");
     }
-    explicit_decode_fetched_video_frame(false);
+    // Frames that cannot be decoded on the way are passed over.
+    bool decoded = decode_fetched_or_pass(false);
     if (target > 1) {
         while (fetched_sample->GetNumber() < static_cast<unsigned long long>(target)) {
             explicit_get_next_raw_video_frame(false);
-            explicit_decode_fetched_video_frame(false);
+            decoded = decode_fetched_or_pass(false);
         }
     }
-    reset_clock(static_cast<int>(fetched_sample->GetNumber()));
+    const int reached = static_cast<int>(fetched_sample->GetNumber());
+    reset_clock(reached);
     if (release) fetched_sample.reset();
     empty_video_frames_cache();
     loader_reached_end = false;
+    undecodable_frame = 0;
+    if (!decoded) land_before_undecodable(reached);
     NotifyListeners(7, this);
     NotifyListeners(8, this);
 }

@@ -283,6 +283,9 @@ protected:
     void handle_clock_timer();
     // One turn's pending playlist item, when one is queued.
     void open_pending_item();
+    // A turn failed or the player recorded an error, and its "Error" box has been shown: the file
+    // goes, after the question whether to save its unsaved subtitle and narration edits.
+    void close_file_after_error();
     void pan_from_tracker(const KYV::MouseEventTracker& tracker);
     // The main and tool windows' rectangles into the preferences (the magnifier's once placed).
     void remember_window_places();

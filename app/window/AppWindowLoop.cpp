@@ -76,6 +76,12 @@ void AppWindow::open_pending_item() {
     m_keep_previous_picture = false;
 }
 
+void AppWindow::close_file_after_error() {
+    // The player that failed cannot be kept: the edits can be saved or dropped, not kept.
+    m_subtitle_commands.ask_to_save_edits(false);
+    command_close_file();
+}
+
 int AppWindow::RunEventLoop() {
     HACCEL accelerators = LoadAcceleratorsW(ResourceModule(), MAKEINTRESOURCEW(kAcceleratorResource));
     KYV::stopwatch keepAlive;
@@ -122,7 +128,7 @@ int AppWindow::RunEventLoop() {
             KYV::ShowCurrentErrorMessage(m_hWnd);
         }
         // An error raised by this closing ends the loop and reaches the program entry.
-        if (!turnCompleted && file_is_open()) command_close_file();
+        if (!turnCompleted && file_is_open()) close_file_after_error();
     }
     return result;
 }
@@ -188,7 +194,7 @@ void AppWindow::process_message(MSG& message, HACCEL accelerators) {
     }
     if (file_is_open() && m_player->ErrorOccurred()) {
         KYV::ShowMessageBox(m_hWnd, m_player->ErrorMessage(), L"Error", MB_OK | MB_ICONERROR);
-        command_close_file();
+        close_file_after_error();
         return;
     }
     // The context-menu key asks for the menu at no position, as Shift+F10 does through the

@@ -308,6 +308,208 @@ TEST(VideoParser, DamagedChunksFailWithTheirErrors) {
                                           L"Number of bytes read different than requested");
 }
 
+namespace {
+
+// Where each chunk of the file starts.
+std::vector<size_t> ChunkStarts(const std::vector<Bytes>& frames) {
+    std::vector<size_t> starts;
+    size_t at = 72;
+    for (const Bytes& frame : frames) {
+        starts.push_back(at);
+        at += 8 + (frame.size() + 1) / 2 * 2;
+    }
+    return starts;
+}
+
+enum class ChunkDamage { Id, SizeZero, SizeHuge, SizeShort, HeaderZeroed, IdAndPayloadStart };
+
+const char* Name(ChunkDamage damage) {
+    switch (damage) {
+        case ChunkDamage::Id: return "id";
+        case ChunkDamage::SizeZero: return "size 0";
+        case ChunkDamage::SizeHuge: return "size past the end";
+        case ChunkDamage::SizeShort: return "size 6 short";
+        case ChunkDamage::HeaderZeroed: return "header zeroed";
+        case ChunkDamage::IdAndPayloadStart: return "id and first payload bytes";
+    }
+    return "";
+}
+
+void Damage(Bytes& file, size_t chunk, ChunkDamage damage) {
+    switch (damage) {
+        case ChunkDamage::Id: file[chunk + 1] = 'X'; break;
+        case ChunkDamage::SizeZero: mediatest::PutLE32(file, chunk + 4, 0); break;
+        case ChunkDamage::SizeHuge: mediatest::PutLE32(file, chunk + 4, 0x7FFFFFF0u); break;
+        case ChunkDamage::SizeShort: mediatest::PutLE32(file, chunk + 4, GetLE32(file.data() + chunk + 4) - 6); break;
+        case ChunkDamage::HeaderZeroed: std::fill(file.begin() + chunk, file.begin() + chunk + 8, 0); break;
+        case ChunkDamage::IdAndPayloadStart: std::fill(file.begin() + chunk, file.begin() + chunk + 12, 'Z'); break;
+    }
+}
+
+}  // namespace
+
+TEST(VideoParser, ADamagedChunkFailsOnceAndReadingGoesOnAtTheNextWholeChunk) {
+    //                                   1  2  3  4  5  6  7  8
+    const std::vector<uint8_t> types = {1, 0, 0, 1, 0, 0, 1, 0};
+    const std::vector<Bytes> frames = mediatest::HwoFrames(types);
+    const Bytes whole = mediatest::WriteHwo(HwoHeader(), frames);
+    const std::vector<size_t> starts = ChunkStarts(frames);
+    for (ChunkDamage damage : {ChunkDamage::Id, ChunkDamage::SizeZero, ChunkDamage::SizeHuge,
+                               ChunkDamage::HeaderZeroed, ChunkDamage::IdAndPayloadStart}) {
+        for (size_t damaged : {size_t{1}, size_t{4}}) {  // the second and the fifth chunk (zero-based 1, 4)
+            for (bool partialReads : {false, true}) {
+                SCOPED_TRACE(testing::Message() << Name(damage) << " in chunk " << damaged + 1
+                                                << (partialReads ? ", partial reads" : ""));
+                Bytes file = whole;
+                Damage(file, starts[damaged], damage);
+                auto parser = ParserOver(file, partialReads);
+                for (size_t i = 0; i < frames.size(); ++i) {
+                    if (i == damaged) {
+                        EXPECT_THROW(parser->GetNextSample(), exception);
+                        EXPECT_FALSE(parser->FailureReachedEndOfBytes());
+                        continue;
+                    }
+                    auto sample = Next(*parser);
+                    ASSERT_NE(sample, nullptr) << "frame " << i + 1;
+                    EXPECT_EQ(sample->GetNumber(), i + 1);
+                    EXPECT_EQ(sample->GetTimeStamp().TotalNanoseconds(), i * 40000000u);
+                    EXPECT_EQ(Bytes(sample->GetData(), sample->GetData() + frames[i].size()), frames[i]);
+                }
+                EXPECT_EQ(parser->GetNextSample(), nullptr);
+                const auto& toc = parser->GetTableOfContents();
+                ASSERT_EQ(toc.size(), frames.size());
+                for (size_t i = 0; i < toc.size(); ++i) {
+                    EXPECT_EQ(toc[i].position, starts[i]) << "entry " << i;
+                    EXPECT_EQ(toc[i].frameType, i == damaged ? kDamagedChunkType : types[i]) << "entry " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST(VideoParser, ASizeThatSaysTooLittleGivesAShortFrameAndTheNextChunkKeepsItsNumber) {
+    const std::vector<Bytes> frames = mediatest::HwoFrames({1, 0, 0, 0});
+    Bytes file = mediatest::WriteHwo(HwoHeader(), frames);
+    Damage(file, ChunkStarts(frames)[1], ChunkDamage::SizeShort);
+    auto parser = ParserOver(file);
+    EXPECT_EQ(Next(*parser)->GetNumber(), 1u);
+    auto shortened = Next(*parser);
+    ASSERT_NE(shortened, nullptr);
+    EXPECT_EQ(shortened->GetNumber(), 2u);
+    EXPECT_EQ(Bytes(shortened->GetData(), shortened->GetData() + frames[1].size() - 6),
+              Bytes(frames[1].begin(), frames[1].end() - 6));
+    // The six bytes left over are where the next chunk was looked for.
+    EXPECT_THROW(parser->GetNextSample(), data_exception);
+    EXPECT_FALSE(parser->FailureReachedEndOfBytes());
+    for (unsigned long long number = 3; number <= 4; ++number) {
+        auto sample = Next(*parser);
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(sample->GetNumber(), number);
+        EXPECT_EQ(Bytes(sample->GetData(), sample->GetData() + frames[number - 1].size()), frames[number - 1]);
+    }
+    EXPECT_EQ(parser->GetNextSample(), nullptr);
+    EXPECT_EQ(parser->GetTableOfContents().size(), 4u);
+}
+
+TEST(VideoParser, PositioningPassesOverADamagedChunkAndNeverLandsOnIt) {
+    //                                   1  2  3  4  5  6  7  8
+    const std::vector<uint8_t> types = {1, 0, 0, 1, 0, 0, 1, 0};
+    const std::vector<Bytes> frames = mediatest::HwoFrames(types);
+    Bytes file = mediatest::WriteHwo(HwoHeader(), frames);
+    Damage(file, ChunkStarts(frames)[3], ChunkDamage::HeaderZeroed);  // frame 4, a key frame
+    struct Case {
+        double seconds;
+        unsigned long long number;  // the key frame landed on
+        size_t seen;                // chunks in the table afterwards
+    };
+    // Fresh parsers scan forward over the damage as far as the frame due.
+    for (const Case& c : {Case{0.14, 1, 4}, Case{0.22, 1, 6}, Case{0.26, 7, 7}, Case{0.30, 7, 8},
+                          Case{100.0, 7, 8}}) {
+        SCOPED_TRACE(c.seconds);
+        auto parser = ParserOver(file);
+        parser->SetPosition(Seconds(c.seconds));
+        auto sample = Next(*parser);
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(sample->GetNumber(), c.number);
+        EXPECT_EQ(Bytes(sample->GetData(), sample->GetData() + frames[c.number - 1].size()), frames[c.number - 1]);
+        EXPECT_EQ(parser->GetTableOfContents().size(), c.seen);
+        // Back over the damaged key frame, within what was seen: the key frame before it.
+        parser->SetPosition(Seconds(0.14));
+        std::unique_ptr<IMediaSample> landed = Next(*parser);
+        ASSERT_NE(landed, nullptr);
+        EXPECT_EQ(landed->GetNumber(), 1u);
+        // Reading on from there meets the damage once and goes on after it.
+        for (unsigned long long number = 2; number <= 3; ++number) EXPECT_EQ(Next(*parser)->GetNumber(), number);
+        EXPECT_THROW(parser->GetNextSample(), exception);
+        EXPECT_EQ(Next(*parser)->GetNumber(), 5u);
+    }
+}
+
+TEST(VideoParser, WithTheFirstChunkDamagedPositioningLandsOnTheFirstWholeOne) {
+    //                                   1  2  3  4
+    const std::vector<uint8_t> types = {1, 0, 1, 0};
+    const std::vector<Bytes> frames = mediatest::HwoFrames(types);
+    Bytes file = mediatest::WriteHwo(HwoHeader(), frames);
+    Damage(file, 72, ChunkDamage::Id);
+    for (double seconds : {0.0, 0.05}) {
+        SCOPED_TRACE(seconds);
+        auto parser = ParserOver(file);
+        parser->SetPosition(Seconds(seconds));
+        auto sample = Next(*parser);
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(sample->GetNumber(), 2u);
+        EXPECT_EQ(Bytes(sample->GetData(), sample->GetData() + frames[1].size()), frames[1]);
+    }
+    auto parser = ParserOver(file);
+    parser->SetPosition(Seconds(0.1));
+    EXPECT_EQ(Next(*parser)->GetNumber(), 3u);  // the key frame after it
+}
+
+TEST(VideoParser, AFailureWithNothingWholeAfterItEndsTheStreamAndTellsACutFromDamage) {
+    const std::vector<Bytes> frames = mediatest::HwoFrames({1, 0, 0, 0});
+    const Bytes whole = mediatest::WriteHwo(HwoHeader(), frames);
+    const size_t last = ChunkStarts(frames)[3];
+    struct Case {
+        const char* what;
+        Bytes file;
+        bool cut;  // the failing read reached the end of the bytes
+    };
+    Bytes lastIdDamaged = whole;
+    Damage(lastIdDamaged, last, ChunkDamage::Id);
+    Bytes lastSizeZero = whole;
+    Damage(lastSizeZero, last, ChunkDamage::SizeZero);
+    Bytes garbageTail(whole.begin(), whole.begin() + static_cast<long long>(last));
+    garbageTail.insert(garbageTail.end(), 30, 'P');
+    const Case cases[] = {
+        {"cut in the last payload", Bytes(whole.begin(), whole.end() - 3), true},
+        {"cut in the last header", Bytes(whole.begin(), whole.begin() + static_cast<long long>(last) + 5), true},
+        {"cut right after the last header", Bytes(whole.begin(), whole.begin() + static_cast<long long>(last) + 8), true},
+        {"last id damaged", lastIdDamaged, false},
+        {"last size 0", lastSizeZero, false},
+        {"bytes that are no chunk at the end", garbageTail, false},
+    };
+    for (const Case& c : cases) {
+        for (bool partialReads : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (partialReads ? ", partial reads" : ""));
+            auto parser = ParserOver(c.file, partialReads);
+            for (unsigned long long number = 1; number <= 3; ++number) {
+                auto sample = Next(*parser);
+                ASSERT_NE(sample, nullptr);
+                EXPECT_EQ(sample->GetNumber(), number);
+            }
+            EXPECT_THROW(parser->GetNextSample(), exception);
+            EXPECT_EQ(parser->FailureReachedEndOfBytes(), c.cut);
+            EXPECT_EQ(parser->GetNextSample(), nullptr);
+            EXPECT_TRUE(parser->IsEndOfStream());
+            // Positioning beyond it lands on the last key frame before it.
+            parser->SetPosition(Seconds(10));
+            auto landed = Next(*parser);
+            ASSERT_NE(landed, nullptr);
+            EXPECT_EQ(landed->GetNumber(), 1u);
+        }
+    }
+}
+
 TEST(VideoParser, AFailedFrameAllocationThrowsOutOfMemory) {
     auto parser = ParserOver(mediatest::WriteHwo(HwoHeader(), {mediatest::HwoFrame(1, 300, 1)}));
     SetMediaAllocationLimit(100);

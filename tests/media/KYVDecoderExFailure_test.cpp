@@ -132,6 +132,13 @@ TEST_P(EngineDamage, IsReportedAtItsFrameAndFlushMakesTheEngineUsableAgain) {
     // Met again, it is reported again: no endless wait, no frame after it.
     ExpectFailure<exception>([&] { RetrieveOne(engine); }, kWorkerFailed, "GetNextSample", 331);
     ExpectFailure<exception>([&] { RetrieveOne(engine); }, kWorkerFailed, "GetNextSample", 331);
+    // The failure names the sample that failed.
+    try {
+        RetrieveOne(engine);
+        ADD_FAILURE() << "the failure is not met again";
+    } catch (const frame_decoding_exception& e) {
+        EXPECT_EQ(e.sample_number(), bad + 1);
+    }
     listener.WaitForErrors(1);
     const std::vector<std::string> errors = listener.Errors();
     EXPECT_TRUE(errors[0].ends_with(c.error)) << errors[0];

@@ -1,5 +1,5 @@
 // The video window's layouts and lifetime: resizes and zoom changes while playing and paused, a
-// failed engine build, a damaged frame reported through the error path, and destruction while
+// failed engine build, a loader error reported through the error path, and destruction while
 // playing leaving no thread behind.
 #include <gtest/gtest.h>
 
@@ -115,40 +115,38 @@ TEST(VideoWindowLifetime, AFailedZoomChangeKeepsTheOldEngineAndPlaybackGoesOn) {
     EXPECT_FALSE(w.ErrorOccurred());
 }
 
-TEST(VideoWindowLifetime, ADamagedFrameGivesTheEnginesErrorWithoutHangOrCrash) {
+TEST(VideoWindowLifetime, ALoaderErrorIsRaisedThroughTheErrorPathWithoutHangOrCrash) {
     kyvtest::TempFolder folder;
-    auto video = playertest::WriteClip(folder.path(), L"damaged", 20, 5);
-    // Frame 8's display flag becomes 2, which no decoder accepts.
-    std::vector<unsigned char> file = playertest::ReadBytes(video.path);
-    const auto& sample = video.frames[7].sample;
-    auto at = std::search(file.begin(), file.end(), sample.begin(), sample.end());
-    ASSERT_NE(at, file.end());
-    *at = 2;
-    playertest::WriteBytes(video.path, file);
+    playertest::FractalVideoRecipe recipe;
+    recipe.stream = playertest::SmallStream(64, 32, 6, 3);
+    recipe.carrier = playertest::Carrier::XmlSequence;
+    const playertest::FractalVideo video = playertest::WriteFractalVideo(folder.path(), L"gone", recipe);
 
     wchar_t buffer[1024] = {};
     PlaybackHarness h;
     DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
-    p.loop = false;
+    p.loop = true;
     p.error_buffer = buffer;
     p.error_buffer_length = 1024;
     h.Open(p);
+    // The first frame's file goes: the loader fails where the clip starts again, where nothing
+    // tells damage from a stream that cannot be read.
+    ASSERT_TRUE(DeleteFileW(video.frameFiles[0].c_str()));
     h.step = 1.0 / 25;
     h.Window().Play();
     std::wstring raised;
     try {
-        h.RunUntil([&] { return h.counts[3] > 0; });
+        h.RunUntil([&] { return h.advanced.size() > 20; });
     } catch (const playertest::PlaybackError& e) {
         raised = e.text;
     }
-    EXPECT_NE(raised.find(L"decoding thread had exception"), std::wstring::npos) << raised;
+    ASSERT_FALSE(raised.empty());
     EXPECT_EQ(raised, std::wstring(buffer));
-    EXPECT_NE(std::wstring(h.Window().ErrorMessage()).find(L"decoding thread had exception"),
-              std::wstring::npos);
+    EXPECT_EQ(std::wstring(h.Window().ErrorMessage()), raised);
     EXPECT_FALSE(h.Window().loader_running());
-    // Frames before the damage were played in order.
+    // The frames of the first pass were played in order.
     for (size_t i = 0; i < h.advanced.size(); ++i) EXPECT_EQ(h.advanced[i], static_cast<int>(i));
-    EXPECT_LE(h.advanced.size(), 7u);
+    EXPECT_LE(h.advanced.size(), 6u);
     // A window holding an error paints red.
     kyvtest::CapturedImage image;
     InvalidateRect(h.Window(), nullptr, FALSE);

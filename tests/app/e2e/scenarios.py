@@ -14,6 +14,7 @@ import time
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402
+import scenarios_damage  # noqa: E402
 import scenarios_exit  # noqa: E402
 import scenarios_frames  # noqa: E402
 import scenarios_keyboard  # noqa: E402
@@ -24,8 +25,8 @@ import scenarios_subtitles  # noqa: E402
 import scenarios_view  # noqa: E402
 
 SCENARIOS = {}
-for module in (scenarios_playback, scenarios_playlists, scenarios_subtitles, scenarios_frames, scenarios_view,
-               scenarios_keyboard, scenarios_modal, scenarios_exit):
+for module in (scenarios_playback, scenarios_playlists, scenarios_damage, scenarios_subtitles, scenarios_frames,
+               scenarios_view, scenarios_keyboard, scenarios_modal, scenarios_exit):
     SCENARIOS.update(module.SCENARIOS)
 
 

@@ -1,7 +1,7 @@
 // Subtitle and narration edits not yet saved when the open file goes: close, exit (command and
-// window close), opening another file and the playlist's next entry ask whether to save them (Yes
-// saves as the save command does, No drops them, Cancel keeps the file open where the action can
-// wait), while a reopen for a setting keeps them without a question.
+// window close), opening another file, the playlist's next entry and an error that closes the file
+// ask whether to save them (Yes saves as the save command does, No drops them, Cancel keeps the
+// file open where the action can wait), while a reopen for a setting keeps them without a question.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/window/FileReopener.h"
+#include "devkit/media/SampleVideo.h"
 #include "app/resources/resource.h"
 #include "playlist/PlaylistItem.h"
 #include "support/command_fixture.h"
@@ -223,6 +224,61 @@ TEST_F(UnsavedSubtitlesTest, AReopenKeepsTheEditsOfTheSameFile) {
     Command(ID_SUBTITLES_SAVE);
     EXPECT_EQ(OnDisk(), kAfterDelete);
     EXPECT_FALSE(window->subtitle_commands().has_unsaved_edits());
+}
+
+// The loop ends once the file has gone (or after half a minute, when it never goes).
+TestAppWindow* g_watched = nullptr;
+ULONGLONG g_watchDeadline = 0;
+void CALLBACK QuitOnceClosed(HWND, UINT, UINT_PTR, DWORD) {
+    if (g_watched != nullptr && (!g_watched->file_is_open() || GetTickCount64() > g_watchDeadline))
+        PostQuitMessage(0);
+}
+
+// An error that closes the file in the main loop: a looping image sequence whose first frame's
+// file is gone once it plays, so the loader fails where the clip starts again.
+TEST_F(UnsavedSubtitlesTest, AnErrorThatClosesTheFileAsksFirst) {
+    for (int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer == IDYES ? "answered Yes" : "answered No");
+        KYV::devkit::SampleVideoOptions o = KYV::devkit::DefaultSampleVideoOptions();
+        o.container = KYV::devkit::SampleContainer::XmlSequence;
+        o.path = folder.path(answer == IDYES ? L"yes.xml" : L"no.xml");
+        o.stream.width = 64;
+        o.stream.height = 32;
+        o.stream.frameCount = 4;
+        o.stream.keyFrameInterval = 2;
+        const std::vector<KYV::string> files = KYV::devkit::WriteSampleVideo(o);
+        ASSERT_EQ(files.size(), 5u);
+        const std::wstring side = folder.path(answer == IDYES ? L"yes.srt" : L"no.srt");
+        write_srt(side, {{"First", 0, 5000}, {"Second", 6000, 8000}});
+        clip = o.path;
+        OpenAndEdit();
+        ASSERT_TRUE(DeleteFileW(files[1].c_str()));
+
+        const size_t before = boxes.Boxes().size();
+        boxes.Answer(IDOK);
+        boxes.Answer(answer);
+        Player().Play();
+        g_watched = window.get();
+        g_watchDeadline = GetTickCount64() + 30000;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 50, &QuitOnceClosed);
+        window->RunEventLoop();
+        KillTimer(nullptr, timer);
+        g_watched = nullptr;
+
+        EXPECT_FALSE(window->file_is_open());
+        ASSERT_EQ(boxes.Boxes().size(), before + 2);
+        EXPECT_EQ(boxes.Boxes()[before].caption, L"Error");
+        EXPECT_EQ(boxes.Boxes()[before + 1].caption, L"Unsaved Subtitles");
+        EXPECT_EQ(boxes.Boxes()[before + 1].text,
+                  L"The subtitles or narration of \"" + std::wstring(answer == IDYES ? L"yes.xml" : L"no.xml") +
+                      L"\" have changes that are not saved. Save them?");
+        // No Cancel: the player that failed cannot stay.
+        EXPECT_EQ(boxes.Boxes()[before + 1].type & 0x0F, UINT(MB_YESNO));
+        KYV::Subtitles list;
+        list.LoadSRT(side);
+        EXPECT_EQ(entries(list), answer == IDYES ? kAfterDelete : kWritten);
+        EXPECT_FALSE(window->subtitle_commands().has_unsaved_edits());
+    }
 }
 
 }  // namespace
