@@ -24,6 +24,8 @@ constexpr int kFrameBytesBoundary = 65536;
 constexpr int kControlRectangles = 9;
 // Synchronous fetches during a resize wrap to the clip's start.
 constexpr bool kWrapAround = true;
+// WM_KEYDOWN's lParam: the key was already down before this message (an auto-repeat).
+constexpr long long kKeyWasDownBit = 1LL << 30;
 
 // Bytes of one frame as the budget counts it: 3 bytes per pixel, rows of 4-byte multiples, the
 // frame raised to 64 KiB.
@@ -355,10 +357,14 @@ bool VovudivOvavaWindow::handle_window_event(unsigned int message, unsigned long
     if (DovivozEravereWindow::handle_window_event(message, wParam, lParam, result)) return true;
     switch (message) {
         case WM_KEYDOWN: {
+            // A press counts once whenever it is handled: a key pressed and let go quickly is up
+            // by the time a busy window reads its message. Its repeats count only while the key is
+            // still down, so the repeats that queued up behind a slow step end with the release.
+            const int key = static_cast<int>(wParam);
             const int repeats = LOWORD(lParam);
+            const bool wasDown = (lParam & kKeyWasDownBit) != 0;
             for (int i = 0; i < repeats; ++i)
-                if (IsToolkitKeyDown(static_cast<int>(wParam)))
-                    handle_keydown_event(static_cast<int>(wParam), result);
+                if ((i == 0 && !wasDown) || IsToolkitKeyDown(key)) handle_keydown_event(key, result);
             result = 0;
             return true;
         }

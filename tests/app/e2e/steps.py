@@ -29,13 +29,10 @@ def pause(h, player, child):
 
 
 def step(h, player, key, counter, label, expected):
-    """One single step: the key is held until the picture shows the step (the player steps only
-    while it reads the key as down), then released."""
-    h.driver("key-down", player.main, key)
-    try:
-        return counter.wait(label, expected, f"showed frame {expected} after {key}")
-    finally:
-        h.driver("key-up", player.main, key)
+    """One single step as a person makes it: the key pressed and released once, then the picture
+    awaited."""
+    h.driver("keys", player.main, key)
+    return counter.wait(label, expected, f"showed frame {expected} after {key}")
 
 
 def type_into(h, dialog, field, text):
