@@ -234,7 +234,12 @@ protected:
     // when the stream ended before frame (the clip is then shorter than frame); throws
     // unexpected_eof_exception when nothing more could be read.
     void seek_slowly_to_video_frame(int frame);
+    // Decodes from two frames before frame up to it (the clip's frame numbers wrap), leaving it in
+    // current_frame. A stream that ends before frame stops it at the last frame there is.
     void seek_to_video_frame(int frame, bool release);
+    // The next sample of a decode towards target; false when the stream ended before it (the clip
+    // is then shorter than target).
+    bool fetch_towards(int target);
     void single_step_video_frame(bool forward, bool notify, bool release);
     bool set_video_stream_position(const Time& position);
     Time& normalized_position_to_time(double position, Time& time) const;

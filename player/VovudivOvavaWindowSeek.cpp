@@ -118,6 +118,17 @@ void VovudivOvavaWindow::seek_slowly_to_video_frame(int frame) {
     refilling = true;
 }
 
+bool VovudivOvavaWindow::fetch_towards(int target) {
+    try {
+        explicit_get_next_raw_video_frame(false);
+    } catch (const unexpected_eof_exception&) {
+        if (NumberOfVideoFrames() >= target) throw;
+        return false;
+    }
+    // A looping clip whose stream ended early reads on from its first frame.
+    return NumberOfVideoFrames() >= target;
+}
+
 void VovudivOvavaWindow::seek_to_video_frame(int frame, bool release) {
     const int frames = NumberOfVideoFrames();
     const int target = (frame - 1) % frames + 1;
@@ -131,14 +142,25 @@ void VovudivOvavaWindow::seek_to_video_frame(int frame, bool release) {
         KYV_THROW(unexpected_eof_exception, L"video stream empty after seeking to frame");
     }
     explicit_decode_fetched_video_frame(false);
+    bool ended = false;
     if (target > 1) {
         while (fetched_sample->GetNumber() < static_cast<unsigned long long>(target)) {
-            explicit_get_next_raw_video_frame(false);
+            if (!fetch_towards(target)) {
+                ended = true;
+                break;
+            }
             explicit_decode_fetched_video_frame(false);
         }
     }
-    reset_clock(static_cast<int>(fetched_sample->GetNumber()));
-    if (release) fetched_sample.reset();
+    if (ended) {
+        // The stream ended before the target: the last frame decoded is the clip's new last frame,
+        // and the sample kept, if any, is the one after it (a looping clip's first frame), which
+        // the loader decodes first.
+        reset_clock(current_frame.frame_number + 1);
+    } else {
+        reset_clock(static_cast<int>(fetched_sample->GetNumber()));
+        if (release) fetched_sample.reset();
+    }
     empty_video_frames_cache();
     loader_reached_end = false;
     NotifyListeners(7, this);
@@ -203,6 +225,9 @@ void VovudivOvavaWindow::single_step_video_frame(bool forward, bool notify, bool
             GetSubtitles().Seek(position);
         }
     }
+    // A step that met the stream's end before the count tells the clip's new length with its
+    // picture, as playing would.
+    if (NumberOfVideoFrames() != frames_told) tell_early_end();
     if (notify) {
         NotifyListeners(7, this);
         NotifyListeners(8, this);
