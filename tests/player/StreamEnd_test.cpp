@@ -290,7 +290,8 @@ TEST(StreamEnd, ASeekBeforeTheEndIsFoundLandsOnTheTargetOrTheLastWholeFrame) {
             w.Play();
         }
         ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }, 200000, 20000))
-            << "DBG N " << w.NumberOfVideoFrames() << " cur " << w.CurrentLogicalVideoFrame() << " end " << w.loader_reached_end.load() << " cs " << w.content.current_sample << " ls " << w.content.last_sample.load() << " cached " << w.NumberOfVideoFramesCached() << " drawn " << h.drawn.size() << " last " << h.drawn.back().frame_number << " whole " << file.whole;
+            << "frames " << w.NumberOfVideoFrames() << ", at " << w.CurrentLogicalVideoFrame() << ", cached "
+            << w.NumberOfVideoFramesCached() << ", the loader at the end " << w.loader_reached_end.load();
         // From the frame landed on, every frame to the last whole one, once each.
         std::vector<int> shown;
         for (size_t i = before; i < h.drawn.size(); ++i)
