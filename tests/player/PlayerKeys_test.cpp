@@ -26,9 +26,9 @@ struct KeyCase {
     const char* name;
     Message message;
     int key;
-    int repeats = 1;   // the press message's repeat count
+    int repeats = 1;      // the press message's repeat count
     bool repeat = false;  // an auto-repeat: the key was down before the message (lParam bit 30)
-    bool held = true;  // the key is still down when the press is handled
+    bool held = true;     // the key is still down when the press is handled
     bool control = false;
     int frame = 11;  // the physical frame shown before the key
     bool playing = false;

@@ -29,7 +29,7 @@ enum class Damage { CountTooHigh, CutAtHalf, CutInFirstFrame };
 
 struct Shortened {
     std::wstring path;
-    int whole = 0;  // frames whose bytes are all in the file
+    int whole = 0;                   // frames whose bytes are all in the file
     playertest::FractalVideo video;  // the clip as written, before any cut
 };
 
@@ -71,7 +71,8 @@ public:
     HangGuard(const char* what, DWORD milliseconds) : done(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
         watcher = std::thread([this, what, milliseconds] {
             if (WaitForSingleObject(done, milliseconds) != WAIT_TIMEOUT) return;
-            std::fprintf(stderr, "%s did not return within %lu ms\n", what, static_cast<unsigned long>(milliseconds));
+            std::fprintf(stderr, "%s did not return within %lu ms\n", what,
+                         static_cast<unsigned long>(milliseconds));
             std::fflush(stderr);
             TerminateProcess(GetCurrentProcess(), 3);
         });

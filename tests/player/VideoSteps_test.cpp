@@ -9,6 +9,7 @@
 
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
+#include "support/reference_pictures.h"
 #include "support/video_test_clips.h"
 #include "tests/common/support/kyv_io_test_support.h"
 #include "ui/support/kyv_key_state_override.h"
@@ -41,13 +42,7 @@ protected:
     playertest::TestVideoWindow& W() { return h.Window(); }
 
     ::testing::AssertionResult Shows(const dibsection& picture, int zeroBased) {
-        GdiFlush();
-        const int width = static_cast<int>(W().content.video.stream->GetPixelWidth() * W().CurrentZoomScale());
-        if (zeroBased < 0 || zeroBased >= kFrames) return ::testing::AssertionFailure() << "frame " << zeroBased;
-        if (playertest::SamePixels(picture.pixel_addr(), picture.rowbytes(), picture.width(), picture.height(),
-                                   reference[static_cast<size_t>(zeroBased)], width))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "picture differs from frame " << zeroBased;
+        return playertest::ShowsReference(W(), picture, reference, zeroBased);
     }
     // The frame on screen (zero-based): the one drawn last; -1 before any.
     int OnScreen() const { return h.drawn.empty() ? -1 : h.drawn.back().frame_number; }
@@ -144,6 +139,7 @@ protected:
 TEST_F(VideoSteps, EachPressGoesOneFrameFromTheFrameOnScreen) {
     // o: played as opened; t: a turn; f: the loader brings a frame; F: the refill ends; a: the clock
     // draws two frames; d: the cache runs dry while playing; m: paints; P: Space; R, L: the arrows.
+    // clang-format off
     const char* scripts[] = {
         // Opened paused: steps before, during and after the first refill.
         "mR", "tR", "ttRL", "fRRL", "FRLL", "FmRLRR",
@@ -156,6 +152,7 @@ TEST_F(VideoSteps, EachPressGoesOneFrameFromTheFrameOnScreen) {
         // A refill after the cache ran dry while playing: steps during it and after it.
         "oFadRL", "oFadtRL", "oFadtfRL", "oFadFRL", "oFadPRL", "oFadtPfRL", "oFadFaPRL",
     };
+    // clang-format on
     for (bool loop : {false, true}) {
         for (const char* script : scripts) {
             SCOPED_TRACE(testing::Message() << script << (loop ? ", looping" : ""));
