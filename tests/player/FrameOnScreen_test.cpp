@@ -22,6 +22,17 @@ namespace {
 
 constexpr int kFrames = 40;
 
+// The virtual time of each frame the clock draws (notification 5).
+class ClockTimes : public KYV::Listener {
+public:
+    explicit ClockTimes(const playertest::VirtualTime& time) : time(time) {}
+    void OnNotify(KYV::Broadcaster&, int code, void*) override {
+        if (code == 5) seconds.push_back(time.seconds);
+    }
+    const playertest::VirtualTime& time;
+    std::vector<double> seconds;
+};
+
 class FrameOnScreen : public testing::Test {
 protected:
     void SetUp() override { video = playertest::WriteClip(folder.path(), L"screen", kFrames, 4); }
@@ -55,6 +66,14 @@ protected:
             if (pictures.empty() || pictures.back() != h.drawn[i].frame_number)
                 pictures.push_back(h.drawn[i].frame_number);
         return pictures;
+    }
+    // The clock's draws since the index of h.lags that found more than one frame due: on virtual
+    // time that never outruns the loader, each frame is drawn as soon as it is due.
+    int LateFrames(size_t from) const {
+        int late = 0;
+        for (size_t i = from; i < h.lags.size(); ++i)
+            if (h.lags[i] != 1) ++late;
+        return late;
     }
     // The pictures after the leading ones of frame.
     static std::vector<int> AfterLeading(const std::vector<int>& pictures, int frame) {
@@ -147,6 +166,9 @@ TEST_F(FrameOnScreen, ARedrawWhileASeekWaitsForTheClockShowsTheFrameOnScreen) {
         const int shown = OnScreen();
         const int target = shown + 1 + c.ahead;  // one-based
         const size_t first = h.drawn.size();
+        const size_t lagsFrom = h.lags.size();
+        ClockTimes times(h.time);
+        W().Subscribe(&times);
         W().SeekToVideoFrameHighLevel(target);
         // Repaints and the refill's turns until the clock draws the target.
         const size_t clockBefore = h.advanced.size();
@@ -163,6 +185,13 @@ TEST_F(FrameOnScreen, ARedrawWhileASeekWaitsForTheClockShowsTheFrameOnScreen) {
         for (size_t i = first; i < h.drawn.size(); ++i)
             if (h.drawn[i].frame_number == target - 1) ++targetDraws;
         EXPECT_EQ(targetDraws, 1) << "the target was drawn before the clock's draw of it";
+        EXPECT_EQ(LateFrames(lagsFrom), 0) << "the redraws put the current frame back";
+        // After the target each frame comes one frame period after the one before.
+        W().Unsubscribe(&times);
+        ASSERT_GE(times.seconds.size(), 3u);
+        const double period = 1.0 / W().PlayerVideoFrameRate();
+        for (size_t i = 1; i < times.seconds.size(); ++i)
+            EXPECT_NEAR(times.seconds[i] - times.seconds[i - 1], period, h.step + 1e-9) << "frame " << i;
         h.Close();
     }
 }
@@ -185,6 +214,7 @@ TEST_F(FrameOnScreen, BelowFourteenFramesASecondTheControlsRedrawShowTheFrameOnS
         if (c.jump > 0) W().SeekToVideoFrameHighLevel(next + 1);
         size_t draw = h.drawn.size();
         const size_t firstNotification = h.notifications.size();
+        const size_t lagsFrom = h.lags.size();
         const size_t clockFrom = h.advanced.size();
         h.step = 0.002;
         ASSERT_TRUE(h.RunUntil([&] {
@@ -208,6 +238,7 @@ TEST_F(FrameOnScreen, BelowFourteenFramesASecondTheControlsRedrawShowTheFrameOnS
         }
         EXPECT_GE(redraws, 3);  // every 1/30 s
         EXPECT_EQ(clock, Run(next, next + 2));
+        EXPECT_EQ(LateFrames(lagsFrom), 0) << "the redraws put the current frame back";
         h.Close();
     }
 }

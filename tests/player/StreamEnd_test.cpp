@@ -293,10 +293,14 @@ TEST(StreamEnd, ASeekBeforeTheEndIsFoundLandsOnTheTargetOrTheLastWholeFrame) {
         ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }, 200000, 20000))
             << "frames " << w.NumberOfVideoFrames() << ", at " << w.CurrentLogicalVideoFrame() << ", cached "
             << w.NumberOfVideoFramesCached() << ", the loader at the end " << w.loader_reached_end.load();
-        // From the frame landed on, every frame to the last whole one, once each.
+        // From the frame landed on, every frame to the last whole one, once each. Playing, the
+        // redraws before the clock draws the target show the frame that was on screen.
         std::vector<int> shown;
-        for (size_t i = before; i < h.drawn.size(); ++i)
+        const int previous = before > 0 ? h.drawn[before - 1].frame_number : -1;
+        for (size_t i = before; i < h.drawn.size(); ++i) {
+            if (c.playing && shown.empty() && h.drawn[i].frame_number == previous) continue;
             if (shown.empty() || shown.back() != h.drawn[i].frame_number) shown.push_back(h.drawn[i].frame_number);
+        }
         std::vector<int> expected;
         for (int f = landed - 1; f < file.whole; ++f) expected.push_back(f);
         EXPECT_EQ(shown, expected);
