@@ -12,6 +12,7 @@ dibsection& operator<<(dibsection& to, const dibsection& from) {
 PreparedVideoSample& operator<<(PreparedVideoSample& to, const PreparedVideoSample& from) {
     to.frame << from.frame;
     to.frame_number = from.frame_number;
+    to.frame_type = from.frame_type;
     return to;
 }
 

@@ -19,7 +19,8 @@ namespace KYV {
 
 // Copies from's picture onto to's at (0, 0) over to's size; returns to.
 dibsection& operator<<(dibsection& to, const dibsection& from);
-// The picture and the frame number; the type and the native-size copy stay as they were.
+// The picture, the frame number and the frame type, which belong together (the statistics show the
+// type of the frame drawn); the native-size copy stays as it was.
 PreparedVideoSample& operator<<(PreparedVideoSample& to, const PreparedVideoSample& from);
 
 class VideoFramesCache {

@@ -23,6 +23,8 @@ constexpr int kPlaceholderCell = 64;
 constexpr int kControlRectangles = 9;
 // Synchronous fetches during a resize wrap to the clip's start.
 constexpr bool kWrapAround = true;
+// WM_KEYDOWN's lParam: the key was already down before this message (an auto-repeat).
+constexpr long long kKeyWasDownBit = 1LL << 30;
 
 }  // namespace
 
@@ -201,7 +203,7 @@ void VovudivOvavaWindow::resized(int width, int height) {
     {
         // The frame on screen was of the old size: the next one drawn is of the new layout.
         resource_lock lock(frame_cache.Mutex());
-        pending_frame.frame_number = -1;
+        shown_frame().frame_number = -1;
     }
     if (double_buffered) {
         if (!m_dib.exists())
@@ -261,18 +263,21 @@ void VovudivOvavaWindow::resized(int width, int height) {
 void VovudivOvavaWindow::write_drawing_pictures(int width, int height) {
     // Memory written for the first time costs a page fault per 4 KiB, and on some machines (a
     // virtual one that hands its free memory back to its host) far more than the write: 8 MB take
-    // tens of milliseconds, longer while other threads fault in pages of their own. The first draw
-    // of a layout writes the back buffer and the copy of the frame on screen, so they are written
-    // now, before the loader and the engine's workers start on pages of theirs, and the first
-    // frame is not held up behind them. Their contents are drawn anew before they are shown.
+    // tens of milliseconds, longer while other threads fault in pages of their own. The first
+    // draws of a layout write the back buffer and the two pictures the shell draws from, so they
+    // are written now, before the loader and the engine's workers start on pages of theirs, and
+    // the first frames are not held up behind them. Their contents are drawn anew before they are
+    // shown.
     if (double_buffered && m_dib.exists()) clear(m_dib.dc(), RGB(0, 0, 0));
     resource_lock lock(frame_cache.Mutex());
-    try {
-        pending_frame.frame.create32(width, height);
-    } catch (const char*) {
-        return;  // no memory for it now: the first draw tries again
+    for (PreparedVideoSample& drawn : drawn_frames) {
+        try {
+            drawn.frame.create32(width, height);
+        } catch (const char*) {
+            return;  // no memory for it now: the first draws try again
+        }
+        if (drawn.frame.exists()) clear(drawn.frame.dc(), RGB(0, 0, 0));
     }
-    if (pending_frame.frame.exists()) clear(pending_frame.frame.dc(), RGB(0, 0, 0));
 }
 
 void VovudivOvavaWindow::reposition_after_layout(bool wasPaused) {
@@ -310,16 +315,7 @@ void VovudivOvavaWindow::reposition_after_layout(bool wasPaused) {
             // Playing, the picture of the frame on screen at the new size is what the refill
             // redraws until the clock draws the next frame.
             resource_lock lock(frame_cache.Mutex());
-            pending_frame.frame.create32(current_frame.frame.width(), current_frame.frame.height());
-            pending_frame.frame << current_frame.frame;
-            pending_frame.frame_number = current_frame.frame_number;
-            pending_frame.frame_type = current_frame.frame_type;
-            pending_frame.unscaled_frame.destroy();
-            if (frame_cache.KeepsUnscaled() && current_frame.unscaled_frame.exists()) {
-                pending_frame.unscaled_frame.create32(current_frame.unscaled_frame.width(),
-                                                      current_frame.unscaled_frame.height());
-                pending_frame.unscaled_frame << current_frame.unscaled_frame;
-            }
+            copy_prepared(current_frame, shown_frame());
         }
     }
     NotifyListeners(7, this);
@@ -358,10 +354,14 @@ bool VovudivOvavaWindow::handle_window_event(unsigned int message, unsigned long
     if (DovivozEravereWindow::handle_window_event(message, wParam, lParam, result)) return true;
     switch (message) {
         case WM_KEYDOWN: {
+            // A press counts once whenever it is handled: a key pressed and let go quickly is up
+            // by the time a busy window reads its message. Its repeats count only while the key is
+            // still down, so the repeats that queued up behind a slow step end with the release.
+            const int key = static_cast<int>(wParam);
             const int repeats = LOWORD(lParam);
+            const bool wasDown = (lParam & kKeyWasDownBit) != 0;
             for (int i = 0; i < repeats; ++i)
-                if (IsToolkitKeyDown(static_cast<int>(wParam)))
-                    handle_keydown_event(static_cast<int>(wParam), result);
+                if ((i == 0 && !wasDown) || IsToolkitKeyDown(key)) handle_keydown_event(key, result);
             result = 0;
             return true;
         }

@@ -237,17 +237,30 @@ protected:
     // Pause, stop the loader, end refilling and step one frame.
     void step_from_key(bool forward);
 
-    // The frame on screen and the cache's tail. The tail is the next frame to draw; the picture on
-    // screen is pending_frame, the one last handed to the shell, and current_frame is the window's
-    // own copy of it while paused (steps and seeks decode or copy into it). A frame is drawn
-    // without leaving the cache only while nothing of the current frame is on screen (the first
-    // frame of an opened window, the redraws of a refill): the tail then holds the frame on screen
-    // until playing or a step goes on from it.
-    // Whether pending_frame holds the current frame (a jump while playing moves the current frame
-    // before a picture of it is drawn). Caller holds the cache mutex.
+    // The frame on screen and the cache's tail. The tail is the next frame to draw. The frame on
+    // screen is the one DrawFrame drew last, and only DrawFrame changes it: GetCurrentPendingFrame
+    // hands out the frame on screen unless the clock has announced the next one due, so a
+    // repaint, a redraw of the overlays or a read by the magnifier never shows or records a frame
+    // early. current_frame is the window's own copy of the current frame while paused (steps and
+    // seeks decode or copy into it). A frame is drawn without leaving the cache only while nothing
+    // is on screen (the first frame of a layout): the tail then holds the frame on screen until
+    // the clock, playing or a step goes on from it.
+    // Whether a frame is on screen, and whether it is the current one (a jump while playing moves
+    // the current frame before the clock draws it). Caller holds the cache mutex.
+    bool frame_on_screen() const;
     bool shown_frame_is_current() const;
-    // current_frame becomes a copy of from: picture, number, type and native-size copy.
+    // to becomes a copy of from: picture, number, type and native-size copy (kept only while the
+    // cache keeps them).
+    void copy_prepared(const PreparedVideoSample& from, PreparedVideoSample& to) const;
+    // current_frame becomes a copy of from.
     void make_current(const PreparedVideoSample& from);
+    // The frame on screen, and the other of the two pictures the shell draws: GetCurrentPendingFrame
+    // copies into it, and drawing it makes it the frame on screen (the two change roles).
+    PreparedVideoSample& shown_frame() { return drawn_frames[shown_index]; }
+    const PreparedVideoSample& shown_frame() const { return drawn_frames[shown_index]; }
+    PreparedVideoSample& pending_frame() { return drawn_frames[1 - shown_index]; }
+    // The sample drawn becomes the frame on screen.
+    void record_shown(const PreparedVideoSample& sample);
     // A tail that holds the frame on screen leaves the cache. Caller holds the cache mutex.
     void retire_shown_tail();
 
@@ -262,7 +275,12 @@ protected:
     // when the stream ended before frame (the clip is then shorter than frame); throws
     // unexpected_eof_exception when nothing more could be read.
     void seek_slowly_to_video_frame(int frame);
+    // Decodes from two frames before frame up to it (the clip's frame numbers wrap), leaving it in
+    // current_frame. A stream that ends before frame stops it at the last frame there is.
     void seek_to_video_frame(int frame, bool release);
+    // The next sample of a decode towards target; false when the stream ended before it (the clip
+    // is then shorter than target).
+    bool fetch_towards(int target);
     void single_step_video_frame(bool forward, bool notify, bool release);
     bool set_video_stream_position(const Time& position);
     Time& normalized_position_to_time(double position, Time& time) const;
@@ -352,9 +370,12 @@ protected:
     int cache_size_mb = kDefaultFrameCacheSizeMB;
     PreparedVideoSample current_frame;
     bool double_buffered = true;
-    PreparedVideoSample pending_frame;
-    // A notification 4 that redraws the frame on screen between the clock's frames is under way.
-    bool redrawing_shown = false;
+    // The pictures the shell draws: the frame on screen and the pending one (see shown_frame).
+    PreparedVideoSample drawn_frames[2];
+    int shown_index = 0;
+    // The clock's notification 4 for a frame due is under way: the shell draws the cache's oldest
+    // frame. DrawFrame ends it.
+    bool drawing_due = false;
     // The refill animation's time, and the step last drawn (-1: none since the refill began).
     PlayerStopwatch animation_clock;
     long long animation_step_drawn = -1;

@@ -146,8 +146,11 @@ long long VovudivOvavaWindow::animation_step() const {
 
 bool VovudivOvavaWindow::refill_redraw_due() {
     {
+        // The redraw shows what a draw outside the clock's shows: nothing new while playing (the
+        // frame on screen), the window's own frame while paused.
         resource_lock lock(frame_cache.Mutex());
-        if (!shown_frame_is_current()) return true;
+        if (!frame_on_screen()) return true;
+        if (paused && current_frame.frame.exists() && !shown_frame_is_current()) return true;
     }
     return animation_step() != animation_step_drawn;
 }
@@ -226,7 +229,10 @@ void VovudivOvavaWindow::handle_idle_event() {
         if (current_logical_frame == 0) play_stopwatch.reset();
         time_previous_frame_played = time_last_frame_played;
         time_last_frame_played = play_stopwatch.elapsed();
-        NotifyListeners(4, this);
+        {
+            FlagScope due(drawing_due);
+            NotifyListeners(4, this);
+        }
         ++clock_frames_drawn;
         seconds_played += SecondsPerVideoFrame();
         if (output_to_console) {
@@ -258,7 +264,6 @@ void VovudivOvavaWindow::handle_idle_event() {
     if (player_frame_rate < kSlowFrameRate &&
         play_stopwatch.elapsed() - last_blit_time > kControlsRedrawSeconds && controls_in_use()) {
         // The frame on screen again, under the controls' new state: the next one is not due yet.
-        FlagScope redraw(redrawing_shown);
         NotifyListeners(4, this);
     }
 }
@@ -299,7 +304,7 @@ void VovudivOvavaWindow::Pause() {
         resource_lock lock(frame_cache.Mutex());
         if (NumberOfVideoFramesCached() < MaxNumberOfVideoFramesCacheable()) refilling = true;
         if (shown_frame_is_current()) {
-            make_current(pending_frame);
+            make_current(shown_frame());
         } else if (NumberOfVideoFramesCached() > 0) {
             // The current frame moved without a picture of it on screen (a jump while playing):
             // the next frame, which a redraw would show in its place, is shown.

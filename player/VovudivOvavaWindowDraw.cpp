@@ -31,66 +31,67 @@ double value_of(const NumericalStatistic* statistic) {
 
 // ---- What the shell draws ----
 
+bool VovudivOvavaWindow::frame_on_screen() const {
+    const PreparedVideoSample& shown = shown_frame();
+    return shown.frame.exists() && shown.frame_number >= 0;
+}
+
 bool VovudivOvavaWindow::shown_frame_is_current() const {
-    return pending_frame.frame.exists() && pending_frame.frame_number >= 0 &&
-           pending_frame.frame_number + 1 == current_logical_frame;
+    return frame_on_screen() && shown_frame().frame_number + 1 == current_logical_frame;
+}
+
+void VovudivOvavaWindow::copy_prepared(const PreparedVideoSample& from, PreparedVideoSample& to) const {
+    to.frame.create32(from.frame.width(), from.frame.height());
+    to << from;
+    if (frame_cache.KeepsUnscaled() && from.unscaled_frame.exists()) {
+        to.unscaled_frame.create32(from.unscaled_frame.width(), from.unscaled_frame.height());
+        to.unscaled_frame << from.unscaled_frame;
+    } else {
+        to.unscaled_frame.destroy();
+    }
 }
 
 void VovudivOvavaWindow::make_current(const PreparedVideoSample& from) {
     if (&from == &current_frame || !from.frame.exists()) return;
-    current_frame.frame.create32(from.frame.width(), from.frame.height());
-    current_frame.frame << from.frame;
-    current_frame.frame_number = from.frame_number;
-    current_frame.frame_type = from.frame_type;
-    if (frame_cache.KeepsUnscaled() && from.unscaled_frame.exists()) {
-        current_frame.unscaled_frame.create32(from.unscaled_frame.width(), from.unscaled_frame.height());
-        current_frame.unscaled_frame << from.unscaled_frame;
-    } else {
-        current_frame.unscaled_frame.destroy();
-    }
+    copy_prepared(from, current_frame);
 }
 
 const PreparedVideoSample* VovudivOvavaWindow::GetCurrentPendingFrame(dibsection** picture) {
     resource_lock lock(frame_cache.Mutex());
     const bool cached = NumberOfVideoFramesCached() > 0;
-    const bool shown = pending_frame.frame.exists() && pending_frame.frame_number >= 0;
-    // Paused, the window's own frame is the one on screen: a refill after a pause or a paused seek
+    // Paused, the window's own frame is the one to show: a refill after a pause or a paused seek
     // fills the cache from the frame after it, and those frames wait for playback. Playing, the
-    // cache's oldest frame is the one to draw, except for a redraw between the clock's frames or
-    // while the cache refills, which shows the frame on screen again while it is the current one
-    // (the tail is the next frame, due only when the clock says so). With nothing cached (the end
-    // of the clip, a cache run dry) the frame on screen, the one last handed out, is drawn again.
+    // cache's oldest frame is drawn only when the clock has announced it due; every other draw or
+    // read (a repaint, the redraws of a refill or of the controls, the magnifier) gets the frame on
+    // screen, also while a jump waits for the clock to draw its target. Nothing on screen yet (a
+    // fresh layout), the oldest cached frame is shown, and it stays at the tail.
     const PreparedVideoSample* source = &current_frame;
     if (paused && current_frame.frame.exists())
         source = &current_frame;
-    else if ((redrawing_shown || refilling) && shown_frame_is_current())
-        source = &pending_frame;
+    else if (drawing_due && cached)
+        source = &frame_cache.OldestFrame();
+    else if (frame_on_screen())
+        source = &shown_frame();
     else if (cached)
         source = &frame_cache.OldestFrame();
-    else if (shown)
-        source = &pending_frame;
     if (!source->frame.exists()) return nullptr;
-    if (source != &pending_frame) {
-        pending_frame.frame.create32(source->frame.width(), source->frame.height());
-        pending_frame.frame << source->frame;
-        pending_frame.frame_number = source->frame_number;
-        pending_frame.frame_type = source->frame_type;
-        // The magnifier reads the native-size copy of the frame on screen.
-        if (frame_cache.KeepsUnscaled() && source->unscaled_frame.exists()) {
-            pending_frame.unscaled_frame.create32(source->unscaled_frame.width(), source->unscaled_frame.height());
-            pending_frame.unscaled_frame << source->unscaled_frame;
-        } else {
-            pending_frame.unscaled_frame.destroy();
-        }
-    }
-    if (picture != nullptr) *picture = &pending_frame.frame;
-    return &pending_frame;
+    PreparedVideoSample& handed = source == &shown_frame() ? shown_frame() : pending_frame();
+    if (source != &handed) copy_prepared(*source, handed);
+    if (picture != nullptr) *picture = &handed.frame;
+    return &handed;
+}
+
+void VovudivOvavaWindow::record_shown(const PreparedVideoSample& sample) {
+    resource_lock lock(frame_cache.Mutex());
+    if (&sample == &shown_frame()) return;
+    if (&sample != &pending_frame()) copy_prepared(sample, pending_frame());
+    shown_index = 1 - shown_index;
 }
 
 bool VovudivOvavaWindow::GetLastDrawnFrame(dibsection& to) {
     resource_lock lock(frame_cache.Mutex());
-    const dibsection& shown = pending_frame.frame;
-    if (pending_frame.frame_number < 0 || !shown.exists()) return false;
+    if (!frame_on_screen()) return false;
+    const dibsection& shown = shown_frame().frame;
     to.create32(shown.width(), shown.height());
     to << shown;
     return true;
@@ -98,22 +99,26 @@ bool VovudivOvavaWindow::GetLastDrawnFrame(dibsection& to) {
 
 bool VovudivOvavaWindow::GetLastDrawnUnscaledFrame(dibsection& to) {
     resource_lock lock(frame_cache.Mutex());
-    if (pending_frame.frame_number < 0 || !frame_cache.KeepsUnscaled()) return false;
-    return copy_shown(pending_frame.unscaled_frame, to);
+    if (!frame_on_screen() || !frame_cache.KeepsUnscaled()) return false;
+    return copy_shown(shown_frame().unscaled_frame, to);
 }
 
 void VovudivOvavaWindow::DrawFrame(HDC dc, const PreparedVideoSample* sample, const dibsection& picture) {
     if (sample == nullptr) return;
-    current_logical_frame = sample->frame_number + 1;
+    // A redraw of the frame on screen leaves the current frame where it is: a jump while playing
+    // moves it on before the clock draws the target.
+    if (sample != &shown_frame()) current_logical_frame = sample->frame_number + 1;
     tell_damage();
+    // The frame due is drawn: a read later in the same notification (the magnifier's) is one of
+    // the frame on screen.
+    drawing_due = false;
+    record_shown(*sample);
     blit(dc, picture, sample->frame_type);
     first_frame_drawn.store(true, std::memory_order_release);
 }
 
 void VovudivOvavaWindow::blit(HDC dc, const PreparedVideoSample& sample) {
-    current_logical_frame = sample.frame_number + 1;
-    tell_damage();
-    blit(dc, sample.frame, sample.frame_type);
+    DrawFrame(dc, &sample, sample.frame);
 }
 
 void VovudivOvavaWindow::handle_paint_event(HDC dc) {
@@ -122,12 +127,12 @@ void VovudivOvavaWindow::handle_paint_event(HDC dc) {
         return;
     }
     // Playing, the clock draws on its turns. While the cache refills, paused, the picture is the
-    // window's own frame, and playing, the frame on screen when it is the current one (after a
-    // layout, at the new size); a frame not drawn yet waits for the clock.
+    // window's own frame, and playing, the frame on screen (after a layout, at the new size); a
+    // frame not drawn yet waits for the clock.
     bool draw = !needs_idle_events();
     if (!draw && refilling) {
         resource_lock lock(frame_cache.Mutex());
-        draw = paused || shown_frame_is_current();
+        draw = paused || frame_on_screen();
     }
     if (draw) NotifyListeners(4, this);
 }

@@ -124,6 +124,17 @@ void VovudivOvavaWindow::seek_slowly_to_video_frame(int frame) {
     refilling = true;
 }
 
+bool VovudivOvavaWindow::fetch_towards(int target) {
+    try {
+        explicit_get_next_raw_video_frame(false);
+    } catch (const unexpected_eof_exception&) {
+        if (NumberOfVideoFrames() >= target) throw;
+        return false;
+    }
+    // A looping clip whose stream ended early reads on from its first frame.
+    return NumberOfVideoFrames() >= target;
+}
+
 void VovudivOvavaWindow::seek_to_video_frame(int frame, bool release) {
     const int frames = NumberOfVideoFrames();
     const int target = (frame - 1) % frames + 1;
@@ -138,15 +149,28 @@ void VovudivOvavaWindow::seek_to_video_frame(int frame, bool release) {
     }
     // Frames that cannot be decoded on the way are passed over.
     bool decoded = decode_fetched_or_pass(false);
+    bool ended = false;
     if (target > 1) {
         while (fetched_sample->GetNumber() < static_cast<unsigned long long>(target)) {
-            explicit_get_next_raw_video_frame(false);
+            if (!fetch_towards(target)) {
+                ended = true;
+                break;
+            }
             decoded = decode_fetched_or_pass(false);
         }
     }
-    const int reached = static_cast<int>(fetched_sample->GetNumber());
-    reset_clock(reached);
-    if (release) fetched_sample.reset();
+    int reached;
+    if (ended) {
+        // The stream ended before the target: the last frame decoded is the clip's new last frame,
+        // and the sample kept, if any, is the one after it (a looping clip's first frame), which
+        // the loader decodes first.
+        reached = current_frame.frame_number + 1;
+        reset_clock(reached);
+    } else {
+        reached = static_cast<int>(fetched_sample->GetNumber());
+        reset_clock(reached);
+        if (release) fetched_sample.reset();
+    }
     empty_video_frames_cache();
     loader_reached_end = false;
     undecodable_frame = 0;
@@ -213,6 +237,9 @@ void VovudivOvavaWindow::single_step_video_frame(bool forward, bool notify, bool
             GetSubtitles().Seek(position);
         }
     }
+    // A step that met the stream's end before the count tells the clip's new length with its
+    // picture, as playing would.
+    if (NumberOfVideoFrames() != frames_told) tell_early_end();
     if (notify) {
         NotifyListeners(7, this);
         NotifyListeners(8, this);

@@ -199,9 +199,17 @@ void AppWindow::DrawFrame() {
     const KYV::PreparedVideoSample* sample = m_player->GetCurrentPendingFrame(&source);
     if (!sample || !source) return;
     KYV::GDI_device_context dc(m_player->GetHwnd());
+    const KYV::dibsection* picture = source;
+    if (m_player->IsMouseDragging() && !m_player->GetMouse().was_right_button_used() && ShiftHeld()) {
+        KYV::copy(*source, OverlayDib());
+        DrawMouseSelection(OverlayDib(), KYV::RGB8BitColor(255, 255, 255));
+        picture = &OverlayDib();
+    }
+    m_player->DrawFrame(dc, sample, *picture);
     if (m_magnifier_window && IsWindowVisible(m_magnifier_window->GetHwnd())) {
-        // The magnifier reads the player's native-size copy itself when the player keeps one;
-        // otherwise it gets the pending frame, without any selection outline.
+        // The frame just drawn is the one on screen. The magnifier reads the player's native-size
+        // copy of it when the player keeps one; otherwise it gets the picture drawn, without any
+        // selection outline.
         if (m_player->UnscaledFramesAvailable()) {
             m_magnifier_window->DrawFrame(m_player);
         } else {
@@ -210,13 +218,6 @@ void AppWindow::DrawFrame() {
             m_magnifier_window->DrawFrame(m_player, frame);
         }
     }
-    const KYV::dibsection* picture = source;
-    if (m_player->IsMouseDragging() && !m_player->GetMouse().was_right_button_used() && ShiftHeld()) {
-        KYV::copy(*source, OverlayDib());
-        DrawMouseSelection(OverlayDib(), KYV::RGB8BitColor(255, 255, 255));
-        picture = &OverlayDib();
-    }
-    m_player->DrawFrame(dc, sample, *picture);
 }
 
 void AppWindow::GetMouseSelectionRect(KYV::Rect& out) const {

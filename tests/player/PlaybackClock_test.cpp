@@ -73,7 +73,9 @@ TEST_F(PlaybackClock, ARefillEndsOnceTheCacheHoldsALeadTheSupplyKeeps) {
             EXPECT_EQ(lead, target);
         else
             EXPECT_LT(lead, target);
-        if (rate > 25.0) EXPECT_EQ(lead, ClockStartLead(target, 25.0, w.PlayerVideoFrameRate()));
+        if (rate > 25.0) {
+            EXPECT_EQ(lead, ClockStartLead(target, 25.0, w.PlayerVideoFrameRate()));
+        }
         h.notifications.clear();
         h.counts.clear();
         for (int cached = 0; cached < lead; ++cached) {

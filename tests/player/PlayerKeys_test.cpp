@@ -1,6 +1,6 @@
 // The video window's keys as one table: what each key does on release (seeks, pause/play, the
-// main volume and its mute, Escape's notification), that Left and Right step on every press with
-// auto-repeat while the key is held, and that the release keys do nothing on their press.
+// main volume and its mute, Escape's notification), that Left and Right step on every press, and
+// on its auto-repeats while the key is held, and that the release keys do nothing on their press.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -26,8 +26,9 @@ struct KeyCase {
     const char* name;
     Message message;
     int key;
-    int repeats = 1;   // the press message's repeat count
-    bool held = true;  // the key is still down when the press is handled
+    int repeats = 1;      // the press message's repeat count
+    bool repeat = false;  // an auto-repeat: the key was down before the message (lParam bit 30)
+    bool held = true;     // the key is still down when the press is handled
     bool control = false;
     int frame = 11;  // the physical frame shown before the key
     bool playing = false;
@@ -141,8 +142,32 @@ std::vector<KeyCase> Cases() {
         k.pausedAfter = true;
     }
     {
-        KeyCase& k = row("Left no longer held", kPress, VK_LEFT);
+        // Pressed and let go before the window read the press: it still steps, once.
+        KeyCase& k = row("Left pressed and already released", kPress, VK_LEFT);
         k.held = false;
+        k.frameAfter = 10;
+        k.pausedAfter = true;
+    }
+    {
+        KeyCase& k = row("Right pressed 3 times over, already released", kPress, VK_RIGHT);
+        k.held = false;
+        k.repeats = 3;
+        k.frameAfter = 12;
+        k.pausedAfter = true;
+    }
+    {
+        // The repeats that queued up behind a slow step end with the release.
+        KeyCase& k = row("Left auto-repeat no longer held", kPress, VK_LEFT);
+        k.repeat = true;
+        k.held = false;
+        k.repeats = 2;
+    }
+    {
+        KeyCase& k = row("Right auto-repeat, held", kPress, VK_RIGHT);
+        k.repeat = true;
+        k.repeats = 2;
+        k.frameAfter = 13;
+        k.pausedAfter = true;
     }
     {
         KeyCase& k = row("Right at the last frame", kPress, VK_RIGHT);
@@ -220,10 +245,11 @@ TEST_F(PlayerKeys, TheKeyTable) {
                 long long result = -1;
                 EXPECT_FALSE(W().handle_keydown_event(c.key, result));
             }
-            // The press message, with its repeat count in the low word of lParam; it acts only while
-            // the key is still down.
+            // The press message, with its repeat count in the low word of lParam and whether the key
+            // was down before it in bit 30; a repeat acts only while the key is still down.
             if (c.held) keys.Hold(c.key);
-            SendMessageW(W(), WM_KEYDOWN, static_cast<WPARAM>(c.key), MAKELPARAM(c.repeats, 0));
+            const LPARAM lParam = MAKELPARAM(c.repeats, 0) | (c.repeat ? LPARAM(1) << 30 : 0);
+            SendMessageW(W(), WM_KEYDOWN, static_cast<WPARAM>(c.key), lParam);
         }
 
         ASSERT_EQ(W().seeks.size(), c.seeks.size());
@@ -236,7 +262,7 @@ TEST_F(PlayerKeys, TheKeyTable) {
             EXPECT_EQ(W().CurrentPhysicalVideoFrame(), frameAfter);
         }
         EXPECT_EQ(W().IsPaused(), c.pausedAfter.value_or(wasPaused));
-        if (c.message == kPress && c.handled && c.held) {
+        if (c.message == kPress && c.handled && (c.held || !c.repeat)) {
             // A step leaves the loader stopped and nothing refilling.
             EXPECT_FALSE(W().loader_running());
             EXPECT_FALSE(W().IsRefillingVideoFrameCache());

@@ -166,8 +166,9 @@ TEST(StreamDamage, ThePictureComingNextToTheDamageOrJumpingAcrossItBringsTheNoti
             w.temporary_messages.clear();
             const size_t from = h.drawn.size();
             w.SeekToVideoFrameHighLevel(c.target);
-            if (c.target != h.drawn.back().frame_number + 1)
+            if (c.target != h.drawn.back().frame_number + 1) {
                 ASSERT_TRUE(h.RunUntil([&] { return h.drawn.size() > from; }, 200000, 60000));
+            }
             for (int i = 0; i < 8; ++i) h.Turn();
             EXPECT_EQ(h.drawn.back().frame_number, c.target - 1);
             EXPECT_EQ(TextNotices(w), c.told ? std::vector<std::wstring>{DamageNotice(clip.lost)}

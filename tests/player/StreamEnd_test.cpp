@@ -5,14 +5,17 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <map>
 #include <utility>
 #include <stdexcept>
+#include <thread>
 
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
 #include "support/video_test_clips.h"
 #include "tests/common/support/kyv_io_test_support.h"
+#include "ui/support/kyv_message_pump.h"
 
 using namespace KYV;
 using playertest::Carrier;
@@ -26,7 +29,8 @@ enum class Damage { CountTooHigh, CutAtHalf, CutInFirstFrame };
 
 struct Shortened {
     std::wstring path;
-    int whole = 0;  // frames whose bytes are all in the file
+    int whole = 0;                   // frames whose bytes are all in the file
+    playertest::FractalVideo video;  // the clip as written, before any cut
 };
 
 // A clip of 40 frames (or frames) at 25 fps, its header count 10 too high, or cut at half its bytes
@@ -38,7 +42,7 @@ Shortened WriteShortened(const std::wstring& folder, Carrier carrier, Damage dam
     recipe.carrier = carrier;
     if (damage == Damage::CountTooHigh) recipe.claimedFrames = frames + 10;
     const playertest::FractalVideo video = playertest::WriteFractalVideo(folder, L"short", recipe);
-    Shortened result{video.path, static_cast<int>(frames)};
+    Shortened result{video.path, static_cast<int>(frames), video};
     if (damage != Damage::CountTooHigh) {
         std::vector<unsigned char> bytes = playertest::ReadBytes(video.path);
         // Each frame's encoded bytes lie in the file in order: a frame is whole when its last
@@ -59,6 +63,32 @@ Shortened WriteShortened(const std::wstring& folder, Carrier carrier, Damage dam
     }
     return result;
 }
+
+// Ends the test program with a message when the scope is not left in time: a call that never
+// returns shows as this test's failure, not as the runner's time-out.
+class HangGuard {
+public:
+    HangGuard(const char* what, DWORD milliseconds) : done(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        watcher = std::thread([this, what, milliseconds] {
+            if (WaitForSingleObject(done, milliseconds) != WAIT_TIMEOUT) return;
+            std::fprintf(stderr, "%s did not return within %lu ms\n", what,
+                         static_cast<unsigned long>(milliseconds));
+            std::fflush(stderr);
+            TerminateProcess(GetCurrentProcess(), 3);
+        });
+    }
+    ~HangGuard() {
+        SetEvent(done);
+        watcher.join();
+        CloseHandle(done);
+    }
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+
+private:
+    HANDLE done;
+    std::thread watcher;
+};
 
 int TextNotices(playertest::TestVideoWindow& w) {
     return static_cast<int>(
@@ -261,11 +291,16 @@ TEST(StreamEnd, ASeekBeforeTheEndIsFoundLandsOnTheTargetOrTheLastWholeFrame) {
             w.Play();
         }
         ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }, 200000, 20000))
-            << "DBG N " << w.NumberOfVideoFrames() << " cur " << w.CurrentLogicalVideoFrame() << " end " << w.loader_reached_end.load() << " cs " << w.content.current_sample << " ls " << w.content.last_sample.load() << " cached " << w.NumberOfVideoFramesCached() << " drawn " << h.drawn.size() << " last " << h.drawn.back().frame_number << " whole " << file.whole;
-        // From the frame landed on, every frame to the last whole one, once each.
+            << "frames " << w.NumberOfVideoFrames() << ", at " << w.CurrentLogicalVideoFrame() << ", cached "
+            << w.NumberOfVideoFramesCached() << ", the loader at the end " << w.loader_reached_end.load();
+        // From the frame landed on, every frame to the last whole one, once each. Playing, the
+        // redraws before the clock draws the target show the frame that was on screen.
         std::vector<int> shown;
-        for (size_t i = before; i < h.drawn.size(); ++i)
+        const int previous = before > 0 ? h.drawn[before - 1].frame_number : -1;
+        for (size_t i = before; i < h.drawn.size(); ++i) {
+            if (c.playing && shown.empty() && h.drawn[i].frame_number == previous) continue;
             if (shown.empty() || shown.back() != h.drawn[i].frame_number) shown.push_back(h.drawn[i].frame_number);
+        }
         std::vector<int> expected;
         for (int f = landed - 1; f < file.whole; ++f) expected.push_back(f);
         EXPECT_EQ(shown, expected);
@@ -273,4 +308,104 @@ TEST(StreamEnd, ASeekBeforeTheEndIsFoundLandsOnTheTargetOrTheLastWholeFrame) {
         EXPECT_EQ(w.NumberOfVideoFrames(), file.whole);
         EXPECT_EQ(w.CurrentPhysicalVideoFrame(), file.whole);
     }
+}
+
+namespace {
+
+// Steps Right from well before the end of a stream shorter than its count, past its last whole
+// frame: each step goes one frame on, from the cache and then decoded, until the end is found; a
+// step there is refused like a step at the last frame, and playing goes on from it.
+void StepPastTheLastWholeFrame(bool loop) {
+    struct Case {
+        Carrier carrier;
+        Damage damage;
+    };
+    const Case cases[] = {{Carrier::Hwo, Damage::CutAtHalf},
+                          {Carrier::Matroska, Damage::CutAtHalf},
+                          {Carrier::Hwo, Damage::CountTooHigh},
+                          {Carrier::Matroska, Damage::CountTooHigh}};
+    kyvtest::TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.carrier == Carrier::Hwo ? "HWO" : "Matroska") << ", "
+                                        << (c.damage == Damage::CutAtHalf ? "cut at half" : "count too high"));
+        const std::wstring sub = folder.path(std::to_wstring(static_cast<int>(&c - cases)));
+        CreateDirectoryW(sub.c_str(), nullptr);
+        const Shortened file = WriteShortened(sub, c.carrier, c.damage, 2 * kFrames);
+        PlaybackHarness h;
+        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(file.path);
+        p.loop = loop;
+        p.cache_size_mb = 1;  // 16 frames of 64 KiB: 15 cached, far fewer than the clip
+        p.threads = 1;        // the engine holds at most 4 frames beyond the cache
+        h.Open(p);
+        auto& w = h.Window();
+        h.step = 0.25 / w.PlayerVideoFrameRate();
+        std::vector<std::vector<uint8_t>> reference;
+        {
+            std::vector<std::vector<uint8_t>> samples;
+            for (int i = 0; i < file.whole; ++i) samples.push_back(file.video.frames[static_cast<size_t>(i)].sample);
+            unsigned long long bytes = 0;
+            reference = playertest::ReferenceFrames(*w.decoder, samples, bytes);
+        }
+        // Paused well before the end: the paused refill fills the cache, and the loader stops
+        // with the cache and the engine's slots (at most 15 + 4 frames) short of the end.
+        const int start = file.whole - 30;
+        w.SeekToVideoFrameHighLevel(start);
+        ASSERT_TRUE(h.RunUntil([&] { return !w.needs_idle_events(); }, 200000, 60000));
+        ASSERT_GT(w.NumberOfVideoFrames(), file.whole);  // the end is not known yet
+        ASSERT_EQ(w.CurrentPhysicalVideoFrame(), start);
+        // Right to the last whole frame and three times more: each step one frame on, from the
+        // cache and then decoded, until the end is found; there a step is refused.
+        const int width = static_cast<int>(w.content.video.stream->GetPixelWidth() * w.CurrentZoomScale());
+        {
+            HangGuard guard("a Right step", 60000);
+            for (int from = start; from < file.whole + 3; ++from) {
+                SCOPED_TRACE(testing::Message() << "Right from frame " << from);
+                long long result = 0;
+                try {
+                    w.handle_keydown_event(VK_RIGHT, result);
+                } catch (const KYV::exception& e) {
+                    const KYV::string& text = e.describe();
+                    FAIL() << "the step failed: " << std::string(text.begin(), text.end());
+                }
+                const int expected = std::min(from + 1, file.whole);
+                ASSERT_EQ(w.CurrentPhysicalVideoFrame(), expected);
+                ASSERT_EQ(w.current_frame.frame_number, expected - 1);
+                GdiFlush();
+                const dibsection& picture = w.current_frame.frame;
+                ASSERT_TRUE(playertest::SamePixels(picture.pixel_addr(), picture.rowbytes(), picture.width(),
+                                                   picture.height(), reference[static_cast<size_t>(expected - 1)],
+                                                   width));
+            }
+        }
+        EXPECT_EQ(w.NumberOfVideoFrames(), file.whole);
+        EXPECT_TRUE(w.IsPaused());
+        EXPECT_FALSE(w.ErrorOccurred());
+        // The picture on screen after the refused steps is the last whole frame.
+        ASSERT_TRUE(h.RunUntil([&] { return !w.needs_idle_events(); }, 200000, 60000));
+        kyvtest::PumpMessages();
+        ASSERT_FALSE(h.drawn.empty());
+        EXPECT_EQ(h.drawn.back().frame_number, file.whole - 1);
+        // Played from there: a looping clip goes on with its first frame, one that does not loop
+        // has ended.
+        h.advanced.clear();
+        w.Play();
+        if (loop) {
+            ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 3; }, 200000, 60000));
+            EXPECT_EQ(h.advanced, std::vector<int>({0, 1, 2}));
+        } else {
+            ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }, 200000, 60000));
+            EXPECT_TRUE(h.advanced.empty());
+        }
+        EXPECT_EQ(w.NumberOfVideoFrames(), file.whole);
+        // A file cut short says so once; a count too high is no read error.
+        EXPECT_EQ(TextNotices(w), c.damage == Damage::CutAtHalf ? 1 : 0);
+    }
+}
+
+}  // namespace
+
+TEST(StreamEnd, ARightStepPastTheLastWholeFrameOfALoopingClipIsRefused) { StepPastTheLastWholeFrame(true); }
+
+TEST(StreamEnd, ARightStepPastTheLastWholeFrameOfAClipThatDoesNotLoopIsRefused) {
+    StepPastTheLastWholeFrame(false);
 }

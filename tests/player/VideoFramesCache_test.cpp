@@ -102,7 +102,23 @@ TEST(VideoFramesCache, SlotsKeepTheirPicturesWhenTheRingGrows) {
     EXPECT_TRUE(cache.IsEmpty());
 }
 
-TEST(VideoFramesCache, CopyOperatorsCopyPictureAndNumberOnly) {
+TEST(VideoFramesCache, CopyOperatorsCopyPictureNumberAndTypeOnly) {
+    struct Case {
+        MediaSampleDependency from, to;
+    };
+    const Case cases[] = {{kStaticFrameDependency, kPFrameDependency},
+                          {kIFrameDependency, kStaticFrameDependency},
+                          {kPFrameDependency, kIFrameDependency}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.from << " onto " << c.to);
+        PreparedVideoSample from, to;
+        from.frame.create32(2, 2);
+        to.frame.create32(2, 2);
+        from.frame_type = c.from;
+        to.frame_type = c.to;
+        to << from;
+        EXPECT_EQ(to.frame_type, c.from);
+    }
     PreparedVideoSample from, to;
     from.frame.create32(8, 6);
     to.frame.create32(4, 10);
@@ -110,11 +126,8 @@ TEST(VideoFramesCache, CopyOperatorsCopyPictureAndNumberOnly) {
     Fill(from.frame, RGB(200, 0, 0));
     Fill(to.frame, RGB(0, 0, 200));
     from.frame_number = 41;
-    from.frame_type = kStaticFrameDependency;
-    to.frame_type = kPFrameDependency;
     to << from;
     EXPECT_EQ(to.frame_number, 41);
-    EXPECT_EQ(to.frame_type, kPFrameDependency);
     EXPECT_TRUE(to.unscaled_frame.exists());
     EXPECT_EQ(At(to.frame, 3, 5), RGB(200, 0, 0));  // the source is cropped to the target's size
     EXPECT_EQ(At(to.frame, 3, 7), RGB(0, 0, 200));  // rows the source lacks stay as they were

@@ -56,7 +56,8 @@ protected:
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "picture differs from frame " << zeroBased;
     }
-    // The frame the shell draws next, drawn: its zero-based number.
+    // The frame a draw outside the clock's gets (a repaint's, the magnifier's), checked against
+    // its reference decode: its zero-based number.
     int DrawPending() {
         dibsection* picture = nullptr;
         const PreparedVideoSample* sample = W().GetCurrentPendingFrame(&picture);
@@ -103,7 +104,8 @@ TEST_F(VideoSeek, AShortForwardJumpOnlyMovesTheTail) {
     EXPECT_EQ(W().frame_cache.Tail(), (tail + (target - 1 - oldest)) % W().frame_cache.Size());
     EXPECT_TRUE(W().loader_running());
     EXPECT_EQ(W().CurrentLogicalVideoFrame(), target - 1);
-    EXPECT_EQ(DrawPending(), target - 1);
+    // The target waits for the clock: until then a draw shows the frame on screen.
+    EXPECT_EQ(DrawPending(), physical - 1);
     h.advanced.clear();
     ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 2; }));
     EXPECT_EQ(h.advanced, std::vector<int>({target - 1, target}));
@@ -118,7 +120,8 @@ TEST_F(VideoSeek, ASlowSeekWhilePlayingRefillsFromTheTarget) {
     ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 3; }));
     EXPECT_EQ(h.advanced, std::vector<int>({24, 25, 26}));
     ASSERT_FALSE(h.drawn.empty());
-    EXPECT_EQ(DrawPending(), 27);
+    // Between the clock's draws a draw shows the frame on screen, not the next one.
+    EXPECT_EQ(DrawPending(), 26);
 }
 
 TEST_F(VideoSeek, ASlowSeekWhilePausedShowsTheTarget) {

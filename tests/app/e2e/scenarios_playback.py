@@ -31,17 +31,22 @@ def play_sample(h):
 
 
 def step_and_seek(h):
-    """Right and Left step one frame, Home, End and the digits seek: the frame counter of the
-    picture follows."""
-    sample, player = open_sample(h)
+    """Right and Left step one frame, each key pressed and released once right after the pause,
+    Home, End and the digits seek: the frame counter of the picture follows. A repeated frame shows
+    the picture of the frame before it, counter and all, so the clip has none: each frame's counter
+    is its own number."""
+    sample, player = open_sample(h, sample=h.sample("distinct.mkv", "--kinds", "PNF"))
     child = player_child(h, player.main)
     counter = Counter(h, child, 640, 360)
     pause(h, player, child)
     paused = counter.resting("paused")
-    forward = (paused + 1) % 90
+    # A step beyond the last frame or before the first is refused, also in a looping clip.
+    forward = min(paused + 1, 89)
     step(h, player, "right", counter, "step", forward)
     check(counter.resting("step") == forward, "the picture went on after a single step")
-    step(h, player, "left", counter, "back", paused)
+    back = max(forward - 1, 0)
+    step(h, player, "left", counter, "back", back)
+    check(counter.resting("back") == back, "the picture went on after a step back")
     # Seeks: End to 9/10 of the clip, Home to its start, a digit N to (N-1)/9 of it (of the 89 frame
     # steps from the first frame to the last, rounded).
     for key, expected in (("end", 80), ("home", 0), ("5", 40)):

@@ -13,10 +13,12 @@ def caption_for(path):
     return f"{e2e.TITLE} - {windows_path(path)}"
 
 
-def open_sample(h, *settings):
+def open_sample(h, *settings, sample=None):
+    """The player started on the sample (the shared one unless a path is given), with the settings
+    in the registry; returns the sample's path and the player."""
     h.reset_prefix(settings)
     check(h.driver("count", e2e.MAIN_CLASS, "*")["count"] == "0", "a player from before is still open")
-    sample = h.sample()
+    sample = sample or h.sample()
     player = h.start_player(windows_path(sample))
     player.wait_main_window(caption_for(sample))
     return sample, player
@@ -29,13 +31,10 @@ def pause(h, player, child):
 
 
 def step(h, player, key, counter, label, expected):
-    """One single step: the key is held until the picture shows the step (the player steps only
-    while it reads the key as down), then released."""
-    h.driver("key-down", player.main, key)
-    try:
-        return counter.wait(label, expected, f"showed frame {expected} after {key}")
-    finally:
-        h.driver("key-up", player.main, key)
+    """One single step as a person makes it: the key pressed and released once, then the picture
+    awaited."""
+    h.driver("keys", player.main, key)
+    return counter.wait(label, expected, f"showed frame {expected} after {key}")
 
 
 def type_into(h, dialog, field, text):

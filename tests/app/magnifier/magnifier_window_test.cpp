@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "app/magnifier/CVUpsampler.h"
@@ -305,6 +306,34 @@ TEST_F(MagnifierWindowTest, EdgeWeightZeroAndAnEmptyRegionRaiseNothing) {
     EXPECT_NO_THROW(magnifier.DrawFrame(&Player()));
     EXPECT_NO_THROW(RethrowWindowError());
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(MagnifierWindowTest, ItsReadsOfThePlayersFrameWhilePlayingNeverMoveTheFrameOnScreen) {
+    // Playing, with the next frames in the cache: the reads of a Shift+click, of showing the
+    // window and of a changed setting, outside the player's own draws.
+    auto& player = Player();
+    player.Play();
+    const size_t before = harness.advanced.size();
+    ASSERT_TRUE(harness.RunUntil([&] { return harness.advanced.size() >= before + 1; }));
+    ASSERT_GT(player.NumberOfVideoFramesCached(), 0);
+    const int shown = harness.drawn.back().frame_number;
+    dibsection onScreen;
+    ASSERT_TRUE(player.GetLastDrawnFrame(onScreen));
+    magnifier.SetOrigin(kWidth / 2, kHeight / 2, true);
+    magnifier.CalculateClientRegion(&player);
+    magnifier.DrawFrame(&player);
+    Command(MagnifierWindow::kCmd200);
+    // The frame on screen is still the one drawn last: a pause keeps it, a step goes on from it.
+    dibsection still;
+    ASSERT_TRUE(player.GetLastDrawnFrame(still));
+    ASSERT_EQ(still.width(), onScreen.width());
+    GdiFlush();
+    EXPECT_EQ(std::memcmp(still.pixel_addr(), onScreen.pixel_addr(),
+                          static_cast<size_t>(still.rowbytes()) * static_cast<size_t>(still.height())),
+              0);
+    player.Pause();
+    EXPECT_EQ(player.CurrentPhysicalVideoFrame(), shown + 1);
+    EXPECT_EQ(player.current_frame.frame_number, shown);
 }
 
 TEST_F(MagnifierWindowTest, DraggingTheClientAreaMovesTheWindow) {
