@@ -94,8 +94,10 @@ TEST(OwnedWindows, StayAboveTheirOwnerWhenItComesToTheTop) {
     HWND upper = MakeOwned(owner, L"upper", 460);
     HWND hidden = MakeOwned(owner, L"hidden", 500);
     ShowWindow(hidden, SW_HIDE);
-    kyvtest::PumpMessages();
+    // The X server's answers to the showing and activation come in asynchronously: the order is
+    // read once they have been dispatched.
     const std::vector<HWND> expected{upper, lower, static_cast<HWND>(owner)};
+    kyvtest::PumpUntil([&] { return Stacking({owner, lower, upper}) == expected; }, 5000);
     ASSERT_EQ(Stacking({owner, lower, upper}), expected);
     struct Way {
         const char* name;
@@ -118,7 +120,8 @@ TEST(OwnedWindows, StayAboveTheirOwnerWhenItComesToTheTop) {
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         way.raise();
-        kyvtest::PumpMessages();
+        kyvtest::PumpUntil([&] { return Stacking({owner, lower, upper}).back() == static_cast<HWND>(owner); },
+                           5000);
         // Activating an owned window rightly brings it above its siblings, so only the owner's
         // place is fixed: below every window it owns.
         const std::vector<HWND> order = Stacking({owner, lower, upper});

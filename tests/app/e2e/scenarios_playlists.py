@@ -143,7 +143,7 @@ def circular_playlist(h):
 
 def playlist_editor_argument(h):
     """The playlist editor (the recorder) gets the based-on playlist as exactly one argument; a
-    based-on path with quotes is refused with a box and starts no editor."""
+    based-on path with quotes is not kept, so the command is greyed and starts no editor."""
     sample = h.sample()
     cases = [
         ("spaces", windows_path(h.work / "base list.playlist"), [windows_path(h.work / "base list.playlist")]),
@@ -164,12 +164,11 @@ def playlist_editor_argument(h):
             check(len(calls) == 1, f"{label}: recorder calls {calls}")
             check(calls[0] == expected, f"{label}: arguments {calls[0]}")
         else:
-            # The path with quotes is not kept: the command says so and starts no editor.
-            box, children, _ = h.box("Playlist editor")
+            # The path with quotes is not kept: with no playlist file the command is greyed, and
+            # sent all the same it does nothing (no box, no editor).
+            found = h.driver("wait", e2e.DIALOG_CLASS, "Playlist editor", "3000", check_result=False)
             h.screenshot(label)
-            check(any("no playlist file" in text for text in e2e.statics(children)),
-                  f"{label}: the box says {e2e.statics(children)}")
-            h.driver("press", box, str(e2e.buttons(children).get("OK", 1)))
+            check(found.returncode != 0, f"{label}: a box came up for a greyed command")
             check(not h.recorder_calls(), f"{label}: the editor was started: {h.recorder_calls()}")
         check(player.close() == 0, "exit code after closing")
 
