@@ -113,7 +113,7 @@ if(EXISTS [==[$<TARGET_FILE:${target}>]==])
       LANE_PREFIX [==[${KYV_OWN_DISPLAY_PREFIX}]==]
       LANE_SETUP ${KYV_OWN_DISPLAY_SETUP}
       CTEST_FILE [==[${suites_file}]==]
-      DISCOVERY_TIMEOUT 120)
+      DISCOVERY_TIMEOUT 300)
   endif()
   include([==[${suites_file}]==])
 else()
