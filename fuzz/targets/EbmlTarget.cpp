@@ -228,6 +228,7 @@ std::vector<Bytes> Seeds() {
     return seeds;
 }
 
-KYV_FUZZ_TARGET(ebml, "EBML primitive reader and typed element reads", Run, Seeds, 15000, true);
+KYV_FUZZ_TARGET(ebml, "EBML primitive reader and typed element reads", Run, Seeds, 15000, true,
+                ::KYV::fuzz::kMemoryFollowsInput);
 
 }  // namespace

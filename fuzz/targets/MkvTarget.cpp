@@ -292,6 +292,6 @@ std::vector<Bytes> Seeds() {
 }
 
 KYV_FUZZ_TARGET(mkv, "Matroska demuxer: open from memory, pull every track, seek to cues", Run, Seeds, 15000,
-                true);
+                true, ::KYV::fuzz::kMemoryFollowsInput);
 
 }  // namespace
