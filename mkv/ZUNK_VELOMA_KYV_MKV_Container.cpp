@@ -173,7 +173,8 @@ void ZUNK_VELOMA_KYV_MKV_Container::Seek(unsigned long long time) {
     // A cluster without a time code at the place counts from the time of a cue that names it.
     unsigned long long cueTime = UNKNOWN_VALUE;
     for (unsigned long long index = 0; index < count; ++index)
-        if (onCue[index] && ownCluster[index] == earliest && cueTimes[index] < cueTime) cueTime = cueTimes[index];
+        if (onCue[index] && ownCluster[index] == earliest && cueTimes[index] < cueTime)
+            cueTime = cueTimes[index];
     cues->StartReadingAt(m_parser, tracks->TrackEntry(leader), earliest, false, cueTime);
     for (unsigned long long index = 0; index < count; ++index) {
         PlayPosition& position = m_playPositions[index];

@@ -58,7 +58,13 @@ bool ContainerParser::Parse() {
     // The file's last cue point is still the active one.
     m_segment.Cues()->FlushActiveCue(this, false);
     m_parserState = 1;
-    if (m_segment.TracksCount() != 0) m_segment.Tracks()->IndexTrackNumbers();
+    if (m_segment.TracksCount() != 0) {
+        MkvTracks* tracks = m_segment.Tracks();
+        tracks->IndexTrackNumbers();
+        // Every track entry has ended: its content encodings are settled, once.
+        for (unsigned long long i = 0; i < tracks->TrackEntryCount(); ++i)
+            tracks->TrackEntry(i)->ResolveContentEncodings();
+    }
     if (m_memory.ObjectsOverBound()) RefuseElementMemory();
     KYV::LiberalVariant seconds;
     seconds = watch.elapsed();

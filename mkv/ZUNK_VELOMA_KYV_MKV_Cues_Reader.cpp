@@ -153,11 +153,10 @@ bool MkvCues::ChooseCluster(ContainerParser* parser, unsigned long long trackNum
         cues = &CuesOfTrack(parser, trackNumber);
         // The track's cues in file order up to the first one after the time: the greatest time
         // so far rises, so the first of them beyond the time is found by halving.
-        at = static_cast<size_t>(std::upper_bound(cues->begin(), cues->end(), time,
-                                                  [](unsigned long long t, const TrackCue& cue) {
-                                                      return t < cue.greatestTime;
-                                                  }) -
-                                 cues->begin());
+        at = static_cast<size_t>(
+            std::upper_bound(cues->begin(), cues->end(), time,
+                             [](unsigned long long t, const TrackCue& cue) { return t < cue.greatestTime; }) -
+            cues->begin());
         parser->CountOperations(1);
         later = at < cues->size();
         if (at != 0) chosen = (*cues)[at - 1].index;
@@ -184,7 +183,8 @@ bool MkvCues::ChooseCluster(ContainerParser* parser, unsigned long long trackNum
     return false;
 }
 
-const ReaderVector<MkvCues::TrackCue>& MkvCues::CuesOfTrack(ContainerParser* parser, unsigned long long trackNumber) {
+const ReaderVector<MkvCues::TrackCue>& MkvCues::CuesOfTrack(ContainerParser* parser,
+                                                            unsigned long long trackNumber) {
     if (m_indexedCues != m_cueData.size()) {
         // Made once the list is complete (it only grows during the pre-parse), so a seek walks
         // its own track's cues instead of the whole list, and every track's seek of a seek of all
@@ -194,7 +194,8 @@ const ReaderVector<MkvCues::TrackCue>& MkvCues::CuesOfTrack(ContainerParser* par
         for (unsigned long long i = 0; i < m_cueData.size(); ++i) {
             ReaderVector<TrackCue>& cues = m_cuesByTrack[m_cueData[i].cueTrack];
             const unsigned long long time = m_cueData[i].cueTime;
-            cues.push_back({i, cues.empty() || cues.back().greatestTime < time ? time : cues.back().greatestTime});
+            cues.push_back(
+                {i, cues.empty() || cues.back().greatestTime < time ? time : cues.back().greatestTime});
         }
         parser->CountOperations(m_cueData.size());
         m_indexedCues = m_cueData.size();
@@ -204,8 +205,8 @@ const ReaderVector<MkvCues::TrackCue>& MkvCues::CuesOfTrack(ContainerParser* par
     return found == m_cuesByTrack.end() ? kNone : found->second;
 }
 
-void MkvCues::StartReadingAt(ContainerParser* parser, MkvTrackEntry* entry, unsigned long long clusterPosition,
-                             bool onCue, unsigned long long cueTime) {
+void MkvCues::StartReadingAt(ContainerParser* parser, MkvTrackEntry* entry,
+                             unsigned long long clusterPosition, bool onCue, unsigned long long cueTime) {
     ManageRuntimeEnvironment(parser, entry);
     // A cluster the cue list names for a time starts at that time: a cluster there without a
     // time code counts from it.
@@ -216,7 +217,8 @@ void MkvCues::StartReadingAt(ContainerParser* parser, MkvTrackEntry* entry, unsi
     MoveToCluster(parser, clusterPosition);
 }
 
-void MkvCues::AwaitKeyFrame(ContainerParser* parser, MkvTrackEntry* entry, unsigned long long clusterPosition) {
+void MkvCues::AwaitKeyFrame(ContainerParser* parser, MkvTrackEntry* entry,
+                            unsigned long long clusterPosition) {
     entry->KeyFrameAwaitedUntil() = clusterPosition;
     parser->NoteTrackState(entry);
 }

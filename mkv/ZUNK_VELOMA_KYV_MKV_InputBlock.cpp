@@ -187,7 +187,8 @@ unsigned long long MkvInputBlock::Read(ContainerParser* parser, unsigned long lo
         readNow = true;
         keep = true;
         // The objects held share the limit with the frame data (this block's own is not held yet).
-        if (parser->ReaderMemoryUse() + parser->ElementMemoryUse() - OwnCharge() > parser->ReaderMemoryLimit())
+        if (parser->ReaderMemoryUse() + parser->ElementMemoryUse() - OwnCharge() >
+            parser->ReaderMemoryLimit())
             readNow = false;
         if (entry->FrameCount() <= 1) readNow = true;
         if (ElementLength() < kSmallBlock) readNow = true;
@@ -303,8 +304,8 @@ bool MkvInputBlock::TakeFrame(ContainerParser* parser, MkvTrackEntry* entry,
     const unsigned long long size = m_laceFrameSize == 0 ? m_blockData->size() : m_laceFrameSize;
     auto frame = std::make_unique<MkvBlockDataVector>(prefix.size() + size);
     if (!prefix.empty()) std::memcpy(frame->data(), prefix.data(), prefix.size());
-    std::memcpy(frame->data() + prefix.size(), m_blockData->data() + index * (m_laceFrameSize == 0 ? 0 : size),
-                static_cast<size_t>(size));
+    std::memcpy(frame->data() + prefix.size(),
+                m_blockData->data() + index * (m_laceFrameSize == 0 ? 0 : size), static_cast<size_t>(size));
     *data = frame.release();
     if (m_laceFrameSize == 0) return true;
     const unsigned long long offset = LaceOffset(parser->Segment()->Info(), entry, index);

@@ -68,7 +68,8 @@ MkvInputFrameBuffer::AddResult MkvInputFrameBuffer::add(unsigned long long key, 
 }
 
 void MkvInputFrameBuffer::ClearKeyFrames(unsigned long long first, unsigned long long end) {
-    for (auto it = LowerBound(first); it != m_entries.end() && it->key < end; ++it) it->block->KeyFrame() = false;
+    for (auto it = LowerBound(first); it != m_entries.end() && it->key < end; ++it)
+        it->block->KeyFrame() = false;
 }
 
 MkvInputFrameBuffer::Entries::iterator MkvInputFrameBuffer::LowerBound(unsigned long long key) {

@@ -36,7 +36,9 @@ void ReaderMemory::ChargeObjects(unsigned long long bytes) {
     NotePeak();
 }
 
-void ReaderMemory::ReleaseObjects(unsigned long long bytes) { m_objects = bytes > m_objects ? 0 : m_objects - bytes; }
+void ReaderMemory::ReleaseObjects(unsigned long long bytes) {
+    m_objects = bytes > m_objects ? 0 : m_objects - bytes;
+}
 
 unsigned long long ReaderMemory::AdjustFrameBytes(long long delta) {
     if (delta < 0) {
@@ -91,7 +93,8 @@ void* ReaderMemory::Detach(void* memory) noexcept {
 }
 
 unsigned long long ReaderMemory::ChargeOf(const void* memory) noexcept {
-    const auto* header = reinterpret_cast<const Header*>(static_cast<const unsigned char*>(memory) - kHeaderBytes);
+    const auto* header =
+        reinterpret_cast<const Header*>(static_cast<const unsigned char*>(memory) - kHeaderBytes);
     return header->account == nullptr ? 0 : header->bytes;
 }
 

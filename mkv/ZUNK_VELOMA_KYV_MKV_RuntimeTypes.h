@@ -99,9 +99,7 @@ public:
     // statistic. The cluster position is not used.
     bool GetNextSample(ContainerParser* parser, unsigned long long& clusterPosition);
     using ClusterMap = ReaderMap<unsigned long long, MkvCluster*>;
-    ClusterMap::iterator ClusterFind(unsigned long long key) {
-        return m_clusters.find(key);
-    }
+    ClusterMap::iterator ClusterFind(unsigned long long key) { return m_clusters.find(key); }
     bool ClusterExists(unsigned long long key) const { return m_clusters.count(key) != 0; }
     void ActivateCluster(unsigned long long key) { m_activeClusterKey = key; }
     unsigned long long ActiveClusterKey() const { return m_activeClusterKey; }

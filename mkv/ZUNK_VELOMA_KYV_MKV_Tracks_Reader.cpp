@@ -230,7 +230,8 @@ bool MkvTrackEntry::GetNextSample(ContainerParser* parser, MkvBlockDataVector** 
             GetBlockData(parser, data, clusterPosition, time, keyFrame, duration);
             // Sought to a cue: what stands in front of the key frame up to its cluster is passed
             // over, and counted.
-            if (m_keyFrameAwaitedUntil != UNKNOWN_VALUE && !keyFrame && clusterPosition <= m_keyFrameAwaitedUntil) {
+            if (m_keyFrameAwaitedUntil != UNKNOWN_VALUE && !keyFrame &&
+                clusterPosition <= m_keyFrameAwaitedUntil) {
                 (*data)->clear();
                 delete *data;
                 *data = nullptr;

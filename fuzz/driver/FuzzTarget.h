@@ -61,5 +61,5 @@ struct TargetRegistrar {
 }  // namespace KYV::fuzz
 
 #define KYV_FUZZ_TARGET(name, description, run, seeds, ciIterations, ebmlAware, ...) \
-    const ::KYV::fuzz::TargetRegistrar kyvFuzzTarget_##name(                         \
-        ::KYV::fuzz::TargetInfo{#name, description, run, seeds, ciIterations, ebmlAware __VA_OPT__(, ) __VA_ARGS__})
+    const ::KYV::fuzz::TargetRegistrar kyvFuzzTarget_##name(::KYV::fuzz::TargetInfo{ \
+        #name, description, run, seeds, ciIterations, ebmlAware __VA_OPT__(, ) __VA_ARGS__})

@@ -290,7 +290,12 @@ Bytes ManyClusterMastersSeed() {
 
 std::vector<Bytes> Seeds() {
     std::vector<Bytes> seeds = {
-        Seed(false), Seed(true), FrameSeed(), FractalSeed(), ManyHeadMastersSeed(), ManyClusterMastersSeed(),
+        Seed(false),
+        Seed(true),
+        FrameSeed(),
+        FractalSeed(),
+        ManyHeadMastersSeed(),
+        ManyClusterMastersSeed(),
         Concat({EbmlHeader(), Id(kSegmentId), Bytes{0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
                 UnknownSizeMaster(kTracksId, {Master(kTrackEntryId, {Uint(0xD7, 1), Uint(0x83, 17)})})})};
     for (Bytes& shape : mkvtest::shapes::SmallShapes()) seeds.push_back(std::move(shape));

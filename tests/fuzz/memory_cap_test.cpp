@@ -15,12 +15,9 @@ struct CapCase {
 TEST(InputMemoryCap, GrowsWithTheInputUpToTheCeiling) {
     constexpr uint64_t kMiB = 1ULL << 20;
     const CapCase cases[] = {
-        {0, 64 * kMiB},
-        {1, 64 * kMiB + 32},
-        {kMiB, 96 * kMiB},
-        {19 * kMiB, 672 * kMiB},
-        {20 * kMiB, 700 * kMiB},  // 64 + 640 MiB would pass the ceiling
-        {~0ULL, 700 * kMiB},      // no overflow
+        {0, 64 * kMiB},          {1, 64 * kMiB + 32},     {kMiB, 96 * kMiB},
+        {19 * kMiB, 672 * kMiB}, {20 * kMiB, 700 * kMiB},  // 64 + 640 MiB would pass the ceiling
+        {~0ULL, 700 * kMiB},                               // no overflow
     };
     for (const CapCase& c : cases) EXPECT_EQ(KYV::fuzz::InputMemoryCap(c.inputBytes), c.cap) << c.inputBytes;
 }

@@ -537,11 +537,12 @@ TEST(MKVContainerReaderH264, ARecordWithoutAUsableLengthSizeRefusesItsTrackAlone
 
 // A video stream whose first frames depend on frames before them: they decode from nothing.
 TEST(MKVContainerReaderKeyFrames, AVideoStreamStartsAtAKeyFrameWhenOpenedAndAfterEverySeek) {
-    const MKV::_TrackData video = Track(1, 1, "V_MS/VFW/FOURCC", BitmapHeader(MakeFourCC('a', 'b', 'c', 'd')));
-    const Bytes file = WriteTracks({{video,
-                                     {{0, false, {1}}, {40, false, {2}}, {80, true, {3}}, {120, false, {4}}}},
-                                    {Track(2, 2, "A_PCM/INT/LIT"), {{0, false, {9}}, {40, false, {8}}}}},
-                                   160.0);
+    const MKV::_TrackData video =
+        Track(1, 1, "V_MS/VFW/FOURCC", BitmapHeader(MakeFourCC('a', 'b', 'c', 'd')));
+    const Bytes file =
+        WriteTracks({{video, {{0, false, {1}}, {40, false, {2}}, {80, true, {3}}, {120, false, {4}}}},
+                     {Track(2, 2, "A_PCM/INT/LIT"), {{0, false, {9}}, {40, false, {8}}}}},
+                    160.0);
     auto reader = Open(file);
     IMediaStream& stream = *reader->GetStreams()[0];
     for (unsigned long long passedOver : {2ULL, 4ULL}) {

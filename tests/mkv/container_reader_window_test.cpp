@@ -262,8 +262,10 @@ TEST(ReaderHeldBytes, AWriteToTheStreamBetweenTwoReadsIsReadAfterIt) {
     for (unsigned long long at : {100ULL, 98ULL}) {
         reader.SetCurrentPosition(at, false);
         ASSERT_EQ(reader.Read(got.size(), got.data()), got.size());
-        Bytes expected(file.begin() + static_cast<long long>(at), file.begin() + static_cast<long long>(at) + 4);
-        std::copy(written.begin(), written.end() - static_cast<long long>(100 - at), expected.begin() + (100 - at));
+        Bytes expected(file.begin() + static_cast<long long>(at),
+                       file.begin() + static_cast<long long>(at) + 4);
+        std::copy(written.begin(), written.end() - static_cast<long long>(100 - at),
+                  expected.begin() + (100 - at));
         EXPECT_EQ(got, expected) << at;
     }
 }

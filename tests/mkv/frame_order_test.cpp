@@ -23,8 +23,9 @@ TEST(FrameOrder, ALaceOfMoreFramesThanABufferHoldsEntersWhole) {
         SCOPED_TRACE(count);
         Bytes frames;
         for (int i = 0; i < count; ++i) frames.push_back(static_cast<unsigned char>(i));
-        Puller puller(File({Master(kTracksId, {Track(1, 2, 1000000)}),
-                            Cluster(0, {FixedLace(1, 0, count, frames), SimpleBlock(1, 400, true, Bytes{0xEE})})}));
+        Puller puller(
+            File({Master(kTracksId, {Track(1, 2, 1000000)}),
+                  Cluster(0, {FixedLace(1, 0, count, frames), SimpleBlock(1, 400, true, Bytes{0xEE})})}));
         std::vector<Frame> got = puller.PullAll(1);
         ASSERT_EQ(got.size(), static_cast<size_t>(count) + 1);
         for (int i = 0; i < count; ++i) {
@@ -49,7 +50,9 @@ Bytes FractalTrack(unsigned long long number) {
                                       Element(0x63A2, header) + Uint(0x23E383, 40000000));
 }
 
-Bytes ClusterWithoutTimecode(std::initializer_list<Bytes> blocks) { return Element(kClusterId, Concat(blocks)); }
+Bytes ClusterWithoutTimecode(std::initializer_list<Bytes> blocks) {
+    return Element(kClusterId, Concat(blocks));
+}
 
 // Ten fractal frames 40 ms apart, the audio between them and after the last of them; the second
 // cluster has no time code.
@@ -57,13 +60,15 @@ TEST(FrameOrder, AClusterWithoutATimeCodeFollowsTheGreatestTimeRead) {
     auto tenFrames = [](unsigned char tag) {
         Bytes blocks;
         for (short i = 0; i < 10; ++i) {
-            blocks = blocks + SimpleBlock(1, static_cast<short>(40 * i), true, Bytes{tag, static_cast<unsigned char>(i)});
+            blocks = blocks + SimpleBlock(1, static_cast<short>(40 * i), true,
+                                          Bytes{tag, static_cast<unsigned char>(i)});
             if (i < 3) blocks = blocks + SimpleBlock(2, static_cast<short>(20 * i), true, Bytes{tag, 0xA0});
         }
         return blocks + SimpleBlock(2, 50, true, Bytes{tag, 0xA1});
     };
-    Puller puller(File({Master(kTracksId, {FractalTrack(1), Track(2, 2)}),
-                        Element(kClusterId, Uint(0xE7, 0) + tenFrames(1)), ClusterWithoutTimecode({tenFrames(2)})}));
+    Puller puller(
+        File({Master(kTracksId, {FractalTrack(1), Track(2, 2)}),
+              Element(kClusterId, Uint(0xE7, 0) + tenFrames(1)), ClusterWithoutTimecode({tenFrames(2)})}));
     ASSERT_TRUE(puller.Entry(1)->IsFractalTrack());
     std::vector<Frame> video = puller.PullAll(1);
     ASSERT_EQ(video.size(), 20u);
@@ -74,10 +79,11 @@ TEST(FrameOrder, AClusterWithoutATimeCodeFollowsTheGreatestTimeRead) {
 // Clusters without time codes at the start and further on: the times a track reads after a seek
 // to the start are those of the first reading.
 TEST(FrameOrder, ASeekToTheStartGivesTheTimesOfTheFirstReading) {
-    const Bytes file = File({Master(kTracksId, {Track(1, 1), Track(2, 2)}),
-                             ClusterWithoutTimecode({SimpleBlock(2, 0, true, Bytes{1}), SimpleBlock(2, 1, true, Bytes{2})}),
-                             Cluster(1000, {SimpleBlock(2, 0, true, Bytes{3}), SimpleBlock(1, 1, true, Bytes{4})}),
-                             ClusterWithoutTimecode({SimpleBlock(2, 0, true, Bytes{5})})});
+    const Bytes file =
+        File({Master(kTracksId, {Track(1, 1), Track(2, 2)}),
+              ClusterWithoutTimecode({SimpleBlock(2, 0, true, Bytes{1}), SimpleBlock(2, 1, true, Bytes{2})}),
+              Cluster(1000, {SimpleBlock(2, 0, true, Bytes{3}), SimpleBlock(1, 1, true, Bytes{4})}),
+              ClusterWithoutTimecode({SimpleBlock(2, 0, true, Bytes{5})})});
     Puller puller(file);
     const std::vector<unsigned long long> first = Times(puller.PullAll(2));
     EXPECT_EQ(first, (std::vector<unsigned long long>{0, 1, 1000, 1002}));
@@ -96,10 +102,12 @@ TEST(FrameOrder, ASeekOfAllTracksLetsATrackWaitForItsKeyFrameUpToItsOwnCuesClust
         segment.Add(SeekHead({{kCuesId, cuesAt}}));
         segment.Add(Master(kTracksId, {Track(1, 1, 40000000), Track(2, 2, 20000000)}));
         std::vector<unsigned long long> at;
-        at.push_back(segment.Add(Cluster(500, {SimpleBlock(2, 0, true, Bytes{0xA0}), SimpleBlock(1, 0, false, Bytes{0x10}),
-                                                SimpleBlock(1, 40, false, Bytes{0x11}), SimpleBlock(2, 40, true, Bytes{0xA1})})));
-        at.push_back(segment.Add(Cluster(1000, {SimpleBlock(1, 0, true, Bytes{0x20}), SimpleBlock(2, 0, true, Bytes{0xA2}),
-                                                 SimpleBlock(1, 40, false, Bytes{0x21})})));
+        at.push_back(segment.Add(
+            Cluster(500, {SimpleBlock(2, 0, true, Bytes{0xA0}), SimpleBlock(1, 0, false, Bytes{0x10}),
+                          SimpleBlock(1, 40, false, Bytes{0x11}), SimpleBlock(2, 40, true, Bytes{0xA1})})));
+        at.push_back(segment.Add(
+            Cluster(1000, {SimpleBlock(1, 0, true, Bytes{0x20}), SimpleBlock(2, 0, true, Bytes{0xA2}),
+                           SimpleBlock(1, 40, false, Bytes{0x21})})));
         const unsigned long long cues = segment.Size();
         segment.Add(Element(kCuesId, CuePoint(500, {{2, at[0]}}) + CuePoint(1000, {{1, at[1]}})));
         if (clusters != nullptr) *clusters = at;
@@ -133,15 +141,18 @@ TEST(FrameOrder, ASeekOfAllTracksLetsATrackWaitForItsKeyFrameUpToItsOwnCuesClust
 // compressed otherwise.
 TEST(CodecPrivate, ItsStrippedHeaderIsPutBackAndAnotherCompressionRefusesTheTrack) {
     auto encoding = [](unsigned long long scope, unsigned long long algorithm) {
-        return Master(0x6D80, {Master(0x6240, {Uint(0x5032, scope),
-                                               Element(0x5034, Uint(0x4254, algorithm) + Element(0x4255, Bytes{0xAA, 0xBB}))})});
+        return Master(
+            0x6D80,
+            {Master(0x6240, {Uint(0x5032, scope), Element(0x5034, Uint(0x4254, algorithm) +
+                                                                      Element(0x4255, Bytes{0xAA, 0xBB}))})});
     };
     const Bytes stored{1, 2, 3};
-    const Bytes file = File({Master(kTracksId, {Element(kTrackEntryId, Uint(0xD7, 1) + Uint(0x83, 2) + Text(0x86, "A_X") +
-                                                                           Element(0x63A2, stored) + encoding(2, 3)),
-                                                Element(kTrackEntryId, Uint(0xD7, 2) + Uint(0x83, 2) + Text(0x86, "A_X") +
-                                                                           Element(0x63A2, stored) + encoding(2, 0))}),
-                             Cluster(0, {SimpleBlock(1, 0, true, Bytes{7}), SimpleBlock(2, 0, true, Bytes{8})})});
+    const Bytes file =
+        File({Master(kTracksId, {Element(kTrackEntryId, Uint(0xD7, 1) + Uint(0x83, 2) + Text(0x86, "A_X") +
+                                                            Element(0x63A2, stored) + encoding(2, 3)),
+                                 Element(kTrackEntryId, Uint(0xD7, 2) + Uint(0x83, 2) + Text(0x86, "A_X") +
+                                                            Element(0x63A2, stored) + encoding(2, 0))}),
+              Cluster(0, {SimpleBlock(1, 0, true, Bytes{7}), SimpleBlock(2, 0, true, Bytes{8})})});
     Demuxer demuxer(new KYV::MemoryByteStream(file));
     EXPECT_EQ(demuxer.GetTrackDescription(0).codecPrivate, (Bytes{0xAA, 0xBB, 1, 2, 3}));
     // The frames are not stripped: the encoding covers the codec private data only.

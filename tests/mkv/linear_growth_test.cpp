@@ -57,7 +57,8 @@ Work Read(const Bytes& file, bool interleaved) {
     unsigned long long count = 0;
     demuxer.GetNumberOfTracks(count);
     std::vector<unsigned long long> numbers;
-    for (unsigned long long i = 0; i < count; ++i) numbers.push_back(demuxer.GetTrackDescription(i).trackNumber);
+    for (unsigned long long i = 0; i < count; ++i)
+        numbers.push_back(demuxer.GetTrackDescription(i).trackNumber);
     Work work;
     if (interleaved) {
         std::vector<bool> done(numbers.size(), false);
@@ -117,9 +118,9 @@ TEST_P(LinearGrowth, FourTimesTheElementsCostAboutFourTimesTheWork) {
 // Every shape, at a count that reads in a moment; empty masters at 2000.
 std::vector<GrowthCase> Cases() {
     const std::vector<GrowthCase> counts = {
-        {"stripped_tracks", 2},      {"laced_tracks", 250},   {"one_frame_clusters", 5000},
-        {"empty_cues", 5000},        {"tiny_clusters", 5000}, {"many_tracks", 500},
-        {"many_encodings", 2500},    {"deep_unknown_sizes", 1000},
+        {"stripped_tracks", 2},   {"laced_tracks", 250},        {"one_frame_clusters", 5000},
+        {"empty_cues", 5000},     {"tiny_clusters", 5000},      {"many_tracks", 500},
+        {"many_encodings", 2500}, {"deep_unknown_sizes", 1000},
     };
     std::vector<GrowthCase> out;
     for (const shapes::Shape& shape : shapes::Shapes()) {
@@ -132,6 +133,8 @@ std::vector<GrowthCase> Cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LinearGrowth, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<GrowthCase>& info) { return std::string(info.param.shape); });
+                         [](const ::testing::TestParamInfo<GrowthCase>& info) {
+                             return std::string(info.param.shape);
+                         });
 
 }  // namespace

@@ -82,10 +82,10 @@ TEST(ReaderMemory, TheBoundFollowsTheFileLengthUpToTheLimit) {
         {limit, 0, 56 * kMiB},
         {limit, kMiB, 86 * kMiB},
         {limit, 10 * kMiB, 356 * kMiB},
-        {limit, 22 * kMiB, limit},         // 56 + 660 MiB would pass the limit
-        {limit, 1ULL << 40, limit},        // a length whose product would overflow
+        {limit, 22 * kMiB, limit},           // 56 + 660 MiB would pass the limit
+        {limit, 1ULL << 40, limit},          // a length whose product would overflow
         {limit, MKV::UNKNOWN_VALUE, limit},  // a stream of unknown length
-        {10 * kMiB, 0, 10 * kMiB},         // a limit below the base
+        {10 * kMiB, 0, 10 * kMiB},           // a limit below the base
     };
     for (const BoundCase& c : cases) {
         ReaderMemory memory(c.limit);

@@ -74,8 +74,8 @@ KYV_FUZZ_TARGET(planted_crash, "writes through a null pointer on 0xCC", Crash, S
 KYV_FUZZ_TARGET(planted_hang, "loops for ever on 0xAA", Hang, Seeds, 100, false);
 KYV_FUZZ_TARGET(planted_alloc, "allocates 1 GiB on 0xBB", Allocate, Seeds, 100, false);
 KYV_FUZZ_TARGET(planted_new, "allocates 1 GiB with operator new on 0xEE", AllocateNew, Seeds, 100, false);
-KYV_FUZZ_TARGET(planted_amplify, "allocates 80 MiB and 33 bytes an input byte on 0xAB", Amplify, Seeds, 100, false,
-                ::KYV::fuzz::kMemoryFollowsInput);
+KYV_FUZZ_TARGET(planted_amplify, "allocates 80 MiB and 33 bytes an input byte on 0xAB", Amplify, Seeds, 100,
+                false, ::KYV::fuzz::kMemoryFollowsInput);
 KYV_FUZZ_TARGET(planted_within, "holds 48 MiB and 16 bytes an input byte", Within, Seeds, 100, false,
                 ::KYV::fuzz::kMemoryFollowsInput);
 KYV_FUZZ_TARGET(planted_throw, "throws an unexpected exception on 0xDD", Throw, Seeds, 100, false);

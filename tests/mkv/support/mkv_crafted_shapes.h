@@ -66,7 +66,8 @@ inline Bytes LacedTracks(unsigned long long count, int frames = 200) {
     Bytes blocks = Uint(0xE7, 0);
     for (unsigned long long t = 1; t <= count; ++t) {
         Append(entries, AudioTrack(t));
-        Append(blocks, FixedLace(t, 0, frames, Bytes(static_cast<size_t>(frames), static_cast<unsigned char>(t))));
+        Append(blocks,
+               FixedLace(t, 0, frames, Bytes(static_cast<size_t>(frames), static_cast<unsigned char>(t))));
     }
     return OpenSegment(Element(kTracksId, entries) + Element(kClusterId, blocks));
 }
@@ -109,7 +110,9 @@ inline Bytes ManyEncodings(unsigned long long count) {
 // count chains of masters of unknown size, each as deep as the element table goes (a cluster, its
 // block group, the group's additions, one addition), every chain ended by the next cluster.
 inline Bytes DeepUnknownSizes(unsigned long long count) {
-    auto open = [](unsigned long long id) { return Id(id) + Bytes{0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}; };
+    auto open = [](unsigned long long id) {
+        return Id(id) + Bytes{0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    };
     Bytes chain = open(kClusterId) + Uint(0xE7, 0) + open(kBlockGroupId) +
                   Element(kBlockId, BlockPayload(1, 0, 0, Bytes{0x33})) + open(0x75A1) + open(0xA6) +
                   Uint(0xEE, 2) + Element(0xA5, Bytes{1, 2});
@@ -183,23 +186,27 @@ inline const std::vector<Shape>& Shapes() {
     static const std::vector<EmptyMastersKind> kinds = EmptyMastersKinds();
     static const std::vector<Shape> shapes = [] {
         std::vector<Shape> out = {
-            {"stripped_tracks", [](unsigned long long n, const EmptyMastersKind*) { return StrippedTracks(n); },
+            {"stripped_tracks",
+             [](unsigned long long n, const EmptyMastersKind*) { return StrippedTracks(n); }, true},
+            {"laced_tracks", [](unsigned long long n, const EmptyMastersKind*) { return LacedTracks(n); },
              true},
-            {"laced_tracks", [](unsigned long long n, const EmptyMastersKind*) { return LacedTracks(n); }, true},
-            {"one_frame_clusters", [](unsigned long long n, const EmptyMastersKind*) { return OneFrameClusters(n); },
-             false},
+            {"one_frame_clusters",
+             [](unsigned long long n, const EmptyMastersKind*) { return OneFrameClusters(n); }, false},
             {"empty_cues", [](unsigned long long n, const EmptyMastersKind*) { return EmptyCues(n); }, false},
-            {"tiny_clusters", [](unsigned long long n, const EmptyMastersKind*) { return TinyClusters(n); }, false},
-            {"many_tracks", [](unsigned long long n, const EmptyMastersKind*) { return ManyTracks(n); }, false},
+            {"tiny_clusters", [](unsigned long long n, const EmptyMastersKind*) { return TinyClusters(n); },
+             false},
+            {"many_tracks", [](unsigned long long n, const EmptyMastersKind*) { return ManyTracks(n); },
+             false},
             {"many_encodings", [](unsigned long long n, const EmptyMastersKind*) { return ManyEncodings(n); },
              false},
-            {"deep_unknown_sizes", [](unsigned long long n, const EmptyMastersKind*) { return DeepUnknownSizes(n); },
-             false},
+            {"deep_unknown_sizes",
+             [](unsigned long long n, const EmptyMastersKind*) { return DeepUnknownSizes(n); }, false},
         };
         for (const EmptyMastersKind& kind : kinds)
-            out.push_back({std::string("empty_") + kind.name,
-                           [](unsigned long long n, const EmptyMastersKind* k) { return EmptyMasters(*k, n); }, false,
-                           &kind});
+            out.push_back(
+                {std::string("empty_") + kind.name,
+                 [](unsigned long long n, const EmptyMastersKind* k) { return EmptyMasters(*k, n); }, false,
+                 &kind});
         return out;
     }();
     return shapes;
