@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -124,7 +125,6 @@ struct TrackState {
     unsigned long long number = 0;
     unsigned long long next = 0;
     unsigned long long lastTime = 0;
-    bool done = false;
 };
 
 // One frame of the track into pulled; false at its end or its error.
@@ -163,13 +163,15 @@ void PullTracks(const Options& options, Demuxer& opened, Pulled& pulled) {
         }
         return;
     }
-    for (;;) {
-        unsigned long long chosen = count;
-        for (unsigned long long i = 0; i < count; ++i)
-            if (!tracks[i].done && (chosen == count || tracks[i].lastTime < tracks[chosen].lastTime))
-                chosen = i;
-        if (chosen == count) break;
-        if (!Step(opened, chosen, tracks[chosen], pulled, options.summary)) tracks[chosen].done = true;
+    // The track whose last frame is earliest goes next, the first of them on a tie; kept ordered,
+    // so a file of many tracks costs its frames, not its frames times its tracks.
+    std::set<std::pair<unsigned long long, unsigned long long>> waiting;  // last time, index
+    for (unsigned long long i = 0; i < count; ++i) waiting.insert({0, i});
+    while (!waiting.empty()) {
+        const unsigned long long chosen = waiting.begin()->second;
+        waiting.erase(waiting.begin());
+        if (Step(opened, chosen, tracks[chosen], pulled, options.summary))
+            waiting.insert({tracks[chosen].lastTime, chosen});
     }
 }
 
