@@ -76,7 +76,10 @@ def main():
                                                                        result.stderr[-400:]))
                 continue
             frames = sum(s["frames"] for s in doc["summary"])
-            refused = doc["error"] is not None and "memory limit" in doc["error"]
+            # Elements past the account are refused when they are read: at opening (the file's
+            # error) or, among the clusters, by the pull of the track reading them.
+            refused = ((doc["error"] is not None and "memory limit" in doc["error"]) or
+                       any("memory limit" in e["error"] for e in doc["track_errors"]))
             track_refused = any("cannot be read" in e["error"] for e in doc["track_errors"])
             outcome = ("refused: memory limit" if refused else
                        "%d frames%s" % (frames, ", a track refused" if track_refused else ""))
