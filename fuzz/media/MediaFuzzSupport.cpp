@@ -91,7 +91,8 @@ std::vector<unsigned char> ReadFileBytes(const string& path) {
     if (FILE* file = _wfopen(path.c_str(), L"rb")) {
         unsigned char buffer[4096];
         size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) != 0) bytes.insert(bytes.end(), buffer, buffer + got);
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) != 0)
+            bytes.insert(bytes.end(), buffer, buffer + got);
         std::fclose(file);
     }
     return bytes;

@@ -137,21 +137,22 @@ void CheckEntry(const KYV::PlaylistItem& entry) {
     const KYV::string& name = entry.GetName();
     if (!IsTrimmed(name) || name.find_first_of(std::wstring(L"\t\r\n\0", 4)) != KYV::string::npos) Finding();
     const KYV::string& reference = entry.GetReference();
-    if (!IsTrimmed(reference) ||
-        KYV::check_reference(reference, KYV::PlaylistItem::kReferenceExtensions) != KYV::ReferenceFault::kNone)
+    if (!IsTrimmed(reference) || KYV::check_reference(reference, KYV::PlaylistItem::kReferenceExtensions) !=
+                                     KYV::ReferenceFault::kNone)
         Finding();
     if (entry.IsSelected()) Finding();
 }
 
 bool SameTime(const KYV::Time& a, const KYV::Time& b) {
     return a.Days() == b.Days() && a.Hours() == b.Hours() && a.Minutes() == b.Minutes() &&
-           a.Seconds() == b.Seconds() && a.Milliseconds() == b.Milliseconds() && a.Nanoseconds() == b.Nanoseconds();
+           a.Seconds() == b.Seconds() && a.Milliseconds() == b.Milliseconds() &&
+           a.Nanoseconds() == b.Nanoseconds();
 }
 
 bool SameEntry(const KYV::PlaylistItem& a, const KYV::PlaylistItem& b) {
     const bool sameEnd = a.HasNoEndTime() ? b.HasNoEndTime() : SameTime(a.GetEndTime(), b.GetEndTime());
-    return a.GetName() == b.GetName() && a.GetReference() == b.GetReference() && a.IsEnabled() == b.IsEnabled() &&
-           SameTime(a.GetStartTime(), b.GetStartTime()) && sameEnd;
+    return a.GetName() == b.GetName() && a.GetReference() == b.GetReference() &&
+           a.IsEnabled() == b.IsEnabled() && SameTime(a.GetStartTime(), b.GetStartTime()) && sameEnd;
 }
 
 // The family, a bad number's bare text and a formatting overflow's.
@@ -173,7 +174,8 @@ void CheckDocument(const Fixture& fixture) {
     const bool whole = Succeeds([&] { document.Archive(KYV::PlaylistDocument::kRead); });
     for (int i = 0; i < document.Count(); ++i) CheckEntry(document.GetConstAt(i));
     const KYV::string& basedOn = document.GetBasedOnFilespec();
-    if (!IsTrimmed(basedOn) || KYV::check_reference(basedOn, L"playlist") != KYV::ReferenceFault::kNone) Finding();
+    if (!IsTrimmed(basedOn) || KYV::check_reference(basedOn, L"playlist") != KYV::ReferenceFault::kNone)
+        Finding();
     if (!whole) return;
     if (document.IsDirty()) Finding();
 
@@ -201,7 +203,8 @@ void CheckFlattening(const Fixture& fixture) {
         const KYV::string& reference = entry.GetReference();
         if (!entry.IsEnabled() || entry.IsPlaylist() || !KYV::file_exists(reference)) Finding();
         // A full path, whatever the current folder.
-        const bool full = reference.size() >= 3 && reference[1] == L':' && (reference[2] == L'\\' || reference[2] == L'/');
+        const bool full =
+            reference.size() >= 3 && reference[1] == L':' && (reference[2] == L'\\' || reference[2] == L'/');
         const bool unc = reference.size() >= 2 && reference[0] == L'\\' && reference[1] == L'\\';
         if (!full && !unc) Finding();
         if (!Inside(FullPath(reference), fixture.Root())) Finding();
@@ -245,7 +248,8 @@ std::vector<Bytes> Seeds() {
     seeds.push_back(KYV::fuzzsupport::ReadFileBytes(path));
     WritePlaylist(path, {});
     seeds.push_back(KYV::fuzzsupport::ReadFileBytes(path));
-    const std::string header = "Playlist 0.3\r\n\r\nBasedOn: sub\\inner.playlist\r\n\r\nName\tReference\tEnabled\tStart\tEnd\r\n";
+    const std::string header =
+        "Playlist 0.3\r\n\r\nBasedOn: sub\\inner.playlist\r\n\r\nName\tReference\tEnabled\tStart\tEnd\r\n";
     for (const std::string& text :
          {header + "A\ta.kyv\ty\r\nD\tsub\\d.kyv\tY\t0:0:1:5.5\t0:00:00:00.000\r\n",
           // Damaged: a version too new, no column row, a reference of another kind or with a
@@ -258,7 +262,8 @@ std::vector<Bytes> Seeds() {
     return seeds;
 }
 
-KYV_FUZZ_TARGET(playlist, "playlist file: entries keep their rules, written back, flattened inside its folder",
-                Run, Seeds, 1500, false);
+KYV_FUZZ_TARGET(playlist,
+                "playlist file: entries keep their rules, written back, flattened inside its folder", Run,
+                Seeds, 1500, false);
 
 }  // namespace
