@@ -11,16 +11,22 @@
 namespace KYV {
 
 namespace {
-// The file's bytes followed by two zero bytes.
-std::vector<unsigned char> read_whole_file(const string& path) {
-    FileByteStream stream(path, bytestream::mode_read);
+// The stream's bytes followed by two zero bytes. A stream that allows partial reads may deliver
+// its bytes in pieces, and fewer than its end promised: the text is what it delivered.
+std::vector<unsigned char> read_whole_stream(IByteStream& stream) {
     stream.SetPosition(0, kSeekEnd);
     unsigned long long size = stream.GetPosition();
     stream.SetPosition(0, kSeekBegin);
     if (size >= 0xFFFFFFFEull)
         throw_traced(io_exception(L"text file is too large", L"Unknown file", 557, "load_text_file"));
     std::vector<unsigned char> buffer(static_cast<size_t>(size) + 2, 0);
-    if (size > 0) stream.Read(buffer.data(), size);
+    unsigned long long got = 0;
+    while (got < size) {
+        const unsigned long long read = stream.Read(buffer.data() + got, size - got);
+        if (read == 0) break;
+        got += read;
+    }
+    buffer.resize(static_cast<size_t>(got) + 2);
     return buffer;
 }
 
@@ -43,7 +49,12 @@ string narrow_text(const std::vector<unsigned char>& buffer) {
 }  // namespace
 
 void load_text_file(const string& path, string* text, std::vector<string>* lines, TextEncoding encoding) {
-    std::vector<unsigned char> buffer = read_whole_file(path);
+    FileByteStream stream(path, bytestream::mode_read);
+    load_text(stream, text, lines, encoding);
+}
+
+void load_text(IByteStream& stream, string* text, std::vector<string>* lines, TextEncoding encoding) {
+    std::vector<unsigned char> buffer = read_whole_stream(stream);
     size_t size = buffer.size() - 2;
     if (encoding == kTextEncodingUtf16 && size < 2)
         throw_traced(

@@ -7,6 +7,8 @@
 
 namespace KYV {
 
+class IByteStream;
+
 enum TextEncoding : int {
     kTextEncodingDetect = 0,  // UTF-16 when the file starts with FF FE or FE FF, else 8-bit
     kTextEncoding8Bit = 1,    // like every value other than 0 and 3
@@ -18,5 +20,9 @@ enum TextEncoding : int {
 // Either output may be null; both are left untouched when loading fails.
 void load_text_file(const string& path, string* text, std::vector<string>* lines,
                     TextEncoding encoding = kTextEncodingDetect);
+// The same over the whole of a stream, from its first byte; the stream is left at its end. Reading
+// errors are the stream's.
+void load_text(IByteStream& stream, string* text, std::vector<string>* lines,
+               TextEncoding encoding = kTextEncodingDetect);
 
 }  // namespace KYV

@@ -2,7 +2,7 @@
 // subtitles and narration (the video part is in DovivozEravere.h).
 #pragma once
 
-#include "player/VideoSubtitle.h"
+#include "media/VideoSubtitle.h"
 #include "player/VisualSubtitles.h"
 
 namespace KYV {

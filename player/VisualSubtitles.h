@@ -18,7 +18,7 @@
 
 #include "common/dibsection.h"
 #include "common/kyv_drawing.h"
-#include "player/VideoSubtitle.h"
+#include "media/VideoSubtitle.h"
 
 namespace KYV {
 

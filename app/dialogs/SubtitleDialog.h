@@ -12,7 +12,7 @@
 
 #include "common/kyv_speech.h"
 #include "common/kyv_string.h"
-#include "player/VideoSubtitle.h"
+#include "media/VideoSubtitle.h"
 
 namespace KYV::shell {
 

@@ -9,7 +9,7 @@
 #include "common/kyv_speech.h"
 #include "common/kyv_string.h"
 #include "common/kyv_time.h"
-#include "player/VideoSubtitle.h"
+#include "media/VideoSubtitle.h"
 
 namespace KYV::shell {
 

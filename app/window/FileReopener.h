@@ -9,7 +9,7 @@
 #include "app/window/OpenFileView.h"
 #include "common/kyv_geometry.h"
 #include "common/kyv_time.h"
-#include "player/VideoSubtitle.h"
+#include "media/VideoSubtitle.h"
 
 namespace KYV::shell {
 

@@ -5,11 +5,18 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
 namespace KYV::fuzzsupport {
+
+void Finding(std::source_location where) {
+    std::fprintf(stderr, "rule broken at %s:%u\n", where.file_name(), static_cast<unsigned>(where.line()));
+    std::fflush(stderr);
+    std::abort();
+}
 
 ReadOnlyMemoryByteStream* NewStream(const unsigned char* data, size_t size, bool partialReads) {
     auto* stream = new ReadOnlyMemoryByteStream(std::vector<unsigned char>(data, data + size));
@@ -78,6 +85,18 @@ string ScratchFolder::Write(const string& name, const unsigned char* data, size_
 }
 
 void ScratchFolder::Remove(const string& name) const { DeleteFileW(Path(name).c_str()); }
+
+std::vector<unsigned char> ReadFileBytes(const string& path) {
+    std::vector<unsigned char> bytes;
+    if (FILE* file = _wfopen(path.c_str(), L"rb")) {
+        unsigned char buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) != 0)
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        std::fclose(file);
+    }
+    return bytes;
+}
 
 std::vector<std::vector<unsigned char>> MatroskaCodecDataSeeds() {
     std::vector<unsigned char> version2;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <source_location>
 #include <vector>
 
 #include "common/kyv_error.h"
@@ -33,6 +34,10 @@ void SwallowFailures(Run run) {
     } catch (const char*) {
     }
 }
+
+// A broken rule of a target: names the check's place on the error output and ends the worker, so
+// the driver keeps the input as a finding.
+[[noreturn]] void Finding(std::source_location where = std::source_location::current());
 
 ReadOnlyMemoryByteStream* NewStream(const unsigned char* data, size_t size, bool partialReads);
 
@@ -65,6 +70,9 @@ private:
 
     string m_path;
 };
+
+// The bytes of a file (of the scratch folder or any other); none when it cannot be opened.
+std::vector<unsigned char> ReadFileBytes(const string& path);
 
 // Seeds of the codec private data target: a bitmap header with a fractal record, an AVC
 // configuration record, a frame of length-prefixed H.264 units, and audio figures (codec choice,

@@ -123,6 +123,26 @@ TEST_F(TextFileTest, EmptyFileAndMissingFile) {
     EXPECT_THROW(KYV::load_text_file(m_folder.path(L"nope"), &whole, &lines), KYV::file_not_found);
 }
 
+TEST_F(TextFileTest, StreamGivesWhatTheFileGivesFromItsFirstByteWholeOrInPieces) {
+    const Bytes cases[] = {utf16(L"one\r\ntwo \u4e2d", false), utf16(L"one\r\ntwo \u4e2d", true),
+                           Bytes{'o', 'n', 'e', '\n', 't', 'w', 'o', 0xE9, 0, 'x'}, Bytes{}};
+    for (const Bytes& bytes : cases) {
+        KYV::string fromFile;
+        std::vector<KYV::string> fileLines;
+        KYV::load_text_file(m_folder.write(L"t", bytes), &fromFile, &fileLines);
+        for (size_t piece : {size_t(0), size_t(1), size_t(3)}) {
+            kyvtest::NamedMemoryStream stream(bytes, L"t", piece);
+            stream.SetPosition(bytes.size() / 2);  // wherever the stream stands, reading starts at its start
+            KYV::string whole;
+            std::vector<KYV::string> lines;
+            KYV::load_text(stream, &whole, &lines);
+            EXPECT_EQ(std::wstring(whole), std::wstring(fromFile)) << bytes.size() << " piece " << piece;
+            EXPECT_EQ(plain(lines), plain(fileLines)) << bytes.size() << " piece " << piece;
+            EXPECT_EQ(stream.GetPosition(), bytes.size());
+        }
+    }
+}
+
 TEST_F(TextFileTest, LinesDropBlankRuns) {
     std::vector<KYV::string> lines;
     KYV::load_text_file(m_folder.write(L"l", std::string("\r\na\r\r\n\nb\rc\n")), nullptr, &lines);

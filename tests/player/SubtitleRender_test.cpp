@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "player/VisualSubtitles.h"
-#include "support/subtitle_test_support.h"
+#include "tests/media/support/SubtitleTestSupport.h"
 
 using namespace KYV;
 using kyvtest::item;

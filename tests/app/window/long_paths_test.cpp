@@ -15,7 +15,7 @@
 #include "app/resources/resource.h"
 #include "support/box_watcher.h"
 #include "support/command_fixture.h"
-#include "support/subtitle_test_support.h"
+#include "tests/media/support/SubtitleTestSupport.h"
 
 using namespace KYV::shell;
 

@@ -16,7 +16,7 @@
 #include "common/kyv_filelib.h"
 #include "support/command_fixture.h"
 #include "support/subtitle_dialog_driver.h"
-#include "support/subtitle_test_support.h"
+#include "tests/media/support/SubtitleTestSupport.h"
 #include "tests/ui/support/kyv_window_capture.h"
 
 using namespace KYV::shell;

@@ -15,7 +15,7 @@
 #include "playlist/PlaylistItem.h"
 #include "support/command_fixture.h"
 #include "support/playlist_fixtures.h"
-#include "support/subtitle_test_support.h"
+#include "tests/media/support/SubtitleTestSupport.h"
 #include "tests/ui/support/kyv_message_box_recorder.h"
 
 using namespace KYV::shell;

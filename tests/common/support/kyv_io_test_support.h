@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/kyv_bytestream.h"
@@ -19,6 +20,27 @@ using Bytes = std::vector<unsigned char>;
 
 // The in-memory stream of the common core.
 using MemoryByteStream = KYV::MemoryByteStream;
+
+// A memory stream that names itself like a file and, given a piece size, delivers at most that many
+// bytes a read and allows partial reads, as a stream fed from a pipe or a network does.
+class NamedMemoryStream : public MemoryByteStream {
+public:
+    NamedMemoryStream(Bytes bytes, std::wstring name, size_t piece = 0)
+        : MemoryByteStream(std::move(bytes)), m_name(std::move(name)), m_piece(piece) {
+        if (piece != 0) SetPartialReadPolicy(true);
+    }
+
+    using MemoryByteStream::Read;
+    KYV::string GetFilename() override { return m_name; }
+    unsigned long long Read(unsigned char* buffer, unsigned long long count) override {
+        if (m_piece != 0 && count > m_piece) count = m_piece;
+        return MemoryByteStream::Read(buffer, count);
+    }
+
+private:
+    std::wstring m_name;
+    size_t m_piece;
+};
 
 // A fresh folder under the temporary folder, removed with everything in it.
 class TempFolder {

@@ -11,9 +11,9 @@
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
 #include "support/recording_speech.h"
-#include "support/subtitle_test_support.h"
 #include "support/video_test_clips.h"
 #include "tests/common/support/kyv_io_test_support.h"
+#include "tests/media/support/SubtitleTestSupport.h"
 
 namespace playertest {
 

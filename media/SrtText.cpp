@@ -1,28 +1,14 @@
-#include "player/SrtText.h"
+#include "media/SrtText.h"
 
-#include <string>
-#include <vector>
-
-#include "common/kyv_bytestream.h"
-#include "common/kyv_file_bytestream.h"
 #include "common/kyv_textfile.h"
 
 namespace KYV {
 
 namespace {
 
-// Up to the first three bytes of the file.
-std::string file_start(const string& path) {
-    FileByteStream stream(path, bytestream::mode_read);
-    stream.SetPartialReadPolicy(true);
-    unsigned char bytes[3] = {};
-    unsigned long long got = stream.Read(bytes, sizeof bytes);
-    return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(got));
-}
-
-bool is_utf16_mark(const std::string& start) {
-    return start.size() >= 2 &&
-           ((start[0] == '\xFF' && start[1] == '\xFE') || (start[0] == '\xFE' && start[1] == '\xFF'));
+bool starts_with_utf16_mark(const string& bytes) {
+    return bytes.size() >= 2 &&
+           ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF));
 }
 
 }  // namespace
@@ -71,16 +57,16 @@ bool decode_utf8(const string& bytes, bool strict, string& text) {
     return true;
 }
 
-string load_srt_text(const string& path) {
-    const std::string start = file_start(path);
+string load_srt_text(IByteStream& stream) {
+    // The bytes one per character, up to the first zero byte, which no mark holds.
+    string bytes;
+    load_text(stream, &bytes, nullptr, kTextEncoding8Bit);
     string text;
-    if (is_utf16_mark(start)) {
-        load_text_file(path, &text, nullptr, kTextEncodingDetect);
+    if (starts_with_utf16_mark(bytes)) {
+        load_text(stream, &text, nullptr, kTextEncodingDetect);
         return text;
     }
-    string bytes;
-    load_text_file(path, &bytes, nullptr, kTextEncoding8Bit);
-    if (start.size() == 3 && start == "\xEF\xBB\xBF") {
+    if (bytes.compare(0, 3, L"\xEF\xBB\xBF") == 0) {
         decode_utf8(bytes.substr(3), false, text);
         return text;
     }

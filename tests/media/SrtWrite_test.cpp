@@ -8,8 +8,8 @@
 
 #include "common/kyv_error.h"
 #include "common/kyv_filelib.h"
-#include "player/VideoSubtitle.h"
-#include "support/subtitle_test_support.h"
+#include "media/VideoSubtitle.h"
+#include "support/SubtitleTestSupport.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "common/kyv_file_bytestream.h"
 #include "common/kyv_filelib.h"
 #include "common/kyv_textfile.h"
-#include "player/SrtText.h"
-#include "player/VideoSubtitle.h"
+#include "media/SrtText.h"
+#include "media/VideoSubtitle.h"
 
 namespace KYV {
 
@@ -186,7 +186,13 @@ void WriteText(FileByteStream& stream, string text) {
 }
 
 void Subtitles::LoadSRT(const string& path) {
-    const std::vector<SrtLine> lines = srt_lines(load_srt_text(path));
+    FileByteStream stream(path, bytestream::mode_read);
+    LoadSRT(stream);
+}
+
+void Subtitles::LoadSRT(IByteStream& stream) {
+    const string path = stream.GetFilename();
+    const std::vector<SrtLine> lines = srt_lines(load_srt_text(stream));
     enum class State { kIndex, kTimes, kText, kMoreText };
     State state = State::kIndex;
     int lastIndex = 1;

@@ -1,4 +1,4 @@
-#include "player/VideoSubtitle.h"
+#include "media/VideoSubtitle.h"
 
 #include <algorithm>
 

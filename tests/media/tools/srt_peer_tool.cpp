@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/kyv_error.h"
-#include "player/VideoSubtitle.h"
+#include "media/VideoSubtitle.h"
 
 namespace {
 

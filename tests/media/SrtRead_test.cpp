@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "common/kyv_error.h"
-#include "player/SrtText.h"
-#include "player/VideoSubtitle.h"
-#include "support/subtitle_test_support.h"
+#include "media/SrtText.h"
+#include "media/VideoSubtitle.h"
+#include "support/SubtitleTestSupport.h"
 
 namespace {
 
@@ -100,17 +100,20 @@ TEST_P(SrtRead, GivesTheItemsOrTheMessage) {
     const Bytes encodings[] = {kyvtest::utf8(narrow), kyvtest::utf16(c.text, false),
                                kyvtest::utf16(c.text, true), kyvtest::utf16(crlf, false)};
     for (const Bytes& bytes : encodings) {
-        KYV::Subtitles list;
-        std::wstring error;
-        try {
-            list.LoadSRT(m_folder.write(L"case.srt", bytes));
-        } catch (const KYV::exception& e) {
-            error = e.describe_simple();
+        for (kyvtest::SrtSource source : kyvtest::kSrtSources) {
+            KYV::Subtitles list;
+            std::wstring error;
+            try {
+                kyvtest::load_srt(list, source, m_folder, L"case.srt", bytes);
+            } catch (const KYV::exception& e) {
+                error = e.describe_simple();
+            }
+            EXPECT_EQ(error, c.error) << kyvtest::source_name(source);
+            EXPECT_EQ(kyvtest::entries(list), c.items) << kyvtest::source_name(source);
+            // A failed load leaves the flag as it was.
+            EXPECT_EQ(list.IsDirty(), !c.error.empty()) << kyvtest::source_name(source);
+            EXPECT_EQ(list.current, nullptr);
         }
-        EXPECT_EQ(error, c.error);
-        EXPECT_EQ(kyvtest::entries(list), c.items);
-        EXPECT_EQ(list.IsDirty(), !c.error.empty());  // a failed load leaves the flag as it was
-        EXPECT_EQ(list.current, nullptr);
     }
 }
 
@@ -318,24 +321,34 @@ TEST(SrtDamaged, ReadsWhatIsWholeAndNamesTheLineOfWhatIsNot) {
     };
     kyvtest::TempFolder folder;
     for (const DamagedCase& c : cases) {
-        KYV::Subtitles list;
-        std::wstring error;
-        try {
-            list.LoadSRT(folder.write(L"case.srt", kyvtest::utf8(c.bytes)));
-        } catch (const KYV::exception& e) {
-            error = e.describe_simple();
+        for (kyvtest::SrtSource source : kyvtest::kSrtSources) {
+            KYV::Subtitles list;
+            std::wstring error;
+            try {
+                kyvtest::load_srt(list, source, folder, L"case.srt", kyvtest::utf8(c.bytes));
+            } catch (const KYV::exception& e) {
+                error = e.describe_simple();
+            }
+            EXPECT_EQ(error, c.error) << c.name << ", " << kyvtest::source_name(source);
+            EXPECT_EQ(kyvtest::entries(list), c.items) << c.name << ", " << kyvtest::source_name(source);
         }
-        EXPECT_EQ(error, c.error) << c.name;
-        EXPECT_EQ(kyvtest::entries(list), c.items) << c.name;
     }
 }
 
 class SrtEncoding : public testing::Test {
 protected:
+    // The items, which every way of handing over the bytes must give alike.
     std::vector<Entry> load(const Bytes& bytes) {
-        KYV::Subtitles list;
-        list.LoadSRT(m_folder.write(L"enc.srt", bytes));
-        return kyvtest::entries(list);
+        std::vector<Entry> fromFile;
+        for (kyvtest::SrtSource source : kyvtest::kSrtSources) {
+            KYV::Subtitles list;
+            kyvtest::load_srt(list, source, m_folder, L"enc.srt", bytes);
+            if (source == kyvtest::SrtSource::kFile)
+                fromFile = kyvtest::entries(list);
+            else
+                EXPECT_EQ(kyvtest::entries(list), fromFile) << kyvtest::source_name(source);
+        }
+        return fromFile;
     }
     kyvtest::TempFolder m_folder;
 };
@@ -402,6 +415,47 @@ TEST(SrtLoad, AppendsToTheItemsHeldAndClearsTheFlag) {
     EXPECT_EQ(kyvtest::entries(list), (std::vector<Entry>{{L"A", 1000, 2000}, {L"held", 5000, 6000}}));
     EXPECT_FALSE(list.IsDirty());
     EXPECT_EQ(list.current, nullptr);
+}
+
+TEST(SrtLoad, AStreamIsReadFromItsFirstByteAndStaysWithItsOwner) {
+    const Bytes bytes = kyvtest::utf8("1\n00:00:01,000 --> 00:00:02,000\nA\n");
+    kyvtest::NamedMemoryStream stream(bytes, L"C:\\clips\\a.srt");
+    stream.SetPosition(bytes.size());
+    KYV::Subtitles list;
+    list.LoadSRT(stream);
+    EXPECT_EQ(kyvtest::entries(list), (std::vector<Entry>{{L"A", 1000, 2000}}));
+    // The caller's stream is neither closed nor taken: it reads again from its start.
+    stream.SetPosition(0);
+    unsigned char first = 0;
+    stream.Read(first);
+    EXPECT_EQ(first, '1');
+    KYV::Subtitles again;
+    again.LoadSRT(stream);
+    EXPECT_EQ(kyvtest::entries(again), kyvtest::entries(list));
+}
+
+// A stream whose reading fails part way: the failure is the stream's own.
+class FailingStream : public kyvtest::MemoryByteStream {
+public:
+    explicit FailingStream(Bytes bytes) : kyvtest::MemoryByteStream(std::move(bytes)) {}
+    using kyvtest::MemoryByteStream::Read;
+    unsigned long long Read(unsigned char*, unsigned long long) override {
+        KYV_THROW(KYV::io_exception, L"the device went away");
+    }
+};
+
+TEST(SrtLoad, AFailingStreamFailsTheLoadWithItsOwnErrorAndKeepsTheItemsHeld) {
+    KYV::Subtitles list;
+    list.Add(kyvtest::item(L"held", 5000, 6000));
+    FailingStream stream(kyvtest::utf8("1\n00:00:01,000 --> 00:00:02,000\nA\n"));
+    try {
+        list.LoadSRT(stream);
+        ADD_FAILURE() << "the load went through";
+    } catch (const KYV::io_exception& e) {
+        EXPECT_NE(e.describe_simple().find(L"the device went away"), std::wstring::npos);
+    }
+    EXPECT_EQ(kyvtest::entries(list), (std::vector<Entry>{{L"held", 5000, 6000}}));
+    EXPECT_TRUE(list.IsDirty());
 }
 
 TEST(SrtLoad, LargeAndDamagedFilesEndWithoutHanging) {

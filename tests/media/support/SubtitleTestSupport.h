@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "player/VideoSubtitle.h"
+#include "media/VideoSubtitle.h"
 #include "tests/common/support/kyv_io_test_support.h"
 
 namespace kyvtest {
@@ -35,6 +35,26 @@ inline std::vector<Entry> entries(const KYV::Subtitles& list) {
 }
 
 inline Bytes utf8(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// How a test hands the reader an SRT file's bytes: as a file of a scratch folder, or as a stream
+// that names itself like that file, delivering all it is asked for or a few bytes a read.
+enum class SrtSource { kFile, kStream, kStreamInPieces };
+inline constexpr SrtSource kSrtSources[] = {SrtSource::kFile, SrtSource::kStream, SrtSource::kStreamInPieces};
+
+inline const char* source_name(SrtSource source) {
+    return source == SrtSource::kFile ? "file" : source == SrtSource::kStream ? "stream" : "stream in pieces";
+}
+
+// Loads the bytes into the list as the named file of the folder would be loaded.
+inline void load_srt(KYV::Subtitles& list, SrtSource source, const TempFolder& folder,
+                     const std::wstring& name, const Bytes& bytes) {
+    if (source == SrtSource::kFile) {
+        list.LoadSRT(folder.write(name, bytes));
+        return;
+    }
+    NamedMemoryStream stream(bytes, folder.path(name), source == SrtSource::kStreamInPieces ? 5 : 0);
+    list.LoadSRT(stream);
+}
 
 inline Bytes utf16(const std::wstring& text, bool bigEndian) {
     Bytes out = bigEndian ? Bytes{0xFE, 0xFF} : Bytes{0xFF, 0xFE};

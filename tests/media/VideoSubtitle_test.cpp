@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/kyv_error.h"
-#include "player/VideoSubtitle.h"
-#include "support/subtitle_test_support.h"
+#include "media/VideoSubtitle.h"
+#include "support/SubtitleTestSupport.h"
 
 namespace {
 

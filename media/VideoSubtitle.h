@@ -10,6 +10,7 @@
 namespace KYV {
 
 class FileByteStream;
+class IByteStream;
 
 // One timed text. Only the three-argument constructor checks that the end is not before the start.
 class VideoSubtitle {
@@ -68,6 +69,9 @@ public:
     // before the fault stay), a file cut short unexpected_eof_exception; the message begins with
     // the file's name and the line ("x.srt, line 12: ").
     virtual void LoadSRT(const string& path);
+    // The same over the whole of a stream (from its first byte), which the caller keeps; the
+    // messages name the last element of the stream's file name.
+    void LoadSRT(IByteStream& stream);
     // Writes the list as UTF-16 SRT through a temporary file beside the target that replaces it
     // only once complete; deletes the target when the list is empty. An item without text is
     // refused before anything is written.
