@@ -329,8 +329,9 @@ protected:
     // Tells the clip's new length once the loader found the stream's end before its count: the
     // statistics, and a notice when a read error (a file cut short) ended it.
     void tell_early_end();
-    // Shows a notice for each range of damaged frames that the picture drawn has come to.
-    void tell_damage();
+    // Shows a notice for each range of damaged frames that the picture drawn (drawn, numbered from
+    // 1) has come to.
+    void tell_damage(int drawn);
     // Frames that cannot be decoded: the notice that names one, and playback stopped on the last
     // frame before it, which is on screen afterwards.
     void tell_undecodable(int frame);

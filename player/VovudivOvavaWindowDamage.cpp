@@ -8,12 +8,14 @@
 
 namespace KYV {
 
-void VovudivOvavaWindow::tell_damage() {
+void VovudivOvavaWindow::tell_damage(int drawn) {
     // Told when the picture comes to a frame next to the damage (the last before it, the first
     // after it) or jumps across it, so the notice shows as the picture meets it, whichever way,
     // and not again while the same frame is drawn again.
     const int from = damage_watch_frame;
-    const int to = current_logical_frame;
+    // The frame the picture shows, not the current frame: a jump while playing moves the current
+    // frame while the redraws before the clock's draw still show the frame on screen.
+    const int to = drawn;
     damage_watch_frame = to;
     if (from == to) return;
     for (const DamagedFrames::Range& range : content.damaged.Ranges()) {

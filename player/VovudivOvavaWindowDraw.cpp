@@ -108,7 +108,7 @@ void VovudivOvavaWindow::DrawFrame(HDC dc, const PreparedVideoSample* sample, co
     // A redraw of the frame on screen leaves the current frame where it is: a jump while playing
     // moves it on before the clock draws the target.
     if (sample != &shown_frame()) current_logical_frame = sample->frame_number + 1;
-    tell_damage();
+    tell_damage(sample->frame_number + 1);
     // The frame due is drawn: a read later in the same notification (the magnifier's) is one of
     // the frame on screen.
     drawing_due = false;
