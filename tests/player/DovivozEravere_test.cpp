@@ -205,15 +205,15 @@ TEST(DovivozEravere, AClipEmptyAfterWrappingFailsInsteadOfSpinning) {
 
 namespace {
 
-// Drops the sample of one number, like a reader that skips a frame.
+// Drops the samples of the numbers first to last, like a reader that passes over damaged frames.
 class SkippingReader : public IMediaStreamReader {
 public:
-    SkippingReader(IMediaStreamReader& inner, unsigned long long skipped)
-        : m_inner(inner), m_skipped(skipped) {}
+    SkippingReader(IMediaStreamReader& inner, unsigned long long first, unsigned long long last)
+        : m_inner(inner), m_first(first), m_last(last) {}
     IMediaStream& GetMediaStream() override { return m_inner.GetMediaStream(); }
     IMediaSample* GetNextSample() override {
         IMediaSample* sample = m_inner.GetNextSample();
-        if (sample != nullptr && sample->GetNumber() == m_skipped) {
+        while (sample != nullptr && sample->GetNumber() >= m_first && sample->GetNumber() <= m_last) {
             delete sample;
             sample = m_inner.GetNextSample();
         }
@@ -223,7 +223,7 @@ public:
 
 private:
     IMediaStreamReader& m_inner;
-    unsigned long long m_skipped;
+    unsigned long long m_first, m_last;
 };
 
 }  // namespace
@@ -232,16 +232,34 @@ TEST(DovivozEravere, ASampleOutsideTheClipIsABadFrameNumber) {
     kyvtest::TempFolder folder;
     const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Recipe(12, 4, Carrier::Hwo));
     OpenedContent opened(hwo.path);
-    SkippingReader skipping(*opened.content.video.reader, 3);
-    opened.content.video.reader = &skipping;
     opened.content.Init(Time(), Seconds(0.12), true);  // frames 1 to 3
-    EXPECT_EQ(Pull(opened.content, 2), (std::vector<int>{1, 2}));
+    // Sent to the clip's start, the reader delivers frame 4: nothing tells it from a wrong reader.
+    SkippingReader skipping(*opened.content.video.reader, 1, 3);
+    opened.content.video.reader = &skipping;
+    opened.content.SetVideoStreamPosition(Time());
     try {
-        std::unique_ptr<IMediaSample> sample(opened.content.GetNextVideoFrame());  // frame 4 arrives
+        std::unique_ptr<IMediaSample> sample(opened.content.GetNextVideoFrame());
         ADD_FAILURE() << "nothing thrown";
     } catch (const data_exception& e) {
         EXPECT_NE(e.describe_simple().find(L"bad video frame number"), std::wstring::npos);
     }
+}
+
+TEST(DovivozEravere, ANumberJumpingPastTheClipAfterAFrameIsDamageToItsEnd) {
+    kyvtest::TempFolder folder;
+    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Recipe(12, 4, Carrier::Hwo));
+    OpenedContent opened(hwo.path);
+    SkippingReader skipping(*opened.content.video.reader, 3, 3);
+    opened.content.video.reader = &skipping;
+    opened.content.Init(Time(), Seconds(0.12), true);  // frames 1 to 3
+    // Frame 4 arrives after frame 2: frame 3 was passed over, and the clip's end is reached, so a
+    // looping clip goes on from its first frame.
+    EXPECT_EQ(Pull(opened.content, 3), (std::vector<int>{1, 2, 1}));
+    const std::vector<DamagedFrames::Range> ranges = opened.content.damaged.Ranges();
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0].first, 3);
+    EXPECT_EQ(ranges[0].last, 3);
+    EXPECT_EQ(opened.content.GetNumberOfVideoFrames(), 3u);
 }
 
 TEST(DovivozEravere, GroupsOfPicturesAreCountedAcrossKeyFramesAndSeeks) {

@@ -120,9 +120,19 @@ TEST(StreamDamage, ASeekBeyondTheDamageShowsTheFrameSought) {
                                    200000, 60000));
             const size_t from = h.drawn.size();
             w.SeekToVideoFrameHighLevel(30);
-            ASSERT_TRUE(h.RunUntil([&] { return h.drawn.size() > from; }, 200000, 60000));
+            // Playing, the refill's redraws show the frame on screen until the clock draws the
+            // target: the first other picture is the target's.
+            const auto moved = [&] {
+                for (size_t i = from; i < h.drawn.size(); ++i)
+                    if (h.drawn[i].frame_number != 2) return i;
+                return h.drawn.size();
+            };
+            ASSERT_TRUE(h.RunUntil([&] { return moved() < h.drawn.size(); }, 200000, 60000));
             EXPECT_EQ(w.CurrentPhysicalVideoFrame(), 30);
-            EXPECT_EQ(h.drawn[from].frame_number, 29);
+            EXPECT_EQ(h.drawn[moved()].frame_number, 29);
+            if (!playing) {
+                EXPECT_EQ(moved(), from);  // paused, the target is shown at once
+            }
             // The picture drawn, without the overlays.
             dibsection shown;
             ASSERT_TRUE(w.GetLastDrawnFrame(shown));
@@ -312,7 +322,12 @@ TEST_F(UndecodableFrame, PlayFromTheStopGoesOnAfterTheFrame) {
     const size_t from = h.drawn.size();
     W().Play();
     ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }, 200000, 60000)) << playertest::Joined(h.notifications);
-    EXPECT_EQ(ShownSince(from), Run(kBad, static_cast<int>(kFrames) - 1));
+    // The frame on screen (redrawn while the cache refills from the frame after it), then every
+    // frame after the undecodable one.
+    std::vector<int> expected = Run(kBad, static_cast<int>(kFrames) - 1);
+    expected.insert(expected.begin(), kBad - 2);
+    ASSERT_GT(from, 0u);
+    EXPECT_EQ(ShownSince(from - 1), expected);
     EXPECT_TRUE(ShowsFrame(static_cast<int>(kFrames) - 1));
     EXPECT_FALSE(W().ErrorOccurred());
 }
