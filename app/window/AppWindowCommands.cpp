@@ -112,6 +112,8 @@ void AppWindow::apply_preferences(bool reopenNeeded, bool restartNeeded) {
                                         g_prefs.statistics.fontBold);
         }
     }
+    // The Options menu shows some of these values as checks.
+    update_menus();
     invalidate(false);
 }
 

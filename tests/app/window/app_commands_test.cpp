@@ -154,6 +154,31 @@ TEST_F(CommandTest, PreferenceCommandsChangeValuePropertyRegistryAndCheck) {
     EXPECT_FALSE(window->file_is_open());
 }
 
+// "Apply" of the options window changes values the Options menu shows: its checks follow at once.
+TEST_F(CommandTest, ApplyingThePreferencesUpdatesTheMenusChecks) {
+    Create();
+    struct Row {
+        unsigned int id;
+        bool VelomaPlayerPrefs::*field;
+    };
+    const Row rows[] = {{ID_KEEP_WINDOW_SIZE, &VelomaPlayerPrefs::keepWindowSize},
+                        {ID_PAUSE_ON_OPEN, &VelomaPlayerPrefs::pauseOnOpen},
+                        {ID_BUFFERED_READING, &VelomaPlayerPrefs::bufferFileReading}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        ASSERT_TRUE(Exists(row.id));
+        for (int turn = 1; turn <= 2; ++turn) {
+            g_prefs.*row.field = !(g_prefs.*row.field);
+            window->apply_preferences(false, false);
+            EXPECT_EQ(Checked(row.id), g_prefs.*row.field);
+        }
+    }
+    g_prefs.playerFrameCacheSize = 512;
+    window->apply_preferences(false, false);
+    EXPECT_TRUE(Checked(ID_CACHE_SMALL));
+    EXPECT_FALSE(Checked(ID_CACHE_MEDIUM));
+}
+
 // Without a file the cache sizes are stored at once, no question asked; exactly one is checked,
 // "Ultra" with the fixed size that equals the detected maximum.
 TEST_F(CommandTest, CacheSizesWithoutAFileAreStoredAtOnce) {
