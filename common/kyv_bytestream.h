@@ -91,6 +91,10 @@ public:
         length = 0;
         return nullptr;
     }
+    // The stream's count of writes, which every write raises, for a stream whose held bytes a
+    // write may change or move: a reader that keeps the bytes asks for them again once the count
+    // has moved. Null for a stream whose held bytes never change.
+    virtual const unsigned long long* HeldBytesWrites() const { return nullptr; }
 };
 
 // Implements the typed operations over the block operations of a subclass.

@@ -27,6 +27,7 @@ const unsigned char* MemoryByteStream::HeldBytes(unsigned long long& length) con
 }
 
 unsigned long long MemoryByteStream::Write(unsigned char const* buffer, unsigned long long count) {
+    ++m_writes;  // the bytes lent before may have moved
     if (m_position + count > m_data.size()) m_data.resize(static_cast<size_t>(m_position + count));
     if (count != 0) std::memcpy(m_data.data() + m_position, buffer, static_cast<size_t>(count));
     m_position += count;

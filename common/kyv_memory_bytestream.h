@@ -31,12 +31,14 @@ public:
     // The bytes, for this class itself only: a subclass may deliver other bytes than those held
     // (one that counts its reads or makes them fail) and offers them only by overriding this.
     const unsigned char* HeldBytes(unsigned long long& length) const override;
+    const unsigned long long* HeldBytesWrites() const override { return &m_writes; }
 
     const std::vector<unsigned char>& data() const { return m_data; }
 
 private:
     std::vector<unsigned char> m_data;
     unsigned long long m_position = 0;
+    unsigned long long m_writes = 0;
 };
 
 }  // namespace KYV

@@ -82,6 +82,8 @@ void MKVContainerReader::Build() {
         if (scale != 0) m_scaleNumerator = scale;
         if (denominator != 0) m_scaleDenominator = denominator;
         InitMediaStreams();
+        // Every track starts at time 0 as the file is opened: a video stream starts at a key frame.
+        m_keyFrameDue = m_videoStreams;
     } catch (...) {
         Release();
         throw;
@@ -137,9 +139,15 @@ void MKVContainerReader::InitMediaStreams() {
         if (stream == nullptr) continue;
         m_streams.push_back(stream.get());
         IMediaStream* kept = stream.release();
+        if (track.trackType == kVideoTrack) m_videoStreams.insert(kept->GetId());
         if (IsH264VideoStream(*kept)) {
             m_parameterSetsDue.insert(kept->GetId());
-            m_unitLengthSizes[kept->GetId()] = AvcUnitLengthSize(track.codecPrivate);
+            // A unit-length size the record cannot give refuses this track, not the file: its
+            // samples fail with the record's error.
+            try {
+                m_unitLengthSizes[kept->GetId()] = AvcUnitLengthSize(track.codecPrivate);
+            } catch (const data_exception&) {
+            }
         }
     }
 }
@@ -201,21 +209,31 @@ IMediaStreamReader* MKVContainerReader::GetMediaStreamReader(IMediaStream& strea
 }
 
 IMediaSample* MKVContainerReader::GetNextSample(IMediaStream& stream) {
-    MKV::MkvBlockDataVector* frame = nullptr;
+    const uint32_t id = stream.GetId();
+    if (IsH264VideoStream(stream) && m_unitLengthSizes.count(id) == 0)
+        media_throw<data_exception>(L"Invalid AVC configuration record", "GetNextSample", __LINE__);
+    struct Bytes {
+        unsigned char* data = nullptr;
+        ~Bytes() { std::free(data); }
+    } owned;
     unsigned long long ticks = 0;
     unsigned long long durationMilliseconds = 0;
+    unsigned long long size = 0;
     bool keyFrame = false;
-    if (m_demuxer->GetNextSample(stream.GetId(), &frame, ticks, durationMilliseconds, keyFrame) ||
-        frame == nullptr)
-        return nullptr;
-    // The frame object only forgets its bytes when deleted: they are ours from here on.
-    unsigned char* data = frame->data();
-    unsigned long long size = frame->size();
-    delete frame;
-    struct Bytes {
-        unsigned char* data;
-        ~Bytes() { std::free(data); }
-    } owned{data};
+    for (;;) {
+        MKV::MkvBlockDataVector* frame = nullptr;
+        if (m_demuxer->GetNextSample(id, &frame, ticks, durationMilliseconds, keyFrame) || frame == nullptr)
+            return nullptr;
+        // The frame object only forgets its bytes when deleted: they are ours from here on.
+        std::free(owned.data);
+        owned.data = frame->data();
+        size = frame->size();
+        delete frame;
+        // A video frame in front of the stream's first key frame decodes from nothing.
+        if (keyFrame || m_keyFrameDue.count(id) == 0) break;
+        ++m_passedOver[id];
+    }
+    m_keyFrameDue.erase(id);
 
     if (size == 0) media_throw<exception>(L"sample cannot be empty", "GetNextSample", 332);
     if (IsH264VideoStream(stream)) {
@@ -238,9 +256,16 @@ IMediaSample* MKVContainerReader::GetNextSample(IMediaStream& stream) {
     return sample;
 }
 
+unsigned long long MKVContainerReader::FramesPassedOverBeforeKeyFrame(const IMediaStream& stream) const {
+    auto found = m_passedOver.find(stream.GetId());
+    return found == m_passedOver.end() ? 0 : found->second;
+}
+
 void MKVContainerReader::SetPosition(IMediaStream& stream, Time time) {
     const double milliseconds = time.TotalMilliseconds();
     m_demuxer->Seek(MillisecondsToTicks(TruncatedUInt64(milliseconds)), stream.GetId());
+    // Wherever the seek landed, a video stream starts again at a key frame.
+    if (m_videoStreams.count(stream.GetId()) != 0) m_keyFrameDue.insert(stream.GetId());
     // A decoder that starts over at a key frame needs the parameter sets again.
     if (IsH264VideoStream(stream)) m_parameterSetsDue.insert(stream.GetId());
 }

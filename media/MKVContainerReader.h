@@ -7,6 +7,11 @@
 // Times: the demuxer counts frame times and seek times in the file's timecode ticks; the reader
 // converts them through the segment's TimecodeScale, so streams always count milliseconds.
 //
+// A video stream's first sample, at the start and after every SetPosition, is a key frame: the
+// frames in front of the first key frame decode from nothing and are passed over, and counted.
+// An AVC track whose configuration record gives no usable unit-length size is refused alone: its
+// stream is listed and its samples fail with the record's error.
+//
 // Ownership: the reader owns the demuxer (which owns the byte stream), every stream it lists and
 // every per-stream reader it hands out. Samples belong to the caller.
 #pragma once
@@ -66,6 +71,9 @@ public:
     // null for a track that gives none.
     static IMediaStream* MakeStream(const MKV::_TrackData& track, double durationSeconds);
 
+    // The frames of the stream passed over in front of a key frame, since the reader was made.
+    unsigned long long FramesPassedOverBeforeKeyFrame(const IMediaStream& stream) const;
+
     // Timecode ticks of this file to whole milliseconds (rounded) and back.
     unsigned long long TicksToMilliseconds(unsigned long long ticks) const;
     unsigned long long MillisecondsToTicks(unsigned long long milliseconds) const;
@@ -83,8 +91,14 @@ private:
     unsigned long long m_scaleDenominator = 1000000000;
     // H.264 streams whose next frame carries the parameter sets.
     std::set<uint32_t> m_parameterSetsDue;
-    // The size of the unit lengths in each H.264 stream's frames, from its configuration record.
+    // The size of the unit lengths in each H.264 stream's frames, from its configuration record;
+    // an H.264 stream without one is refused.
     std::map<uint32_t, unsigned> m_unitLengthSizes;
+    // The video streams, those whose next sample must be a key frame, and how many frames each
+    // passed over.
+    std::set<uint32_t> m_videoStreams;
+    std::set<uint32_t> m_keyFrameDue;
+    std::map<uint32_t, unsigned long long> m_passedOver;
 };
 
 }  // namespace KYV

@@ -37,8 +37,11 @@ unsigned long long OpenGroupEnd(ContainerParser* parser) {
 MkvCluster* MkvClusters::AddCluster(ContainerParser* parser) {
     const unsigned long long key = parser->CurrentElementPositionInSegment();
     if (!ClusterExists(key)) {
-        // Empty clusters cost their object and map node each while the list holds them.
-        parser->ChargeElementMemory(MadeBytes<MkvCluster>() + kElementNodeBytes, true);
+        // Reading has left the clusters before: nothing refers to them any more (a block keeps
+        // its cluster's position and time, the cues and seeks positions), so a long file is
+        // read with one cluster object at a time.
+        parser->CountOperations(m_clusters.size());
+        erase_ptrmap(m_clusters);
         auto cluster = std::make_unique<MkvCluster>(key);
         m_clusters.emplace(key, cluster.get());
         cluster.release();
@@ -66,9 +69,20 @@ unsigned long long MkvClusters::ActiveClusterBaseTime() {
     // keep their order and no time near 2^64 reaches a track.
     if (m_standInKey != m_activeClusterKey) {
         m_standInKey = m_activeClusterKey;
-        m_standInTime = m_lastFrameTime == UNKNOWN_VALUE ? 0 : m_lastFrameTime + 1;
+        m_standInTime = m_greatestFrameTime == UNKNOWN_VALUE ? 0 : m_greatestFrameTime + 1;
     }
     return m_standInTime;
+}
+
+void MkvClusters::NoteFrameTime(unsigned long long time) {
+    if (m_greatestFrameTime == UNKNOWN_VALUE || time > m_greatestFrameTime) m_greatestFrameTime = time;
+}
+
+void MkvClusters::StartAgain(unsigned long long timeBefore) {
+    erase_ptrmap(m_clusters);
+    m_greatestFrameTime = timeBefore;
+    m_standInKey = UNKNOWN_VALUE;
+    m_standInTime = 0;
 }
 
 bool MkvClusters::GetNextSample(ContainerParser* parser, unsigned long long&) {

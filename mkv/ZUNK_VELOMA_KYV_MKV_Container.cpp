@@ -55,6 +55,7 @@ ZUNK_VELOMA_KYV_MKV_Container::ZUNK_VELOMA_KYV_MKV_Container(KYV::IByteStream* s
 
 ZUNK_VELOMA_KYV_MKV_Container::~ZUNK_VELOMA_KYV_MKV_Container() {
     RemoveStatistics(kStatisticCount);
+    m_playPositions.clear();
     delete m_parser;
     m_parser = nullptr;
     CloseContainer();
@@ -78,13 +79,14 @@ void ZUNK_VELOMA_KYV_MKV_Container::OpenContainer(KYV::IByteStream* stream) {
     if (stream == nullptr) KYV_THROW(KYV::io_exception, L"No file has been opened");
     stream->SetPartialReadPolicy(true);
     // Opening again starts from a fresh tree; the reader has already let the old stream go.
+    m_playPositions.clear();
     delete m_parser;
     m_parser = nullptr;
-    m_playPositions.clear();
     m_parser = new ContainerParser(&m_reader);
     m_opened = true;
     m_parser->Parse();
     Seek();
+    ReaderMemory::Scope scope(&m_parser->Memory());
     m_parser->ApplyVersionSpecificCorrections();
 }
 
@@ -106,6 +108,7 @@ unsigned long long ZUNK_VELOMA_KYV_MKV_Container::GetNumberOfTracks(unsigned lon
 }
 
 _TrackData ZUNK_VELOMA_KYV_MKV_Container::GetTrackDescription(unsigned long long index) {
+    ReaderMemory::Scope scope(&m_parser->Memory());
     _TrackData record = m_parser->Segment()->Tracks()->GetTrackByIndex(index)->GetTrackData();
     // A file never holds an output frequency of 0 (the element refuses it): 0 is "not given",
     // which means the sampling frequency (also when that is not given either, 8000 Hz).
@@ -139,11 +142,15 @@ void ZUNK_VELOMA_KYV_MKV_Container::Seek(unsigned long long time) {
     MkvCues* cues = m_parser->Segment()->Cues();
     const unsigned long long count = tracks->TrackEntryCount();
     if (count == 0) return;
+    ReaderMemory::Scope scope(&m_parser->Memory());
     // One reader serves every track: it goes to the earliest cluster a track's own seek would
     // choose, so that no track misses its frames. A track without any cue cannot tell where the
     // time lies and follows the others.
     std::vector<bool> cued(count, false);
     std::vector<bool> onCue(count, false);
+    std::vector<unsigned long long> cueTimes(count, UNKNOWN_VALUE);
+    std::vector<unsigned long long> ownCluster(count, UNKNOWN_VALUE);
+    m_parser->CountOperations(cues->CueDataCount());
     for (unsigned long long i = 0; i < cues->CueDataCount(); ++i) {
         const unsigned long long index = tracks->TrackIndex(cues->CueData(i).cueTrack);
         if (index < count) cued[index] = true;
@@ -154,19 +161,26 @@ void ZUNK_VELOMA_KYV_MKV_Container::Seek(unsigned long long time) {
     for (unsigned long long index = 0; index < count; ++index) {
         PlayPosition& position = m_playPositions[index];
         position.time = time;
-        onCue[index] = cues->ChooseCluster(m_parser, tracks->TrackNumber(index), position.time, position.clusterKey);
+        onCue[index] = cues->ChooseCluster(m_parser, tracks->TrackNumber(index), position.time,
+                                           position.clusterKey, &cueTimes[index]);
+        ownCluster[index] = position.clusterKey;
         if ((cued[index] || !anyCued) && (earliest == UNKNOWN_VALUE || position.clusterKey < earliest)) {
             earliest = position.clusterKey;
             leader = index;
         }
     }
     if (earliest == UNKNOWN_VALUE) earliest = m_playPositions[leader].clusterKey;
-    cues->StartReadingAt(m_parser, tracks->TrackEntry(leader), earliest, false);
+    // A cluster without a time code at the place counts from the time of a cue that names it.
+    unsigned long long cueTime = UNKNOWN_VALUE;
+    for (unsigned long long index = 0; index < count; ++index)
+        if (onCue[index] && ownCluster[index] == earliest && cueTimes[index] < cueTime)
+            cueTime = cueTimes[index];
+    cues->StartReadingAt(m_parser, tracks->TrackEntry(leader), earliest, false, cueTime);
     for (unsigned long long index = 0; index < count; ++index) {
         PlayPosition& position = m_playPositions[index];
-        // A track whose own cue chose this very cluster finds its key frame in it.
-        if (onCue[index] && position.clusterKey == earliest)
-            tracks->TrackEntry(index)->KeyFrameAwaitedIn() = earliest;
+        // A track whose own cue chose a cluster finds its key frame there: what it meets of its
+        // own before that key frame (from the earliest cluster on) cannot be decoded.
+        if (onCue[index]) cues->AwaitKeyFrame(m_parser, tracks->TrackEntry(index), ownCluster[index]);
         position.clusterKey = earliest;
     }
 }
@@ -174,6 +188,7 @@ void ZUNK_VELOMA_KYV_MKV_Container::Seek(unsigned long long time) {
 bool ZUNK_VELOMA_KYV_MKV_Container::GetNextSample(unsigned long long trackNumber, MkvBlockDataVector** data,
                                                   unsigned long long& time, unsigned long long& duration,
                                                   bool& keyFrame) {
+    ReaderMemory::Scope scope(&m_parser->Memory());
     const unsigned long long index = CheckedTrackIndex(trackNumber);
     MkvTrackEntry* entry = m_parser->Segment()->Tracks()->TrackEntry(index);
     const bool ended =

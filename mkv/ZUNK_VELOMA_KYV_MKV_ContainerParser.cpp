@@ -34,8 +34,11 @@ ContainerParser::~ContainerParser() {
 bool ContainerParser::Parse() {
     KYV::stopwatch watch;
     if (m_reader == nullptr) KYV_THROW(KYV::io_exception, L"Reader has to be instantiated");
+    ReaderMemory::Scope scope(&m_memory);
     m_parserState = 0;
     m_reader->SeekEOF();
+    // The objects may take what the file's length allows.
+    m_memory.SetFileLength(m_reader->GetEOFPosition());
     if (!m_reader->FindElement(MkvEBML::m_id, true, 1024))
         KYV_THROW(KYV::matroska_invalid_file_exception, L"EBML tag not found");
     // Whatever ends the loop ends the pre-parse only: the file opens with what was read.
@@ -50,12 +53,19 @@ bool ContainerParser::Parse() {
     } catch (...) {
         KYV::trace(L"Pre-parse ended at %llu\n", m_reader->GetCurrentPosition());
     }
-    // The refusal of a tree beyond the memory limit is the one failure that is not swallowed.
-    if (m_elementMemoryExceeded) RefuseElementMemory();
+    // The refusal of a tree beyond the memory bound is the one failure that is not swallowed.
+    if (m_memory.ObjectsOverBound()) RefuseElementMemory();
     // The file's last cue point is still the active one.
     m_segment.Cues()->FlushActiveCue(this, false);
     m_parserState = 1;
-    if (m_segment.TracksCount() != 0) m_segment.Tracks()->IndexTrackNumbers();
+    if (m_segment.TracksCount() != 0) {
+        MkvTracks* tracks = m_segment.Tracks();
+        tracks->IndexTrackNumbers();
+        // Every track entry has ended: its content encodings are settled, once.
+        for (unsigned long long i = 0; i < tracks->TrackEntryCount(); ++i)
+            tracks->TrackEntry(i)->ResolveContentEncodings();
+    }
+    if (m_memory.ObjectsOverBound()) RefuseElementMemory();
     KYV::LiberalVariant seconds;
     seconds = watch.elapsed();
     m_preParseStatistic.SetValue(seconds, nullptr);
@@ -64,7 +74,9 @@ bool ContainerParser::Parse() {
 
 bool ContainerParser::ReadElement(unsigned long long& id) {
     id = 0;
-    if (m_elementMemoryExceeded) RefuseElementMemory();
+    // What the last element made is looked at before the next one is read.
+    if (m_memory.ObjectsOverBound()) RefuseElementMemory();
+    ReaderMemory::Scope scope(&m_memory);
     unsigned long long start = 0;
     try {
         start = m_reader->GetCurrentPosition();
@@ -84,7 +96,7 @@ bool ContainerParser::ReadElement(unsigned long long& id) {
         LimitPayloadToParent(id);
         ReadElementPayload(id, kElementStateNormal);
     } catch (const KYV::exception&) {
-        if (m_elementMemoryExceeded) throw;  // a refusal, not damage to recover from
+        if (m_memory.ObjectsOverBound()) RefuseElementMemory();  // a refusal, not damage to recover from
         m_recovery.FixStackAfterIdReadError();
         unsigned long long lastId = m_recovery.LastElementIdOnStack();
         unsigned long long lastPosition = m_recovery.LastPositionOnStack();
@@ -145,31 +157,33 @@ unsigned long long ContainerParser::CurrentElementPositionInSegment() {
     return CurrentElementPositionInFile() - m_segmentStartPosition;
 }
 
-unsigned long long ContainerParser::AdjustReaderMemoryUsed(long long delta) {
-    if (delta < 0) {
-        unsigned long long down = static_cast<unsigned long long>(-(delta + 1)) + 1;
-        m_readerMemoryUse = down > m_readerMemoryUse ? 0 : m_readerMemoryUse - down;
-    } else {
-        m_readerMemoryUse += static_cast<unsigned long long>(delta);
-    }
-    return m_readerMemoryUse;
-}
-
-unsigned long long ContainerParser::ChargeElementMemory(unsigned long long bytes, bool inCluster) {
-    (inCluster ? m_clusterElementBytes : m_headElementBytes) += bytes;
-    if (ElementMemoryUse() > m_readerMemoryLimit) {
-        m_elementMemoryExceeded = true;
-        RefuseElementMemory();
-    }
+unsigned long long ContainerParser::ChargeElementMemory(unsigned long long bytes, bool) {
+    m_memory.ChargeObjects(bytes);
+    if (m_memory.ObjectsOverBound()) RefuseElementMemory();
     return bytes;
 }
 
-void ContainerParser::ReleaseElementMemory(unsigned long long bytes, bool inCluster) {
-    unsigned long long& use = inCluster ? m_clusterElementBytes : m_headElementBytes;
-    use = bytes > use ? 0 : use - bytes;
-    if (ElementMemoryUse() <= m_readerMemoryLimit) m_elementMemoryExceeded = false;
+void ContainerParser::ReleaseElementMemory(unsigned long long bytes, bool) { m_memory.ReleaseObjects(bytes); }
+
+void ContainerParser::NoteTrackState(MkvTrackEntry* entry) {
+    if (entry->HoldsReadingState()) return;
+    ReaderMemory::Scope scope(&m_memory);
+    m_tracksWithState.push_back(entry);
+    entry->HoldsReadingState(true);
 }
 
-void ContainerParser::ReleaseClusterElementMemory() { ReleaseElementMemory(m_clusterElementBytes, true); }
+void ContainerParser::ResetTrackStates() {
+    CountOperations(m_tracksWithState.size());
+    for (MkvTrackEntry* entry : m_tracksWithState) {
+        MkvInputFrameBuffer& buffer = entry->FrameBuffer();
+        const unsigned long long held = buffer.DataBytes();
+        buffer.clear();
+        AdjustReaderMemoryUsed(-static_cast<long long>(held));
+        entry->LastBlockAddedTimeCode() = 0;
+        entry->KeyFrameAwaitedUntil() = UNKNOWN_VALUE;
+        entry->HoldsReadingState(false);
+    }
+    m_tracksWithState.clear();
+}
 
 }  // namespace MKV

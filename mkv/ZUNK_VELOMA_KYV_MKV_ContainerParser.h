@@ -14,6 +14,7 @@
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerReader.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_EbmlRecovery.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Types.h"
 #include "mkv/generated/ZUNK_VELOMA_KYV_MKV__GeneratedMkvElements.h"
 #include "statistics/CoreStatistics.h"
@@ -21,18 +22,11 @@
 namespace MKV {
 
 class MkvInputBlock;
+class MkvTrackEntry;
 
 // Frame data that the track buffers may hold before blocks are kept as positions only (700 MiB);
-// also the most that the element objects of one file may take.
+// also the most that the reader's objects may take, whatever the file.
 constexpr unsigned long long mkvReaderMemoryLimit = 0x2BC00000;
-
-// What the standard library allocates for an element queue besides its entries' objects: the
-// queue made with its first entry (its frame, one block of slots and the block map), and the
-// slot of each entry. Estimates of the allocations, not their exact sizes.
-constexpr unsigned long long kElementQueueBytes = 640;
-constexpr unsigned long long kElementSlotBytes = sizeof(void*);
-// A node of an ordered map or set with its allocation overhead (cluster map, location index).
-constexpr unsigned long long kElementNodeBytes = 64;
 
 // What the value of a text or bytes leaf holds on the heap: its buffer, none while a short text
 // fits the string itself.
@@ -94,40 +88,44 @@ public:
     bool FirstVisitOfCues(unsigned long long position) { return m_cuesVisited.insert(position).second; }
     // A block taken out of its track's buffer, waiting for the next block element read to fill it.
     MkvInputBlock*& FillPosition() { return m_fillPosition; }
-    unsigned long long ReaderMemoryUse() const { return m_readerMemoryUse; }
+
+    // The reader's memory account (mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h). The parser's own
+    // reads make it the current account; the pull, the seek and the demuxer open its Scope too.
+    ReaderMemory& Memory() { return m_memory; }
+    // The frame data held in the track buffers: the Part's account, which decides whether a block's
+    // data is read at once (ReaderMemoryLimit, 700 MiB).
+    unsigned long long ReaderMemoryUse() const { return m_memory.FrameBytes(); }
     unsigned long long ReaderMemoryLimit() const { return m_readerMemoryLimit; }
     // Adds delta (negative when frames leave the buffers) and returns the new use, never below 0.
-    unsigned long long AdjustReaderMemoryUsed(long long delta);
-    void SetReaderMemoryUsed(unsigned long long value) { m_readerMemoryUse = value; }
+    unsigned long long AdjustReaderMemoryUsed(long long delta) { return m_memory.AdjustFrameBytes(delta); }
+    void SetReaderMemoryUsed(unsigned long long value) { m_memory.SetFrameBytes(value); }
 
-    // The element objects of the tree count against the same limit as the frame data: a file
-    // of many small elements (empty track entries, empty clusters) would otherwise build
-    // gigabytes of objects from a few megabytes. The head's objects stay for the parser's life;
-    // those of the cluster list (clusters and what their reads add) leave with the list.
-    // ChargeElementMemory adds bytes and returns them; beyond the limit the file is refused with
-    // matroska_invalid_file_exception, and every later ReadElement refuses it again while the
-    // objects stay over the limit.
+    // The objects the reading holds (element objects, block objects, the storage of the
+    // reader's lists and indexes, text and bytes values), all charged through the allocation
+    // path of ReaderMemory. A file of many small elements (empty track entries, empty clusters)
+    // would otherwise build gigabytes of objects from a few megabytes: past the bound that
+    // follows the file's length, the file is refused with matroska_invalid_file_exception, at
+    // the next ReadElement and at every one after it while the objects stay past it.
+    unsigned long long ElementMemoryUse() const { return m_memory.ObjectBytes(); }
+    unsigned long long ElementMemoryBound() const { return m_memory.Bound(); }
+    // Charges bytes by hand (returns them), refusing the file at once past the bound; released
+    // by ReleaseElementMemory.
     unsigned long long ChargeElementMemory(unsigned long long bytes, bool inCluster);
-    // A new entry of a queue: its object, its slot and, for the first entry, the queue.
-    unsigned long long ChargeQueueEntry(unsigned long long objectBytes, bool firstEntry, bool inCluster) {
-        return ChargeElementMemory(objectBytes + kElementSlotBytes + (firstEntry ? kElementQueueBytes : 0),
-                                   inCluster);
-    }
-    // A text or bytes leaf whose value went from before to after bytes of the heap: the growth is
-    // charged (and returned), so the values of many leaves held at once count as their objects
-    // do. One value is taken before it is charged; its size is bounded by its parent and the file.
-    unsigned long long ChargeLeafPayload(unsigned long long before, unsigned long long after,
-                                         bool inCluster) {
-        return after > before ? ChargeElementMemory(after - before, inCluster) : 0;
-    }
-    // Objects freed: entries of a block group released by the next one, say.
     void ReleaseElementMemory(unsigned long long bytes, bool inCluster);
-    // The cluster list was emptied.
-    void ReleaseClusterElementMemory();
-    unsigned long long ElementMemoryUse() const { return m_headElementBytes + m_clusterElementBytes; }
     // Element IDs read by the loop so far: the parser's work, for the checks that it stays
     // linear in the file.
     unsigned long long ElementsRead() const { return m_elementsRead; }
+    // The reader's other work that depends on what the file holds (tracks reset by seeks,
+    // content encodings settled, cues walked, clusters let go): with ElementsRead, what must
+    // grow no faster than the file.
+    unsigned long long Operations() const { return m_memory.Work(); }
+    void CountOperations(unsigned long long count) { m_memory.AddWork(count); }
+
+    // A track that now holds reading state (frames, a last time, a key frame it waits for): a
+    // seek resets the tracks noted here, and only them.
+    void NoteTrackState(MkvTrackEntry* entry);
+    // Resets the reading state of every track noted since the last reset.
+    void ResetTrackStates();
 
     IContainerReader* Reader() { return m_reader; }
     MkvEbmlRecovery* EbmlRecovery() { return &m_recovery; }
@@ -147,6 +145,8 @@ public:
     }
 
 private:
+    // First: everything below is charged to it, and it goes last.
+    ReaderMemory m_memory{mkvReaderMemoryLimit};
     IContainerReader* m_reader;  // not owned
     MkvEbmlRecovery m_recovery;
     unsigned char m_parserState = 0;
@@ -156,13 +156,10 @@ private:
     unsigned long long m_segmentStartPosition = 0;
     MkvInputBlock* m_fillPosition = nullptr;  // not owned
     unsigned long long m_readerMemoryLimit = mkvReaderMemoryLimit;
-    unsigned long long m_readerMemoryUse = 0;
-    unsigned long long m_headElementBytes = 0;
-    unsigned long long m_clusterElementBytes = 0;
-    bool m_elementMemoryExceeded = false;
     unsigned long long m_elementsRead = 0;
     KYV::StatDefinition m_preParseStatistic;
-    std::set<unsigned long long> m_cuesVisited;  // file positions
+    ReaderSet<unsigned long long> m_cuesVisited;  // file positions
+    ReaderVector<MkvTrackEntry*> m_tracksWithState;
 };
 
 }  // namespace MKV

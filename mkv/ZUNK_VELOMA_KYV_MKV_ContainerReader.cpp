@@ -115,16 +115,33 @@ void ContainerReader::SeekStream(unsigned long long position) {
 
 void ContainerReader::BorrowHeldBytes() {
     unsigned long long length = 0;
-    const unsigned char* held = Stream()->HeldBytes(length);
-    if (held == nullptr || length < m_eofPosition) return;
-    // Asked again at every read: a write to the stream may have moved its bytes.
+    KYV::IByteStream* stream = Stream();
+    const unsigned char* held = stream->HeldBytes(length);
+    if (held == nullptr || length < m_eofPosition) {
+        // Lent before and no longer: those bytes may be gone, and the window is read anew.
+        if (m_windowLent) {
+            m_window = nullptr;
+            m_windowStart = 0;
+            m_windowLength = 0;
+            m_windowLent = false;
+            m_lentWrites = nullptr;
+        }
+        return;
+    }
+    // Asked again at every read that leaves the window: a write to the stream may have moved its
+    // bytes; the count of writes tells the reads inside the window.
     m_window = held;
     m_windowStart = 0;
     m_windowLength = m_eofPosition;
+    m_windowLent = true;
+    m_lentWrites = stream->HeldBytesWrites();
+    m_lentWritesSeen = m_lentWrites != nullptr ? *m_lentWrites : 0;
 }
 
 void ContainerReader::ForgetWindow() {
     m_window = nullptr;
+    m_windowLent = false;
+    m_lentWrites = nullptr;
     m_windowBuffer.reset();
     m_windowCapacity = 0;
     m_windowStart = 0;

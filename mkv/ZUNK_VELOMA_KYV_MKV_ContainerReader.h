@@ -12,7 +12,8 @@
 // (a frame's payload, mostly), into its destination without a copy. The file does not change
 // under the reader, so what the window holds stays true whatever the stream's mode. A stream that
 // holds all its bytes in memory lends them as the window: every read is one copy from them and
-// no stream call.
+// no stream call. Lent bytes are the stream's: once the stream has been written to (its count of
+// writes moved), they are asked for again before the next read.
 //
 // Sizes from the file never drive an allocation: a payload that reaches past the end of the file
 // (or past the payload limit that the parser sets for the enclosing master) is refused before
@@ -147,12 +148,13 @@ public:
 private:
     // The next count bytes into destination when the window holds them all (the counter advances
     // by count); false, with nothing read, when it does not. The bytes a stream lends are asked for
-    // when a read finds them outside the window, not at every read: the file does not change under
-    // the reader. Element headers and values are read a byte or a few at a time, and this keeps
+    // again when a read finds them outside the window or the stream written to since, not at
+    // every read. Element headers and values are read a byte or a few at a time, and this keeps
     // them to a few comparisons and the copy.
     bool ReadFromWindow(unsigned long long count, unsigned char* destination) {
         const unsigned long long offset = m_position - m_windowStart;  // wraps to a huge value before it
         if (m_window == nullptr || offset >= m_windowLength || m_windowLength - offset < count) return false;
+        if (m_lentWrites != nullptr && *m_lentWrites != m_lentWritesSeen) return false;
         const unsigned char* from = m_window + offset;
         if (count == 1)
             *destination = *from;
@@ -202,6 +204,11 @@ private:
     // The window: m_windowLength bytes of the file from m_windowStart at m_window, either the
     // stream's own bytes or m_windowBuffer's m_windowCapacity bytes, made on first use.
     const unsigned char* m_window = nullptr;
+    // The window is the stream's own bytes, lent while its count of writes (when it keeps one)
+    // stands where it stood.
+    bool m_windowLent = false;
+    const unsigned long long* m_lentWrites = nullptr;
+    unsigned long long m_lentWritesSeen = 0;
     std::unique_ptr<unsigned char[]> m_windowBuffer;
     unsigned long long m_windowCapacity = 0;
     unsigned long long m_windowStart = 0;

@@ -92,8 +92,6 @@ void MkvCues::FlushActiveCue(ContainerParser* parser, bool keepTime) {
     if (keepTime) return;
     if (parser->ParserState() == 0 && m_activeCueTime != UNKNOWN_VALUE) {
         for (const auto& [track, position] : m_pendingPositions) {
-            // The flat list may hold up to twice its entries while it grows.
-            parser->ChargeElementMemory(2 * sizeof(_MkvCueData), false);
             unsigned long long time = m_activeCueTime;
             unsigned long long cueTrack = track;
             unsigned long long cluster = position;
@@ -119,19 +117,11 @@ void MkvCues::GetPosition(unsigned long long index, unsigned long long trackNumb
 
 void MkvCues::ManageRuntimeEnvironment(ContainerParser* parser, MkvTrackEntry*) {
     // The reader is shared: every track starts again from the new place, so none hands out
-    // frames from the old one or measures the new ones against its old times.
-    MkvTracks* tracks = parser->Segment()->Tracks();
-    for (unsigned long long index = 0; index < tracks->TrackEntryCount(); ++index) {
-        MkvTrackEntry* track = tracks->TrackEntry(index);
-        MkvInputFrameBuffer& buffer = track->FrameBuffer();
-        const unsigned long long held = buffer.DataBytes();
-        buffer.clear();
-        parser->AdjustReaderMemoryUsed(-static_cast<long long>(held));
-        track->LastBlockAddedTimeCode() = 0;
-        track->KeyFrameAwaitedIn() = UNKNOWN_VALUE;
-    }
-    erase_ptrmap(parser->Segment()->Clusters()->ClusterContainer());
-    parser->ReleaseClusterElementMemory();
+    // frames from the old one or measures the new ones against its old times. Only the tracks
+    // that took something in since the last seek have anything to reset: a seek costs what was
+    // read, not the number of tracks.
+    parser->ResetTrackStates();
+    parser->Segment()->Clusters()->StartAgain(UNKNOWN_VALUE);
 }
 
 bool MkvCues::ClusterStartsAt(ContainerParser* parser, unsigned long long position) {
@@ -151,21 +141,25 @@ bool MkvCues::ClusterStartsAt(ContainerParser* parser, unsigned long long positi
 }
 
 bool MkvCues::ChooseCluster(ContainerParser* parser, unsigned long long trackNumber, unsigned long long& time,
-                            unsigned long long& clusterPosition) {
+                            unsigned long long& clusterPosition, unsigned long long* cueTime) {
     clusterPosition = FirstClusterLocation(parser->Segment());
-    // The track's last cue at or before the time (the list is in ascending time), and whether
+    // The track's last cue at or before the time (its cues are in ascending time), and whether
     // the track has a cue after the time.
     unsigned long long chosen = UNKNOWN_VALUE;
     bool later = false;
+    const ReaderVector<TrackCue>* cues = nullptr;
+    size_t at = 0;
     if (time != 0) {
-        for (unsigned long long i = 0; i < m_cueData.size(); ++i) {
-            if (m_cueData[i].cueTrack != trackNumber) continue;
-            if (m_cueData[i].cueTime > time) {
-                later = true;
-                break;
-            }
-            chosen = i;
-        }
+        cues = &CuesOfTrack(parser, trackNumber);
+        // The track's cues in file order up to the first one after the time: the greatest time
+        // so far rises, so the first of them beyond the time is found by halving.
+        at = static_cast<size_t>(
+            std::upper_bound(cues->begin(), cues->end(), time,
+                             [](unsigned long long t, const TrackCue& cue) { return t < cue.greatestTime; }) -
+            cues->begin());
+        parser->CountOperations(1);
+        later = at < cues->size();
+        if (at != 0) chosen = (*cues)[at - 1].index;
     }
     if (chosen == UNKNOWN_VALUE) {
         time = 0;
@@ -173,39 +167,69 @@ bool MkvCues::ChooseCluster(ContainerParser* parser, unsigned long long trackNum
     }
     // A cue is taken only when a cluster starts where it points; else the track's cue before it.
     for (unsigned long long tried = 0; tried < kCueFallbacks; ++tried) {
+        parser->CountOperations(1);
         const unsigned long long position = m_cueData[chosen].cueClusterPosition;
         if (ClusterStartsAt(parser, position)) {
             // Past the track's last cue, or on an earlier cue than the time's, the time is the cue's.
             if (!later || tried != 0) time = std::min(time, m_cueData[chosen].cueTime);
             clusterPosition = position;
+            if (cueTime != nullptr) *cueTime = m_cueData[chosen].cueTime;
             return true;
         }
-        do {
-            if (chosen == 0) {
-                time = 0;
-                return false;
-            }
-            --chosen;
-        } while (m_cueData[chosen].cueTrack != trackNumber);
+        if (--at == 0) break;
+        chosen = (*cues)[at - 1].index;
     }
     time = 0;
     return false;
 }
 
-void MkvCues::StartReadingAt(ContainerParser* parser, MkvTrackEntry* entry, unsigned long long clusterPosition,
-                             bool onCue) {
+const ReaderVector<MkvCues::TrackCue>& MkvCues::CuesOfTrack(ContainerParser* parser,
+                                                            unsigned long long trackNumber) {
+    if (m_indexedCues != m_cueData.size()) {
+        // Made once the list is complete (it only grows during the pre-parse), so a seek walks
+        // its own track's cues instead of the whole list, and every track's seek of a seek of all
+        // tracks costs no more than its own cues.
+        ReaderMemory::Scope scope(&parser->Memory());
+        m_cuesByTrack.clear();
+        for (unsigned long long i = 0; i < m_cueData.size(); ++i) {
+            ReaderVector<TrackCue>& cues = m_cuesByTrack[m_cueData[i].cueTrack];
+            const unsigned long long time = m_cueData[i].cueTime;
+            cues.push_back(
+                {i, cues.empty() || cues.back().greatestTime < time ? time : cues.back().greatestTime});
+        }
+        parser->CountOperations(m_cueData.size());
+        m_indexedCues = m_cueData.size();
+    }
+    static const ReaderVector<TrackCue> kNone;
+    auto found = m_cuesByTrack.find(trackNumber);
+    return found == m_cuesByTrack.end() ? kNone : found->second;
+}
+
+void MkvCues::StartReadingAt(ContainerParser* parser, MkvTrackEntry* entry,
+                             unsigned long long clusterPosition, bool onCue, unsigned long long cueTime) {
     ManageRuntimeEnvironment(parser, entry);
+    // A cluster the cue list names for a time starts at that time: a cluster there without a
+    // time code counts from it.
+    if (cueTime != UNKNOWN_VALUE && cueTime != 0) parser->Segment()->Clusters()->StartAgain(cueTime - 1);
     // A cue's cluster holds the track's key frame: frames of the track in front of it there
     // cannot be decoded and are passed over.
-    if (onCue) entry->KeyFrameAwaitedIn() = clusterPosition;
+    if (onCue) AwaitKeyFrame(parser, entry, clusterPosition);
     MoveToCluster(parser, clusterPosition);
+}
+
+void MkvCues::AwaitKeyFrame(ContainerParser* parser, MkvTrackEntry* entry,
+                            unsigned long long clusterPosition) {
+    entry->KeyFrameAwaitedUntil() = clusterPosition;
+    parser->NoteTrackState(entry);
 }
 
 void MkvCues::Seek(ContainerParser* parser, unsigned long long trackIndex, unsigned long long& time,
                    unsigned long long& clusterPosition) {
+    ReaderMemory::Scope scope(&parser->Memory());
     MkvTrackEntry* entry = parser->Segment()->Tracks()->GetTrackByIndex(trackIndex);
-    const bool onCue = ChooseCluster(parser, entry->TrackNumber()->Value(), time, clusterPosition);
-    StartReadingAt(parser, entry, clusterPosition, onCue);
+    unsigned long long cueTime = UNKNOWN_VALUE;
+    const bool onCue = ChooseCluster(parser, entry->TrackNumber()->Value(), time, clusterPosition, &cueTime);
+    StartReadingAt(parser, entry, clusterPosition, onCue, cueTime);
 }
 
 void MkvCues::GetPosition(MkvCuePoint* point, unsigned long long trackNumber,

@@ -13,7 +13,7 @@ constexpr double kUnsetDouble = static_cast<double>(UNKNOWN_VALUE);
 // Adds one child per text not yet among the children, so a text given twice is written once, at
 // the place of its first occurrence.
 template <typename Child>
-void AssignDistinct(const std::vector<std::string>& texts, std::deque<Child*>*& children) {
+void AssignDistinct(const std::vector<std::string>& texts, ElementQueue<Child>*& children) {
     for (const std::string& text : texts) {
         bool present = false;
         if (children != nullptr)

@@ -1,11 +1,13 @@
 #pragma once
 // The frame every element class starts with, and the owner helpers of element queues and of the
-// cluster map.
+// cluster map. Element objects and their queues are made through the reader's allocation path
+// (mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h): while a file is read they are charged to its account.
 
 #include <deque>
 #include <memory>
 #include <stdexcept>
 
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Types.h"
 
 namespace MKV {
@@ -22,6 +24,10 @@ public:
           m_elementLength(other->m_elementLength),
           m_elementDataPosition(other->m_elementDataPosition) {}
 
+    // Every element object made on the heap, of whatever class, passes the reader's account.
+    static void* operator new(size_t size) { return ReaderMemory::Allocate(size); }
+    static void operator delete(void* memory) noexcept { ReaderMemory::Free(memory); }
+
     unsigned long long& Position() { return m_position; }
     unsigned long long& ElementLength() { return m_elementLength; }
     unsigned long long& ElementDataPosition() { return m_elementDataPosition; }
@@ -36,7 +42,7 @@ private:
 
 // What making an element object of class T takes from the heap: the object, and what its
 // members allocate as they are constructed (a class whose members do says so in a static
-// kMadeHeapBytes). Charged to the parser's memory account.
+// kMadeHeapBytes).
 template <typename T>
 constexpr unsigned long long MadeBytes() {
     if constexpr (requires { T::kMadeHeapBytes; })
@@ -45,9 +51,18 @@ constexpr unsigned long long MadeBytes() {
         return sizeof(T);
 }
 
-// Frees a queue of owned children, the last child first, and leaves the pointer null.
+// A queue of owned children, made on first use; the queue object and its storage pass the
+// reader's account like the children.
 template <typename T>
-void erase_ptrdeque(std::deque<T*>*& queue) {
+class ElementQueue : public std::deque<T*, ReaderAllocator<T*>> {
+public:
+    static void* operator new(size_t size) { return ReaderMemory::Allocate(size); }
+    static void operator delete(void* memory) noexcept { ReaderMemory::Free(memory); }
+};
+
+// Frees a queue of owned children, the last child first, and leaves the pointer null.
+template <typename Queue>
+void erase_ptrdeque(Queue*& queue) {
     if (queue == nullptr) return;
     while (!queue->empty()) {
         delete queue->back();
@@ -69,27 +84,27 @@ void erase_ptrmap(Map& map) {
 
 // The accessors of a repeatable child over its lazily made queue of owned children.
 template <typename T>
-T* queue_add(std::deque<T*>*& queue) {
-    if (queue == nullptr) queue = new std::deque<T*>;
+T* queue_add(ElementQueue<T>*& queue) {
+    if (queue == nullptr) queue = new ElementQueue<T>;
     std::unique_ptr<T> child(new T);
     queue->push_back(child.get());
     return child.release();
 }
 
 template <typename T>
-T* queue_last(std::deque<T*>*& queue) {
+T* queue_last(ElementQueue<T>*& queue) {
     return queue == nullptr || queue->empty() ? queue_add(queue) : queue->back();
 }
 
 // The child at index; the standard out-of-range error beyond the end, also without a queue.
 template <typename T>
-T* queue_at(std::deque<T*>* queue, unsigned long long index) {
+T* queue_at(ElementQueue<T>* queue, unsigned long long index) {
     if (queue == nullptr) throw std::out_of_range("element queue has no entry");
     return queue->at(index);
 }
 
 template <typename T>
-unsigned long long queue_count(const std::deque<T*>* queue) {
+unsigned long long queue_count(const ElementQueue<T>* queue) {
     return queue == nullptr ? 0 : queue->size();
 }
 

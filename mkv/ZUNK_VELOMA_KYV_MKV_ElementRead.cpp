@@ -30,8 +30,7 @@ unsigned long long RecoverAfterFailure(ContainerParser* parser, unsigned long lo
 void FileLevel1Location(ContainerParser* parser, unsigned long long id, unsigned long long payloadStart) {
     // Without a Segment header the first level-1 element is taken to begin the segment.
     if (parser->SegmentStartPosition() == 0) parser->SegmentStartPosition() = payloadStart - 5;
-    if (parser->Segment()->SeekHeader()->AddLocation(id, parser->CurrentElementPositionInSegment()))
-        parser->ChargeElementMemory(kElementNodeBytes, false);
+    parser->Segment()->SeekHeader()->AddLocation(id, parser->CurrentElementPositionInSegment());
 }
 
 unsigned long long SkipPayload(IContainerReader* reader, ElementBase& frame, bool master) {
@@ -66,8 +65,7 @@ MkvTrackEntry* EntryBeingRead(ContainerParser* parser) { return parser->Segment(
 void HookSeekLocation(ContainerParser* parser) {
     MkvSeekHeader* seekHead = parser->Segment()->SeekHeader();
     MkvSeekPoint* point = seekHead->SeekPoint();
-    if (seekHead->AddLocation(point->SeekID()->Value(), point->SeekPosition()->Value()))
-        parser->ChargeElementMemory(kElementNodeBytes, false);
+    seekHead->AddLocation(point->SeekID()->Value(), point->SeekPosition()->Value());
 }
 
 void HookDisplayWidth(ContainerParser* parser) {
@@ -87,6 +85,8 @@ void HookOutputFrequency(ContainerParser* parser) {
     audio->AudioOutputSamplingFreq()->Value() = audio->AudioSamplingFreq()->Value();
 }
 
-void HookContentEncoding(ContainerParser* parser) { EntryBeingRead(parser)->ResolveContentEncodings(); }
+// Settled once, when the entry's encodings are asked for: a settling at every element read
+// would cost the square of their number.
+void HookContentEncoding(ContainerParser* parser) { EntryBeingRead(parser)->ContentEncodingsChanged(); }
 
 }  // namespace MKV

@@ -192,6 +192,7 @@ struct LeafSteps : ReadSteps {
         : ReadSteps(parser), element(element), hook(hook) {}
     unsigned long long Read() {
         unsigned long long result = ReadValue<form>(reader, element);
+        ChargePayload();
         if constexpr (requires { element->CheckRange(); }) element->CheckRange();
         if (hook != nullptr) hook(parser);
         return result;
@@ -204,7 +205,13 @@ struct LeafSteps : ReadSteps {
     unsigned long long Fail(unsigned long long position, unsigned long long) {
         // A bytes leaf keeps what it holds; numbers and texts go back to their defaults.
         if constexpr (requires { Element::Default(); }) element->Value() = Element::Default();
+        ChargePayload();
         return RecoverAfterFailure(parser, kId, position);
+    }
+    // A text or bytes value is charged as it now stands (a value read again replaces its charge).
+    void ChargePayload() {
+        if constexpr (requires { element->PayloadCharge(); })
+            element->PayloadCharge().Set(LeafPayloadBytes(element->Value()));
     }
 
     Element* element;

@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <utility>
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
@@ -24,8 +27,9 @@ constexpr unsigned long long kSmallBlock = 1024;
     KYV_THROW(KYV::matroska_invalid_data_exception, text);
 }
 
-// Freed blocks' memory, for the next blocks. The list is shared by the threads; one that finds
-// it in use by another goes to the heap instead of waiting. What is kept at exit is the process's.
+// Freed blocks' memory (with room for the account's header), for the next blocks. The list is
+// shared by the threads; one that finds it in use by another goes to the heap instead of
+// waiting. What is kept at exit is the process's.
 class SpareBlocks {
 public:
     static constexpr size_t kKept = 64;
@@ -93,17 +97,20 @@ void CheckInside(IContainerReader* reader, unsigned long long end, unsigned long
 }  // namespace
 
 void* MkvInputBlock::operator new(size_t size) {
-    if (size == sizeof(MkvInputBlock)) {
-        if (void* memory = SpareBlocks::Take()) return memory;
-    }
-    return ::operator new(size);
+    void* raw = size == sizeof(MkvInputBlock) ? SpareBlocks::Take() : nullptr;
+    if (raw == nullptr) raw = std::malloc(size + ReaderMemory::kHeaderBytes);
+    if (raw == nullptr) throw std::bad_alloc();
+    return ReaderMemory::Attach(raw, size + kDataObjectBytes);
 }
 
 void MkvInputBlock::operator delete(void* memory, size_t size) noexcept {
     if (memory == nullptr) return;
-    if (size == sizeof(MkvInputBlock) && SpareBlocks::Keep(memory)) return;
-    ::operator delete(memory);
+    void* raw = ReaderMemory::Detach(memory);
+    if (size == sizeof(MkvInputBlock) && SpareBlocks::Keep(raw)) return;
+    std::free(raw);
 }
+
+unsigned long long MkvInputBlock::OwnCharge() const { return ReaderMemory::ChargeOf(this); }
 
 MkvInputBlock::MkvInputBlock(const MkvInputBlock* other)
     : ElementBase(other),
@@ -113,7 +120,9 @@ MkvInputBlock::MkvInputBlock(const MkvInputBlock* other)
       m_lacing(other->m_lacing),
       m_frameCount(other->m_frameCount),
       m_frameDuration(other->m_frameDuration),
-      m_clusterKey(other->m_clusterKey) {}
+      m_clusterKey(other->m_clusterKey),
+      m_laceFrameSize(other->m_laceFrameSize),
+      m_laceNext(other->m_laceNext) {}
 
 void MkvInputBlock::DeleteBlockData() {
     if (m_blockData == nullptr) return;
@@ -177,8 +186,10 @@ unsigned long long MkvInputBlock::Read(ContainerParser* parser, unsigned long lo
     if (parser->ParserState() != 0) {
         readNow = true;
         keep = true;
-        // The element objects share the limit with the frame data.
-        if (parser->ReaderMemoryUse() + parser->ElementMemoryUse() > parser->ReaderMemoryLimit()) readNow = false;
+        // The objects held share the limit with the frame data (this block's own is not held yet).
+        if (parser->ReaderMemoryUse() + parser->ElementMemoryUse() - OwnCharge() >
+            parser->ReaderMemoryLimit())
+            readNow = false;
         if (entry->FrameCount() <= 1) readNow = true;
         if (ElementLength() < kSmallBlock) readNow = true;
         // Fractal frames are stored in the order they are shown, and the player relies on their
@@ -198,6 +209,8 @@ unsigned long long MkvInputBlock::Read(ContainerParser* parser, unsigned long lo
     }
 
     const unsigned long long time = m_frameTimeCode;
+    // A seek resets the tracks that took something in.
+    if (readNow || keep) parser->NoteTrackState(entry);
     if (readNow) {
         MkvFrameFlag flagField;
         flagField.Read(parser, kElementStateBlockField);
@@ -258,32 +271,46 @@ void MkvInputBlock::ReadFrames(std::unique_ptr<MkvInputBlock>& self, ContainerPa
     MkvInputBlock* block = self.get();
     IContainerReader* reader = parser->Reader();
     MkvTrackEntry* entry = parser->Segment()->Tracks()->GetTrackByTrackNumber(block->m_trackNumber);
-    const std::vector<unsigned char>& prefix = entry->HeaderStrippingData();
     block->m_frameDuration = block->CalculateFrameDuration(entry, true);
     // An empty frame is skipped: asked for 0 bytes, the reader would read a size field instead.
-    if (block->m_lacing != kLacingFixedSize) {
-        if (remaining == 0) return;
-        reader->ReadBinary(block->m_blockData, prefix, remaining);
-        AddFrameToBuffer(parser, entry, std::move(self), 0);
-        return;
+    // The bytes the fixed-size lace leaves behind its frames stay unread.
+    unsigned long long size = remaining;
+    if (block->m_lacing == kLacingFixedSize) {
+        const unsigned long long frameSize = remaining / block->m_frameCount;
+        block->m_laceFrameSize = frameSize;
+        block->m_laceNext = 0;
+        size = frameSize * block->m_frameCount;
     }
-    const unsigned long long count = block->m_frameCount;
-    const unsigned long long frameSize = remaining / count;
-    if (frameSize == 0) return;
-    // The further frames copy this, whatever becomes of the first one in the buffer.
-    const MkvInputBlock pattern(block);
-    reader->ReadBinary(block->m_blockData, prefix, frameSize);
+    if (size == 0) return;
+    reader->ReadBinary(block->m_blockData, std::vector<unsigned char>(), size);
     AddFrameToBuffer(parser, entry, std::move(self), 0);
-    MkvInfo* info = parser->Segment()->Info();
-    for (unsigned long long index = 1; index < count; ++index) {
-        auto frame = std::make_unique<MkvInputBlock>(&pattern);
-        reader->ReadBinary(frame->m_blockData, prefix, frameSize);
-        const unsigned long long offset = LaceOffset(info, entry, index);
-        frame->m_frameTimeCode = offset > UNKNOWN_VALUE - pattern.m_frameTimeCode
-                                     ? UNKNOWN_VALUE
-                                     : pattern.m_frameTimeCode + offset;
-        AddFrameToBuffer(parser, entry, std::move(frame), index);
+}
+
+unsigned long long MkvInputBlock::FramesLeft() const {
+    return m_laceFrameSize == 0 ? 1 : m_frameCount - m_laceNext;
+}
+
+bool MkvInputBlock::TakeFrame(ContainerParser* parser, MkvTrackEntry* entry,
+                              const std::vector<unsigned char>& prefix, MkvBlockDataVector** data,
+                              unsigned long long& time) {
+    time = m_frameTimeCode;
+    if (m_laceFrameSize == 0 && prefix.empty()) {
+        // The block's one frame, handed over as read.
+        *data = m_blockData;
+        UncoupleBlockData();
+        return true;
     }
+    const unsigned long long index = m_laceNext;
+    const unsigned long long size = m_laceFrameSize == 0 ? m_blockData->size() : m_laceFrameSize;
+    auto frame = std::make_unique<MkvBlockDataVector>(prefix.size() + size);
+    if (!prefix.empty()) std::memcpy(frame->data(), prefix.data(), prefix.size());
+    std::memcpy(frame->data() + prefix.size(),
+                m_blockData->data() + index * (m_laceFrameSize == 0 ? 0 : size), static_cast<size_t>(size));
+    *data = frame.release();
+    if (m_laceFrameSize == 0) return true;
+    const unsigned long long offset = LaceOffset(parser->Segment()->Info(), entry, index);
+    time = offset > UNKNOWN_VALUE - m_frameTimeCode ? UNKNOWN_VALUE : m_frameTimeCode + offset;
+    return ++m_laceNext == m_frameCount;
 }
 
 void MkvInputBlock::AddFrameToBuffer(ContainerParser* parser, MkvTrackEntry* entry,

@@ -6,12 +6,14 @@
 // position is queued (its data is read when the track is pulled), or whether the block is
 // skipped: during the pre-parse, for a track no longer taken in, for a time code of a fractal
 // track that does not rise above the track's last one, and above the reader memory limit for
-// large blocks of a track that has frames queued. Frames are handed on as stored: a fixed-size lace becomes one frame per
-// laced frame (frame i at the block's time plus i default durations, in ticks of the segment),
-// Xiph and EBML laces stay one frame (size fields and all), and the track's header-stripping
-// bytes go in front of every frame.
+// large blocks of a track that has frames queued. A block holds the bytes of the file and no
+// more: a fixed-size lace stays one block (its frames are cut from it as they are handed out,
+// frame i at the block's time plus i default durations, in ticks of the segment), Xiph and EBML
+// laces stay one frame (size fields and all), and the track's header-stripping bytes, kept once
+// by the track, go in front of each frame as it is handed out.
 
 #include <memory>
+#include <vector>
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_BlockDataVector.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ElementBase.h"
@@ -36,23 +38,26 @@ public:
     enum _ReadMode { kReadModeNormal = 1, kReadModeFill = 3 };
 
     MkvInputBlock() = default;
-    // A copy of every field but the data, which starts null (the further frames of a lace).
+    // A copy of every field but the data, which starts null.
     explicit MkvInputBlock(const MkvInputBlock* other);
     virtual ~MkvInputBlock() { DeleteBlockData(); }
     MkvInputBlock(const MkvInputBlock&) = delete;
     MkvInputBlock& operator=(const MkvInputBlock&) = delete;
 
     // One block is made and freed per frame: the memory of freed blocks is kept (a few dozen) for
-    // the next ones instead of going back to the heap each time.
+    // the next ones instead of going back to the heap each time. Every block passes the reader's
+    // account (ReaderMemory) with the object of the frame data it may hold.
     static void* operator new(size_t size);
     static void operator delete(void* memory, size_t size) noexcept;
+    // What a block's data object takes besides its bytes, charged with the block.
+    static constexpr unsigned long long kDataObjectBytes = sizeof(MkvBlockDataVector) + 16;
 
     // Reads the block element of id (0xA3, 0xA1 or 0xAF) whose ID the reader has just read and
-    // files its frames. The block belongs to the block reader from this call on: it goes to its
-    // track's frame buffer or is freed, also when the read fails. kReadModeFill re-reads a block
-    // queued without its data: its data is read now, under the time code and cluster key of its
-    // first read. record, when given, receives the element's header and track number. Leaves the
-    // reader at the end of the element; errors leave at once. Returns 0.
+    // files it. The block belongs to the block reader from this call on: it goes to its track's
+    // frame buffer or is freed, also when the read fails. kReadModeFill re-reads a block queued
+    // without its data: its data is read now, under the time code and cluster key of its first
+    // read. record, when given, receives the element's header and track number. Leaves the reader
+    // at the end of the element; errors leave at once. Returns 0.
     unsigned long long Read(ContainerParser* parser, unsigned long long id, _ReadMode mode,
                             BlockHeaderRecord* record = nullptr);
     // Decodes the flags byte (key frame, lacing) and reads the lace count of a laced block.
@@ -73,6 +78,14 @@ public:
         m_blockData = data;
     }
 
+    // Hands out the block's next frame (the block must hold its data): a new buffer with prefix in
+    // front of the frame's bytes, or, without a prefix, the block's own data when it is the block's
+    // one frame. time receives the frame's time. True when the block has no frame left.
+    bool TakeFrame(ContainerParser* parser, MkvTrackEntry* entry, const std::vector<unsigned char>& prefix,
+                   MkvBlockDataVector** data, unsigned long long& time);
+    // The frames of a fixed-size lace not handed out yet; 1 for any other block.
+    unsigned long long FramesLeft() const;
+
     unsigned long long& ClusterKey() { return m_clusterKey; }
     unsigned long long& TrackNumber() { return m_trackNumber; }
     unsigned long long& FrameTimeCode() { return m_frameTimeCode; }
@@ -83,15 +96,17 @@ public:
     unsigned long long FrameCount() const { return m_frameCount; }
 
 private:
-    // Reads the frames (remaining bytes from the reader's position) into self and the further
-    // frames of a fixed-size lace, and files them; empty frames are skipped.
+    // Reads the frames (remaining bytes from the reader's position) into self and files it; a
+    // fixed-size lace reads the whole of its equal frames at once. Empty frames are skipped.
     static void ReadFrames(std::unique_ptr<MkvInputBlock>& self, ContainerParser* parser,
                            unsigned long long remaining);
-    // Files block under its start position plus index; a block the buffer does not store is
-    // freed, and a refusal marks the track as no longer taken in. The buffer's change of data
-    // bytes goes to the parser's memory account.
+    // Files block under its start position; a block the buffer does not store is freed, and a
+    // refusal marks the track as no longer taken in. The buffer's change of data bytes goes to the
+    // parser's memory account.
     static void AddFrameToBuffer(ContainerParser* parser, MkvTrackEntry* entry,
                                  std::unique_ptr<MkvInputBlock> block, unsigned long long index);
+    // What this block itself costs the account (0 when it was made outside any reading).
+    unsigned long long OwnCharge() const;
 
     unsigned long long m_trackNumber = 0;
     // cluster time code plus the relative time code, kept between 0 and 2^64 - 1
@@ -102,6 +117,10 @@ private:
     unsigned long long m_frameCount = UNKNOWN_VALUE;  // frames in a lace
     unsigned long long m_frameDuration = 0;           // milliseconds
     unsigned long long m_clusterKey = 0;
+    // A fixed-size lace read whole: the size of each frame (0 for any other block) and the next
+    // frame to hand out.
+    unsigned long long m_laceFrameSize = 0;
+    unsigned long long m_laceNext = 0;
 };
 
 }  // namespace MKV

@@ -1,28 +1,26 @@
 #pragma once
-// A track's blocks read ahead of the frame asked for, keyed by file position (plus the index of a
-// frame within a lace), so in file order; at most 200, owned. A track that is being pulled keeps
-// its newest blocks when reading runs ahead of it; a track never pulled is emptied when its 201st
-// block arrives, and that block is refused. The buffer counts the data bytes it holds, so the
-// reader's memory account can follow every block that enters or leaves it.
-
-#include <deque>
+// A track's blocks read ahead of the frame asked for, keyed by file position, so in file order;
+// at most 200, owned. A track that is being pulled keeps its newest blocks when reading runs ahead
+// of it; a track never pulled is emptied when its 201st block arrives, and that block is refused.
+// A fixed-size lace is one block, which enters whole. The buffer counts the data bytes it holds,
+// so the reader's memory account can follow every block that enters or leaves it; its entries
+// pass the account too, and an empty buffer holds no memory.
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_InputBlock.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h"
 
 namespace MKV {
 
 class MkvInputFrameBuffer {
 public:
     enum class AddResult { kStored, kRefused, kDuplicate };
-    // What an empty buffer allocates as it is made: the queue's map and first block of entries.
-    static constexpr unsigned long long kMadeHeapBytes = 8 * sizeof(void*) + 512;
 
     MkvInputFrameBuffer() = default;
     virtual ~MkvInputFrameBuffer() { clear(); }
     MkvInputFrameBuffer(const MkvInputFrameBuffer&) = delete;
     MkvInputFrameBuffer& operator=(const MkvInputFrameBuffer&) = delete;
 
-    unsigned long long size() const { return m_blocks.size(); }
+    unsigned long long size() const { return m_entries.size() - m_first; }
     // The first block (the buffer must not be empty); marks the track as pulled.
     MkvInputBlock* front();
     // Removes the first entry (the buffer must not be empty); deleteBlock false leaves the block
@@ -39,9 +37,6 @@ public:
     bool Pulled() const { return m_pulled; }
     // Clears the key-frame flag of the blocks under the keys [first, end).
     void ClearKeyFrames(unsigned long long first, unsigned long long end);
-    // While a deferred block is re-read its frames all enter, past the capacity: evicting the
-    // first block would drop the lace's own first frames.
-    void AllowOverfill(bool allow) { m_overfill = allow; }
     // The track's reading failed: the buffer empties and refuses every block until it is
     // cleared again (a seek clears it).
     void EndByFailure() {
@@ -56,18 +51,20 @@ private:
         MkvInputBlock* block;
         unsigned long long bytes;  // its data when stored
     };
-    // The first entry whose key is not below key.
-    std::deque<Entry>::iterator LowerBound(unsigned long long key);
+    using Entries = ReaderVector<Entry>;
+    // The first entry in use whose key is not below key.
+    Entries::iterator LowerBound(unsigned long long key);
     // Removes the first entry, deleting its block or not.
     void RemoveFirst(bool deleteBlock);
 
     bool m_pulled = false;  // set when the track is first pulled
-    bool m_overfill = false;
     bool m_failed = false;
     unsigned long long m_capacity = 200;
-    // Sorted by key, the keys unique. Blocks arrive in file order almost always, so an entry is
-    // appended at the back and leaves at the front, without an allocation per block.
-    std::deque<Entry> m_blocks;
+    // Sorted by key, the keys unique; the entries in use start at m_first. Blocks arrive in file
+    // order almost always, so an entry is appended at the back and leaves at the front; the
+    // storage is made with the first block and compacted as the front moves on.
+    Entries m_entries;
+    size_t m_first = 0;
     unsigned long long m_dataBytes = 0;
 };
 

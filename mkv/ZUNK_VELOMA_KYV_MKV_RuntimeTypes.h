@@ -13,6 +13,7 @@
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ElementBase.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_InputBlock.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_InputFrameBuffer.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Types.h"
 #include "statistics/CoreStatistics.h"
 
@@ -44,10 +45,10 @@ public:
     unsigned long long Location(unsigned long long index) const { return m_locations.at(index); }
 
 private:
-    std::vector<unsigned long long> m_locations;
-    std::vector<bool> m_processed;
+    ReaderVector<unsigned long long> m_locations;
+    ReaderVector<bool> m_processed;
     // The same locations, sorted, so a duplicate is found in logarithmic time.
-    std::set<unsigned long long> m_known;
+    ReaderSet<unsigned long long> m_known;
     // Every location before this index is visited.
     unsigned long long m_firstUnvisited = 0;
 };
@@ -80,8 +81,9 @@ struct _MkvCueData {
     unsigned long long cueClusterPosition;  // relative to the segment's payload
 };
 
-// The segment's clusters, keyed by their position in the segment, and the writer's queue of
-// frames. Registers the "Matroska memory buffer" statistic for its whole life.
+// The segment's clusters, keyed by their position in the segment (the one being read: those
+// behind it are let go), and the writer's queue of frames. Registers the "Matroska memory
+// buffer" statistic for its whole life.
 class MkvClusters : public ElementBase {
 public:
     MkvClusters();
@@ -96,9 +98,8 @@ public:
     // end; true when reading has ended (stopped or the end of the file). Sets the memory
     // statistic. The cluster position is not used.
     bool GetNextSample(ContainerParser* parser, unsigned long long& clusterPosition);
-    std::map<unsigned long long, MkvCluster*>::iterator ClusterFind(unsigned long long key) {
-        return m_clusters.find(key);
-    }
+    using ClusterMap = ReaderMap<unsigned long long, MkvCluster*>;
+    ClusterMap::iterator ClusterFind(unsigned long long key) { return m_clusters.find(key); }
     bool ClusterExists(unsigned long long key) const { return m_clusters.count(key) != 0; }
     void ActivateCluster(unsigned long long key) { m_activeClusterKey = key; }
     unsigned long long ActiveClusterKey() const { return m_activeClusterKey; }
@@ -108,14 +109,19 @@ public:
     // The active cluster for an element read inside it: a read error (matroska_invalid_data_exception)
     // when there is none, as after a seek until the next Cluster element is read.
     MkvCluster* ActiveClusterForRead();
-    std::map<unsigned long long, MkvCluster*>& ClusterContainer() { return m_clusters; }
+    ClusterMap& ClusterContainer() { return m_clusters; }
     // The time code the active cluster's blocks count from: its ClusterTimecode, or, for a
-    // cluster without one, the time just after the last frame time noted before it (0 when none
-    // was), the same for all its blocks. Needs an active cluster (ActiveClusterForRead).
+    // cluster without one, the time just after the greatest frame time noted before it (0 when
+    // none was), the same for all its blocks. Needs an active cluster (ActiveClusterForRead).
     unsigned long long ActiveClusterBaseTime();
-    // A frame time the block reader computed, in file order: a cluster without a time code
-    // starts behind the latest.
-    void NoteFrameTime(unsigned long long time) { m_lastFrameTime = time; }
+    // A frame time the block reader computed: a cluster without a time code starts behind the
+    // greatest, of whichever track (the tracks' frames interleave, and a fractal track's must
+    // rise).
+    void NoteFrameTime(unsigned long long time);
+    // Reading starts again elsewhere (a seek): the clusters go, and the frames before the new
+    // place are taken to end at timeBefore (UNKNOWN_VALUE: none, so a cluster without a time
+    // code there starts at 0), as a read from the start of the file would have found them.
+    void StartAgain(unsigned long long timeBefore);
 
     // Writing (mkv/ZUNK_VELOMA_KYV_MKV_MkvClustersWrite.cpp), into the write context for the
     // segment that holds this list (its tracks, cues and write-memory count). Queues one frame (a
@@ -146,9 +152,9 @@ private:
                       unsigned long long nextStart);
 
     unsigned long long m_seekEntryPosition = UNKNOWN_VALUE;  // the Cluster Seek entry's SeekPosition
-    std::map<unsigned long long, MkvCluster*> m_clusters;    // owned
+    ClusterMap m_clusters;  // owned; the active cluster only, once reading has moved on
     unsigned long long m_activeClusterKey = UNKNOWN_VALUE;
-    unsigned long long m_lastFrameTime = UNKNOWN_VALUE;  // none yet
+    unsigned long long m_greatestFrameTime = UNKNOWN_VALUE;  // none yet
     // The cluster without a time code met last, and the time its blocks count from.
     unsigned long long m_standInKey = UNKNOWN_VALUE;
     unsigned long long m_standInTime = 0;

@@ -51,7 +51,7 @@ void MkvSeekHeader::ElementUpdate(MKV_ContainerMultiplexer* mux) {
 
 void MkvCues::AddCuePointContainer() {
     erase_ptrdeque(m_CuePoint);
-    m_CuePoint = new std::deque<MkvCuePoint*>;
+    m_CuePoint = new ElementQueue<MkvCuePoint>;
 }
 
 MkvCuePoint* MkvCues::AddCuePoint(unsigned long long time, unsigned long long track,

@@ -4,7 +4,8 @@
 // The blocks of all tracks are interleaved in the clusters and one reader serves them all: a
 // pull for one track reads forward and files the frames of the others in their own buffers. A
 // frame buffered without its data is re-read at its block's position through the byte stream's
-// direct reads, outside the element loop, and reading then goes on exactly where it stood.
+// direct reads, outside the element loop, and reading then goes on exactly where it stood. Every
+// pull is a reading of the parser's memory account (ReaderMemory::Scope).
 
 #include <memory>
 #include <stdexcept>
@@ -116,6 +117,24 @@ void MkvTracks::IndexTrackNumbers() {
 
 // Records ----------------------------------------------------------------------------------------
 
+namespace {
+
+// What a track record holds on the heap.
+unsigned long long HeapBytes(const std::string& text) { return LeafPayloadBytes(text); }
+unsigned long long HeapBytes(const std::vector<unsigned char>& bytes) { return bytes.capacity(); }
+unsigned long long HeapBytes(const std::vector<std::string>& texts) {
+    unsigned long long bytes = texts.capacity() * sizeof(std::string);
+    for (const std::string& text : texts) bytes += HeapBytes(text);
+    return bytes;
+}
+unsigned long long HeapBytes(const _TrackData& t) {
+    return HeapBytes(t.name) + HeapBytes(t.language) + HeapBytes(t.codecID) + HeapBytes(t.codecPrivate) +
+           HeapBytes(t.codecName) + HeapBytes(t.codecSettings) + HeapBytes(t.codecInfoURLs) +
+           HeapBytes(t.codecDownloadURLs) + HeapBytes(t.video.colourSpace) + HeapBytes(t.audio.position);
+}
+
+}  // namespace
+
 _videoTrackData& MkvTrackVideo::GetTrackData() {
     m_trackData.flagInterlaced = VideoFlagInterlaced()->Value();
     m_trackData.stereoMode = VideoStereoMode()->Value();
@@ -158,7 +177,7 @@ _TrackData& MkvTrackEntry::GetTrackData() {
     m_trackData.name = TrackName()->Value();
     m_trackData.language = TrackLanguage()->Value();
     m_trackData.codecID = CodecID()->Value();
-    m_trackData.codecPrivate = CodecPrivate()->Value();
+    m_trackData.codecPrivate = CodecPrivateData();
     m_trackData.codecName = CodecName()->Value();
     m_trackData.attachmentLink = TrackAttachmentLink()->Value();
     m_trackData.codecSettings = CodecSettings()->Value();
@@ -171,6 +190,8 @@ _TrackData& MkvTrackEntry::GetTrackData() {
     m_trackData.codecDecodeAll = CodecDecodeAll()->Value();
     m_trackData.video = TrackVideo()->GetTrackData();
     m_trackData.audio = TrackAudio()->GetTrackData();
+    // The record is the entry's own: its texts and bytes count like the entry's values.
+    m_trackDataCharge.Set(HeapBytes(m_trackData));
     return m_trackData;
 }
 
@@ -179,7 +200,8 @@ _TrackData& MkvTrackEntry::GetTrackData() {
 bool MkvTrackEntry::GetNextSample(ContainerParser* parser, MkvBlockDataVector** data,
                                   unsigned long long& time, unsigned long long& duration, bool& keyFrame,
                                   unsigned long long& clusterPosition) {
-    if (!m_unsupportedContentEncoding.empty()) {
+    ReaderMemory::Scope scope(&parser->Memory());
+    if (!UnsupportedContentEncoding().empty()) {
         KYV::string text;
         text.format(L"Track %llu holds %hs, which cannot be read", TrackNumber()->Value(),
                     m_unsupportedContentEncoding.c_str());
@@ -206,14 +228,17 @@ bool MkvTrackEntry::GetNextSample(ContainerParser* parser, MkvBlockDataVector** 
         if (NextFrameHasData()) {
             if (m_sampleReadSource == 0) m_sampleReadSource = 1;
             GetBlockData(parser, data, clusterPosition, time, keyFrame, duration);
-            // Sought to a cue: what stands in front of the key frame in its cluster is passed over.
-            if (m_keyFrameAwaitedIn != UNKNOWN_VALUE && !keyFrame && clusterPosition == m_keyFrameAwaitedIn) {
+            // Sought to a cue: what stands in front of the key frame up to its cluster is passed
+            // over, and counted.
+            if (m_keyFrameAwaitedUntil != UNKNOWN_VALUE && !keyFrame &&
+                clusterPosition <= m_keyFrameAwaitedUntil) {
                 (*data)->clear();
                 delete *data;
                 *data = nullptr;
+                ++m_framesPassedOver;
                 continue;
             }
-            m_keyFrameAwaitedIn = UNKNOWN_VALUE;
+            m_keyFrameAwaitedUntil = UNKNOWN_VALUE;
             break;
         }
         m_sampleReadSource = 3;
@@ -242,14 +267,14 @@ void MkvTrackEntry::GetBlockData(ContainerParser* parser, MkvBlockDataVector** d
                                  bool& keyFrame, unsigned long long& duration) {
     MkvInputFrameBuffer& buffer = FrameBuffer();
     MkvInputBlock* block = buffer.front();
-    *data = block->BlockData();
-    time = block->FrameTimeCode();
     keyFrame = block->KeyFrame();
     duration = block->FrameDurationInMilliSeconds();
     clusterPosition = block->ClusterKey();
-    // The bytes are handed over, not copied: they leave the buffer and the memory account.
+    // The bytes are handed over, not copied, unless the track's stripped bytes go in front or the
+    // frame is one of a lace; they leave the buffer and the memory account with the block's last
+    // frame.
+    if (!block->TakeFrame(parser, this, HeaderStrippingData(), data, time)) return;
     const unsigned long long before = buffer.DataBytes();
-    block->UncoupleBlockData();
     buffer.pop_front(true);
     Account(parser, before, buffer);
 }
@@ -285,14 +310,11 @@ void MkvTrackEntry::ReReadFrontBlock(ContainerParser* parser) {
         if (id != MkvSimpleBlock::m_id && id != MkvBlock::m_id && id != MkvEncryptedBlock::m_id)
             KYV_THROW(KYV::matroska_invalid_data_exception, L"A deferred block is no longer where it was read");
         // The block is read again directly, not through the element loop: the loop's place in
-        // the file and its context are not this block's. A lace comes back whole.
-        buffer.AllowOverfill(true);
+        // the file and its context are not this block's. A lace comes back whole, as one block.
         block.release()->Read(parser, id, MkvInputBlock::kReadModeFill);
-        buffer.AllowOverfill(false);
     } catch (...) {
         // The block no longer reads as it did: the track ends with the reader's error, as at
         // damage that reading cannot pass; its frames leave the account.
-        buffer.AllowOverfill(false);
         const unsigned long long before = buffer.DataBytes();
         buffer.EndByFailure();
         Account(parser, before, buffer);

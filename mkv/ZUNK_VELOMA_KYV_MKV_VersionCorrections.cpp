@@ -33,7 +33,7 @@ void MkvTracks::ApplyVersionSpecificCorrections() {
 
 unsigned long long MkvTrackEntry::KYVTrackVersion() {
     if (CodecID()->Value() != kBitmapCodecId) return UNKNOWN_VALUE;
-    const std::vector<unsigned char>& data = CodecPrivate()->Value();
+    const std::vector<unsigned char> data = CodecPrivateData();
     if (data.size() < kBitmapHeaderSize) KYV_THROW(KYV::exception, L"Invalid codec data");
     if (std::memcmp(data.data() + kCompressionOffset, "KYV2", 4) != 0) return UNKNOWN_VALUE;
     // A fractal header without its complete version word is refused like a short header: the
@@ -46,7 +46,7 @@ unsigned long long MkvTrackEntry::KYVTrackVersion() {
 
 bool MkvTrackEntry::IsFractalTrack() {
     if (CodecID()->Value() != kBitmapCodecId) return false;
-    const std::vector<unsigned char>& data = CodecPrivate()->Value();
+    const std::vector<unsigned char> data = CodecPrivateData();
     return data.size() >= kBitmapHeaderSize && std::memcmp(data.data() + kCompressionOffset, "KYV2", 4) == 0;
 }
 

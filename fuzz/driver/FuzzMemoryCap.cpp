@@ -1,6 +1,8 @@
 // The memory cap of a worker: every malloc, calloc, realloc and free of the program (operator new
 // included) passes here through the linker's --wrap. An allocation that would take the bytes in
-// use over the cap is a finding: it is reported and the process ends before it happens.
+// use over the cap is a finding: it is reported and the process ends before it happens. The cap
+// counts from what the process held when it was set (for each input of a target whose cap follows
+// its input: before that input runs).
 
 #include <windows.h>
 
@@ -25,6 +27,7 @@ namespace {
 
 std::atomic<uint64_t> g_cap{0};
 std::atomic<int64_t> g_inUse{0};
+std::atomic<int64_t> g_base{0};
 SharedState* g_report = nullptr;
 
 [[noreturn]] void OverCap(uint64_t requested) {
@@ -43,7 +46,7 @@ SharedState* g_report = nullptr;
 void Check(uint64_t requested) {
     uint64_t cap = g_cap.load(std::memory_order_relaxed);
     if (cap == 0) return;
-    int64_t inUse = g_inUse.load(std::memory_order_relaxed);
+    int64_t inUse = g_inUse.load(std::memory_order_relaxed) - g_base.load(std::memory_order_relaxed);
     if (requested > cap || (inUse > 0 && static_cast<uint64_t>(inUse) > cap - requested)) OverCap(requested);
 }
 
@@ -73,6 +76,12 @@ void OnAbort(int) {
 
 void SetMemoryCap(uint64_t bytes, SharedState* report) {
     g_report = report;
+    g_base.store(0, std::memory_order_relaxed);
+    g_cap.store(bytes, std::memory_order_relaxed);
+}
+
+void SetInputMemoryCap(uint64_t bytes) {
+    g_base.store(g_inUse.load(std::memory_order_relaxed), std::memory_order_relaxed);
     g_cap.store(bytes, std::memory_order_relaxed);
 }
 

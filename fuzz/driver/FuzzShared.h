@@ -32,8 +32,10 @@ constexpr uint32_t kExitMemory = 0x4B590002;
 constexpr uint32_t kExitException = 0x4B590003;
 constexpr uint32_t kExitHang = 0x4B590004;
 
-// The memory cap of this process (0: none) and where to report when it is passed.
+// The memory cap of this process (0: none) and where to report when it is passed; counting starts.
 void SetMemoryCap(uint64_t bytes, SharedState* report);
+// The cap of the next input: bytes beyond what the process holds now (the cap must be set).
+void SetInputMemoryCap(uint64_t bytes);
 // Turns processor faults and aborts into a report and an immediate exit, with no debugger or
 // dialog in between.
 void InstallCrashReporting(SharedState* report);

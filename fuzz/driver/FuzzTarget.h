@@ -8,6 +8,10 @@
 //     std::vector<std::vector<uint8_t>> Seeds() { ... }  // the corpus, built by code
 //     KYV_FUZZ_TARGET(ebml, "EBML primitives and typed element reads", Run, Seeds, 20000, true);
 //     }
+//
+// A seventh argument, kMemoryFollowsInput, holds the target to the memory rule of the readers
+// that must keep what they hold in proportion to their input (InputMemoryCap) instead of the
+// driver's fixed cap.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +22,19 @@ namespace KYV::fuzz {
 
 using Bytes = std::vector<uint8_t>;
 
+enum MemoryCap : uint8_t {
+    kMemoryFixed,         // the driver's cap (--memcap-bytes, 512 MiB unless told)
+    kMemoryFollowsInput,  // InputMemoryCap of each input's size
+};
+
+// What a reader may hold while it reads an input of that many bytes: 64 MiB plus 32 bytes for each
+// byte of the input, never above the 700 MiB that the Matroska reader accounts for at most.
+constexpr uint64_t InputMemoryCap(uint64_t inputBytes) {
+    constexpr uint64_t kBase = 64ULL << 20;
+    constexpr uint64_t kCeiling = 700ULL << 20;
+    return inputBytes >= (kCeiling - kBase) / 32 ? kCeiling : kBase + 32 * inputBytes;
+}
+
 struct TargetInfo {
     std::string name;
     std::string description;
@@ -27,6 +44,7 @@ struct TargetInfo {
     unsigned long long ciIterations = 1000;
     // Mutations that edit EBML IDs and sizes as well as bytes.
     bool ebmlAware = false;
+    MemoryCap memoryCap = kMemoryFixed;
     // Mutated inputs are cut to this many bytes.
     size_t maxInputSize = 1 << 20;
 };
@@ -42,6 +60,6 @@ struct TargetRegistrar {
 
 }  // namespace KYV::fuzz
 
-#define KYV_FUZZ_TARGET(name, description, run, seeds, ciIterations, ebmlAware) \
-    const ::KYV::fuzz::TargetRegistrar kyvFuzzTarget_##name(                    \
-        ::KYV::fuzz::TargetInfo{#name, description, run, seeds, ciIterations, ebmlAware})
+#define KYV_FUZZ_TARGET(name, description, run, seeds, ciIterations, ebmlAware, ...) \
+    const ::KYV::fuzz::TargetRegistrar kyvFuzzTarget_##name(::KYV::fuzz::TargetInfo{ \
+        #name, description, run, seeds, ciIterations, ebmlAware __VA_OPT__(, ) __VA_ARGS__})

@@ -48,6 +48,9 @@ int RunWorker(const Options& options, const std::string& sharedName, uint64_t to
     for (uint64_t iteration = options.firstIteration; iteration < to && !g_state->stop; ++iteration) {
         Bytes input =
             options.inputFile.empty() ? MakeInput(corpus, *target, options.seed, iteration) : fileInput;
+        // A reader held to the input rule may hold no more for this input than its size allows.
+        if (target->memoryCap == kMemoryFollowsInput && options.memoryCapBytes != 0)
+            SetInputMemoryCap(InputMemoryCap(input.size()));
         g_state->iteration = iteration;
         g_state->startedTick = GetTickCount64();
         g_state->running = 1;

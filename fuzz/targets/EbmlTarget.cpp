@@ -1,5 +1,6 @@
 // Target "ebml": the primitive reader walking a file's IDs and sizes, reading every known leaf
-// with the typed element reads of its type and every block's header fields and frame.
+// with the typed element reads of its type and every block's header fields and frame. Its seeds
+// include a small file of every crafted shape; its memory cap follows each input's size.
 
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "mkv/ZUNK_VELOMA_KYV_MKV_RecoveryTables.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_WriteContext.h"
 #include "mkv/generated/ZUNK_VELOMA_KYV_MKV__GeneratedMkvElements.h"
+#include "support/mkv_crafted_shapes.h"
 
 namespace {
 
@@ -225,9 +227,11 @@ std::vector<Bytes> Seeds() {
                    'c',  0x73, 0xA4, 0x82, 1,    2,    0x44, 0x61, 0x88, 0, 0, 0,    0,    0,    0,   0,
                    1,    0xEC, 0x82, 0,    0,    0xBF, 0x84, 1,    2,    3, 4, 0xFB, 0x81, 0xFF};
     seeds.push_back(mixed);
+    for (Bytes& shape : mkvtest::shapes::SmallShapes()) seeds.push_back(std::move(shape));
     return seeds;
 }
 
-KYV_FUZZ_TARGET(ebml, "EBML primitive reader and typed element reads", Run, Seeds, 15000, true);
+KYV_FUZZ_TARGET(ebml, "EBML primitive reader and typed element reads", Run, Seeds, 15000, true,
+                ::KYV::fuzz::kMemoryFollowsInput);
 
 }  // namespace

@@ -3,7 +3,9 @@
 // pulled to its end (a track whose pull fails stops there), the tracks pulled in turn with the
 // memory account over its limit (deferred frames read again), and seeks to cue times. Damage of
 // any kind must end in the reader's own errors, in frames or in the end of a track. Seeds with
-// many empty masters of each kind keep the element counts in view.
+// many empty masters of each kind keep the element counts in view, and a small file of every
+// crafted shape (tests/mkv/support/mkv_crafted_shapes.h) what the reader holds: the target's
+// memory cap follows each input's size.
 
 #include <algorithm>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "fuzz/driver/FuzzTarget.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Container.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ElementWalk.h"
+#include "support/mkv_crafted_shapes.h"
 #include "support/mkv_pull_support.h"
 
 namespace {
@@ -286,12 +289,20 @@ Bytes ManyClusterMastersSeed() {
 }
 
 std::vector<Bytes> Seeds() {
-    return {Seed(false), Seed(true), FrameSeed(), FractalSeed(), ManyHeadMastersSeed(), ManyClusterMastersSeed(),
-            Concat({EbmlHeader(), Id(kSegmentId), Bytes{0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-                    UnknownSizeMaster(kTracksId, {Master(kTrackEntryId, {Uint(0xD7, 1), Uint(0x83, 17)})})})};
+    std::vector<Bytes> seeds = {
+        Seed(false),
+        Seed(true),
+        FrameSeed(),
+        FractalSeed(),
+        ManyHeadMastersSeed(),
+        ManyClusterMastersSeed(),
+        Concat({EbmlHeader(), Id(kSegmentId), Bytes{0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                UnknownSizeMaster(kTracksId, {Master(kTrackEntryId, {Uint(0xD7, 1), Uint(0x83, 17)})})})};
+    for (Bytes& shape : mkvtest::shapes::SmallShapes()) seeds.push_back(std::move(shape));
+    return seeds;
 }
 
 KYV_FUZZ_TARGET(mkv, "Matroska demuxer: open from memory, pull every track, seek to cues", Run, Seeds, 15000,
-                true);
+                true, ::KYV::fuzz::kMemoryFollowsInput);
 
 }  // namespace

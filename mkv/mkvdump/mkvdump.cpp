@@ -10,11 +10,14 @@
 // position in the segment; --summary prints per track only the count and one MD5 over the
 // frames' lines instead. A track whose pull failed gets its error; with --seeks, for every cue,
 // the cue's track sought to its time and the first frame it gives. Last: the error that ended
-// the opening, the seconds, the heap's peak and the element IDs the parser read. The exit code is 0 also for damaged files.
+// the opening, the seconds, the heap's peak, the element IDs the parser read, the parser's other
+// work (its operation count) and the peak of its memory account. The exit code is 0 also for
+// damaged files.
 
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,7 +125,6 @@ struct TrackState {
     unsigned long long number = 0;
     unsigned long long next = 0;
     unsigned long long lastTime = 0;
-    bool done = false;
 };
 
 // One frame of the track into pulled; false at its end or its error.
@@ -161,13 +163,15 @@ void PullTracks(const Options& options, Demuxer& opened, Pulled& pulled) {
         }
         return;
     }
-    for (;;) {
-        unsigned long long chosen = count;
-        for (unsigned long long i = 0; i < count; ++i)
-            if (!tracks[i].done && (chosen == count || tracks[i].lastTime < tracks[chosen].lastTime))
-                chosen = i;
-        if (chosen == count) break;
-        if (!Step(opened, chosen, tracks[chosen], pulled, options.summary)) tracks[chosen].done = true;
+    // The track whose last frame is earliest goes next, the first of them on a tie; kept ordered,
+    // so a file of many tracks costs its frames, not its frames times its tracks.
+    std::set<std::pair<unsigned long long, unsigned long long>> waiting;  // last time, index
+    for (unsigned long long i = 0; i < count; ++i) waiting.insert({0, i});
+    while (!waiting.empty()) {
+        const unsigned long long chosen = waiting.begin()->second;
+        waiting.erase(waiting.begin());
+        if (Step(opened, chosen, tracks[chosen], pulled, options.summary))
+            waiting.insert({tracks[chosen].lastTime, chosen});
     }
 }
 
@@ -204,6 +208,8 @@ void Print(const std::wstring& path, const Options& options) {
     unsigned long long duration = 0, count = 0, segmentStart = 0;
     unsigned long long firstCluster = MKV::UNKNOWN_VALUE;
     unsigned long long elementsRead = 0;
+    unsigned long long operations = 0;
+    unsigned long long accountPeak = 0;
     try {
         std::unique_ptr<Demuxer> demuxer = Open(path, options);
         demuxer->GetSegmentDuration(duration);
@@ -218,6 +224,8 @@ void Print(const std::wstring& path, const Options& options) {
         PullTracks(options, *demuxer, pulled);
         if (options.seeks) SeekCues(*demuxer, seeks);
         elementsRead = parser->ElementsRead();
+        operations = parser->Operations();
+        accountPeak = parser->Memory().PeakBytes();
     } catch (const KYV::exception& e) {
         error = ErrorText(e);
     } catch (const std::exception& e) {
@@ -240,7 +248,9 @@ void Print(const std::wstring& path, const Options& options) {
     List(out, "seeks", seeks);
     out += ",\n\"error\": " + error + ", \"seconds\": " + Real(watch.elapsed()) +
            ", \"heap_peak\": " + std::to_string(mkvdump::PeakSince(heapStart)) +
-           ", \"elements_read\": " + std::to_string(elementsRead) + "}\n";
+           ", \"elements_read\": " + std::to_string(elementsRead) +
+           ", \"operations\": " + std::to_string(operations) +
+           ", \"account_peak\": " + std::to_string(accountPeak) + "}\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
 }

@@ -512,3 +512,58 @@ TEST(MKVContainerReaderH264, DamagedRecordsAndFramesAreRefusedWithinTheirBytes) 
     expected.insert(expected.end(), unit.begin(), unit.end());
     EXPECT_EQ(SampleBytes(*sample), expected);
 }
+
+namespace {
+
+TEST(MKVContainerReaderH264, ARecordWithoutAUsableLengthSizeRefusesItsTrackAlone) {
+    const Bytes sps = {0x67, 1, 2, 3};
+    const Bytes pps = {0x68, 4};
+    const Bytes file = WriteTracks({{Track(1, 1, "V_MPEG4/ISO/AVC", AvcRecord({sps}, {pps}, 3)),
+                                     {{0, true, LengthPrefixed({Bytes(5, 0x65)})}}},
+                                    {Track(2, 2, "A_PCM/INT/LIT"), {{0, true, {7, 7}}}}},
+                                   80.0);
+    auto reader = Open(file);
+    ASSERT_EQ(reader->GetStreams().size(), 2u);
+    IMediaStream& video = *reader->GetStreams()[0];
+    IMediaStream& audio = *reader->GetStreams()[1];
+    EXPECT_TRUE(MKVContainerReader::IsH264VideoStream(video));
+    ExpectFailure<data_exception>([&] { Next(*reader, video); }, L"Invalid AVC configuration record");
+    auto sample = Next(*reader, audio);
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(SampleBytes(*sample), (Bytes{7, 7}));
+    // The refusal stands for every sample of the track.
+    ExpectFailure<data_exception>([&] { Next(*reader, video); }, L"Invalid AVC configuration record");
+}
+
+// A video stream whose first frames depend on frames before them: they decode from nothing.
+TEST(MKVContainerReaderKeyFrames, AVideoStreamStartsAtAKeyFrameWhenOpenedAndAfterEverySeek) {
+    const MKV::_TrackData video =
+        Track(1, 1, "V_MS/VFW/FOURCC", BitmapHeader(MakeFourCC('a', 'b', 'c', 'd')));
+    const Bytes file =
+        WriteTracks({{video, {{0, false, {1}}, {40, false, {2}}, {80, true, {3}}, {120, false, {4}}}},
+                     {Track(2, 2, "A_PCM/INT/LIT"), {{0, false, {9}}, {40, false, {8}}}}},
+                    160.0);
+    auto reader = Open(file);
+    IMediaStream& stream = *reader->GetStreams()[0];
+    for (unsigned long long passedOver : {2ULL, 4ULL}) {
+        auto first = Next(*reader, stream);
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(first->IsKeyFrame());
+        EXPECT_EQ(SampleBytes(*first), Bytes{3});
+        EXPECT_EQ(reader->FramesPassedOverBeforeKeyFrame(stream), passedOver);
+        // The frames after the key frame are all handed out, key or not.
+        auto next = Next(*reader, stream);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(SampleBytes(*next), Bytes{4});
+        reader->SetPosition(stream, Time());
+    }
+    // Audio frames are all handed out.
+    IMediaStream& audio = *reader->GetStreams()[1];
+    reader->SetPosition(audio, Time());
+    auto sound = Next(*reader, audio);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(SampleBytes(*sound), Bytes{9});
+    EXPECT_EQ(reader->FramesPassedOverBeforeKeyFrame(audio), 0u);
+}
+
+}  // namespace

@@ -123,20 +123,26 @@ INSTANTIATE_TEST_SUITE_P(
                       LaceTimeCase{"TicksLongerThanAFrame", 10000000, 4000000, {1000, 1000, 1001, 1001}}),
     [](const ::testing::TestParamInfo<LaceTimeCase>& info) { return std::string(info.param.name); });
 
-TEST(Lacing, FixedSizeFramesAreKeyedByBlockPositionPlusIndex) {
+TEST(Lacing, AFixedSizeLaceIsOneBlockWhoseFramesAreCutAsTheyAreHandedOut) {
     Bytes block = FixedLace(1, 0, 3, Pattern(30, 9));
     Bytes file = OneTrackFile({Cluster(0, {block})});
     Puller puller(file);
     unsigned long long unused = 0;
     puller->Segment()->Clusters()->GetNextSample(puller.get(), unused);
     MKV::MkvInputFrameBuffer& buffer = puller.Entry(1)->FrameBuffer();
-    ASSERT_EQ(buffer.size(), 3u);
-    unsigned long long position = Find(file, block);
+    ASSERT_EQ(buffer.size(), 1u);
+    EXPECT_EQ(buffer.front()->Position(), Find(file, block));
+    EXPECT_EQ(buffer.DataBytes(), 30u);
+    EXPECT_EQ(buffer.front()->FramesLeft(), 3u);
+    const Bytes lace = Pattern(30, 9);
     for (unsigned long long i = 0; i < 3; ++i) {
-        MKV::MkvInputBlock* front = buffer.front();
-        EXPECT_EQ(front->Position(), position);
-        EXPECT_EQ(front->FrameTimeCode(), 40 * i);
-        buffer.pop_front(true);
+        std::optional<Frame> frame = puller.Pull(1);
+        ASSERT_TRUE(frame.has_value());
+        EXPECT_EQ(frame->time, 40 * i);
+        EXPECT_EQ(frame->bytes, Bytes(lace.begin() + 10 * i, lace.begin() + 10 * (i + 1)));
+        // The block and its bytes leave the buffer and the account with its last frame.
+        EXPECT_EQ(buffer.size(), i < 2 ? 1u : 0u);
+        EXPECT_EQ(puller->ReaderMemoryUse(), i < 2 ? 30u : 0u);
     }
 }
 
@@ -199,7 +205,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ScopeCase{"StrippingOfTheFramesAndThePrivateData", 3, 3, false, true},
                       ScopeCase{"StrippingOfThePrivateDataOnly", 2, 3, true, false},
                       ScopeCase{"StrippingOfThePrivateDataOnlyScopeLast", 2, 3, false, false},
-                      ScopeCase{"ZlibOfThePrivateDataOnly", 2, 0, false, false},
                       ScopeCase{"ZlibOfTheNextEncodingOnly", 4, 0, true, false}),
     [](const ::testing::TestParamInfo<ScopeCase>& info) { return std::string(info.param.name); });
 

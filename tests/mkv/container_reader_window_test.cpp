@@ -236,3 +236,38 @@ TEST(ReaderHeldBytes, AStreamThatLendsItsBytesIsNotReadInsideTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plain memory stream written to while the reader holds its bytes as the window: a write that
+// grows the bytes moves them, and the next read inside the window must ask for them again.
+TEST(ReaderHeldBytes, AWriteToTheStreamBetweenTwoReadsIsReadAfterIt) {
+    const Bytes file = Pattern(5000);
+    auto* stream = new KYV::MemoryByteStream(file);
+    stream->SetPartialReadPolicy(true);
+    MKV::ContainerReader reader;
+    reader.Open(stream);
+    reader.SeekEOF();
+    Bytes got(4);
+    reader.SetCurrentPosition(100, false);
+    ASSERT_EQ(reader.Read(got.size(), got.data()), got.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), file.begin() + 100));
+    // The bytes grow (and move), then change where the reader read.
+    const Bytes more(1 << 20, 9);
+    stream->SetPosition(file.size());
+    stream->Write(more.data(), more.size());
+    const Bytes written{1, 2, 3, 4};
+    stream->SetPosition(100);
+    stream->Write(written.data(), written.size());
+    for (unsigned long long at : {100ULL, 98ULL}) {
+        reader.SetCurrentPosition(at, false);
+        ASSERT_EQ(reader.Read(got.size(), got.data()), got.size());
+        Bytes expected(file.begin() + static_cast<long long>(at),
+                       file.begin() + static_cast<long long>(at) + 4);
+        std::copy(written.begin(), written.end() - static_cast<long long>(100 - at),
+                  expected.begin() + (100 - at));
+        EXPECT_EQ(got, expected) << at;
+    }
+}
+
+}  // namespace

@@ -45,21 +45,26 @@ Bytes EmptyClusters(int count) {
     return segment.File();
 }
 
-TEST(ElementMemory, HeldClustersCountUntilTheClusterListIsEmptied) {
-    const int count = 3000;
-    Puller puller(EmptyClusters(count));
-    const unsigned long long head = puller->ElementMemoryUse();
-    std::vector<Frame> frames = puller.PullAll(1);
-    ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].time, 500u);
-    const unsigned long long held = puller->ElementMemoryUse() - head;
-    EXPECT_GE(held, (count + 1) * sizeof(MKV::MkvCluster));
-    EXPECT_LE(held, (count + 1) * (sizeof(MKV::MkvCluster) + kPerObjectOverhead));
-    // A seek empties the list, and its clusters leave the account; the head's entries stay.
-    puller.Seek(1, 0);
-    EXPECT_EQ(puller->ElementMemoryUse(), head);
-    EXPECT_EQ(puller.PullAll(1).size(), 1u);
-    EXPECT_EQ(puller->ElementMemoryUse() - head, held);
+TEST(ElementMemory, TheClustersBehindTheReadPositionLeaveTheAccount) {
+    unsigned long long held[2] = {};
+    const int counts[2] = {1000, 4000};
+    for (int i = 0; i < 2; ++i) {
+        Puller puller(EmptyClusters(counts[i]));
+        const unsigned long long head = puller->ElementMemoryUse();
+        std::vector<Frame> frames = puller.PullAll(1);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].time, 500u);
+        // The cluster being read is held, the empty ones before it are gone.
+        held[i] = puller->ElementMemoryUse() - head;
+        EXPECT_GE(held[i], sizeof(MKV::MkvCluster));
+        EXPECT_LE(held[i], sizeof(MKV::MkvCluster) + 4 * kPerObjectOverhead);
+        EXPECT_EQ(puller->Segment()->Clusters()->ClusterContainer().size(), 1u);
+        // A seek empties the list; the file reads again from the start.
+        puller.Seek(1, 0);
+        EXPECT_LE(puller->ElementMemoryUse() - head, kPerObjectOverhead);
+        EXPECT_EQ(puller.PullAll(1).size(), 1u);
+    }
+    EXPECT_EQ(held[0], held[1]);
 }
 
 // One cluster of groups block groups, each a Block of track 1 with references ReferenceBlocks.

@@ -29,45 +29,10 @@ def in_head(e):
     return bool(holders) and not in_cluster(e) and holders[0].opts.get("dispatch") != "cluster"
 
 
-def kept_last_holder(e):
-    """The nearest ancestor (or e itself) that its parent keeps only the last of, or None."""
-    for a in [e] + list(e.ancestors()):
-        if "keep-last" in a.flags:
-            return a
-    return None
-
-
-def charge_lines(e, object_bytes, first_entry):
-    """Charges a new object of e to the parser's memory account, and to the entry kept last
-    that holds it (whose bytes leave the account with it)."""
-    where = "true" if in_cluster(e) else "false"
-    charge = f"ChargeQueueEntry({object_bytes}, {first_entry}, {where})"
-    holder = kept_last_holder(e)
-    if holder is None or holder is e:
-        return [f"        {charge};"]
-    return [f"        {path_to(holder.parent)}->{holder.name}()->ElementBytes() += {charge};"]
-
-
 def read_lines(e, target):
-    """Reads e into the object of the expression target. A text or bytes leaf also charges what
-    its value took from the heap (its growth, so a re-read of the same place costs nothing more),
-    to the entry kept last that holds it when there is one: many large values held at once pass
-    the memory account as many element objects do."""
-    if e.type not in ("text", "bytes"):
-        return [f"        {target}->Read(this, state);"]
-    where = "true" if in_cluster(e) else "false"
-    out = []
-    if target != "target":
-        out.append(f"        {e.cls}* target = {target};")
-    out.append("        const unsigned long long before = LeafPayloadBytes(target->Value());")
-    out.append("        target->Read(this, state);")
-    charge = f"ChargeLeafPayload(before, LeafPayloadBytes(target->Value()), {where})"
-    holder = kept_last_holder(e)
-    if holder is None or holder is e:
-        out.append(f"        {charge};")
-    else:
-        out.append(f"        {path_to(holder.parent)}->{holder.name}()->ElementBytes() += {charge};")
-    return out
+    """Reads e into the object of the expression target. What the read makes (objects, queue
+    storage, a text or bytes value) is charged to the reader's account on the way."""
+    return [f"        {target}->Read(this, state);"]
 
 
 def case_lines(e):
@@ -121,25 +86,15 @@ def case_lines(e):
     elif e.repeatable and dispatch != "last":
         out.append(f"        {e.parent.cls}* parent = {path_to(e.parent)};")
         if "keep-last" in e.flags:
-            # Only the entry being read is kept: the earlier ones have served their purpose.
-            where = "true" if in_cluster(e) else "false"
-            out.append(f"        for (unsigned long long i = 0; i < parent->{e.name}Count(); ++i)")
-            out.append(f"            ReleaseElementMemory(parent->{e.name}(i)->ElementBytes(), {where});")
+            # Only the entry being read is kept: the earlier ones have served their purpose, and
+            # their objects leave the account as they are freed.
             out.append(f"        parent->Release{e.name}s();")
-            out.append(f"        const unsigned long long bytes = "
-                       f"ChargeQueueEntry(MadeBytes<{e.cls}>(), true, {where});")
-            out.append(f"        {e.cls}* added = parent->Add{e.name}();")
-            out.append("        added->ElementBytes() = bytes;")
-            out.append("        added->Read(this, state);")
+            out.append(f"        parent->Add{e.name}()->Read(this, state);")
         else:
-            out += charge_lines(e, f"MadeBytes<{e.cls}>()", f"parent->{e.name}Count() == 0")
             out += read_lines(e, f"parent->Add{e.name}()")
     elif e.repeatable and dispatch == "last":
         # Read into the last entry, which the first such element adds.
         out.append(f"        {e.parent.cls}* parent = {path_to(e.parent)};")
-        out.append(f"        if (parent->{e.name}Count() == 0) {{")
-        out += ["    " + line for line in charge_lines(e, f"MadeBytes<{e.cls}>()", "true")]
-        out.append("        }")
         out += read_lines(e, f"parent->{e.name}()")
     elif e.repeats or e.type == "block" or dispatch == "last" or e.level1 or "read" in e.opts:
         out += read_lines(e, f"{path_to(e.parent)}->{e.name}()")

@@ -96,6 +96,11 @@ def post_order(schema):
     return out
 
 
+def has_payload_charge(e):
+    """A text or bytes leaf holds its value on the heap; the reads charge it to the account."""
+    return not e.is_master and not e.is_pseudo and e.type in ("text", "bytes")
+
+
 def member_name(c):
     return "m_" + c.name
 
@@ -163,6 +168,9 @@ def emit_class(e):
         if e.default is not None:
             ref = "const std::string&" if e.type == "text" else f"const {vt}&"
             out.append(f"    static {ref} Default() {{ return m_default; }}")
+        if has_payload_charge(e):
+            out.append("    // What the value holds on the heap, on the account of the reading that read it.")
+            out.append("    ReaderCharge& PayloadCharge() { return m_payloadCharge; }")
         if e.range == "accept":
             out.append("    void CheckRange() {}  // every value is accepted")
         elif e.range != "-":
@@ -192,15 +200,6 @@ def emit_class(e):
         out.append("    // itself was written.")
         out.append("    unsigned long long m_seekEntryPlace = UNKNOWN_VALUE;")
         out.append("    unsigned long long m_writtenPosition = UNKNOWN_VALUE;")
-    if "keep-last" in e.flags:
-        out.append("")
-        out.append("public:")
-        out.append("    // Bytes charged to the parser's memory account for this entry and everything read into")
-        out.append("    // it; released with the entry when the next one replaces it.")
-        out.append("    unsigned long long& ElementBytes() { return m_elementBytes; }")
-        out.append("")
-        out.append("private:")
-        out.append("    unsigned long long m_elementBytes = 0;")
     if e.members:
         out.append("")
         out += [line.rstrip() for line in e.members]
@@ -211,6 +210,8 @@ def emit_class(e):
             out.append(f"    {value_type(e)} m_value = m_default;")
         else:
             out.append(f"    {value_type(e)} m_value;")
+        if has_payload_charge(e):
+            out.append("    ReaderCharge m_payloadCharge;")
     elif e.children:
         out.append("")
         out.append("private:")
@@ -218,7 +219,7 @@ def emit_class(e):
             if c.held == "clusterlist":
                 out.append(f"    MkvClusters {member_name(c)}s;")
             elif c.repeatable:
-                out.append(f"    std::deque<{c.cls}*>* {member_name(c)} = nullptr;  // owned, made on first use")
+                out.append(f"    ElementQueue<{c.cls}>* {member_name(c)} = nullptr;  // owned, made on first use")
             else:
                 out.append(f"    {c.cls} {member_name(c)};")
     out.append("};")
@@ -238,7 +239,7 @@ def emit_accessors(c):
         f"    {t}* {n}() {{ return queue_last({m}); }}  // the last one, added when there is none",
         f"    {t}* {n}(unsigned long long index) {{ return queue_at({m}, index); }}",
         f"    {t}* Add{n}() {{ return queue_add({m}); }}",
-        f"    std::deque<{t}*>* {n}Container() {{ return {m}; }}",
+        f"    ElementQueue<{t}>* {n}Container() {{ return {m}; }}",
         f"    unsigned long long {n}Count() const {{ return queue_count({m}); }}",
     ]
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 #include "fuzz/driver/FuzzTarget.h"
 
@@ -43,6 +44,24 @@ void AllocateNew(const uint8_t* data, size_t size) {
     g_block[0] = 1;
 }
 
+// More than the input rule allows (64 MiB and 32 bytes an input byte), far less than the fixed cap.
+void Amplify(const uint8_t* data, size_t size) {
+    if (!Holds(data, size, 0xAB)) return;
+    g_block = static_cast<char*>(std::malloc((size_t(80) << 20) + 33 * size));
+    if (g_block != nullptr) g_block[0] = 1;
+    std::free(g_block);
+}
+
+// Within the input rule for every input, also after many inputs: what the process held before an
+// input does not count against it.
+void Within(const uint8_t*, size_t size) {
+    static std::vector<char*> kept;
+    kept.push_back(static_cast<char*>(std::malloc(1 << 20)));  // held across inputs
+    g_block = static_cast<char*>(std::malloc((size_t(48) << 20) + 16 * size));
+    if (g_block != nullptr) g_block[0] = 1;
+    std::free(g_block);
+}
+
 void Throw(const uint8_t* data, size_t size) {
     if (Holds(data, size, 0xDD)) throw std::runtime_error("planted");
 }
@@ -55,6 +74,10 @@ KYV_FUZZ_TARGET(planted_crash, "writes through a null pointer on 0xCC", Crash, S
 KYV_FUZZ_TARGET(planted_hang, "loops for ever on 0xAA", Hang, Seeds, 100, false);
 KYV_FUZZ_TARGET(planted_alloc, "allocates 1 GiB on 0xBB", Allocate, Seeds, 100, false);
 KYV_FUZZ_TARGET(planted_new, "allocates 1 GiB with operator new on 0xEE", AllocateNew, Seeds, 100, false);
+KYV_FUZZ_TARGET(planted_amplify, "allocates 80 MiB and 33 bytes an input byte on 0xAB", Amplify, Seeds, 100,
+                false, ::KYV::fuzz::kMemoryFollowsInput);
+KYV_FUZZ_TARGET(planted_within, "holds 48 MiB and 16 bytes an input byte", Within, Seeds, 100, false,
+                ::KYV::fuzz::kMemoryFollowsInput);
 KYV_FUZZ_TARGET(planted_throw, "throws an unexpected exception on 0xDD", Throw, Seeds, 100, false);
 KYV_FUZZ_TARGET(planted_clean, "does nothing", Clean, Seeds, 100, false);
 

@@ -28,7 +28,10 @@ constexpr unsigned char kEbmlLacing = 0x06;
 // count when the flags announce lacing, then the frame bytes.
 inline Bytes BlockPayload(unsigned long long track, short relative, unsigned char flags, const Bytes& data,
                           int laceCount = 0) {
-    Bytes out = Vint(track, track < 127 ? 1 : 2) + BigEndian(static_cast<unsigned short>(relative), 2);
+    // The narrowest coded number: a width's all-ones value is reserved.
+    int width = 1;
+    while (width < 8 && track >= (1ULL << (7 * width)) - 1) ++width;
+    Bytes out = Vint(track, width) + BigEndian(static_cast<unsigned short>(relative), 2);
     out.push_back(flags);
     if ((flags & 0x06) != 0) out.push_back(static_cast<unsigned char>(laceCount - 1));
     return out + data;

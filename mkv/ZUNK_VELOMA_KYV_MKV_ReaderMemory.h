@@ -1,0 +1,157 @@
+#pragma once
+// The reader's memory account and the one allocation path of the reader's objects.
+//
+// While a file is read, everything the parser makes passes one path: the element objects of the
+// tree (ElementBase's operator new), the block objects of the track buffers, and the storage of
+// every container the reader keeps (element queues, the cluster list, the cue list, the
+// location indexes, the visited Cues, the track number index, the track buffers' entries), whose
+// allocator is ReaderAllocator. An allocation is charged to the account of the reading under way
+// on its thread (ReaderMemory::Scope, which the parser, the pull, the seek and the demuxer open)
+// and remembers that account in a small header, so it is released to the same account wherever
+// it is freed. A value that lives in a standard string or byte vector (a text or bytes leaf, a
+// track's header-stripping bytes) is charged through a ReaderCharge beside it, which gives its
+// bytes back when it goes. Frame data, which the reader hands to its receivers, is counted apart
+// (FrameBytes) by the track buffers that hold it.
+//
+// The bound follows the file: 56 MiB plus 30 bytes for each byte of the file, never more than
+// the 700 MiB account. Objects beyond it make the parser refuse the file; frame data is bounded by
+// the file itself (each frame held is bytes of the file) and by the deferral rule of the block
+// reader.
+
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <new>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+namespace MKV {
+
+class ReaderMemory {
+public:
+    // What the bound allows for any file, and per byte of the file.
+    static constexpr unsigned long long kBoundBase = 56ULL << 20;
+    static constexpr unsigned long long kBoundPerFileByte = 30;
+    // The part of an allocation that records its account.
+    static constexpr size_t kHeaderBytes = 16;
+
+    // bound: the most the objects may take while the file's length is unknown.
+    explicit ReaderMemory(unsigned long long bound);
+    ReaderMemory(const ReaderMemory&) = delete;
+    ReaderMemory& operator=(const ReaderMemory&) = delete;
+
+    // The bound for a file of that length (UNKNOWN_VALUE: not known): never above the bound given
+    // at construction.
+    void SetFileLength(unsigned long long length);
+    unsigned long long Bound() const { return m_bound; }
+
+    // The objects: what the allocation path and the charges hold now.
+    unsigned long long ObjectBytes() const { return m_objects; }
+    bool ObjectsOverBound() const { return m_objects > m_bound; }
+    void ChargeObjects(unsigned long long bytes);
+    void ReleaseObjects(unsigned long long bytes);
+    // The most the objects and the frame data held together at any time.
+    unsigned long long PeakBytes() const { return m_peak; }
+
+    // The reading's work that depends on what the file holds, beside the element reads (tracks
+    // reset by seeks, content encodings settled, cues walked, clusters let go): what must grow
+    // no faster than the file. CountWork adds to the current account's, when there is one.
+    unsigned long long Work() const { return m_work; }
+    void AddWork(unsigned long long count) { m_work += count; }
+    static void CountWork(unsigned long long count) {
+        if (ReaderMemory* account = Current()) account->AddWork(count);
+    }
+
+    // The frame data held in the track buffers (never below 0).
+    unsigned long long FrameBytes() const { return m_frames; }
+    unsigned long long AdjustFrameBytes(long long delta);
+    void SetFrameBytes(unsigned long long bytes);
+
+    // The account of the reading under way on this thread; null outside any.
+    static ReaderMemory* Current();
+    // Makes an account the current one for its life (nested scopes restore the one before).
+    class Scope {
+    public:
+        explicit Scope(ReaderMemory* memory);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        ReaderMemory* m_previous;
+    };
+
+    // The allocation path: size bytes charged to the current account (none outside a reading),
+    // released to the same account by Free. Throws std::bad_alloc when the heap has no room.
+    static void* Allocate(size_t size);
+    static void Free(void* memory) noexcept;
+    // The same over memory of kHeaderBytes + size bytes that the caller took from elsewhere (a
+    // cache of its own): Attach charges it and returns the object's memory; Detach releases it
+    // and returns the memory to give back.
+    static void* Attach(void* raw, size_t size) noexcept;
+    static void* Detach(void* memory) noexcept;
+    // What the allocation at memory (made by this path) costs its account; 0 for none.
+    static unsigned long long ChargeOf(const void* memory) noexcept;
+
+private:
+    void NotePeak();
+
+    unsigned long long m_limit;
+    unsigned long long m_bound;
+    unsigned long long m_objects = 0;
+    unsigned long long m_frames = 0;
+    unsigned long long m_peak = 0;
+    unsigned long long m_work = 0;
+};
+
+// The allocator of the reader's containers: every block of their storage passes the account.
+template <typename T>
+class ReaderAllocator {
+public:
+    using value_type = T;
+    ReaderAllocator() noexcept = default;
+    template <typename U>
+    ReaderAllocator(const ReaderAllocator<U>&) noexcept {}
+    T* allocate(size_t count) {
+        if (count > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(ReaderMemory::Allocate(count * sizeof(T)));
+    }
+    void deallocate(T* memory, size_t) noexcept { ReaderMemory::Free(memory); }
+    template <typename U>
+    bool operator==(const ReaderAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+template <typename T>
+using ReaderVector = std::vector<T, ReaderAllocator<T>>;
+template <typename T>
+using ReaderDeque = std::deque<T, ReaderAllocator<T>>;
+template <typename T>
+using ReaderSet = std::set<T, std::less<T>, ReaderAllocator<T>>;
+template <typename K, typename V>
+using ReaderMap = std::map<K, V, std::less<K>, ReaderAllocator<std::pair<const K, V>>>;
+template <typename K, typename V>
+using ReaderHashMap =
+    std::unordered_map<K, V, std::hash<K>, std::equal_to<K>, ReaderAllocator<std::pair<const K, V>>>;
+
+// The heap of a value held in a standard container beside the reader's objects: Set charges the
+// current account with its bytes (after giving back what it charged before, to the account it
+// charged), and the charge goes back when the holder goes.
+class ReaderCharge {
+public:
+    ReaderCharge() = default;
+    ~ReaderCharge() { Set(0); }
+    ReaderCharge(const ReaderCharge&) = delete;
+    ReaderCharge& operator=(const ReaderCharge&) = delete;
+
+    void Set(unsigned long long bytes);
+    unsigned long long Bytes() const { return m_bytes; }
+
+private:
+    ReaderMemory* m_account = nullptr;
+    unsigned long long m_bytes = 0;
+};
+
+}  // namespace MKV
