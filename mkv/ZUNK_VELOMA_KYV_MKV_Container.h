@@ -20,7 +20,7 @@
 #include "mkv/ZUNK_VELOMA_KYV_MKV_BlockDataVector.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerReader.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Records.h"
-#include "statistics/CoreStatistics.h"
+#include "statistics/core/CoreStatistics.h"
 
 namespace MKV {
 

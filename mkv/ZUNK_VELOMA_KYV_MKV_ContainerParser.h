@@ -17,7 +17,7 @@
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Types.h"
 #include "mkv/generated/ZUNK_VELOMA_KYV_MKV__GeneratedMkvElements.h"
-#include "statistics/CoreStatistics.h"
+#include "statistics/core/CoreStatistics.h"
 
 namespace MKV {
 

@@ -15,7 +15,7 @@
 #include "mkv/ZUNK_VELOMA_KYV_MKV_InputFrameBuffer.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Types.h"
-#include "statistics/CoreStatistics.h"
+#include "statistics/core/CoreStatistics.h"
 
 namespace MKV {
 

@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <type_traits>
 #include <vector>
 
 #include "common/dibsection.h"
@@ -43,53 +44,20 @@
 
 namespace KYV {
 
-// The window's displayed statistics by meaning; null until Create (the two buffered ones stay null
+// The window's displayed statistics by meaning, one member per shown row of the player's statistic
+// table (statistics/PlayerStatisticTable.h); null until Create (the two buffered ones stay null
 // without buffered reading). The window's statistics list owns them.
 struct DovivozEravereStatistics {
-    NumericalStatistic* frame = nullptr;
-    NumericalStatistic* timecode = nullptr;
-    NumericalStatistic* physical_read_rate = nullptr;
-    NumericalStatistic* buffered_read_rate = nullptr;
-    NumericalStatistic* buffered_vs_physical_read_rate = nullptr;
-    NumericalStatistic* frame_blit_time = nullptr;
-    NumericalStatistic* frame_budgeted_time = nullptr;
-    NumericalStatistic* frame_update_time = nullptr;
-    NumericalStatistic* statistics_render_time = nullptr;
-    NumericalStatistic* read_ahead_buffer_size = nullptr;
-    NumericalStatistic* frames = nullptr;
-    NumericalStatistic* duration = nullptr;
-    NumericalStatistic* percent_played = nullptr;
-    NumericalStatistic* time_remaining = nullptr;
-    NumericalStatistic* frame_total_time = nullptr;
-    NumericalStatistic* gop = nullptr;
-    NumericalStatistic* elapsed_time = nullptr;
-    NumericalStatistic* frame_rate = nullptr;
-    NumericalStatistic* frames_cached = nullptr;
-    NumericalStatistic* frame_cache_duration = nullptr;
-    NumericalStatistic* frame_cache_usage = nullptr;
-    NumericalStatistic* max_decoding_threads = nullptr;
-    NumericalStatistic* active_decoding_threads = nullptr;
-    NumericalStatistic* threaded_decoding_performance = nullptr;
-    NumericalStatistic* frame_size = nullptr;
-    NumericalStatistic* frame_budget = nullptr;
-    SmoothNumericalStatistic* frame_budget_smoothed = nullptr;
-    NumericalStatistic* frame_decode_time = nullptr;
-    NumericalStatistic* frame_copy_time = nullptr;
-    NumericalStatistic* io_bandwidth = nullptr;
-    NumericalStatistic* file_bandwidth = nullptr;
-    NumericalStatistic* bit_rate = nullptr;
-    NumericalStatistic* frame_type = nullptr;
-    NumericalStatistic* block_size = nullptr;
-    NumericalStatistic* frame_lag = nullptr;
-    NumericalStatistic* statistics_update_time = nullptr;
-    NumericalStatistic* video_compression_ratio = nullptr;
-    NumericalStatistic* video_compression_percentage = nullptr;
-    NumericalStatistic* zoomed_video_compression_ratio = nullptr;
-    NumericalStatistic* zoomed_video_compression_percentage = nullptr;
-    NumericalStatistic* stream_compression_ratio = nullptr;
-    NumericalStatistic* stream_compression_percentage = nullptr;
-    NumericalStatistic* zoomed_stream_compression_ratio = nullptr;
-    NumericalStatistic* zoomed_stream_compression_percentage = nullptr;
+// A smoothed statistic is a SmoothNumericalStatistic, every other one a NumericalStatistic.
+#define KYV_SHOWN_STATISTIC_TYPE(when, name, unit, format, rangeFormat, hideUnits, lockLow, lockHigh, \
+                                 presentation, smoothing, valueAsRange)                               \
+    std::conditional_t<(smoothing > 0), SmoothNumericalStatistic, NumericalStatistic>
+#define KYV_CONTENT_STATISTIC(id, enumerator, name, description, member, shown) \
+    KYV_SHOWN_STATISTIC_TYPE shown* member = nullptr;
+#define KYV_READ_RATE_STATISTIC(base, name, description, member, shown) \
+    KYV_SHOWN_STATISTIC_TYPE shown* member = nullptr;
+#include "statistics/PlayerStatisticTable.h"
+#undef KYV_SHOWN_STATISTIC_TYPE
 };
 
 // One row of the statistics list (defined with the list).

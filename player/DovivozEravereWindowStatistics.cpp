@@ -8,9 +8,14 @@
 namespace KYV {
 
 enum class StatisticPresentationKind { Numeric, RangedA, RangedB, RangedC };
+// When Create adds a statistic: before the file is read, only with buffered reading, or after the
+// content's streams are open.
+enum class StatisticGroup { First, Buffered, Remaining };
 
 struct DovivozEravereStatisticRow {
-    int globalId;
+    int base;   // the base identifier of the statistic's set
+    int local;  // its local identifier within the set
+    StatisticGroup group;
     const wchar_t* name;
     MeasurementUnitID unit;
     const wchar_t* format;
@@ -20,130 +25,48 @@ struct DovivozEravereStatisticRow {
     StatisticPresentationKind presentation;
     int smoothing;  // samples of a smoothed statistic; 0: not smoothed
     bool valueAsRange;
-    NumericalStatistic* DovivozEravereStatistics::*member;
+    // Points the row's member of the window's displayed statistics at the statistic made for it.
+    void (*keep)(DovivozEravereStatistics& displayed, NumericalStatistic* statistic);
 };
 
 namespace {
 
 using StatisticRow = DovivozEravereStatisticRow;
-using Presentation = StatisticPresentationKind;
-using S = DovivozEravereStatistics;
-constexpr Presentation N = Presentation::Numeric;
-constexpr Presentation A = Presentation::RangedA;
-constexpr Presentation B = Presentation::RangedB;
-constexpr Presentation C = Presentation::RangedC;
+using enum StatisticPresentationKind;
+using enum StatisticGroup;
+using Descriptions = ZuzidivUdizevStatisticDescriptions;
 
-const StatisticRow kFirstRows[] = {
-    {2, L"Frame", kNullUnitID, L"Integer", nullptr, false, 0, 0, N, 0, false, &S::frame},
-    {3, L"Timecode", kSecondUnitID, L"Standard time", nullptr, true, 0, 0, N, 0, false, &S::timecode},
-    {1000, L"Physical read rate", kBinaryMegabytesPerSecondUnitID, L"Standard MB/sec", nullptr, false, 0, 0,
-     N, 0, false, &S::physical_read_rate},
+#define KYV_SHOWN_COLUMNS(...) __VA_ARGS__
+#define KYV_KEEP_IN(member)                                                    \
+    [](DovivozEravereStatistics& displayed, NumericalStatistic* statistic) {   \
+        displayed.member = static_cast<decltype(displayed.member)>(statistic); \
+    }
+const StatisticRow kRows[] = {
+#define KYV_CONTENT_STATISTIC(id, enumerator, name, description, member, shown)                   \
+    {Descriptions::kContentBase, DovivozEravereStatRecorder::enumerator, KYV_SHOWN_COLUMNS shown, \
+     KYV_KEEP_IN(member)},
+#define KYV_READ_RATE_STATISTIC(base, name, description, member, shown) \
+    {Descriptions::base, ByteStreamStatRecorder::kReadRate, KYV_SHOWN_COLUMNS shown, KYV_KEEP_IN(member)},
+#include "statistics/PlayerStatisticTable.h"
 };
-
-const StatisticRow kBufferedRows[] = {
-    {2000, L"Buffered read rate", kBinaryMegabytesPerSecondUnitID, L"Standard MB/sec", nullptr, false, 0, 0,
-     N, 0, false, &S::buffered_read_rate},
-    {22, L"Buffered vs. physical read rate", kPercentageUnitID, L"Integer", nullptr, false, 0, 0, N, 0, false,
-     &S::buffered_vs_physical_read_rate},
-};
-
-const StatisticRow kRemainingRows[] = {
-    {38, L"Frame blit time", kMillisecondUnitID, L"Standard milliseconds", nullptr, false, 0, 0, N, 0, false,
-     &S::frame_blit_time},
-    {37, L"Frame budgeted time", kMillisecondUnitID, L"Standard milliseconds", nullptr, false, 0, 0, N, 0,
-     false, &S::frame_budgeted_time},
-    {36, L"Frame update time", kMillisecondUnitID, L"Integer", nullptr, false, 0, 0, N, 0, false,
-     &S::frame_update_time},
-    {35, L"Statistics render time", kMillisecondUnitID, L"Integer", nullptr, false, 0, 0, N, 0, false,
-     &S::statistics_render_time},
-    {34, L"Read-ahead buffer size", kBinaryMegabyteUnitID, L"Integer", nullptr, false, 0, 0, N, 0, false,
-     &S::read_ahead_buffer_size},
-    {26, L"Frames", kNullUnitID, L"Integer", nullptr, false, 0, 0, N, 0, false, &S::frames},
-    {27, L"Duration", kSecondUnitID, L"Standard time", nullptr, true, 0, 0, N, 0, false, &S::duration},
-    {28, L"Played", kPercentageUnitID, L"Integer", L"Integer", false, 0, 100, A, 0, false,
-     &S::percent_played},
-    {29, L"Time remaining", kSecondUnitID, L"Standard time", nullptr, true, 0, 0, N, 0, false,
-     &S::time_remaining},
-    {43, L"Frame total time", kMillisecondUnitID, L"Standard milliseconds", nullptr, false, 0, 0, N, 0, false,
-     &S::frame_total_time},
-    {14, L"GOP", kNullUnitID, L"GOP count", nullptr, false, 0, 0, N, 0, false, &S::gop},
-    {4, L"Elapsed", kSecondUnitID, L"Standard time", nullptr, true, 0, 0, N, 0, false, &S::elapsed_time},
-    {5, L"Frame rate", kFramesPerSecondUnitID, L"Standard samples per second", nullptr, false, 0, 0, N, 0,
-     false, &S::frame_rate},
-    {6, L"Frames cached", kNullUnitID, L"Integer", nullptr, false, 0, 0, N, 0, false, &S::frames_cached},
-    {8, L"Frame cache duration", kSecondUnitID, L"Standard time", nullptr, true, 0, 0, N, 0, false,
-     &S::frame_cache_duration},
-    {7, L"Frame cache usage", kPercentageUnitID, L"Integer", L"Integer", false, 0, 100, C, 0, false,
-     &S::frame_cache_usage},
-    {1, L"Max. decoding threads", kNullUnitID, L"Integer", nullptr, false, 0, 0, N, 0, false,
-     &S::max_decoding_threads},
-    {24, L"Active decoding threads", kNullUnitID, L"Integer", nullptr, false, 0, 0, N, 0, false,
-     &S::active_decoding_threads},
-    {23, L"Threaded decoding performance", kPercentageUnitID, L"Integer", nullptr, false, 0, 0, N, 0, false,
-     &S::threaded_decoding_performance},
-    {9, L"Frame size", kBinaryKilobyteUnitID, L"Integer", L"Integer", false, 0, 0, A, 0, false,
-     &S::frame_size},
-    {10, L"Frame budget", kPercentageUnitID, L"Integer", L"Integer", false, 0, 200, B, 0, false,
-     &S::frame_budget},
-    {25, L"Frame budget (smoothed over 72 frames)", kPercentageUnitID, L"Integer", L"Integer", false, 0, 200,
-     B, 72, false, nullptr},
-    {11, L"Frame decode time", kMillisecondUnitID, L"Standard milliseconds", nullptr, false, 0, 0, N, 0,
-     false, &S::frame_decode_time},
-    {18, L"Frame copy time", kMillisecondUnitID, L"Standard milliseconds", nullptr, false, 0, 0, N, 0, false,
-     &S::frame_copy_time},
-    {15, L"I/O bandwidth", kBinaryMegabitsPerSecondUnitID, L"Standard Mb/sec", nullptr, false, 0, 0, N, 0,
-     false, &S::io_bandwidth},
-    {17, L"File bandwidth", kBinaryMegabitsPerSecondUnitID, L"Standard Mb/sec", nullptr, false, 0, 0, N, 0,
-     false, &S::file_bandwidth},
-    {16, L"Bit rate", kBinaryMegabitsPerSecondUnitID, L"Standard Mb/sec", nullptr, false, 0, 0, N, 0, false,
-     &S::bit_rate},
-    {13, L"Frame type", kNullUnitID, L"Video frame type", nullptr, false, 0, 0, N, 0, false, &S::frame_type},
-    {12, L"Block size", kPixelUnitID, L"Integer", L"Integer", false, 0, 0, N, 0, true, &S::block_size},
-    {21, L"Frame lag", kNullUnitID, L"Integer", nullptr, false, 0, 0, N, 0, false, &S::frame_lag},
-    {19, L"Statistics update time", kMillisecondUnitID, L"Standard milliseconds", nullptr, false, 0, 0, N, 0,
-     false, &S::statistics_update_time},
-    {30, L"Video compression ratio", kNullUnitID, L"Ratio", nullptr, false, 0, 0, N, 0, false,
-     &S::video_compression_ratio},
-    {31, L"Video compression percentage", kPercentageUnitID, L"FullPrecision", L"Integer", false, 0, 100, A,
-     0, false, &S::video_compression_percentage},
-    {32, L"Video compression ratio (zoomed)", kNullUnitID, L"Ratio", nullptr, false, 0, 0, N, 0, false,
-     &S::zoomed_video_compression_ratio},
-    {33, L"Video compression percentage (zoomed)", kPercentageUnitID, L"FullPrecision", L"Integer", false, 0,
-     100, A, 0, false, &S::zoomed_video_compression_percentage},
-    {39, L"Video stream compression ratio", kNullUnitID, L"Ratio", nullptr, false, 0, 0, N, 0, false,
-     &S::stream_compression_ratio},
-    {40, L"Video stream compression percentage", kPercentageUnitID, L"FullPrecision", L"Integer", false, 0,
-     100, A, 0, false, &S::stream_compression_percentage},
-    {41, L"Video stream compression ratio (zoomed)", kNullUnitID, L"Ratio", nullptr, false, 0, 0, N, 0, false,
-     &S::zoomed_stream_compression_ratio},
-    {42, L"Video stream compression percentage (zoomed)", kPercentageUnitID, L"FullPrecision", L"Integer",
-     false, 0, 100, A, 0, false, &S::zoomed_stream_compression_percentage},
-};
-
-// The set a global identifier belongs to: its base and the local identifier within it.
-void split_global_id(int globalId, int& base, int& local) {
-    using D = ZuzidivUdizevStatisticDescriptions;
-    base = globalId >= D::kBufferedReadBase ? D::kBufferedReadBase
-           : globalId >= D::kFileReadBase   ? D::kFileReadBase
-                                            : D::kContentBase;
-    local = globalId - base;
-}
+#undef KYV_KEEP_IN
+#undef KYV_SHOWN_COLUMNS
 
 using RowSink = std::function<void(const StatisticRow&, NumericalStatistic*)>;
 
-// Makes the statistics of the rows in order and hands each to sink, then applies the row's settings.
-template <size_t Count>
-void build_rows(const StatisticRow (&rows)[Count], const ValueFormatFactory& formats, const RowSink& sink) {
-    for (const StatisticRow& row : rows) {
-        int base = 0, local = 0;
-        split_global_id(row.globalId, base, local);
+// Makes the statistics of the group's rows in table order and hands each to sink, then applies
+// the row's settings.
+void build_rows(StatisticGroup group, const ValueFormatFactory& formats, const RowSink& sink) {
+    for (const StatisticRow& row : kRows) {
+        if (row.group != group) continue;
         const ValueFormat* format = formats.GetFormat(row.format);
         const ValueFormat* rangeFormat =
             row.rangeFormat != nullptr ? formats.GetFormat(row.rangeFormat) : nullptr;
         std::unique_ptr<NumericalStatistic> made(
-            row.smoothing > 0 ? new SmoothNumericalStatistic(base, local, row.name, row.unit, format,
-                                                             rangeFormat, row.smoothing)
-                              : new NumericalStatistic(base, local, row.name, row.unit, format, rangeFormat));
+            row.smoothing > 0
+                ? new SmoothNumericalStatistic(row.base, row.local, row.name, row.unit, format, rangeFormat,
+                                               row.smoothing)
+                : new NumericalStatistic(row.base, row.local, row.name, row.unit, format, rangeFormat));
         NumericalStatistic* statistic = made.get();
         sink(row, made.release());
         if (row.hideUnits) statistic->ShowUnits(false);
@@ -162,28 +85,26 @@ void build_rows(const StatisticRow (&rows)[Count], const ValueFormatFactory& for
 void DovivozEravereWindow::add_statistic_row(const DovivozEravereStatisticRow& row,
                                              NumericalStatistic* statistic) {
     statistics.push_back(statistic);  // owned from here on
-    Broadcaster& recorder = row.globalId >= ZuzidivUdizevStatisticDescriptions::kBufferedReadBase
+    Broadcaster& recorder = row.base == ZuzidivUdizevStatisticDescriptions::kBufferedReadBase
                                 ? static_cast<Broadcaster&>(buffered_read_recorder)
-                            : row.globalId >= ZuzidivUdizevStatisticDescriptions::kFileReadBase
+                            : row.base == ZuzidivUdizevStatisticDescriptions::kFileReadBase
                                 ? static_cast<Broadcaster&>(file_read_recorder)
                                 : static_cast<Broadcaster&>(*content_recorder);
     recorder.Subscribe(statistic);
-    if (row.member != nullptr) displayed.*row.member = statistic;
-    if (row.smoothing > 0)
-        displayed.frame_budget_smoothed = static_cast<SmoothNumericalStatistic*>(statistic);
+    row.keep(displayed, statistic);
 
     statistic->SetPresentation(&numeric_presentation);
     switch (row.presentation) {
-        case Presentation::RangedA:
+        case RangedA:
             statistic->SetPresentation(&ranged_presentations[0]);
             break;
-        case Presentation::RangedB:
+        case RangedB:
             statistic->SetPresentation(&ranged_presentations[1]);
             break;
-        case Presentation::RangedC:
+        case RangedC:
             statistic->SetPresentation(&ranged_presentations[2]);
             break;
-        case Presentation::Numeric:
+        case Numeric:
             break;
     }
 }
@@ -195,17 +116,17 @@ void DovivozEravereWindow::add_first_statistics() {
     ranged_presentations[1].SetAllowOverflow(false);
     ranged_presentations[2].SetBrushMap(&reverse_temperate_brush_map);
     ranged_presentations[2].SetAllowOverflow(false);
-    build_rows(kFirstRows, value_formats,
+    build_rows(First, value_formats,
                [this](const StatisticRow& row, NumericalStatistic* s) { add_statistic_row(row, s); });
 }
 
 void DovivozEravereWindow::add_buffered_statistics() {
-    build_rows(kBufferedRows, value_formats,
+    build_rows(Buffered, value_formats,
                [this](const StatisticRow& row, NumericalStatistic* s) { add_statistic_row(row, s); });
 }
 
 void DovivozEravereWindow::add_remaining_statistics() {
-    build_rows(kRemainingRows, value_formats,
+    build_rows(Remaining, value_formats,
                [this](const StatisticRow& row, NumericalStatistic* s) { add_statistic_row(row, s); });
 }
 

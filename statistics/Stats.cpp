@@ -4,6 +4,27 @@
 
 namespace KYV {
 
+namespace {
+
+constexpr int kContentIds[] = {
+#define KYV_CONTENT_STATISTIC(id, ...) id,
+#define KYV_OFFERED_STATISTIC(id, ...) id,
+#include "statistics/PlayerStatisticTable.h"
+};
+
+// The content recorder's local identifier is its index: the table must number its rows densely.
+constexpr bool each_index_once() {
+    for (int index = 0; index < DovivozEravereStatRecorder::kStatCount; ++index) {
+        int seen = 0;
+        for (int id : kContentIds) seen += id == index ? 1 : 0;
+        if (seen != 1) return false;
+    }
+    return true;
+}
+static_assert(each_index_once(), "the content statistics must be numbered 0, 1, 2 ... each once");
+
+}  // namespace
+
 ZuzidivUdizevStatisticDescriptions g_zuzidivUdizevStatDescs;
 
 void DovivozEravereStatRecorder::Set(StatID id, double value) { NotifyListeners(id, &value); }

@@ -32,53 +32,18 @@ private:
 // library gives each its meaning.
 class DovivozEravereStatRecorder : public Broadcaster, public IStatisticSet {
 public:
+    // One enumerator per row of the player's statistic table, its value the row's identifier.
     enum StatID : int {
-        kFilename = 0,
-        kMaxDecodingThreads = 1,
-        kFrame = 2,
-        kTimecode = 3,
-        kElapsedTime = 4,
-        kFrameRate = 5,
-        kFramesCached = 6,
-        kFrameCacheUsage = 7,
-        kFrameCacheDuration = 8,
-        kFrameSize = 9,
-        kFrameBudget = 10,
-        kFrameDecodeTime = 11,
-        kBlockSize = 12,
-        kFrameType = 13,
-        kGOP = 14,
-        kIOBandwidth = 15,
-        kBitRate = 16,
-        kFileBandwidth = 17,
-        kFrameCopyTime = 18,
-        kStatisticsUpdateTime = 19,
-        kAudioStreamTimecode = 20,
-        kFrameLag = 21,
-        kBufferedVsPhysicalReadRate = 22,
-        kThreadedDecodingPerformance = 23,
-        kActiveDecodingThreads = 24,
-        kFrameBudgetSmoothed = 25,
-        kFrames = 26,
-        kDuration = 27,
-        kPercentPlayed = 28,
-        kTimeRemaining = 29,
-        kVideoCompressionRatio = 30,
-        kVideoCompressionPercentage = 31,
-        kZoomedVideoCompressionRatio = 32,
-        kZoomedVideoCompressionPercentage = 33,
-        kReadAheadBufferSize = 34,
-        kStatisticsRenderTime = 35,
-        kFrameUpdateTime = 36,
-        kFrameBudgetedTime = 37,
-        kFrameBlitTime = 38,
-        kStreamCompressionRatio = 39,
-        kStreamCompressionPercentage = 40,
-        kZoomedStreamCompressionRatio = 41,
-        kZoomedStreamCompressionPercentage = 42,
-        kFrameTotalTime = 43,
+#define KYV_CONTENT_STATISTIC(id, enumerator, ...) enumerator = id,
+#define KYV_OFFERED_STATISTIC(id, enumerator, ...) enumerator = id,
+#include "statistics/PlayerStatisticTable.h"
     };
-    static constexpr int kStatCount = 44;
+    // The identifiers are 0 to kStatCount - 1, each once (checked where the recorder is defined).
+    static constexpr int kStatCount = 0
+#define KYV_CONTENT_STATISTIC(...) +1
+#define KYV_OFFERED_STATISTIC(...) +1
+#include "statistics/PlayerStatisticTable.h"
+        ;
 
     int GetStatCount() const override { return kStatCount; }
     int GetStatIdForIndex(int index) const override { return index; }

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "common/kyv_file_bytestream.h"
-#include "statistics/CoreStatistics.h"
+#include "statistics/core/CoreStatistics.h"
 #include "support/kyv_gate_source.h"
 #include "support/kyv_io_test_support.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/kyv_notify.h"
-#include "statistics/CoreStatistics.h"
+#include "statistics/core/CoreStatistics.h"
 #include "support/kyv_io_test_support.h"
 
 namespace {

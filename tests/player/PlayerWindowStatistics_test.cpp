@@ -131,6 +131,27 @@ TEST_F(OpenedWindow, TheListHasItsStatisticsInOrderWithUnitsFormatsRangesAndPres
     EXPECT_STREQ(window.value_formats.GetFormat(L"High precision")->GetName(), L"High precision");
 }
 
+TEST_F(OpenedWindow, EachShownRowsMemberPointsAtItsStatistic) {
+    struct Kept {
+        const char* member;
+        Statistic* pointer;
+        int id;
+    };
+    using Descriptions = ZuzidivUdizevStatisticDescriptions;
+    const Kept kept[] = {
+#define KYV_CONTENT_STATISTIC(id, enumerator, name, description, member, shown) \
+    {#member, window.displayed.member, id},
+#define KYV_READ_RATE_STATISTIC(base, name, description, member, shown) \
+    {#member, window.displayed.member, Descriptions::base + ByteStreamStatRecorder::kReadRate},
+#include "statistics/PlayerStatisticTable.h"
+    };
+    ASSERT_EQ(std::size(kept), window.statistics.size());
+    for (const Kept& k : kept) {
+        EXPECT_NE(k.pointer, nullptr) << k.member;
+        EXPECT_EQ(k.pointer, ById(k.id)) << k.member;
+    }
+}
+
 TEST_F(OpenedWindow, StatisticsListenToTheirRecorders) {
     window.content_recorder->Set(DovivozEravereStatRecorder::kFrame, 7.0);
     window.content_recorder->Set(DovivozEravereStatRecorder::kGOP, -2.0);

@@ -13,7 +13,7 @@
 #include "common/kyv_notify.h"
 #include "common/kyv_string.h"
 #include "common/kyv_variant.h"
-#include "statistics/StatDescription.h"
+#include "statistics/core/StatDescription.h"
 
 namespace KYV {
 

@@ -1,4 +1,4 @@
-#include "statistics/StatDescription.h"
+#include "statistics/core/StatDescription.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "statistics/CoreStatistics.h"
+#include "statistics/core/CoreStatistics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "statistics/StatDescription.h"
+#include "statistics/core/StatDescription.h"
 
 #include "common/kyv_error.h"
 
