@@ -119,11 +119,11 @@ void VelomaPlayerPrefs::UpdateProperties() {
 void VelomaPlayerPrefs::UpdateFromProperties(bool& performanceChanged, bool& loggingChanged) {
     performanceChanged = false;
     loggingChanged = false;
-#define KYV_COPY_OUT(field, key, value, label, effect)                    \
-    if (differs(field, field##Property)) {                                \
-        performanceChanged = performanceChanged || (effect) == kReopen;   \
-        loggingChanged = loggingChanged || (effect) == kRestart;          \
-    }                                                                     \
+#define KYV_COPY_OUT(field, key, value, label, effect)                  \
+    if (differs(field, field##Property)) {                              \
+        performanceChanged = performanceChanged || (effect) == kReopen; \
+        loggingChanged = loggingChanged || (effect) == kRestart;        \
+    }                                                                   \
     field = static_cast<std::remove_cvref_t<decltype(field)>>(field##Property);
 #define KYV_SKIP(...)
     KYV_PREFERENCE_ROWS(KYV_COPY_OUT, KYV_SKIP, KYV_SKIP)
@@ -148,7 +148,7 @@ void VelomaPlayerPrefs::UpdateFromProperties(bool& performanceChanged, bool& log
 
 void VelomaPlayerPrefs::refresh_property_of(const void* changed) {
 #define KYV_REFRESH(field, key, value, label, effect) \
-    if (changed == &field) {                         \
+    if (changed == &field) {                          \
         field##Property = field;                      \
         return;                                       \
     }
