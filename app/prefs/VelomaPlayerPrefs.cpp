@@ -1,6 +1,9 @@
 #include "app/prefs/VelomaPlayerPrefs.h"
 
+#include <type_traits>
+
 #include "app/prefs/MemorySizing.h"
+#include "app/prefs/PreferenceRows.h"
 #include "ui/kyv_message_box.h"
 #include "ui/kyv_window_error.h"
 
@@ -8,7 +11,27 @@ namespace KYV::shell {
 
 namespace {
 
+// What a changed value asks of the program (the rows' last column).
+enum ApplyEffect { kNoRestart, kReopen, kRestart };
+
 KYV::Font font_of(const KYV::string& name, int size, bool bold) { return KYV::Font(name, bold, false, size); }
+
+void copy_font_out(const KYV::FontProperty& property, KYV::string& name, int& size, bool& bold) {
+    const KYV::Font font = property;
+    name = font.faceName;
+    size = font.size;
+    bold = font.bold;
+}
+
+// Whether "Apply" changes a value. A file path that differs only in letter case names the same
+// file: not a change.
+template <class T, class P>
+bool differs(const T& value, const P& property) {
+    return value != static_cast<T>(property);
+}
+bool differs(const KYV::string& value, const KYV::TextProperty& property) {
+    return !KYV::strequal_ci(value, KYV::string(property));
+}
 
 KYV::string default_log_output_file() {
     char temp[260] = "";
@@ -19,213 +42,44 @@ KYV::string default_log_output_file() {
 
 }  // namespace
 
-LoggingOptions::LoggingOptions() : outputFile(default_log_output_file()) {
-    outputFileProperty.SetName(L"Output file");
-    levelProperty.SetName(L"Log messages up to level");
-    formatProperty.SetName(L"Log file format");
+LoggingOptions::LoggingOptions() : outputFile(default_log_output_file()) {}
+
+VelomaPlayerPrefs::VelomaPlayerPrefs() : playerFrameCacheSize(DefaultFrameCacheSizeMB()) {
+#define KYV_LABEL(field, key, value, label, effect) field##Property.SetName(label);
+#define KYV_SKIP(...)
+    KYV_PREFERENCE_ROWS(KYV_LABEL, KYV_SKIP, KYV_SKIP)
+#undef KYV_LABEL
+#undef KYV_SKIP
+
+    // The properties made of several fields, or stored nowhere.
+    statistics.fontProperty.SetName(L"Font");
+    subtitles.fontProperty.SetName(L"Font");
+    subtitles.fontProperty.SetSizeChoicesFixed(false);
+    playlistHandling.fontProperty.SetName(L"Font");
+    playlistHandling.itemSpacingProperty.SetName(L"List item spacing");
+    playlistHandling.itemSpacingProperty.SetUnits(L"pts");
+
+    // How the rows look in the options window.
+    playerControls.positionProperty.SetChoicesFixed(true);
+    playerControls.positionProperty.SetDefaultChoice(0);
+    playerControls.positionProperty.SetMaxChars(15);
+    statistics.fontSizeFullScreenProperty.SetUnits(L"pts");
+    statistics.textProtectionProperty.SetChoicesFixed(true);
+    statistics.textProtectionProperty.SetMaxChars(20);
+    subtitles.fontSizeFullScreenProperty.SetUnits(L"pts");
+    subtitles.textProtectionProperty.SetChoicesFixed(true);
+    subtitles.textProtectionProperty.SetDefaultChoice(2);
+    subtitles.textProtectionProperty.SetMaxChars(20);
+    fileBufferSizeProperty.SetUnits(L"MiB");
+    fileBufferSizeProperty.SetChoicesFixed(true);
+    fileBufferSizeProperty.SetDefaultChoice(13);
+    playerFrameCacheSizeProperty.SetUnits(L"MiB");
+    logging.formatProperty.SetChoicesFixed(true);
+    logging.formatProperty.SetDefaultChoice(0);
+    logging.formatProperty.SetMaxChars(30);
+
     UpdateProperties();
 }
-
-void LoggingOptions::UpdateProperties() {
-    outputFileProperty = outputFile;
-    levelProperty = level;
-    formatProperty = format;
-}
-
-void LoggingOptions::UpdateFromProperties() {
-    outputFile = KYV::string(outputFileProperty);
-    level = levelProperty;
-    format = formatProperty;
-}
-
-StatsCsvLoggingOptions::StatsCsvLoggingOptions() {
-    enabledProperty.SetName(L"Enable per-frame stats CSV logging");
-    UpdateProperties();
-}
-
-void StatsCsvLoggingOptions::UpdateProperties() { enabledProperty = enabled; }
-void StatsCsvLoggingOptions::UpdateFromProperties() { enabled = enabledProperty; }
-
-PlayerControlVisibilityOptions::PlayerControlVisibilityOptions() {
-    visibleWhenMouseOverProperty.SetName(L"Controls visible only when mouse is over player window");
-    mouseCanBeOutsideProperty.SetName(L"Controls visible if mouse over player's application window too");
-    autoHideProperty.SetName(L"Auto-hide controls when player not in use");
-    positionProperty.SetName(L"Position");
-    positionProperty.SetChoicesFixed(true);
-    positionProperty.SetDefaultChoice(0);
-    positionProperty.SetMaxChars(15);
-    UpdateProperties();
-}
-
-void PlayerControlVisibilityOptions::UpdateProperties() {
-    visibleWhenMouseOverProperty = visibleWhenMouseOver;
-    mouseCanBeOutsideProperty = mouseCanBeOutside;
-    autoHideProperty = autoHide;
-    positionProperty = position;
-}
-
-void PlayerControlVisibilityOptions::UpdateFromProperties() {
-    visibleWhenMouseOver = visibleWhenMouseOverProperty;
-    mouseCanBeOutside = mouseCanBeOutsideProperty;
-    autoHide = autoHideProperty;
-    position = positionProperty;
-}
-
-PlayerStatisticsOptions::PlayerStatisticsOptions() {
-    fontProperty.SetName(L"Font");
-    visibleProperty.SetName(L"Show");
-    drawLinesProperty.SetName(L"Show lines between items");
-    fontSizeFullScreenProperty.SetName(L"Font size (fullscreen)");
-    fontSizeFullScreenProperty.SetUnits(L"pts");
-    textProtectionProperty.SetName(L"Text protection");
-    textProtectionProperty.SetChoicesFixed(true);
-    textProtectionProperty.SetMaxChars(20);
-    UpdateProperties();
-}
-
-void PlayerStatisticsOptions::UpdateProperties() {
-    fontProperty = font_of(fontName, fontSize, fontBold);
-    visibleProperty = visible;
-    drawLinesProperty = drawLines;
-    fontSizeFullScreenProperty = fontSizeFullScreen;
-    textProtectionProperty = textProtection;
-}
-
-void PlayerStatisticsOptions::UpdateFromProperties() {
-    const KYV::Font font = fontProperty;
-    fontName = font.faceName;
-    fontSize = font.size;
-    fontBold = font.bold;
-    visible = visibleProperty;
-    drawLines = drawLinesProperty;
-    fontSizeFullScreen = fontSizeFullScreenProperty;
-    textProtection = textProtectionProperty;
-    if (textProtection == kProtectOutlined) {
-        textProtection = kProtectShadowed;
-        UpdateProperties();
-        KYV::ShowMessageBox(
-            nullptr,
-            L"Statistics text protection cannot be set to outlined style; shadowed style will "
-            L"be used instead.",
-            L"Feature unavailable", MB_OK | MB_ICONWARNING);
-        // The box's own message loop ran the windows; an error one of them kept surfaces here.
-        KYV::RethrowWindowError();
-    }
-}
-
-PlayerSubtitleOptions::PlayerSubtitleOptions() {
-    fontProperty.SetName(L"Font");
-    fontProperty.SetSizeChoicesFixed(false);
-    fontSizeFullScreenProperty.SetName(L"Font size when fullscreen");
-    fontSizeFullScreenProperty.SetUnits(L"pts");
-    textProtectionProperty.SetName(L"Text protection");
-    textProtectionProperty.SetChoicesFixed(true);
-    textProtectionProperty.SetDefaultChoice(2);
-    textProtectionProperty.SetMaxChars(20);
-    speakProperty.SetName(L"Speak");
-    enabledProperty.SetName(L"Show");
-    editorAppProperty.SetName(L"Subtitle editor");
-    fontColorProperty.SetName(L"Color");
-    UpdateProperties();
-}
-
-void PlayerSubtitleOptions::UpdateProperties() {
-    fontProperty = font_of(fontName, fontSize, fontBold);
-    fontSizeFullScreenProperty = fontSizeFullScreen;
-    textProtectionProperty = textProtection;
-    speakProperty = speak;
-    enabledProperty = enabled;
-    editorAppProperty = editorApp;
-    fontColorProperty = fontColor;
-}
-
-void PlayerSubtitleOptions::UpdateFromProperties() {
-    const KYV::Font font = fontProperty;
-    fontName = font.faceName;
-    fontSize = font.size;
-    fontBold = font.bold;
-    fontSizeFullScreen = fontSizeFullScreenProperty;
-    speak = speakProperty;
-    enabled = enabledProperty;
-    editorApp = KYV::string(editorAppProperty);
-    fontColor = fontColorProperty;
-    textProtection = textProtectionProperty;
-}
-
-PlayerLocalNarrationOptions::PlayerLocalNarrationOptions() {
-    enabledProperty.SetName(L"Enable local narration");
-    UpdateProperties();
-}
-
-void PlayerLocalNarrationOptions::UpdateProperties() { enabledProperty = enabled; }
-void PlayerLocalNarrationOptions::UpdateFromProperties() { enabled = enabledProperty; }
-
-PlayerPlaylistWindowOptions::PlayerPlaylistWindowOptions() {
-    gridHeaderBkgndProperty.SetName(L"Grid header background");
-    gridHeaderTextBkgndProperty.SetName(L"Grid header text background");
-    gridHeaderTextProperty.SetName(L"Grid header text");
-    gridBodyBkgndProperty.SetName(L"Grid background");
-    gridBodyTextProperty.SetName(L"Grid text");
-    gridBodySelectedTextProperty.SetName(L"Grid selected text");
-    gridBodySelectionProperty.SetName(L"Grid selection");
-    gridBodyTrackedItemProperty.SetName(L"Grid tracked item");
-    gridBodyDragTargetProperty.SetName(L"Grid drag target");
-    UpdateProperties();
-}
-
-void PlayerPlaylistWindowOptions::UpdateProperties() {
-    gridHeaderBkgndProperty = gridHeaderBkgnd;
-    gridHeaderTextBkgndProperty = gridHeaderTextBkgnd;
-    gridHeaderTextProperty = gridHeaderText;
-    gridBodyBkgndProperty = gridBodyBkgnd;
-    gridBodyTextProperty = gridBodyText;
-    gridBodySelectedTextProperty = gridBodySelectedText;
-    gridBodySelectionProperty = gridBodySelection;
-    gridBodyTrackedItemProperty = gridBodyTrackedItem;
-    gridBodyDragTargetProperty = gridBodyDragTarget;
-}
-
-void PlayerPlaylistWindowOptions::UpdateFromProperties() {
-    gridHeaderBkgnd = gridHeaderBkgndProperty;
-    gridHeaderTextBkgnd = gridHeaderTextBkgndProperty;
-    gridHeaderText = gridHeaderTextProperty;
-    gridBodyBkgnd = gridBodyBkgndProperty;
-    gridBodyText = gridBodyTextProperty;
-    gridBodySelectedText = gridBodySelectedTextProperty;
-    gridBodySelection = gridBodySelectionProperty;
-    gridBodyTrackedItem = gridBodyTrackedItemProperty;
-    gridBodyDragTarget = gridBodyDragTargetProperty;
-}
-
-PlayerPlaylistOptions::PlayerPlaylistOptions() {
-    fontProperty.SetName(L"Font");
-    itemSpacingProperty.SetName(L"List item spacing");
-    itemSpacingProperty.SetUnits(L"pts");
-    editorAppProperty.SetName(L"Playlist editor");
-    keepWindowSizeProperty.SetName(L"Keep window size when playing playlist");
-    loopProperty.SetName(L"Loop playlist playback");
-    UpdateProperties();
-}
-
-void PlayerPlaylistOptions::UpdateProperties() {
-    fontProperty = font;
-    itemSpacingProperty = font.leading;
-    editorAppProperty = editorApp;
-    keepWindowSizeProperty = keepWindowSize;
-    loopProperty = loop;
-    window.UpdateProperties();
-}
-
-void PlayerPlaylistOptions::UpdateFromProperties() {
-    editorApp = KYV::string(editorAppProperty);
-    keepWindowSize = keepWindowSizeProperty;
-    loop = loopProperty;
-    font = fontProperty;
-    font.leading = itemSpacingProperty;
-    window.UpdateFromProperties();
-}
-
-VelomaPlayerPrefs::VelomaPlayerPrefs() : playerFrameCacheSize(DefaultFrameCacheSizeMB()) {}
 
 void VelomaPlayerPrefs::Init(KYV::ChoiceList& bufferSizes, KYV::ChoiceList& fontNames,
                              KYV::EnumeratedChoiceList& textProtections, KYV::EnumeratedChoiceList& positions,
@@ -235,11 +89,6 @@ void VelomaPlayerPrefs::Init(KYV::ChoiceList& bufferSizes, KYV::ChoiceList& font
     textProtectionChoices = &textProtections;
 
     logging.formatProperty.SetChoiceList(&logFormats);
-    logging.formatProperty.SetName(L"Log file format");
-    logging.formatProperty.SetChoicesFixed(true);
-    logging.formatProperty.SetDefaultChoice(0);
-    logging.formatProperty.SetMaxChars(30);
-
     statistics.textProtectionProperty.SetChoiceList(&textProtections);
     subtitles.textProtectionProperty.SetChoiceList(&textProtections);
     for (KYV::FontProperty* font :
@@ -250,95 +99,77 @@ void VelomaPlayerPrefs::Init(KYV::ChoiceList& bufferSizes, KYV::ChoiceList& font
     subtitles.fontSizeFullScreenProperty.SetChoiceList(&fontSizes);
     statistics.fontSizeFullScreenProperty.SetChoiceList(&fontSizes);
     playerControls.positionProperty.SetChoiceList(&positions);
-
-    autoCalcPerformanceProperty.SetName(L"Auto-calculate performance settings");
-    disableScreensaverProperty.SetName(L"Disable screensaver when playing video");
-    keepWindowSizeProperty.SetName(L"Keep application window size");
-    bufferFileReadingProperty.SetName(L"Buffer low-level file reading");
-    pauseOnOpenProperty.SetName(L"Open media files in paused state");
-    centerWhenZoomingProperty.SetName(L"Center when zooming");
-    fileBufferSizeProperty.SetName(L"Read-ahead file buffer size");
-    fileBufferSizeProperty.SetUnits(L"MiB");
     fileBufferSizeProperty.SetChoiceList(&bufferSizes);
-    fileBufferSizeProperty.SetChoicesFixed(true);
-    fileBufferSizeProperty.SetDefaultChoice(13);
-    playerFrameCacheSizeProperty.SetName(L"Video frame cache size");
-    playerFrameCacheSizeProperty.SetUnits(L"MiB");
-    numberOfDecodingThreadsProperty.SetName(L"Number of decoding threads");
-    backgroundColorProperty.SetName(L"Player background color");
 
     UpdateProperties();
 }
 
 void VelomaPlayerPrefs::UpdateProperties() {
-    fileBufferSizeProperty = fileBufferSize;
-    bufferFileReadingProperty = bufferFileReading;
-    playerFrameCacheSizeProperty = playerFrameCacheSize;
-    autoCalcPerformanceProperty = autoCalcPerformance;
-    disableScreensaverProperty = disableScreensaver;
-    keepWindowSizeProperty = keepWindowSize;
-    numberOfDecodingThreadsProperty = numberOfDecodingThreads;
-    pauseOnOpenProperty = pauseOnOpen;
-    centerWhenZoomingProperty = centerWhenZooming;
-    backgroundColorProperty = backgroundColor;
-    logging.UpdateProperties();
-    statsCsvLog.UpdateProperties();
-    subtitles.UpdateProperties();
-    localNarration.UpdateProperties();
-    playerControls.UpdateProperties();
-    statistics.UpdateProperties();
-    playlistHandling.UpdateProperties();
+#define KYV_COPY_IN(field, key, value, label, effect) field##Property = field;
+#define KYV_SKIP(...)
+    KYV_PREFERENCE_ROWS(KYV_COPY_IN, KYV_SKIP, KYV_SKIP)
+#undef KYV_COPY_IN
+#undef KYV_SKIP
+    statistics.fontProperty = font_of(statistics.fontName, statistics.fontSize, statistics.fontBold);
+    subtitles.fontProperty = font_of(subtitles.fontName, subtitles.fontSize, subtitles.fontBold);
+    playlistHandling.fontProperty = playlistHandling.font;
+    playlistHandling.itemSpacingProperty = playlistHandling.font.leading;
 }
 
 void VelomaPlayerPrefs::UpdateFromProperties(bool& performanceChanged, bool& loggingChanged) {
-    performanceChanged = bufferFileReading != bool(bufferFileReadingProperty) ||
-                         fileBufferSize != int(fileBufferSizeProperty) ||
-                         playerFrameCacheSize != int(playerFrameCacheSizeProperty) ||
-                         numberOfDecodingThreads != int(numberOfDecodingThreadsProperty);
-    loggingChanged = !KYV::strequal_ci(logging.outputFile, KYV::string(logging.outputFileProperty)) ||
-                     logging.level != int(logging.levelProperty) ||
-                     logging.format != int(logging.formatProperty);
+    performanceChanged = false;
+    loggingChanged = false;
+#define KYV_COPY_OUT(field, key, value, label, effect)                  \
+    if (differs(field, field##Property)) {                              \
+        performanceChanged = performanceChanged || (effect) == kReopen; \
+        loggingChanged = loggingChanged || (effect) == kRestart;        \
+    }                                                                   \
+    field = static_cast<std::remove_cvref_t<decltype(field)>>(field##Property);
+#define KYV_SKIP(...)
+    KYV_PREFERENCE_ROWS(KYV_COPY_OUT, KYV_SKIP, KYV_SKIP)
+#undef KYV_COPY_OUT
+#undef KYV_SKIP
+    copy_font_out(statistics.fontProperty, statistics.fontName, statistics.fontSize, statistics.fontBold);
+    copy_font_out(subtitles.fontProperty, subtitles.fontName, subtitles.fontSize, subtitles.fontBold);
+    playlistHandling.font = playlistHandling.fontProperty;
+    playlistHandling.font.leading = playlistHandling.itemSpacingProperty;
 
-    fileBufferSize = fileBufferSizeProperty;
-    bufferFileReading = bufferFileReadingProperty;
-    playerFrameCacheSize = playerFrameCacheSizeProperty;
-    autoCalcPerformance = autoCalcPerformanceProperty;
-    disableScreensaver = disableScreensaverProperty;
-    keepWindowSize = keepWindowSizeProperty;
-    numberOfDecodingThreads = numberOfDecodingThreadsProperty;
-    pauseOnOpen = pauseOnOpenProperty;
-    centerWhenZooming = centerWhenZoomingProperty;
-    backgroundColor = backgroundColorProperty;
-    logging.UpdateFromProperties();
-    statsCsvLog.UpdateFromProperties();
-    subtitles.UpdateFromProperties();
-    localNarration.UpdateFromProperties();
-    playerControls.UpdateFromProperties();
-    statistics.UpdateFromProperties();
-    playlistHandling.UpdateFromProperties();
+    if (statistics.textProtection == kProtectOutlined) {
+        Set(statistics.textProtection, int(kProtectShadowed));
+        KYV::ShowMessageBox(
+            nullptr,
+            L"Statistics text protection cannot be set to outlined style; shadowed style will "
+            L"be used instead.",
+            L"Feature unavailable", MB_OK | MB_ICONWARNING);
+        // The box's own message loop ran the windows; an error one of them kept surfaces here.
+        KYV::RethrowWindowError();
+    }
 }
 
-void VelomaPlayerPrefs::SetKeepWindowSize(bool value) { keepWindowSizeProperty = keepWindowSize = value; }
-void VelomaPlayerPrefs::SetPauseOnOpen(bool value) { pauseOnOpenProperty = pauseOnOpen = value; }
-void VelomaPlayerPrefs::SetBufferFileReading(bool value) {
-    bufferFileReadingProperty = bufferFileReading = value;
+void VelomaPlayerPrefs::refresh_property_of(const void* changed) {
+#define KYV_REFRESH(field, key, value, label, effect) \
+    if (changed == &field) {                          \
+        field##Property = field;                      \
+        return;                                       \
+    }
+#define KYV_SKIP(...)
+    KYV_PREFERENCE_ROWS(KYV_REFRESH, KYV_SKIP, KYV_SKIP)
+#undef KYV_REFRESH
+#undef KYV_SKIP
+    // The font properties are made of three fields each.
+    if (changed == &statistics.fontName || changed == &statistics.fontSize || changed == &statistics.fontBold)
+        statistics.fontProperty = font_of(statistics.fontName, statistics.fontSize, statistics.fontBold);
+    if (changed == &subtitles.fontName || changed == &subtitles.fontSize || changed == &subtitles.fontBold)
+        subtitles.fontProperty = font_of(subtitles.fontName, subtitles.fontSize, subtitles.fontBold);
 }
-void VelomaPlayerPrefs::SetPlayerFrameCacheSize(int megabytes) {
-    playerFrameCacheSizeProperty = playerFrameCacheSize = megabytes;
-}
-void VelomaPlayerPrefs::SetSubtitlesEnabled(bool value) {
-    subtitles.enabledProperty = subtitles.enabled = value;
-}
-void VelomaPlayerPrefs::SetLocalNarrationEnabled(bool value) {
-    localNarration.enabledProperty = localNarration.enabled = value;
-}
-void VelomaPlayerPrefs::SetStatisticsVisible(bool value) {
-    statistics.visibleProperty = statistics.visible = value;
-}
-void VelomaPlayerPrefs::SetStatisticsFontSize(int points) {
-    statistics.fontSize = points;
-    // The property carries face, size and bold together, as UpdateProperties gives them.
-    statistics.fontProperty = font_of(statistics.fontName, points, statistics.fontBold);
-}
+
+void VelomaPlayerPrefs::SetKeepWindowSize(bool value) { Set(keepWindowSize, value); }
+void VelomaPlayerPrefs::SetPauseOnOpen(bool value) { Set(pauseOnOpen, value); }
+void VelomaPlayerPrefs::SetBufferFileReading(bool value) { Set(bufferFileReading, value); }
+void VelomaPlayerPrefs::SetPlayerFrameCacheSize(int megabytes) { Set(playerFrameCacheSize, megabytes); }
+void VelomaPlayerPrefs::SetSubtitlesEnabled(bool value) { Set(subtitles.enabled, value); }
+void VelomaPlayerPrefs::SetLocalNarrationEnabled(bool value) { Set(localNarration.enabled, value); }
+void VelomaPlayerPrefs::SetStatisticsVisible(bool value) { Set(statistics.visible, value); }
+void VelomaPlayerPrefs::SetStatisticsFontSize(int points) { Set(statistics.fontSize, points); }
 
 }  // namespace KYV::shell

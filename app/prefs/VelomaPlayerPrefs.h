@@ -1,7 +1,10 @@
 // Every user preference of the player in one object, divided into option groups. The shell
-// reads and writes the fields directly; the options window edits the properties that mirror
-// the editable ones, and "Apply" copies them back (UpdateFromProperties). The registry keeps the
-// values under the current user (Load, Save: VelomaPlayerPrefsRegistry.cpp). GUI thread only.
+// reads the fields directly and changes them through Set; the options window edits the
+// properties that mirror the editable ones, and "Apply" copies them back (UpdateFromProperties).
+// The registry keeps the values under the current user (Load, Save: VelomaPlayerPrefsRegistry.cpp).
+// Each stored preference is one row in PreferenceRows.h (its registry place, label and what a
+// change asks for); its field, with the default as initializer, and its property are declared
+// here. GUI thread only.
 #pragma once
 
 #include <windows.h>
@@ -30,8 +33,6 @@ enum TextProtectionStyle : int {
 class LoggingOptions {
 public:
     LoggingOptions();
-    void UpdateProperties();
-    void UpdateFromProperties();
 
     KYV::string outputFile;  // the temporary folder, then "VELOMA\logs\player"
     int level = 200;
@@ -44,10 +45,6 @@ public:
 
 class StatsCsvLoggingOptions {
 public:
-    StatsCsvLoggingOptions();
-    void UpdateProperties();
-    void UpdateFromProperties();
-
     bool enabled = true;
     KYV::BooleanProperty enabledProperty;
 };
@@ -80,10 +77,6 @@ public:
 
 class PlayerControlVisibilityOptions {
 public:
-    PlayerControlVisibilityOptions();
-    void UpdateProperties();
-    void UpdateFromProperties();
-
     bool visibleWhenMouseOver = true;
     bool mouseCanBeOutside = true;
     bool autoHide = true;
@@ -97,12 +90,6 @@ public:
 
 class PlayerStatisticsOptions {
 public:
-    PlayerStatisticsOptions();
-    void UpdateProperties();
-    // Outlined text protection is refused here: it becomes shadowed, the properties are
-    // refreshed and a warning box (no owner) says so.
-    void UpdateFromProperties();
-
     KYV::StatisticList statisticList;  // one row per statistic the player offers
     bool confWndAlwaysOnTop = true;    // the statistics manager's keep-on-top state
     KYV::string fontName = L"Arial";
@@ -122,10 +109,6 @@ public:
 
 class PlayerSubtitleOptions {
 public:
-    PlayerSubtitleOptions();
-    void UpdateProperties();
-    void UpdateFromProperties();
-
     KYV::string fontName = L"Arial";
     int fontSize = 24;  // points
     bool fontBold = true;
@@ -147,20 +130,12 @@ public:
 
 class PlayerLocalNarrationOptions {
 public:
-    PlayerLocalNarrationOptions();
-    void UpdateProperties();
-    void UpdateFromProperties();
-
     bool enabled = true;
     KYV::BooleanProperty enabledProperty;
 };
 
 class PlayerPlaylistWindowOptions {
 public:
-    PlayerPlaylistWindowOptions();
-    void UpdateProperties();
-    void UpdateFromProperties();
-
     bool alwaysOnTop = true;
     unsigned long gridHeaderBkgnd = RGB(0, 0, 0);
     unsigned long gridHeaderTextBkgnd = RGB(32, 32, 32);
@@ -185,10 +160,6 @@ public:
 
 class PlayerPlaylistOptions {
 public:
-    PlayerPlaylistOptions();
-    void UpdateProperties();
-    void UpdateFromProperties();
-
     // Not kept in the registry: every start begins with this font.
     KYV::Font font{L"Segoe UI", false, false, 10, 14};
     bool keepWindowSize = false;
@@ -210,8 +181,8 @@ public:
     VelomaPlayerPrefs(const VelomaPlayerPrefs&) = delete;
     VelomaPlayerPrefs& operator=(const VelomaPlayerPrefs&) = delete;
 
-    // Binds the six lists (not owned; they must outlive every use of the properties) and labels
-    // the general properties. Called once, before Load.
+    // Binds the six lists (not owned; they must outlive every use of the properties). Called
+    // once, before Load.
     void Init(KYV::ChoiceList& bufferSizes, KYV::ChoiceList& fontNames,
               KYV::EnumeratedChoiceList& textProtections, KYV::EnumeratedChoiceList& positions,
               KYV::ChoiceList& fontSizes, KYV::EnumeratedChoiceList& logFormats);
@@ -220,11 +191,20 @@ public:
     void UpdateProperties();
     // Copies every property back into its value. performanceChanged: buffered reading, the
     // read-ahead buffer size, the frame-cache size or the thread count changed (a reopen takes
-    // them); loggingChanged: the log output settings changed (a restart takes them).
+    // them); loggingChanged: the log output settings changed (a restart takes them). Outlined
+    // statistics text protection is refused: it becomes shadowed, its property is refreshed and
+    // a warning box (no owner) says so.
     void UpdateFromProperties(bool& performanceChanged, bool& loggingChanged);
 
-    // Commands that change a preference use these: the value and its property change together,
-    // so that "Apply" in the options window does not restore an older value.
+    // Commands that change a preference use Set: the value and its property change together,
+    // so that "Apply" in the options window does not restore an older value. field is one of
+    // this object's fields; one without a property is only set.
+    template <class T, class V>
+    void Set(T& field, const V& value) {
+        field = value;
+        refresh_property_of(&field);
+    }
+    // The commands' own names for Set.
     void SetKeepWindowSize(bool value);
     void SetPauseOnOpen(bool value);
     void SetBufferFileReading(bool value);
@@ -290,6 +270,8 @@ public:
     KYV::RgbColorProperty backgroundColorProperty;
 
 private:
+    // Copies the field at this address into its property, if it has one.
+    void refresh_property_of(const void* field);
     // Values outside their field's domain (an enumeration outside its list, a size, count or
     // font size of 0 or less, a rectangle with right < left) go back to the field's default.
     void mend_out_of_domain();

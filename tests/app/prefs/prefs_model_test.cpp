@@ -275,3 +275,64 @@ TEST(PrefsModel, CommandSettersKeepValueAndPropertyTogether) {
     EXPECT_TRUE(p.statistics.visible);
     EXPECT_EQ(p.statistics.fontSize, 36);
 }
+
+// Set keeps a field of each kind and its property in step, down to the nested groups and the
+// fonts made of three fields; a field without a property is only set. "Apply" afterwards keeps
+// every value.
+TEST(PrefsModel, SetKeepsEveryKindOfFieldAndItsPropertyTogether) {
+    BoundPrefs b;
+    VelomaPlayerPrefs& p = b.prefs;
+    p.Set(p.playlistHandling.window.gridBodyDragTarget, RGB(7, 8, 9));
+    p.Set(p.logging.outputFile, KYV::string(L"C:\\logs\\x"));
+    p.Set(p.playerControls.position, 1);
+    p.Set(p.subtitles.fontBold, false);
+    p.Set(p.subtitles.fontName, KYV::string(L"Tahoma"));
+    p.Set(p.console.alwaysOnTop, false);
+    p.Set(p.centerWhenZooming, false);
+    EXPECT_EQ(static_cast<unsigned long>(p.playlistHandling.window.gridBodyDragTargetProperty), RGB(7, 8, 9));
+    EXPECT_EQ(KYV::string(p.logging.outputFileProperty), L"C:\\logs\\x");
+    EXPECT_EQ(int(p.playerControls.positionProperty), 1);
+    EXPECT_FALSE(KYV::Font(p.subtitles.fontProperty).bold);
+    EXPECT_EQ(KYV::Font(p.subtitles.fontProperty).faceName, L"Tahoma");
+    EXPECT_EQ(KYV::Font(p.subtitles.fontProperty).size, 24);
+    EXPECT_FALSE(bool(p.centerWhenZoomingProperty));
+    // The statistics font is another property: untouched.
+    EXPECT_EQ(KYV::Font(p.statistics.fontProperty).faceName, L"Arial");
+
+    bool performance = true, logging = false;
+    p.UpdateFromProperties(performance, logging);
+    EXPECT_FALSE(performance);
+    EXPECT_FALSE(logging);  // the property already held the new output file
+    EXPECT_EQ(p.playlistHandling.window.gridBodyDragTarget, RGB(7, 8, 9));
+    EXPECT_EQ(p.logging.outputFile, L"C:\\logs\\x");
+    EXPECT_EQ(p.playerControls.position, 1);
+    EXPECT_FALSE(p.subtitles.fontBold);
+    EXPECT_EQ(p.subtitles.fontName, L"Tahoma");
+    EXPECT_FALSE(p.console.alwaysOnTop);
+    EXPECT_FALSE(p.centerWhenZooming);
+}
+
+// Every property the options window shows carries its label from the first moment, before the
+// lists are bound.
+TEST(PrefsModel, PropertiesAreLabelledAtConstruction) {
+    VelomaPlayerPrefs p;
+    const struct {
+        const KYV::DataProperty* property;
+        const wchar_t* label;
+    } cases[] = {
+        {&p.keepWindowSizeProperty, L"Keep application window size"},
+        {&p.fileBufferSizeProperty, L"Read-ahead file buffer size"},
+        {&p.logging.formatProperty, L"Log file format"},
+        {&p.playerControls.mouseCanBeOutsideProperty,
+         L"Controls visible if mouse over player's application window too"},
+        {&p.statistics.fontSizeFullScreenProperty, L"Font size (fullscreen)"},
+        {&p.subtitles.fontSizeFullScreenProperty, L"Font size when fullscreen"},
+        {&p.subtitles.enabledProperty, L"Show"},
+        {&p.subtitles.fontProperty, L"Font"},
+        {&p.playlistHandling.itemSpacingProperty, L"List item spacing"},
+        {&p.playlistHandling.window.gridHeaderTextBkgndProperty, L"Grid header text background"},
+        {&p.localNarration.enabledProperty, L"Enable local narration"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.property->GetName(), c.label);
+    EXPECT_EQ(bool(p.autoCalcPerformanceProperty), p.autoCalcPerformance);
+}
