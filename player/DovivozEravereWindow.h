@@ -3,10 +3,7 @@
 // current frame and reads the state of playback. A child window of the shell's main window; the
 // video window and the still-image window derive from it.
 //
-// Notifications (data: the window unless said otherwise): 0 paused, 1 playing, 3 no frames left,
-// 4 frame due, 5 frame advanced, 6 cache refilling, 7 redraw, 8 update, 9 Escape released; with the
-// mouse tracker as data: 10/11 left/right pressed, 12 moved, 13/14 left/right click, 15/16 moved
-// while dragging left/right, 17/18 left/right drag finished, 19/20 left/right double-click.
+// Notifications: the codes of player/PlayerNotifications.h.
 //
 // Threads: the window lives on the UI thread. While a frame loader runs it writes the loader's
 // error (error_messages[1], then error_occurred), the timing records and scaling_surface (through
@@ -30,6 +27,7 @@
 #include "player/FakeWindowControls.h"
 #include "player/FramePerformanceInfo.h"
 #include "player/FrameRecords.h"
+#include "player/PlayerNotifications.h"
 #include "player/PlayerStopwatch.h"
 #include "player/PlayerTypes.h"
 #include "player/PreparedVideoSample.h"

@@ -6,28 +6,12 @@
 
 namespace KYV {
 
+using namespace PlayerNotification;
+
 namespace {
 
 constexpr int kEscapeKey = 27;
 constexpr int kMaxTrackSize = 1024;
-
-enum MouseCode : int {
-    kLeftPressed = 10,
-    kRightPressed = 11,
-    kMoved = 12,
-    kLeftClick = 13,
-    kRightClick = 14,
-    kLeftDragMove = 15,
-    kRightDragMove = 16,
-    kLeftDragEnd = 17,
-    kRightDragEnd = 18,
-    kLeftDoubleClick = 19,
-    kRightDoubleClick = 20,
-};
-
-constexpr int kRedraw = 7;
-constexpr int kUpdate = 8;
-constexpr int kEscapeReleased = 9;
 
 }  // namespace
 
@@ -131,7 +115,7 @@ bool DovivozEravereWindow::handle_window_event(unsigned int message, unsigned lo
 
 bool DovivozEravereWindow::handle_keyboard_event(int key, long long& result) {
     if (key != kEscapeKey) return false;
-    NotifyListeners(kEscapeReleased, this);
+    NotifyListeners(kEscape, this);
     result = 0;
     return true;
 }

@@ -318,7 +318,7 @@ void VovudivOvavaWindow::reposition_after_layout(bool wasPaused) {
             copy_prepared(current_frame, shown_frame());
         }
     }
-    NotifyListeners(7, this);
+    NotifyListeners(PlayerNotification::kRedraw, this);
 }
 
 // ---- Zoom ----

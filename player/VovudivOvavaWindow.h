@@ -314,7 +314,7 @@ protected:
     // Whether the due frame waits for the sound; a sound clock that stands still releases it.
     bool audio_gate_holds();
 
-    // Temporary messages.
+    // Temporary messages, the on-screen notices (VovudivOvavaWindowNotices.cpp).
     void show_temporary_message(TemporaryMessage::Kind kind, bool on, const string& text, double seconds);
     void draw_temporary_messages(HDC dc, int width, int height);
     // Subtitles and narration of the frame drawn.

@@ -176,7 +176,7 @@ void VovudivOvavaWindow::handle_idle_event() {
         refilling = false;
         if (paused || end_reported) return;
         end_reported = true;
-        NotifyListeners(3, this);
+        NotifyListeners(PlayerNotification::kNoFramesLeft, this);
         return;
     }
     end_reported = false;
@@ -200,13 +200,13 @@ void VovudivOvavaWindow::handle_idle_event() {
         refilling = cached < needed && !loader_reached_end && undecodable == 0;
         if (refilling) {
             // The picture is drawn again only when it or the animation over it changed.
-            if (cached > 0 && refill_redraw_due()) NotifyListeners(4, this);
-            NotifyListeners(6, this);
+            if (cached > 0 && refill_redraw_due()) NotifyListeners(PlayerNotification::kFrameDue, this);
+            NotifyListeners(PlayerNotification::kCacheRefilling, this);
             return;
         }
         if (output_to_console) std::printf(" done, cache refilled.\n");
         reset_clock(current_logical_frame);
-        NotifyListeners(7, this);
+        NotifyListeners(PlayerNotification::kRedraw, this);
     } else if (cached == 0 && !loader_reached_end) {
         refilling = true;
         // Run dry under the clock: the loader may lack busy workers. A cache emptied by a step or
@@ -231,7 +231,7 @@ void VovudivOvavaWindow::handle_idle_event() {
         time_last_frame_played = play_stopwatch.elapsed();
         {
             FlagScope due(drawing_due);
-            NotifyListeners(4, this);
+            NotifyListeners(PlayerNotification::kFrameDue, this);
         }
         ++clock_frames_drawn;
         seconds_played += SecondsPerVideoFrame();
@@ -257,14 +257,14 @@ void VovudivOvavaWindow::handle_idle_event() {
             resource_lock lock(frame_cache.Mutex());
             if (NumberOfVideoFramesCached() > 0) frame_cache.MoveTail(1);
         }
-        NotifyListeners(5, this);
+        NotifyListeners(PlayerNotification::kFrameAdvanced, this);
         record(DovivozEravereStatRecorder::kFrameUpdateTime, update.elapsed() * 1000.0);
         return;
     }
     if (player_frame_rate < kSlowFrameRate &&
         play_stopwatch.elapsed() - last_blit_time > kControlsRedrawSeconds && controls_in_use()) {
         // The frame on screen again, under the controls' new state: the next one is not due yet.
-        NotifyListeners(4, this);
+        NotifyListeners(PlayerNotification::kFrameDue, this);
     }
 }
 
@@ -291,7 +291,7 @@ void VovudivOvavaWindow::Play() {
     }
     reset_clock(current_logical_frame);
     enable_video_frames_loader_thread(true);
-    NotifyListeners(1, this);
+    NotifyListeners(PlayerNotification::kPlaying, this);
     if (past > 0) play_past_undecodable(past);
 }
 
@@ -316,13 +316,13 @@ void VovudivOvavaWindow::Pause() {
     string text;
     text.format(L"%s  PAUSED", m_title.c_str());
     if (m_hWnd != nullptr) SetWindowTextW(m_hWnd, text.c_str());
-    NotifyListeners(7, this);
-    NotifyListeners(8, this);
+    NotifyListeners(PlayerNotification::kRedraw, this);
+    NotifyListeners(PlayerNotification::kUpdate, this);
     if (content.audio != nullptr) {
         content.audio->Pause();
         trace(L"Audio stream told to pause\n");
     }
-    NotifyListeners(0, this);
+    NotifyListeners(PlayerNotification::kPaused, this);
 }
 
 }  // namespace KYV

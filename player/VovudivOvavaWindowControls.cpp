@@ -332,7 +332,7 @@ void VovudivOvavaWindow::draw_volume_control_identifier(HDC dc, VideoPlayerCtlID
 // ---- Mouse ----
 
 bool VovudivOvavaWindow::handle_mouse_event(int code) {
-    constexpr int kLeftPressed = 10, kLeftClick = 13, kLeftDragMove = 15, kLeftDragEnd = 17;
+    using namespace PlayerNotification;
     switch (code) {
         case kLeftPressed:
             for (int i = 0; i < static_cast<int>(drawn_controls.rectangles.size()); ++i)

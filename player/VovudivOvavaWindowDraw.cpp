@@ -134,7 +134,7 @@ void VovudivOvavaWindow::handle_paint_event(HDC dc) {
         resource_lock lock(frame_cache.Mutex());
         draw = paused || frame_on_screen();
     }
-    if (draw) NotifyListeners(4, this);
+    if (draw) NotifyListeners(PlayerNotification::kFrameDue, this);
 }
 
 // ---- Composition ----

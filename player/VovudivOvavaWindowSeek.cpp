@@ -64,7 +64,7 @@ void VovudivOvavaWindow::SeekToVideoFrameHighLevel(int frame) {
         // cache's lock, which the loader needs meanwhile.
         if (moved) {
             if (paused) {
-                NotifyListeners(7, this);
+                NotifyListeners(PlayerNotification::kRedraw, this);
                 reset_clock(frame);
             } else {
                 reset_clock(frame - 1);
@@ -116,7 +116,7 @@ void VovudivOvavaWindow::seek_slowly_to_video_frame(int frame) {
     reset_clock(paused ? landed : landed - 1);
     if (paused) {
         if (!decode_fetched_or_pass(true)) land_before_undecodable(landed);
-        NotifyListeners(7, this);
+        NotifyListeners(PlayerNotification::kRedraw, this);
     }
     empty_video_frames_cache();
     loader_reached_end = false;
@@ -175,8 +175,8 @@ void VovudivOvavaWindow::seek_to_video_frame(int frame, bool release) {
     loader_reached_end = false;
     undecodable_frame = 0;
     if (!decoded) land_before_undecodable(reached);
-    NotifyListeners(7, this);
-    NotifyListeners(8, this);
+    NotifyListeners(PlayerNotification::kRedraw, this);
+    NotifyListeners(PlayerNotification::kUpdate, this);
 }
 
 void VovudivOvavaWindow::single_step_video_frame(bool forward, bool notify, bool release) {
@@ -241,9 +241,9 @@ void VovudivOvavaWindow::single_step_video_frame(bool forward, bool notify, bool
     // picture, as playing would.
     if (NumberOfVideoFrames() != frames_told) tell_early_end();
     if (notify) {
-        NotifyListeners(7, this);
-        NotifyListeners(8, this);
-        NotifyListeners(5, this);
+        NotifyListeners(PlayerNotification::kRedraw, this);
+        NotifyListeners(PlayerNotification::kUpdate, this);
+        NotifyListeners(PlayerNotification::kFrameAdvanced, this);
     }
 }
 

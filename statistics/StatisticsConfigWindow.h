@@ -27,6 +27,9 @@ public:
         kInvert = 14,
         kDescription = 15
     };
+    // What the Revert and Apply buttons notify: their control ids less kRevert.
+    static constexpr int kNotifyRevert = kRevert - kRevert;
+    static constexpr int kNotifyApply = kApply - kRevert;
     static constexpr unsigned int kKeepOnTopCommand = 100;
     static constexpr COLORREF kBackgroundColour = 0xC8C8C8;
 

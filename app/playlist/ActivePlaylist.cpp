@@ -6,6 +6,7 @@
 #include "common/kyv_filelib.h"
 #include "common/kyv_trace.h"
 #include "player/DovivozEravere.h"
+#include "player/PlayerNotifications.h"
 #include "playlist/PlaylistDocument.h"
 
 namespace KYV::shell {
@@ -79,13 +80,13 @@ void ActivePlaylist::Close() {
 void ActivePlaylist::Start() {
     m_narrator.Reset();
     m_nextIndex = 0;
-    if (m_enabled) OnNotify(*this, kNoFramesLeftCode, nullptr);
+    if (m_enabled) OnNotify(*this, PlayerNotification::kNoFramesLeft, nullptr);
 }
 
 void ActivePlaylist::Seek(int index) {
     if (!m_enabled) return;
     m_nextIndex = index;
-    OnNotify(*this, kNoFramesLeftCode, nullptr);
+    OnNotify(*this, PlayerNotification::kNoFramesLeft, nullptr);
 }
 
 void ActivePlaylist::Enable(bool enabled) {
@@ -164,7 +165,7 @@ void ActivePlaylist::take_based_on(const KYV::string& basedOn, const KYV::string
 }
 
 void ActivePlaylist::OnNotify(KYV::Broadcaster&, int code, void*) {
-    if (!m_enabled || code != kNoFramesLeftCode || IsEmpty()) return;
+    if (!m_enabled || code != PlayerNotification::kNoFramesLeft || IsEmpty()) return;
     const int count = Count();
     // Rows removed in the playlist window can leave the index past the end.
     m_nextIndex = (m_nextIndex % count + count) % count;

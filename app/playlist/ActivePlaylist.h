@@ -1,6 +1,7 @@
 // The playlist the player is playing: a playlist file flattened into its playable media entries,
-// handed to the shell one at a time (code 9, the entry as data) each time the player reports
-// that the current entry has no frames left (code 3), with the playlist's narration beside it.
+// handed to the shell one at a time (kNextItemCode, the entry as data) each time the player reports
+// that the current entry has no frames left (PlayerNotification::kNoFramesLeft), with the
+// playlist's narration beside it.
 #pragma once
 
 #include <vector>
@@ -17,8 +18,6 @@ class ActivePlaylist : public KYV::Playlist, public KYV::Listener {
 public:
     // Sent with a pointer to the entry to play next; it stays valid only during the notification.
     static constexpr int kNextItemCode = 9;
-    // The player window's "no frames left".
-    static constexpr int kNoFramesLeftCode = 3;
     // Playlist files nested deeper than this (the opened file is level 1) stop the open.
     static constexpr int kMaxNestingDepth = 16;
     // Bounds of one open, so that playlists naming each other many times side by side (each
@@ -71,7 +70,8 @@ public:
     // playlist loading aborted".
     void Append(const KYV::PlaylistItem& entry, std::vector<KYV::string>& chain);
 
-    // Acts on the player's code 3 only: hands over the entry at the next index and advances it.
+    // Acts on the player's PlayerNotification::kNoFramesLeft only: hands over the entry at the next
+    // index and advances it.
     void OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) override;
 
 private:

@@ -15,6 +15,7 @@
 #include "common/kyv_drawing.h"
 #include "common/kyv_drawing_scoped.h"
 #include "common/kyv_trace.h"
+#include "player/PlayerNotifications.h"
 #include "statistics/StatisticsConfigWindow.h"
 #include "ui/kyv_console_window.h"
 #include "ui/kyv_key_state.h"
@@ -34,23 +35,6 @@ constexpr unsigned int kConsoleKeepOnTop = 32961;
 constexpr unsigned int kMagnifierKeepOnTop = 32962;
 constexpr int kToolClosed = KYV::ToolWindow::kNotifyClosed;
 constexpr int kToolKeepOnTop = KYV::ToolWindow::kNotifyKeepOnTop;
-
-// Player notification codes.
-enum PlayerCode : int {
-    kPaused = 0,
-    kPlaying = 1,
-    kFrameDue = 4,
-    kRedraw = 7,
-    kUpdate = 8,
-    kEscape = 9,
-    kLeftPress = 10,
-    kRightPress = 11,
-    kLeftClick = 13,
-    kRightClick = 14,
-    kLeftDrag = 15,
-    kRightDrag = 16,
-    kLeftDragDone = 17,
-};
 
 // Through the toolkit's replaceable key state, so tests hold Shift without pressing it.
 bool ShiftHeld() { return KYV::IsToolkitKeyDown(VK_SHIFT); }
@@ -77,7 +61,7 @@ void AppWindow::OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) {
         return;
     }
     if (auto* options = dynamic_cast<VelomaPlayerOptionsWindow*>(&broadcaster)) {
-        if (code == 0) {
+        if (code == VelomaPlayerOptionsWindow::kNotifyApply) {
             bool performanceChanged = false, loggingChanged = false;
             options->ApplyChanges(performanceChanged, loggingChanged);
             apply_preferences(performanceChanged, loggingChanged);
@@ -87,11 +71,11 @@ void AppWindow::OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) {
         return;
     }
     if (dynamic_cast<KYV::StatisticsConfigWindow*>(&broadcaster)) {
-        if (code == 0) {
+        if (code == KYV::StatisticsConfigWindow::kNotifyRevert) {
             KYV::trace(L"Revert button pressed\n");
             LoadStatisticsPreferences(g_prefs);
             m_stats_config_window->Update();
-        } else if (code == 1) {
+        } else if (code == KYV::StatisticsConfigWindow::kNotifyApply) {
             KYV::trace(L"Apply button pressed\n");
             if (m_player) apply_stats_list();
             SaveStatisticsPreferences(g_prefs);
@@ -123,27 +107,27 @@ void AppWindow::OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) {
 
 void AppWindow::on_player_notification(int code, void* data) {
     switch (code) {
-        case kPaused:
-        case kPlaying:
+        case PlayerNotification::kPaused:
+        case PlayerNotification::kPlaying:
             update_menus();
             break;
-        case kFrameDue:
+        case PlayerNotification::kFrameDue:
             DrawFrame();
             break;
-        case kRedraw:
+        case PlayerNotification::kRedraw:
             invalidate_windows();
             break;
-        case kUpdate:
+        case PlayerNotification::kUpdate:
             update_windows();
             break;
-        case kEscape:
+        case PlayerNotification::kEscape:
             handle_escape_key();
             break;
-        case kLeftPress:
-        case kRightPress:
+        case PlayerNotification::kLeftPressed:
+        case PlayerNotification::kRightPressed:
             if (m_player) KYV::child_rect(m_player->GetHwnd(), m_pan_start_rect);
             break;
-        case kLeftClick:
+        case PlayerNotification::kLeftClick:
             if (m_player && ShiftHeld() && m_magnifier_window) {
                 const auto* tracker = static_cast<const KYV::MouseEventTracker*>(data);
                 if (!IsWindowVisible(m_magnifier_window->GetHwnd()))
@@ -154,23 +138,23 @@ void AppWindow::on_player_notification(int code, void* data) {
                 m_magnifier_window->DrawFrame(m_player);
             }
             break;
-        case kRightClick:
+        case PlayerNotification::kRightClick:
             show_context_menu();
             break;
-        case kLeftDrag:
+        case PlayerNotification::kLeftDragMove:
             if (ShiftHeld()) {
                 SetCursor(LoadCursorW(nullptr, m_player ? IDC_CROSS : IDC_ARROW));
             } else if (m_player && data) {
                 pan_from_tracker(*static_cast<const KYV::MouseEventTracker*>(data));
             }
             break;
-        case kRightDrag:
+        case PlayerNotification::kRightDragMove:
             if (m_player && data)
                 pan_from_tracker(*static_cast<const KYV::MouseEventTracker*>(data));
             else
                 SetArrowCursor();
             break;
-        case kLeftDragDone:
+        case PlayerNotification::kLeftDragEnd:
             if (m_player && m_magnifier_window && ShiftHeld()) {
                 GetMouseSelectionRect(m_selection_rect);
                 if (!IsWindowVisible(m_magnifier_window->GetHwnd()))

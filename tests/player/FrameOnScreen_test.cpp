@@ -16,6 +16,7 @@
 #include "ui/support/kyv_message_pump.h"
 
 using namespace KYV;
+using namespace KYV::PlayerNotification;
 using playertest::PlaybackHarness;
 
 namespace {
@@ -27,7 +28,7 @@ class ClockTimes : public KYV::Listener {
 public:
     explicit ClockTimes(const playertest::VirtualTime& time) : time(time) {}
     void OnNotify(KYV::Broadcaster&, int code, void*) override {
-        if (code == 5) seconds.push_back(time.seconds);
+        if (code == kFrameAdvanced) seconds.push_back(time.seconds);
     }
     const playertest::VirtualTime& time;
     std::vector<double> seconds;
@@ -226,10 +227,10 @@ TEST_F(FrameOnScreen, BelowFourteenFramesASecondTheControlsRedrawShowTheFrameOnS
         std::vector<int> clock;
         int redraws = 0;
         for (size_t i = firstNotification; i < h.notifications.size(); ++i) {
-            if (h.notifications[i] != 4) continue;
+            if (h.notifications[i] != kFrameDue) continue;
             ASSERT_LT(draw, h.drawn.size());
             const int frame = h.drawn[draw++].frame_number;
-            if (i + 1 < h.notifications.size() && h.notifications[i + 1] == 5) {
+            if (i + 1 < h.notifications.size() && h.notifications[i + 1] == kFrameAdvanced) {
                 clock.push_back(frame);
             } else {
                 ++redraws;

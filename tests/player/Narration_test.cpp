@@ -8,6 +8,7 @@
 #include "support/subtitle_clip.h"
 
 using namespace KYV;
+using namespace KYV::PlayerNotification;
 using playertest::RecordingSpeech;
 using playertest::SubtitleClip;
 using playertest::SubtitleClipOptions;
@@ -45,7 +46,7 @@ TEST_P(NarrationTiming, EachItemIsSpokenOnceAtTheFirstFrameOfItsTime) {
     c.Open(o);
     c.W().EnableNarration(true);
     c.W().Play();
-    ASSERT_TRUE(c.h.RunUntil([&] { return c.h.counts[3] > 0; }));
+    ASSERT_TRUE(c.h.RunUntil([&] { return c.h.counts[kNoFramesLeft] > 0; }));
     EXPECT_EQ(c.speech.Spoken(), Texts({L"one", L"two", L"three"}));
     int k = 0;
     bool speaking = false;
@@ -105,7 +106,7 @@ TEST(Narration, PauseSeekAndDisableCancelTheSpeech) {
     w.SeekToVideoFrameHighLevel(8);
     ASSERT_GT(speech.calls.size(), n);
     EXPECT_TRUE(speech.calls[n].cancel);
-    ASSERT_TRUE(c.h.RunUntil([&] { return c.h.counts[3] > 0; }));
+    ASSERT_TRUE(c.h.RunUntil([&] { return c.h.counts[kNoFramesLeft] > 0; }));
     EXPECT_EQ(speech.Spoken(), Texts({L"one", L"one", L"two", L"one", L"two", L"three"}));
 
     // A seek to the frame shown does nothing at all.
@@ -144,7 +145,7 @@ TEST(Narration, SubtitlesAreSpokenOnlyWhileNarrationIsNotInUse) {
     w.GetSubtitles().SetSpeaking(true);
     w.EnableNarration(true);
     w.Play();
-    ASSERT_TRUE(c.h.RunUntil([&] { return c.h.counts[3] > 0; }));
+    ASSERT_TRUE(c.h.RunUntil([&] { return c.h.counts[kNoFramesLeft] > 0; }));
     EXPECT_EQ(speech.Spoken(), Texts({L"story"}));
 
     // Narration off: the subtitles speak, each new item cutting the last one short.
@@ -152,7 +153,7 @@ TEST(Narration, SubtitlesAreSpokenOnlyWhileNarrationIsNotInUse) {
     speech.calls.clear();
     c.h.counts.clear();
     w.SeekToVideoFrameHighLevel(1);
-    ASSERT_TRUE(c.h.RunUntil([&] { return c.h.counts[3] > 0; }));
+    ASSERT_TRUE(c.h.RunUntil([&] { return c.h.counts[kNoFramesLeft] > 0; }));
     EXPECT_EQ(speech.Spoken(), Texts({L"alpha", L"beta"}));
     for (size_t i = 0; i < speech.calls.size(); ++i)
         if (!speech.calls[i].cancel) {
@@ -167,11 +168,11 @@ TEST(Narration, SubtitlesAreSpokenOnlyWhileNarrationIsNotInUse) {
     // Back over the subtitle spoken last: not again. Further back over the one before: again.
     c.h.counts.clear();
     w.SeekToVideoFrameHighLevel(22);
-    ASSERT_TRUE(c.h.RunUntil([&] { return c.h.counts[3] > 0; }));
+    ASSERT_TRUE(c.h.RunUntil([&] { return c.h.counts[kNoFramesLeft] > 0; }));
     EXPECT_EQ(speech.Spoken(), Texts({L"alpha", L"beta"}));
     c.h.counts.clear();
     w.SeekToVideoFrameHighLevel(7);
-    ASSERT_TRUE(c.h.RunUntil([&] { return c.h.counts[3] > 0; }));
+    ASSERT_TRUE(c.h.RunUntil([&] { return c.h.counts[kNoFramesLeft] > 0; }));
     EXPECT_EQ(speech.Spoken(), Texts({L"alpha", L"beta", L"alpha", L"beta"}));
 }
 
@@ -209,7 +210,7 @@ TEST(Narration, NarrationAudioNeedsASpeechSystemAndSomethingToSpeak) {
         EXPECT_EQ(c.W().GetSpeechVolume(), 0.0);
         c.W().EnableNarration(true);
         c.W().Play();
-        EXPECT_TRUE(c.h.RunUntil([&] { return c.h.counts[3] > 0; }));  // plays on in silence
+        EXPECT_TRUE(c.h.RunUntil([&] { return c.h.counts[kNoFramesLeft] > 0; }));  // plays on in silence
     }
 }
 
@@ -227,7 +228,7 @@ TEST(Narration, TheWindowsSpeechSystemHasNoEngineAndTheClipPlaysOnSilently) {
     EXPECT_EQ(w.GetSpeechVolume(), 0.0);
     w.EnableNarration(true);
     w.Play();
-    EXPECT_TRUE(c.h.RunUntil([&] { return c.h.counts[3] > 0; }));
+    EXPECT_TRUE(c.h.RunUntil([&] { return c.h.counts[kNoFramesLeft] > 0; }));
     w.Pause();
     w.EnableNarration(false);
     EXPECT_FALSE(w.ErrorOccurred());
@@ -268,7 +269,7 @@ TEST(Narration, EditsRefuseOverlapsWithTheirOwnTextsAndStayMarkedAsUnsaved) {
     w.EnableNarration(true);
     w.SeekToVideoFrameHighLevel(2);
     w.Play();
-    ASSERT_TRUE(c.h.RunUntil([&] { return c.h.counts[3] > 0; }));
+    ASSERT_TRUE(c.h.RunUntil([&] { return c.h.counts[kNoFramesLeft] > 0; }));
     EXPECT_EQ(c.speech.Spoken(), Texts({L"spoken", L"more"}));
     EXPECT_TRUE(w.GetSubtitles().IsDirty());
     EXPECT_TRUE(w.GetNarration().IsDirty());

@@ -11,6 +11,7 @@
 #include "ui/support/kyv_message_pump.h"
 
 using namespace KYV;
+using namespace KYV::PlayerNotification;
 using playertest::PlaybackHarness;
 
 namespace {
@@ -34,7 +35,7 @@ protected:
     int Pairs() const {
         int pairs = 0;
         for (size_t i = 0; i + 1 < h.notifications.size(); ++i)
-            if (h.notifications[i] == 4 && h.notifications[i + 1] == 5) ++pairs;
+            if (h.notifications[i] == kFrameDue && h.notifications[i + 1] == kFrameAdvanced) ++pairs;
         return pairs;
     }
 
@@ -88,8 +89,8 @@ TEST_F(PlaybackClock, ARefillEndsOnceTheCacheHoldsALeadTheSupplyKeeps) {
         w.handle_idle_event();
         EXPECT_FALSE(w.IsRefillingVideoFrameCache());
         ASSERT_FALSE(h.notifications.empty());
-        EXPECT_EQ(h.notifications.back(), 7);
-        EXPECT_EQ(h.counts[6], lead);  // one per turn while refilling
+        EXPECT_EQ(h.notifications.back(), kRedraw);
+        EXPECT_EQ(h.counts[kCacheRefilling], lead);  // one per turn while refilling
         EXPECT_EQ(w.clock_base_frame, shown);
         EXPECT_EQ(w.next_video_frame_to_draw(), shown);
         h.Close();
@@ -121,7 +122,7 @@ TEST_F(PlaybackClock, AFastLoaderStartsTheClockBeforeTheCacheIsFullAndKeepsFilli
     auto& w = h.Window();
     const int target = w.MaxNumberOfVideoFramesCacheable();
     w.Play();
-    ASSERT_TRUE(h.RunUntil([&] { return h.counts[7] > 0; }));
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[kRedraw] > 0; }));
     EXPECT_GT(w.measured_frame_supply_rate(), 25.0);
     EXPECT_GE(w.NumberOfVideoFramesCached(), 2);
     EXPECT_EQ(h.advanced.size(), 0u);
@@ -143,8 +144,8 @@ TEST_F(PlaybackClock, VirtualTimeNeverRunsAheadOfTheLoader) {
     h.Open(p);
     h.step = 1.0 / 25;
     h.Window().Play();
-    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }));
-    EXPECT_EQ(h.counts[7], 1) << playertest::Joined(h.notifications);  // the refill after Play alone
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }));
+    EXPECT_EQ(h.counts[kRedraw], 1) << playertest::Joined(h.notifications);  // the refill after Play alone
     EXPECT_TRUE(playertest::WellFormedPlay(h.notifications, 60, false)) << playertest::Joined(h.notifications);
     std::vector<int> frames(60);
     for (int i = 0; i < 60; ++i) frames[static_cast<size_t>(i)] = i;
@@ -217,8 +218,9 @@ TEST_F(PlaybackClock, ShortClipsPlayEveryFrameOncePerPassAndEnd) {
                 h.step = 0.25 / w.PlayerVideoFrameRate();  // four turns a frame period
                 const size_t frames = static_cast<size_t>(loop ? 3 * n : n);
                 w.Play();
-                ASSERT_TRUE(h.RunUntil([&] { return loop ? h.advanced.size() >= frames : h.counts[3] > 0; },
-                                       100000, 60000))
+                ASSERT_TRUE(h.RunUntil(
+                    [&] { return loop ? h.advanced.size() >= frames : h.counts[kNoFramesLeft] > 0; }, 100000,
+                    60000))
                     << playertest::Joined(h.notifications);
                 for (int i = 0; i < 8; ++i) h.Turn();  // a clip that has ended stays ended
                 // The pictures shown, a redraw of the same frame counted once: in order, each
@@ -234,7 +236,7 @@ TEST_F(PlaybackClock, ShortClipsPlayEveryFrameOncePerPassAndEnd) {
                     EXPECT_EQ(w.CurrentLogicalVideoFrame(), n);
                     EXPECT_FALSE(w.needs_idle_events());
                 }
-                EXPECT_EQ(h.counts[3], loop ? 0 : 1);
+                EXPECT_EQ(h.counts[kNoFramesLeft], loop ? 0 : 1);
                 h.Close();
             }
         }
@@ -254,18 +256,18 @@ TEST_F(PlaybackClock, ARefillAnnouncesItselfThenResetsTheClock) {
     EXPECT_TRUE(w.IsRefillingVideoFrameCache());
     EXPECT_TRUE(h.notifications.empty());
     w.handle_idle_event();
-    EXPECT_EQ(h.notifications, std::vector<int>({6}));  // nothing cached yet: no redraw
+    EXPECT_EQ(h.notifications, std::vector<int>({kCacheRefilling}));  // nothing cached yet: no redraw
     w.frame_cache.MoveHead(1);
     h.notifications.clear();
     w.handle_idle_event();
-    EXPECT_EQ(h.notifications, std::vector<int>({4, 6}));
+    EXPECT_EQ(h.notifications, std::vector<int>({kFrameDue, kCacheRefilling}));
     w.frame_cache.MoveHead(w.MaxNumberOfVideoFramesCacheable() - 1);
     h.notifications.clear();
     const int shown = w.CurrentLogicalVideoFrame();
     h.time.Advance(5.0);  // time spent refilling does not count
     w.handle_idle_event();
     EXPECT_FALSE(w.IsRefillingVideoFrameCache());
-    EXPECT_EQ(h.notifications, std::vector<int>({7}));
+    EXPECT_EQ(h.notifications, std::vector<int>({kRedraw}));
     EXPECT_EQ(w.clock_base_frame, shown);
     EXPECT_EQ(w.next_video_frame_to_draw(), shown);
 }
@@ -337,7 +339,8 @@ TEST_F(PlaybackClock, SlowClipsRedrawTheControlsBetweenFrames) {
         }));
         int redraws = 0;
         for (size_t i = 0; i < h.notifications.size(); ++i)
-            if (h.notifications[i] == 4 && (i + 1 >= h.notifications.size() || h.notifications[i + 1] != 5))
+            if (h.notifications[i] == kFrameDue &&
+                (i + 1 >= h.notifications.size() || h.notifications[i + 1] != kFrameAdvanced))
                 ++redraws;
         if (c.redraws) {
             // Every 1/30 s: about six in 0.2 s.
@@ -373,10 +376,10 @@ TEST_F(PlaybackClock, RedrawsBetweenTheFramesOfASlowClipShowTheFrameOnScreen) {
         int redraws = 0;
         size_t draw = 0;
         for (size_t i = 0; i < h.notifications.size(); ++i) {
-            if (h.notifications[i] != 4) continue;
+            if (h.notifications[i] != kFrameDue) continue;
             ASSERT_LT(draw, h.drawn.size());
             const int frame = h.drawn[draw++].frame_number;
-            if (i + 1 < h.notifications.size() && h.notifications[i + 1] == 5) {
+            if (i + 1 < h.notifications.size() && h.notifications[i + 1] == kFrameAdvanced) {
                 clock.push_back(frame);
             } else if (!clock.empty()) {
                 ++redraws;
@@ -440,15 +443,15 @@ TEST_F(PlaybackClock, PausedOnTheLastFrameStaysThereUntilPlayed) {
     h.notifications.clear();
     ASSERT_TRUE(h.RunUntil([&] { return !w.needs_idle_events(); }, 20000, 60000)) << playertest::Joined(h.notifications);
     for (int i = 0; i < 8; ++i) h.Turn();
-    EXPECT_EQ(h.counts[3], 0);
+    EXPECT_EQ(h.counts[kNoFramesLeft], 0);
     EXPECT_FALSE(w.IsRefillingVideoFrameCache());
     EXPECT_TRUE(w.IsPaused());
     EXPECT_EQ(w.CurrentPhysicalVideoFrame(), 20);
     for (const playertest::DrawnFrame& d : h.drawn) EXPECT_EQ(d.frame_number, 19);
     // Played from there, the clip ends at once, and says so once.
     w.Play();
-    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }, 20000, 60000));
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }, 20000, 60000));
     for (int i = 0; i < 8; ++i) h.Turn();
-    EXPECT_EQ(h.counts[3], 1);
+    EXPECT_EQ(h.counts[kNoFramesLeft], 1);
     EXPECT_FALSE(w.needs_idle_events());
 }

@@ -17,6 +17,7 @@
 #include "ui/support/kyv_window_capture.h"
 
 using namespace KYV;
+using namespace KYV::PlayerNotification;
 using playertest::ControlsWindow;
 using playertest::PlaybackHarness;
 
@@ -398,13 +399,13 @@ TEST_F(PlayerControls, ThePausePlayButtonTogglesAndAReleaseOutsideDoesNothing) {
     Release(200, 40);
     EXPECT_TRUE(W().IsPaused());
     EXPECT_EQ(W().drawn_controls.tracked_index, -1);
-    EXPECT_EQ(ShellSaw(10) + ShellSaw(13) + ShellSaw(17), 0);
+    EXPECT_EQ(ShellSaw(kLeftPressed) + ShellSaw(kLeftClick) + ShellSaw(kLeftDragEnd), 0);
 
     // Down outside every control reaches the shell.
     Press(200, 40);
     Release(200, 40);
-    EXPECT_EQ(ShellSaw(10), 1);
-    EXPECT_EQ(ShellSaw(13), 1);
+    EXPECT_EQ(ShellSaw(kLeftPressed), 1);
+    EXPECT_EQ(ShellSaw(kLeftClick), 1);
     EXPECT_TRUE(W().IsPaused());
 }
 
@@ -427,13 +428,13 @@ TEST_F(PlayerControls, DraggingThePlaybarThumbRedrawsOnEveryMoveAndSeeksOnReleas
         EXPECT_EQ(LastDrawn().at(x, 126), kThumbDragged) << x;
         EXPECT_TRUE(W().seeks.empty());
     }
-    EXPECT_EQ(ShellSaw(15), 0);  // the shell does not pan
+    EXPECT_EQ(ShellSaw(kLeftDragMove), 0);  // the shell does not pan
     Release(290, 120);
     ASSERT_EQ(W().seeks.size(), 1u);
     const double p = norm(290, left, right);
     EXPECT_NEAR(W().seeks[0], p, 1e-12);
     EXPECT_EQ(W().CurrentPhysicalVideoFrame(), KYV::round(lerp(1, kFrames, p)));
-    EXPECT_EQ(ShellSaw(17), 0);
+    EXPECT_EQ(ShellSaw(kLeftDragEnd), 0);
     EXPECT_EQ(W().drawn_controls.tracked_index, -1);
 
     // Dragged beyond the track's end: the position stops at 1.
@@ -490,7 +491,7 @@ TEST_F(PlayerControls, ClickingThePlaybarSeeksWhereTheButtonWentDown) {
     EXPECT_EQ(W().drawn_controls.tracked_index, 2);
     Release(150, 60);
     EXPECT_EQ(W().seeks.size(), 2u);
-    EXPECT_EQ(ShellSaw(13) + ShellSaw(17), 0);
+    EXPECT_EQ(ShellSaw(kLeftClick) + ShellSaw(kLeftDragEnd), 0);
 }
 
 TEST_F(PlayerControls, VolumeControlsSetTheVolumesAndMute) {

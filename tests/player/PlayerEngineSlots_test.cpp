@@ -9,6 +9,8 @@
 #include "tests/common/support/kyv_io_test_support.h"
 #include "ui/support/kyv_message_pump.h"
 
+using namespace KYV::PlayerNotification;
+
 TEST(PlayerEngineSlots, MoreSlotsOnlyWhereTheyHoldTheGroupsOfMoreWorkers) {
     constexpr unsigned long long MiB = 1048576;
     constexpr unsigned long long frame = 8355840;  // 1920 x 1088 x 4
@@ -160,7 +162,7 @@ TEST(PlayerEngineSlots, AStreamOfOneGroupKeepsTheEnginesOwnSlots) {
     EXPECT_EQ(w.decoder->GetNumberOfSlots(), 6u);
     w.Play();
     h.step = 1.0 / 25;
-    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }));
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }));
     EXPECT_EQ(w.decoder->GetNumberOfSlots(), 6u);
 }
 
@@ -185,7 +187,7 @@ TEST(PlayerEngineSlots, PlayFromACacheEmptiedByAStepGrowsNothingAtOnce) {
     clip.h.step = 1.0 / 25;
     bool grewEarly = false;
     ASSERT_TRUE(clip.h.RunUntil([&] {
-        if (clip.Slots() != 6u && clip.h.counts[7] == 0) grewEarly = true;
+        if (clip.Slots() != 6u && clip.h.counts[kRedraw] == 0) grewEarly = true;
         return clip.h.advanced.size() >= 20;
     }));
     EXPECT_FALSE(grewEarly);

@@ -13,6 +13,7 @@
 #include "ui/support/kyv_message_pump.h"
 
 using namespace KYV;
+using namespace KYV::PlayerNotification;
 using playertest::ControlsWindow;
 using playertest::PlaybackHarness;
 
@@ -272,7 +273,7 @@ TEST_F(PlayerKeys, TheKeyTable) {
         if (!c.volumeAfter || *c.volumeAfter == c.volume) {
             EXPECT_TRUE(W().volumes_set.empty());
         }
-        EXPECT_EQ(h.counts[9], c.escapes);
+        EXPECT_EQ(h.counts[kEscape], c.escapes);
         kyvtest::PumpMessages();
     }
 }

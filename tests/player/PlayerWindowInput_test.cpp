@@ -6,6 +6,7 @@
 #include "ui/support/kyv_notification_recorder.h"
 
 using namespace KYV;
+using namespace KYV::PlayerNotification;
 using playertest::TestPlayerWindow;
 
 namespace {
@@ -44,34 +45,38 @@ TEST(PlayerWindowInput, MouseMessagesBecomeTheirNotificationSequences) {
          true,
          {},
          {{WM_LBUTTONDOWN, 10, 10}, {WM_LBUTTONUP, 10, 10}},
-         {10, 7, 8, 13, 7, 8}},
-        {"left click, playing", false, {}, {{WM_LBUTTONDOWN, 10, 10}, {WM_LBUTTONUP, 12, 14}}, {10, 13}},
+         {kLeftPressed, kRedraw, kUpdate, kLeftClick, kRedraw, kUpdate}},
+        {"left click, playing",
+         false,
+         {},
+         {{WM_LBUTTONDOWN, 10, 10}, {WM_LBUTTONUP, 12, 14}},
+         {kLeftPressed, kLeftClick}},
         {"left drag, playing",
          false,
          {},
          {{WM_LBUTTONDOWN, 10, 10}, {WM_MOUSEMOVE, 20, 10}, {WM_MOUSEMOVE, 30, 12}, {WM_LBUTTONUP, 30, 12}},
-         {10, 15, 7, 8, 15, 7, 8, 17}},
+         {kLeftPressed, kLeftDragMove, kRedraw, kUpdate, kLeftDragMove, kRedraw, kUpdate, kLeftDragEnd}},
         {"left drag, paused",
          true,
          {},
          {{WM_LBUTTONDOWN, 10, 10}, {WM_MOUSEMOVE, 40, 40}, {WM_LBUTTONUP, 40, 40}},
-         {10, 7, 8, 15, 7, 8, 17, 7, 8}},
+         {kLeftPressed, kRedraw, kUpdate, kLeftDragMove, kRedraw, kUpdate, kLeftDragEnd, kRedraw, kUpdate}},
         {"moves within five pixels stay a click",
          false,
          {},
          {{WM_LBUTTONDOWN, 10, 10}, {WM_MOUSEMOVE, 15, 5}, {WM_LBUTTONUP, 15, 5}},
-         {10, 15, 7, 8, 13}},
+         {kLeftPressed, kLeftDragMove, kRedraw, kUpdate, kLeftClick}},
         {"right click, paused",
          true,
          {},
          {{WM_RBUTTONDOWN, 10, 10}, {WM_RBUTTONUP, 10, 10}},
-         {11, 7, 8, 14, 7, 8}},
+         {kRightPressed, kRedraw, kUpdate, kRightClick, kRedraw, kUpdate}},
         {"right drag, playing",
          false,
          {},
          {{WM_RBUTTONDOWN, 10, 10}, {WM_MOUSEMOVE, 10, 30}, {WM_RBUTTONUP, 10, 30}},
-         {11, 16, 7, 8, 18}},
-        {"move without a button", false, {}, {{WM_MOUSEMOVE, 5, 5}, {WM_MOUSEMOVE, 6, 5}}, {12, 12}},
+         {kRightPressed, kRightDragMove, kRedraw, kUpdate, kRightDragEnd}},
+        {"move without a button", false, {}, {{WM_MOUSEMOVE, 5, 5}, {WM_MOUSEMOVE, 6, 5}}, {kMoved, kMoved}},
         {"left double click",
          false,
          {},
@@ -79,7 +84,7 @@ TEST(PlayerWindowInput, MouseMessagesBecomeTheirNotificationSequences) {
           {WM_LBUTTONUP, 10, 10},
           {WM_LBUTTONDBLCLK, 10, 10},
           {WM_LBUTTONUP, 10, 10}},
-         {10, 13, 19, 13}},
+         {kLeftPressed, kLeftClick, kLeftDoubleClick, kLeftClick}},
         {"right double click",
          false,
          {},
@@ -87,13 +92,13 @@ TEST(PlayerWindowInput, MouseMessagesBecomeTheirNotificationSequences) {
           {WM_RBUTTONUP, 10, 10},
           {WM_RBUTTONDBLCLK, 10, 10},
           {WM_RBUTTONUP, 10, 10}},
-         {11, 14, 20, 14}},
+         {kRightPressed, kRightClick, kRightDoubleClick, kRightClick}},
         {"the window takes the click",
          true,
-         {13},
+         {kLeftClick},
          {{WM_LBUTTONDOWN, 10, 10}, {WM_LBUTTONUP, 10, 10}},
-         {10, 7, 8, 7, 8}},
-        {"the window takes every move", false, {12}, {{WM_MOUSEMOVE, 5, 5}}, {}},
+         {kLeftPressed, kRedraw, kUpdate, kRedraw, kUpdate}},
+        {"the window takes every move", false, {kMoved}, {{WM_MOUSEMOVE, 5, 5}}, {}},
     };
     TestPlayerWindow window;
     window.CreateBare(playertest::SharedHost(), 200, 100);
@@ -112,7 +117,7 @@ TEST(PlayerWindowInput, MouseMessagesBecomeTheirNotificationSequences) {
             SendMessageW(window, m.message, ButtonState(m.message), MAKELPARAM(m.x, m.y));
         EXPECT_EQ(recorder.codes, c.notifications);
         for (size_t i = 0; i < recorder.codes.size(); ++i)
-            EXPECT_EQ(recorder.data_pointers[i], recorder.codes[i] >= 10 ? tracker : self)
+            EXPECT_EQ(recorder.data_pointers[i], IsMouseCode(recorder.codes[i]) ? tracker : self)
                 << recorder.codes[i];
         EXPECT_FALSE(window.IsMouseDragging());
         EXPECT_EQ(GetCapture(), nullptr);
@@ -146,11 +151,11 @@ TEST(PlayerWindowInput, EscapeIsReportedWhenReleased) {
     SendMessageW(window, WM_KEYDOWN, VK_ESCAPE, 1);
     EXPECT_TRUE(recorder.codes.empty());
     EXPECT_EQ(SendMessageW(window, WM_KEYUP, VK_ESCAPE, 0xC0000001), 0);
-    EXPECT_EQ(recorder.codes, std::vector<int>{9});
+    EXPECT_EQ(recorder.codes, std::vector<int>{kEscape});
     EXPECT_EQ(recorder.data_pointers[0], static_cast<void*>(static_cast<DovivozEravereWindow*>(&window)));
     SendMessageW(window, WM_KEYUP, 'A', 0xC0000001);
     SendMessageW(window, WM_KEYUP, VK_SPACE, 0xC0000001);
-    EXPECT_EQ(recorder.codes, std::vector<int>{9});
+    EXPECT_EQ(recorder.codes, std::vector<int>{kEscape});
     long long result = 5;
     EXPECT_FALSE(window.handle_keyboard_event('A', result));
     EXPECT_EQ(result, 5);

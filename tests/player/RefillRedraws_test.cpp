@@ -10,6 +10,7 @@
 #include "ui/support/kyv_message_pump.h"
 
 using namespace KYV;
+using namespace KYV::PlayerNotification;
 using playertest::PlaybackHarness;
 
 namespace {
@@ -81,7 +82,7 @@ TEST_P(RefillRedraws, TheSamePictureIsDrawnAgainOnlyWhenTheAnimationSteps) {
     EXPECT_LE(static_cast<int>(h.drawn.size()), c.most);
     for (const playertest::DrawnFrame& d : h.drawn) EXPECT_EQ(d.frame_number, shown);
     // Every turn still tells the refill.
-    EXPECT_EQ(h.counts[6], c.turns);
+    EXPECT_EQ(h.counts[kCacheRefilling], c.turns);
 }
 
 INSTANTIATE_TEST_SUITE_P(

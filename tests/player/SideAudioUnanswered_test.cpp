@@ -13,6 +13,7 @@
 #include "tests/common/support/kyv_io_test_support.h"
 
 using namespace KYV;
+using namespace KYV::PlayerNotification;
 using playertest::FakeSession;
 using playertest::LockedTraceRecorder;
 using playertest::PlaybackHarness;
@@ -180,7 +181,7 @@ TEST(SideAudioUnanswered, TheWindowPlaysOnSilentAndSaysSoOnce) {
     w.Pause();
     w.Play();
     w.SeekToVideoFrameHighLevel(10);
-    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }));
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }));
     EXPECT_EQ(w.CurrentLogicalVideoFrame(), 30);
     EXPECT_GE(TimedSideAudio::calls, 4);
     EXPECT_LT(TimedSideAudio::longest, kBlockedSeconds);

@@ -13,6 +13,7 @@
 #include "tests/common/support/kyv_io_test_support.h"
 
 using namespace KYV;
+using namespace KYV::PlayerNotification;
 using playertest::FakeSideAudio;
 using playertest::FakeSideAudioScope;
 using playertest::LockedTraceRecorder;
@@ -109,7 +110,7 @@ TEST_F(SideAudioWindow, ASoundClockThatNeverStartsHoldsTheVideoForOneSecondOnly)
             heldSince = h.time.seconds;
         }
         heldFor = std::max(heldFor, h.time.seconds - heldSince);
-        return h.counts[3] > 0;
+        return h.counts[kNoFramesLeft] > 0;
     }));
     // Held about a second at one frame, then played to the end without sound.
     EXPECT_GE(heldFor, 1.0);
@@ -119,12 +120,13 @@ TEST_F(SideAudioWindow, ASoundClockThatNeverStartsHoldsTheVideoForOneSecondOnly)
     EXPECT_EQ(Notice(), VovudivOvavaWindow::kNoAudioNotice);
     // The first frame was shown while the cache filled: Play, the clock's other 29 frames one pair
     // each, then only "no frames left".
-    std::vector<int> expected{1};
-    for (int i = 0; i < 29; ++i) expected.insert(expected.end(), {4, 5});
+    std::vector<int> expected{kPlaying};
+    for (int i = 0; i < 29; ++i) expected.insert(expected.end(), {kFrameDue, kFrameAdvanced});
     ASSERT_GT(h.notifications.size(), expected.size());
     EXPECT_EQ(std::vector<int>(h.notifications.begin(), h.notifications.begin() + expected.size()), expected)
         << playertest::Joined(h.notifications);
-    for (size_t i = expected.size(); i < h.notifications.size(); ++i) EXPECT_EQ(h.notifications[i], 3);
+    for (size_t i = expected.size(); i < h.notifications.size(); ++i)
+        EXPECT_EQ(h.notifications[i], kNoFramesLeft);
 }
 
 TEST_F(SideAudioWindow, NoWaitingAtTheSoundsEndAfterTheFirstLoopOrWithoutReadySound) {
@@ -193,7 +195,7 @@ TEST_F(SideAudioWindow, ASoundThatFailsShowsTheNoticeForFiveSecondsAndIsTraced) 
     h.time.Advance(0.2);
     EXPECT_EQ(Notice(), L"");
     w.Play();
-    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }));
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }));
     EXPECT_EQ(w.CurrentLogicalVideoFrame(), 20);
     EXPECT_TRUE(playertest::WellFormedPlay(h.notifications, 20, false))
         << playertest::Joined(h.notifications);

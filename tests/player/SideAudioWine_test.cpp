@@ -14,6 +14,7 @@
 #include "tests/common/support/kyv_io_test_support.h"
 
 using namespace KYV;
+using namespace KYV::PlayerNotification;
 using playertest::LockedTraceRecorder;
 using playertest::PlaybackHarness;
 
@@ -41,7 +42,7 @@ protected:
         h.Open(p);
         h.step = 1.0 / 25;
         h.Window().Play();
-        ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }));
+        ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }));
         EXPECT_EQ(h.Window().CurrentLogicalVideoFrame(), static_cast<int>(frames));
         EXPECT_TRUE(playertest::WellFormedPlay(h.notifications, static_cast<int>(frames), false))
             << playertest::Joined(h.notifications);

@@ -19,6 +19,7 @@
 #include "ui/support/kyv_window_capture.h"
 
 using namespace KYV;
+using namespace KYV::PlayerNotification;
 
 namespace {
 
@@ -142,10 +143,10 @@ TEST_F(StillImageWindow, MouseEventsAllReachTheShell) {
     SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
     SendMessageW(w, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 20));
     SendMessageW(w, WM_RBUTTONUP, 0, MAKELPARAM(20, 20));
-    const std::vector<int> mouse{10, 13, 11, 14};
+    const std::vector<int> mouse{kLeftPressed, kLeftClick, kRightPressed, kRightClick};
     std::vector<int> seen;
     for (int code : recorder.codes)
-        if (code >= 10) seen.push_back(code);
+        if (IsMouseCode(code)) seen.push_back(code);
     EXPECT_EQ(seen, mouse);
 }
 

@@ -12,6 +12,7 @@
 #include "tests/common/support/kyv_io_test_support.h"
 
 using namespace KYV;
+using namespace KYV::PlayerNotification;
 using playertest::Carrier;
 using playertest::PlaybackHarness;
 
@@ -77,7 +78,8 @@ TEST(StreamDamage, TheClipKeepsItsLengthAndPlaysEveryFrameLeftWithANoticeAtTheDa
         EXPECT_TRUE(TextNotices(w).empty());
         ASSERT_TRUE(h.RunUntil([&] { return h.drawn.back().frame_number == before - 1; }, 200000, 60000));
         EXPECT_EQ(TextNotices(w), std::vector<std::wstring>{DamageNotice(clip.lost)});
-        ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }, 200000, 60000)) << playertest::Joined(h.notifications);
+        ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }, 200000, 60000))
+            << playertest::Joined(h.notifications);
         for (int i = 0; i < 8; ++i) h.Turn();
         // Every frame the file still holds, once each, in order; then the end, told once.
         std::vector<int> shown, expected;
@@ -86,7 +88,7 @@ TEST(StreamDamage, TheClipKeepsItsLengthAndPlaysEveryFrameLeftWithANoticeAtTheDa
         for (int f = 1; f <= static_cast<int>(kFrames); ++f)
             if (std::find(clip.lost.begin(), clip.lost.end(), f) == clip.lost.end()) expected.push_back(f - 1);
         EXPECT_EQ(shown, expected);
-        EXPECT_EQ(h.counts[3], 1);
+        EXPECT_EQ(h.counts[kNoFramesLeft], 1);
         EXPECT_EQ(w.NumberOfVideoFrames(), static_cast<int>(kFrames));
         EXPECT_EQ(w.CurrentPhysicalVideoFrame(), static_cast<int>(kFrames));
         EXPECT_FALSE(w.needs_idle_events());
@@ -141,7 +143,7 @@ TEST(StreamDamage, ASeekBeyondTheDamageShowsTheFrameSought) {
                                                reference[29], width));
             if (playing) {
                 // Playing on from there to the end.
-                ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }, 200000, 60000));
+                ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }, 200000, 60000));
                 EXPECT_EQ(h.drawn.back().frame_number, static_cast<int>(kFrames) - 1);
             }
             EXPECT_EQ(w.NumberOfVideoFrames(), static_cast<int>(kFrames));
@@ -220,13 +222,14 @@ TEST(StreamDamage, DamageWithNothingWholeAfterItEndsTheClipThereAndIsNamedAsDama
     auto& w = h.Window();
     h.step = 0.25 / w.PlayerVideoFrameRate();
     w.Play();
-    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }, 200000, 60000)) << playertest::Joined(h.notifications);
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }, 200000, 60000))
+        << playertest::Joined(h.notifications);
     for (int i = 0; i < 8; ++i) h.Turn();
     EXPECT_EQ(h.drawn.back().frame_number, static_cast<int>(kFrames) - 2);
     EXPECT_EQ(w.NumberOfVideoFrames(), static_cast<int>(kFrames) - 1);
     // Not a cut: the file's bytes go on past the chunk that failed.
     EXPECT_EQ(TextNotices(w), std::vector<std::wstring>{DamageNotice({static_cast<int>(kFrames)})});
-    EXPECT_EQ(h.counts[3], 1);
+    EXPECT_EQ(h.counts[kNoFramesLeft], 1);
     EXPECT_FALSE(w.needs_idle_events());
 }
 
@@ -311,7 +314,7 @@ TEST_F(UndecodableFrame, PlaybackShowsEveryFrameBeforeItAndStopsOnTheLastWithANo
         EXPECT_EQ(Notices(), std::vector<std::wstring>{Notice()});
         EXPECT_FALSE(W().ErrorOccurred());
         EXPECT_EQ(W().NumberOfVideoFrames(), static_cast<int>(kFrames));
-        EXPECT_EQ(h.counts[3], 0);
+        EXPECT_EQ(h.counts[kNoFramesLeft], 0);
     }
 }
 
@@ -321,7 +324,7 @@ TEST_F(UndecodableFrame, PlayFromTheStopGoesOnAfterTheFrame) {
     Settle();
     const size_t from = h.drawn.size();
     W().Play();
-    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }, 200000, 60000)) << playertest::Joined(h.notifications);
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }, 200000, 60000)) << playertest::Joined(h.notifications);
     // The frame on screen (redrawn while the cache refills from the frame after it), then every
     // frame after the undecodable one.
     std::vector<int> expected = Run(kBad, static_cast<int>(kFrames) - 1);
@@ -348,7 +351,7 @@ TEST_F(UndecodableFrame, ASeekPastItPlaysOn) {
                 EXPECT_TRUE(ShowsFrame(target - 1));
                 W().Play();
             }
-            ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }, 200000, 60000))
+            ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }, 200000, 60000))
                 << playertest::Joined(h.notifications);
             const std::vector<int> shown = ShownSince(from);
             ASSERT_FALSE(shown.empty());

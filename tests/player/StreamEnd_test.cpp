@@ -18,6 +18,7 @@
 #include "ui/support/kyv_message_pump.h"
 
 using namespace KYV;
+using namespace KYV::PlayerNotification;
 using playertest::Carrier;
 using playertest::PlaybackHarness;
 
@@ -105,7 +106,8 @@ void PlayToTheEnd(PlaybackHarness& h, int whole, bool loop) {
     const size_t passes = loop ? 2 : 1;
     w.Play();
     ASSERT_TRUE(h.RunUntil(
-        [&] { return loop ? h.advanced.size() >= passes * whole + 1 : h.counts[3] > 0; }, 200000, 60000))
+        [&] { return loop ? h.advanced.size() >= passes * whole + 1 : h.counts[kNoFramesLeft] > 0; }, 200000,
+        60000))
         << playertest::Joined(h.notifications);
     for (int i = 0; i < 8; ++i) h.Turn();  // a clip that has ended stays ended
     // The pictures shown, a redraw counted once: every whole frame in order, each pass.
@@ -121,12 +123,12 @@ void PlayToTheEnd(PlaybackHarness& h, int whole, bool loop) {
         EXPECT_EQ(shown.size(), static_cast<size_t>(whole));
         EXPECT_TRUE(playertest::WellFormedPlay(h.notifications, whole, false))
             << playertest::Joined(h.notifications);
-        EXPECT_EQ(h.counts[3], 1);
+        EXPECT_EQ(h.counts[kNoFramesLeft], 1);
         EXPECT_EQ(w.CurrentLogicalVideoFrame(), whole);
         EXPECT_EQ(w.CurrentPhysicalVideoFrame(), whole);
         EXPECT_FALSE(w.needs_idle_events());
     } else {
-        EXPECT_EQ(h.counts[3], 0);
+        EXPECT_EQ(h.counts[kNoFramesLeft], 0);
     }
 }
 
@@ -290,7 +292,7 @@ TEST(StreamEnd, ASeekBeforeTheEndIsFoundLandsOnTheTargetOrTheLastWholeFrame) {
             EXPECT_EQ(w.CurrentPhysicalVideoFrame(), landed);
             w.Play();
         }
-        ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }, 200000, 20000))
+        ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }, 200000, 20000))
             << "frames " << w.NumberOfVideoFrames() << ", at " << w.CurrentLogicalVideoFrame() << ", cached "
             << w.NumberOfVideoFramesCached() << ", the loader at the end " << w.loader_reached_end.load();
         // From the frame landed on, every frame to the last whole one, once each. Playing, the
@@ -304,7 +306,7 @@ TEST(StreamEnd, ASeekBeforeTheEndIsFoundLandsOnTheTargetOrTheLastWholeFrame) {
         std::vector<int> expected;
         for (int f = landed - 1; f < file.whole; ++f) expected.push_back(f);
         EXPECT_EQ(shown, expected);
-        EXPECT_EQ(h.counts[3], 1);
+        EXPECT_EQ(h.counts[kNoFramesLeft], 1);
         EXPECT_EQ(w.NumberOfVideoFrames(), file.whole);
         EXPECT_EQ(w.CurrentPhysicalVideoFrame(), file.whole);
     }
@@ -393,7 +395,7 @@ void StepPastTheLastWholeFrame(bool loop) {
             ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 3; }, 200000, 60000));
             EXPECT_EQ(h.advanced, std::vector<int>({0, 1, 2}));
         } else {
-            ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }, 200000, 60000));
+            ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }, 200000, 60000));
             EXPECT_TRUE(h.advanced.empty());
         }
         EXPECT_EQ(w.NumberOfVideoFrames(), file.whole);

@@ -10,6 +10,7 @@
 #include "ui/support/kyv_window_capture.h"
 
 using namespace KYV;
+using namespace KYV::PlayerNotification;
 using playertest::DrawnFrame;
 using playertest::SubtitleClip;
 using playertest::SubtitleClipOptions;
@@ -182,7 +183,7 @@ TEST_P(SubtitleTiming, EachItemShowsOnTheFramesOfItsTimeInTheFile) {
     c.W().EnableSubtitles(true);
     c.h.capture = true;
     c.W().Play();
-    ASSERT_TRUE(c.h.RunUntil([&] { return c.h.counts[3] > 0; }));
+    ASSERT_TRUE(c.h.RunUntil([&] { return c.h.counts[kNoFramesLeft] > 0; }));
     const int frames = c.W().NumberOfVideoFrames();
     EXPECT_EQ(frames, 44 - int(tc.start * 25 + 0.5));
     std::vector<int> seen(static_cast<size_t>(frames) + 1, -2);

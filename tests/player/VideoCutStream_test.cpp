@@ -15,6 +15,7 @@
 #include "tests/common/support/kyv_io_test_support.h"
 
 using namespace KYV;
+using namespace KYV::PlayerNotification;
 using playertest::PlaybackHarness;
 
 namespace {
@@ -84,7 +85,7 @@ TEST_P(VideoCutStream, OpensSeeksAndPlaysFromTheFirstKeyFrameOnly) {
     w.SeekToVideoFrameHighLevel(1);
     const size_t drawnBefore = h.advanced.size();
     w.Play();
-    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] >= 1; }));
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] >= 1; }));
 
     const std::vector<std::pair<unsigned long long, bool>> taken = engine->Taken();
     ASSERT_FALSE(taken.empty());

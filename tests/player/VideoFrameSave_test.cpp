@@ -20,6 +20,7 @@
 #include "ui/support/kyv_message_pump.h"
 
 using namespace KYV;
+using namespace KYV::PlayerNotification;
 using playertest::PlaybackHarness;
 
 namespace {
@@ -166,7 +167,7 @@ TEST_F(VideoFrameSave, AZomOfTheFirstFrameBeforeAnyDrawLeavesTheWindowAtThatFram
     // redraws before it show the frame on screen, the first.
     h.drawn.clear();
     W().Play();
-    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }));
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }));
     std::vector<int> frames;
     for (const playertest::DrawnFrame& d : h.drawn) frames.push_back(d.frame_number);
     frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
@@ -190,7 +191,7 @@ TEST_F(VideoFrameSave, AFrameThatIsNoKeyFrameIsRefusedWithoutAFileAndPlaybackGoe
     // The window plays on from there.
     h.drawn.clear();
     W().Play();
-    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }));
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }));
     ASSERT_FALSE(h.drawn.empty());
     EXPECT_EQ(h.drawn.back().frame_number, kFrames - 1);
 }
@@ -288,7 +289,7 @@ TEST_F(VideoFrameSave, AFileThatCannotBeWrittenIsAnErrorAndPlaybackGoesOn) {
     EXPECT_TRUE(W().loader_running());
     h.drawn.clear();
     W().Play();
-    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }));
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }));
     ASSERT_FALSE(h.drawn.empty());
     EXPECT_EQ(h.drawn.front().frame_number, 5);  // the frame after the one shown
 }

@@ -13,6 +13,7 @@
 #include "ui/support/kyv_window_capture.h"
 
 using namespace KYV;
+using namespace KYV::PlayerNotification;
 using playertest::PlaybackHarness;
 
 namespace {
@@ -132,7 +133,7 @@ TEST_F(VideoOverlay, TheStatisticsLogHasOneRowPerDrawnFrame) {
         << std::string(path.begin(), path.end());
     ShowAllCorners();
     h.Window().Play();
-    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }));
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }));
     const size_t draws = h.drawn.size();
     h.Close();
     std::ifstream in(std::filesystem::path(path), std::ios::binary);

@@ -11,6 +11,7 @@
 #include "support/video_test_clips.h"
 
 using namespace KYV;
+using namespace KYV::PlayerNotification;
 using playertest::PlaybackHarness;
 
 TEST(VideoPlayback, AClipPlaysWithoutLoopingInOrderAndEndsWithNotification3) {
@@ -23,9 +24,9 @@ TEST(VideoPlayback, AClipPlaysWithoutLoopingInOrderAndEndsWithNotification3) {
     h.step = 1.0 / 25;
     h.capture = true;
     h.Window().Play();
-    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] >= 1; }));
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] >= 1; }));
     for (int i = 0; i < 8; ++i) h.Turn();
-    EXPECT_EQ(h.counts[3], 1);  // the end is told once
+    EXPECT_EQ(h.counts[kNoFramesLeft], 1);  // the end is told once
     EXPECT_TRUE(playertest::WellFormedPlay(h.notifications, 12, false))
         << playertest::Joined(h.notifications);
     std::vector<int> frames(12);
@@ -64,7 +65,7 @@ TEST(VideoPlayback, ALoopingClipDrawsEveryFrameOncePerPass) {
     h.step = 1.0 / 25;
     h.Window().Play();
     ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 35; }));
-    EXPECT_EQ(h.counts[3], 0);
+    EXPECT_EQ(h.counts[kNoFramesLeft], 0);
     EXPECT_TRUE(playertest::WellFormedPlay(h.notifications, 35, true)) << playertest::Joined(h.notifications);
     for (size_t i = 0; i < 35; ++i) EXPECT_EQ(h.advanced[i], static_cast<int>(i % 10)) << i;
     EXPECT_EQ(h.Window().NumberOfVideoFramesLeft(), INT_MAX);

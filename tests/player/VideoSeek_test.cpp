@@ -10,6 +10,7 @@
 #include "ui/support/kyv_message_pump.h"
 
 using namespace KYV;
+using namespace KYV::PlayerNotification;
 using playertest::PlaybackHarness;
 
 namespace {
@@ -237,7 +238,7 @@ TEST_F(VideoSeek, TheLastDrawnFrameIsTheOneOnScreen) {
     ASSERT_TRUE(W().GetLastDrawnFrame(shown));
     EXPECT_TRUE(Shows(shown, h.drawn.back().frame_number));
     // At the end of the clip the last frame stays on screen, also through a repaint.
-    ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }));
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }));
     ASSERT_EQ(h.drawn.back().frame_number, kFrames - 1);
     ASSERT_TRUE(W().GetLastDrawnFrame(shown));
     EXPECT_TRUE(Shows(shown, kFrames - 1));
@@ -247,7 +248,7 @@ TEST_F(VideoSeek, TheLastDrawnFrameIsTheOneOnScreen) {
     ASSERT_FALSE(h.drawn.empty());
     for (const playertest::DrawnFrame& d : h.drawn) EXPECT_EQ(d.frame_number, kFrames - 1);
     EXPECT_EQ(W().CurrentPhysicalVideoFrame(), kFrames);
-    EXPECT_EQ(h.counts[3], 1);
+    EXPECT_EQ(h.counts[kNoFramesLeft], 1);
 }
 
 TEST_F(VideoSeek, AResizeWhilePlayingAtAnotherRateKeepsTheFrame) {
@@ -280,7 +281,7 @@ TEST_F(VideoSeek, AResizeWhilePlayingKeepsTheFrameOnScreenAndGoesOnWithTheNext) 
         const int shown = h.drawn.back().frame_number;
         const size_t before = h.drawn.size();
         MoveWindow(W(), 0, 0, W().width() + 16, W().height() + 16, TRUE);
-        ASSERT_TRUE(h.RunUntil([&] { return h.counts[3] > 0; }));
+        ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }));
         // The first picture after the resize is the frame that was on screen; from there on each
         // frame comes once, in order, to the clip's end.
         ASSERT_GT(h.drawn.size(), before);
@@ -291,7 +292,7 @@ TEST_F(VideoSeek, AResizeWhilePlayingKeepsTheFrameOnScreenAndGoesOnWithTheNext) 
         std::vector<int> every(kFrames);
         for (int i = 0; i < kFrames; ++i) every[static_cast<size_t>(i)] = i;
         EXPECT_EQ(pictures, every);
-        EXPECT_EQ(h.counts[3], 1);
+        EXPECT_EQ(h.counts[kNoFramesLeft], 1);
     }
 }
 

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "app/magnifier/MagnifierWindow.h"
+#include "player/PlayerNotifications.h"
 #include "support/app_window_fixture.h"
 #include "ui/kyv_mouse_tracker.h"
 #include "ui/support/kyv_key_state_override.h"
 
 using namespace KYV::shell;
+using namespace KYV::PlayerNotification;
 
 namespace apptest {
 namespace {
@@ -33,7 +35,7 @@ TEST_F(AppWindowTest, AShiftClickOrDragShowsTheMagnifierAsItsToggleDoes) {
     keys.Hold(VK_SHIFT);
     KYV::MouseEventTracker tracker;
     tracker.m_releasePoint = POINT{30, 20};
-    for (int code : {13, 17}) {
+    for (int code : {kLeftClick, kLeftDragEnd}) {
         SCOPED_TRACE(code);
         magnifier.show(false);
         SetWindowPos(*window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "player/PlayerNotifications.h"
 #include "support/playlist_fixtures.h"
 
 using namespace KYV::shell;
+using namespace KYV::PlayerNotification;
 
 namespace {
 
@@ -30,7 +32,7 @@ protected:
         active.Subscribe(&shell);
         player.Subscribe(&active);
     }
-    void no_frames_left() { player.NotifyListeners(3, nullptr); }
+    void no_frames_left() { player.NotifyListeners(kNoFramesLeft, nullptr); }
 
     ActivePlaylist active;
     apptest::HandOverRecorder shell;
@@ -52,7 +54,9 @@ TEST_F(HandOverTest, WithLoopingStartHandsOverTheFirstAndEachEndTheNextWrappingT
 TEST_F(HandOverTest, OnlyNoFramesLeftAdvances) {
     load({L"A", L"B"});
     active.Start();
-    for (int code : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 20, -1}) player.NotifyListeners(code, nullptr);
+    // Every other code the player sends, and codes it never sends.
+    for (int code = -1; code <= kRightDoubleClick + 1; ++code)
+        if (code != kNoFramesLeft) player.NotifyListeners(code, nullptr);
     EXPECT_EQ(shell.handed, Names({L"A"}));
 }
 

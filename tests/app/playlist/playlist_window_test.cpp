@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/playlist/ActivePlaylist.h"
+#include "player/PlayerNotifications.h"
 #include "support/playlist_fixtures.h"
 #include "ui/support/kyv_key_state_override.h"
 #include "ui/support/kyv_message_pump.h"
@@ -227,7 +228,7 @@ TEST(PlaylistWindow, OneSelectedRowSeeksTheActivePlaylist) {
     EXPECT_EQ(f.shell.data_pointers, (std::vector<void*>{nullptr, nullptr}));
     EXPECT_EQ(f.handedOver.handed, Names{L"C"});
     // Playback goes on after the entry sought.
-    f.active.OnNotify(f.active, ActivePlaylist::kNoFramesLeftCode, nullptr);
+    f.active.OnNotify(f.active, KYV::PlayerNotification::kNoFramesLeft, nullptr);
     EXPECT_EQ(f.handedOver.handed, (Names{L"C", L"D"}));
 
     // Two rows selected: no seek.
@@ -275,9 +276,9 @@ TEST(PlaylistWindow, EditsThroughTheGridChangeTheActivePlaylist) {
 
     // The removed rows were after the next entry to play: the hand-over wraps inside the list.
     f.handedOver.handed.clear();
-    f.active.OnNotify(f.active, ActivePlaylist::kNoFramesLeftCode, nullptr);
-    f.active.OnNotify(f.active, ActivePlaylist::kNoFramesLeftCode, nullptr);
-    f.active.OnNotify(f.active, ActivePlaylist::kNoFramesLeftCode, nullptr);
+    f.active.OnNotify(f.active, KYV::PlayerNotification::kNoFramesLeft, nullptr);
+    f.active.OnNotify(f.active, KYV::PlayerNotification::kNoFramesLeft, nullptr);
+    f.active.OnNotify(f.active, KYV::PlayerNotification::kNoFramesLeft, nullptr);
     EXPECT_EQ(f.handedOver.handed.size(), 3u);
     for (const std::wstring& name : f.handedOver.handed) EXPECT_TRUE(name == L"A" || name == L"B") << name;
 

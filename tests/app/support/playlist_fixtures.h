@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/playlist/ActivePlaylist.h"
 #include "app/playlist/Narrator.h"
 #include "common/kyv_error.h"
 #include "common/kyv_notify.h"
@@ -204,11 +205,12 @@ inline std::wstring error_of(const std::function<void()>& call) {
     return L"";
 }
 
-// Listens like the shell: copies every entry handed over with code 9 and counts other codes.
+// Listens like the shell: copies every entry handed over (ActivePlaylist::kNextItemCode) and
+// counts other codes.
 class HandOverRecorder : public KYV::Listener {
 public:
     void OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) override {
-        if (code != 9) {
+        if (code != KYV::shell::ActivePlaylist::kNextItemCode) {
             otherCodes.push_back(code);
             return;
         }

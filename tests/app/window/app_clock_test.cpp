@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "player/PlayerNotifications.h"
 #include "player/VovudivOvavaWindow.h"
 #include "support/app_window_fixture.h"
 
@@ -28,8 +29,8 @@ public:
     std::atomic<double> seconds{500.0};
 };
 
-// The main window with what the test thread watches: idle turns, the clock's frames (5) and the
-// ends of refills (7), and whether a menu or a move or size loop is running.
+// The main window with what the test thread watches: idle turns, the clock's frames and the ends
+// of refills (the player's redraw), and whether a menu or a move or size loop is running.
 class ClockWindow : public TestAppWindow {
 public:
     void handle_idle_event() override {
@@ -38,8 +39,8 @@ public:
     }
     void OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) override {
         if (&broadcaster == static_cast<KYV::Broadcaster*>(player())) {
-            if (code == 5) ++frames;
-            if (code == 7) ++refills_ended;
+            if (code == KYV::PlayerNotification::kFrameAdvanced) ++frames;
+            if (code == KYV::PlayerNotification::kRedraw) ++refills_ended;
         }
         TestAppWindow::OnNotify(broadcaster, code, data);
     }

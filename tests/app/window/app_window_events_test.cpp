@@ -13,6 +13,7 @@
 #include "app/magnifier/MagnifierWindow.h"
 #include "app/playlist/PlaylistWindow.h"
 #include "app/resources/resource.h"
+#include "player/PlayerNotifications.h"
 #include "support/app_window_fixture.h"
 #include "support/box_watcher.h"
 #include "support/playlist_fixtures.h"
@@ -24,6 +25,7 @@
 #include <thread>
 
 using namespace KYV::shell;
+using namespace KYV::PlayerNotification;
 
 namespace {
 
@@ -218,14 +220,14 @@ TEST_F(AppWindowEventsTest, DraggingPansALargerPlayerAsFarAsItsEdges) {
     ASSERT_GT(room, 0);
     KYV::MouseEventTracker tracker;
     tracker.m_rightButton = true;
-    window->OnNotify(Player(), 11, &tracker);  // right button pressed: the drag's start
+    window->OnNotify(Player(), kRightPressed, &tracker);  // the drag's start
     tracker.m_dragDelta = POINT{room + 50, 40};
-    window->OnNotify(Player(), 16, &tracker);
+    window->OnNotify(Player(), kRightDragMove, &tracker);
     RECT r = ChildRect(Player().GetHwnd());
     EXPECT_EQ(r.left, 0);         // no further than the left edge
     EXPECT_EQ(r.top, start.top);  // not taller than the client area: no vertical movement
     tracker.m_dragDelta = POINT{-30, 0};
-    window->OnNotify(Player(), 16, &tracker);
+    window->OnNotify(Player(), kRightDragMove, &tracker);
     EXPECT_EQ(ChildRect(Player().GetHwnd()).left, start.left - 30);
     KYV::RethrowWindowError();
 }
@@ -342,10 +344,10 @@ TEST_F(AppWindowEventsTest, AShiftClickShowsTheMagnifierAtTheClickedPoint) {
     Player().Pause();
     // Without Shift a click is the player's own business.
     keys.Release(VK_SHIFT);
-    window->OnNotify(Player(), 13, &tracker);
+    window->OnNotify(Player(), kLeftClick, &tracker);
     EXPECT_FALSE(IsWindowVisible(window->magnifier_window()->GetHwnd()));
     keys.Hold(VK_SHIFT);
-    window->OnNotify(Player(), 13, &tracker);
+    window->OnNotify(Player(), kLeftClick, &tracker);
     MagnifierWindow& magnifier = *window->magnifier_window();
     EXPECT_TRUE(IsWindowVisible(magnifier.GetHwnd()));
     EXPECT_EQ(magnifier.Origin().x, 70);

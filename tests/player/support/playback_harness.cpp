@@ -12,6 +12,8 @@
 
 namespace playertest {
 
+using namespace KYV::PlayerNotification;
+
 // One decoder's frames; throws what the decoder throws.
 std::vector<std::vector<uint8_t>> ReferenceFramesOf(KYV::KYVDecoderEx& engine,
                                                     const std::vector<std::vector<uint8_t>>& samples,
@@ -122,13 +124,13 @@ void PlaybackHarness::OnNotify(KYV::Broadcaster&, int code, void*) {
     notifications.push_back(code);
     ++counts[code];
     if (!window) return;
-    // The shell repaints on a redraw; a paused window's paint asks for the frame again (4).
-    if (code == 7) InvalidateRect(*window, nullptr, FALSE);
-    if (code == 5 && !drawn.empty()) {
+    // The shell repaints on a redraw; a paused window's paint asks for the frame again (kFrameDue).
+    if (code == kRedraw) InvalidateRect(*window, nullptr, FALSE);
+    if (code == kFrameAdvanced && !drawn.empty()) {
         advanced.push_back(drawn.back().frame_number);
         lags.push_back(window->displayed.frame_lag != nullptr ? static_cast<int>(double(*window->displayed.frame_lag)) : 0);
     }
-    if (code != 4) return;
+    if (code != kFrameDue) return;
     KYV::dibsection* picture = nullptr;
     const KYV::PreparedVideoSample* sample = window->GetCurrentPendingFrame(&picture);
     if (sample == nullptr || picture == nullptr) return;
@@ -163,20 +165,20 @@ unsigned long long WorkingSetBytes() {
 
 bool WellFormedPlay(const std::vector<int>& n, int frames, bool endless) {
     size_t i = 0;
-    if (i < n.size() && n[i] == 1) ++i;
+    if (i < n.size() && n[i] == kPlaying) ++i;
     int played = 0;
     bool refilling = true;
     while (i < n.size() && played < frames) {
         if (refilling) {
-            if (n[i] == 7)
+            if (n[i] == kRedraw)
                 refilling = false;
-            else if (n[i] != 4 && n[i] != 6)
+            else if (n[i] != kFrameDue && n[i] != kCacheRefilling)
                 return false;
             ++i;
-        } else if (n[i] == 6) {
+        } else if (n[i] == kCacheRefilling) {
             refilling = true;
             ++i;
-        } else if (n[i] == 4 && i + 1 < n.size() && n[i + 1] == 5) {
+        } else if (n[i] == kFrameDue && i + 1 < n.size() && n[i + 1] == kFrameAdvanced) {
             ++played;
             i += 2;
         } else {
@@ -186,7 +188,7 @@ bool WellFormedPlay(const std::vector<int>& n, int frames, bool endless) {
     if (played < frames) return false;
     if (endless) return true;
     for (; i < n.size(); ++i)
-        if (n[i] != 3) return false;
+        if (n[i] != kNoFramesLeft) return false;
     return true;
 }
 

@@ -10,6 +10,8 @@
 #include "support/player_test_host.h"
 #include "support/video_test_clips.h"
 
+using namespace KYV::PlayerNotification;
+
 int wmain(int argc, wchar_t** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: playback_csv_tool FOLDER OUTPUT_CSV\n");
@@ -28,7 +30,7 @@ int wmain(int argc, wchar_t** argv) {
         w.IncludeStatistic(0, KYV::StatisticsDisplay::UpperRight);
         w.ShowStatistics(true);
         w.Play();
-        if (!h.RunUntil([&] { return h.counts[3] > 0; })) {
+        if (!h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; })) {
             std::fprintf(stderr, "the clip did not play to its end\n");
             return 1;
         }

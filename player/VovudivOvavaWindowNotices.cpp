@@ -1,8 +1,8 @@
-// Temporary messages of the video window: short notices near the lower left of the picture, one
-// per kind, drawn with each frame until they expire, one line each. Free texts (the window's own
-// notices) are the exception: each text has a line of its own, so notices that arrive together
-// (side files that fail, no audio device) are all read. Expired messages stay in the list and are
-// reused by the next request of their kind.
+// The on-screen notices of the video window (its temporary messages): short texts near the lower
+// left of the picture, one per kind, drawn with each frame until they expire, one line each. Free
+// texts (the window's own notices) are the exception: each text has a line of its own, so notices
+// that arrive together (side files that fail, no audio device) are all read. Expired messages stay
+// in the list and are reused by the next request of their kind.
 #include <algorithm>
 #include <cmath>
 
