@@ -283,6 +283,9 @@ TEST_F(PlaybackClock, TheRedrawsOfARefillWhilePlayingShowTheFrameOnScreen) {
     const int hidden = w.NumberOfVideoFramesCached() - 1;
     ASSERT_GT(hidden, 2);
     w.frame_cache.MoveHead(-hidden);
+    // A loader that met the clip's end (the whole clip fits in the cache) would end the refill at
+    // once: the hidden frames are still to come.
+    w.loader_reached_end = false;
     const playertest::DrawnFrame shown = h.drawn.back();
     ASSERT_EQ(w.frame_cache.OldestFrame().frame_number, shown.frame_number + 1);
     w.refilling = true;
