@@ -120,9 +120,15 @@ TEST(StreamDamage, ASeekBeyondTheDamageShowsTheFrameSought) {
                                    200000, 60000));
             const size_t from = h.drawn.size();
             w.SeekToVideoFrameHighLevel(30);
-            ASSERT_TRUE(h.RunUntil([&] { return h.drawn.size() > from; }, 200000, 60000));
+            // Playing, the seek's refill may redraw the frame on screen until the clock draws the
+            // target: the first other picture is the frame sought.
+            ASSERT_TRUE(h.RunUntil([&] { return h.drawn.size() > from && h.drawn.back().frame_number != 2; },
+                                   200000, 60000));
+            size_t first = from;
+            while (h.drawn[first].frame_number == 2) ++first;
+            EXPECT_TRUE(playing || first == from) << "paused, the target is drawn at once";
+            EXPECT_EQ(h.drawn[first].frame_number, 29);
             EXPECT_EQ(w.CurrentPhysicalVideoFrame(), 30);
-            EXPECT_EQ(h.drawn[from].frame_number, 29);
             // The picture drawn, without the overlays.
             dibsection shown;
             ASSERT_TRUE(w.GetLastDrawnFrame(shown));
