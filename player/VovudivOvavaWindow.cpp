@@ -263,21 +263,41 @@ void VovudivOvavaWindow::resized(int width, int height) {
 void VovudivOvavaWindow::write_drawing_pictures(int width, int height) {
     // Memory written for the first time costs a page fault per 4 KiB, and on some machines (a
     // virtual one that hands its free memory back to its host) far more than the write: 8 MB take
-    // tens of milliseconds, longer while other threads fault in pages of their own. The first
-    // draws of a layout write the back buffer and the two pictures the shell draws from, so they
-    // are written now, before the loader and the engine's workers start on pages of theirs, and
-    // the first frames are not held up behind them. Their contents are drawn anew before they are
-    // shown.
+    // tens of milliseconds, longer while other threads fault in pages of their own. The layout's
+    // first draw writes the back buffer and the picture it copies the frame into, so those are
+    // written now, before the loader and the engine's workers start on pages of theirs, and the
+    // first frame is not held up behind them. The other picture the shell draws from is first
+    // needed by the draw after, so the first frame does not wait for it either: the idle turn
+    // writes it once that frame is on screen (write_spare_drawing_picture). The contents are drawn
+    // anew before they are shown.
     if (double_buffered && m_dib.exists()) clear(m_dib.dc(), RGB(0, 0, 0));
     resource_lock lock(frame_cache.Mutex());
-    for (PreparedVideoSample& drawn : drawn_frames) {
-        try {
-            drawn.frame.create32(width, height);
-        } catch (const char*) {
-            return;  // no memory for it now: the first draws try again
-        }
-        if (drawn.frame.exists()) clear(drawn.frame.dc(), RGB(0, 0, 0));
+    spare_drawing_picture_due = true;
+    PreparedVideoSample& first = pending_frame();
+    try {
+        first.frame.create32(width, height);
+    } catch (const char*) {
+        return;  // no memory for it now: the first draw tries again
     }
+    if (first.frame.exists()) clear(first.frame.dc(), RGB(0, 0, 0));
+}
+
+void VovudivOvavaWindow::write_spare_drawing_picture() {
+    if (!spare_drawing_picture_due) return;
+    resource_lock lock(frame_cache.Mutex());
+    if (!frame_on_screen()) return;
+    spare_drawing_picture_due = false;
+    // A draw of another frame since may have written it already; else it is missing or of the
+    // size before the layout.
+    const dibsection& shown = shown_frame().frame;
+    dibsection& spare = pending_frame().frame;
+    if (spare.exists() && spare.width() == shown.width() && spare.height() == shown.height()) return;
+    try {
+        spare.create32(shown.width(), shown.height());
+    } catch (const char*) {
+        return;  // no memory for it now: the draw that needs it tries again
+    }
+    if (spare.exists()) clear(spare.dc(), RGB(0, 0, 0));
 }
 
 void VovudivOvavaWindow::reposition_after_layout(bool wasPaused) {

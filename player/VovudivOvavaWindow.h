@@ -348,6 +348,8 @@ protected:
     void open_statistics_log();
     // The layout of resized, step by step.
     void write_drawing_pictures(int width, int height);
+    // The idle turn's part of the layout once its first frame is on screen: the spare picture.
+    void write_spare_drawing_picture();
     void reposition_after_layout(bool wasPaused);
 
     int peak_active_decoding_threads = 0;
@@ -374,6 +376,8 @@ protected:
     // The pictures the shell draws: the frame on screen and the pending one (see shown_frame).
     PreparedVideoSample drawn_frames[2];
     int shown_index = 0;
+    // The layout's first frame has yet to be drawn and the picture it leaves spare to be written.
+    bool spare_drawing_picture_due = false;
     // The clock's notification 4 for a frame due is under way: the shell draws the cache's oldest
     // frame. DrawFrame ends it.
     bool drawing_due = false;

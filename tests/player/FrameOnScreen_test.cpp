@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
@@ -240,6 +241,55 @@ TEST_F(FrameOnScreen, BelowFourteenFramesASecondTheControlsRedrawShowTheFrameOnS
         EXPECT_GE(redraws, 3);  // every 1/30 s
         EXPECT_EQ(clock, Run(next, next + 2));
         EXPECT_EQ(LateFrames(lagsFrom), 0) << "the redraws put the current frame back";
+        h.Close();
+    }
+}
+
+TEST_F(FrameOnScreen, ALayoutsFirstFrameIsDrawnFromTheOnePictureWrittenForIt) {
+    // Before a layout's first frame only the picture that frame is copied into is made: its draw
+    // makes no picture of its own, and the other picture comes once the frame is on screen.
+    struct Case {
+        const char* name;
+        bool zoom;  // a layout at another zoom after the opening's first frame
+    };
+    const Case cases[] = {{"opening", false}, {"new zoom while paused", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        if (c.zoom) {
+            ASSERT_TRUE(h.RunUntil([&] { return !h.drawn.empty(); }));
+            const double zoom = W().CurrentZoomScale();
+            W().SetCurrentZoomScale(zoom >= 2.0 ? zoom / 2.0 : zoom * 2.0);
+            ASSERT_NE(W().CurrentZoomScale(), zoom);
+        }
+        const int width = W().VideoFrameWidth(), height = W().VideoFrameHeight();
+        auto pictures = [&] {
+            std::vector<const uint8_t*> made;
+            for (const PreparedVideoSample& p : W().drawn_frames)
+                if (p.frame.exists() && p.frame.width() == width && p.frame.height() == height)
+                    made.push_back(p.frame.pixel_addr());
+            return made;
+        };
+        const size_t before = h.drawn.size();
+        ASSERT_EQ(pictures().size(), 1u) << "before the first draw";
+        const uint8_t* written = W().pending_frame().frame.pixel_addr();
+        ASSERT_EQ(pictures().front(), written);
+        ASSERT_TRUE(h.RunUntil([&] { return h.drawn.size() > before; }));
+        EXPECT_EQ(h.drawn[before].frame_number, 0);
+        EXPECT_EQ(W().shown_frame().frame.pixel_addr(), written) << "the first draw made a picture";
+        if (!c.zoom) {
+            EXPECT_TRUE(Shows(W().shown_frame().frame, 0));
+        }
+        // Playing, the clock draws the next frames from both pictures in turn.
+        PlayFrames(3);
+        EXPECT_EQ(pictures().size(), 2u);
+        EXPECT_EQ(PicturesFrom(before), Run(0, OnScreen()));
+        EXPECT_GE(OnScreen(), 2);
+        if (!c.zoom) {
+            dibsection onScreen;
+            ASSERT_TRUE(W().GetLastDrawnFrame(onScreen));
+            EXPECT_TRUE(Shows(onScreen, OnScreen()));
+        }
         h.Close();
     }
 }

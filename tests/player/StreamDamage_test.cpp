@@ -324,7 +324,8 @@ TEST_F(UndecodableFrame, PlayFromTheStopGoesOnAfterTheFrame) {
     Settle();
     const size_t from = h.drawn.size();
     W().Play();
-    ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }, 200000, 60000)) << playertest::Joined(h.notifications);
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }, 200000, 60000))
+        << playertest::Joined(h.notifications);
     // The frame on screen (redrawn while the cache refills from the frame after it), then every
     // frame after the undecodable one.
     std::vector<int> expected = Run(kBad, static_cast<int>(kFrames) - 1);

@@ -43,6 +43,7 @@ public:
     using VovudivOvavaWindow::decoder;
     using VovudivOvavaWindow::displayed;
     using VovudivOvavaWindow::drawn_controls;
+    using VovudivOvavaWindow::drawn_frames;
     using VovudivOvavaWindow::enable_video_frames_loader_thread;
     using VovudivOvavaWindow::error_messages;
     using VovudivOvavaWindow::explicit_decode_fetched_video_frame;
@@ -59,10 +60,12 @@ public:
     using VovudivOvavaWindow::loader_running;
     using VovudivOvavaWindow::measured_frame_supply_rate;
     using VovudivOvavaWindow::next_video_frame_to_draw;
+    using VovudivOvavaWindow::pending_frame;
     using VovudivOvavaWindow::refilling;
     using VovudivOvavaWindow::reset_clock;
     using VovudivOvavaWindow::seek_to_video_frame;
     using VovudivOvavaWindow::SetVideoFrameCacheSize;
+    using VovudivOvavaWindow::shown_frame;
     using VovudivOvavaWindow::single_step_video_frame;
     using VovudivOvavaWindow::slots_grow_at_once;
     using VovudivOvavaWindow::statistics;
