@@ -453,6 +453,8 @@ protected:
     const IPlayerTimeSource* time_source = nullptr;
     // The audio gate holds a frame while the sound's clock reads audio_gate_time.
     bool audio_gate_waiting = false;
+    // The sound failed or stood still and was told of: the video plays on silent.
+    bool audio_given_up = false;
     double audio_gate_time = 0.0;
     PlayerStopwatch audio_gate_stopwatch;
     // The frame that the subtitles and narration followed last.

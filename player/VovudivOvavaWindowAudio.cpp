@@ -50,7 +50,7 @@ void VovudivOvavaWindow::dispose_audio_system() noexcept {
 }
 
 bool VovudivOvavaWindow::IsNormalAudioAvailable() const {
-    return content.audio != nullptr && content.audio->HasStream() && content.audio->IsReady();
+    return !audio_given_up && content.audio != nullptr && content.audio->HasStream() && content.audio->IsReady();
 }
 
 void VovudivOvavaWindow::MuteAudio(bool mute) {
@@ -75,6 +75,10 @@ void VovudivOvavaWindow::check_side_audio() {
 }
 
 void VovudivOvavaWindow::show_no_audio_notice(const string& reason) {
+    // The video plays on silent from here; the sound is told of once, whichever way it failed
+    // first (its helper's failure, or its clock standing still under the gate).
+    if (audio_given_up) return;
+    audio_given_up = true;
     trace(L"%s: %s\n", kNoAudioNotice, reason.c_str());
     ShowTemporaryText(kNoAudioNotice, kNoticeSeconds);
 }
