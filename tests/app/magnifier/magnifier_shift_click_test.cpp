@@ -42,7 +42,9 @@ TEST_F(AppWindowTest, AShiftClickOrDragShowsTheMagnifierAsItsToggleDoes) {
         SetFocus(*window);
         ASSERT_FALSE(Above(magnifier, *window));
         window->OnNotify(Player(), code, &tracker);
-        kyvtest::PumpMessages();
+        // The X server's answers to the activation above come in asynchronously: the order is read
+        // once they have been dispatched.
+        kyvtest::PumpUntil([&] { return Above(magnifier, *window); }, 5000);
         EXPECT_TRUE(IsWindowVisible(magnifier));
         EXPECT_TRUE(Above(magnifier, *window));
     }
