@@ -39,15 +39,8 @@ TEST(FrameOrder, ALaceOfMoreFramesThanABufferHoldsEntersWhole) {
 
 // A fractal video track: a bitmap header with the compression code "KYV2" and a version word.
 Bytes FractalTrack(unsigned long long number) {
-    Bytes header(44, 0);
-    header[0] = 40;
-    header[16] = 'K';
-    header[17] = 'Y';
-    header[18] = 'V';
-    header[19] = '2';
-    header[40] = 2;
     return Element(kTrackEntryId, Uint(0xD7, number) + Uint(0x83, 1) + Text(0x86, "V_MS/VFW/FOURCC") +
-                                      Element(0x63A2, header) + Uint(0x23E383, 40000000));
+                                      Element(0x63A2, FractalBitmapHeader()) + Uint(0x23E383, 40000000));
 }
 
 Bytes ClusterWithoutTimecode(std::initializer_list<Bytes> blocks) {

@@ -14,21 +14,15 @@ namespace {
 Bytes TenBlocks(unsigned char first) {
     Bytes out;
     for (int i = 0; i < 10; ++i)
-        out = out + SimpleBlock(1, static_cast<short>(40 * i), true, Bytes{static_cast<unsigned char>(first + i)});
+        out = out +
+              SimpleBlock(1, static_cast<short>(40 * i), true, Bytes{static_cast<unsigned char>(first + i)});
     return out;
 }
 
 // A fractal video track: the bitmap codec with a "KYV2" header and its version word.
 Bytes FractalTrack(unsigned long long number) {
-    Bytes header(44, 0);
-    header[0] = 40;
-    header[16] = 'K';
-    header[17] = 'Y';
-    header[18] = 'V';
-    header[19] = '2';
-    header[40] = 2;
-    Bytes out = Uint(0xD7, number) + Uint(0x73C5, number * 11) + Uint(0x83, 1) + Text(0x86, "V_MS/VFW/FOURCC") +
-                Element(0x63A2, header);
+    Bytes out = Uint(0xD7, number) + Uint(0x73C5, number * 11) + Uint(0x83, 1) +
+                Text(0x86, "V_MS/VFW/FOURCC") + Element(0x63A2, FractalBitmapHeader());
     return Element(kTrackEntryId, out);
 }
 
@@ -45,7 +39,8 @@ TEST(ClusterWithoutTimecode, FollowsThePreviousClusterAndLaterClustersKeepTheirO
     for (int i = 0; i < 10; ++i) times.push_back(361 + 40 * i);  // just after the first cluster's 360
     for (int i = 0; i < 10; ++i) times.push_back(1000 + 40 * i);
     EXPECT_EQ(Times(frames), times);
-    for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].bytes, Bytes{static_cast<unsigned char>(i)});
+    for (size_t i = 0; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i].bytes, Bytes{static_cast<unsigned char>(i)});
 }
 
 TEST(ClusterWithoutTimecode, FirstInTheFileCountsFromZero) {

@@ -60,6 +60,19 @@ inline Bytes Cluster(unsigned long long timecode, std::initializer_list<Bytes> b
 }
 
 // A track entry; a default duration of 0 leaves the element out.
+// The codec private data of a fractal video track: a bitmap header with the compression code
+// "KYV2" and the version word 2.
+inline Bytes FractalBitmapHeader() {
+    Bytes header(44, 0);
+    header[0] = 40;
+    header[16] = 'K';
+    header[17] = 'Y';
+    header[18] = 'V';
+    header[19] = '2';
+    header[40] = 2;
+    return header;
+}
+
 inline Bytes Track(unsigned long long number, unsigned long long type,
                    unsigned long long defaultDurationNs = 0, const Bytes& more = {}) {
     Bytes out = Uint(0xD7, number) + Uint(0x73C5, number * 11) + Uint(0x83, type) + Text(0x86, "V_TEST");
