@@ -1,112 +1,227 @@
-// Every stored preference in one row, in the order the registry walk visits them. The field and
-// its default are declared in VelomaPlayerPrefs.h; a row says where the value lives in the
-// registry and, for a value the options window edits, the label of its property and what a
-// change asks of the program. From these rows VelomaPlayerPrefs labels the properties, copies the
-// values into them and back, keeps them in step when a command sets a value, and reads or writes
-// the registry, so adding a preference is its field, its property and one row here.
+// Every stored preference in one row: its kind, field, default, registry place and, for a value
+// the options window edits, the label of its property and what a change asks of the program. The
+// rows are the preference's only home: each option class declares its fields and properties by
+// expanding its own list (KYV_DECLARE_ROWS, in VelomaPlayerPrefs.h), and KYV_PREFERENCE_ROWS
+// strings all the lists together in the registry's order, from which VelomaPlayerPrefs labels the
+// properties, copies the values into them and back, keeps them in step when a command sets a
+// value, and reads or writes the registry.
 //
-// A list user defines three macros and passes them in:
-//   EDITED(field, key, value, label, effect): a number, boolean, text or colour field edited by
-//     the property named field##Property (the token pasting appends "Property" to the last name
-//     of the path: subtitles.enabled edits through subtitles.enabledProperty).
-//   STORED(field, key, value): kept in the registry only; no property, or one made from several
-//     fields (the fonts' face, size and bold, handled by hand in VelomaPlayerPrefs.cpp).
+// Adding a preference is one row in the list of its class; showing it in the options window is
+// one more line there, in the group it belongs to (VelomaPlayerOptionsWindow::build_groups).
+//
+// A row is one of
+//   EDITED(owner, kind, name, initial, key, value, label, effect): a field the options window
+//     edits through the property name##Property (subtitles.enabled: subtitles.enabledProperty).
+//   STORED(owner, kind, name, initial, key, value): kept in the registry only; no property, or one
+//     made from several fields (the fonts' face, size and bold, handled by hand in
+//     VelomaPlayerPrefs.cpp).
+// and the full list has one more:
 //   STATISTICS_LIST(key): the statistics manager's list, walked by its own transfer.
-// key is the sub-key below the preferences' own key (empty or starting with a backslash); value
-// is the registry value's name. effect is one of kNoRestart, kReopen (buffering, read-ahead,
-// frame cache and threads: reopening the file takes them) or kRestart (the log output settings:
-// a restart takes them).
+// owner: the object holding the field as the walks over every preference see it (logging,
+//   playlistHandling.window; (*this) for the preferences' own fields). A list takes it as its
+//   last argument and hands it to each row; a class declaring its rows passes nothing.
+// kind: Bool, Int, Text, Color or Rect (preference_kind below): the field's type and, for an
+//   edited row, its property's type.
+// name: the field; initial: its default, evaluated when a preferences object is made.
+// key: the sub-key below the preferences' own key (empty or starting with a backslash); value:
+//   the registry value's name; label: the property's label in the options window; effect: one of
+//   kNoRestart, kReopen (reopening the file takes it) or kRestart (a restart takes it).
+// A list's macro ends each line with a backslash, so notes inside it are /* */ comments; the
+// notes of a whole list stand above it.
 //
 // Not rows, by design: the playlist font and its item spacing (never stored, every start begins
 // with the same font), the property looks (units, choice lists, fixed choices, widths: set in
 // VelomaPlayerPrefs.cpp beside the lists they need) and the statistics text protection's check
-// on "Apply" (outlined is refused there).
+// on "Apply" (outlined is refused there). The library roots are an array the shell indexes by
+// number: declared by hand, their four rows stand in the full list.
 #pragma once
 
+#include <windows.h>
+
+#include "common/kyv_string.h"
+#include "ui/kyv_data_property.h"
+
+namespace KYV::shell::preference_kind {
+
+struct Bool {
+    using Field = bool;
+    using Property = KYV::BooleanProperty;
+};
+struct Int {
+    using Field = int;
+    using Property = KYV::IntegerProperty;
+};
+struct Text {
+    using Field = KYV::string;
+    using Property = KYV::TextProperty;
+};
+struct Color {
+    using Field = unsigned long;  // COLORREF
+    using Property = KYV::RgbColorProperty;
+};
+struct Rect {
+    using Field = RECT;  // stored only: no property edits a rectangle
+};
+
+}  // namespace KYV::shell::preference_kind
+
 // clang-format off
-#define KYV_PREFERENCE_ROWS(EDITED, STORED, STATISTICS_LIST)                                                   \
-    EDITED(keepWindowSize, L"", L"KeepWindowSize", L"Keep application window size", kNoRestart)                \
-    EDITED(disableScreensaver, L"", L"DisableScreensaver", L"Disable screensaver when playing video",          \
-           kNoRestart)                                                                                          \
-    STORED(fullScreenRect, L"", L"FullScreenRect")                                                              \
-    EDITED(backgroundColor, L"", L"BackgroundColor", L"Player background color", kNoRestart)                   \
-    EDITED(bufferFileReading, L"", L"BufferFileReading", L"Buffer low-level file reading", kReopen)            \
-    EDITED(pauseOnOpen, L"", L"PauseOnOpen", L"Open media files in paused state", kNoRestart)                  \
-    EDITED(playerFrameCacheSize, L"", L"PlayerFrameCacheSize", L"Video frame cache size", kReopen)             \
-    EDITED(centerWhenZooming, L"", L"CenterWhenZooming", L"Center when zooming", kNoRestart)                   \
-    EDITED(numberOfDecodingThreads, L"", L"NumberOfDecodingThreads", L"Number of decoding threads", kReopen)   \
-    EDITED(fileBufferSize, L"", L"FileBufferSize", L"Read-ahead file buffer size", kReopen)                    \
-    EDITED(autoCalcPerformance, L"", L"AutoCalcPerformance", L"Auto-calculate performance settings",           \
-           kNoRestart)                                                                                          \
-    EDITED(logging.outputFile, L"\\Logging", L"OutputFile", L"Output file", kRestart)                          \
-    EDITED(logging.level, L"\\Logging", L"Level", L"Log messages up to level", kRestart)                       \
-    EDITED(logging.format, L"\\Logging", L"Format", L"Log file format", kRestart)                              \
-    EDITED(statsCsvLog.enabled, L"\\StatsCsvLog", L"Enabled", L"Enable per-frame stats CSV logging",           \
-           kNoRestart)                                                                                          \
-    STORED(console.alwaysOnTop, L"\\Console", L"AlwaysOnTop")                                                   \
-    STORED(magnifier.alwaysOnTop, L"\\Magnifier", L"AlwaysOnTop")                                               \
-    STORED(windows.appWindowRect, L"\\Windows", L"AppWindowRect")                                               \
-    STORED(windows.consoleWindowRect, L"\\Windows", L"ConsoleWindowRect")                                       \
-    STORED(windows.playlistWindowRect, L"\\Windows", L"PlaylistWindowRect")                                     \
-    STORED(windows.statsConfigWindowRect, L"\\Windows", L"StatsConfigWindowRect")                               \
-    STORED(windows.propertiesWindowRect, L"\\Windows", L"PropertiesWindowRect")                                 \
-    STORED(windows.magnifierWindowRect, L"\\Windows", L"MagnifierWindowRect")                                   \
-    STORED(libraryRoots[0], L"\\Libraries\\Roots", L"Folder0")                                                  \
-    STORED(libraryRoots[1], L"\\Libraries\\Roots", L"Folder1")                                                  \
-    STORED(libraryRoots[2], L"\\Libraries\\Roots", L"Folder2")                                                  \
-    STORED(libraryRoots[3], L"\\Libraries\\Roots", L"Folder3")                                                  \
-    EDITED(playerControls.visibleWhenMouseOver, L"\\PlayerControls", L"VisibleWhenMouseOver",                  \
-           L"Controls visible only when mouse is over player window", kNoRestart)                              \
-    EDITED(playerControls.mouseCanBeOutside, L"\\PlayerControls", L"MouseCanBeOutside",                        \
-           L"Controls visible if mouse over player's application window too", kNoRestart)                      \
-    EDITED(playerControls.autoHide, L"\\PlayerControls", L"AutoHide",                                          \
-           L"Auto-hide controls when player not in use", kNoRestart)                                            \
-    EDITED(playerControls.position, L"\\PlayerControls", L"Position", L"Position", kNoRestart)                 \
-    EDITED(playlistHandling.loop, L"\\PlaylistHandling", L"Loop", L"Loop playlist playback", kNoRestart)       \
-    EDITED(playlistHandling.keepWindowSize, L"\\PlaylistHandling", L"KeepWindowSize",                          \
-           L"Keep window size when playing playlist", kNoRestart)                                               \
-    EDITED(playlistHandling.editorApp, L"\\PlaylistHandling", L"EditorApp", L"Playlist editor", kNoRestart)    \
-    STORED(playlistHandling.window.alwaysOnTop, L"\\PlaylistHandling\\Window", L"AlwaysOnTop")                  \
-    EDITED(playlistHandling.window.gridHeaderBkgnd, L"\\PlaylistHandling\\Window\\GridHeader", L"Bkgnd",       \
-           L"Grid header background", kNoRestart)                                                               \
-    EDITED(playlistHandling.window.gridHeaderTextBkgnd, L"\\PlaylistHandling\\Window\\GridHeader",             \
-           L"TextBkgnd", L"Grid header text background", kNoRestart)                                            \
-    EDITED(playlistHandling.window.gridHeaderText, L"\\PlaylistHandling\\Window\\GridHeader", L"Text",         \
-           L"Grid header text", kNoRestart)                                                                     \
-    EDITED(playlistHandling.window.gridBodyText, L"\\PlaylistHandling\\Window\\GridBody", L"Text",             \
-           L"Grid text", kNoRestart)                                                                            \
-    EDITED(playlistHandling.window.gridBodyBkgnd, L"\\PlaylistHandling\\Window\\GridBody", L"Bkgnd",           \
-           L"Grid background", kNoRestart)                                                                      \
-    EDITED(playlistHandling.window.gridBodySelectedText, L"\\PlaylistHandling\\Window\\GridBody",              \
-           L"SelectedText", L"Grid selected text", kNoRestart)                                                  \
-    EDITED(playlistHandling.window.gridBodySelection, L"\\PlaylistHandling\\Window\\GridBody", L"Selection",   \
-           L"Grid selection", kNoRestart)                                                                       \
-    EDITED(playlistHandling.window.gridBodyTrackedItem, L"\\PlaylistHandling\\Window\\GridBody",               \
-           L"TrackedItem", L"Grid tracked item", kNoRestart)                                                    \
-    EDITED(playlistHandling.window.gridBodyDragTarget, L"\\PlaylistHandling\\Window\\GridBody",                \
-           L"DragTarget", L"Grid drag target", kNoRestart)                                                      \
-    STORED(properties.wndAlwaysOnTop, L"\\Properties", L"WndAlwaysOnTop")                                       \
-    EDITED(statistics.visible, L"\\Statistics", L"Visible", L"Show", kNoRestart)                               \
-    EDITED(statistics.fontSizeFullScreen, L"\\Statistics", L"FontSizeFullScreen", L"Font size (fullscreen)",   \
-           kNoRestart)                                                                                          \
-    STORED(statistics.fontName, L"\\Statistics", L"Font")                                                       \
-    STORED(statistics.fontSize, L"\\Statistics", L"FontSize")                                                   \
-    STORED(statistics.fontBold, L"\\Statistics", L"FontBold")                                                   \
-    EDITED(statistics.textProtection, L"\\Statistics", L"TextProtection", L"Text protection", kNoRestart)      \
-    EDITED(statistics.drawLines, L"\\Statistics", L"DrawLines", L"Show lines between items", kNoRestart)       \
-    STORED(statistics.confWndAlwaysOnTop, L"\\Statistics", L"ConfWndAlwaysOnTop")                               \
-    STATISTICS_LIST(L"\\Statistics")                                                                            \
-    STORED(subtitles.fontName, L"\\Streams\\Subtitles", L"Font")                                                \
-    EDITED(subtitles.fontSizeFullScreen, L"\\Streams\\Subtitles", L"FontSizeFullScreen",                       \
-           L"Font size when fullscreen", kNoRestart)                                                            \
-    STORED(subtitles.fontSize, L"\\Streams\\Subtitles", L"FontSize")                                            \
-    STORED(subtitles.fontBold, L"\\Streams\\Subtitles", L"FontBold")                                            \
-    EDITED(subtitles.speak, L"\\Streams\\Subtitles", L"Speak", L"Speak", kNoRestart)                           \
-    EDITED(subtitles.enabled, L"\\Streams\\Subtitles", L"Enabled", L"Show", kNoRestart)                        \
-    EDITED(subtitles.textProtection, L"\\Streams\\Subtitles", L"TextProtection", L"Text protection",           \
-           kNoRestart)                                                                                          \
-    EDITED(subtitles.editorApp, L"\\Streams\\Subtitles", L"EditorApp", L"Subtitle editor", kNoRestart)         \
-    EDITED(subtitles.fontColor, L"\\Streams\\Subtitles", L"FontColor", L"Color", kNoRestart)                   \
-    EDITED(localNarration.enabled, L"\\Streams\\LocalNarration", L"Enabled", L"Enable local narration",        \
+
+// Inside an option class: declares the field of every row of LIST, with its default, and the
+// property of every edited row.
+#define KYV_DECLARE_ROWS(LIST) LIST(KYV_DECLARE_EDITED_ROW, KYV_DECLARE_STORED_ROW, )
+#define KYV_DECLARE_EDITED_ROW(owner, kind, name, initial, key, value, label, effect)                         \
+    preference_kind::kind::Field name = initial;                                                              \
+    preference_kind::kind::Property name##Property;
+#define KYV_DECLARE_STORED_ROW(owner, kind, name, initial, key, value)                                        \
+    preference_kind::kind::Field name = initial;
+
+// VelomaPlayerPrefs' own. Sizes in MiB; the full-screen rectangle is used only when its width is
+// above 0.
+#define KYV_GENERAL_ROWS(EDITED, STORED, owner)                                                               \
+    EDITED(owner, Bool, keepWindowSize, false, L"", L"KeepWindowSize", L"Keep application window size",       \
+           kNoRestart)                                                                                        \
+    EDITED(owner, Bool, disableScreensaver, true, L"", L"DisableScreensaver",                                 \
+           L"Disable screensaver when playing video", kNoRestart)                                             \
+    STORED(owner, Rect, fullScreenRect, kUnsetRect, L"", L"FullScreenRect")                                   \
+    EDITED(owner, Color, backgroundColor, RGB(0, 0, 0), L"", L"BackgroundColor", L"Player background color",  \
+           kNoRestart)                                                                                        \
+    EDITED(owner, Bool, bufferFileReading, true, L"", L"BufferFileReading", L"Buffer low-level file reading", \
+           kReopen)                                                                                           \
+    EDITED(owner, Bool, pauseOnOpen, false, L"", L"PauseOnOpen", L"Open media files in paused state",         \
+           kNoRestart)                                                                                        \
+    EDITED(owner, Int, playerFrameCacheSize, DefaultFrameCacheSizeMB(), L"", L"PlayerFrameCacheSize",         \
+           L"Video frame cache size", kReopen)                                                                \
+    EDITED(owner, Bool, centerWhenZooming, true, L"", L"CenterWhenZooming", L"Center when zooming",           \
+           kNoRestart)                                                                                        \
+    EDITED(owner, Int, numberOfDecodingThreads, 4, L"", L"NumberOfDecodingThreads",                           \
+           L"Number of decoding threads", kReopen)                                                            \
+    EDITED(owner, Int, fileBufferSize, 64, L"", L"FileBufferSize", L"Read-ahead file buffer size", kReopen)   \
+    EDITED(owner, Bool, autoCalcPerformance, true, L"", L"AutoCalcPerformance",                               \
+           L"Auto-calculate performance settings", kNoRestart)
+
+// The level is the highest level logged; the format is a number of the log-format list.
+#define KYV_LOGGING_ROWS(EDITED, STORED, owner)                                                               \
+    EDITED(owner, Text, outputFile, DefaultLogOutputFile(), L"\\Logging", L"OutputFile", L"Output file",      \
+           kRestart)                                                                                          \
+    EDITED(owner, Int, level, 200, L"\\Logging", L"Level", L"Log messages up to level", kRestart)             \
+    EDITED(owner, Int, format, 0, L"\\Logging", L"Format", L"Log file format", kRestart)
+
+#define KYV_STATS_CSV_LOG_ROWS(EDITED, STORED, owner)                                                         \
+    EDITED(owner, Bool, enabled, true, L"\\StatsCsvLog", L"Enabled", L"Enable per-frame stats CSV logging",   \
            kNoRestart)
+
+#define KYV_CONSOLE_ROWS(EDITED, STORED, owner)                                                               \
+    STORED(owner, Bool, alwaysOnTop, true, L"\\Console", L"AlwaysOnTop")
+
+#define KYV_MAGNIFIER_ROWS(EDITED, STORED, owner)                                                             \
+    STORED(owner, Bool, alwaysOnTop, true, L"\\Magnifier", L"AlwaysOnTop")
+
+// The options window's keep-on-top state.
+#define KYV_PROPERTIES_WINDOW_ROWS(EDITED, STORED, owner)                                                     \
+    STORED(owner, Bool, wndAlwaysOnTop, true, L"\\Properties", L"WndAlwaysOnTop")
+
+// Remembered outer rectangles in screen coordinates.
+#define KYV_WINDOW_PLACE_ROWS(EDITED, STORED, owner)                                                          \
+    STORED(owner, Rect, appWindowRect, kNeverPlaced, L"\\Windows", L"AppWindowRect")                          \
+    STORED(owner, Rect, consoleWindowRect, kNeverPlaced, L"\\Windows", L"ConsoleWindowRect")                  \
+    STORED(owner, Rect, playlistWindowRect, kNeverPlaced, L"\\Windows", L"PlaylistWindowRect")                \
+    STORED(owner, Rect, statsConfigWindowRect, kNeverPlaced, L"\\Windows", L"StatsConfigWindowRect")          \
+    STORED(owner, Rect, propertiesWindowRect, kNeverPlaced, L"\\Windows", L"PropertiesWindowRect")            \
+    STORED(owner, Rect, magnifierWindowRect, kNeverPlaced, L"\\Windows", L"MagnifierWindowRect")
+
+// The position is a number of the position list: 0 bottom, 1 top.
+#define KYV_PLAYER_CONTROLS_ROWS(EDITED, STORED, owner)                                                       \
+    EDITED(owner, Bool, visibleWhenMouseOver, true, L"\\PlayerControls", L"VisibleWhenMouseOver",             \
+           L"Controls visible only when mouse is over player window", kNoRestart)                             \
+    EDITED(owner, Bool, mouseCanBeOutside, true, L"\\PlayerControls", L"MouseCanBeOutside",                   \
+           L"Controls visible if mouse over player's application window too", kNoRestart)                     \
+    EDITED(owner, Bool, autoHide, true, L"\\PlayerControls", L"AutoHide",                                     \
+           L"Auto-hide controls when player not in use", kNoRestart)                                          \
+    EDITED(owner, Int, position, 0, L"\\PlayerControls", L"Position", L"Position", kNoRestart)
+
+#define KYV_PLAYLIST_ROWS(EDITED, STORED, owner)                                                              \
+    EDITED(owner, Bool, loop, true, L"\\PlaylistHandling", L"Loop", L"Loop playlist playback", kNoRestart)    \
+    EDITED(owner, Bool, keepWindowSize, false, L"\\PlaylistHandling", L"KeepWindowSize",                      \
+           L"Keep window size when playing playlist", kNoRestart)                                             \
+    EDITED(owner, Text, editorApp, kDefaultPlaylistEditor, L"\\PlaylistHandling", L"EditorApp",               \
+           L"Playlist editor", kNoRestart)
+
+#define KYV_PLAYLIST_WINDOW_ROWS(EDITED, STORED, owner)                                                       \
+    STORED(owner, Bool, alwaysOnTop, true, L"\\PlaylistHandling\\Window", L"AlwaysOnTop")                     \
+    EDITED(owner, Color, gridHeaderBkgnd, RGB(0, 0, 0), L"\\PlaylistHandling\\Window\\GridHeader", L"Bkgnd",  \
+           L"Grid header background", kNoRestart)                                                             \
+    EDITED(owner, Color, gridHeaderTextBkgnd, RGB(32, 32, 32), L"\\PlaylistHandling\\Window\\GridHeader",     \
+           L"TextBkgnd", L"Grid header text background", kNoRestart)                                          \
+    EDITED(owner, Color, gridHeaderText, RGB(192, 192, 192), L"\\PlaylistHandling\\Window\\GridHeader",       \
+           L"Text", L"Grid header text", kNoRestart)                                                          \
+    EDITED(owner, Color, gridBodyText, RGB(190, 190, 190), L"\\PlaylistHandling\\Window\\GridBody", L"Text",  \
+           L"Grid text", kNoRestart)                                                                          \
+    EDITED(owner, Color, gridBodyBkgnd, RGB(0, 0, 0), L"\\PlaylistHandling\\Window\\GridBody", L"Bkgnd",      \
+           L"Grid background", kNoRestart)                                                                    \
+    EDITED(owner, Color, gridBodySelectedText, RGB(255, 255, 120), L"\\PlaylistHandling\\Window\\GridBody",   \
+           L"SelectedText", L"Grid selected text", kNoRestart)                                                \
+    EDITED(owner, Color, gridBodySelection, RGB(32, 32, 32), L"\\PlaylistHandling\\Window\\GridBody",         \
+           L"Selection", L"Grid selection", kNoRestart)                                                       \
+    EDITED(owner, Color, gridBodyTrackedItem, RGB(0, 0, 0), L"\\PlaylistHandling\\Window\\GridBody",          \
+           L"TrackedItem", L"Grid tracked item", kNoRestart)                                                  \
+    EDITED(owner, Color, gridBodyDragTarget, RGB(0, 0, 0), L"\\PlaylistHandling\\Window\\GridBody",           \
+           L"DragTarget", L"Grid drag target", kNoRestart)
+
+// Font sizes in points; the text protection is never outlined (Load and "Apply" turn it into
+// shadowed); confWndAlwaysOnTop is the statistics manager's keep-on-top state.
+#define KYV_STATISTICS_ROWS(EDITED, STORED, owner)                                                            \
+    EDITED(owner, Bool, visible, false, L"\\Statistics", L"Visible", L"Show", kNoRestart)                     \
+    EDITED(owner, Int, fontSizeFullScreen, 36, L"\\Statistics", L"FontSizeFullScreen",                        \
+           L"Font size (fullscreen)", kNoRestart)                                                             \
+    STORED(owner, Text, fontName, L"Arial", L"\\Statistics", L"Font")                                         \
+    STORED(owner, Int, fontSize, 16, L"\\Statistics", L"FontSize")                                            \
+    STORED(owner, Bool, fontBold, false, L"\\Statistics", L"FontBold")                                        \
+    EDITED(owner, Int, textProtection, kProtectShadowed, L"\\Statistics", L"TextProtection",                  \
+           L"Text protection", kNoRestart)                                                                    \
+    EDITED(owner, Bool, drawLines, true, L"\\Statistics", L"DrawLines", L"Show lines between items",          \
+           kNoRestart)                                                                                        \
+    STORED(owner, Bool, confWndAlwaysOnTop, true, L"\\Statistics", L"ConfWndAlwaysOnTop")
+
+// Font sizes in points; editorApp is the outside program for subtitle and narration files.
+#define KYV_SUBTITLE_ROWS(EDITED, STORED, owner)                                                              \
+    STORED(owner, Text, fontName, L"Arial", L"\\Streams\\Subtitles", L"Font")                                 \
+    EDITED(owner, Int, fontSizeFullScreen, 36, L"\\Streams\\Subtitles", L"FontSizeFullScreen",                \
+           L"Font size when fullscreen", kNoRestart)                                                          \
+    STORED(owner, Int, fontSize, 24, L"\\Streams\\Subtitles", L"FontSize")                                    \
+    STORED(owner, Bool, fontBold, true, L"\\Streams\\Subtitles", L"FontBold")                                 \
+    EDITED(owner, Bool, speak, false, L"\\Streams\\Subtitles", L"Speak", L"Speak", kNoRestart)                \
+    EDITED(owner, Bool, enabled, false, L"\\Streams\\Subtitles", L"Enabled", L"Show", kNoRestart)             \
+    EDITED(owner, Int, textProtection, kProtectOutlined, L"\\Streams\\Subtitles", L"TextProtection",          \
+           L"Text protection", kNoRestart)                                                                    \
+    EDITED(owner, Text, editorApp, L"", L"\\Streams\\Subtitles", L"EditorApp", L"Subtitle editor",            \
+           kNoRestart)                                                                                        \
+    EDITED(owner, Color, fontColor, RGB(255, 255, 0), L"\\Streams\\Subtitles", L"FontColor", L"Color",        \
+           kNoRestart)
+
+#define KYV_LOCAL_NARRATION_ROWS(EDITED, STORED, owner)                                                       \
+    EDITED(owner, Bool, enabled, true, L"\\Streams\\LocalNarration", L"Enabled", L"Enable local narration",   \
+           kNoRestart)
+
+// Every row in the registry's order, for the walks inside VelomaPlayerPrefs' members.
+#define KYV_PREFERENCE_ROWS(EDITED, STORED, STATISTICS_LIST)                                                  \
+    KYV_GENERAL_ROWS(EDITED, STORED, (*this))                                                                 \
+    KYV_LOGGING_ROWS(EDITED, STORED, logging)                                                                 \
+    KYV_STATS_CSV_LOG_ROWS(EDITED, STORED, statsCsvLog)                                                       \
+    KYV_CONSOLE_ROWS(EDITED, STORED, console)                                                                 \
+    KYV_MAGNIFIER_ROWS(EDITED, STORED, magnifier)                                                             \
+    KYV_WINDOW_PLACE_ROWS(EDITED, STORED, windows)                                                            \
+    STORED((*this), Text, libraryRoots[0], L"", L"\\Libraries\\Roots", L"Folder0")                            \
+    STORED((*this), Text, libraryRoots[1], L"", L"\\Libraries\\Roots", L"Folder1")                            \
+    STORED((*this), Text, libraryRoots[2], L"", L"\\Libraries\\Roots", L"Folder2")                            \
+    STORED((*this), Text, libraryRoots[3], L"", L"\\Libraries\\Roots", L"Folder3")                            \
+    KYV_PLAYER_CONTROLS_ROWS(EDITED, STORED, playerControls)                                                  \
+    KYV_PLAYLIST_ROWS(EDITED, STORED, playlistHandling)                                                       \
+    KYV_PLAYLIST_WINDOW_ROWS(EDITED, STORED, playlistHandling.window)                                         \
+    KYV_PROPERTIES_WINDOW_ROWS(EDITED, STORED, properties)                                                    \
+    KYV_STATISTICS_ROWS(EDITED, STORED, statistics)                                                           \
+    STATISTICS_LIST(L"\\Statistics")                                                                          \
+    KYV_SUBTITLE_ROWS(EDITED, STORED, subtitles)                                                              \
+    KYV_LOCAL_NARRATION_ROWS(EDITED, STORED, localNarration)
+
 // clang-format on

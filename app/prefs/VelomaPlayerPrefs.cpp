@@ -1,9 +1,5 @@
 #include "app/prefs/VelomaPlayerPrefs.h"
 
-#include <type_traits>
-
-#include "app/prefs/MemorySizing.h"
-#include "app/prefs/PreferenceRows.h"
 #include "ui/kyv_message_box.h"
 #include "ui/kyv_window_error.h"
 
@@ -33,19 +29,17 @@ bool differs(const KYV::string& value, const KYV::TextProperty& property) {
     return !KYV::strequal_ci(value, KYV::string(property));
 }
 
-KYV::string default_log_output_file() {
+}  // namespace
+
+KYV::string DefaultLogOutputFile() {
     char temp[260] = "";
     GetTempPathA(sizeof(temp), temp);
     std::string path = std::string(temp) + "VELOMA\\logs\\player";
     return KYV::string(path.begin(), path.end());
 }
 
-}  // namespace
-
-LoggingOptions::LoggingOptions() : outputFile(default_log_output_file()) {}
-
-VelomaPlayerPrefs::VelomaPlayerPrefs() : playerFrameCacheSize(DefaultFrameCacheSizeMB()) {
-#define KYV_LABEL(field, key, value, label, effect) field##Property.SetName(label);
+VelomaPlayerPrefs::VelomaPlayerPrefs() {
+#define KYV_LABEL(owner, kind, name, initial, key, value, label, effect) owner.name##Property.SetName(label);
 #define KYV_SKIP(...)
     KYV_PREFERENCE_ROWS(KYV_LABEL, KYV_SKIP, KYV_SKIP)
 #undef KYV_LABEL
@@ -105,7 +99,7 @@ void VelomaPlayerPrefs::Init(KYV::ChoiceList& bufferSizes, KYV::ChoiceList& font
 }
 
 void VelomaPlayerPrefs::UpdateProperties() {
-#define KYV_COPY_IN(field, key, value, label, effect) field##Property = field;
+#define KYV_COPY_IN(owner, kind, name, initial, key, value, label, effect) owner.name##Property = owner.name;
 #define KYV_SKIP(...)
     KYV_PREFERENCE_ROWS(KYV_COPY_IN, KYV_SKIP, KYV_SKIP)
 #undef KYV_COPY_IN
@@ -119,12 +113,12 @@ void VelomaPlayerPrefs::UpdateProperties() {
 void VelomaPlayerPrefs::UpdateFromProperties(bool& performanceChanged, bool& loggingChanged) {
     performanceChanged = false;
     loggingChanged = false;
-#define KYV_COPY_OUT(field, key, value, label, effect)                  \
-    if (differs(field, field##Property)) {                              \
-        performanceChanged = performanceChanged || (effect) == kReopen; \
-        loggingChanged = loggingChanged || (effect) == kRestart;        \
-    }                                                                   \
-    field = static_cast<std::remove_cvref_t<decltype(field)>>(field##Property);
+#define KYV_COPY_OUT(owner, kind, name, initial, key, value, label, effect) \
+    if (differs(owner.name, owner.name##Property)) {                        \
+        performanceChanged = performanceChanged || (effect) == kReopen;     \
+        loggingChanged = loggingChanged || (effect) == kRestart;            \
+    }                                                                       \
+    owner.name = static_cast<preference_kind::kind::Field>(owner.name##Property);
 #define KYV_SKIP(...)
     KYV_PREFERENCE_ROWS(KYV_COPY_OUT, KYV_SKIP, KYV_SKIP)
 #undef KYV_COPY_OUT
@@ -147,10 +141,10 @@ void VelomaPlayerPrefs::UpdateFromProperties(bool& performanceChanged, bool& log
 }
 
 void VelomaPlayerPrefs::refresh_property_of(const void* changed) {
-#define KYV_REFRESH(field, key, value, label, effect) \
-    if (changed == &field) {                          \
-        field##Property = field;                      \
-        return;                                       \
+#define KYV_REFRESH(owner, kind, name, initial, key, value, label, effect) \
+    if (changed == &owner.name) {                                          \
+        owner.name##Property = owner.name;                                 \
+        return;                                                            \
     }
 #define KYV_SKIP(...)
     KYV_PREFERENCE_ROWS(KYV_REFRESH, KYV_SKIP, KYV_SKIP)

@@ -2,13 +2,15 @@
 // reads the fields directly and changes them through Set; the options window edits the
 // properties that mirror the editable ones, and "Apply" copies them back (UpdateFromProperties).
 // The registry keeps the values under the current user (Load, Save: VelomaPlayerPrefsRegistry.cpp).
-// Each stored preference is one row in PreferenceRows.h (its registry place, label and what a
-// change asks for); its field, with the default as initializer, and its property are declared
-// here. GUI thread only.
+// Each stored preference is one row in PreferenceRows.h (its kind, default, registry place,
+// label and what a change asks for); the classes here declare their fields and properties from
+// those rows. GUI thread only.
 #pragma once
 
 #include <windows.h>
 
+#include "app/prefs/MemorySizing.h"
+#include "app/prefs/PreferenceRows.h"
 #include "common/kyv_font.h"
 #include "common/kyv_string.h"
 #include "statistics/StatisticList.h"
@@ -30,149 +32,83 @@ enum TextProtectionStyle : int {
     kProtectBlocked = 3
 };
 
+// The defaults the rows name.
+inline constexpr RECT kNeverPlaced = {-1, -1, -1, -1};  // a window's place before it was ever shown
+inline constexpr RECT kUnsetRect = {0, 0, 0, 0};
+inline constexpr const wchar_t* kDefaultPlaylistEditor =
+    L"C:\\Program Files\\ZUNK\\ZUNK_VELOMA_Playlist_Editor\\ZUNK_VELOMA_Playlist_Editor.exe";
+// The temporary folder, then "VELOMA\logs\player".
+KYV::string DefaultLogOutputFile();
+
+// The option classes: each declares the fields and properties of its rows (PreferenceRows.h),
+// and by hand only what no row holds.
 class LoggingOptions {
 public:
-    LoggingOptions();
-
-    KYV::string outputFile;  // the temporary folder, then "VELOMA\logs\player"
-    int level = 200;
-    int format = 0;  // log-format list
-
-    KYV::TextProperty outputFileProperty;
-    KYV::IntegerProperty levelProperty;
-    KYV::IntegerProperty formatProperty;
+    KYV_DECLARE_ROWS(KYV_LOGGING_ROWS)
 };
 
 class StatsCsvLoggingOptions {
 public:
-    bool enabled = true;
-    KYV::BooleanProperty enabledProperty;
+    KYV_DECLARE_ROWS(KYV_STATS_CSV_LOG_ROWS)
 };
 
 class ConsoleWindowOptions {
 public:
-    bool alwaysOnTop = true;
+    KYV_DECLARE_ROWS(KYV_CONSOLE_ROWS)
 };
 
 class PlayerPropertiesOptions {
 public:
-    bool wndAlwaysOnTop = true;  // the options window's keep-on-top state
+    KYV_DECLARE_ROWS(KYV_PROPERTIES_WINDOW_ROWS)
 };
 
 class PlayerMagnifierOptions {
 public:
-    bool alwaysOnTop = true;
+    KYV_DECLARE_ROWS(KYV_MAGNIFIER_ROWS)
 };
 
-// Remembered outer rectangles in screen coordinates; -1, -1, -1, -1 means never placed.
 class PlayerWindowOptions {
 public:
-    RECT appWindowRect = {-1, -1, -1, -1};
-    RECT playlistWindowRect = {-1, -1, -1, -1};
-    RECT statsConfigWindowRect = {-1, -1, -1, -1};
-    RECT propertiesWindowRect = {-1, -1, -1, -1};
-    RECT consoleWindowRect = {-1, -1, -1, -1};
-    RECT magnifierWindowRect = {-1, -1, -1, -1};
+    KYV_DECLARE_ROWS(KYV_WINDOW_PLACE_ROWS)
 };
 
 class PlayerControlVisibilityOptions {
 public:
-    bool visibleWhenMouseOver = true;
-    bool mouseCanBeOutside = true;
-    bool autoHide = true;
-    int position = 0;  // position list: 0 bottom, 1 top
-
-    KYV::BooleanProperty visibleWhenMouseOverProperty;
-    KYV::BooleanProperty mouseCanBeOutsideProperty;
-    KYV::BooleanProperty autoHideProperty;
-    KYV::IntegerProperty positionProperty;
+    KYV_DECLARE_ROWS(KYV_PLAYER_CONTROLS_ROWS)
 };
 
 class PlayerStatisticsOptions {
 public:
+    KYV_DECLARE_ROWS(KYV_STATISTICS_ROWS)
     KYV::StatisticList statisticList;  // one row per statistic the player offers
-    bool confWndAlwaysOnTop = true;    // the statistics manager's keep-on-top state
-    KYV::string fontName = L"Arial";
-    bool fontBold = false;
-    int fontSize = 16;            // points
-    int fontSizeFullScreen = 36;  // points
-    bool visible = false;
-    bool drawLines = true;
-    int textProtection = kProtectShadowed;  // never outlined
-
-    KYV::FontProperty fontProperty;  // "Font": face, size and bold
-    KYV::BooleanProperty visibleProperty;
-    KYV::BooleanProperty drawLinesProperty;
-    KYV::IntegerProperty fontSizeFullScreenProperty;
-    KYV::IntegerProperty textProtectionProperty;
+    KYV::FontProperty fontProperty;    // "Font": face, size and bold
 };
 
 class PlayerSubtitleOptions {
 public:
-    KYV::string fontName = L"Arial";
-    int fontSize = 24;  // points
-    bool fontBold = true;
-    int fontSizeFullScreen = 36;  // points
-    int textProtection = kProtectOutlined;
-    bool speak = false;
-    bool enabled = false;
-    KYV::string editorApp;  // the outside program for subtitle and narration files
-    unsigned long fontColor = RGB(255, 255, 0);
-
-    KYV::FontProperty fontProperty;
-    KYV::IntegerProperty fontSizeFullScreenProperty;
-    KYV::IntegerProperty textProtectionProperty;
-    KYV::BooleanProperty speakProperty;
-    KYV::BooleanProperty enabledProperty;
-    KYV::TextProperty editorAppProperty;
-    KYV::RgbColorProperty fontColorProperty;
+    KYV_DECLARE_ROWS(KYV_SUBTITLE_ROWS)
+    KYV::FontProperty fontProperty;  // "Font": face, size and bold
 };
 
 class PlayerLocalNarrationOptions {
 public:
-    bool enabled = true;
-    KYV::BooleanProperty enabledProperty;
+    KYV_DECLARE_ROWS(KYV_LOCAL_NARRATION_ROWS)
 };
 
 class PlayerPlaylistWindowOptions {
 public:
-    bool alwaysOnTop = true;
-    unsigned long gridHeaderBkgnd = RGB(0, 0, 0);
-    unsigned long gridHeaderTextBkgnd = RGB(32, 32, 32);
-    unsigned long gridHeaderText = RGB(192, 192, 192);
-    unsigned long gridBodyBkgnd = RGB(0, 0, 0);
-    unsigned long gridBodyText = RGB(190, 190, 190);
-    unsigned long gridBodySelectedText = RGB(255, 255, 120);
-    unsigned long gridBodySelection = RGB(32, 32, 32);
-    unsigned long gridBodyTrackedItem = RGB(0, 0, 0);
-    unsigned long gridBodyDragTarget = RGB(0, 0, 0);
-
-    KYV::RgbColorProperty gridHeaderBkgndProperty;
-    KYV::RgbColorProperty gridHeaderTextBkgndProperty;
-    KYV::RgbColorProperty gridHeaderTextProperty;
-    KYV::RgbColorProperty gridBodyBkgndProperty;
-    KYV::RgbColorProperty gridBodyTextProperty;
-    KYV::RgbColorProperty gridBodySelectedTextProperty;
-    KYV::RgbColorProperty gridBodySelectionProperty;
-    KYV::RgbColorProperty gridBodyTrackedItemProperty;
-    KYV::RgbColorProperty gridBodyDragTargetProperty;
+    KYV_DECLARE_ROWS(KYV_PLAYLIST_WINDOW_ROWS)
 };
 
 class PlayerPlaylistOptions {
 public:
-    // Not kept in the registry: every start begins with this font.
-    KYV::Font font{L"Segoe UI", false, false, 10, 14};
-    bool keepWindowSize = false;
-    bool loop = true;
-    KYV::string editorApp =
-        L"C:\\Program Files\\ZUNK\\ZUNK_VELOMA_Playlist_Editor\\ZUNK_VELOMA_Playlist_Editor.exe";
+    KYV_DECLARE_ROWS(KYV_PLAYLIST_ROWS)
     PlayerPlaylistWindowOptions window;
 
+    // Not kept in the registry: every start begins with this font.
+    KYV::Font font{L"Segoe UI", false, false, 10, 14};
     KYV::FontProperty fontProperty;
     KYV::IntegerProperty itemSpacingProperty;  // "List item spacing": the font's leading
-    KYV::TextProperty editorAppProperty;
-    KYV::BooleanProperty keepWindowSizeProperty;
-    KYV::BooleanProperty loopProperty;
 };
 
 class VelomaPlayerPrefs {
@@ -245,29 +181,8 @@ public:
     PlayerSubtitleOptions subtitles;
     PlayerLocalNarrationOptions localNarration;
     PlayerPlaylistOptions playlistHandling;
-    KYV::string libraryRoots[4];
-    RECT fullScreenRect = {0, 0, 0, 0};  // configured only when its width is above 0
-    bool autoCalcPerformance = true;
-    bool disableScreensaver = true;
-    bool keepWindowSize = false;
-    bool bufferFileReading = true;
-    bool pauseOnOpen = false;
-    bool centerWhenZooming = true;
-    int fileBufferSize = 64;   // MiB
-    int playerFrameCacheSize;  // MiB, DefaultFrameCacheSizeMB() at construction
-    int numberOfDecodingThreads = 4;
-    unsigned long backgroundColor = RGB(0, 0, 0);
-
-    KYV::BooleanProperty autoCalcPerformanceProperty;
-    KYV::BooleanProperty disableScreensaverProperty;
-    KYV::BooleanProperty keepWindowSizeProperty;
-    KYV::BooleanProperty bufferFileReadingProperty;
-    KYV::BooleanProperty pauseOnOpenProperty;
-    KYV::BooleanProperty centerWhenZoomingProperty;
-    KYV::IntegerProperty fileBufferSizeProperty;
-    KYV::IntegerProperty playerFrameCacheSizeProperty;
-    KYV::IntegerProperty numberOfDecodingThreadsProperty;
-    KYV::RgbColorProperty backgroundColorProperty;
+    KYV::string libraryRoots[4];  // their rows stand in the full list (PreferenceRows.h)
+    KYV_DECLARE_ROWS(KYV_GENERAL_ROWS)
 
 private:
     // Copies the field at this address into its property, if it has one.

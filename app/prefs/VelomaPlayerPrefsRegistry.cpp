@@ -1,8 +1,6 @@
 // The registry side of the preferences: one walk over the rows of every persistent value, in a
 // fixed order, that either reads or writes, so that loading and saving cannot disagree about
 // names, places or types.
-#include "app/prefs/MemorySizing.h"
-#include "app/prefs/PreferenceRows.h"
 #include "app/prefs/VelomaPlayerPrefs.h"
 #include "ui/kyv_settings_transfer.h"
 
@@ -13,7 +11,8 @@ using KYV::GetOrSetValue;
 
 void VelomaPlayerPrefs::GetOrSet(ApplicationSettings& settings, const KYV::string& subKey,
                                  ApplicationSettings::Operation op) {
-#define KYV_TRANSFER(field, key, value, ...) GetOrSetValue(field, settings, op, subKey + key, value);
+#define KYV_TRANSFER(owner, kind, name, initial, key, value, ...) \
+    GetOrSetValue(owner.name, settings, op, subKey + key, value);
 #define KYV_TRANSFER_LIST(key) GetOrSetStatisticsList(settings, subKey + key, op);
     KYV_PREFERENCE_ROWS(KYV_TRANSFER, KYV_TRANSFER, KYV_TRANSFER_LIST)
 #undef KYV_TRANSFER
