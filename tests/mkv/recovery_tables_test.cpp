@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_RecoveryTables.h"
@@ -49,11 +50,17 @@ std::vector<Row> TranscribedRows() {
 
 TEST(RecoveryTables, NamesLevelsAndTypesEqualTheTables) {
     std::vector<Row> rows = TranscribedRows();
-    ASSERT_EQ(rows.size(), 218u);
     unsigned long long count = 0;
     const MKV::ElementInfo* catalog = MKV::ElementCatalog(&count);
-    EXPECT_EQ(count, 210u);
     for (unsigned long long i = 1; i < count; ++i) EXPECT_LT(catalog[i - 1].id, catalog[i].id);
+    // The catalog holds exactly the transcription's elements (block-header fields have no ID), so
+    // a new element is one row in the schema and one in the transcription, with no count to keep.
+    std::set<unsigned long long> transcribed, generated;
+    for (const Row& row : rows)
+        if (row.id != 0) transcribed.insert(row.id);
+    for (unsigned long long i = 0; i < count; ++i) generated.insert(catalog[i].id);
+    EXPECT_FALSE(transcribed.empty());
+    EXPECT_EQ(generated, transcribed);
     for (const Row& row : rows) {
         if (row.id == 0) continue;  // block-header fields are not looked up by ID
         SCOPED_TRACE(testing::Message() << std::hex << row.id);
