@@ -3,6 +3,7 @@
 // out-of-domain values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -245,6 +246,58 @@ TEST(PrefsRegistry, SavingWritesEverySchemaRowAtItsPlaceWithItsType) {
     std::wstring text;
     EXPECT_FALSE(read_text(kSettings + L"\\PlaylistHandling", L"Font", text));
     EXPECT_FALSE(kyvtest::ProductKeyGuard::KeyExists(L"Settings\\PlaylistHandling\\Font"));
+}
+
+// Every value below a key and its sub-keys, as the sub-key's path below the first key, a bar and
+// the value's name.
+void collect_values(HKEY parent, const std::wstring& path, std::vector<std::wstring>& out) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(parent, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    std::vector<std::wstring> subKeys;
+    wchar_t name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD length = 256;
+        if (RegEnumValueW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        out.push_back(L"|" + std::wstring(name, length));
+    }
+    for (DWORD i = 0;; ++i) {
+        DWORD length = 256;
+        if (RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        subKeys.emplace_back(name, length);
+    }
+    for (const std::wstring& sub : subKeys) {
+        std::vector<std::wstring> inner;
+        collect_values(key, sub, inner);
+        for (const std::wstring& v : inner) out.push_back(sub + (v[0] == L'|' ? L"" : L"\\") + v);
+    }
+    RegCloseKey(key);
+}
+
+TEST(PrefsRegistry, SavingWritesNoValueOutsideTheSchema) {
+    // A preference added to the program but not to the schema above fails here, so its place,
+    // type and round trip get checked.
+    kyvtest::ProductKeyGuard key;
+    VelomaPlayerPrefs prefs;
+    SavePreferences(prefs);
+    std::vector<std::wstring> values;
+    collect_values(HKEY_CURRENT_USER, kSettings, values);
+    std::vector<std::wstring> expected;
+    for (const Row& row : schema()) {
+        const std::wstring path = *row.subKey ? std::wstring(row.subKey) + L"\\" : std::wstring();
+        // Colours and rectangles are sub-keys of their components.
+        std::vector<const wchar_t*> parts;
+        if (row.kind == kColour) parts = {L"Red", L"Green", L"Blue"};
+        if (row.kind == kRect) parts = {L"Left", L"Top", L"Right", L"Bottom"};
+        if (parts.empty()) expected.push_back(std::wstring(row.subKey) + L"|" + row.name);
+        for (const wchar_t* part : parts) expected.push_back(path + row.name + L"|" + part);
+    }
+    std::vector<std::wstring> outside;
+    for (const std::wstring& v : values) {
+        // The statistics list is checked with rows of its own below.
+        if (v.rfind(L"Statistics\\ItemConfigs", 0) == 0) continue;
+        if (std::find(expected.begin(), expected.end(), v) == expected.end()) outside.push_back(v);
+    }
+    EXPECT_TRUE(outside.empty()) << "first: " << (outside.empty() ? std::wstring() : outside[0]);
 }
 
 TEST(PrefsRegistry, EveryRowRoundTripsAndThePlaylistFontStartsOver) {
