@@ -111,9 +111,7 @@ void PlayToTheEnd(PlaybackHarness& h, int whole, bool loop) {
         << playertest::Joined(h.notifications);
     for (int i = 0; i < 8; ++i) h.Turn();  // a clip that has ended stays ended
     // The pictures shown, a redraw counted once: every whole frame in order, each pass.
-    std::vector<int> shown;
-    for (const playertest::DrawnFrame& d : h.drawn)
-        if (shown.empty() || shown.back() != d.frame_number) shown.push_back(d.frame_number);
+    const std::vector<int> shown = h.ShownSince();
     ASSERT_GE(shown.size(), passes * whole);
     for (size_t i = 0; i < shown.size(); ++i)
         ASSERT_EQ(shown[i], static_cast<int>(i % static_cast<size_t>(whole))) << "picture " << i;
