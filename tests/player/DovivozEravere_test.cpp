@@ -379,14 +379,30 @@ TEST(DovivozEravere, SideFilePathsReplaceTheLastElementsExtensionAtAnyLength) {
     EXPECT_EQ(SideFilePath(L"C:\\v\\clip.hwo", L"narration"), L"C:\\v\\clip.narration");
 }
 
-TEST(DovivozEravere, SideFilesOfTheSameNameAreLoadedAndPositioned) {
+namespace {
+
+// The legacy clip "clip" of frames frames in a folder of its own, with the texts of its side files:
+// its subtitles ("clip.srt") and its narration ("clip.narration").
+struct ClipWithSideFiles {
+    ClipWithSideFiles(unsigned int frames, const std::string& subtitles, const std::string& narration)
+        : video(playertest::WriteFractalVideo(folder.path(), L"clip", Recipe(frames, 4, Carrier::Hwo))) {
+        folder.write(L"clip.srt", subtitles);
+        folder.write(L"clip.narration", narration);
+    }
+
     kyvtest::TempFolder folder;
-    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Recipe(12, 4, Carrier::Hwo));
-    folder.write(L"clip.srt", std::string("1\r\n00:00:00,000 --> 00:00:00,100\r\nfirst\r\n\r\n"
-                                          "2\r\n00:00:00,200 --> 00:00:00,300\r\nsecond\r\n\r\n"));
-    folder.write(L"clip.narration", std::string("1\r\n00:00:00,150 --> 00:00:00,250\r\nspoken\r\n\r\n"));
-    folder.write(L"clip.en.srt", std::string("1\r\n00:00:00,000 --> 00:00:00,100\r\nother\r\n\r\n"));
-    OpenedContent opened(hwo.path);
+    FractalVideo video;
+};
+
+}  // namespace
+
+TEST(DovivozEravere, SideFilesOfTheSameNameAreLoadedAndPositioned) {
+    ClipWithSideFiles clip(12,
+                           "1\r\n00:00:00,000 --> 00:00:00,100\r\nfirst\r\n\r\n"
+                           "2\r\n00:00:00,200 --> 00:00:00,300\r\nsecond\r\n\r\n",
+                           "1\r\n00:00:00,150 --> 00:00:00,250\r\nspoken\r\n\r\n");
+    clip.folder.write(L"clip.en.srt", std::string("1\r\n00:00:00,000 --> 00:00:00,100\r\nother\r\n\r\n"));
+    OpenedContent opened(clip.video.path);
     DovivozEravere& c = opened.content;
     c.Init(Seconds(0.16), Time(), true);  // the clip starts at 0.16 s: the second subtitle is next
     ASSERT_EQ(c.subtitles.visual_subtitles.Count(), 2);
@@ -406,13 +422,12 @@ TEST(DovivozEravere, SideFilesOfTheSameNameAreLoadedAndPositioned) {
 }
 
 TEST(DovivozEravere, ASideFileThatFailsToLoadLeavesItsListEmptyAndTheVideoPlaying) {
-    kyvtest::TempFolder folder;
-    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Recipe(4, 4, Carrier::Hwo));
     // The first entry reads; the second has minutes out of range.
-    folder.write(L"clip.srt", std::string("1\r\n00:00:00,000 --> 00:00:00,100\r\nfirst\r\n\r\n"
-                                          "2\r\n00:60:00,000 --> 01:00:00,000\r\nbroken\r\n"));
-    folder.write(L"clip.narration", std::string("1\r\n00:00:00,000 --> 00:00:00,100\r\nspoken\r\n\r\n"));
-    OpenedContent opened(hwo.path);
+    ClipWithSideFiles clip(4,
+                           "1\r\n00:00:00,000 --> 00:00:00,100\r\nfirst\r\n\r\n"
+                           "2\r\n00:60:00,000 --> 01:00:00,000\r\nbroken\r\n",
+                           "1\r\n00:00:00,000 --> 00:00:00,100\r\nspoken\r\n\r\n");
+    OpenedContent opened(clip.video.path);
     DovivozEravere& c = opened.content;
     c.Init(Time(), Time(), false);
     EXPECT_EQ(c.subtitles.visual_subtitles.Count(), 0);
