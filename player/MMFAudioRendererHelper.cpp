@@ -67,13 +67,7 @@ MMFAudioRendererHelper::MMFAudioRendererHelper(IMFMediaSession* given, bool hasA
 }
 
 MMFAudioRendererHelper::~MMFAudioRendererHelper() {
-    try {
-        destroy();
-    } catch (const exception& e) {
-        trace(L"Side audio not closed cleanly: %s\n", e.describe().c_str());
-    } catch (...) {
-        trace(L"Side audio not closed cleanly\n");
-    }
+    destroy_traced();
     // The handles live as long as the object: the session may still report after a close that
     // was not confirmed in time.
     for (HANDLE* h : {&close_complete_event, &play_complete_event, &pause_complete_event,
@@ -84,6 +78,11 @@ MMFAudioRendererHelper::~MMFAudioRendererHelper() {
 }
 
 void MMFAudioRendererHelper::Dispose() noexcept {
+    destroy_traced();
+    Release();
+}
+
+void MMFAudioRendererHelper::destroy_traced() noexcept {
     try {
         destroy();
     } catch (const exception& e) {
@@ -91,7 +90,6 @@ void MMFAudioRendererHelper::Dispose() noexcept {
     } catch (...) {
         trace(L"Side audio not closed cleanly\n");
     }
-    Release();
 }
 
 void MMFAudioRendererHelper::create_events() {

@@ -103,6 +103,8 @@ public:
     void destroy();
 
 private:
+    // destroy where nothing may be thrown (the destructor, Dispose): a failure is traced.
+    void destroy_traced() noexcept;
     void Initialize(const string& path);
     // The handling of one event: S_OK, 1 when the session closed, or the failure.
     HRESULT ProcessMediaEvent(IMFMediaEvent* event, IUnknown* session);

@@ -50,20 +50,14 @@ const playertest::FractalVideo& Clip() {
         std::wstring dir = std::wstring(folder) + L"kyv_playback_bench";
         CreateDirectoryW(dir.c_str(), nullptr);
         playertest::FractalVideoRecipe recipe;
+        // The groups of the tests' streams, which the legacy carrier's key frames keep as they are,
+        // in larger blocks at a finer quantisation and 60 fps.
+        recipe.stream = playertest::SmallStream(1920, 1088, kFrames, 8);
         KYV::devkit::ZerovurStreamOptions& o = recipe.stream;
-        o.width = 1920;
-        o.height = 1088;
         o.blockWidth = 16;
-        o.minBlockWidth = 4;
-        o.frameCount = kFrames;
-        o.keyFrameInterval = 8;
         o.qbits = 8;
         o.seed = 20240;
         o.rate = KYV::Ratio<unsigned int>(60, 1);
-        // The legacy carrier takes every type-1 frame for a key frame: no non-key type-1 frames.
-        o.groupPattern = {KYV::devkit::ZerovurFrameKind::Predicted,
-                          KYV::devkit::ZerovurFrameKind::PredictedNoCode,
-                          KYV::devkit::ZerovurFrameKind::Repeated};
         return playertest::WriteFractalVideo(dir, L"bench1088p60", recipe);
     }();
     return clip;
@@ -264,6 +258,13 @@ void BM_Playback1088p60Opening(benchmark::State& state) {
 
 void BM_Playback1088p60OpeningDefaults(benchmark::State& state) { Opening(state, ProgramDefaults()); }
 
+// Every run times itself and reports milliseconds, iterations times (three for the openings,
+// which are short).
+template <int iterations>
+void TimedByHand(benchmark::internal::Benchmark* b) {
+    b->Iterations(iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
 BENCHMARK(BM_Playback1088p60)
@@ -272,28 +273,9 @@ BENCHMARK(BM_Playback1088p60)
     ->Args({2, 60})
     ->Args({4, 60})
     ->Args({4, 3})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(TimedByHand<1>);
 // Ten seconds: enough passes over the clip to show the overlay's cost in late and dropped frames.
-BENCHMARK(BM_Playback1088p60Overlay)
-    ->ArgNames({"threads", "seconds"})
-    ->Args({4, 10})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Playback1088p60Opening)
-    ->ArgNames({"threads"})
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Playback1088p60PausedRefill)
-    ->ArgNames({"threads"})
-    ->Arg(4)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Playback1088p60OpeningDefaults)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Playback1088p60Overlay)->ArgNames({"threads", "seconds"})->Args({4, 10})->Apply(TimedByHand<1>);
+BENCHMARK(BM_Playback1088p60Opening)->ArgNames({"threads"})->Arg(1)->Arg(2)->Arg(4)->Apply(TimedByHand<3>);
+BENCHMARK(BM_Playback1088p60PausedRefill)->ArgNames({"threads"})->Arg(4)->Apply(TimedByHand<3>);
+BENCHMARK(BM_Playback1088p60OpeningDefaults)->Apply(TimedByHand<3>);

@@ -27,7 +27,18 @@ Time Seconds(double s) {
 // A content over a file, filled as the window's opening fills it; the test owns the reader.
 class OpenedContent {
 public:
-    explicit OpenedContent(const std::wstring& path) {
+    explicit OpenedContent(const std::wstring& path) { Open(path); }
+    // Writes the video into folder under name first; video is what was written.
+    OpenedContent(const std::wstring& folder, const std::wstring& name, const FractalVideoRecipe& recipe)
+        : video(playertest::WriteFractalVideo(folder, name, recipe)) {
+        Open(video.path);
+    }
+
+    FractalVideo video;
+    DovivozEravere content;
+
+private:
+    void Open(const std::wstring& path) {
         m_reader.reset(MediaContainerFactory::CreateMediaContainerReader(
             {new FileByteStream(path, bytestream::mode_read)}));
         auto* stream = dynamic_cast<VELOMAVideoMediaStream*>(m_reader->GetStreams()[0]);
@@ -37,9 +48,6 @@ public:
         content.file_spec = path;
     }
 
-    DovivozEravere content;
-
-private:
     std::unique_ptr<IMediaContainerReader> m_reader;
 };
 
@@ -149,9 +157,7 @@ TEST(DovivozEravere, ClipRangesDeliverTheirFramesNumberedFromOne) {
 
 TEST(DovivozEravere, AStartPastTheEndOfTheStreamIsRefused) {
     kyvtest::TempFolder folder;
-    const FractalVideo xml =
-        playertest::WriteFractalVideo(folder.path(), L"seq", Recipe(4, 4, Carrier::XmlSequence));
-    OpenedContent opened(xml.path);
+    OpenedContent opened(folder.path(), L"seq", Recipe(4, 4, Carrier::XmlSequence));
     try {
         opened.content.Init(Seconds(1.0), Time(), true);
         ADD_FAILURE() << "nothing thrown";
@@ -183,12 +189,11 @@ TEST(DovivozEravere, AReaderThatStopsEarlyWrapsOrEnds) {
 
 TEST(DovivozEravere, AClipEmptyAfterWrappingFailsInsteadOfSpinning) {
     kyvtest::TempFolder folder;
-    FractalVideo xml = playertest::WriteFractalVideo(folder.path(), L"seq", Recipe(3, 3, Carrier::XmlSequence));
-    OpenedContent opened(xml.path);
+    OpenedContent opened(folder.path(), L"seq", Recipe(3, 3, Carrier::XmlSequence));
     opened.content.Init(Time(), Time(), true);
     EXPECT_EQ(Pull(opened.content, 1), std::vector<int>{1});
     // The frames vanish while the clip plays: the reader has nothing, not even at the clip start.
-    for (const std::wstring& file : xml.frameFiles) DeleteFileW(file.c_str());
+    for (const std::wstring& file : opened.video.frameFiles) DeleteFileW(file.c_str());
     try {
         std::unique_ptr<IMediaSample> sample(opened.content.GetNextVideoFrame());
         ADD_FAILURE() << "nothing thrown";
@@ -230,8 +235,7 @@ private:
 
 TEST(DovivozEravere, ASampleOutsideTheClipIsABadFrameNumber) {
     kyvtest::TempFolder folder;
-    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Recipe(12, 4, Carrier::Hwo));
-    OpenedContent opened(hwo.path);
+    OpenedContent opened(folder.path(), L"clip", Recipe(12, 4, Carrier::Hwo));
     opened.content.Init(Time(), Seconds(0.12), true);  // frames 1 to 3
     // Sent to the clip's start, the reader delivers frame 4: nothing tells it from a wrong reader.
     SkippingReader skipping(*opened.content.video.reader, 1, 3);
@@ -247,8 +251,7 @@ TEST(DovivozEravere, ASampleOutsideTheClipIsABadFrameNumber) {
 
 TEST(DovivozEravere, ANumberJumpingPastTheClipAfterAFrameIsDamageToItsEnd) {
     kyvtest::TempFolder folder;
-    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Recipe(12, 4, Carrier::Hwo));
-    OpenedContent opened(hwo.path);
+    OpenedContent opened(folder.path(), L"clip", Recipe(12, 4, Carrier::Hwo));
     SkippingReader skipping(*opened.content.video.reader, 3, 3);
     opened.content.video.reader = &skipping;
     opened.content.Init(Time(), Seconds(0.12), true);  // frames 1 to 3
@@ -265,9 +268,7 @@ TEST(DovivozEravere, ANumberJumpingPastTheClipAfterAFrameIsDamageToItsEnd) {
 TEST(DovivozEravere, GroupsOfPicturesAreCountedAcrossKeyFramesAndSeeks) {
     kyvtest::TempFolder folder;
     // Key frames 1 and 13.
-    const FractalVideo hwo =
-        playertest::WriteFractalVideo(folder.path(), L"clip", Recipe(16, 12, Carrier::Hwo));
-    OpenedContent opened(hwo.path);
+    OpenedContent opened(folder.path(), L"clip", Recipe(16, 12, Carrier::Hwo));
     DovivozEravere& c = opened.content;
     c.Init(Time(), Time(), false);
     std::vector<std::pair<int, int>> counts;  // (CurrentGopCount, GopCount) after each frame
@@ -292,9 +293,7 @@ TEST(DovivozEravere, GroupsOfPicturesAreCountedAcrossKeyFramesAndSeeks) {
 TEST(DovivozEravere, AfterASeekToANonKeyFrameTheCountWaitsForTheNextKeyFrame) {
     kyvtest::TempFolder folder;
     // The image sequence has one key frame, its first; the reader positions on the exact frame.
-    const FractalVideo xml =
-        playertest::WriteFractalVideo(folder.path(), L"seq", Recipe(8, 8, Carrier::XmlSequence));
-    OpenedContent opened(xml.path);
+    OpenedContent opened(folder.path(), L"seq", Recipe(8, 8, Carrier::XmlSequence));
     DovivozEravere& c = opened.content;
     c.Init(Time(), Time(), true);
     Pull(c, 4);
@@ -380,14 +379,30 @@ TEST(DovivozEravere, SideFilePathsReplaceTheLastElementsExtensionAtAnyLength) {
     EXPECT_EQ(SideFilePath(L"C:\\v\\clip.hwo", L"narration"), L"C:\\v\\clip.narration");
 }
 
-TEST(DovivozEravere, SideFilesOfTheSameNameAreLoadedAndPositioned) {
+namespace {
+
+// The legacy clip "clip" of frames frames in a folder of its own, with the texts of its side files:
+// its subtitles ("clip.srt") and its narration ("clip.narration").
+struct ClipWithSideFiles {
+    ClipWithSideFiles(unsigned int frames, const std::string& subtitles, const std::string& narration)
+        : video(playertest::WriteFractalVideo(folder.path(), L"clip", Recipe(frames, 4, Carrier::Hwo))) {
+        folder.write(L"clip.srt", subtitles);
+        folder.write(L"clip.narration", narration);
+    }
+
     kyvtest::TempFolder folder;
-    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Recipe(12, 4, Carrier::Hwo));
-    folder.write(L"clip.srt", std::string("1\r\n00:00:00,000 --> 00:00:00,100\r\nfirst\r\n\r\n"
-                                          "2\r\n00:00:00,200 --> 00:00:00,300\r\nsecond\r\n\r\n"));
-    folder.write(L"clip.narration", std::string("1\r\n00:00:00,150 --> 00:00:00,250\r\nspoken\r\n\r\n"));
-    folder.write(L"clip.en.srt", std::string("1\r\n00:00:00,000 --> 00:00:00,100\r\nother\r\n\r\n"));
-    OpenedContent opened(hwo.path);
+    FractalVideo video;
+};
+
+}  // namespace
+
+TEST(DovivozEravere, SideFilesOfTheSameNameAreLoadedAndPositioned) {
+    ClipWithSideFiles clip(12,
+                           "1\r\n00:00:00,000 --> 00:00:00,100\r\nfirst\r\n\r\n"
+                           "2\r\n00:00:00,200 --> 00:00:00,300\r\nsecond\r\n\r\n",
+                           "1\r\n00:00:00,150 --> 00:00:00,250\r\nspoken\r\n\r\n");
+    clip.folder.write(L"clip.en.srt", std::string("1\r\n00:00:00,000 --> 00:00:00,100\r\nother\r\n\r\n"));
+    OpenedContent opened(clip.video.path);
     DovivozEravere& c = opened.content;
     c.Init(Seconds(0.16), Time(), true);  // the clip starts at 0.16 s: the second subtitle is next
     ASSERT_EQ(c.subtitles.visual_subtitles.Count(), 2);
@@ -407,13 +422,12 @@ TEST(DovivozEravere, SideFilesOfTheSameNameAreLoadedAndPositioned) {
 }
 
 TEST(DovivozEravere, ASideFileThatFailsToLoadLeavesItsListEmptyAndTheVideoPlaying) {
-    kyvtest::TempFolder folder;
-    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Recipe(4, 4, Carrier::Hwo));
     // The first entry reads; the second has minutes out of range.
-    folder.write(L"clip.srt", std::string("1\r\n00:00:00,000 --> 00:00:00,100\r\nfirst\r\n\r\n"
-                                          "2\r\n00:60:00,000 --> 01:00:00,000\r\nbroken\r\n"));
-    folder.write(L"clip.narration", std::string("1\r\n00:00:00,000 --> 00:00:00,100\r\nspoken\r\n\r\n"));
-    OpenedContent opened(hwo.path);
+    ClipWithSideFiles clip(4,
+                           "1\r\n00:00:00,000 --> 00:00:00,100\r\nfirst\r\n\r\n"
+                           "2\r\n00:60:00,000 --> 01:00:00,000\r\nbroken\r\n",
+                           "1\r\n00:00:00,000 --> 00:00:00,100\r\nspoken\r\n\r\n");
+    OpenedContent opened(clip.video.path);
     DovivozEravere& c = opened.content;
     c.Init(Time(), Time(), false);
     EXPECT_EQ(c.subtitles.visual_subtitles.Count(), 0);
@@ -425,8 +439,7 @@ TEST(DovivozEravere, ASideFileThatFailsToLoadLeavesItsListEmptyAndTheVideoPlayin
 
 TEST(DovivozEravere, AVideoPathLongerThanTheOldPathBufferStillOpens) {
     kyvtest::TempFolder folder;
-    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Recipe(4, 4, Carrier::Hwo));
-    OpenedContent opened(hwo.path);
+    OpenedContent opened(folder.path(), L"clip", Recipe(4, 4, Carrier::Hwo));
     // Only the side files are looked for under this name: none exists.
     opened.content.file_spec = folder.path() + L"\\" + std::wstring(280, L'x') + L".hwo";
     opened.content.Init(Time(), Time(), false);
@@ -449,8 +462,7 @@ public:
 
 TEST(DovivozEravere, SideAudioStartsAtEachRepositioningAndPausesAfterOpening) {
     kyvtest::TempFolder folder;
-    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Recipe(12, 4, Carrier::Hwo));
-    OpenedContent opened(hwo.path);
+    OpenedContent opened(folder.path(), L"clip", Recipe(12, 4, Carrier::Hwo));
     RecordingAudio audio;
     opened.content.audio = &audio;
     opened.content.Init(Seconds(0.16), Time(), true);

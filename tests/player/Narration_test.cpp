@@ -11,7 +11,6 @@ using namespace KYV;
 using namespace KYV::PlayerNotification;
 using playertest::RecordingSpeech;
 using playertest::SubtitleClip;
-using playertest::SubtitleClipOptions;
 
 namespace {
 
@@ -38,12 +37,7 @@ class NarrationTiming : public testing::TestWithParam<NarrationCase> {};
 TEST_P(NarrationTiming, EachItemIsSpokenOnceAtTheFirstFrameOfItsTime) {
     const NarrationCase nc = GetParam();
     SubtitleClip c;
-    SubtitleClipOptions o;
-    o.frames = 50;
-    o.start_seconds = nc.start;
-    o.rate = nc.rate;
-    o.narration = kStory;
-    c.Open(o);
+    c.Open({.frames = 50, .start_seconds = nc.start, .rate = nc.rate, .narration = kStory});
     c.W().EnableNarration(true);
     c.W().Play();
     ASSERT_TRUE(c.h.RunUntil([&] { return c.h.counts[kNoFramesLeft] > 0; }));
@@ -73,10 +67,7 @@ INSTANTIATE_TEST_SUITE_P(StartsAndRates, NarrationTiming,
 
 TEST(Narration, PauseSeekAndDisableCancelTheSpeech) {
     SubtitleClip c;
-    SubtitleClipOptions o;
-    o.frames = 50;
-    o.narration = kStory;
-    c.Open(o);
+    c.Open({.frames = 50, .narration = kStory});
     auto& w = c.W();
     auto& speech = c.speech;
     w.EnableNarration(true);
@@ -117,11 +108,7 @@ TEST(Narration, PauseSeekAndDisableCancelTheSpeech) {
 
 TEST(Narration, ALoopingClipSpeaksItsNarrationInEveryPass) {
     SubtitleClip c;
-    SubtitleClipOptions o;
-    o.frames = 20;
-    o.loop = true;
-    o.narration = {{L"again", 200, 400}};
-    c.Open(o);
+    c.Open({.frames = 20, .loop = true, .narration = {{L"again", 200, 400}}});
     c.W().EnableNarration(true);
     c.W().Play();
     ASSERT_TRUE(c.h.RunUntil([&] { return c.h.advanced.size() >= 50; }));
@@ -134,11 +121,9 @@ TEST(Narration, ALoopingClipSpeaksItsNarrationInEveryPass) {
 
 TEST(Narration, SubtitlesAreSpokenOnlyWhileNarrationIsNotInUse) {
     SubtitleClip c;
-    SubtitleClipOptions o;
-    o.frames = 40;
-    o.subtitles = {{L"alpha", 200, 500}, {L"beta", 800, 1000}};
-    o.narration = {{L"story", 100, 1500}};
-    c.Open(o);
+    c.Open({.frames = 40,
+            .subtitles = {{L"alpha", 200, 500}, {L"beta", 800, 1000}},
+            .narration = {{L"story", 100, 1500}}});
     auto& w = c.W();
     auto& speech = c.speech;
     w.EnableSubtitles(true);
@@ -179,20 +164,14 @@ TEST(Narration, SubtitlesAreSpokenOnlyWhileNarrationIsNotInUse) {
 TEST(Narration, NarrationAudioNeedsASpeechSystemAndSomethingToSpeak) {
     {
         SubtitleClip c;
-        SubtitleClipOptions o;
-        o.frames = 5;
-        o.subtitles = {{L"text", 0, 100}};
-        c.Open(o);
+        c.Open({.frames = 5, .subtitles = {{L"text", 0, 100}}});
         EXPECT_FALSE(c.W().IsNarrationAudioAvailable());  // subtitles that are not spoken
         c.W().GetSubtitles().SetSpeaking(true);
         EXPECT_TRUE(c.W().IsNarrationAudioAvailable());
     }
     {
         SubtitleClip c;
-        SubtitleClipOptions o;
-        o.frames = 5;
-        o.narration = {{L"text", 0, 100}};
-        c.Open(o);
+        c.Open({.frames = 5, .narration = {{L"text", 0, 100}}});
         EXPECT_TRUE(c.W().IsNarrationAudioAvailable());
         EXPECT_FALSE(c.W().IsSpeechMute());
         c.W().MuteSpeech(true);
@@ -200,11 +179,7 @@ TEST(Narration, NarrationAudioNeedsASpeechSystemAndSomethingToSpeak) {
     }
     {
         SubtitleClip c;
-        SubtitleClipOptions o;
-        o.frames = 5;
-        o.narration = {{L"text", 0, 100}};
-        o.speech = false;
-        c.Open(o);
+        c.Open({.frames = 5, .narration = {{L"text", 0, 100}}, .speech = false});
         EXPECT_FALSE(c.W().IsNarrationAudioAvailable());
         EXPECT_TRUE(c.W().IsSpeechMute());
         EXPECT_EQ(c.W().GetSpeechVolume(), 0.0);
@@ -218,11 +193,7 @@ TEST(Narration, TheWindowsSpeechSystemHasNoEngineAndTheClipPlaysOnSilently) {
     WindowsTextToSpeechSystem windows;
     EXPECT_FALSE(windows.Exists());
     SubtitleClip c;
-    SubtitleClipOptions o;
-    o.frames = 20;
-    o.narration = kStory;
-    o.other_speech = &windows;
-    c.Open(o);
+    c.Open({.frames = 20, .narration = kStory, .other_speech = &windows});
     auto& w = c.W();
     EXPECT_TRUE(w.IsNarrationAudioAvailable());
     EXPECT_EQ(w.GetSpeechVolume(), 0.0);
@@ -236,11 +207,7 @@ TEST(Narration, TheWindowsSpeechSystemHasNoEngineAndTheClipPlaysOnSilently) {
 
 TEST(Narration, EditsRefuseOverlapsWithTheirOwnTextsAndStayMarkedAsUnsaved) {
     SubtitleClip c;
-    SubtitleClipOptions o;
-    o.frames = 30;
-    o.subtitles = {{L"first", 200, 500}};
-    o.narration = {{L"spoken", 200, 500}};
-    c.Open(o);
+    c.Open({.frames = 30, .subtitles = {{L"first", 200, 500}}, .narration = {{L"spoken", 200, 500}}});
     auto& w = c.W();
     const auto refusal = [](const std::function<void()>& edit) -> std::string {
         try {

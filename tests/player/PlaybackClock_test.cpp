@@ -225,9 +225,7 @@ TEST_F(PlaybackClock, ShortClipsPlayEveryFrameOncePerPassAndEnd) {
                 for (int i = 0; i < 8; ++i) h.Turn();  // a clip that has ended stays ended
                 // The pictures shown, a redraw of the same frame counted once: in order, each
                 // pass from the first frame to the last.
-                std::vector<int> shown;
-                for (const playertest::DrawnFrame& d : h.drawn)
-                    if (shown.empty() || shown.back() != d.frame_number) shown.push_back(d.frame_number);
+                const std::vector<int> shown = h.ShownSince();
                 ASSERT_FALSE(shown.empty());
                 for (size_t i = 0; i < shown.size(); ++i)
                     EXPECT_EQ(shown[i], static_cast<int>(i % static_cast<size_t>(n))) << "picture " << i;

@@ -41,13 +41,9 @@ TEST(PlayerEngineSlots, MoreSlotsOnlyWhereTheyHoldTheGroupsOfMoreWorkers) {
 }
 
 TEST(PlayerEngineSlots, TheEngineGrowsToHoldTheLongestGroupForEveryWorker) {
-    kyvtest::TempFolder folder;
-    const playertest::FractalVideo video = playertest::WriteClip(folder.path(), L"groups", 60, 12);
+    const playertest::TempClip video(L"groups", 60, 12);
     playertest::PlaybackHarness h;
-    KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
-    p.threads = 3;
-    h.Open(p);
-    auto& w = h.Window();
+    auto& w = h.OpenFile(video.path, [](auto& p) { p.threads = 3; });
     EXPECT_EQ(w.decoder->GetNumberOfSlots(), 6u);  // nothing fed yet
     w.Play();
     ASSERT_TRUE(kyvtest::PumpUntil([&] { return w.decoder->GetNumberOfSlots() >= 36; }));
@@ -74,11 +70,11 @@ constexpr unsigned long long kBudget = kBudgetMiB * 1048576;
 struct GroupsClip {
     explicit GroupsClip(unsigned int keyInterval, bool loop = true) {
         video = playertest::WriteClip(folder.path(), L"groups", 60, keyInterval);
-        KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
-        p.threads = 3;
-        p.cache_size_mb = kBudgetMiB;
-        p.loop = loop;
-        h.Open(p);
+        h.OpenFile(video.path, [loop](auto& p) {
+            p.threads = 3;
+            p.cache_size_mb = kBudgetMiB;
+            p.loop = loop;
+        });
         Init_decode_info_typeEX info;
         h.Window().decoder->BuildInitDecodeInfo(info, slotBytes);
         frameBytes = KYV::FrameBudgetBytes(h.Window().width(), h.Window().height());
@@ -149,14 +145,12 @@ TEST(PlayerEngineSlots, TheSlotsGrowOnceTheCacheHasBeenFullWithinItsBudget) {
 TEST(PlayerEngineSlots, AStreamOfOneGroupKeepsTheEnginesOwnSlots) {
     // One key frame: one worker decodes every frame, whatever the slots. The whole clip fits the
     // cache, which stays full once loaded.
-    kyvtest::TempFolder folder;
-    const playertest::FractalVideo video = playertest::WriteClip(folder.path(), L"one_group", 60, 60);
+    const playertest::TempClip video(L"one_group", 60, 60);
     playertest::PlaybackHarness h;
-    KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
-    p.threads = 3;
-    p.loop = false;
-    h.Open(p);
-    auto& w = h.Window();
+    auto& w = h.OpenFile(video.path, [](auto& p) {
+        p.threads = 3;
+        p.loop = false;
+    });
     ASSERT_TRUE(kyvtest::PumpUntil([&] { return w.NumberOfVideoFramesCached() >= 60; }));
     PumpFor(500);
     EXPECT_EQ(w.decoder->GetNumberOfSlots(), 6u);

@@ -188,11 +188,11 @@ class PlayerKeys : public testing::Test {
 protected:
     void SetUp() override {
         video = playertest::WriteClip(folder.path(), L"keys", kFrames, 5);
-        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
-        p.loop = true;
-        p.cache_size_mb = 1;
         playertest::UseControlsWindow(h);
-        h.Open(p);
+        h.OpenFile(video.path, [](auto& p) {
+            p.loop = true;
+            p.cache_size_mb = 1;
+        });
         h.step = 1.0 / 25;
         Settle();
     }

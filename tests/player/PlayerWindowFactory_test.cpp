@@ -26,12 +26,18 @@ std::unique_ptr<DovivozEravereWindow> Make(const std::wstring& path, bool& becam
 bool IsStill(const DovivozEravereWindow* w) { return dynamic_cast<const RorevirOduveWindow*>(w) != nullptr; }
 bool IsVideo(const DovivozEravereWindow* w) { return dynamic_cast<const VovudivOvavaWindow*>(w) != nullptr; }
 
+// A folder of its own for the files each test writes; GDI+ started for the still images.
+class PlayerWindowFactory : public testing::Test {
+protected:
+    PlayerWindowFactory() { playertest::StartGdiplus(); }
+
+    kyvtest::TempFolder folder;
+    const std::wstring dir = folder.path() + L"\\";
+};
+
 }  // namespace
 
-TEST(PlayerWindowFactory, TheExtensionChoosesTheWindow) {
-    kyvtest::TempFolder folder;
-    playertest::StartGdiplus();
-    const std::wstring dir = folder.path() + L"\\";
+TEST_F(PlayerWindowFactory, TheExtensionChoosesTheWindow) {
     // A one-frame Matroska file under ZOM names, and a six-frame video under other names (the
     // content is found by the container factory, whatever the name).
     const std::wstring image = playertest::WriteSampleMatroska(dir + L"image.zom", 1);
@@ -64,11 +70,9 @@ TEST(PlayerWindowFactory, TheExtensionChoosesTheWindow) {
     }
 }
 
-TEST(PlayerWindowFactory, AOneFrameVideoBecomesAStillImage) {
-    kyvtest::TempFolder folder;
-    playertest::StartGdiplus();
+TEST_F(PlayerWindowFactory, AOneFrameVideoBecomesAStillImage) {
     const auto hwo = playertest::WriteClip(folder.path(), L"one", 1, 1);
-    const std::wstring mkv = playertest::WriteSampleMatroska(folder.path() + L"\\one.mkv", 1);
+    const std::wstring mkv = playertest::WriteSampleMatroska(dir + L"one.mkv", 1);
     for (const std::wstring& path : {hwo.path, mkv}) {
         SCOPED_TRACE(path);
         const int windowsBefore = playertest::PlayerChildWindows(playertest::SharedHost());
@@ -85,10 +89,7 @@ TEST(PlayerWindowFactory, AOneFrameVideoBecomesAStillImage) {
     }
 }
 
-TEST(PlayerWindowFactory, AFailedOpeningLeavesNoWindowOrThreadBehind) {
-    kyvtest::TempFolder folder;
-    playertest::StartGdiplus();
-    const std::wstring dir = folder.path() + L"\\";
+TEST_F(PlayerWindowFactory, AFailedOpeningLeavesNoWindowOrThreadBehind) {
     // Warm up what the process keeps once used (GDI+, the engine's first threads, the host).
     {
         bool becameImage = false;
@@ -148,10 +149,7 @@ struct CountedSideAudio {
 
 }  // namespace
 
-TEST(PlayerWindowFactory, AVideoMakesItsSideAudioOnceAStillImageNone) {
-    kyvtest::TempFolder folder;
-    playertest::StartGdiplus();
-    const std::wstring dir = folder.path() + L"\\";
+TEST_F(PlayerWindowFactory, AVideoMakesItsSideAudioOnceAStillImageNone) {
     const std::wstring video = playertest::WriteSampleMatroska(dir + L"video.mkv", 6);
     const std::wstring one = playertest::WriteSampleMatroska(dir + L"one.mkv", 1);
     // A video refused after its engine was made: the clip starts past the end.

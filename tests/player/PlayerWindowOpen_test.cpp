@@ -240,6 +240,24 @@ std::vector<RefusalCase> RefusalCases() {
     };
 }
 
+// Opens a new window once to let the system make what it makes on first use, then kCounted times
+// counted: opening(counted, threads, window) gets the program's threads from before the window. The
+// system's handle list also moves with the other processes of a parallel test run by a handle now
+// and then, so handles are counted over the counted openings: what an opening left behind would
+// add up to at least one per opening.
+template <typename Opening>
+void CountedOpenings(const Opening& opening) {
+    constexpr int kCounted = 4;
+    int handles = 0;
+    for (int round = 0; round <= kCounted; ++round) {
+        if (round == 1) handles = playertest::HandleCount();
+        const auto threads = playertest::ProgramThreads();
+        auto window = std::make_unique<TestPlayerWindow>();
+        opening(round > 0, threads, window);
+    }
+    EXPECT_LT(playertest::HandleCount() - handles, kCounted);
+}
+
 }  // namespace
 
 TEST(PlayerWindowOpen, EveryOtherKindOfFileIsRefusedAndLeavesNothingBehind) {
@@ -253,27 +271,18 @@ TEST(PlayerWindowOpen, EveryOtherKindOfFileIsRefusedAndLeavesNothingBehind) {
             SCOPED_TRACE(buffered ? "buffered" : "plain");
             DovivozEravereWindowCreationParameters p = Parameters(path);
             p.buffered = buffered;
-            // Once to let the system make what it makes on first use, then counted. The system's
-            // handle list also moves with the other processes of a parallel test run by a handle
-            // now and then, so handles are counted over several openings: what an opening left
-            // behind would add up to at least one per opening.
-            constexpr int kCounted = 4;
-            int handles = 0;
-            for (int round = 0; round <= kCounted; ++round) {
-                if (round == 1) handles = playertest::HandleCount();
-                const auto threads = playertest::ProgramThreads();
-                auto window = std::make_unique<TestPlayerWindow>();
-                const std::wstring text = ErrorText([&] { window->Create(p); });
-                EXPECT_TRUE(EndsWith(text, c.text)) << testing::PrintToString(text);
-                if (round == 0) continue;
-                // Released by Create itself, before the owner deletes the window.
-                EXPECT_EQ(window->decoder, nullptr);
-                EXPECT_EQ(window->content.container, nullptr);
-                EXPECT_EQ(playertest::ThreadsStartedSince(threads).size(), 0u);
-                window.reset();
-                EXPECT_EQ(playertest::ThreadsStartedSince(threads).size(), 0u);
-            }
-            EXPECT_LT(playertest::HandleCount() - handles, kCounted);
+            CountedOpenings(
+                [&](bool counted, const auto& threads, std::unique_ptr<TestPlayerWindow>& window) {
+                    const std::wstring text = ErrorText([&] { window->Create(p); });
+                    EXPECT_TRUE(EndsWith(text, c.text)) << testing::PrintToString(text);
+                    if (!counted) return;
+                    // Released by Create itself, before the owner deletes the window.
+                    EXPECT_EQ(window->decoder, nullptr);
+                    EXPECT_EQ(window->content.container, nullptr);
+                    EXPECT_EQ(playertest::ThreadsStartedSince(threads).size(), 0u);
+                    window.reset();
+                    EXPECT_EQ(playertest::ThreadsStartedSince(threads).size(), 0u);
+                });
         }
     }
 }
@@ -313,22 +322,15 @@ TEST(PlayerWindowOpen, AMissingFileIsFileNotFound) {
 TEST(PlayerWindowOpen, ADeletedWindowReleasesItsEngineAndReadAheadThreads) {
     kyvtest::TempFolder folder;
     const FractalVideo video = playertest::WriteFractalVideo(folder.path(), L"clip", SmallSpec());
-    // Handles counted over several windows, as in the refusals above.
-    constexpr int kCounted = 4;
-    int handles = 0;
     // The read-ahead filler runs on a thread of the system's pool, which ends its idle threads on
     // its own time: the window's own threads are the four workers, and none stays behind.
-    for (int round = 0; round <= kCounted; ++round) {
-        if (round == 1) handles = playertest::HandleCount();
-        const auto threads = playertest::ProgramThreads();
-        auto window = std::make_unique<TestPlayerWindow>();
+    CountedOpenings([&](bool counted, const auto& threads, std::unique_ptr<TestPlayerWindow>& window) {
         window->Create(Parameters(video.path));
         EXPECT_EQ(playertest::ThreadsStartedSince(threads).size(), 4u);  // four workers
         window.reset();
-        if (round == 0) continue;
+        if (!counted) return;
         EXPECT_EQ(playertest::ThreadsStartedSince(threads).size(), 0u);
-    }
-    EXPECT_LT(playertest::HandleCount() - handles, kCounted);
+    });
 }
 
 // The container factory opens it through the Matroska reader; the window refuses the plain video.

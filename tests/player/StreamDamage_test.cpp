@@ -50,66 +50,72 @@ std::wstring DamageNotice(const std::vector<int>& lost) {
 
 const char* Name(Carrier carrier) { return carrier == Carrier::Hwo ? "HWO" : "Matroska"; }
 
+// Opens the clip in h, not looping (with a frame cache of cacheMiB when not 0), virtual time a
+// quarter of a frame each idle turn; the window.
+playertest::TestVideoWindow& OpenDamaged(PlaybackHarness& h, const playertest::DamagedClip& clip,
+                                         unsigned cacheMiB = 0) {
+    auto& w = h.OpenFile(clip.video.path, [cacheMiB](auto& p) {
+        p.loop = false;
+        if (cacheMiB != 0) p.cache_size_mb = cacheMiB;
+    });
+    h.step = 0.25 / w.PlayerVideoFrameRate();
+    return w;
+}
+
+// Runs body(clip, h, w) on each carrier's damaged clip, written into a folder of its own and opened
+// by OpenDamaged.
+template <typename Body>
+void OnEachCarrier(unsigned cacheMiB, const Body& body) {
+    for (Carrier carrier : {Carrier::Hwo, Carrier::Matroska}) {
+        SCOPED_TRACE(Name(carrier));
+        kyvtest::TempFolder folder;
+        const playertest::DamagedClip clip = WriteDamaged(folder.path(), carrier);
+        PlaybackHarness h;
+        body(clip, h, OpenDamaged(h, clip, cacheMiB));
+    }
+}
+
 }  // namespace
 
 TEST(StreamDamage, TheClipKeepsItsLengthAndPlaysEveryFrameLeftWithANoticeAtTheDamage) {
-    struct Case {
-        Carrier carrier;
-        bool fits;  // the whole clip fits the frame cache
-    };
-    for (const Case& c : {Case{Carrier::Hwo, true}, Case{Carrier::Hwo, false}, Case{Carrier::Matroska, true},
-                          Case{Carrier::Matroska, false}}) {
-        SCOPED_TRACE(testing::Message() << Name(c.carrier) << (c.fits ? "" : ", small cache"));
-        kyvtest::TempFolder folder;
-        const playertest::DamagedClip clip = WriteDamaged(folder.path(), c.carrier);
-        ASSERT_FALSE(clip.lost.empty());
-        PlaybackHarness h;
-        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(clip.video.path);
-        p.loop = false;
-        if (!c.fits) p.cache_size_mb = 1;  // 16 frames of 64 KiB: 15 cached
-        h.Open(p);
-        auto& w = h.Window();
-        h.step = 0.25 / w.PlayerVideoFrameRate();
-        w.Play();
-        // The notice comes with the last frame before the damage, not before it.
-        const int before = clip.lost.front() - 1;
-        ASSERT_TRUE(h.RunUntil([&] { return !h.drawn.empty() && h.drawn.back().frame_number == before - 2; },
-                               200000, 60000));
-        EXPECT_TRUE(TextNotices(w).empty());
-        ASSERT_TRUE(h.RunUntil([&] { return h.drawn.back().frame_number == before - 1; }, 200000, 60000));
-        EXPECT_EQ(TextNotices(w), std::vector<std::wstring>{DamageNotice(clip.lost)});
-        ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }, 200000, 60000))
-            << playertest::Joined(h.notifications);
-        for (int i = 0; i < 8; ++i) h.Turn();
-        // Every frame the file still holds, once each, in order; then the end, told once.
-        std::vector<int> shown, expected;
-        for (const playertest::DrawnFrame& d : h.drawn)
-            if (shown.empty() || shown.back() != d.frame_number) shown.push_back(d.frame_number);
-        for (int f = 1; f <= static_cast<int>(kFrames); ++f)
-            if (std::find(clip.lost.begin(), clip.lost.end(), f) == clip.lost.end()) expected.push_back(f - 1);
-        EXPECT_EQ(shown, expected);
-        EXPECT_EQ(h.counts[kNoFramesLeft], 1);
-        EXPECT_EQ(w.NumberOfVideoFrames(), static_cast<int>(kFrames));
-        EXPECT_EQ(w.CurrentPhysicalVideoFrame(), static_cast<int>(kFrames));
-        EXPECT_FALSE(w.needs_idle_events());
-        EXPECT_EQ(TextNotices(w), std::vector<std::wstring>{DamageNotice(clip.lost)});
-        EXPECT_FALSE(w.ErrorOccurred());
+    // The whole clip fits the frame cache; or a cache of 1 MiB holds 16 frames of 64 KiB: 15 cached.
+    for (bool fits : {true, false}) {
+        SCOPED_TRACE(fits ? "whole clip cached" : "small cache");
+        OnEachCarrier(fits ? 0 : 1, [](const playertest::DamagedClip& clip, PlaybackHarness& h, auto& w) {
+            ASSERT_FALSE(clip.lost.empty());
+            w.Play();
+            // The notice comes with the last frame before the damage, not before it.
+            const int before = clip.lost.front() - 1;
+            ASSERT_TRUE(
+                h.RunUntil([&] { return !h.drawn.empty() && h.drawn.back().frame_number == before - 2; },
+                           200000, 60000));
+            EXPECT_TRUE(TextNotices(w).empty());
+            ASSERT_TRUE(h.RunUntil([&] { return h.drawn.back().frame_number == before - 1; }, 200000, 60000));
+            EXPECT_EQ(TextNotices(w), std::vector<std::wstring>{DamageNotice(clip.lost)});
+            ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }, 200000, 60000))
+                << playertest::Joined(h.notifications);
+            for (int i = 0; i < 8; ++i) h.Turn();
+            // Every frame the file still holds, once each, in order; then the end, told once.
+            const std::vector<int> shown = h.ShownSince();
+            std::vector<int> expected;
+            for (int f = 1; f <= static_cast<int>(kFrames); ++f)
+                if (std::find(clip.lost.begin(), clip.lost.end(), f) == clip.lost.end())
+                    expected.push_back(f - 1);
+            EXPECT_EQ(shown, expected);
+            EXPECT_EQ(h.counts[kNoFramesLeft], 1);
+            EXPECT_EQ(w.NumberOfVideoFrames(), static_cast<int>(kFrames));
+            EXPECT_EQ(w.CurrentPhysicalVideoFrame(), static_cast<int>(kFrames));
+            EXPECT_FALSE(w.needs_idle_events());
+            EXPECT_EQ(TextNotices(w), std::vector<std::wstring>{DamageNotice(clip.lost)});
+            EXPECT_FALSE(w.ErrorOccurred());
+        });
     }
 }
 
 TEST(StreamDamage, ASeekBeyondTheDamageShowsTheFrameSought) {
-    for (Carrier carrier : {Carrier::Hwo, Carrier::Matroska}) {
-        for (bool playing : {false, true}) {
-            SCOPED_TRACE(testing::Message() << Name(carrier) << (playing ? ", playing" : ", paused"));
-            kyvtest::TempFolder folder;
-            const playertest::DamagedClip clip = WriteDamaged(folder.path(), carrier);
-            PlaybackHarness h;
-            DovivozEravereWindowCreationParameters p = playertest::OpenParameters(clip.video.path);
-            p.loop = false;
-            p.cache_size_mb = 1;
-            h.Open(p);
-            auto& w = h.Window();
-            h.step = 0.25 / w.PlayerVideoFrameRate();
+    for (bool playing : {false, true}) {
+        SCOPED_TRACE(playing ? "playing" : "paused");
+        OnEachCarrier(1, [playing](const playertest::DamagedClip& clip, PlaybackHarness& h, auto& w) {
             unsigned long long bytes = 0;
             const auto reference = playertest::ReferenceFrames(*w.decoder, playertest::Samples(clip.video), bytes);
             const int width = static_cast<int>(w.content.video.stream->GetPixelWidth() * w.CurrentZoomScale());
@@ -148,21 +154,12 @@ TEST(StreamDamage, ASeekBeyondTheDamageShowsTheFrameSought) {
             }
             EXPECT_EQ(w.NumberOfVideoFrames(), static_cast<int>(kFrames));
             EXPECT_FALSE(w.ErrorOccurred());
-        }
+        });
     }
 }
 
 TEST(StreamDamage, ThePictureComingNextToTheDamageOrJumpingAcrossItBringsTheNotice) {
-    for (Carrier carrier : {Carrier::Hwo, Carrier::Matroska}) {
-        SCOPED_TRACE(Name(carrier));
-        kyvtest::TempFolder folder;
-        const playertest::DamagedClip clip = WriteDamaged(folder.path(), carrier);
-        PlaybackHarness h;
-        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(clip.video.path);
-        p.loop = false;
-        h.Open(p);
-        auto& w = h.Window();
-        h.step = 0.25 / w.PlayerVideoFrameRate();
+    OnEachCarrier(0, [](const playertest::DamagedClip& clip, PlaybackHarness& h, auto& w) {
         // The paused window fills its cache with the whole clip: the reader has met the damage.
         ASSERT_TRUE(h.RunUntil([&] { return w.loader_reached_end.load() && !w.needs_idle_events(); }, 200000, 60000));
         const int before = clip.lost.front() - 1, after = clip.lost.back() + 1;
@@ -186,21 +183,12 @@ TEST(StreamDamage, ThePictureComingNextToTheDamageOrJumpingAcrossItBringsTheNoti
             EXPECT_EQ(TextNotices(w), c.told ? std::vector<std::wstring>{DamageNotice(clip.lost)}
                                              : std::vector<std::wstring>{});
         }
-    }
+    });
 }
 
 TEST(StreamDamage, APausedClipFillsTheCacheWithWhatIsLeftAndStopsAskingForIdleTurns) {
-    for (Carrier carrier : {Carrier::Hwo, Carrier::Matroska}) {
-        SCOPED_TRACE(Name(carrier));
-        kyvtest::TempFolder folder;
-        const playertest::DamagedClip clip = WriteDamaged(folder.path(), carrier);
-        PlaybackHarness h;
-        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(clip.video.path);
-        p.loop = false;
-        h.Open(p);
-        auto& w = h.Window();
+    OnEachCarrier(0, [](const playertest::DamagedClip& clip, PlaybackHarness& h, auto& w) {
         ASSERT_GE(w.MaxNumberOfVideoFramesCacheable(), static_cast<int>(kFrames));
-        h.step = 0.25 / w.PlayerVideoFrameRate();
         // The loader delivers every frame left and finds the end: the refill is complete then,
         // though the cache holds fewer frames than the clip counts.
         ASSERT_TRUE(h.RunUntil([&] { return w.loader_reached_end.load(); }, 200000, 60000));
@@ -208,7 +196,7 @@ TEST(StreamDamage, APausedClipFillsTheCacheWithWhatIsLeftAndStopsAskingForIdleTu
         EXPECT_FALSE(w.needs_idle_events());
         EXPECT_FALSE(w.IsRefillingVideoFrameCache());
         EXPECT_EQ(w.NumberOfVideoFramesCached(), static_cast<int>(kFrames - clip.lost.size()));
-    }
+    });
 }
 
 TEST(StreamDamage, DamageWithNothingWholeAfterItEndsTheClipThereAndIsNamedAsDamage) {
@@ -216,11 +204,7 @@ TEST(StreamDamage, DamageWithNothingWholeAfterItEndsTheClipThereAndIsNamedAsDama
     playertest::DamagedClip clip = playertest::WriteDamageableClip(folder.path(), Carrier::Hwo, kFrames, 5);
     playertest::DamageChunkId(clip, static_cast<int>(kFrames));  // the last chunk: nothing follows
     PlaybackHarness h;
-    DovivozEravereWindowCreationParameters p = playertest::OpenParameters(clip.video.path);
-    p.loop = false;
-    h.Open(p);
-    auto& w = h.Window();
-    h.step = 0.25 / w.PlayerVideoFrameRate();
+    auto& w = OpenDamaged(h, clip);
     w.Play();
     ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }, 200000, 60000))
         << playertest::Joined(h.notifications);
@@ -244,11 +228,7 @@ protected:
         clip = playertest::WriteDamageableClip(folder.path(), Carrier::Hwo, kFrames, 5);
         // The don't-display flag becomes 2, which no decoder takes.
         playertest::DamageBytes(clip, clip.starts[kBad - 1], clip.starts[kBad - 1] + 1, 2);
-        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(clip.video.path);
-        p.loop = false;
-        if (smallCache) p.cache_size_mb = 1;  // 16 frames of 64 KiB: 15 cached
-        h.Open(p);
-        h.step = 0.25 / W().PlayerVideoFrameRate();
+        OpenDamaged(h, clip, smallCache ? 1 : 0);  // 1 MiB: 16 frames of 64 KiB, 15 cached
         std::vector<std::vector<uint8_t>> samples = playertest::Samples(clip.video);
         samples.erase(samples.begin() + (kBad - 1));  // the reference decoder refuses it as well
         unsigned long long bytes = 0;
@@ -279,12 +259,7 @@ protected:
             << playertest::Joined(h.notifications);
         for (int i = 0; i < 8; ++i) h.Turn();
     }
-    std::vector<int> ShownSince(size_t from) const {
-        std::vector<int> shown;
-        for (size_t i = from; i < h.drawn.size(); ++i)
-            if (shown.empty() || shown.back() != h.drawn[i].frame_number) shown.push_back(h.drawn[i].frame_number);
-        return shown;
-    }
+    std::vector<int> ShownSince(size_t from) const { return h.ShownSince(from); }
     static std::vector<int> Run(int first, int last) {
         std::vector<int> frames;
         for (int f = first; f <= last; ++f) frames.push_back(f);

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/damaged_clips.h"
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
 #include "support/video_test_clips.h"
@@ -46,16 +47,10 @@ Shortened WriteShortened(const std::wstring& folder, Carrier carrier, Damage dam
     Shortened result{video.path, static_cast<int>(frames), video};
     if (damage != Damage::CountTooHigh) {
         std::vector<unsigned char> bytes = playertest::ReadBytes(video.path);
-        // Each frame's encoded bytes lie in the file in order: a frame is whole when its last
-        // byte comes before the cut.
+        // A frame is whole when its last byte comes before the cut.
+        const std::vector<size_t> starts = playertest::FrameStarts(video, bytes);
         std::vector<size_t> ends;
-        auto from = bytes.begin();
-        for (const auto& frame : video.frames) {
-            auto at = std::search(from, bytes.end(), frame.sample.begin(), frame.sample.end());
-            if (at == bytes.end()) throw std::runtime_error("a frame is not in the file");
-            from = at + static_cast<long long>(frame.sample.size());
-            ends.push_back(static_cast<size_t>(from - bytes.begin()));
-        }
+        for (size_t i = 0; i < starts.size(); ++i) ends.push_back(starts[i] + video.frames[i].sample.size());
         const size_t cut = damage == Damage::CutAtHalf ? bytes.size() / 2 : ends[0] - 1;
         result.whole =
             static_cast<int>(std::count_if(ends.begin(), ends.end(), [&](size_t end) { return end <= cut; }));
@@ -111,9 +106,7 @@ void PlayToTheEnd(PlaybackHarness& h, int whole, bool loop) {
         << playertest::Joined(h.notifications);
     for (int i = 0; i < 8; ++i) h.Turn();  // a clip that has ended stays ended
     // The pictures shown, a redraw counted once: every whole frame in order, each pass.
-    std::vector<int> shown;
-    for (const playertest::DrawnFrame& d : h.drawn)
-        if (shown.empty() || shown.back() != d.frame_number) shown.push_back(d.frame_number);
+    const std::vector<int> shown = h.ShownSince();
     ASSERT_GE(shown.size(), passes * whole);
     for (size_t i = 0; i < shown.size(); ++i)
         ASSERT_EQ(shown[i], static_cast<int>(i % static_cast<size_t>(whole))) << "picture " << i;

@@ -13,7 +13,6 @@ using namespace KYV;
 using namespace KYV::PlayerNotification;
 using playertest::DrawnFrame;
 using playertest::SubtitleClip;
-using playertest::SubtitleClipOptions;
 
 namespace {
 
@@ -48,11 +47,10 @@ int LineHeight() {
 
 TEST(SubtitleDisplay, APlayingWindowShowsTheSubtitleWrappedAndCentredAtTheBottomOverThePicture) {
     SubtitleClip c;
-    SubtitleClipOptions o;
-    o.frames = 30;
-    o.height = 192;
-    o.subtitles = {{L"A subtitle over the playing picture, wrapped at three quarters of its width", 0, 5000}};
-    c.Open(o);
+    c.Open({.frames = 30,
+            .height = 192,
+            .subtitles = {
+                {L"A subtitle over the playing picture, wrapped at three quarters of its width", 0, 5000}}});
     c.W().EnableSubtitles(true);
     c.h.capture = true;
     c.W().Play();
@@ -80,10 +78,7 @@ TEST(SubtitleDisplay, APlayingWindowShowsTheSubtitleWrappedAndCentredAtTheBottom
 
 TEST(SubtitleDisplay, TheBlockedStyleHidesThePictureBehindTheWholeBox) {
     SubtitleClip c;
-    SubtitleClipOptions o;
-    o.frames = 10;
-    o.subtitles = {{L"Boxed", 0, 5000}};
-    c.Open(o);
+    c.Open({.frames = 10, .subtitles = {{L"Boxed", 0, 5000}}});
     c.W().EnableSubtitles(true);
     c.W().GetSubtitles().SetProtection(TextProtectionBlocked);
     c.h.capture = true;
@@ -107,11 +102,7 @@ TEST(SubtitleDisplay, TheBlockedStyleHidesThePictureBehindTheWholeBox) {
 
 TEST(SubtitleDisplay, VisibleControlsAtTheBottomLiftTheSubtitleAboveThePlayBar) {
     SubtitleClip c;
-    SubtitleClipOptions o;
-    o.frames = 10;
-    o.height = 192;
-    o.subtitles = {{L"Above the bar", 0, 5000}};
-    c.Open(o);
+    c.Open({.frames = 10, .height = 192, .subtitles = {{L"Above the bar", 0, 5000}}});
     auto& w = c.W();
     w.EnableSubtitles(true);
     w.SetControlsAutoHide(false);
@@ -173,13 +164,11 @@ class SubtitleTiming : public testing::TestWithParam<TimingCase> {};
 TEST_P(SubtitleTiming, EachItemShowsOnTheFramesOfItsTimeInTheFile) {
     const TimingCase tc = GetParam();
     SubtitleClip c;
-    SubtitleClipOptions o;
-    o.frames = 44;
-    o.start_seconds = tc.start;
-    o.rate = tc.rate;
-    o.subtitles = {{L"I", 800, 1000}, {L"WWWWWWWW", 1200, 1400}};
     const std::vector<std::pair<double, double>> items{{0.8, 1.0}, {1.2, 1.4}};
-    c.Open(o);
+    c.Open({.frames = 44,
+            .start_seconds = tc.start,
+            .rate = tc.rate,
+            .subtitles = {{L"I", 800, 1000}, {L"WWWWWWWW", 1200, 1400}}});
     c.W().EnableSubtitles(true);
     c.h.capture = true;
     c.W().Play();
@@ -205,11 +194,7 @@ INSTANTIATE_TEST_SUITE_P(StartsAndRates, SubtitleTiming,
 
 TEST(SubtitleDisplay, ALoopingClipShowsItsSubtitleInEveryPass) {
     SubtitleClip c;
-    SubtitleClipOptions o;
-    o.frames = 20;
-    o.loop = true;
-    o.subtitles = {{L"WWWWWWWW", 200, 400}};
-    c.Open(o);
+    c.Open({.frames = 20, .loop = true, .subtitles = {{L"WWWWWWWW", 200, 400}}});
     c.W().EnableSubtitles(true);
     c.h.capture = true;
     c.W().Play();
@@ -227,10 +212,7 @@ TEST(SubtitleDisplay, ALoopingClipShowsItsSubtitleInEveryPass) {
 
 TEST(SubtitleDisplay, ASeekBackWhilePausedShowsTheSubtitleOfTheFrameReached) {
     SubtitleClip c;
-    SubtitleClipOptions o;
-    o.frames = 40;
-    o.subtitles = {{L"I", 200, 400}, {L"WWWWWWWW", 1000, 1200}};
-    c.Open(o);
+    c.Open({.frames = 40, .subtitles = {{L"I", 200, 400}, {L"WWWWWWWW", 1000, 1200}}});
     auto& w = c.W();
     w.EnableSubtitles(true);
     c.h.capture = true;
@@ -253,10 +235,7 @@ TEST(SubtitleDisplay, ASeekBackWhilePausedShowsTheSubtitleOfTheFrameReached) {
 
 TEST(SubtitleDisplay, DisabledOrEditedSubtitlesAreNotDrawn) {
     SubtitleClip c;
-    SubtitleClipOptions o;
-    o.frames = 20;
-    o.subtitles = {{L"WWWWWWWW", 0, 5000}};
-    c.Open(o);
+    c.Open({.frames = 20, .subtitles = {{L"WWWWWWWW", 0, 5000}}});
     auto& w = c.W();
     c.h.capture = true;
     c.Redraw();

@@ -20,11 +20,15 @@ constexpr COLORREF kGreen = RGB(0, 255, 0);
 
 class TemporaryMessages : public testing::Test {
 protected:
-    void Open(unsigned int width = 320, unsigned int height = 192) {
+    // Opens the clip with no side sound, so that no notice of its absence joins the messages, and
+    // lets it fill its cache; the window.
+    playertest::TestVideoWindow& Open(unsigned int width = 320, unsigned int height = 192) {
+        audio.has_stream = false;
         playertest::SharedHost().resize(static_cast<int>(width) + 40, static_cast<int>(height) + 40);
         video = playertest::WriteClip(folder.path(), L"messages", 6, 3, width, height, 1);
-        h.Open(playertest::OpenParameters(video.path));
-        ASSERT_TRUE(h.RunUntil([&] { return !h.Window().IsRefillingVideoFrameCache(); }));
+        auto& w = h.OpenFile(video.path);
+        EXPECT_TRUE(h.RunUntil([&] { return !w.IsRefillingVideoFrameCache(); }));
+        return w;
     }
     std::vector<std::pair<Kind, std::wstring>> Messages() {
         std::vector<std::pair<Kind, std::wstring>> list;
@@ -73,7 +77,7 @@ protected:
 
     kyvtest::TempFolder folder;
     playertest::FractalVideo video;
-    playertest::FakeSideAudio audio;  // no sound, no notice
+    playertest::FakeSideAudio audio;
     playertest::FakeSideAudioScope scope{audio};
     PlaybackHarness h;
 };
@@ -81,9 +85,7 @@ protected:
 }  // namespace
 
 TEST_F(TemporaryMessages, EachKindHasItsText) {
-    audio.has_stream = false;
-    Open();
-    auto& w = h.Window();
+    auto& w = Open();
     const struct {
         Kind kind;
         bool on;
@@ -109,9 +111,7 @@ TEST_F(TemporaryMessages, EachKindHasItsText) {
 }
 
 TEST_F(TemporaryMessages, OnePerKindInTheOrderOfTheirFirstRequest) {
-    audio.has_stream = false;
-    Open();
-    auto& w = h.Window();
+    auto& w = Open();
     w.ShowTemporaryMessage(TemporaryMessage::kSubtitles, true, 5);
     w.ShowTemporaryMessage(TemporaryMessage::kLocalNarration, true, 5);
     w.ShowTemporaryMessage(TemporaryMessage::kZerovurZoom, true, 5);
@@ -128,9 +128,7 @@ TEST_F(TemporaryMessages, OnePerKindInTheOrderOfTheirFirstRequest) {
 }
 
 TEST_F(TemporaryMessages, TheWindowZoomKindsReplaceEachOther) {
-    audio.has_stream = false;
-    Open();
-    auto& w = h.Window();
+    auto& w = Open();
     w.ShowTemporaryMessage(TemporaryMessage::kSubtitles, true, 5);
     w.ShowTemporaryMessage(TemporaryMessage::kZoom50, true, 5);
     w.ShowTemporaryMessage(TemporaryMessage::kZoom100, true, 5);
@@ -158,9 +156,7 @@ TEST_F(TemporaryMessages, TheWindowZoomKindsReplaceEachOther) {
 // until it expires, a text asked for again while it shows starts its time again, and an expired
 // one's place is taken by the next text.
 TEST_F(TemporaryMessages, FreeTextsOfKindSixEachKeepALine) {
-    audio.has_stream = false;
-    Open();
-    auto& w = h.Window();
+    auto& w = Open();
     using List = std::vector<std::pair<Kind, std::wstring>>;
     w.ShowTemporaryMessage(TemporaryMessage::kZoom200, true, 5);
     w.ShowTemporaryText(L"first notice", 2);
@@ -196,9 +192,7 @@ TEST_F(TemporaryMessages, FreeTextsOfKindSixEachKeepALine) {
 }
 
 TEST_F(TemporaryMessages, AnUnknownKindThrowsAndChangesNothing) {
-    audio.has_stream = false;
-    Open();
-    auto& w = h.Window();
+    auto& w = Open();
     w.ShowTemporaryMessage(TemporaryMessage::kZoom50, true, 5);
     for (int kind : {-1, 6, 7}) {
         try {
@@ -213,9 +207,7 @@ TEST_F(TemporaryMessages, AnUnknownKindThrowsAndChangesNothing) {
 }
 
 TEST_F(TemporaryMessages, LinesSitAtTheLowerLeftAndExpiredOnesTakeNone) {
-    audio.has_stream = false;
-    Open();
-    auto& w = h.Window();
+    auto& w = Open();
     const int first = FirstLine(), line = LineHeight();
     ASSERT_EQ(first, static_cast<int>(w.visible_rect.bottom) - 150);
     w.ShowTemporaryMessage(TemporaryMessage::kSubtitles, true, 2);
@@ -246,9 +238,7 @@ TEST_F(TemporaryMessages, LinesSitAtTheLowerLeftAndExpiredOnesTakeNone) {
 }
 
 TEST_F(TemporaryMessages, AMessageOfNoDurationIsNeverDrawn) {
-    audio.has_stream = false;
-    Open();
-    auto& w = h.Window();
+    auto& w = Open();
     w.ShowTemporaryMessage(TemporaryMessage::kZoom100, true, 0);
     w.ShowTemporaryText(L"negative", -1);
     dibsection drawn, reference;
@@ -257,9 +247,7 @@ TEST_F(TemporaryMessages, AMessageOfNoDurationIsNeverDrawn) {
 }
 
 TEST_F(TemporaryMessages, InALowWindowTheFirstLineSitsTenPixelsDown) {
-    audio.has_stream = false;
-    Open(128, 64);
-    auto& w = h.Window();
+    auto& w = Open(128, 64);
     ASSERT_LT(w.visible_rect.bottom - w.visible_rect.top, 160);
     w.ShowTemporaryMessage(TemporaryMessage::kZoom50, true, 5);
     dibsection drawn, reference;
@@ -269,9 +257,7 @@ TEST_F(TemporaryMessages, InALowWindowTheFirstLineSitsTenPixelsDown) {
 }
 
 TEST_F(TemporaryMessages, ScreenshotOfAPlayingWindowWithMessages) {
-    audio.has_stream = false;
-    Open(480, 272);
-    auto& w = h.Window();
+    auto& w = Open(480, 272);
     w.ShowTemporaryMessage(TemporaryMessage::kZoom200, true, 60);
     w.ShowTemporaryText(VovudivOvavaWindow::kNoAudioNotice, 60);
     w.Play();

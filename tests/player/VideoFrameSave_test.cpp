@@ -34,9 +34,7 @@ class VideoFrameSave : public testing::Test {
 protected:
     void SetUp() override {
         video = playertest::WriteClip(folder.path(), L"save", kFrames, 4);
-        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
-        p.loop = false;
-        h.Open(p);
+        h.OpenFile(video.path, [](auto& p) { p.loop = false; });
         h.step = 1.0 / 25;
         unsigned long long bytes = 0;
         reference = playertest::ReferenceFrames(*W().decoder, playertest::Samples(video), bytes);

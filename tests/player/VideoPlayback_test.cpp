@@ -15,12 +15,9 @@ using namespace KYV::PlayerNotification;
 using playertest::PlaybackHarness;
 
 TEST(VideoPlayback, AClipPlaysWithoutLoopingInOrderAndEndsWithNotification3) {
-    kyvtest::TempFolder folder;
-    const playertest::FractalVideo video = playertest::WriteClip(folder.path(), L"clip", 12, 4);
+    const playertest::TempClip video(L"clip", 12, 4);
     PlaybackHarness h;
-    DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
-    p.loop = false;
-    h.Open(p);
+    h.OpenFile(video.path, [](auto& p) { p.loop = false; });
     h.step = 1.0 / 25;
     h.capture = true;
     h.Window().Play();
@@ -56,12 +53,9 @@ TEST(VideoPlayback, AClipPlaysWithoutLoopingInOrderAndEndsWithNotification3) {
 }
 
 TEST(VideoPlayback, ALoopingClipDrawsEveryFrameOncePerPass) {
-    kyvtest::TempFolder folder;
-    const playertest::FractalVideo video = playertest::WriteClip(folder.path(), L"loop", 10, 5);
+    const playertest::TempClip video(L"loop", 10, 5);
     PlaybackHarness h;
-    DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
-    p.loop = true;
-    h.Open(p);
+    h.OpenFile(video.path, [](auto& p) { p.loop = true; });
     h.step = 1.0 / 25;
     h.Window().Play();
     ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 35; }));
@@ -72,11 +66,9 @@ TEST(VideoPlayback, ALoopingClipDrawsEveryFrameOncePerPass) {
 }
 
 TEST(VideoPlayback, APlayerSmallerThanTheVideoDrawsTheScaledPictureAndKeepsNativeCopies) {
-    kyvtest::TempFolder folder;
-    const playertest::FractalVideo video = playertest::WriteClip(folder.path(), L"small", 12, 4);
+    const playertest::TempClip video(L"small", 12, 4);
     PlaybackHarness h;
-    h.Open(playertest::OpenParameters(video.path));
-    auto& w = h.Window();
+    auto& w = h.OpenFile(video.path);
     // The clip plays at zoom 2: copies are kept below the native (zoom 1) size.
     const int width = w.NativeVideoFrameWidth(), height = w.NativeVideoFrameHeight();
     MoveWindow(w, 0, 0, width / 2, height / 2, TRUE);

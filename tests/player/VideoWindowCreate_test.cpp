@@ -12,8 +12,7 @@ using namespace KYV;
 using playertest::PlaybackHarness;
 
 TEST(VideoWindowCreate, PlayerFrameRateAndTitle) {
-    kyvtest::TempFolder folder;
-    const auto video = playertest::WriteClip(folder.path(), L"rate", 6, 3);
+    const playertest::TempClip video(L"rate", 6, 3);
     struct Case {
         double requested, rate;
         const wchar_t* title;
@@ -25,10 +24,7 @@ TEST(VideoWindowCreate, PlayerFrameRateAndTitle) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.requested);
         PlaybackHarness h;
-        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
-        p.frame_rate = c.requested;
-        h.Open(p);
-        auto& w = h.Window();
+        auto& w = h.OpenFile(video.path, [&](auto& p) { p.frame_rate = c.requested; });
         EXPECT_EQ(w.PlayerVideoFrameRate(), c.rate);
         const std::wstring title = w.title();
         ASSERT_GE(title.size(), wcslen(c.title));
@@ -42,19 +38,16 @@ TEST(VideoWindowCreate, PlayerFrameRateAndTitle) {
 }
 
 TEST(VideoWindowCreate, AOneFrameFileIsAStillImage) {
-    kyvtest::TempFolder folder;
-    const auto video = playertest::WriteClip(folder.path(), L"still", 1, 1);
+    const playertest::TempClip video(L"still", 1, 1);
     playertest::StartGdiplus();
     playertest::TestVideoWindow w;
     EXPECT_THROW(w.Create(playertest::OpenParameters(video.path)), video_is_image);
 }
 
 TEST(VideoWindowCreate, TheFirstLayoutStartsTheLoaderOfAPausedWindow) {
-    kyvtest::TempFolder folder;
-    const auto video = playertest::WriteClip(folder.path(), L"first", 12, 4);
+    const playertest::TempClip video(L"first", 12, 4);
     PlaybackHarness h;
-    h.Open(playertest::OpenParameters(video.path));
-    auto& w = h.Window();
+    auto& w = h.OpenFile(video.path);
     EXPECT_TRUE(w.IsPaused());
     EXPECT_TRUE(w.loader_running());
     EXPECT_EQ(w.current_frame.frame_number, 0);  // the clip's first frame is on show
@@ -64,16 +57,14 @@ TEST(VideoWindowCreate, TheFirstLayoutStartsTheLoaderOfAPausedWindow) {
 
 TEST(VideoWindowCreate, TheLoaderLoadsNothingBeforeTheFirstFrameIsDrawn) {
     // The first frame comes from the layout; the frames after it wait until it is on screen.
-    kyvtest::TempFolder folder;
-    const auto video = playertest::WriteClip(folder.path(), L"first_draw", 30, 5);
+    const playertest::TempClip video(L"first_draw", 30, 5);
     PlaybackHarness h;
     h.make_window = [] {
         auto w = std::make_unique<playertest::TestVideoWindow>();
         w->first_draw_wait_seconds = 600.0;  // only the draw releases it
         return w;
     };
-    h.Open(playertest::OpenParameters(video.path));
-    auto& w = h.Window();
+    auto& w = h.OpenFile(video.path);
     ASSERT_TRUE(w.loader_running());
     Sleep(300);  // no message is dispatched, so nothing is drawn
     EXPECT_EQ(w.NumberOfVideoFramesCached(), 1);
@@ -85,11 +76,9 @@ TEST(VideoWindowCreate, TheLoaderLoadsNothingBeforeTheFirstFrameIsDrawn) {
 }
 
 TEST(VideoWindowCreate, ALoaderWhoseFirstFrameNobodyDrawsStartsAllTheSame) {
-    kyvtest::TempFolder folder;
-    const auto video = playertest::WriteClip(folder.path(), L"undrawn", 30, 5);
+    const playertest::TempClip video(L"undrawn", 30, 5);
     PlaybackHarness h;
-    h.Open(playertest::OpenParameters(video.path));
-    auto& w = h.Window();
+    auto& w = h.OpenFile(video.path);
     // No message is dispatched: the loader waits its while and starts.
     const ULONGLONG deadline = GetTickCount64() + 60000;
     while (w.NumberOfVideoFramesCached() < 10 && GetTickCount64() < deadline) Sleep(5);
@@ -98,12 +87,9 @@ TEST(VideoWindowCreate, ALoaderWhoseFirstFrameNobodyDrawsStartsAllTheSame) {
 }
 
 TEST(VideoWindowCreate, TheStatisticsLogLiesInTheTemporaryFolder) {
-    kyvtest::TempFolder folder;
-    const auto video = playertest::WriteClip(folder.path(), L"log clip", 6, 3);
+    const playertest::TempClip video(L"log clip", 6, 3);
     PlaybackHarness h;
-    DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
-    p.log_statistics = true;
-    h.Open(p);
+    h.OpenFile(video.path, [](auto& p) { p.log_statistics = true; });
     const std::wstring path = h.Window().StatisticsLogPath();
     wchar_t temp[MAX_PATH + 1] = {};
     GetTempPathW(MAX_PATH + 1, temp);

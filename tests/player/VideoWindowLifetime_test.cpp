@@ -26,14 +26,10 @@ bool ShowsReference(const dibsection& picture, const std::vector<uint8_t>& refer
 }  // namespace
 
 TEST(VideoWindowLifetime, ResizesWhilePlayingAndPausedKeepThePlaceInTheClip) {
-    kyvtest::TempFolder folder;
-    const auto video = playertest::WriteClip(folder.path(), L"resize", 30, 5);
+    const playertest::TempClip video(L"resize", 30, 5);
     PlaybackHarness h;
-    DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
-    p.loop = false;
-    h.Open(p);
+    auto& w = h.OpenFile(video.path, [](auto& p) { p.loop = false; });
     h.step = 1.0 / 25;
-    auto& w = h.Window();
     unsigned long long bytes = 0;
     const auto reference = playertest::ReferenceFrames(*w.decoder, playertest::Samples(video), bytes);
     const int width = w.VideoFrameWidth(), height = w.VideoFrameHeight();
@@ -62,13 +58,10 @@ TEST(VideoWindowLifetime, ResizesWhilePlayingAndPausedKeepThePlaceInTheClip) {
 TEST(VideoWindowLifetime, ZoomTwoDoublesTheOutputWithANewEngine) {
     // The stream kit of this tree codes colour fills for the coded zoom alone, so frames decoded at
     // another zoom are not compared here: the layout and the engine are.
-    kyvtest::TempFolder folder;
-    const auto video = playertest::WriteClip(folder.path(), L"zoom", 30, 5, 64, 32, 1);
+    const playertest::TempClip video(L"zoom", 30, 5, 64, 32, 1);
     PlaybackHarness h;
-    DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
-    h.Open(p);
+    auto& w = h.OpenFile(video.path);
     h.step = 1.0 / 25;
-    auto& w = h.Window();
     ASSERT_EQ(w.CurrentZoomScale(), 1.0);
     w.Play();
     ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 3; }));
@@ -94,13 +87,10 @@ TEST(VideoWindowLifetime, ZoomTwoDoublesTheOutputWithANewEngine) {
 }
 
 TEST(VideoWindowLifetime, AFailedZoomChangeKeepsTheOldEngineAndPlaybackGoesOn) {
-    kyvtest::TempFolder folder;
-    const auto video = playertest::WriteClip(folder.path(), L"zoomfail", 30, 5, 64, 32, 1);
+    const playertest::TempClip video(L"zoomfail", 30, 5, 64, 32, 1);
     PlaybackHarness h;
-    DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
-    h.Open(p);
+    auto& w = h.OpenFile(video.path);
     h.step = 1.0 / 25;
-    auto& w = h.Window();
     w.Play();
     ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 3; }));
     KYVDecoderEx* before = w.decoder;
@@ -155,15 +145,12 @@ TEST(VideoWindowLifetime, ALoaderErrorIsRaisedThroughTheErrorPathWithoutHangOrCr
 }
 
 TEST(VideoWindowLifetime, DestroyingAPlayingWindowLeavesNoThreadBehind) {
-    kyvtest::TempFolder folder;
-    const auto video = playertest::WriteClip(folder.path(), L"destroy", 30, 5);
+    const playertest::TempClip video(L"destroy", 30, 5);
     playertest::StartGdiplus();
     const auto before = playertest::ProgramThreads();
     {
         PlaybackHarness h;
-        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
-        p.threads = 3;
-        h.Open(p);
+        h.OpenFile(video.path, [](auto& p) { p.threads = 3; });
         h.step = 1.0 / 25;
         h.Window().Play();
         ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 3; }));

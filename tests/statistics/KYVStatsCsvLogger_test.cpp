@@ -52,6 +52,14 @@ protected:
         return statistic;
     }
 
+    // Opens the log at base for list and writes one row of its values.
+    static ::testing::AssertionResult open_with_one_row(KYV::StatsCsvLogger& log, const string& base,
+                                                        const std::vector<KYV::Statistic*>& list) {
+        if (!log.Open(base, list)) return ::testing::AssertionFailure() << "the log did not open";
+        log.WriteRow(list);
+        return ::testing::AssertionSuccess();
+    }
+
     KYV::ValueFormatFactory formats;
     TempFolder folder{L"csvlog"};
 
@@ -109,8 +117,7 @@ TEST_F(CsvLogTest, NamesAndValuesAreNarrowedAndCutTo255Characters) {
     std::vector<KYV::Statistic*> list = {text(L"Dur\u00e9e", L"caf\u00e9"), nullptr, text(L"Long", longText)};
     KYV::StatsCsvLogger log;
     const string base = folder.path() + L"\\narrow";
-    ASSERT_TRUE(log.Open(base, list));
-    log.WriteRow(list);
+    ASSERT_TRUE(open_with_one_row(log, base, list));
     std::string cut;
     for (int i = 0; i < 25; ++i) cut += "word, \"\"q\"\" ";
     cut += "word,";  // 255 characters in all, before quoting
@@ -122,8 +129,7 @@ TEST_F(CsvLogTest, OpenCreatesTheFolderChainAndReplacesTheFile) {
     const string base = folder.path() + L"\\a\\b/c\\stats";
     std::vector<KYV::Statistic*> list = {number(L"Frame", 1, L"Integer")};
     KYV::StatsCsvLogger log;
-    ASSERT_TRUE(log.Open(base, list));
-    log.WriteRow(list);
+    ASSERT_TRUE(open_with_one_row(log, base, list));
     EXPECT_TRUE(KYV::folder_exists(folder.path() + L"\\a"));
     EXPECT_TRUE(KYV::folder_exists(folder.path() + L"\\a\\b"));
     EXPECT_TRUE(KYV::folder_exists(folder.path() + L"\\a\\b\\c"));
@@ -135,8 +141,7 @@ TEST_F(CsvLogTest, NonAsciiTemporaryFolderWorks) {
     const string base = folder.path() + L"\\statistiques-\u00e9t\u00e9\\\u7d71\u8a08\\stats_clip";
     std::vector<KYV::Statistic*> list = {number(L"Frame", 3, L"Integer")};
     KYV::StatsCsvLogger log;
-    ASSERT_TRUE(log.Open(base, list));
-    log.WriteRow(list);
+    ASSERT_TRUE(open_with_one_row(log, base, list));
     log.Close();
     EXPECT_TRUE(KYV::folder_exists(folder.path() + L"\\statistiques-\u00e9t\u00e9\\\u7d71\u8a08"));
     EXPECT_EQ(read_bytes(base + L".csv"), "Frame\r\n3  \r\n");

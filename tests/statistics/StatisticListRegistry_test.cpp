@@ -8,6 +8,7 @@
 #include "kyv_scratch_registry_key.h"
 #include "kyv_trace_recorder.h"
 #include "statistics/StatisticList.h"
+#include "support/statistic_rows.h"
 
 namespace {
 
@@ -21,20 +22,13 @@ const string kKey = L"Statistics\\ItemConfigs";
 // Rows of the given identifiers, in that order, named "s<id>", all at location 0 and visible.
 StatisticList rows_of(const std::vector<int>& identifiers) {
     StatisticList list;
-    for (int id : identifiers) {
-        StatisticOption row;
-        row.globalId = id;
-        row.name = string(L"s") + id;
-        row.description = string(L"what s") + id + L" means";
-        list.push_back(row);
-    }
+    for (int id : identifiers)
+        list.push_back(stat_test::Row(id, string(L"s") + id, string(L"what s") + id + L" means", 0, true));
     return list;
 }
 
 std::vector<int> ids(const StatisticList& list) {
-    std::vector<int> out;
-    for (const StatisticOption& row : list) out.push_back(row.globalId);
-    return out;
+    return stat_test::Column(list, &StatisticOption::globalId);
 }
 
 // A saved sub-key; a negative value is left out.

@@ -46,6 +46,11 @@ protected:
         return RECT{x, top, x + 20 * xj.cx, top + height};
     }
 
+    // Writes text into the reference as a statistic writes its texts: white, protected in black.
+    void reference_text(const wchar_t* text, int x, int y, KYV::TextProtectionMode mode) {
+        KYV::draw_text(reference.dc(), text, x, y, kWhite, kBlack, mode);
+    }
+
     KYV::ValueFormatFactory formats;
     Canvas canvas;
     Canvas reference;
@@ -64,8 +69,7 @@ TEST_F(PresentationTest, NumericTextGoesInTheValueColumn) {
     int widths[4] = {-1, -1, -1, -1};
     decode.Draw(canvas.dc(), KYV::TextProtectionOutlined, 10, columns, 20, widths);
 
-    KYV::draw_text(reference.dc(), L"12.500 ms ", 10 + columns[0], 20, kWhite, kBlack,
-                   KYV::TextProtectionOutlined);
+    reference_text(L"12.500 ms ", 10 + columns[0], 20, KYV::TextProtectionOutlined);
     EXPECT_EQ(canvas.differences(reference), 0);
     EXPECT_GT(canvas.count_of(kWhite), 0);
     EXPECT_EQ(widths[0], canvas.text_width(L"12.500 ms "));
@@ -84,8 +88,7 @@ TEST_F(PresentationTest, TextGoesInTheValueColumnOrOverTheNameAsATitle) {
     name.SetPresentation(&standard);
     int widths[4] = {-1, -1, -1, -1};
     name.Draw(canvas.dc(), KYV::TextProtectionNone, 5, columns, 3, widths);
-    KYV::draw_text(reference.dc(), L"a_rather_long_file_name.kyv", 5 + columns[0], 3, kWhite, kBlack,
-                   KYV::TextProtectionNone);
+    reference_text(L"a_rather_long_file_name.kyv", 5 + columns[0], 3, KYV::TextProtectionNone);
     EXPECT_EQ(canvas.differences(reference), 0);
     EXPECT_EQ(widths[0], width);
 
@@ -94,8 +97,7 @@ TEST_F(PresentationTest, TextGoesInTheValueColumnOrOverTheNameAsATitle) {
     KYV::TitleTextStatisticPresentation title;
     name.SetPresentation(&title);
     name.Draw(canvas.dc(), KYV::TextProtectionShadowed, 5, columns, 3, widths);
-    KYV::draw_text(reference.dc(), L"a_rather_long_file_name.kyv", 5, 3, kWhite, kBlack,
-                   KYV::TextProtectionShadowed);
+    reference_text(L"a_rather_long_file_name.kyv", 5, 3, KYV::TextProtectionShadowed);
     EXPECT_EQ(canvas.differences(reference), 0);
     EXPECT_EQ(widths[0], width - columns[0]) << "only what reaches past the name column";
     EXPECT_EQ(widths[1] + widths[2] + widths[3], 0);
@@ -142,9 +144,9 @@ TEST_F(PresentationTest, RangedStatisticDrawsMinimumBarAndMaximumAtTheColumns) {
 
     // The same picture built from the drawing primitives at the expected places.
     const auto mode = KYV::TextProtectionOutlined;
-    KYV::draw_text(reference.dc(), L"30 % ", x + columns[0], y, kWhite, kBlack, mode);
-    KYV::draw_text(reference.dc(), L"0  ", x + columns[1], y, kWhite, kBlack, mode);
-    KYV::draw_text(reference.dc(), L"  100 ", x + columns[2] + barWidth, y, kWhite, kBlack, mode);
+    reference_text(L"30 % ", x + columns[0], y, mode);
+    reference_text(L"0  ", x + columns[1], y, mode);
+    reference_text(L"  100 ", x + columns[2] + barWidth, y, mode);
     KYV::draw_bar(reference.dc(), x + columns[2], y, 0.3, false, nullptr, nullptr, barWidth,
                   KYV::round(0.75 * xj.cy), xj.cy);
     EXPECT_EQ(canvas.differences(reference), 0);
@@ -213,7 +215,7 @@ TEST_F(PresentationTest, EqualBoundsShowOnlyTheValueText) {
     size.SetPresentation(&ranged);
     int widths[4] = {-1, -1, -1, -1};
     size.Draw(canvas.dc(), KYV::TextProtectionNone, 0, columns, 10, widths);
-    KYV::draw_text(reference.dc(), L"64 KiB ", columns[0], 10, kWhite, kBlack, KYV::TextProtectionNone);
+    reference_text(L"64 KiB ", columns[0], 10, KYV::TextProtectionNone);
     EXPECT_EQ(canvas.differences(reference), 0);
     EXPECT_EQ(widths[0], canvas.text_width(L"64 KiB "));
     EXPECT_EQ(widths[1], 0);

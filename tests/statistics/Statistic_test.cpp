@@ -18,6 +18,13 @@ protected:
         return statistic.Text(out);
     }
 
+    // Takes the values 0 and 100, then locks the range they spanned: a percentage's whole scale.
+    static void lock_range_0_to_100(KYV::NumericalStatistic& statistic) {
+        statistic = 0.0;
+        statistic = 100.0;
+        statistic.LockRange(true);
+    }
+
     KYV::ValueFormatFactory m_formats;
 };
 
@@ -84,9 +91,7 @@ TEST_F(StatisticTest, WithoutRangeFormatTheBoundsNeverMove) {
 TEST_F(StatisticTest, LockedRangeKeepsItsBoundsWhileTheValueChanges) {
     KYV::NumericalStatistic played(0, 28, L"Played", KYV::kPercentageUnitID, format(L"Integer"),
                                    format(L"Integer"));
-    played = 0.0;
-    played = 100.0;
-    played.LockRange(true);
+    lock_range_0_to_100(played);
     for (double value : {150.0, -20.0, 42.0}) played = value;
     EXPECT_EQ(played.Minimum(), 0.0);
     EXPECT_EQ(played.Maximum(), 100.0);
@@ -220,9 +225,7 @@ TEST_F(StatisticTest, BaseUnitOfAnotherCategoryThrowsButStaysSet) {
 TEST_F(StatisticTest, RenderGivesOneLineWithAGaugeForRangedNumbers) {
     KYV::NumericalStatistic usage(0, 7, L"Frame cache usage", KYV::kPercentageUnitID, format(L"Integer"),
                                   format(L"Integer"));
-    usage = 0.0;
-    usage = 100.0;
-    usage.LockRange(true);
+    lock_range_0_to_100(usage);
     usage = 25.0;
     string out;
     EXPECT_EQ(KYV::Render(usage, out), L"Frame cache usage: 25 %   Min: 0  [#####---------------]  Max: 100");

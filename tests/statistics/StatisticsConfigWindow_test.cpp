@@ -13,6 +13,7 @@
 #include "kyv_test_host.h"
 #include "kyv_window_capture.h"
 #include "support/menu_driver.h"
+#include "support/statistic_rows.h"
 
 namespace {
 
@@ -40,15 +41,8 @@ StatisticList manager_list() {
         {3, L"Timecode", L"Time of the frame on screen", 3, true},
     };
     StatisticList list;
-    for (const Row& r : rows) {
-        StatisticOption row;
-        row.globalId = r.id;
-        row.name = r.name;
-        row.description = r.description;
-        row.location = r.location;
-        row.visible = r.visible;
-        list.push_back(row);
-    }
+    for (const Row& r : rows)
+        list.push_back(stat_test::Row(r.id, r.name, r.description, r.location, r.visible));
     return list;
 }
 

@@ -13,6 +13,7 @@
 #include "kyv_test_host.h"
 #include "kyv_trace_recorder.h"
 #include "support/menu_driver.h"
+#include "support/statistic_rows.h"
 
 namespace {
 
@@ -74,28 +75,18 @@ StatisticList sample_list() {
     const wchar_t* names[] = {L"Bit rate", L"Decoding time", L"Frame", L"Frame type", L"Timecode", L"Zoom"};
     int id = 0;
     for (const wchar_t* name : names) {
-        StatisticOption row;
-        row.globalId = id;
-        row.name = name;
-        row.description = string(L"The ") + name;
-        row.location = id % 4;
-        row.visible = id % 2 == 0;
-        list.push_back(row);
+        list.push_back(stat_test::Row(id, name, string(L"The ") + name, id % 4, id % 2 == 0));
         ++id;
     }
     return list;
 }
 
 std::vector<bool> visible_flags(const StatisticList& list) {
-    std::vector<bool> out;
-    for (const StatisticOption& row : list) out.push_back(row.visible);
-    return out;
+    return stat_test::Column(list, &StatisticOption::visible);
 }
 
 std::vector<int> locations(const StatisticList& list) {
-    std::vector<int> out;
-    for (const StatisticOption& row : list) out.push_back(row.location);
-    return out;
+    return stat_test::Column(list, &StatisticOption::location);
 }
 
 struct GridFixture {

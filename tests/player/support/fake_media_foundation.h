@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -21,18 +22,26 @@ namespace playertest {
     STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(--refs); } \
     std::atomic<long> refs{1};
 
+// The QueryInterface of a fake: for each of ids, the fake as Interface, with a reference added.
+template <typename Interface, typename Fake>
+HRESULT QueryAs(Fake* fake, REFIID iid, void** out, std::initializer_list<IID> ids) {
+    for (const IID& id : ids) {
+        if (iid == id) {
+            *out = static_cast<Interface*>(fake);
+            fake->AddRef();
+            return S_OK;
+        }
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+}
+
 class FakeMediaEvent : public IMFMediaEvent {
 public:
     FakeMediaEvent(MediaEventType type, HRESULT status) : type(type), status(status) {}
     FAKE_MF_COUNTED
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
-        if (iid == IID_IUnknown || iid == IID_IMFAttributes || iid == IID_IMFMediaEvent) {
-            *object = static_cast<IMFMediaEvent*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+        return QueryAs<IMFMediaEvent>(this, iid, out, {IID_IUnknown, IID_IMFAttributes, IID_IMFMediaEvent});
     }
     // The event.
     STDMETHODIMP GetType(MediaEventType* t) override {
@@ -106,13 +115,7 @@ public:
     FakeAsyncResult(IUnknown* state, IUnknown* object) : state(state), object(object) {}
     FAKE_MF_COUNTED
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IUnknown || iid == IID_IMFAsyncResult) {
-            *out = static_cast<IMFAsyncResult*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        return QueryAs<IMFAsyncResult>(this, iid, out, {IID_IUnknown, IID_IMFAsyncResult});
     }
     STDMETHODIMP GetState(IUnknown** out) override {
         *out = state;
@@ -138,13 +141,8 @@ class FakeClock : public IMFPresentationClock {
 public:
     FAKE_MF_COUNTED
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IUnknown || iid == IID_IMFClock || iid == IID_IMFPresentationClock) {
-            *out = static_cast<IMFPresentationClock*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        return QueryAs<IMFPresentationClock>(this, iid, out,
+                                             {IID_IUnknown, IID_IMFClock, IID_IMFPresentationClock});
     }
     STDMETHODIMP GetClockCharacteristics(DWORD*) override { return E_NOTIMPL; }
     STDMETHODIMP GetCorrelatedTime(DWORD, LONGLONG*, MFTIME*) override { return E_NOTIMPL; }
@@ -174,13 +172,7 @@ class FakeVolume : public IMFSimpleAudioVolume {
 public:
     FAKE_MF_COUNTED
     STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IUnknown || iid == IID_IMFSimpleAudioVolume) {
-            *out = static_cast<IMFSimpleAudioVolume*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
+        return QueryAs<IMFSimpleAudioVolume>(this, iid, out, {IID_IUnknown, IID_IMFSimpleAudioVolume});
     }
     STDMETHODIMP SetMasterVolume(float v) override {
         level = v;
@@ -246,30 +238,21 @@ public:
     STDMETHODIMP QueueEvent(MediaEventType, REFGUID, HRESULT, const PROPVARIANT*) override {
         return E_NOTIMPL;
     }
-    // Requests.
+    // Requests. A request is counted, its hook runs and its result is answered.
+    static HRESULT Requested(int& count, const std::function<void()>& hook, HRESULT result) {
+        ++count;
+        if (hook) hook();
+        return result;
+    }
     STDMETHODIMP SetTopology(DWORD, IMFTopology*) override { return S_OK; }
     STDMETHODIMP ClearTopologies() override { return S_OK; }
     STDMETHODIMP Start(const GUID*, const PROPVARIANT* position) override {
-        ++starts;
         start_position = position != nullptr && position->vt == VT_I8 ? position->hVal.QuadPart : -1;
-        if (on_start) on_start();
-        return start_result;
+        return Requested(starts, on_start, start_result);
     }
-    STDMETHODIMP Pause() override {
-        ++pauses;
-        if (on_pause) on_pause();
-        return pause_result;
-    }
-    STDMETHODIMP Stop() override {
-        ++stops;
-        if (on_stop) on_stop();
-        return S_OK;
-    }
-    STDMETHODIMP Close() override {
-        ++closes;
-        if (on_close) on_close();
-        return close_result;
-    }
+    STDMETHODIMP Pause() override { return Requested(pauses, on_pause, pause_result); }
+    STDMETHODIMP Stop() override { return Requested(stops, on_stop, S_OK); }
+    STDMETHODIMP Close() override { return Requested(closes, on_close, close_result); }
     STDMETHODIMP Shutdown() override {
         ++shutdowns;
         shut_down = true;

@@ -53,6 +53,20 @@ void PlaybackHarness::Open(const KYV::DovivozEravereWindowCreationParameters& pa
     lags.clear();
 }
 
+TestVideoWindow& PlaybackHarness::OpenFile(const std::wstring& path, const ParametersChange& change) {
+    KYV::DovivozEravereWindowCreationParameters p = OpenParameters(path);
+    if (change) change(p);
+    Open(p);
+    return Window();
+}
+
+std::vector<int> PlaybackHarness::ShownSince(size_t from) const {
+    std::vector<int> shown;
+    for (size_t i = from; i < drawn.size(); ++i)
+        if (shown.empty() || shown.back() != drawn[i].frame_number) shown.push_back(drawn[i].frame_number);
+    return shown;
+}
+
 void PlaybackHarness::Close() {
     if (!window) return;
     window->Unsubscribe(this);

@@ -95,6 +95,10 @@ public:
     // Opens the file in a new window, sized to its output size; clock on virtual time unless
     // realTime. Throws what the window's Create or first layout throws.
     void Open(const KYV::DovivozEravereWindowCreationParameters& parameters, bool realTime = false);
+    // Opens path with the tests' opening parameters (OpenParameters) as change leaves them, on
+    // virtual time; the window.
+    using ParametersChange = std::function<void(KYV::DovivozEravereWindowCreationParameters&)>;
+    TestVideoWindow& OpenFile(const std::wstring& path, const ParametersChange& change = {});
     void Close();
     TestVideoWindow& Window() { return *window; }
 
@@ -111,6 +115,10 @@ public:
                   unsigned long timeoutMs = 120000);
 
     void OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) override;
+
+    // The frames drawn from the draw numbered from on (zero-based), a redraw of the frame drawn
+    // just before counted once: the pictures shown.
+    std::vector<int> ShownSince(size_t from = 0) const;
 
     // Makes the window that Open opens; a plain TestVideoWindow when empty.
     std::function<std::unique_ptr<TestVideoWindow>()> make_window;

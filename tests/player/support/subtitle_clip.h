@@ -33,8 +33,8 @@ struct SubtitleClipOptions {
     bool loop = false;
     double start_seconds = 0;                          // clip start within the file
     double rate = 0;                                   // player rate; 0 the native 25 fps
-    SideItems subtitles;                               // none: no "srt" file
-    SideItems narration;                               // none: no "narration" file
+    SideItems subtitles{};                             // none: no "srt" file
+    SideItems narration{};                             // none: no "narration" file
     bool speech = true;                                // the window gets the recording speech system
     KYV::ITextToSpeechSystem* other_speech = nullptr;  // given instead when set
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/player_fixture_files.h"
+#include "tests/common/support/kyv_io_test_support.h"
 
 namespace playertest {
 
@@ -20,6 +21,18 @@ inline FractalVideo WriteClip(const std::wstring& folder, const std::wstring& na
     recipe.stream.blockWidth = 8;
     return WriteFractalVideo(folder, name, recipe);
 }
+
+// The folder of a TempClip, made before the clip is written into it and removed after it.
+struct TempClipFolder {
+    kyvtest::TempFolder folder;
+};
+
+// A clip of WriteClip in a temporary folder of its own, which goes with it.
+struct TempClip : private TempClipFolder, public FractalVideo {
+    TempClip(const std::wstring& name, unsigned int frames, unsigned int keyInterval, unsigned int width = 64,
+             unsigned int height = 32, unsigned int zoom = 2)
+        : FractalVideo(WriteClip(folder.path(), name, frames, keyInterval, width, height, zoom)) {}
+};
 
 }  // namespace playertest
 

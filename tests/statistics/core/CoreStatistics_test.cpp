@@ -258,30 +258,37 @@ TEST(StatCollection, AddAndRemoveNotifyWhileTheEntryExists) {
     EXPECT_EQ(&StatCollection::instance(), recorder.notices[1].sender);
 }
 
+namespace {
+
+// Checks that act throws the collection's error with text, raised in the function named.
+template <typename Act>
+void ExpectRefused(const Act& act, const wchar_t* text, const char* function) {
+    try {
+        act();
+        ADD_FAILURE() << "no exception from " << function;
+    } catch (const KYV::exception& e) {
+        EXPECT_EQ(text, e.describe_simple());
+        EXPECT_STREQ(function, e.function());
+    }
+}
+
+}  // namespace
+
 TEST(StatCollection, DuplicateAndMissingEntriesAreRefused) {
     Recorder recorder;
     StatDefinition first(UniqueStatID(L"same"), KYV::kStatBufferedReadRate);
     StatDefinition second(UniqueStatID(L"same"), KYV::kStatBufferedReadRate);
     StatCollection::AddStatistic(&first);
     StatCollection::StaticSubscribeListener(&recorder);
-    try {
-        StatCollection::AddStatistic(&second);
-        ADD_FAILURE() << "no exception";
-    } catch (const KYV::exception& e) {
-        EXPECT_EQ(L"Stat object with specified uniqueID already in Stat Collection.", e.describe_simple());
-        EXPECT_STREQ("AddStatistic", e.function());
-    }
+    ExpectRefused([&] { StatCollection::AddStatistic(&second); },
+                  L"Stat object with specified uniqueID already in Stat Collection.", "AddStatistic");
     EXPECT_EQ(&first, StatCollection::FindStatistic(UniqueStatID(L"same")));
     // The other definition under the same text is not registered.
     EXPECT_THROW(StatCollection::RemoveStatistic(&second), KYV::exception);
     StatCollection::RemoveStatistic(&first);
-    try {
-        StatCollection::RemoveStatistic(&first);
-        ADD_FAILURE() << "no exception";
-    } catch (const KYV::exception& e) {
-        EXPECT_EQ(L"Stat object with specified uniqueID does not exist in Stat Collection.", e.describe_simple());
-        EXPECT_STREQ("RemoveStatistic", e.function());
-    }
+    ExpectRefused([&] { StatCollection::RemoveStatistic(&first); },
+                  L"Stat object with specified uniqueID does not exist in Stat Collection.",
+                  "RemoveStatistic");
     StatCollection::StaticUnsubscribeListener(&recorder);
     ASSERT_EQ(1u, recorder.notices.size());  // only the one real removal
     EXPECT_EQ(StatCollection::kStatisticRemoving, recorder.notices[0].code);
