@@ -149,18 +149,22 @@ void PlaybackHarness::OnNotify(KYV::Broadcaster&, int code, void*) {
     const KYV::PreparedVideoSample* sample = window->GetCurrentPendingFrame(&picture);
     if (sample == nullptr || picture == nullptr) return;
     HDC dc = GetDC(*window);
-    window->DrawFrame(dc, sample, *picture);
+    DrawnFrame record{sample->frame_number, sample->frame_type, {}};
+    if (capture) {
+        // Drawn into a picture of its own and then shown: read back from the screen, the window's
+        // pixels would be those of any other test's window that lies over it on the shared display.
+        KYV::dibsection shot;
+        shot.create32(window->width(), window->height());
+        window->DrawFrame(shot.dc(), sample, *picture);
+        GdiFlush();
+        record.pixels.assign(shot.pixel_addr(), shot.pixel_addr() + shot.rowbytes() * shot.height());
+        BitBlt(dc, 0, 0, shot.width(), shot.height(), shot.dc(), 0, 0, SRCCOPY);
+    } else {
+        window->DrawFrame(dc, sample, *picture);
+    }
     if (window->displayed.frame_blit_time != nullptr) {
         blit_ms_total += double(*window->displayed.frame_blit_time);
         ++blits;
-    }
-    DrawnFrame record{sample->frame_number, sample->frame_type, {}};
-    if (capture) {
-        KYV::dibsection shot;
-        shot.create32(window->width(), window->height());
-        BitBlt(shot.dc(), 0, 0, shot.width(), shot.height(), dc, 0, 0, SRCCOPY);
-        GdiFlush();
-        record.pixels.assign(shot.pixel_addr(), shot.pixel_addr() + shot.rowbytes() * shot.height());
     }
     ReleaseDC(*window, dc);
     if (first_draw_seconds < 0) {
