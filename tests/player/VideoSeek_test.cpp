@@ -3,6 +3,8 @@
 // the frame shown equals the reference decode of that frame.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
 #include "support/video_test_clips.h"
@@ -14,6 +16,27 @@ using namespace KYV::PlayerNotification;
 using playertest::PlaybackHarness;
 
 namespace {
+
+// A window whose copies into the cache, once held back, let one frame through at once and take up
+// to a second each after it, until the loader is told to stop: a test can stop the loader while a
+// refill has delivered its first frame only, however busy the machine (else the loader may have
+// met the clip's end or filled the cache, and so ended the refill, before the test looks).
+class HeldBackCopyWindow : public playertest::TestVideoWindow {
+public:
+    void copy(KYV::IMediaSample& decoded, KYV::PreparedVideoSample& target) override {
+        if (held_back.load() && copies.fetch_add(1) > 0)
+            for (int ms = 0; ms < 1000 && held_back.load() && loader_running(); ++ms) Sleep(1);
+        VovudivOvavaWindow::copy(decoded, target);
+    }
+    void HoldBack(bool hold) {
+        copies = 0;
+        held_back = hold;
+    }
+
+private:
+    std::atomic<bool> held_back{false};
+    std::atomic<int> copies{0};
+};
 
 class VideoSeek : public testing::Test {
 protected:
@@ -142,15 +165,20 @@ TEST_F(VideoSeek, ASlowSeekWhilePausedShowsTheTarget) {
 }
 
 TEST_F(VideoSeek, APausedSeekKeepsItsTargetWhileTheCacheRefills) {
+    h.make_window = [] { return std::make_unique<HeldBackCopyWindow>(); };
+    OpenClip();
+    HeldBackCopyWindow& w = static_cast<HeldBackCopyWindow&>(W());
     PlayFrames(3);
     W().Pause();
     for (int target : {20, 5, 12}) {
         SCOPED_TRACE(target);
+        w.HoldBack(true);
         W().SeekToVideoFrameHighLevel(target);
         ASSERT_TRUE(W().IsRefillingVideoFrameCache());
         // The loader has delivered some of the refill: the frames after the target.
         ASSERT_TRUE(kyvtest::PumpUntil([&] { return W().NumberOfVideoFramesCached() > 0; }));
         W().enable_video_frames_loader_thread(false);
+        w.HoldBack(false);
         W().frame_cache.MoveHead(1 - W().NumberOfVideoFramesCached());
         ASSERT_EQ(W().frame_cache.OldestFrame().frame_number, target);
         h.drawn.clear();
