@@ -16,6 +16,7 @@
 #include "devkit/zerovur/ZerovurEncoder.h"
 #include "devkit/zerovur/coded_frame.h"
 #include "support/compressed_frame_samples.h"
+#include "support/decoder_context.h"
 
 namespace {
 
@@ -164,13 +165,8 @@ void BM_DecodeFrame(benchmark::State& state) {
     const Bytes grey = Encoded(Frames().grey, 1, packing);
     const Bytes predicted = Encoded(Frames().predicted, 0, packing);
     KYV::BinaryDecoder decoder;
-    Init_decode_info_typeEX info{};
-    info.width = kGeometry.width;
-    info.height = kGeometry.height;
-    info.bitsPerPixel = 32;
-    info.maxBlockWidth = kGeometry.blockWidth;
-    info.bgrFlag = 1;
-    info.alphaValue = 255;
+    Init_decode_info_typeEX info =
+        KYV::test::MakeInitInfo(kGeometry.width, kGeometry.height, kGeometry.blockWidth, 0);
     uint8_t* out = nullptr;
     try {
         decoder.Init(&info);

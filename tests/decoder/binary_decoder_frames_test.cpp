@@ -12,6 +12,7 @@
 #include "devkit/zerovur/coded_frame.h"
 #include "devkit/zerovur/colour_fill_reference.h"
 #include "devkit/zerovur/encoded_frame_builder.h"
+#include "support/decoder_context.h"
 
 namespace {
 
@@ -24,24 +25,16 @@ struct Config {
 };
 
 std::string Name(const Config& c) {
-    return std::to_string(c.nativeWidth) + "x" + std::to_string(c.nativeHeight) + "B" +
-           std::to_string(c.nativeBlock) + "Zoom" + std::to_string(c.zoom) + PackingName(c.packing) +
-           (c.callerBuffers ? "CallerBuffers" : "");
+    return KYV::test::StreamGeometryName(c.nativeWidth, c.nativeHeight, c.nativeBlock, c.zoom) +
+           PackingName(c.packing) + (c.callerBuffers ? "CallerBuffers" : "");
 }
 
 // Readable in test listings (ctest shows the parameter).
 void PrintTo(const Config& c, std::ostream* os) { *os << Name(c); }
 
 Init_decode_info_typeEX Record(const ZerovurGeometry& g) {
-    Init_decode_info_typeEX info{};
-    info.width = g.width;
-    info.height = g.height;
-    info.bitsPerPixel = 32;
-    info.maxBlockWidth = g.blockWidth;
-    info.minBlockWidth = g.zoom;
+    Init_decode_info_typeEX info = KYV::test::MakeInitInfo(g);
     info.zoomFactor = g.zoom == 1 ? 0 : g.zoom;  // as the engine fills it
-    info.bgrFlag = 1;
-    info.alphaValue = 255;
     return info;
 }
 

@@ -2,6 +2,7 @@
 // every type from the test encoder, decoded with the scalar and the SSE2
 // kernels, against the reference model's pictures, frame after frame.
 #include "support/ZerovurDriver.h"
+#include "support/decoder_context.h"
 #include "devkit/zerovur/ZerovurEncoder.h"
 #include "devkit/zerovur/ZerovurReference.h"
 #include "devkit/zerovur/colour_fill_reference.h"
@@ -25,8 +26,7 @@ struct Config {
 };
 
 std::string Name(const Config& c) {
-    return std::to_string(c.nativeWidth) + "x" + std::to_string(c.nativeHeight) + "B" +
-           std::to_string(c.nativeBlock) + "Zoom" + std::to_string(c.zoom) + "Alpha" +
+    return StreamGeometryName(c.nativeWidth, c.nativeHeight, c.nativeBlock, c.zoom) + "Alpha" +
            std::to_string(c.alpha) + (c.impl == KernelImpl::Scalar ? "Scalar" : "Sse2");
 }
 
