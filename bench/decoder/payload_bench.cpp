@@ -65,14 +65,6 @@ Bytes Lz4Block(const Bytes& data) {
     return block;
 }
 
-Bytes DeflateContainer(const Bytes& data) {
-    Bytes c(MiniZCompressBound(data.size()));
-    uint64_t size = c.size();
-    MiniZCompress(data.data(), c.data(), data.size(), &size);
-    c.resize(size);
-    return c;
-}
-
 void BM_Lz4BlockOwn(benchmark::State& state) {
     const Bytes& data = PayloadData(static_cast<int>(state.range(0)));
     const Bytes block = Lz4Block(data);
@@ -103,7 +95,7 @@ void BM_Lz4BlockLib(benchmark::State& state) {
 
 void BM_InflatePayload(benchmark::State& state) {
     const Bytes& data = PayloadData(static_cast<int>(state.range(0)));
-    const Bytes container = DeflateContainer(data);
+    const Bytes container = kyv_test::deflateContainer(data);
     Compression::CompressedFrame unpacker;
     for (auto _ : state) {
         uint8_t* out = nullptr;
@@ -119,7 +111,7 @@ void BM_InflatePayload(benchmark::State& state) {
 
 void BM_InflateZlib(benchmark::State& state) {
     const Bytes& data = PayloadData(static_cast<int>(state.range(0)));
-    const Bytes container = DeflateContainer(data);
+    const Bytes container = kyv_test::deflateContainer(data);
     Bytes out(data.size());
     for (auto _ : state) {
         z_stream zs{};
@@ -148,7 +140,7 @@ Bytes Encoded(const Bytes& coded, int frameType, int packing) {
         type = packer.compressionType();
         payload.assign(out, out + size);
         if (packing == 4 && type != 4) {  // deflate lost to LZ4 on this frame
-            payload = DeflateContainer(coded);
+            payload = kyv_test::deflateContainer(coded);
             type = 4;
         }
     }

@@ -27,7 +27,7 @@ Init_decode_info_typeEX MakeInitInfo(const devkit::ZerovurGeometry& g, uint8_t a
     return info;
 }
 
-std::string StreamGeometryName(int nativeWidth, int nativeHeight, int nativeBlock, int zoom) {
+std::string StreamGeometry::Name() const {
     return std::to_string(nativeWidth) + "x" + std::to_string(nativeHeight) + "B" +
            std::to_string(nativeBlock) + "Zoom" + std::to_string(zoom);
 }

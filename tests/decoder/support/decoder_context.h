@@ -15,8 +15,17 @@ Init_decode_info_typeEX MakeInitInfo(int width, int height, int maxBlockWidth, i
                                      uint8_t alpha = 255, int bgrFlag = 1);
 // The record of a test geometry: zoom and smallest block width both g.zoom.
 Init_decode_info_typeEX MakeInitInfo(const devkit::ZerovurGeometry& g, uint8_t alpha = 255);
-// "64x48B16Zoom1": a stream geometry as parameterised test names show it.
-std::string StreamGeometryName(int nativeWidth, int nativeHeight, int nativeBlock, int zoom);
+// A stream's geometry at its own resolution, as parameterised decode tests list them.
+struct StreamGeometry {
+    int nativeWidth, nativeHeight, nativeBlock, zoom;
+
+    // The decoded frame: every size multiplied by the zoom.
+    devkit::ZerovurGeometry Decoded() const {
+        return {nativeWidth * zoom, nativeHeight * zoom, nativeBlock * zoom, zoom};
+    }
+    // "64x48B16Zoom1", as test listings show it.
+    std::string Name() const;
+};
 
 // Owns one context made by InitDecodeEX; Init() reports the result code.
 class DecoderContext {
