@@ -65,32 +65,33 @@ Bytes Lz4Block(const Bytes& data) {
     return block;
 }
 
-void BM_Lz4BlockOwn(benchmark::State& state) {
+// Decodes the LZ4 block of the payload again and again with decode(block, out), which answers the
+// number of bytes it wrote; both block decoders are measured by the same loop.
+template <class Decode>
+void DecodeLz4Block(benchmark::State& state, Decode decode) {
     const Bytes& data = PayloadData(static_cast<int>(state.range(0)));
     const Bytes block = Lz4Block(data);
     Bytes out(data.size());
     for (auto _ : state) {
-        const int64_t n = Lz4DecodeBlock(block.data(), block.size(), out.data(), out.size());
-        if (n != static_cast<int64_t>(data.size())) state.SkipWithError("decode failed");
+        if (decode(block, out) != static_cast<int64_t>(data.size())) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.size()));
 }
 
+void BM_Lz4BlockOwn(benchmark::State& state) {
+    DecodeLz4Block(state, [](const Bytes& block, Bytes& out) {
+        return Lz4DecodeBlock(block.data(), block.size(), out.data(), out.size());
+    });
+}
+
 void BM_Lz4BlockLib(benchmark::State& state) {
-    const Bytes& data = PayloadData(static_cast<int>(state.range(0)));
-    const Bytes block = Lz4Block(data);
-    Bytes out(data.size());
-    for (auto _ : state) {
-        const int n = LZ4_decompress_safe(reinterpret_cast<const char*>(block.data()),
-                                          reinterpret_cast<char*>(out.data()), static_cast<int>(block.size()),
-                                          static_cast<int>(out.size()));
-        if (n != static_cast<int>(data.size())) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.size()));
+    DecodeLz4Block(state, [](const Bytes& block, Bytes& out) {
+        return int64_t{LZ4_decompress_safe(reinterpret_cast<const char*>(block.data()),
+                                           reinterpret_cast<char*>(out.data()),
+                                           static_cast<int>(block.size()), static_cast<int>(out.size()))};
+    });
 }
 
 void BM_InflatePayload(benchmark::State& state) {
