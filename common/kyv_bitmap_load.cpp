@@ -63,12 +63,18 @@ bool supported(uint32_t compression, uint32_t bitsPerPixel)
     }
 }
 
+// One loaded pixel: red, green, blue, alpha.
+void put_rgba(uint8_t* pixel, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
+{
+    pixel[0] = red;
+    pixel[1] = green;
+    pixel[2] = blue;
+    pixel[3] = alpha;
+}
+
 void put_palette_entry(uint8_t* pixel, const _BGRA& entry)
 {
-    pixel[0] = entry.red;
-    pixel[1] = entry.green;
-    pixel[2] = entry.blue;
-    pixel[3] = entry.alpha;
+    put_rgba(pixel, entry.red, entry.green, entry.blue, entry.alpha);
 }
 
 }  // namespace
@@ -166,23 +172,15 @@ bool CBitmap::ReadPixels(FILE* file, const _BGRA* palette)
                 break;
             case 16: {
                 uint32_t value = row[2 * x] | row[2 * x + 1] << 8;
-                out[0] = uint8_t(((value >> 10) & 31) * 8);
-                out[1] = uint8_t(((value >> 5) & 31) * 8);
-                out[2] = uint8_t((value & 31) * 8);
-                out[3] = 255;
+                put_rgba(out, uint8_t(((value >> 10) & 31) * 8), uint8_t(((value >> 5) & 31) * 8),
+                         uint8_t((value & 31) * 8), 255);
                 break;
             }
             case 24:
-                out[0] = row[3 * x + 2];
-                out[1] = row[3 * x + 1];
-                out[2] = row[3 * x];
-                out[3] = 255;
+                put_rgba(out, row[3 * x + 2], row[3 * x + 1], row[3 * x], 255);
                 break;
             case 32:
-                out[0] = row[4 * x + 2];
-                out[1] = row[4 * x + 1];
-                out[2] = row[4 * x];
-                out[3] = row[4 * x + 3];
+                put_rgba(out, row[4 * x + 2], row[4 * x + 1], row[4 * x], row[4 * x + 3]);
                 break;
             }
         }

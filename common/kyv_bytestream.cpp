@@ -1,5 +1,6 @@
 #include "common/kyv_bytestream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/kyv_variant.h"
@@ -10,6 +11,11 @@ namespace KYV {
 EndianType g_endianness = kEndianNone;
 
 namespace {
+
+void reverse_bytes(void* p, size_t count) {
+    auto* b = static_cast<unsigned char*>(p);
+    std::reverse(b, b + count);
+}
 // Sets g_endianness while static objects are constructed.
 Endianness s_endiannessDeterminer;
 }  // namespace
@@ -70,30 +76,9 @@ void record_read_rate(unsigned long long bytes, double seconds, IByteStreamPerfo
     statistic->SetValue(value);
 }
 
-void byteswap2(void* p) {
-    auto* b = static_cast<unsigned char*>(p);
-    unsigned char t = b[0];
-    b[0] = b[1];
-    b[1] = t;
-}
-
-void byteswap4(void* p) {
-    auto* b = static_cast<unsigned char*>(p);
-    for (int i = 0; i < 2; ++i) {
-        unsigned char t = b[i];
-        b[i] = b[3 - i];
-        b[3 - i] = t;
-    }
-}
-
-void byteswap8(void* p) {
-    auto* b = static_cast<unsigned char*>(p);
-    for (int i = 0; i < 4; ++i) {
-        unsigned char t = b[i];
-        b[i] = b[7 - i];
-        b[7 - i] = t;
-    }
-}
+void byteswap2(void* p) { reverse_bytes(p, 2); }
+void byteswap4(void* p) { reverse_bytes(p, 4); }
+void byteswap8(void* p) { reverse_bytes(p, 8); }
 
 unsigned short byteswap16(unsigned short value) {
     byteswap2(&value);

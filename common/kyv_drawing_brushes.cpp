@@ -57,24 +57,19 @@ HBRUSH ReverseTemperateBrushMap::GetBrush(double value, int segment, double* sta
 
 HBRUSH RainbowBrushMap::GetBrush(double, int segment, double* start, double* end)
 {
-    if (!m_library)
+    struct Segment {
+        double from, to;
+        HBRUSH BrushMapLibrary::*brush;
+    };
+    static constexpr Segment kSegments[] = {{0.0, 0.25, &BrushMapLibrary::green},
+                                            {0.25, 0.375, &BrushMapLibrary::green153},
+                                            {0.375, 0.5, &BrushMapLibrary::yellow},
+                                            {0.5, 99999.0, &BrushMapLibrary::red}};
+    constexpr int kCount = static_cast<int>(sizeof kSegments / sizeof kSegments[0]);
+    if (!m_library || segment < 0 || segment >= kCount)
         return nullptr;
-    switch (segment) {
-    case 0:
-        set_range(start, end, 0.0, 0.25);
-        return m_library->green;
-    case 1:
-        set_range(start, end, 0.25, 0.375);
-        return m_library->green153;
-    case 2:
-        set_range(start, end, 0.375, 0.5);
-        return m_library->yellow;
-    case 3:
-        set_range(start, end, 0.5, 99999.0);
-        return m_library->red;
-    default:
-        return nullptr;
-    }
+    set_range(start, end, kSegments[segment].from, kSegments[segment].to);
+    return m_library->*kSegments[segment].brush;
 }
 
 HBRUSH brush_map_callback(double value, int segment, double* start, double* end, void* brushMap)

@@ -6,32 +6,37 @@
 
 namespace KYV {
 
+namespace {
+
+// Each opening mode as the messages describe it and as the C runtime spells it, in mode order.
+struct ModeText {
+    const wchar_t* description;
+    const wchar_t* runtime;
+};
+
+constexpr ModeText kModeTexts[] = {
+    {L"reading", L"rb"},
+    {L"writing", L"wb"},
+    {L"reading and writing", L"r+b"},
+    {L"reading and writing after creating", L"w+b"},
+};
+
+const ModeText* mode_text(bytestream::io_mode mode) {
+    const int index = static_cast<int>(mode);
+    const int count = static_cast<int>(sizeof kModeTexts / sizeof kModeTexts[0]);
+    return index >= 0 && index < count ? &kModeTexts[index] : nullptr;
+}
+
+}  // namespace
+
 const wchar_t* bytestream::describe(io_mode mode) {
-    switch (mode) {
-        case mode_read:
-            return L"reading";
-        case mode_write:
-            return L"writing";
-        case mode_read_write:
-            return L"reading and writing";
-        case mode_create_read_write:
-            return L"reading and writing after creating";
-    }
-    return L"unknown";
+    const ModeText* text = mode_text(mode);
+    return text != nullptr ? text->description : L"unknown";
 }
 
 const wchar_t* bytestream::runtime_mode(io_mode mode) {
-    switch (mode) {
-        case mode_read:
-            return L"rb";
-        case mode_write:
-            return L"wb";
-        case mode_read_write:
-            return L"r+b";
-        case mode_create_read_write:
-            return L"w+b";
-    }
-    return nullptr;
+    const ModeText* text = mode_text(mode);
+    return text != nullptr ? text->runtime : nullptr;
 }
 
 file_bytestream::~file_bytestream() {

@@ -8,6 +8,50 @@
 
 namespace KYV {
 
+namespace {
+
+// Rect and FRect share their edge arithmetic; only the coordinate type differs.
+template <class R, class T>
+void offset_edges(R& r, T dx, T dy) {
+    r.left += dx;
+    r.right += dx;
+    r.top += dy;
+    r.bottom += dy;
+}
+
+// False when both sides came out negative; the edges keep the inflated values either way.
+template <class R, class T>
+bool inflate_edges(R& r, T dx, T dy) {
+    r.left -= dx;
+    r.right += dx;
+    r.top -= dy;
+    r.bottom += dy;
+    return !(r.right < r.left && r.bottom < r.top);
+}
+
+// Written field by field: a union of valid rectangles needs no size check, and out may alias a or b.
+template <class R>
+void union_edges(R& out, const R& a, const R& b) {
+    const auto l = a.left < b.left ? a.left : b.left;
+    const auto t = a.top < b.top ? a.top : b.top;
+    const auto r = a.right > b.right ? a.right : b.right;
+    const auto bottom = a.bottom > b.bottom ? a.bottom : b.bottom;
+    out.left = l;
+    out.top = t;
+    out.right = r;
+    out.bottom = bottom;
+}
+
+template <class P, class T>
+void offset_points(P* points, int count, T dx, T dy) {
+    for (int i = 0; i < count; ++i) {
+        points[i].x += dx;
+        points[i].y += dy;
+    }
+}
+
+}  // namespace
+
 Rect::Rect(int left, int top, int right, int bottom)
     : left(left), top(top), right(right), bottom(bottom) {
     if (right < left && bottom < top) {
@@ -16,18 +60,11 @@ Rect::Rect(int left, int top, int right, int bottom)
 }
 
 void Rect::Offset(int dx, int dy) {
-    left += dx;
-    right += dx;
-    top += dy;
-    bottom += dy;
+    offset_edges(*this, dx, dy);
 }
 
 void Rect::Inflate(int dx, int dy) {
-    left -= dx;
-    right += dx;
-    top -= dy;
-    bottom += dy;
-    if (right < left && bottom < top) {
+    if (!inflate_edges(*this, dx, dy)) {
         KYV_THROW(exception, L"Inflate failed - rect has negative dimensions.");
     }
 }
@@ -38,16 +75,7 @@ bool Rect::AreEqual(const Rect& other) const {
 }
 
 bool Rect::GetUnion(Rect& out, const Rect& other) const {
-    // Written field by field: a union of valid rectangles needs no size check,
-    // and out may alias this or other.
-    const int l = left < other.left ? left : other.left;
-    const int t = top < other.top ? top : other.top;
-    const int r = right > other.right ? right : other.right;
-    const int b = bottom > other.bottom ? bottom : other.bottom;
-    out.left = l;
-    out.top = t;
-    out.right = r;
-    out.bottom = b;
+    union_edges(out, *this, other);
     return true;
 }
 
@@ -73,53 +101,30 @@ FRect::FRect(float left, float top, float right, float bottom)
 }
 
 void FRect::Offset(float dx, float dy) {
-    left += dx;
-    right += dx;
-    top += dy;
-    bottom += dy;
+    offset_edges(*this, dx, dy);
 }
 
 void FRect::Inflate(float dx, float dy) {
-    left -= dx;
-    right += dx;
-    top -= dy;
-    bottom += dy;
-    if (right < left && bottom < top) {
+    if (!inflate_edges(*this, dx, dy)) {
         KYV_THROW(exception, L"Inflate failed - rect has negative dimensions.");
     }
 }
 
 bool FRect::GetUnion(FRect& out, const FRect& other) const {
-    const float l = left < other.left ? left : other.left;
-    const float t = top < other.top ? top : other.top;
-    const float r = right > other.right ? right : other.right;
-    const float b = bottom > other.bottom ? bottom : other.bottom;
-    out.left = l;
-    out.top = t;
-    out.right = r;
-    out.bottom = b;
+    union_edges(out, *this, other);
     return true;
 }
 
 void Point::OffsetPoints(Point* points, int count, int dx, int dy) {
-    for (int i = 0; i < count; ++i) {
-        points[i].x += dx;
-        points[i].y += dy;
-    }
+    offset_points(points, count, dx, dy);
 }
 
 void DPoint::OffsetPoints(DPoint* points, int count, double dx, double dy) {
-    for (int i = 0; i < count; ++i) {
-        points[i].x += dx;
-        points[i].y += dy;
-    }
+    offset_points(points, count, dx, dy);
 }
 
 void OffsetPoints(POINT* points, int count, int dx, int dy) {
-    for (int i = 0; i < count; ++i) {
-        points[i].x += dx;
-        points[i].y += dy;
-    }
+    offset_points(points, count, dx, dy);
 }
 
 void PositionAndSize::Set(int x_, int y_, int width_, int height_) {

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cwchar>
+#include <string>
 
 #include "common/kyv_error.h"
 #include "common/kyv_variant.h"
@@ -14,6 +15,47 @@ namespace {
 
 [[noreturn]] void null_value(int line, const char* getter) {
     throw variant_null_exception(L"", L"Unknown file", line, getter);
+}
+
+// A getter of the strict class hands out its own kind (and an integer getter the number kind too) and
+// refuses the others. Each refusal reports its own line; 0 marks a kind the getter hands out.
+struct StrictGetter {
+    const char* name;
+    const wchar_t* own;  // the getter's kind as the message names it
+    int nullLine, boolLine, intLine, realLine, numberLine, stringLine;
+};
+
+constexpr StrictGetter kGetBool{"GetBoolVal", L"bool", 429, 0, 417, 420, 423, 426};
+constexpr StrictGetter kGetInt64{"GetInt64Val", L"int64", 455, 440, 0, 446, 0, 452};
+constexpr StrictGetter kGetInt{"GetIntVal", L"int", 481, 466, 0, 472, 0, 478};
+constexpr StrictGetter kGetReal{"GetRealVal", L"real", 507, 492, 495, 0, 0, 504};
+constexpr StrictGetter kGetString{"GetStringVal", L"string", 533, 518, 521, 524, 527, 0};
+
+// The kinds a value can hold besides null, with the word the messages use for each.
+struct HeldKind {
+    unsigned int tag;
+    const wchar_t* word;
+    int StrictGetter::*line;
+};
+
+constexpr HeldKind kHeldKinds[] = {
+    {kVariantBool, L"bool", &StrictGetter::boolLine},       {kVariantInt, L"int", &StrictGetter::intLine},
+    {kVariantReal, L"real", &StrictGetter::realLine},       {kVariantNumber, L"number", &StrictGetter::numberLine},
+    {kVariantString, L"string", &StrictGetter::stringLine},
+};
+
+// Throws when the getter refuses the held kind; an unknown tag passes.
+void refuse_other_kinds(unsigned int type, const StrictGetter& getter) {
+    if (type == kVariantNull) {
+        null_value(getter.nullLine, getter.name);
+    }
+    for (const HeldKind& kind : kHeldKinds) {
+        const int line = getter.*kind.line;
+        if (kind.tag == type && line != 0) {
+            const std::wstring message = std::wstring(L"Variant holds ") + getter.own + L" type not " + kind.word;
+            wrong_kind(message.c_str(), line, getter.name);
+        }
+    }
 }
 
 }  // namespace
@@ -53,96 +95,31 @@ StrictVariant& StrictVariant::operator=(const string& value) {
 }
 
 bool StrictVariant::GetBoolVal() const {
-    switch (m_type) {
-    case kVariantNull:
-        null_value(429, "GetBoolVal");
-    case kVariantBool:
-        return flag();
-    case kVariantInt:
-        wrong_kind(L"Variant holds bool type not int", 417, "GetBoolVal");
-    case kVariantReal:
-        wrong_kind(L"Variant holds bool type not real", 420, "GetBoolVal");
-    case kVariantNumber:
-        wrong_kind(L"Variant holds bool type not number", 423, "GetBoolVal");
-    case kVariantString:
-        wrong_kind(L"Variant holds bool type not string", 426, "GetBoolVal");
-    default:
-        return false;
-    }
+    refuse_other_kinds(m_type, kGetBool);
+    return m_type == kVariantBool && flag();
 }
 
 long long StrictVariant::GetInt64Val() const {
-    switch (m_type) {
-    case kVariantNull:
-        null_value(455, "GetInt64Val");
-    case kVariantBool:
-        wrong_kind(L"Variant holds int64 type not bool", 440, "GetInt64Val");
-    case kVariantReal:
-        wrong_kind(L"Variant holds int64 type not real", 446, "GetInt64Val");
-    case kVariantString:
-        wrong_kind(L"Variant holds int64 type not string", 452, "GetInt64Val");
-    case kVariantNumber:
-    case kVariantInt:
-        return int_value();
-    default:
-        return 0;
-    }
+    refuse_other_kinds(m_type, kGetInt64);
+    return is_integer_tag(m_type) ? int_value() : 0;
 }
 
 int StrictVariant::GetIntVal() const {
-    switch (m_type) {
-    case kVariantNull:
-        null_value(481, "GetIntVal");
-    case kVariantBool:
-        wrong_kind(L"Variant holds int type not bool", 466, "GetIntVal");
-    case kVariantReal:
-        wrong_kind(L"Variant holds int type not real", 472, "GetIntVal");
-    case kVariantString:
-        wrong_kind(L"Variant holds int type not string", 478, "GetIntVal");
-    case kVariantNumber:
-    case kVariantInt:
-        return low_32_bits(int_value());
-    default:
-        return 0;
-    }
+    refuse_other_kinds(m_type, kGetInt);
+    return is_integer_tag(m_type) ? low_32_bits(int_value()) : 0;
 }
 
 double StrictVariant::GetRealVal() const {
-    switch (m_type) {
-    case kVariantNull:
-        null_value(507, "GetRealVal");
-    case kVariantBool:
-        wrong_kind(L"Variant holds real type not bool", 492, "GetRealVal");
-    case kVariantInt:
-        wrong_kind(L"Variant holds real type not int", 495, "GetRealVal");
-    case kVariantString:
-        wrong_kind(L"Variant holds real type not string", 504, "GetRealVal");
-    case kVariantNumber:
-        return static_cast<double>(int_value());
-    case kVariantReal:
+    refuse_other_kinds(m_type, kGetReal);
+    if (m_type == kVariantReal) {
         return real_value();
-    default:
-        return 0.0;
     }
+    return is_integer_tag(m_type) ? static_cast<double>(int_value()) : 0.0;
 }
 
 string StrictVariant::GetStringVal() const {
-    switch (m_type) {
-    case kVariantNull:
-        null_value(533, "GetStringVal");
-    case kVariantBool:
-        wrong_kind(L"Variant holds string type not bool", 518, "GetStringVal");
-    case kVariantInt:
-        wrong_kind(L"Variant holds string type not int", 521, "GetStringVal");
-    case kVariantReal:
-        wrong_kind(L"Variant holds string type not real", 524, "GetStringVal");
-    case kVariantNumber:
-        wrong_kind(L"Variant holds string type not number", 527, "GetStringVal");
-    case kVariantString:
-        return held_text();
-    default:
-        return string(L"error");
-    }
+    refuse_other_kinds(m_type, kGetString);
+    return m_type == kVariantString ? held_text() : string(L"error");
 }
 
 bool StrictVariant::operator==(const StrictVariant& other) const {

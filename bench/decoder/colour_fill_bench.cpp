@@ -8,11 +8,21 @@
 
 #include "decoder/ColourFill.h"
 #include "decoder/InitDec.h"
+#include "support/decoder_context.h"
 
 namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
+
+using KYV::test::DecoderContext;
+using KYV::test::MakeInitInfo;
+
+// The context, or null after marking the benchmark as failed.
+KYVDecodingContext* Opened(benchmark::State& state, const DecoderContext& context) {
+    if (context.Result() != 0) state.SkipWithError("InitDecodeEX failed");
+    return context.Result() == 0 ? context.get() : nullptr;
+}
 
 // Raw bits least significant first, codes top bit first (1-bit codes need no distinction).
 struct Bits {
@@ -47,19 +57,9 @@ std::vector<uint8_t> Frame(int blocks, int escapeEvery) {
 
 void BM_ColourFillPass(benchmark::State& state) {
     const int block = static_cast<int>(state.range(0));
-    Init_decode_info_typeEX info{};
-    info.width = kWidth;
-    info.height = kHeight;
-    info.maxBlockWidth = block;
-    info.zoomFactor = 1;
-    info.bgrFlag = 1;
-    info.alphaValue = 255;
-    void* handle = nullptr;
-    if (InitDecodeEX(&info, &handle) != 0) {
-        state.SkipWithError("InitDecodeEX failed");
-        return;
-    }
-    auto* ctx = static_cast<KYVDecodingContext*>(handle);
+    DecoderContext context(MakeInitInfo(kWidth, kHeight, block));
+    KYVDecodingContext* ctx = Opened(state, context);
+    if (ctx == nullptr) return;
     const int blocks = (kWidth / block) * (kHeight / block);
     const std::vector<uint8_t> frame = Frame(blocks, 8);
     ctx->FrameType = 0;
@@ -74,30 +74,19 @@ void BM_ColourFillPass(benchmark::State& state) {
         benchmark::DoNotOptimize(do_cfs(ctx));
     }
     state.SetItemsProcessed(state.iterations() * blocks);
-    CloseDecodeEX(handle);
 }
 BENCHMARK(BM_ColourFillPass)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16);
 
 void BM_StaticCopy(benchmark::State& state) {
-    Init_decode_info_typeEX info{};
-    info.width = kWidth;
-    info.height = kHeight;
-    info.maxBlockWidth = 16;
-    info.zoomFactor = 1;
-    info.alphaValue = 255;
-    void* handle = nullptr;
-    if (InitDecodeEX(&info, &handle) != 0) {
-        state.SkipWithError("InitDecodeEX failed");
-        return;
-    }
-    auto* ctx = static_cast<KYVDecodingContext*>(handle);
+    DecoderContext context(MakeInitInfo(kWidth, kHeight, 16, 1, 255, 0));
+    KYVDecodingContext* ctx = Opened(state, context);
+    if (ctx == nullptr) return;
     for (auto _ : state) {
         ctx->FrameType = 2;
         ctx->Videocodeptr = nullptr;
         benchmark::DoNotOptimize(do_cfs(ctx));
     }
     state.SetBytesProcessed(state.iterations() * ctx->Framebufarea);
-    CloseDecodeEX(handle);
 }
 BENCHMARK(BM_StaticCopy);
 

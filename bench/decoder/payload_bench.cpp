@@ -16,6 +16,7 @@
 #include "devkit/zerovur/ZerovurEncoder.h"
 #include "devkit/zerovur/coded_frame.h"
 #include "support/compressed_frame_samples.h"
+#include "support/decoder_context.h"
 
 namespace {
 
@@ -64,45 +65,38 @@ Bytes Lz4Block(const Bytes& data) {
     return block;
 }
 
-Bytes DeflateContainer(const Bytes& data) {
-    Bytes c(MiniZCompressBound(data.size()));
-    uint64_t size = c.size();
-    MiniZCompress(data.data(), c.data(), data.size(), &size);
-    c.resize(size);
-    return c;
+// Decodes the LZ4 block of the payload again and again with decode(block, out), which answers the
+// number of bytes it wrote; both block decoders are measured by the same loop.
+template <class Decode>
+void DecodeLz4Block(benchmark::State& state, Decode decode) {
+    const Bytes& data = PayloadData(static_cast<int>(state.range(0)));
+    const Bytes block = Lz4Block(data);
+    Bytes out(data.size());
+    for (auto _ : state) {
+        if (decode(block, out) != static_cast<int64_t>(data.size())) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.size()));
 }
 
 void BM_Lz4BlockOwn(benchmark::State& state) {
-    const Bytes& data = PayloadData(static_cast<int>(state.range(0)));
-    const Bytes block = Lz4Block(data);
-    Bytes out(data.size());
-    for (auto _ : state) {
-        const int64_t n = Lz4DecodeBlock(block.data(), block.size(), out.data(), out.size());
-        if (n != static_cast<int64_t>(data.size())) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.size()));
+    DecodeLz4Block(state, [](const Bytes& block, Bytes& out) {
+        return Lz4DecodeBlock(block.data(), block.size(), out.data(), out.size());
+    });
 }
 
 void BM_Lz4BlockLib(benchmark::State& state) {
-    const Bytes& data = PayloadData(static_cast<int>(state.range(0)));
-    const Bytes block = Lz4Block(data);
-    Bytes out(data.size());
-    for (auto _ : state) {
-        const int n = LZ4_decompress_safe(reinterpret_cast<const char*>(block.data()),
-                                          reinterpret_cast<char*>(out.data()), static_cast<int>(block.size()),
-                                          static_cast<int>(out.size()));
-        if (n != static_cast<int>(data.size())) state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.size()));
+    DecodeLz4Block(state, [](const Bytes& block, Bytes& out) {
+        return int64_t{LZ4_decompress_safe(reinterpret_cast<const char*>(block.data()),
+                                           reinterpret_cast<char*>(out.data()),
+                                           static_cast<int>(block.size()), static_cast<int>(out.size()))};
+    });
 }
 
 void BM_InflatePayload(benchmark::State& state) {
     const Bytes& data = PayloadData(static_cast<int>(state.range(0)));
-    const Bytes container = DeflateContainer(data);
+    const Bytes container = kyv_test::deflateContainer(data);
     Compression::CompressedFrame unpacker;
     for (auto _ : state) {
         uint8_t* out = nullptr;
@@ -118,7 +112,7 @@ void BM_InflatePayload(benchmark::State& state) {
 
 void BM_InflateZlib(benchmark::State& state) {
     const Bytes& data = PayloadData(static_cast<int>(state.range(0)));
-    const Bytes container = DeflateContainer(data);
+    const Bytes container = kyv_test::deflateContainer(data);
     Bytes out(data.size());
     for (auto _ : state) {
         z_stream zs{};
@@ -147,7 +141,7 @@ Bytes Encoded(const Bytes& coded, int frameType, int packing) {
         type = packer.compressionType();
         payload.assign(out, out + size);
         if (packing == 4 && type != 4) {  // deflate lost to LZ4 on this frame
-            payload = DeflateContainer(coded);
+            payload = kyv_test::deflateContainer(coded);
             type = 4;
         }
     }
@@ -164,13 +158,8 @@ void BM_DecodeFrame(benchmark::State& state) {
     const Bytes grey = Encoded(Frames().grey, 1, packing);
     const Bytes predicted = Encoded(Frames().predicted, 0, packing);
     KYV::BinaryDecoder decoder;
-    Init_decode_info_typeEX info{};
-    info.width = kGeometry.width;
-    info.height = kGeometry.height;
-    info.bitsPerPixel = 32;
-    info.maxBlockWidth = kGeometry.blockWidth;
-    info.bgrFlag = 1;
-    info.alphaValue = 255;
+    Init_decode_info_typeEX info =
+        KYV::test::MakeInitInfo(kGeometry.width, kGeometry.height, kGeometry.blockWidth, 0);
     uint8_t* out = nullptr;
     try {
         decoder.Init(&info);

@@ -31,6 +31,30 @@ const char* after_last_separator(const char* path)
     return name;
 }
 
+// The level and severity filters are each a pair of bounds in the logger; the filter calls of the C
+// interface read or write one pair, and answer 0 without a logger.
+using FilterBound = int32_t _KYVLogger::*;
+
+int get_filter(const _KYVLogger* logger, FilterBound low, FilterBound high, int32_t* min, int32_t* max)
+{
+    if (!logger)
+        return 0;
+    if (min)
+        *min = logger->*low;
+    if (max)
+        *max = logger->*high;
+    return 1;
+}
+
+int set_filter(_KYVLogger* logger, FilterBound low, FilterBound high, int32_t min, int32_t max)
+{
+    if (!logger)
+        return 0;
+    logger->*low = min;
+    logger->*high = max;
+    return 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -85,42 +109,22 @@ int KYV_logger_destroy(_KYVLogger* logger)
 
 int KYV_logger_get_level_filter(const _KYVLogger* logger, int32_t* min, int32_t* max)
 {
-    if (!logger)
-        return 0;
-    if (min)
-        *min = logger->level_min;
-    if (max)
-        *max = logger->level_max;
-    return 1;
+    return get_filter(logger, &_KYVLogger::level_min, &_KYVLogger::level_max, min, max);
 }
 
 int KYV_logger_set_level_filter(_KYVLogger* logger, int32_t min, int32_t max)
 {
-    if (!logger)
-        return 0;
-    logger->level_min = min;
-    logger->level_max = max;
-    return 1;
+    return set_filter(logger, &_KYVLogger::level_min, &_KYVLogger::level_max, min, max);
 }
 
 int KYV_logger_get_severity_filter(const _KYVLogger* logger, int32_t* min, int32_t* max)
 {
-    if (!logger)
-        return 0;
-    if (min)
-        *min = logger->severity_min;
-    if (max)
-        *max = logger->severity_max;
-    return 1;
+    return get_filter(logger, &_KYVLogger::severity_min, &_KYVLogger::severity_max, min, max);
 }
 
 int KYV_logger_set_severity_filter(_KYVLogger* logger, int32_t min, int32_t max)
 {
-    if (!logger)
-        return 0;
-    logger->severity_min = min;
-    logger->severity_max = max;
-    return 1;
+    return set_filter(logger, &_KYVLogger::severity_min, &_KYVLogger::severity_max, min, max);
 }
 
 int KYV_logger_set_filter(_KYVLogger* logger, KYV_logger_filter_fn filter, void* filter_data)

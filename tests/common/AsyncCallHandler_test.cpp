@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/kyv_gate.h"
+
 namespace {
 
 using KYV::AsyncCallHandler;
@@ -59,23 +61,7 @@ private:
     std::vector<std::string> m_events;
 };
 
-class Gate {
-public:
-    void Open() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    void Wait() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
+using kyvtest::Gate;
 
 enum class Action { kReturn, kThrowKyv, kThrowStd, kThrowLongStd, kThrowInt, kBlock };
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "support/kyv_counting_heap.h"
+
 namespace {
 
 // A copy would release the same section twice.
@@ -13,20 +15,10 @@ static_assert(!std::is_copy_constructible_v<KYV::dibsection>);
 static_assert(!std::is_copy_assignable_v<KYV::dibsection>);
 static_assert(!std::is_copy_constructible_v<KYV::textual_dibsection>);
 
-int g_allocations = 0;
-int g_releases = 0;
-
-void* counting_alloc(size_t n)
-{
-    ++g_allocations;
-    return std::malloc(n);
-}
-
-void counting_release(void* p)
-{
-    ++g_releases;
-    std::free(p);
-}
+using kyvtest::counting_alloc;
+using kyvtest::counting_release;
+using kyvtest::g_heapAllocations;
+using kyvtest::g_heapReleases;
 
 void* failing_alloc(size_t) { return nullptr; }
 
@@ -112,14 +104,14 @@ TEST(Dibsection, GdiDrawsIntoTheSectionsTopRowFirst)
 
 TEST(Dibsection, HooksAreUsedAndFailuresThrowNarrowTexts)
 {
-    g_allocations = g_releases = 0;
+    g_heapAllocations = g_heapReleases = 0;
     {
         KYV::dibsection d;
         d.create(5, 5, counting_alloc, counting_release);
         d.create(6, 5);  // keeps the hooks it was given
     }
-    EXPECT_EQ(g_allocations, 2);
-    EXPECT_EQ(g_releases, 2);
+    EXPECT_EQ(g_heapAllocations, 2);
+    EXPECT_EQ(g_heapReleases, 2);
 
     KYV::dibsection failing;
     try {
@@ -227,7 +219,7 @@ namespace {
 TEST(Dibsection, SwapExchangesPicturesWithTheirDevicesAndHooks)
 {
     KYV::dibsection a, b, empty;
-    g_allocations = g_releases = 0;
+    g_heapAllocations = g_heapReleases = 0;
     a.create32(8, 4, counting_alloc, counting_release);
     b.create(3, 2);
     a.set_pixel(1, 1, 10, 20, 30, 40);
@@ -248,8 +240,8 @@ TEST(Dibsection, SwapExchangesPicturesWithTheirDevicesAndHooks)
     EXPECT_FALSE(b.exists());
     ASSERT_TRUE(empty.exists());
     empty.destroy();
-    EXPECT_EQ(g_allocations, 1);
-    EXPECT_EQ(g_releases, 1);
+    EXPECT_EQ(g_heapAllocations, 1);
+    EXPECT_EQ(g_heapReleases, 1);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "common/kyv_notify.h"
@@ -31,37 +33,41 @@ struct RecordingSink : KYV::IByteStreamPerformanceStats {
 
 class FileByteStreamTest : public testing::Test {
 protected:
+    // The exception of type E that opening path throws; a stream that opens fails the test.
+    template <class E>
+    static std::optional<E> OpenFailure(const std::wstring& path, KYV::bytestream::io_mode mode) {
+        try {
+            KYV::FileByteStream stream(path, mode);
+        } catch (const E& e) {
+            return e;
+        }
+        ADD_FAILURE() << "opened " << path;
+        return std::nullopt;
+    }
+
     kyvtest::TempFolder m_folder;
 };
 
 TEST_F(FileByteStreamTest, MissingFileIsNotFoundWithItsPath) {
     std::wstring path = m_folder.path(L"missing.bin");
-    try {
-        KYV::FileByteStream stream(path, KYV::bytestream::mode_read);
-        FAIL() << "opened a missing file";
-    } catch (const KYV::file_not_found& e) {
-        EXPECT_TRUE(ends_with(e.describe_simple(), path));
-        EXPECT_STREQ(e.function(), "Initialize");
-    }
+    const auto e = OpenFailure<KYV::file_not_found>(path, KYV::bytestream::mode_read);
+    ASSERT_TRUE(e.has_value());
+    EXPECT_TRUE(ends_with(e->describe_simple(), path));
+    EXPECT_STREQ(e->function(), "Initialize");
 }
 
 TEST_F(FileByteStreamTest, FolderCantBeOpened) {
     std::wstring folder = m_folder.folder(L"sub");
-    try {
-        KYV::FileByteStream stream(folder, KYV::bytestream::mode_read);
-        FAIL() << "opened a folder";
-    } catch (const KYV::cant_open_file& e) {
-        EXPECT_EQ(e.describe_simple(), L"can't open file: I/O error: " + folder);
-    }
+    const auto e = OpenFailure<KYV::cant_open_file>(folder, KYV::bytestream::mode_read);
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->describe_simple(), L"can't open file: I/O error: " + folder);
 }
 
 TEST_F(FileByteStreamTest, UnknownModeIsRefused) {
-    try {
-        KYV::FileByteStream stream(m_folder.path(L"x"), static_cast<KYV::bytestream::io_mode>(4));
-        FAIL();
-    } catch (const KYV::cant_open_file& e) {
-        EXPECT_EQ(e.describe_simple(), L"can't open file: I/O error: unrecognized file opening mode");
-    }
+    const auto e =
+        OpenFailure<KYV::cant_open_file>(m_folder.path(L"x"), static_cast<KYV::bytestream::io_mode>(4));
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->describe_simple(), L"can't open file: I/O error: unrecognized file opening mode");
 }
 
 TEST_F(FileByteStreamTest, ShortReadFollowsPolicy) {

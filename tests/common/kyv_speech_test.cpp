@@ -14,6 +14,17 @@ public:
     std::wstring spoken;
 };
 
+// Mutes (silent at volume 0), then unmutes (back at `restored`).
+void ExpectMuteThenUnmute(KYV::WindowsTextToSpeechSystem& speech, double restored)
+{
+    speech.Mute(true);
+    EXPECT_TRUE(speech.IsMute());
+    EXPECT_EQ(speech.GetVolume(), 0.0);
+    speech.Mute(false);
+    EXPECT_FALSE(speech.IsMute());
+    EXPECT_EQ(speech.GetVolume(), restored);
+}
+
 TEST(Speech, WindowsSystemHasNoEngine)
 {
     KYV::WindowsTextToSpeechSystem speech;
@@ -21,12 +32,7 @@ TEST(Speech, WindowsSystemHasNoEngine)
     EXPECT_FALSE(speech.IsMute());
     EXPECT_EQ(speech.GetVolume(), 0.0);
     speech.Speak(L"hello");
-    speech.Mute(true);
-    EXPECT_TRUE(speech.IsMute());
-    EXPECT_EQ(speech.GetVolume(), 0.0);
-    speech.Mute(false);
-    EXPECT_FALSE(speech.IsMute());
-    EXPECT_EQ(speech.GetVolume(), 0.0);
+    ExpectMuteThenUnmute(speech, 0.0);
 }
 
 TEST(Speech, SpeakNeedsAnEngineAndNoMute)
@@ -54,12 +60,7 @@ TEST(Speech, MuteTwiceKeepsTheSavedVolume)
     VolumeSpeech speech;
     speech.Mute(true);
     EXPECT_EQ(speech.GetVolume(), 0.0);
-    speech.Mute(true);
-    EXPECT_TRUE(speech.IsMute());
-    EXPECT_EQ(speech.GetVolume(), 0.0);
-    speech.Mute(false);
-    EXPECT_FALSE(speech.IsMute());
-    EXPECT_EQ(speech.GetVolume(), 0.8);
+    ExpectMuteThenUnmute(speech, 0.8);
 }
 
 TEST(Speech, UnmuteRestoresTheVolumeOfTheLatestMute)

@@ -128,19 +128,24 @@ TEST(StrictVariant, ValuesOfTheKindHeld) {
     EXPECT_DOUBLE_EQ(0.25, r.GetRealVal());
 }
 
+// Both classes read an unknown tag alike except for the text they give.
+void ExpectNeutralValues(const KYV::Variant& v, const wchar_t* text) {
+    EXPECT_FALSE(v.GetBoolVal());
+    EXPECT_EQ(0, v.GetInt64Val());
+    EXPECT_EQ(0, v.GetIntVal());
+    EXPECT_EQ(0.0, v.GetRealVal());
+    EXPECT_EQ(text, v.GetStringVal());
+}
+
 TEST(Variant, UnknownTagGivesNeutralValues) {
-    TaggedStrict strict(7, 99);
-    EXPECT_FALSE(strict.GetBoolVal());
-    EXPECT_EQ(0, strict.GetInt64Val());
-    EXPECT_EQ(0, strict.GetIntVal());
-    EXPECT_EQ(0.0, strict.GetRealVal());
-    EXPECT_EQ(L"error", strict.GetStringVal());
-    TaggedLiberal liberal(7, 99);
-    EXPECT_FALSE(liberal.GetBoolVal());
-    EXPECT_EQ(0, liberal.GetInt64Val());
-    EXPECT_EQ(0, liberal.GetIntVal());
-    EXPECT_EQ(0.0, liberal.GetRealVal());
-    EXPECT_EQ(L"", liberal.GetStringVal());
+    {
+        SCOPED_TRACE("strict");
+        ExpectNeutralValues(TaggedStrict(7, 99), L"error");
+    }
+    {
+        SCOPED_TRACE("liberal");
+        ExpectNeutralValues(TaggedLiberal(7, 99), L"");
+    }
 }
 
 // ---- comparisons ----

@@ -9,6 +9,7 @@
 #include "decoder/BinaryDecoder.h"
 #include "devkit/zerovur/ZerovurEncoder.h"
 #include "devkit/zerovur/coded_frame.h"
+#include "support/decoder_context.h"
 #include "support/dump_file.h"
 #include "devkit/zerovur/encoded_frame_builder.h"
 
@@ -20,15 +21,9 @@ using Bytes = std::vector<uint8_t>;
 
 const ZerovurGeometry kGeometry{64, 48, 16, 1};
 
+// Zoom 0 as the engine leaves it for streams at their own size.
 Init_decode_info_typeEX Record() {
-    Init_decode_info_typeEX info{};
-    info.width = kGeometry.width;
-    info.height = kGeometry.height;
-    info.bitsPerPixel = 32;
-    info.maxBlockWidth = kGeometry.blockWidth;
-    info.bgrFlag = 1;
-    info.alphaValue = 255;
-    return info;
+    return MakeInitInfo(kGeometry.width, kGeometry.height, kGeometry.blockWidth, 0);
 }
 
 // A coded frame of type 0 with a colour-fill code and a busy fractal section.

@@ -12,36 +12,27 @@
 #include "devkit/zerovur/coded_frame.h"
 #include "devkit/zerovur/colour_fill_reference.h"
 #include "devkit/zerovur/encoded_frame_builder.h"
+#include "support/decoder_context.h"
 
 namespace {
 
 using namespace KYV::devkit;
 
-struct Config {
-    int nativeWidth, nativeHeight, nativeBlock, zoom;
+struct Config : KYV::test::StreamGeometry {
     Packing packing;
     bool callerBuffers;
 };
 
 std::string Name(const Config& c) {
-    return std::to_string(c.nativeWidth) + "x" + std::to_string(c.nativeHeight) + "B" +
-           std::to_string(c.nativeBlock) + "Zoom" + std::to_string(c.zoom) + PackingName(c.packing) +
-           (c.callerBuffers ? "CallerBuffers" : "");
+    return c.Name() + PackingName(c.packing) + (c.callerBuffers ? "CallerBuffers" : "");
 }
 
 // Readable in test listings (ctest shows the parameter).
 void PrintTo(const Config& c, std::ostream* os) { *os << Name(c); }
 
 Init_decode_info_typeEX Record(const ZerovurGeometry& g) {
-    Init_decode_info_typeEX info{};
-    info.width = g.width;
-    info.height = g.height;
-    info.bitsPerPixel = 32;
-    info.maxBlockWidth = g.blockWidth;
-    info.minBlockWidth = g.zoom;
+    Init_decode_info_typeEX info = KYV::test::MakeInitInfo(g);
     info.zoomFactor = g.zoom == 1 ? 0 : g.zoom;  // as the engine fills it
-    info.bgrFlag = 1;
-    info.alphaValue = 255;
     return info;
 }
 
@@ -74,8 +65,7 @@ class BinaryDecoderFrames : public testing::TestWithParam<Config> {};
 
 TEST_P(BinaryDecoderFrames, DecodeToTheReferencePictures) {
     const Config cfg = GetParam();
-    const ZerovurGeometry g{cfg.nativeWidth * cfg.zoom, cfg.nativeHeight * cfg.zoom,
-                            cfg.nativeBlock * cfg.zoom, cfg.zoom};
+    const ZerovurGeometry g = cfg.Decoded();
     const CfGeometry cg{g.width, g.height, g.blockWidth, g.zoom};
     KYV::BinaryDecoder decoder;
     Init_decode_info_typeEX info = Record(g);
@@ -140,11 +130,11 @@ std::vector<Config> Configs() {
     std::vector<Config> out;
     for (Packing p : {Packing::Stored, Packing::StoredType6, Packing::Lz4Type1, Packing::Lz4Type2,
                       Packing::Lz4StoredBlock, Packing::Deflate}) {
-        out.push_back(Config{64, 48, 16, 1, p, false});
-        out.push_back(Config{24, 16, 8, 2, p, false});
+        out.push_back(Config{{64, 48, 16, 1}, p, false});
+        out.push_back(Config{{24, 16, 8, 2}, p, false});
     }
-    out.push_back(Config{40, 24, 8, 1, Packing::Deflate, true});
-    out.push_back(Config{20, 12, 4, 4, Packing::Lz4Type2, true});
+    out.push_back(Config{{40, 24, 8, 1}, Packing::Deflate, true});
+    out.push_back(Config{{20, 12, 4, 4}, Packing::Lz4Type2, true});
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "decoder/BinaryDecoder.h"
+#include "support/decoder_context.h"
 
 namespace {
 
@@ -16,17 +17,9 @@ std::string Narrow(const std::wstring& w) {
     return out;
 }
 
+// Zoom 0: Init writes the 1 it stands for back into the record.
 Init_decode_info_typeEX Record(int width = 32, int height = 16, int block = 16) {
-    Init_decode_info_typeEX info{};
-    info.width = width;
-    info.height = height;
-    info.bitsPerPixel = 32;
-    info.maxBlockWidth = block;
-    info.minBlockWidth = 1;
-    info.zoomFactor = 0;
-    info.bgrFlag = 1;
-    info.alphaValue = 255;
-    return info;
+    return KYV::test::MakeInitInfo(width, height, block, 0);
 }
 
 struct ThrowCase {

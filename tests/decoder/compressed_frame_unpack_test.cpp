@@ -82,10 +82,8 @@ TEST(CompressedFrameUnpack, Lz4BlockIsDecoded) {
 
 TEST(CompressedFrameUnpack, DeflateContainersOfBothFlavours) {
     const Bytes data = kyv_test::makeSample(K::Text, 50000);
-    Bytes container(MiniZCompressBound(data.size()));
-    uint64_t csize = container.size();
-    ASSERT_EQ(MiniZCompress(data.data(), container.data(), data.size(), &csize), 0);
-    container.resize(csize);
+    const Bytes container = kyv_test::deflateContainer(data);
+    ASSERT_FALSE(container.empty());
     EXPECT_EQ(Bytes(container.begin(), container.begin() + 5), (Bytes{'D', 'E', 'F', '0', 1}));
     EXPECT_EQ(MiniZDeclaredSize(container.data(), container.size()), data.size());
 
@@ -117,10 +115,8 @@ TEST(CompressedFrameUnpack, DeflateContainersOfBothFlavours) {
 
 TEST(CompressedFrameUnpack, ReservedTypesAndBadContainersAreRefused) {
     const Bytes data = kyv_test::makeSample(K::Text, 1000);
-    Bytes container(MiniZCompressBound(data.size()));
-    uint64_t csize = container.size();
-    ASSERT_EQ(MiniZCompress(data.data(), container.data(), data.size(), &csize), 0);
-    container.resize(csize);
+    const Bytes container = kyv_test::deflateContainer(data);
+    ASSERT_FALSE(container.empty());
     Bytes def1 = container;
     def1[3] = '1';
     const Bytes storedTooLong = lz4Payload(Bytes(10, 'x'), 0x80000000u | 30);
@@ -148,6 +144,7 @@ TEST(CompressedFrameUnpack, ReservedTypesAndBadContainersAreRefused) {
         EXPECT_EQ(out, nullptr) << c.what;
         EXPECT_EQ(size, 0u) << c.what;
     }
+    uint64_t csize = container.size();
     EXPECT_EQ(MiniZDecompress(def1.data(), nullptr, def1.size(), &csize), -1);
 }
 
@@ -155,10 +152,8 @@ TEST(CompressedFrameUnpack, ReservedTypesAndBadContainersAreRefused) {
 // decides what comes out.
 TEST(CompressedFrameUnpack, DeflateSizeFieldDoesNotDecide) {
     const Bytes data = kyv_test::makeSample(K::Text, 5000);
-    Bytes container(MiniZCompressBound(data.size()));
-    uint64_t csize = container.size();
-    ASSERT_EQ(MiniZCompress(data.data(), container.data(), data.size(), &csize), 0);
-    container.resize(csize);
+    const Bytes container = kyv_test::deflateContainer(data);
+    ASSERT_FALSE(container.empty());
     const uint64_t records[] = {0,          1,         data.size() - 1, data.size() + 1, 3 * data.size(),
                                 1ull << 40, UINT64_MAX};
     for (const uint64_t record : records) {
@@ -178,10 +173,8 @@ TEST(CompressedFrameUnpack, DeflateSizeFieldDoesNotDecide) {
 // Init (and never more than kMaxInflatedSize).
 TEST(CompressedFrameUnpack, DeflateOutputIsBoundedByTheFrameSize) {
     const Bytes data(3000, 'a');
-    Bytes container(MiniZCompressBound(data.size()));
-    uint64_t csize = container.size();
-    ASSERT_EQ(MiniZCompress(data.data(), container.data(), data.size(), &csize), 0);
-    container.resize(csize);
+    const Bytes container = kyv_test::deflateContainer(data);
+    ASSERT_FALSE(container.empty());
     for (const uint64_t frameSize : {1499ull, 1500ull}) {
         CompressedFrame cf;
         cf.Init(frameSize, 2.0);

@@ -17,6 +17,7 @@
 #include "devkit/zerovur/colour_fill_reference.h"
 #include "devkit/zerovur/encoded_frame_builder.h"
 #include "devkit/zerovur/static_codes.h"
+#include "support/decoder_context.h"
 #include "support/dump_file.h"
 
 namespace {
@@ -162,16 +163,7 @@ std::vector<Case> Cases() {
 }
 
 Init_decode_info_typeEX Record() {
-    Init_decode_info_typeEX info{};
-    info.width = kGeometry.width;
-    info.height = kGeometry.height;
-    info.bitsPerPixel = 32;
-    info.maxBlockWidth = kGeometry.blockWidth;
-    info.minBlockWidth = 1;
-    info.zoomFactor = 1;
-    info.bgrFlag = 1;
-    info.alphaValue = 255;
-    return info;
+    return KYV::test::MakeInitInfo(kGeometry.width, kGeometry.height, kGeometry.blockWidth);
 }
 
 // A decoder object whose context runs the chosen kernel tables.

@@ -89,19 +89,26 @@ TEST(InitDecodeEX, Log2OfEveryBlockWidth) {
 }
 
 TEST(InitDecodeEX, AlphaSelectsTheKernelTables) {
-    DecoderContext opaque(MakeInitInfo(16, 16, 16, 1, 255));
-    ASSERT_EQ(opaque.Result(), 0);
-    EXPECT_EQ(opaque->alpha, 0xFF000000u);
-    EXPECT_EQ(opaque->alphaIsMax, 1);
-    EXPECT_EQ(opaque->zoomProcs, two_to_one_32_alpha_procs);
-    EXPECT_EQ(opaque->oneToOneProcs, one_to_one_32_alpha_procs);
-
-    DecoderContext other(MakeInitInfo(16, 16, 16, 1, 254));
-    ASSERT_EQ(other.Result(), 0);
-    EXPECT_EQ(other->alpha, 0xFE000000u);
-    EXPECT_EQ(other->alphaIsMax, 0);
-    EXPECT_EQ(other->zoomProcs, two_to_one_32_procs);
-    EXPECT_EQ(other->oneToOneProcs, one_to_one_32_procs);
+    struct Case {
+        uint8_t alphaByte;
+        uint32_t alpha;
+        int alphaIsMax;
+        const KYVFractalKernelEntry* zoomProcs;
+        const KYVFractalKernelEntry* oneToOneProcs;
+    };
+    const Case cases[] = {
+        {255, 0xFF000000u, 1, two_to_one_32_alpha_procs, one_to_one_32_alpha_procs},
+        {254, 0xFE000000u, 0, two_to_one_32_procs, one_to_one_32_procs},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "alpha byte " << int{k.alphaByte});
+        DecoderContext ctx(MakeInitInfo(16, 16, 16, 1, k.alphaByte));
+        ASSERT_EQ(ctx.Result(), 0);
+        EXPECT_EQ(ctx->alpha, k.alpha);
+        EXPECT_EQ(ctx->alphaIsMax, k.alphaIsMax);
+        EXPECT_EQ(ctx->zoomProcs, k.zoomProcs);
+        EXPECT_EQ(ctx->oneToOneProcs, k.oneToOneProcs);
+    }
 }
 
 TEST(InitDecodeEX, NullRecordIsNoDecoderInformation) {

@@ -111,25 +111,23 @@ TEST_P(KernelEntryTest, CountersFollowTheStatisticsFlag) {
     const uint8_t bits[8] = {};
     BareContext b;
     b.Fill(0x00101010);
+    struct Call {
+        bool two;
+        int row, level;
+        int64_t displacement;
+    };
+    const Call calls[] = {
+        {false, k6, 4, -16}, {false, k6, 4, 20}, {false, k6, 3, 16}, {false, k6, 3, -4},  {false, k8, 0, 0},
+        {true, k8, 1, 0},    {true, k6, 0, 0},   {true, k8, 4, 0},   {false, kEq5, 4, 0},
+    };
     for (int flag : {0, 1}) {
         KYVBitCursor c{bits, 0};
-        One(k6, 4)(&b.ctx, b.At(24, 24), -16, 0, &c, flag);
-        c.bitOffset = 0;
-        One(k6, 4)(&b.ctx, b.At(24, 24), 20, 0, &c, flag);
-        c.bitOffset = 0;
-        One(k6, 3)(&b.ctx, b.At(24, 24), 16, 0, &c, flag);
-        c.bitOffset = 0;
-        One(k6, 3)(&b.ctx, b.At(24, 24), -4, 0, &c, flag);
-        c.bitOffset = 0;
-        One(k8, 0)(&b.ctx, b.At(24, 24), 0, 0, &c, flag);
-        c.bitOffset = 0;
-        Two(k8, 1)(&b.ctx, b.At(24, 24), 0, 0, &c, flag);
-        c.bitOffset = 0;
-        Two(k6, 0)(&b.ctx, b.At(24, 24), 0, 0, &c, flag);
-        c.bitOffset = 0;
-        Two(k8, 4)(&b.ctx, b.At(24, 24), 0, 0, &c, flag);
-        c.bitOffset = 0;
-        One(kEq5, 4)(&b.ctx, b.At(24, 24), 0, 0, &c, flag);
+        for (const Call& call : calls) {
+            c.bitOffset = 0;
+            const KYVFractalKernelEntry entry =
+                call.two ? Two(call.row, call.level) : One(call.row, call.level);
+            entry(&b.ctx, b.At(24, 24), call.displacement, 0, &c, flag);
+        }
     }
     KYVDecodingContextStats want{};
     want.one16_24_6bitq = 2;

@@ -2,6 +2,7 @@
 // every type from the test encoder, decoded with the scalar and the SSE2
 // kernels, against the reference model's pictures, frame after frame.
 #include "support/ZerovurDriver.h"
+#include "support/decoder_context.h"
 #include "devkit/zerovur/ZerovurEncoder.h"
 #include "devkit/zerovur/ZerovurReference.h"
 #include "devkit/zerovur/colour_fill_reference.h"
@@ -18,16 +19,13 @@ using KYV::KernelImpl;
 using namespace KYV::test;
 using namespace KYV::devkit;
 
-struct Config {
-    int nativeWidth, nativeHeight, nativeBlock, zoom;
+struct Config : StreamGeometry {
     uint8_t alpha;
     KernelImpl impl;
 };
 
 std::string Name(const Config& c) {
-    return std::to_string(c.nativeWidth) + "x" + std::to_string(c.nativeHeight) + "B" +
-           std::to_string(c.nativeBlock) + "Zoom" + std::to_string(c.zoom) + "Alpha" +
-           std::to_string(c.alpha) + (c.impl == KernelImpl::Scalar ? "Scalar" : "Sse2");
+    return c.Name() + "Alpha" + std::to_string(c.alpha) + (c.impl == KernelImpl::Scalar ? "Scalar" : "Sse2");
 }
 
 // Readable in test listings (ctest shows the parameter).
@@ -48,8 +46,7 @@ class ZerovurPassRandomTest : public ::testing::TestWithParam<Config> {};
 
 TEST_P(ZerovurPassRandomTest, DecodesLikeTheReferenceModel) {
     const Config cfg = GetParam();
-    const ZerovurGeometry g{cfg.nativeWidth * cfg.zoom, cfg.nativeHeight * cfg.zoom,
-                            cfg.nativeBlock * cfg.zoom, cfg.zoom};
+    const ZerovurGeometry g = cfg.Decoded();
     const CfGeometry cg{g.width, g.height, g.blockWidth, g.zoom};
     KYVDecodingContextStats seen{};
     int qEscapes = 0;
@@ -135,7 +132,7 @@ std::vector<Config> Configs() {
     for (const auto& gm : geometry)
         for (uint8_t alpha : {uint8_t{0xFF}, uint8_t{0x80}})
             for (KernelImpl impl : {KernelImpl::Scalar, KernelImpl::Sse2})
-                out.push_back(Config{gm[0], gm[1], gm[2], gm[3], alpha, impl});
+                out.push_back(Config{{gm[0], gm[1], gm[2], gm[3]}, alpha, impl});
     return out;
 }
 

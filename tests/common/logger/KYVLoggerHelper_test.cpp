@@ -13,24 +13,12 @@ using kyvtest::ScratchFile;
 
 namespace {
 
-std::string contents(const ScratchFile& file)
-{
-    const std::vector<uint8_t> bytes = file.read();
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::string base_of(const ScratchFile& file)
-{
-    const std::string name = file.narrow();
-    return name.substr(0, name.find_last_of('.'));
-}
-
 TEST(LoggerHelper, InitializeLogsToAnHtmlFileUntilTerminate)
 {
     ScratchFile file(L"helper.htm");
     EXPECT_EQ(g_pKYVLogger, nullptr);
     KYVLoggerHelper::Log(0, 0, "x", 1, "f", "c", "before anything");  // no logger: skipped
-    KYVLoggerHelper::Initialize(base_of(file).c_str(), "Helper log");
+    KYVLoggerHelper::Initialize(file.narrow_stem().c_str(), "Helper log");
     ASSERT_NE(g_pKYVLogger, nullptr);
     int32_t min = -1, max = -1;
     KYV_logger_get_level_filter(g_pKYVLogger, &min, &max);
@@ -43,7 +31,7 @@ TEST(LoggerHelper, InitializeLogsToAnHtmlFileUntilTerminate)
     EXPECT_EQ(g_pKYVLogger, nullptr);
     EXPECT_EQ(KYVLoggerHelper::m_loggerHelper, nullptr);
 
-    const std::string html = contents(file);
+    const std::string html = file.text();
     EXPECT_NE(html.find("<title>Helper log</title>"), std::string::npos);
     EXPECT_EQ(html.find("before anything"), std::string::npos);
     EXPECT_NE(html.find("Custom CLogger instantiated"), std::string::npos);
@@ -63,15 +51,15 @@ TEST(LoggerHelper, ReferenceCounting)
     ScratchFile file(L"helper_count.htm");
     KYVLoggerHelper::Terminate();  // unbalanced: nothing happens
     EXPECT_EQ(KYVLoggerHelper::m_referenceCount, 0);
-    KYVLoggerHelper::Initialize(base_of(file).c_str(), "t", 500);
-    KYVLoggerHelper::Initialize(base_of(file).c_str(), "t");
+    KYVLoggerHelper::Initialize(file.narrow_stem().c_str(), "t", 500);
+    KYVLoggerHelper::Initialize(file.narrow_stem().c_str(), "t");
     EXPECT_EQ(KYVLoggerHelper::m_referenceCount, 2);
     KYVLoggerHelper::Terminate();
     ASSERT_NE(g_pKYVLogger, nullptr);  // still open
     KYVLoggerHelper::Log(500, -100, "p.cpp", 1, "fn", "Instrumentation", "Begin function");
     KYVLoggerHelper::Terminate();
     EXPECT_EQ(g_pKYVLogger, nullptr);
-    const std::string html = contents(file);
+    const std::string html = file.text();
     EXPECT_NE(html.find("Begin function"), std::string::npos);
     EXPECT_NE(html.find("<tr class='debug'"), std::string::npos);
 }
@@ -79,11 +67,11 @@ TEST(LoggerHelper, ReferenceCounting)
 TEST(LoggerHelper, PicturesComeOnlyFromTheExplicitCall)
 {
     ScratchFile file(L"helper_image.htm");
-    KYVLoggerHelper::Initialize(base_of(file).c_str(), "t");
+    KYVLoggerHelper::Initialize(file.narrow_stem().c_str(), "t");
     KYVLoggerHelper::LogImage(0, 0, "v.cpp", 3, "save", "frames", "frame", "http://host.invalid/p.png");
     KYVLoggerHelper::Log(0, 0, "v.cpp", 4, "save", "frames", "text [$img:http://host.invalid/q.png]");
     KYVLoggerHelper::Terminate();
-    const std::string html = contents(file);
+    const std::string html = file.text();
     EXPECT_NE(html.find("frame<img src='http://host.invalid/p.png'/>"), std::string::npos);
     EXPECT_EQ(html.find("<img src='http://host.invalid/q.png'/>"), std::string::npos);
 }
@@ -100,7 +88,7 @@ TEST(LoggerHelper, LoggingWhileTerminating)
                 KYVLoggerHelper::Log(0, 0, "race.cpp", 1, "log", "race", "line");
         });
     for (int round = 0; round < 100; ++round) {
-        KYVLoggerHelper::Initialize(base_of(file).c_str(), "race");
+        KYVLoggerHelper::Initialize(file.narrow_stem().c_str(), "race");
         KYVLoggerHelper::Terminate();
     }
     done = true;

@@ -15,19 +15,6 @@ using kyvtest::ScratchFile;
 
 namespace {
 
-std::string contents(const ScratchFile& file)
-{
-    const std::vector<uint8_t> bytes = file.read();
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// The file name without its extension, which the log files add themselves.
-std::string base_of(const ScratchFile& file)
-{
-    const std::string name = file.narrow();
-    return name.substr(0, name.find_last_of('.'));
-}
-
 KYV::loggerHost_logevent sample_event()
 {
     KYV::loggerHost_logevent e;
@@ -48,14 +35,14 @@ TEST(TabLog, HeaderAndLineLayout)
 {
     ScratchFile file(L"tablog.txt");
     {
-        KYV::CLogFileTabDelimited log(base_of(file).c_str(), "My title", false);
+        KYV::CLogFileTabDelimited log(file.narrow_stem().c_str(), "My title", false);
         log.write(sample_event());
         KYV::loggerHost_logevent none = sample_event();
         none.line = -1;
         none.severity = -100;
         log.write(none);
     }
-    EXPECT_EQ(contents(file),
+    EXPECT_EQ(file.text(),
               "My title\r\n\r\n"
               "Time\tLevel\tSeverity\t\tProcess\tThread\tModule\tFunction\tContext\tMessage\r\n"
               "01:02:03:0004:0005:0006\t7\t0\tInfo\t100\t200\ta.cpp(12)\tf()\tctx\thello\r\n"
@@ -93,7 +80,7 @@ std::string three_rows(const wchar_t* name)
 {
     ScratchFile file(name);
     {
-        KYV::CLogFileHTML log(base_of(file).c_str(), "T", false);
+        KYV::CLogFileHTML log(file.narrow_stem().c_str(), "T", false);
         KYV::loggerHost_logevent e = sample_event();
         log.write(e);
         e.severity = 250;
@@ -102,7 +89,7 @@ std::string three_rows(const wchar_t* name)
         e.line = -1;
         log.write(e);
     }
-    return contents(file);
+    return file.text();
 }
 
 TEST(HtmlLog, RowLayoutAndColoursBySeverity)
@@ -144,13 +131,13 @@ TEST(HtmlLog, EveryLogFileSharesTheAlternation)
 {
     ScratchFile fileA(L"htmlshare_a.htm"), fileB(L"htmlshare_b.htm");
     {
-        KYV::CLogFileHTML a(base_of(fileA).c_str(), "A", false), b(base_of(fileB).c_str(), "B", false);
+        KYV::CLogFileHTML a(fileA.narrow_stem().c_str(), "A", false), b(fileB.narrow_stem().c_str(), "B", false);
         const KYV::loggerHost_logevent e = sample_event();
         a.write(e);
         b.write(e);
         a.write(e);
     }
-    const std::vector<std::string> inA = row_styles(contents(fileA)), inB = row_styles(contents(fileB));
+    const std::vector<std::string> inA = row_styles(fileA.text()), inB = row_styles(fileB.text());
     ASSERT_EQ(inA.size(), 2u);
     ASSERT_EQ(inB.size(), 1u);
     EXPECT_NE(inA[0], inB[0]);
@@ -175,12 +162,12 @@ TEST(HtmlLog, MessagesAreEscapedAndLinksExpanded)
     for (const MessageCase& c : cases) {
         ScratchFile file(L"htmlmsg.htm");
         {
-            KYV::CLogFileHTML log(base_of(file).c_str(), "T", false);
+            KYV::CLogFileHTML log(file.narrow_stem().c_str(), "T", false);
             KYV::loggerHost_logevent e = sample_event();
             e.message = c.message;
             log.write(e);
         }
-        const std::string html = contents(file);
+        const std::string html = file.text();
         EXPECT_NE(html.find(std::string("<td>") + c.cell + "</td></tr>"), std::string::npos) << c.message << "\n" << html;
     }
 }
@@ -188,7 +175,7 @@ TEST(HtmlLog, MessagesAreEscapedAndLinksExpanded)
 TEST(HtmlLog, UnknownTagFails)
 {
     ScratchFile file(L"htmltag.htm");
-    KYV::CLogFileHTML log(base_of(file).c_str(), "T", false);
+    KYV::CLogFileHTML log(file.narrow_stem().c_str(), "T", false);
     KYV::loggerHost_logevent e = sample_event();
     e.message = "x [$zap:1] y";
     try {
@@ -215,10 +202,10 @@ std::string image_cell(const KYV::loggerHost_logevent& e)
 {
     ScratchFile file(L"htmlimg.htm");
     {
-        KYV::CLogFileHTML log(base_of(file).c_str(), "T", false);
+        KYV::CLogFileHTML log(file.narrow_stem().c_str(), "T", false);
         log.write(e);
     }
-    const std::string html = contents(file);
+    const std::string html = file.text();
     const size_t start = html.find("<td>hello");
     return start == std::string::npos ? html : html.substr(start, html.find("</td></tr>", start) - start);
 }
@@ -274,7 +261,7 @@ public:
 TEST(LogFile, FailedFlushOrCloseIsReported)
 {
     ScratchFile file(L"broken.txt");
-    BrokenTabLog log(base_of(file).c_str(), "t", false);
+    BrokenTabLog log(file.narrow_stem().c_str(), "t", false);
     log.write(sample_event());  // buffered: flushes only at close
     log.break_file();
     try {

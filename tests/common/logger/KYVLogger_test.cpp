@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/kyv_counting_heap.h"
+
 namespace {
 
 struct Seen {
@@ -15,7 +17,10 @@ struct Seen {
 
 std::vector<Seen> g_seen;
 int g_writeResult = 1;
-int g_allocs = 0, g_frees = 0;
+using kyvtest::counting_alloc;
+using kyvtest::counting_release;
+using kyvtest::g_heapAllocations;
+using kyvtest::g_heapReleases;
 
 std::string text(const char* s) { return s ? s : "<null>"; }
 
@@ -26,29 +31,17 @@ int record(const _KYV_logevent* e, void*)
     return g_writeResult;
 }
 
-void* counted_alloc(size_t n)
-{
-    ++g_allocs;
-    return std::malloc(n);
-}
-
-void counted_free(void* p)
-{
-    ++g_frees;
-    std::free(p);
-}
-
 class Logger : public testing::Test {
 protected:
     void SetUp() override
     {
         g_seen.clear();
         g_writeResult = 1;
-        g_allocs = g_frees = 0;
+        g_heapAllocations = g_heapReleases = 0;
     }
     _KYVLogger* make(const _KYV_logger_policy* policy = nullptr)
     {
-        _KYVLogger* logger = KYV_logger_create(counted_alloc, nullptr, counted_free, record, nullptr, policy);
+        _KYVLogger* logger = KYV_logger_create(counting_alloc, nullptr, counting_release, record, nullptr, policy);
         g_seen.clear();
         return logger;
     }
@@ -108,7 +101,7 @@ TEST_F(Logger, FileNamePolicies)
         _KYV_logger_policy policy{0, 0, c.mode, c.prefix};
         _KYVLogger record_;
         _KYVLogger* logger = &record_;
-        KYV_logger_init(logger, counted_alloc, nullptr, nullptr, record, nullptr, &policy);
+        KYV_logger_init(logger, counting_alloc, nullptr, nullptr, record, nullptr, &policy);
         g_seen.clear();
         EXPECT_EQ(KYV_logger_logfull(logger, 0, 0, c.file, 3, "fn", "ctx", "m"), c.result) << c.mode;
         if (c.reached) {
@@ -123,8 +116,8 @@ TEST_F(Logger, FileNamePolicies)
 TEST_F(Logger, CreateWithADroppingPolicyGivesNull)
 {
     _KYV_logger_policy policy{0, 0, 1, nullptr};
-    EXPECT_EQ(KYV_logger_create(counted_alloc, nullptr, counted_free, record, nullptr, &policy), nullptr);
-    EXPECT_EQ(g_frees, g_allocs);
+    EXPECT_EQ(KYV_logger_create(counting_alloc, nullptr, counting_release, record, nullptr, &policy), nullptr);
+    EXPECT_EQ(g_heapReleases, g_heapAllocations);
 }
 
 TEST_F(Logger, PoliciesRequiringContextAndLocation)
@@ -147,7 +140,7 @@ TEST_F(Logger, PoliciesRequiringContextAndLocation)
 
 TEST_F(Logger, OwnEventsAndRelease)
 {
-    _KYVLogger* logger = KYV_logger_create(counted_alloc, nullptr, counted_free, record, nullptr, nullptr);
+    _KYVLogger* logger = KYV_logger_create(counting_alloc, nullptr, counting_release, record, nullptr, nullptr);
     ASSERT_NE(logger, nullptr);
     ASSERT_EQ(g_seen.size(), 1u);
     EXPECT_EQ(g_seen[0].message, "logger created");
@@ -158,21 +151,21 @@ TEST_F(Logger, OwnEventsAndRelease)
     ASSERT_EQ(g_seen.size(), 2u);
     EXPECT_EQ(g_seen[1].message, "logger destroyed");
     EXPECT_EQ(g_seen[1].line, 128);
-    EXPECT_EQ(g_allocs, 1);
-    EXPECT_EQ(g_frees, 1);
+    EXPECT_EQ(g_heapAllocations, 1);
+    EXPECT_EQ(g_heapReleases, 1);
     EXPECT_EQ(KYV_logger_destroy(nullptr), 0);
 }
 
 TEST_F(Logger, CreateFailsWhenTheFirstEventFailsOrHooksAreMissing)
 {
     g_writeResult = 0;
-    EXPECT_EQ(KYV_logger_create(counted_alloc, nullptr, counted_free, record, nullptr, nullptr), nullptr);
-    EXPECT_EQ(g_allocs, 1);
-    EXPECT_EQ(g_frees, 1);
+    EXPECT_EQ(KYV_logger_create(counting_alloc, nullptr, counting_release, record, nullptr, nullptr), nullptr);
+    EXPECT_EQ(g_heapAllocations, 1);
+    EXPECT_EQ(g_heapReleases, 1);
     g_writeResult = 1;
-    EXPECT_EQ(KYV_logger_create(nullptr, nullptr, counted_free, record, nullptr, nullptr), nullptr);
-    EXPECT_EQ(KYV_logger_create(counted_alloc, nullptr, nullptr, record, nullptr, nullptr), nullptr);
-    EXPECT_EQ(g_allocs, 1);
+    EXPECT_EQ(KYV_logger_create(nullptr, nullptr, counting_release, record, nullptr, nullptr), nullptr);
+    EXPECT_EQ(KYV_logger_create(counting_alloc, nullptr, nullptr, record, nullptr, nullptr), nullptr);
+    EXPECT_EQ(g_heapAllocations, 1);
 }
 
 int reject_all(const _KYV_logevent*, void*) { return 0; }

@@ -93,6 +93,12 @@ public:
 
     const wchar_t* wide() const { return m_path.c_str(); }
     std::string narrow() const { return m_path.string(); }
+    // The narrow path without its extension, for writers that add their own.
+    std::string narrow_stem() const
+    {
+        const std::string name = narrow();
+        return name.substr(0, name.find_last_of('.'));
+    }
     const std::filesystem::path& path() const { return m_path; }
 
     void write(const std::vector<uint8_t>& bytes) const
@@ -116,6 +122,12 @@ public:
             bytes.insert(bytes.end(), buffer, buffer + n);
         std::fclose(f);
         return bytes;
+    }
+
+    std::string text() const
+    {
+        const std::vector<uint8_t> bytes = read();
+        return std::string(bytes.begin(), bytes.end());
     }
 
     bool exists() const { return std::filesystem::exists(m_path); }

@@ -13,6 +13,7 @@
 #include "common/kyv_bytestream.h"
 #include "common/kyv_error.h"
 #include "common/kyv_memory_bytestream.h"
+#include "tests/common/support/kyv_pattern_bytes.h"
 
 namespace kyvtest {
 
@@ -115,17 +116,6 @@ private:
 inline Bytes read_file(const std::wstring& path) {
     std::ifstream in(std::filesystem::path(path), std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Deterministic pseudo-random content: byte i differs from its neighbours.
-inline Bytes pattern_bytes(size_t size, unsigned seed = 1) {
-    Bytes bytes(size);
-    unsigned state = seed * 2654435761u + 1;
-    for (auto& b : bytes) {
-        state = state * 1664525u + 1013904223u;
-        b = static_cast<unsigned char>(state >> 24);
-    }
-    return bytes;
 }
 
 }  // namespace kyvtest

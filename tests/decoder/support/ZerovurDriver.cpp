@@ -4,19 +4,12 @@
 
 #include "decoder/ColourFill.h"
 #include "decoder/FrameDecZerovur.h"
+#include "support/decoder_context.h"
 
 namespace KYV::test {
 
 ZerovurDecoder::ZerovurDecoder(const ZerovurGeometry& g, uint8_t alphaByte) : m_g(g) {
-    Init_decode_info_typeEX info{};
-    info.width = g.width;
-    info.height = g.height;
-    info.bitsPerPixel = 32;
-    info.maxBlockWidth = g.blockWidth;
-    info.minBlockWidth = g.zoom;
-    info.zoomFactor = g.zoom;
-    info.bgrFlag = 1;
-    info.alphaValue = alphaByte;
+    const Init_decode_info_typeEX info = MakeInitInfo(g, alphaByte);
     void* handle = nullptr;
     if (InitDecodeEX(&info, &handle) == 0) m_ctx = static_cast<KYVDecodingContext*>(handle);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "decoder/minizInterface.h"
+
 namespace kyv_test {
 
 enum class SampleKind { Zeros, Random, Text, Periodic3, Periodic7, Mixed };
@@ -75,6 +77,15 @@ inline std::vector<uint8_t> makeSample(SampleKind kind, size_t size, uint32_t se
             break;
     }
     return v;
+}
+
+// The packer's deflate container of data; empty when packing fails.
+inline std::vector<uint8_t> deflateContainer(const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> container(MiniZCompressBound(data.size()));
+    uint64_t size = container.size();
+    if (MiniZCompress(data.data(), container.data(), data.size(), &size) != 0) return {};
+    container.resize(size);
+    return container;
 }
 
 }  // namespace kyv_test

@@ -21,6 +21,17 @@ Init_decode_info_typeEX MakeInitInfo(int width, int height, int maxBlockWidth, i
     return info;
 }
 
+Init_decode_info_typeEX MakeInitInfo(const devkit::ZerovurGeometry& g, uint8_t alpha) {
+    Init_decode_info_typeEX info = MakeInitInfo(g.width, g.height, g.blockWidth, g.zoom, alpha);
+    info.minBlockWidth = g.zoom;
+    return info;
+}
+
+std::string StreamGeometry::Name() const {
+    return std::to_string(nativeWidth) + "x" + std::to_string(nativeHeight) + "B" +
+           std::to_string(nativeBlock) + "Zoom" + std::to_string(zoom);
+}
+
 std::vector<uint32_t> ReadFrame(const KYVDecodingContext* ctx, const uint8_t* frame) {
     std::vector<uint32_t> pixels(static_cast<size_t>(ctx->Framebufarea) / 4);
     std::memcpy(pixels.data(), frame, pixels.size() * 4);

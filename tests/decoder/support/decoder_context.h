@@ -2,15 +2,30 @@
 // Test helpers around a procedural decoding context: ownership, the initialisation record, frame
 // contents as pixel vectors, and running the colour-fill pass the way DecodeFrameEX sets it up.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "decoder/InitDec.h"
+#include "devkit/zerovur/ZerovurReference.h"
 
 namespace KYV::test {
 
 // width, height and maxBlockWidth at the decoded resolution (already multiplied by zoom).
 Init_decode_info_typeEX MakeInitInfo(int width, int height, int maxBlockWidth, int zoom = 1,
                                      uint8_t alpha = 255, int bgrFlag = 1);
+// The record of a test geometry: zoom and smallest block width both g.zoom.
+Init_decode_info_typeEX MakeInitInfo(const devkit::ZerovurGeometry& g, uint8_t alpha = 255);
+// A stream's geometry at its own resolution, as parameterised decode tests list them.
+struct StreamGeometry {
+    int nativeWidth, nativeHeight, nativeBlock, zoom;
+
+    // The decoded frame: every size multiplied by the zoom.
+    devkit::ZerovurGeometry Decoded() const {
+        return {nativeWidth * zoom, nativeHeight * zoom, nativeBlock * zoom, zoom};
+    }
+    // "64x48B16Zoom1", as test listings show it.
+    std::string Name() const;
+};
 
 // Owns one context made by InitDecodeEX; Init() reports the result code.
 class DecoderContext {

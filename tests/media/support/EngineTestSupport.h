@@ -22,6 +22,7 @@
 #include "decoder/BinaryDecoder.h"
 #include "media/GuardedBuffer.h"
 #include "media/KYVDecoderEx.h"
+#include "tests/common/support/kyv_gate.h"
 #include "tests/media/support/MediaTestSupport.h"
 #include "devkit/media/ZerovurStream.h"
 
@@ -30,30 +31,7 @@ namespace enginetest {
 using Picture = std::vector<uint32_t>;
 
 // A one-way gate: Wait returns once Open has been called.
-class Gate {
-public:
-    void Open() {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_open = true;
-        }
-        m_changed.notify_all();
-    }
-    void Wait() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_open; });
-    }
-    // Wait with a limit that only guards a failing test: false when the gate stayed shut.
-    bool WaitFor(std::chrono::milliseconds limit) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, limit, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
+using Gate = kyvtest::Gate;
 
 // Counts notifications; the first OnSampleDecoded can be held until a gate opens, which keeps
 // that worker busy (its call has not returned) while the others go on.

@@ -12,6 +12,7 @@
 #include "common/kyv_time.h"
 #include "devkit/media/ByteBuilding.h"
 #include "media/ReadOnlyMemoryByteStream.h"
+#include "tests/common/support/kyv_pattern_bytes.h"
 
 namespace mediatest {
 
@@ -93,15 +94,7 @@ inline void PutLE32(Bytes& b, size_t at, uint32_t v) {
 }
 
 // Bytes whose neighbours differ, from a seed.
-inline Bytes Pattern(size_t size, unsigned seed) {
-    Bytes bytes(size);
-    unsigned state = seed * 2654435761u + 1;
-    for (auto& b : bytes) {
-        state = state * 1664525u + 1013904223u;
-        b = static_cast<unsigned char>(state >> 24);
-    }
-    return bytes;
-}
+inline Bytes Pattern(size_t size, unsigned seed) { return kyvtest::pattern_bytes(size, seed); }
 
 inline KYV::Time Seconds(double seconds) {
     KYV::Time time;
