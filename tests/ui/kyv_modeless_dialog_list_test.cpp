@@ -91,23 +91,23 @@ TEST(ModelessDialogList, TabAndShiftTabWalkTheFieldsInOrder) {
 
 TEST(ModelessDialogList, EnterPressesTheDefaultButtonAndEscapeCancels) {
     HostWindow host(200, 100);
-    {
+    struct Case {
+        const char* name;
+        WPARAM key;
+        const wchar_t* typed;
+        int doneCalls;
+        const wchar_t* value;  // the field's value afterwards: what was typed only when applied
+    };
+    const Case cases[] = {{"Enter", VK_RETURN, L"20", 1, L"20"}, {"Escape", VK_ESCAPE, L"30", 0, L"2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         FourFields f(host);
         HWND dialog = f.dialog.GetHwnd();
-        SetWindowTextW(f.dialog.GetField(1), L"20");
-        ASSERT_TRUE(Key(f.dialog.GetField(1), VK_RETURN).taken);
+        SetWindowTextW(f.dialog.GetField(1), c.typed);
+        ASSERT_TRUE(Key(f.dialog.GetField(1), c.key).taken);
         EXPECT_FALSE(IsWindow(dialog));
-        EXPECT_EQ(f.done.calls, 1);
-        EXPECT_EQ(KYV::string(f.dialog.GetData()[1].value), L"20");
-    }
-    {
-        FourFields f(host);
-        HWND dialog = f.dialog.GetHwnd();
-        SetWindowTextW(f.dialog.GetField(1), L"30");
-        ASSERT_TRUE(Key(f.dialog.GetField(1), VK_ESCAPE).taken);
-        EXPECT_FALSE(IsWindow(dialog));
-        EXPECT_EQ(f.done.calls, 0);
-        EXPECT_EQ(KYV::string(f.dialog.GetData()[1].value), L"2");
+        EXPECT_EQ(f.done.calls, c.doneCalls);
+        EXPECT_EQ(KYV::string(f.dialog.GetData()[1].value), c.value);
     }
 }
 

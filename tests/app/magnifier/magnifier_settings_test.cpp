@@ -12,6 +12,7 @@
 #include "devkit/media/SampleVideo.h"
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
+#include "support/window_search.h"
 #include "tests/common/support/kyv_io_test_support.h"
 #include "ui/kyv_window_error.h"
 #include "ui/support/kyv_message_box_recorder.h"
@@ -186,27 +187,12 @@ public:
     std::atomic<bool> pressed{false};
 
 private:
-    struct Search {
-        DWORD thread;
-        std::vector<HWND> dialogs;
-    };
-    static BOOL CALLBACK Collect(HWND window, LPARAM data) {
-        auto& search = *reinterpret_cast<Search*>(data);
-        wchar_t name[16] = L"";
-        GetClassNameW(window, name, 16);
-        if (GetWindowThreadProcessId(window, nullptr) == search.thread && IsWindowVisible(window) &&
-            wcscmp(name, L"#32770") == 0)
-            search.dialogs.push_back(window);
-        return TRUE;
-    }
     void Run() {
         const ULONGLONG start = GetTickCount64();
         while (!m_stop) {
-            Search search{m_owner, {}};
-            EnumWindows(&Collect, reinterpret_cast<LPARAM>(&search));
             // A dialog that cannot be driven is cancelled rather than left open for good.
             const bool giveUp = GetTickCount64() - start > 60000;
-            for (HWND dialog : search.dialogs) {
+            for (HWND dialog : apptest::ShownDialogs(m_owner)) {
                 if (giveUp) {
                     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
                     continue;
@@ -350,24 +336,10 @@ TEST_F(MagnifierDialogTest, AChoiceInTheContextMenuArrivesAsACommand) {
     std::atomic<int> opened{0};
     HWND target = magnifier.GetHwnd();
     std::thread driver([&] {
-        struct Search {
-            DWORD thread;
-            int count;
-        };
         auto visibleMenus = [&] {
-            Search search{owner, 0};
-            EnumWindows(
-                [](HWND window, LPARAM data) -> BOOL {
-                    auto& s = *reinterpret_cast<Search*>(data);
-                    wchar_t name[16] = L"";
-                    GetClassNameW(window, name, 16);
-                    if (GetWindowThreadProcessId(window, nullptr) == s.thread && IsWindowVisible(window) &&
-                        wcscmp(name, L"#32768") == 0)
-                        ++s.count;
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&search));
-            return search.count;
+            return int(apptest::DesktopWindows([owner](HWND w) {
+                           return apptest::IsOfThread(w, owner) && apptest::IsShownOfClass(w, apptest::kMenuClass);
+                       }).size());
         };
         const ULONGLONG start = GetTickCount64();
         int step = 0;
