@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/playlist_test_support.h"
+#include "ui/support/kyv_grid_input.h"
 #include "ui/support/kyv_key_state_override.h"
 #include "ui/support/kyv_message_pump.h"
 #include "ui/support/kyv_test_host.h"
@@ -45,21 +46,9 @@ struct GridFixture {
     int row_y(int row) { return body().RowTop(row) + body().RowHeight() / 2; }
     int name_x() { return body().ColumnLocations()[1] + 5; }
     int check_x() { return body().ColumnLocations()[0] + 10; }
-    void click(int x, int y) {
-        SendMessageW(body(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-        SendMessageW(body(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-    }
-    // Keys through the message queue to the body, the window that has the focus while the user
-    // types in the grid. (Not to GetFocus(): other test programs on the shared display may take
-    // the activation at any moment.)
-    void key(int code) {
-        PostMessageW(body(), WM_KEYDOWN, code, 1);
-        kyvtest::PumpMessages();
-    }
-    void character(wchar_t c) {
-        PostMessageW(body(), WM_CHAR, c, 1);
-        kyvtest::PumpMessages();
-    }
+    void click(int x, int y) { kyvtest::ClickGridBody(body(), x, y); }
+    void key(int code) { kyvtest::PostGridKey(body(), code); }
+    void character(wchar_t c) { kyvtest::PostGridCharacter(body(), c); }
     std::vector<int> selected() const {
         std::vector<int> rows;
         for (int i = 0; i < list.Count(); ++i)

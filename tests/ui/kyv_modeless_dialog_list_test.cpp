@@ -6,18 +6,13 @@
 
 #include "kyv_message_pump.h"
 #include "kyv_test_host.h"
+#include "kyv_variant_value.h"
 #include "ui/kyv_user_parameters_dialog.h"
 #include "ui_test_resources.h"
 
 namespace {
 
 using kyvtest::HostWindow;
-
-KYV::LiberalVariant number(int n) {
-    KYV::LiberalVariant v;
-    v = n;
-    return v;
-}
 
 struct Done {
     int calls = 0;
@@ -32,10 +27,10 @@ struct FourFields {
                                                      {IDC_UI_TEST_PARAM_LABEL3, IDC_UI_TEST_PARAM_FIELD3},
                                                      {IDC_UI_TEST_PARAM_LABEL4, IDC_UI_TEST_PARAM_FIELD4}};
         dialog.Run(owner, IDD_UI_TEST_PARAMS, items, L"Rectangle",
-                   {{L"Left:", number(1), -1, KYV::Validate_Dialog_Integer, nullptr},
-                    {L"Top:", number(2), -1, KYV::Validate_Dialog_Integer, nullptr},
-                    {L"Right:", number(3), -1, KYV::Validate_Dialog_Integer, nullptr},
-                    {L"Bottom:", number(4), -1, KYV::Validate_Dialog_Integer, nullptr}},
+                   {{L"Left:", kyvtest::VariantOf(1), -1, KYV::Validate_Dialog_Integer, nullptr},
+                    {L"Top:", kyvtest::VariantOf(2), -1, KYV::Validate_Dialog_Integer, nullptr},
+                    {L"Right:", kyvtest::VariantOf(3), -1, KYV::Validate_Dialog_Integer, nullptr},
+                    {L"Bottom:", kyvtest::VariantOf(4), -1, KYV::Validate_Dialog_Integer, nullptr}},
                    &Done::callback, &done);
     }
     KYV::UserParametersDialog dialog;
