@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/playlist_test_support.h"
+#include "ui/support/kyv_class_name.h"
 #include "ui/support/kyv_grid_input.h"
 #include "ui/support/kyv_key_state_override.h"
 #include "ui/support/kyv_message_pump.h"
@@ -72,9 +73,7 @@ RECT child_rect_of(HWND child) {
 
 TEST(PlaylistDataGrid, IsAChildWithTheHeaderAboveTheBodyAndFiveColumns) {
     GridFixture f({L"A", L"B"});
-    wchar_t className[64] = {};
-    GetClassNameW(f.grid, className, 64);
-    EXPECT_STREQ(className, L"zunk_veloma_playlist_datagrid");
+    EXPECT_EQ(kyvtest::ClassNameOf(f.grid), L"zunk_veloma_playlist_datagrid");
     EXPECT_TRUE(GetWindowLongW(f.grid, GWL_STYLE) & WS_CHILD);
     EXPECT_EQ(GetClassLongPtrW(f.grid, GCL_STYLE) & (CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW),
               ULONG_PTR(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW));

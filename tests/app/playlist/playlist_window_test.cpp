@@ -10,6 +10,7 @@
 #include "app/playlist/ActivePlaylist.h"
 #include "player/PlayerNotifications.h"
 #include "support/playlist_fixtures.h"
+#include "ui/support/kyv_class_name.h"
 #include "ui/support/kyv_grid_input.h"
 #include "ui/support/kyv_key_state_override.h"
 #include "ui/support/kyv_message_pump.h"
@@ -91,9 +92,8 @@ KYV::string menu_text(HMENU menu, unsigned int id) {
 
 TEST(PlaylistWindow, IsAHiddenToolWindowOwnedByTheMainWindowWithTheGridFillingIt) {
     WindowFixture f({L"A", L"B"});
+    EXPECT_EQ(kyvtest::ClassNameOf(f.window), L"zunk_veloma_active_playlist_window");
     wchar_t text[64] = {};
-    GetClassNameW(f.window, text, 64);
-    EXPECT_STREQ(text, L"zunk_veloma_active_playlist_window");
     GetWindowTextW(f.window, text, 64);
     EXPECT_STREQ(text, L"Playlist");
     EXPECT_FALSE(IsWindowVisible(f.window));
