@@ -12,6 +12,7 @@
 #include "devkit/media/SampleVideo.h"
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
+#include "support/magnifier_setup.h"
 #include "support/window_search.h"
 #include "tests/common/support/kyv_io_test_support.h"
 #include "ui/kyv_window_error.h"
@@ -251,15 +252,8 @@ protected:
     void SetUp() override {
         playertest::SharedHost().resize(320, 256);
         harness.Open(playertest::OpenParameters(SaveClip(folder)));
-        harness.step = 1.0 / 30;
-        harness.Window().Play();
-        ASSERT_TRUE(harness.RunUntil([&] { return harness.advanced.size() >= 4; }));
-        harness.Window().Pause();
-        kyvtest::PumpMessages();
-        magnifier.SetMagnifier(&strategy);
-        magnifier.Create(nullptr);
-        magnifier.resize(200, 150);
-        ShowWindow(magnifier, SW_SHOWNOACTIVATE);
+        ASSERT_NO_FATAL_FAILURE(apptest::PlayThenPause(harness, 4));
+        apptest::ShowMagnifier(magnifier, strategy, 200, 150);
         SendMessageW(magnifier, WM_COMMAND, MagnifierWindow::kCmd200, 0);
         magnifier.SetOrigin(80, 64, true);
         magnifier.CalculateClientRegion(&harness.Window());
