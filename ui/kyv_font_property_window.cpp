@@ -11,7 +11,7 @@ namespace KYV {
 void FontPropertyWindow::handle_creation_event() {
     PropertyWindow::handle_creation_event();
     const auto* font = dynamic_cast<const FontProperty*>(m_property);
-    m_label = AddStaticText(m_labelId, m_property ? m_property->GetName() : string(), 0, 0, 100, 0, nullptr);
+    add_label();
     m_face = AddComboBox(m_faceId, 0, 0, kFontChoiceWidth, true, nullptr);
     if (font) FillChoiceComboBox(m_face, font->GetFontChoiceList());
     if (font && font->GetSizeChoiceList()) {
@@ -49,13 +49,10 @@ void FontPropertyWindow::Create(DataProperty* property, HWND parent, bool double
 }
 
 void FontPropertyWindow::resized(int, int) {
-    if (m_dataIndent == 0) m_dataIndent = LabelWidth() + 5;
     const int controlTop = 3;
     const auto* property = dynamic_cast<const FontProperty*>(m_property);
     const bool sizeIsEdit = !property || !property->GetSizeChoiceList();
-    if (m_label)
-        position_and_resize_child_window(m_label, 0, controlTop + kOffsetLabelForCombobox, LabelWidth() + 1,
-                                         kLabelHeight);
+    place_label(controlTop + kOffsetLabelForCombobox);
     if (m_face) position_child_window(m_face, m_dataIndent, controlTop);
     const int x = m_dataIndent + kFontChoiceWidth + kGapComboBoxAndEditBox;
     if (m_size) position_child_window(m_size, x, controlTop + (sizeIsEdit ? kOffsetEditForCombobox : 0));
@@ -85,15 +82,6 @@ void FontPropertyWindow::UpdateData() {
     font.leading = font.size;
     font.bold = WidgetHelper::IsButtonChecked(m_bold);
     property->SetValue(font);
-}
-
-bool FontPropertyWindow::HasLabel() const { return true; }
-
-int FontPropertyWindow::LabelWidth() const { return MeasureLabelWidth(m_label); }
-
-void FontPropertyWindow::SetDataIndent(int indent) {
-    m_dataIndent = indent;
-    resized(width(), height());
 }
 
 HWND FontPropertyWindow::GetFirstFocusableElement() const { return m_face; }

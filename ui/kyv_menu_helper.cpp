@@ -97,4 +97,13 @@ unsigned int menu_flags(bool checked, bool enabled) {
     return (checked ? MF_CHECKED : 0u) | (enabled ? 0u : (MF_DISABLED | MF_GRAYED));
 }
 
+void make_menu_modeless(HMENU menu) {
+    MENUINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIM_STYLE;
+    GetMenuInfo(menu, &info);
+    info.dwStyle |= MNS_MODELESS;
+    SetMenuInfo(menu, &info);
+}
+
 }  // namespace KYV

@@ -33,4 +33,8 @@ public:
 // MF_CHECKED when checked, plus MF_DISABLED | MF_GRAYED when not enabled.
 unsigned int menu_flags(bool checked, bool enabled);
 
+// Makes the menu modeless: the system runs no modal loop of its own while it is open, so the
+// owner's message loop goes on.
+void make_menu_modeless(HMENU menu);
+
 }  // namespace KYV

@@ -8,17 +8,6 @@
 
 namespace KYV {
 
-bool PictureWindow::handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
-                                        long long& result) {
-    if (Window::handle_window_event(message, wParam, lParam, result)) return true;
-    if (message == WM_PAINT) {
-        handle_paint_event();
-        result = 0;
-        return true;
-    }
-    return false;
-}
-
 void PictureWindow::handle_paint_event() {
     PaintScope paint(m_hWnd);
     draw(paint.dc());
@@ -53,7 +42,6 @@ void copy_picture(const CBitmap& picture, textual_dibsection& section) {
 
 void PictureWindow::Create(int, int, const string& path, bool doubleClicks, HWND parent,
                            const wchar_t* className) {
-    RegisterWindowClass(className, CS_HREDRAW | CS_VREDRAW | (doubleClicks ? CS_DBLCLKS : 0), nullptr);
     if (!filename_extension_is(path, L"bmp")) KYV_THROW(bad_filetype_exception, L"unsupported bitmap format");
     CBitmap picture;
     if (!picture.Load(path.c_str())) {
@@ -68,13 +56,7 @@ void PictureWindow::Create(int, int, const string& path, bool doubleClicks, HWND
     m_dib.create(int(width), int(height), L"Arial", 10, false);
     if (!m_dib.exists()) KYV_THROW(cant_read_file, path);
     copy_picture(picture, m_dib);
-    CreateWin32Window(0, className, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, int(width),
-                      int(height), parent, nullptr, GetModuleHandleW(nullptr), nullptr);
-}
-
-void PictureWindow::DrawNow() {
-    invalidate(false);
-    UpdateWindow(m_hWnd);
+    create_child(className, doubleClicks, int(width), int(height), parent);
 }
 
 }  // namespace KYV

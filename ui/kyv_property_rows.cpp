@@ -16,6 +16,26 @@ void resize_row(HWND row, int newHeight) {
 }
 }  // namespace
 
+// Labeled.
+
+bool LabeledPropertyWindow::HasLabel() const { return true; }
+
+int LabeledPropertyWindow::LabelWidth() const { return MeasureLabelWidth(m_label); }
+
+void LabeledPropertyWindow::SetDataIndent(int indent) {
+    m_dataIndent = indent;
+    resized(width(), height());
+}
+
+void LabeledPropertyWindow::add_label() {
+    m_label = AddStaticText(m_labelId, m_property ? m_property->GetName() : string(), 0, 0, 100, 0, nullptr);
+}
+
+void LabeledPropertyWindow::place_label(int top) {
+    if (m_dataIndent == 0) m_dataIndent = LabelWidth() + 5;
+    if (m_label) position_and_resize_child_window(m_label, 0, top, LabelWidth() + 1, kLabelHeight);
+}
+
 // Boolean.
 
 void BooleanPropertyWindow::handle_creation_event() {
@@ -54,7 +74,7 @@ void BooleanPropertyWindow::GetFocusables(std::vector<PropertyWindowAndFocusable
 
 void RgbColorPropertyWindow::handle_creation_event() {
     PropertyWindow::handle_creation_event();
-    m_label = AddStaticText(m_labelId, m_property ? m_property->GetName() : string(), 0, 0, 100, 0, nullptr);
+    add_label();
     // The swatch takes the place of a placeholder static, keeping its id and z-order.
     AddStaticText(m_swatchId, string(), 0, 0, 100, kColorButtonHeight, nullptr);
     m_swatch.Install(m_hWnd, m_swatchId, 0, L"Color", false, true);
@@ -73,11 +93,8 @@ void RgbColorPropertyWindow::Create(DataProperty* property, HWND parent, bool do
 }
 
 void RgbColorPropertyWindow::resized(int, int) {
-    if (m_dataIndent == 0) m_dataIndent = LabelWidth() + 5;
     const int controlTop = 3;
-    if (m_label)
-        position_and_resize_child_window(m_label, 0, controlTop + kOffsetLabelForColorButton,
-                                         LabelWidth() + 1, kLabelHeight);
+    place_label(controlTop + kOffsetLabelForColorButton);
     if (m_swatch.exists()) position_child_window(m_swatch.GetHwnd(), m_dataIndent, controlTop);
 }
 
@@ -88,15 +105,6 @@ void RgbColorPropertyWindow::OnNotify(Broadcaster& broadcaster, int code, void*)
 
 void RgbColorPropertyWindow::UpdateData() {
     if (auto* colour = dynamic_cast<RgbColorProperty*>(m_property)) colour->SetValue(m_swatch.GetColor());
-}
-
-bool RgbColorPropertyWindow::HasLabel() const { return true; }
-
-int RgbColorPropertyWindow::LabelWidth() const { return MeasureLabelWidth(m_label); }
-
-void RgbColorPropertyWindow::SetDataIndent(int indent) {
-    m_dataIndent = indent;
-    resized(width(), height());
 }
 
 HWND RgbColorPropertyWindow::GetFirstFocusableElement() const { return m_swatch.GetConstHwnd(); }
@@ -112,8 +120,7 @@ void RgbColorPropertyWindow::GetFocusables(std::vector<PropertyWindowAndFocusabl
 void ImagePropertyWindow::handle_creation_event() {
     PropertyWindow::handle_creation_event();
     if (!m_property) return;
-    if (!m_property->GetName().empty())
-        m_label = AddStaticText(m_labelId, m_property->GetName(), 0, 0, 100, 0, nullptr);
+    if (!m_property->GetName().empty()) add_label();
     string path;
     m_property->GetValueAsText(path);
     m_picture.Create(0, 0, path, false, m_hWnd, L"kyv_pic_window");
@@ -126,23 +133,12 @@ void ImagePropertyWindow::Create(DataProperty* property, HWND parent, bool doubl
 }
 
 void ImagePropertyWindow::resized(int, int rowHeight) {
-    if (m_dataIndent == 0) m_dataIndent = LabelWidth() + 5;
+    place_label(rowHeight / 2 - 10);
     const int pictureHeight = m_picture.exists() ? m_picture.decorated_height() : 0;
     const int pictureTop = (rowHeight - pictureHeight + 1) / 2;
-    if (m_label)
-        position_and_resize_child_window(m_label, 0, rowHeight / 2 - 10, LabelWidth() + 1, kLabelHeight);
     if (m_picture.exists()) position_child_window(m_picture.GetHwnd(), m_dataIndent, pictureTop);
 }
 
 void ImagePropertyWindow::UpdateData() {}
-
-bool ImagePropertyWindow::HasLabel() const { return true; }
-
-int ImagePropertyWindow::LabelWidth() const { return MeasureLabelWidth(m_label); }
-
-void ImagePropertyWindow::SetDataIndent(int indent) {
-    m_dataIndent = indent;
-    resized(width(), height());
-}
 
 }  // namespace KYV

@@ -30,9 +30,29 @@ private:
     unsigned int m_checkBoxId = 100;
 };
 
+// A row whose value controls follow a label, static 100 with the property's name: the list lines
+// up the values of all its rows after the widest label.
+class LabeledPropertyWindow : public PropertyWindow {
+public:
+    // True even for a row that made no label.
+    bool HasLabel() const override;
+    int LabelWidth() const override;
+    void SetDataIndent(int indent) override;
+
+    HWND Label() const { return m_label; }
+
+protected:
+    void add_label();
+    // Puts the label at top and, until the list sets the indent, the values just after it.
+    void place_label(int top);
+
+    HWND m_label = nullptr;
+    unsigned int m_labelId = 100;
+};
+
 // Also the number and integer rows. A property whose choice list is an
 // EnumeratedChoiceList must be an IntegerProperty: the choice is its value.
-class TextPropertyWindow : public PropertyWindow {
+class TextPropertyWindow : public LabeledPropertyWindow {
 public:
     TextPropertyWindow() = default;
     void handle_creation_event() override;
@@ -41,23 +61,17 @@ public:
     void OnNotify(Broadcaster& broadcaster, int code, void* data) override;
     void UpdateData() override;
     void Create(DataProperty* property, HWND parent, bool doubleClicks, unsigned int style) override;
-    bool HasLabel() const override;
-    int LabelWidth() const override;
-    void SetDataIndent(int indent) override;
     HWND GetFirstFocusableElement() const override;
     HWND GetLastFocusableElement() const override;
     void SetFocus(HWND control) override;
     void GetFocusables(std::vector<PropertyWindowAndFocusable>& focusables) const override;
 
-    HWND Label() const { return m_label; }
     HWND ValueControl() const { return m_control; }
 
 protected:
     bool has_enumerated_choices() const;
 
-    HWND m_label = nullptr;
     HWND m_control = nullptr;
-    unsigned int m_labelId = 100;
     unsigned int m_controlId = 101;
     int m_maxControlWidth = 0;  // pixels; 0 = none
 };
@@ -72,7 +86,7 @@ public:
     IntegerPropertyWindow() = default;
 };
 
-class RgbColorPropertyWindow : public PropertyWindow {
+class RgbColorPropertyWindow : public LabeledPropertyWindow {
 public:
     RgbColorPropertyWindow() = default;
     void handle_creation_event() override;
@@ -81,25 +95,19 @@ public:
     void OnNotify(Broadcaster& broadcaster, int code, void* data) override;
     void UpdateData() override;
     void Create(DataProperty* property, HWND parent, bool doubleClicks, unsigned int style) override;
-    bool HasLabel() const override;
-    int LabelWidth() const override;
-    void SetDataIndent(int indent) override;
     HWND GetFirstFocusableElement() const override;
     HWND GetLastFocusableElement() const override;
     void GetFocusables(std::vector<PropertyWindowAndFocusable>& focusables) const override;
 
-    HWND Label() const { return m_label; }
     ColorButton& Swatch() { return m_swatch; }
 
 private:
-    HWND m_label = nullptr;
     ColorButton m_swatch;
-    unsigned int m_labelId = 100;
     unsigned int m_swatchId = 101;
 };
 
 // Edits face, size and bold; the font's italic flag is kept and its leading follows the size.
-class FontPropertyWindow : public PropertyWindow {
+class FontPropertyWindow : public LabeledPropertyWindow {
 public:
     FontPropertyWindow() = default;
     void handle_creation_event() override;
@@ -107,52 +115,39 @@ public:
     void OnNotify(Broadcaster& broadcaster, int code, void* data) override;
     void UpdateData() override;
     void Create(DataProperty* property, HWND parent, bool doubleClicks, unsigned int style) override;
-    bool HasLabel() const override;
-    int LabelWidth() const override;
-    void SetDataIndent(int indent) override;
     HWND GetFirstFocusableElement() const override;
     HWND GetLastFocusableElement() const override;
     void SetFocus(HWND control) override;
     void GetFocusables(std::vector<PropertyWindowAndFocusable>& focusables) const override;
 
-    HWND Label() const { return m_label; }
     HWND FaceControl() const { return m_face; }
     HWND SizeControl() const { return m_size; }
     HWND PointsLabel() const { return m_points; }
     HWND BoldCheckBox() const { return m_bold; }
 
 private:
-    HWND m_label = nullptr;
     HWND m_face = nullptr;
     HWND m_size = nullptr;
     HWND m_points = nullptr;
     HWND m_bold = nullptr;
-    unsigned int m_labelId = 100;
     unsigned int m_faceId = 101;
     unsigned int m_sizeId = 102;
     unsigned int m_boldId = 103;
 };
 
 // Shows the picture of an image property; nothing to edit or focus.
-class ImagePropertyWindow : public PropertyWindow {
+class ImagePropertyWindow : public LabeledPropertyWindow {
 public:
     ImagePropertyWindow() = default;
     void handle_creation_event() override;
     void resized(int width, int height) override;
     void UpdateData() override;
     void Create(DataProperty* property, HWND parent, bool doubleClicks, unsigned int style) override;
-    // True even without a label.
-    bool HasLabel() const override;
-    int LabelWidth() const override;
-    void SetDataIndent(int indent) override;
 
-    HWND Label() const { return m_label; }
     PictureWindow& Picture() { return m_picture; }
 
 private:
-    HWND m_label = nullptr;
     PictureWindow m_picture;
-    unsigned int m_labelId = 100;
     unsigned int m_pictureId = 101;
 };
 

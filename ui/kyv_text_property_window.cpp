@@ -53,7 +53,7 @@ bool TextPropertyWindow::has_enumerated_choices() const {
 
 void TextPropertyWindow::handle_creation_event() {
     PropertyWindow::handle_creation_event();
-    m_label = AddStaticText(m_labelId, m_property ? m_property->GetName() : string(), 0, 0, 100, 0, nullptr);
+    add_label();
     if (!m_property) return;
     const ChoiceList* choices = m_property->GetChoiceList();
     const bool editable = choices && !m_property->AreChoicesFixed();
@@ -121,10 +121,9 @@ void TextPropertyWindow::resized(int width, int) {
     const bool choices = m_property && m_property->GetChoiceList();
     const bool fixed = choices && m_property->AreChoicesFixed();
     const bool editable = choices && !fixed;
-    if (m_dataIndent == 0) m_dataIndent = LabelWidth() + 5;
     const int controlTop = 3;
     const int labelTop = controlTop + (fixed ? kOffsetLabelForCombobox : kOffsetLabelForEditBox);
-    if (m_label) position_and_resize_child_window(m_label, 0, labelTop, LabelWidth() + 1, kLabelHeight);
+    place_label(labelTop);
     int controlWidth = std::max(2, width - m_dataIndent - 10);
     if (m_maxControlWidth != 0)
         controlWidth = std::min(controlWidth, m_maxControlWidth + (editable ? 17 : 0));
@@ -135,15 +134,6 @@ void TextPropertyWindow::resized(int width, int) {
     if (m_unitsLabel)
         position_and_resize_child_window(m_unitsLabel, m_dataIndent + controlWidth + 5, labelTop, 100,
                                          kLabelHeight);
-}
-
-bool TextPropertyWindow::HasLabel() const { return true; }
-
-int TextPropertyWindow::LabelWidth() const { return MeasureLabelWidth(m_label); }
-
-void TextPropertyWindow::SetDataIndent(int indent) {
-    m_dataIndent = indent;
-    resized(width(), height());
 }
 
 HWND TextPropertyWindow::GetFirstFocusableElement() const { return m_control; }

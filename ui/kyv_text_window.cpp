@@ -7,17 +7,6 @@ namespace KYV {
 
 TextWindow::TextWindow() : m_font(L"Tahoma", false, false, 11, 14) { TextWindow::handle_font_update(); }
 
-bool TextWindow::handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
-                                     long long& result) {
-    if (Window::handle_window_event(message, wParam, lParam, result)) return true;
-    if (message == WM_PAINT) {
-        handle_paint_event();
-        result = 0;
-        return true;
-    }
-    return false;
-}
-
 void TextWindow::handle_font_update() {
     if (!m_dib.exists())
         m_dib.create(width(), height(), m_font.faceName, m_font.size, m_font.bold);
@@ -36,13 +25,9 @@ void TextWindow::handle_paint_event() {
     }
 }
 
-void TextWindow::draw(HDC) {}
-
 void TextWindow::Create(int width, int height, const Font& font, bool doubleClicks, HWND parent,
                         const wchar_t* className) {
-    RegisterWindowClass(className, CS_HREDRAW | CS_VREDRAW | (doubleClicks ? CS_DBLCLKS : 0), nullptr);
-    CreateWin32Window(0, className, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, width, height,
-                      parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    create_child(className, doubleClicks, width, height, parent);
     SetFont(font);
 }
 
@@ -69,11 +54,6 @@ void TextWindow::SetFont(const Font& font) {
 
 void TextWindow::ResizeDecorated(int width, int height) {
     SetWindowPos(m_hWnd, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOMOVE);
-}
-
-void TextWindow::DrawNow() {
-    invalidate(false);
-    UpdateWindow(m_hWnd);
 }
 
 int TextWindow::TextHeight() const {

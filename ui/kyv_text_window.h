@@ -4,21 +4,17 @@
 // one BitBlt. The base of the text list and of the grid's header and body.
 
 #include "common/kyv_font.h"
-#include "ui/kyv_window.h"
+#include "ui/kyv_painted_window.h"
 
 namespace KYV {
 
-class TextWindow : public Window {
+class TextWindow : public PaintedWindow {
 public:
     // Tahoma 11, leading 14, neither bold nor italic.
     TextWindow();
 
-    bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
-                             long long& result) override;
-
     virtual void handle_font_update();
-    virtual void handle_paint_event();
-    virtual void draw(HDC dc);
+    void handle_paint_event() override;
     // A child of parent at 0, 0 of class className (registered on first use), not yet shown.
     virtual void Create(int width, int height, const Font& font, bool doubleClicks, HWND parent,
                         const wchar_t* className);
@@ -28,8 +24,6 @@ public:
     virtual void SetFontBold(bool bold);
     virtual void SetFont(const Font& font);
     virtual void ResizeDecorated(int width, int height);
-    // Repaints before returning.
-    virtual void DrawNow();
     // Height of "Xj" in the off-screen bitmap with its current font.
     virtual int TextHeight() const;
 

@@ -4,6 +4,7 @@
 #include "app/magnifier/LimitRect.h"
 #include "common/kyv_bitmap_cv.h"
 #include "player/DovivozEravereWindow.h"
+#include "ui/kyv_menu_helper.h"
 #include "ui/kyv_message_box.h"
 #include "ui/kyv_paint_scope.h"
 #include "ui/kyv_window_utils.h"
@@ -45,12 +46,7 @@ void MagnifierWindow::Create(HWND owner) {
     HMENU system = GetSystemMenu(m_hWnd, FALSE);
     if (system != nullptr) {
         AppendMenuW(system, MF_STRING, kCmdKeepOnTop, L"&Keep on Top of Main");
-        MENUINFO info = {};
-        info.cbSize = sizeof info;
-        info.fMask = MIM_STYLE;
-        GetMenuInfo(system, &info);
-        info.dwStyle |= MNS_MODELESS;
-        SetMenuInfo(system, &info);
+        KYV::make_menu_modeless(system);
     }
     SetTitle();
 }

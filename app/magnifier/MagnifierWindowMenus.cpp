@@ -137,12 +137,7 @@ HMENU MagnifierWindow::BuildContextMenu() const {
 void MagnifierWindow::CreateContextMenu(const Point& clientPoint) {
     if (m_popup != nullptr) DestroyMenu(m_popup);
     m_popup = BuildContextMenu();
-    MENUINFO info = {};
-    info.cbSize = sizeof info;
-    info.fMask = MIM_STYLE;
-    GetMenuInfo(m_popup, &info);
-    info.dwStyle |= MNS_MODELESS;
-    SetMenuInfo(m_popup, &info);
+    KYV::make_menu_modeless(m_popup);
     POINT p{clientPoint.x, clientPoint.y};
     ClientToScreen(m_hWnd, &p);
     // The choice arrives as WM_COMMAND. A modeless popup may return before the user chooses, so

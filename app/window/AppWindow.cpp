@@ -13,6 +13,7 @@
 #include "common/kyv_drawing_scoped.h"
 #include "statistics/StatisticsConfigWindow.h"
 #include "ui/kyv_console_window.h"
+#include "ui/kyv_menu_helper.h"
 #include "ui/kyv_win32_convert.h"
 #include "ui/kyv_window_beside.h"
 #include "ui/kyv_window_utils.h"
@@ -121,12 +122,7 @@ void AppWindow::create_os_window(const KYV::string& className, int width, int he
                       nullptr);
     m_menu = GetMenu(m_hWnd);
     if (m_menu) {
-        MENUINFO info{};
-        info.cbSize = sizeof(info);
-        info.fMask = MIM_STYLE;
-        GetMenuInfo(m_menu, &info);
-        info.dwStyle |= MNS_MODELESS;
-        SetMenuInfo(m_menu, &info);
+        KYV::make_menu_modeless(m_menu);
         SetMenu(m_hWnd, m_menu);
     }
     DragAcceptFiles(m_hWnd, TRUE);

@@ -115,12 +115,7 @@ HMENU AppWindow::create_context_menu() {
     AppendMenuW(menu, MF_STRING | KYV::menu_flags(false, enabled(ID_FILE_PROPERTIES)), ID_FILE_PROPERTIES,
                 L"Properties...");
 
-    MENUINFO info{};
-    info.cbSize = sizeof(info);
-    info.fMask = MIM_STYLE;
-    GetMenuInfo(menu, &info);
-    info.dwStyle |= MNS_MODELESS;
-    SetMenuInfo(menu, &info);
+    KYV::make_menu_modeless(menu);
     return menu;
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "support/playlist_test_support.h"
+#include "ui/support/kyv_class_name.h"
+#include "ui/support/kyv_grid_input.h"
 #include "ui/support/kyv_key_state_override.h"
 #include "ui/support/kyv_message_pump.h"
 #include "ui/support/kyv_test_host.h"
@@ -45,21 +47,9 @@ struct GridFixture {
     int row_y(int row) { return body().RowTop(row) + body().RowHeight() / 2; }
     int name_x() { return body().ColumnLocations()[1] + 5; }
     int check_x() { return body().ColumnLocations()[0] + 10; }
-    void click(int x, int y) {
-        SendMessageW(body(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-        SendMessageW(body(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-    }
-    // Keys through the message queue to the body, the window that has the focus while the user
-    // types in the grid. (Not to GetFocus(): other test programs on the shared display may take
-    // the activation at any moment.)
-    void key(int code) {
-        PostMessageW(body(), WM_KEYDOWN, code, 1);
-        kyvtest::PumpMessages();
-    }
-    void character(wchar_t c) {
-        PostMessageW(body(), WM_CHAR, c, 1);
-        kyvtest::PumpMessages();
-    }
+    void click(int x, int y) { kyvtest::ClickGridBody(body(), x, y); }
+    void key(int code) { kyvtest::PostGridKey(body(), code); }
+    void character(wchar_t c) { kyvtest::PostGridCharacter(body(), c); }
     std::vector<int> selected() const {
         std::vector<int> rows;
         for (int i = 0; i < list.Count(); ++i)
@@ -83,9 +73,7 @@ RECT child_rect_of(HWND child) {
 
 TEST(PlaylistDataGrid, IsAChildWithTheHeaderAboveTheBodyAndFiveColumns) {
     GridFixture f({L"A", L"B"});
-    wchar_t className[64] = {};
-    GetClassNameW(f.grid, className, 64);
-    EXPECT_STREQ(className, L"zunk_veloma_playlist_datagrid");
+    EXPECT_EQ(kyvtest::ClassNameOf(f.grid), L"zunk_veloma_playlist_datagrid");
     EXPECT_TRUE(GetWindowLongW(f.grid, GWL_STYLE) & WS_CHILD);
     EXPECT_EQ(GetClassLongPtrW(f.grid, GCL_STYLE) & (CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW),
               ULONG_PTR(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW));

@@ -142,6 +142,13 @@ protected:
         return KYV::GetSaveFilespec(nullptr, path, {{L"Windows bitmap", L"bmp"}, {L"Still image", L"zom"}},
                                     index, L"Save Current Frame", FakeDialog::run);
     }
+    // The save of "frame" without its extension, the first type chosen, the question about
+    // replacing frame.bmp answered with answer.
+    bool save_frame_answering(KYV::string& path, int& index, int answer) {
+        FakeDialog::script(1, folder.file(L"frame"), 1);
+        boxes.Answer(answer);
+        return save(path, index);
+    }
     kyvtest::ScratchFolder folder;
     MessageBoxRecorder boxes;
 };
@@ -149,9 +156,7 @@ protected:
 TEST_F(SaveFilespec, AMissingExtensionIsAddedAfterAskingAboutTheFileReallyWritten) {
     KYV::string path = L"proposed";
     int index = 0;
-    FakeDialog::script(1, folder.file(L"frame"), 1);
-    boxes.Answer(IDYES);
-    EXPECT_TRUE(save(path, index));
+    EXPECT_TRUE(save_frame_answering(path, index, IDYES));
     EXPECT_EQ(FakeDialog::flags & OFN_OVERWRITEPROMPT, DWORD(OFN_OVERWRITEPROMPT));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, L"frame already exists.\nDo you want to replace it?");
@@ -164,9 +169,7 @@ TEST_F(SaveFilespec, AMissingExtensionIsAddedAfterAskingAboutTheFileReallyWritte
 TEST_F(SaveFilespec, DecliningKeepsThePathAndIndex) {
     KYV::string path = L"proposed";
     int index = 1;
-    FakeDialog::script(1, folder.file(L"frame"), 1);
-    boxes.Answer(IDNO);
-    EXPECT_FALSE(save(path, index));
+    EXPECT_FALSE(save_frame_answering(path, index, IDNO));
     EXPECT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(path, L"proposed");
     EXPECT_EQ(index, 1);

@@ -10,6 +10,7 @@
 #include "kyv_fake_grid_data.h"
 #include "kyv_key_state_override.h"
 #include "kyv_notification_recorder.h"
+#include "kyv_scroll_bar.h"
 #include "kyv_test_host.h"
 #include "kyv_window_capture.h"
 
@@ -271,10 +272,8 @@ TEST(GridBody, TheScrollBarFollowsTheRows) {
     GridFixture f(100);
     ASSERT_TRUE(GetWindowLongW(f.body, GWL_STYLE) & WS_VSCROLL);
     const int shown = f.body.NumberOfDisplayableRows();
-    SCROLLINFO info = {};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_ALL;
-    ASSERT_TRUE(GetScrollInfo(f.body, SB_VERT, &info));
+    SCROLLINFO info;
+    ASSERT_TRUE(kyvtest::ReadScrollBar(f.body, SB_VERT, info));
     EXPECT_EQ(info.nMax, 2000);
     EXPECT_EQ(int(info.nPage), KYV::round(1999.0 * shown / 100));
     SendMessageW(f.body, WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);

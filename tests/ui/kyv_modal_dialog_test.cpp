@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/kyv_error.h"
+#include "kyv_failing_window.h"
 #include "kyv_message_box_recorder.h"
 #include "kyv_test_host.h"
 #include "kyv_window_capture.h"
@@ -323,19 +324,7 @@ TEST(FieldHinter, DoesNothingBeforeItsFirstTime) {
 
 namespace {
 
-constexpr UINT kFailNow = WM_APP + 61;
-
-// Another window of the thread whose handling of a posted message fails.
-class FailingWindow : public KYV::Window {
-public:
-    FailingWindow() { create(L"failing other window", 100, 80); }
-    bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
-                             long long& result) override {
-        if (KYV::Window::handle_window_event(message, wParam, lParam, result)) return true;
-        if (message == kFailNow) throw L"other window failed";
-        return false;
-    }
-};
+using kyvtest::FailingWindow;
 
 std::wstring take_kept_text() {
     try {
@@ -372,7 +361,7 @@ TEST(ModalDialogErrors, AnErrorWhileTheDialogRanIsThrownUnlessTheDialogWasConfir
     HostWindow host(200, 100);
     FailingWindow other;
     ScriptedDialog cancelled;
-    cancelled.onInit = [&](HWND) { PostMessageW(other, kFailNow, 0, 0); };
+    cancelled.onInit = [&](HWND) { PostMessageW(other, FailingWindow::kFailNow, 0, 0); };
     cancelled.script = {command(IDCANCEL)};
     try {
         cancelled.Perform(host, IDD_UI_TEST_MODAL, L"t");
@@ -383,7 +372,7 @@ TEST(ModalDialogErrors, AnErrorWhileTheDialogRanIsThrownUnlessTheDialogWasConfir
     EXPECT_FALSE(KYV::HasWindowError());
 
     ScriptedDialog confirmed;
-    confirmed.onInit = [&](HWND) { PostMessageW(other, kFailNow, 0, 0); };
+    confirmed.onInit = [&](HWND) { PostMessageW(other, FailingWindow::kFailNow, 0, 0); };
     confirmed.script = {command(IDOK)};
     EXPECT_TRUE(confirmed.Perform(host, IDD_UI_TEST_MODAL, L"t"));
     EXPECT_EQ(take_kept_text(), L"other window failed");

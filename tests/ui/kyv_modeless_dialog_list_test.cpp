@@ -6,18 +6,13 @@
 
 #include "kyv_message_pump.h"
 #include "kyv_test_host.h"
+#include "kyv_variant_value.h"
 #include "ui/kyv_user_parameters_dialog.h"
 #include "ui_test_resources.h"
 
 namespace {
 
 using kyvtest::HostWindow;
-
-KYV::LiberalVariant number(int n) {
-    KYV::LiberalVariant v;
-    v = n;
-    return v;
-}
 
 struct Done {
     int calls = 0;
@@ -32,10 +27,10 @@ struct FourFields {
                                                      {IDC_UI_TEST_PARAM_LABEL3, IDC_UI_TEST_PARAM_FIELD3},
                                                      {IDC_UI_TEST_PARAM_LABEL4, IDC_UI_TEST_PARAM_FIELD4}};
         dialog.Run(owner, IDD_UI_TEST_PARAMS, items, L"Rectangle",
-                   {{L"Left:", number(1), -1, KYV::Validate_Dialog_Integer, nullptr},
-                    {L"Top:", number(2), -1, KYV::Validate_Dialog_Integer, nullptr},
-                    {L"Right:", number(3), -1, KYV::Validate_Dialog_Integer, nullptr},
-                    {L"Bottom:", number(4), -1, KYV::Validate_Dialog_Integer, nullptr}},
+                   {{L"Left:", kyvtest::VariantOf(1), -1, KYV::Validate_Dialog_Integer, nullptr},
+                    {L"Top:", kyvtest::VariantOf(2), -1, KYV::Validate_Dialog_Integer, nullptr},
+                    {L"Right:", kyvtest::VariantOf(3), -1, KYV::Validate_Dialog_Integer, nullptr},
+                    {L"Bottom:", kyvtest::VariantOf(4), -1, KYV::Validate_Dialog_Integer, nullptr}},
                    &Done::callback, &done);
     }
     KYV::UserParametersDialog dialog;
@@ -91,23 +86,23 @@ TEST(ModelessDialogList, TabAndShiftTabWalkTheFieldsInOrder) {
 
 TEST(ModelessDialogList, EnterPressesTheDefaultButtonAndEscapeCancels) {
     HostWindow host(200, 100);
-    {
+    struct Case {
+        const char* name;
+        WPARAM key;
+        const wchar_t* typed;
+        int doneCalls;
+        const wchar_t* value;  // the field's value afterwards: what was typed only when applied
+    };
+    const Case cases[] = {{"Enter", VK_RETURN, L"20", 1, L"20"}, {"Escape", VK_ESCAPE, L"30", 0, L"2"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         FourFields f(host);
         HWND dialog = f.dialog.GetHwnd();
-        SetWindowTextW(f.dialog.GetField(1), L"20");
-        ASSERT_TRUE(Key(f.dialog.GetField(1), VK_RETURN).taken);
+        SetWindowTextW(f.dialog.GetField(1), c.typed);
+        ASSERT_TRUE(Key(f.dialog.GetField(1), c.key).taken);
         EXPECT_FALSE(IsWindow(dialog));
-        EXPECT_EQ(f.done.calls, 1);
-        EXPECT_EQ(KYV::string(f.dialog.GetData()[1].value), L"20");
-    }
-    {
-        FourFields f(host);
-        HWND dialog = f.dialog.GetHwnd();
-        SetWindowTextW(f.dialog.GetField(1), L"30");
-        ASSERT_TRUE(Key(f.dialog.GetField(1), VK_ESCAPE).taken);
-        EXPECT_FALSE(IsWindow(dialog));
-        EXPECT_EQ(f.done.calls, 0);
-        EXPECT_EQ(KYV::string(f.dialog.GetData()[1].value), L"2");
+        EXPECT_EQ(f.done.calls, c.doneCalls);
+        EXPECT_EQ(KYV::string(f.dialog.GetData()[1].value), c.value);
     }
 }
 

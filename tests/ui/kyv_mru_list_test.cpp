@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,11 @@ class MruListTest : public testing::Test {
 protected:
     MruListTest() : menu(CreatePopupMenu()) {}
     ~MruListTest() override { DestroyMenu(menu); }
+    // Starts list on the menu and the scratch key, with room for 10, and adds the paths in order.
+    void open(KYV::MruListForMenu& list, std::initializer_list<const wchar_t*> paths) {
+        list.Init(menu, key.path(), kFirstCommand, 10);
+        for (const wchar_t* path : paths) list.Add(path);
+    }
     ScratchRegistryKey key;
     HMENU menu;
 };
@@ -71,10 +77,7 @@ TEST_F(MruListTest, AnEmptyListShowsOneGreyedItem) {
 
 TEST_F(MruListTest, NewestFirstWithMenuItemsAndStoredValues) {
     KYV::MruListForMenu list;
-    list.Init(menu, key.path(), kFirstCommand, 10);
-    list.Add(L"C:\\v\\a.kyv");
-    list.Add(L"C:\\v\\b.mkv");
-    list.Add(L"C:\\v\\c.zom");
+    open(list, {L"C:\\v\\a.kyv", L"C:\\v\\b.mkv", L"C:\\v\\c.zom"});
     EXPECT_EQ(entries(list), (std::vector<std::wstring>{L"C:\\v\\c.zom", L"C:\\v\\b.mkv", L"C:\\v\\a.kyv"}));
     const std::vector<Item> shown = items(menu);
     ASSERT_EQ(shown.size(), 3u);
@@ -89,10 +92,7 @@ TEST_F(MruListTest, NewestFirstWithMenuItemsAndStoredValues) {
 
 TEST_F(MruListTest, AnEntryEqualIgnoringCaseMovesToTheFrontInTheNewCase) {
     KYV::MruListForMenu list;
-    list.Init(menu, key.path(), kFirstCommand, 10);
-    list.Add(L"C:\\v\\a.kyv");
-    list.Add(L"C:\\v\\b.kyv");
-    list.Add(L"c:\\V\\A.KYV");
+    open(list, {L"C:\\v\\a.kyv", L"C:\\v\\b.kyv", L"c:\\V\\A.KYV"});
     EXPECT_EQ(entries(list), (std::vector<std::wstring>{L"c:\\V\\A.KYV", L"C:\\v\\b.kyv"}));
     EXPECT_EQ(list.Select(1), L"C:\\v\\b.kyv");
     EXPECT_EQ(entries(list), (std::vector<std::wstring>{L"C:\\v\\b.kyv", L"c:\\V\\A.KYV"}));
@@ -164,9 +164,7 @@ TEST_F(MruListTest, EmptyAndInvalidEntriesAreRefused) {
 TEST_F(MruListTest, AClearedListIsStillEmptyAfterAReload) {
     {
         KYV::MruListForMenu list;
-        list.Init(menu, key.path(), kFirstCommand, 10);
-        list.Add(L"C:\\one.kyv");
-        list.Add(L"C:\\two.kyv");
+        open(list, {L"C:\\one.kyv", L"C:\\two.kyv"});
         list.Clear();
         EXPECT_EQ(list.Count(), 0);
         EXPECT_EQ(items(menu)[0].text, L"(Empty)");
@@ -216,8 +214,7 @@ TEST_F(MruListTest, TheComboBoxViewListsTheEntriesAndSelectsTheNewest) {
 
 TEST_F(MruListTest, CopiesOfViewsStartEmpty) {
     KYV::MruListForMenu list;
-    list.Init(menu, key.path(), kFirstCommand, 10);
-    list.Add(L"C:\\kept.kyv");
+    open(list, {L"C:\\kept.kyv"});
     KYV::MruListForMenu copy(list);
     EXPECT_EQ(copy.Count(), 0);
     EXPECT_EQ(copy.Capacity(), 10);

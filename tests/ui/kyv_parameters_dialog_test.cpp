@@ -11,6 +11,7 @@
 #include "kyv_message_pump.h"
 #include "kyv_scratch_folder.h"
 #include "kyv_test_host.h"
+#include "kyv_variant_value.h"
 #include "kyv_window_capture.h"
 #include "ui/kyv_widget_helper.h"
 #include "ui/kyv_window_error.h"
@@ -27,18 +28,6 @@ std::vector<KYV::UserDialogItem> four_pairs() {
             {IDC_UI_TEST_PARAM_LABEL2, IDC_UI_TEST_PARAM_FIELD2},
             {IDC_UI_TEST_PARAM_LABEL3, IDC_UI_TEST_PARAM_FIELD3},
             {IDC_UI_TEST_PARAM_LABEL4, IDC_UI_TEST_PARAM_FIELD4}};
-}
-
-KYV::LiberalVariant variant(const wchar_t* text) {
-    KYV::LiberalVariant v;
-    v = text;
-    return v;
-}
-
-KYV::LiberalVariant variant(int n) {
-    KYV::LiberalVariant v;
-    v = n;
-    return v;
 }
 
 // What the done callback saw.
@@ -66,7 +55,7 @@ TEST(UserParametersDialog, ShowsTheParametersSizesTheFieldsAndHidesUnusedPairs) 
     HostWindow host(300, 200);
     KYV::UserParametersDialog dialog;
     const std::vector<KYV::UserDialogParameter> parameters{
-        {L"&Frame:", variant(42), 10, nullptr, nullptr}, {L"&Name:", variant(L"clip"), -1, nullptr, nullptr}};
+        {L"&Frame:", kyvtest::VariantOf(42), 10, nullptr, nullptr}, {L"&Name:", kyvtest::VariantOf(L"clip"), -1, nullptr, nullptr}};
     EXPECT_FALSE(
         dialog.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), L"Go to Frame", parameters, nullptr, nullptr));
     HWND d = dialog.GetHwnd();
@@ -118,8 +107,8 @@ TEST(UserParametersDialog, ARefusedValueIsShownAndTheDialogStaysOpen) {
     std::vector<std::pair<int, KYV::string>> seen;
     Done done;
     dialog.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), L"Crop",
-               {{L"Left:", variant(1), -1, KYV::Validate_Dialog_Integer, nullptr},
-                {L"Top:", variant(2), -1, picky_validator, &seen}},
+               {{L"Left:", kyvtest::VariantOf(1), -1, KYV::Validate_Dialog_Integer, nullptr},
+                {L"Top:", kyvtest::VariantOf(2), -1, picky_validator, &seen}},
                &Done::callback, &done);
     HWND d = dialog.GetHwnd();
     SetWindowTextW(dialog.GetField(0), L"5");
@@ -161,7 +150,7 @@ TEST(UserParametersDialog, CancelEndsItWithoutTheCallback) {
     KYV::UserParametersDialog dialog;
     Done done;
     dialog.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), KYV::NO_TITLE,
-               {{L"A:", variant(1), -1, nullptr, nullptr}}, &Done::callback, &done);
+               {{L"A:", kyvtest::VariantOf(1), -1, nullptr, nullptr}}, &Done::callback, &done);
     HWND d = dialog.GetHwnd();
     SetWindowTextW(dialog.GetField(0), L"changed");
     press(d, IDCANCEL);
@@ -176,7 +165,7 @@ TEST(UserParametersDialog, AFieldIsReadUpTo254Characters) {
     KYV::UserParametersDialog dialog;
     std::vector<std::pair<int, KYV::string>> seen;
     dialog.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), L"t",
-               {{L"A:", variant(L""), -1, picky_validator, &seen}}, nullptr, nullptr);
+               {{L"A:", kyvtest::VariantOf(L""), -1, picky_validator, &seen}}, nullptr, nullptr);
     const KYV::string longText(300, L'z');
     SetWindowTextW(dialog.GetField(0), longText.c_str());
     press(dialog.GetHwnd(), IDOK);
@@ -226,10 +215,10 @@ TEST(UserParametersDialog, TwoDialogsAtOnceEachKeepTheirOwnFields) {
     Done doneA, doneB;
     KYV::UserParametersDialog a;
     auto b = std::make_unique<KYV::UserParametersDialog>();
-    a.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), L"First", {{L"A:", variant(L"a"), -1, nullptr, nullptr}},
+    a.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), L"First", {{L"A:", kyvtest::VariantOf(L"a"), -1, nullptr, nullptr}},
           &Done::callback, &doneA);
     b->Run(host, IDD_UI_TEST_PARAMS, four_pairs(), L"Second",
-           {{L"B1:", variant(L"b1"), -1, nullptr, nullptr}, {L"B2:", variant(L"b2"), -1, nullptr, nullptr}},
+           {{L"B1:", kyvtest::VariantOf(L"b1"), -1, nullptr, nullptr}, {L"B2:", kyvtest::VariantOf(L"b2"), -1, nullptr, nullptr}},
            &Done::callback, &doneB);
     HWND da = a.GetHwnd(), db = b->GetHwnd();
     ASSERT_NE(da, db);
@@ -251,10 +240,10 @@ TEST(UserParametersDialog, TwoDialogsAtOnceEachKeepTheirOwnFields) {
 TEST(UserParametersDialog, ARunReplacesTheObjectsOpenDialog) {
     HostWindow host(300, 200);
     KYV::UserParametersDialog dialog;
-    dialog.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), L"t", {{L"A:", variant(1), -1, nullptr, nullptr}},
+    dialog.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), L"t", {{L"A:", kyvtest::VariantOf(1), -1, nullptr, nullptr}},
                nullptr, nullptr);
     HWND first = dialog.GetHwnd();
-    dialog.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), L"t", {{L"A:", variant(2), -1, nullptr, nullptr}},
+    dialog.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), L"t", {{L"A:", kyvtest::VariantOf(2), -1, nullptr, nullptr}},
                nullptr, nullptr);
     EXPECT_FALSE(IsWindow(first));
     EXPECT_EQ(text_of(dialog.GetField(0)), L"2");
@@ -264,7 +253,7 @@ TEST(UserParametersDialog, ATemplateWithoutButtonsStillRuns) {
     HostWindow host(300, 200);
     KYV::UserParametersDialog dialog;
     dialog.Run(host, IDD_UI_TEST_PARAMS_BARE, {{IDC_UI_TEST_BARE_LABEL, IDC_UI_TEST_BARE_FIELD}}, L"Bare",
-               {{L"Only:", variant(L"x"), 5, nullptr, nullptr}}, nullptr, nullptr);
+               {{L"Only:", kyvtest::VariantOf(L"x"), 5, nullptr, nullptr}}, nullptr, nullptr);
     ASSERT_TRUE(IsWindow(dialog.GetHwnd()));
     EXPECT_EQ(KYV::width(outer_in_dialog(dialog.GetField(0))), 35);
     press(dialog.GetHwnd(), IDOK);
@@ -277,7 +266,7 @@ TEST(UserParametersDialog, AValidatorsErrorIsKeptForTheMessageLoop) {
     auto throwing = [](int, const KYV::string&, KYV::string&, void*) -> bool {
         throw KYV::string(L"validator broke");
     };
-    dialog.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), L"t", {{L"A:", variant(1), -1, throwing, nullptr}},
+    dialog.Run(host, IDD_UI_TEST_PARAMS, four_pairs(), L"t", {{L"A:", kyvtest::VariantOf(1), -1, throwing, nullptr}},
                nullptr, nullptr);
     PostMessageW(dialog.GetHwnd(), WM_COMMAND, IDOK, 0);
     EXPECT_THROW(kyvtest::PumpMessages(), KYV::string);

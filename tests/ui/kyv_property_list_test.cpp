@@ -12,6 +12,7 @@
 #include "kyv_key_state_override.h"
 #include "kyv_notification_recorder.h"
 #include "kyv_scratch_folder.h"
+#include "kyv_scroll_bar.h"
 #include "kyv_test_host.h"
 #include "kyv_trace_recorder.h"
 #include "kyv_window_capture.h"
@@ -315,10 +316,8 @@ TEST(PropertyList, TheScrollBarFollowsTheListAndKeepsItsEndAtTheBottom) {
     f.add(groups);
     SetWindowPos(f.list(), nullptr, 0, 0, f.list().decorated_width(), 1000, SWP_NOZORDER | SWP_NOMOVE);
     f.scroller.update_scrollbars();
-    SCROLLINFO info = {};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_ALL;
-    ASSERT_TRUE(GetScrollInfo(f.scroller, SB_VERT, &info));
+    SCROLLINFO info;
+    ASSERT_TRUE(kyvtest::ReadScrollBar(f.scroller, SB_VERT, info));
     EXPECT_EQ(info.nMin, 0);
     EXPECT_EQ(info.nMax, 10000);
     EXPECT_EQ(info.nPage, 2000u);  // 9999 x 200 / 1000 = 1999.8, counted up

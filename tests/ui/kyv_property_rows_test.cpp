@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 #include "common/kyv_drawing.h"
@@ -51,6 +52,15 @@ KYV::IntegerProperty* integer_item(int value, const wchar_t* name = L"") {
     item->SetName(name);
     *item = value;
     return item;
+}
+
+// Makes property a fixed choice among the integers of items, given to choices, and sets it to value.
+void choose_fixed(KYV::IntegerProperty& property, KYV::ChoiceList& choices, std::initializer_list<int> items,
+                  int value) {
+    for (int item : items) choices.AddItem(integer_item(item));
+    property.SetChoiceList(&choices);
+    property.SetChoicesFixed(true);
+    property = value;
 }
 
 KYV::TextProperty* text_item(const wchar_t* text) {
@@ -182,13 +192,8 @@ TEST(IntegerRow, AnEnumeratedListSelectsByDataAndFallsBackToTheDefault) {
 
 TEST(TextRow, FixedAndEditableChoicesGoThroughTheirTexts) {
     KYV::ChoiceList sizes;
-    sizes.AddItem(integer_item(25));
-    sizes.AddItem(integer_item(50));
-    sizes.AddItem(integer_item(75));
     KYV::IntegerProperty fixed;
-    fixed.SetChoiceList(&sizes);
-    fixed.SetChoicesFixed(true);
-    fixed = 50;
+    choose_fixed(fixed, sizes, {25, 50, 75}, 50);
     Fixture<KYV::IntegerPropertyWindow> f(fixed);
     EXPECT_EQ(SendMessageW(f.row.ValueControl(), CB_GETCURSEL, 0, 0), 1);
     SendMessageW(f.row.ValueControl(), CB_SETCURSEL, 2, 0);
@@ -197,13 +202,8 @@ TEST(TextRow, FixedAndEditableChoicesGoThroughTheirTexts) {
 
     // A value that is an item exactly is that item, not a later one that merely begins with it.
     KYV::ChoiceList prefixes;
-    prefixes.AddItem(integer_item(1));
-    prefixes.AddItem(integer_item(10));
-    prefixes.AddItem(integer_item(100));
     KYV::IntegerProperty exact;
-    exact.SetChoiceList(&prefixes);
-    exact.SetChoicesFixed(true);
-    exact = 1;
+    choose_fixed(exact, prefixes, {1, 10, 100}, 1);
     Fixture<KYV::IntegerPropertyWindow> e(exact);
     EXPECT_EQ(SendMessageW(e.row.ValueControl(), CB_GETCURSEL, 0, 0), 0);
     exact = 10;

@@ -46,6 +46,15 @@ struct Raw {
 class RegistryTest : public testing::Test {
 protected:
     std::wstring sub(const std::wstring& path) const { return scratch.path() + L"\\" + path; }
+    // The DWORD value name of the sub-key at path holds expected.
+    void expect_dword(const std::wstring& path, const wchar_t* name, DWORD expected) const {
+        DWORD raw = 0;
+        const bool found = Raw::dword(sub(path), name, raw);
+        EXPECT_TRUE(found) << "no DWORD " << path << "\\" << name;
+        if (found) {
+            EXPECT_EQ(raw, expected) << path << "\\" << name;
+        }
+    }
     ScratchRegistryKey scratch;
 };
 
@@ -58,11 +67,8 @@ TEST_F(RegistryTest, PlainValuesRoundTrip) {
         key.SetValue(KYV::string(L"C:\\Videos\\clip \u00e9.kyv"), L"Texts", L"Path");
         key.SetValue(KYV::string(), L"Texts", L"Empty");
     }
-    DWORD raw = 0;
-    ASSERT_TRUE(Raw::dword(sub(L"Numbers"), L"Int", raw));
-    EXPECT_EQ(raw, DWORD(-123456));
-    ASSERT_TRUE(Raw::dword(sub(L"Numbers"), L"Yes", raw));
-    EXPECT_EQ(raw, 1u);
+    expect_dword(L"Numbers", L"Int", DWORD(-123456));
+    expect_dword(L"Numbers", L"Yes", 1u);
     DWORD size = 0;
     EXPECT_EQ(Raw::type_and_size(sub(L"Texts"), L"Empty", size), DWORD(REG_SZ));
     EXPECT_EQ(size, 2u);  // the terminating null alone
@@ -95,17 +101,11 @@ TEST_F(RegistryTest, CompositesAreSubKeysOfDwords) {
         key.SetValue(KYV::Rect(1, 2, 3, 4), L"Windows", L"Magnifier");
         key.SetValue(font, L"Fonts", L"Subtitles");
     }
-    DWORD raw = 0;
-    ASSERT_TRUE(Raw::dword(sub(L"Colours\\Text"), L"Blue", raw));
-    EXPECT_EQ(raw, 30u);
-    ASSERT_TRUE(Raw::dword(sub(L"Colours\\Overlay"), L"Green", raw));
-    EXPECT_EQ(raw, 127u);
-    ASSERT_TRUE(Raw::dword(sub(L"Colours\\Overlay"), L"Alpha", raw));
-    EXPECT_EQ(raw, 63u);
-    ASSERT_TRUE(Raw::dword(sub(L"Windows\\Console"), L"Left", raw));
-    EXPECT_EQ(raw, DWORD(-5));
-    ASSERT_TRUE(Raw::dword(sub(L"Fonts\\Subtitles"), L"Leading", raw));
-    EXPECT_EQ(raw, 21u);
+    expect_dword(L"Colours\\Text", L"Blue", 30u);
+    expect_dword(L"Colours\\Overlay", L"Green", 127u);
+    expect_dword(L"Colours\\Overlay", L"Alpha", 63u);
+    expect_dword(L"Windows\\Console", L"Left", DWORD(-5));
+    expect_dword(L"Fonts\\Subtitles", L"Leading", 21u);
     DWORD size = 0;
     EXPECT_EQ(Raw::type_and_size(sub(L"Fonts\\Subtitles"), L"Name", size), DWORD(REG_SZ));
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kyv_message_pump.h"
+#include "kyv_scroll_bar.h"
 #include "kyv_test_host.h"
 #include "kyv_window_capture.h"
 
@@ -90,10 +91,8 @@ TEST(TextListWindow, AddingPastThePageScrollsAndShowsTheBar) {
     EXPECT_EQ(f.list.FirstVisibleRow(), 10);
     EXPECT_EQ(f.list.LastVisibleRow(), 19);
     EXPECT_TRUE(GetWindowLongW(f.list, GWL_STYLE) & WS_VSCROLL);
-    SCROLLINFO info = {};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_ALL;
-    ASSERT_TRUE(GetScrollInfo(f.list, SB_VERT, &info));
+    SCROLLINFO info;
+    ASSERT_TRUE(kyvtest::ReadScrollBar(f.list, SB_VERT, info));
     EXPECT_EQ(info.nMin, 0);
     EXPECT_EQ(info.nMax, 2000);
     EXPECT_EQ(info.nPage, 1000u);  // round(1999 x 10 / 20)

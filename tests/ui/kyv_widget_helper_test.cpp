@@ -240,12 +240,16 @@ TEST(WidgetHelper, TextIsMeasuredInTheControlsOwnFont) {
     DeleteObject(large);
 }
 
+// The controls with an icon button and an icon static beside them, both still without an icon.
+struct IconControls : Controls {
+    HWND iconButton = WidgetHelper::CreateChildWindow(L"Button", L"", BS_ICON, 300, 200, 40, 40, host, 2001);
+    HWND iconStatic = WidgetHelper::CreateChildWindow(L"Static", L"", SS_ICON, 350, 200, 40, 40, host, 2002);
+};
+
 TEST(WidgetHelper, IconsFromTheProgramsResources) {
-    Controls c;
-    HWND iconButton =
-        WidgetHelper::CreateChildWindow(L"Button", L"", BS_ICON, 300, 200, 40, 40, c.host, 2001);
-    HWND iconStatic =
-        WidgetHelper::CreateChildWindow(L"Static", L"", SS_ICON, 350, 200, 40, 40, c.host, 2002);
+    IconControls c;
+    HWND iconButton = c.iconButton;
+    HWND iconStatic = c.iconStatic;
     WidgetHelper::LoadImageToButton(iconButton, IDI_UI_TEST_ICON);
     WidgetHelper::LoadImageToStatic(iconStatic, IDI_UI_TEST_ICON);
     HICON onButton = reinterpret_cast<HICON>(SendMessageW(iconButton, BM_GETIMAGE, IMAGE_ICON, 0));
@@ -262,11 +266,9 @@ TEST(WidgetHelper, IconsFromTheProgramsResources) {
 }
 
 TEST(WidgetHelper, LoadingAnIconAgainMakesNoNewOne) {
-    Controls c;
-    HWND iconButton =
-        WidgetHelper::CreateChildWindow(L"Button", L"", BS_ICON, 300, 200, 40, 40, c.host, 2001);
-    HWND iconStatic =
-        WidgetHelper::CreateChildWindow(L"Static", L"", SS_ICON, 350, 200, 40, 40, c.host, 2002);
+    IconControls c;
+    HWND iconButton = c.iconButton;
+    HWND iconStatic = c.iconStatic;
     WidgetHelper::LoadImageToButton(iconButton, IDI_UI_TEST_ICON);
     HICON first = reinterpret_cast<HICON>(SendMessageW(iconButton, BM_GETIMAGE, IMAGE_ICON, 0));
     for (int again = 0; again < 3; ++again) {

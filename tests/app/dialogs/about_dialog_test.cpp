@@ -11,6 +11,7 @@
 #include "app/program/ResourceModule.h"
 #include "app/resources/resource.h"
 #include "support/command_fixture.h"
+#include "support/window_search.h"
 #include "app/resources/VelomaColors.h"
 #include "ui/support/kyv_window_capture.h"
 
@@ -116,20 +117,9 @@ TEST(AboutTexts, ComponentRows) {
 
 // The About boxes owned by the main window, in no particular order.
 std::vector<HWND> AboutBoxes(HWND owner) {
-    struct Search {
-        HWND owner;
-        std::vector<HWND> found;
-    } search{owner, {}};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM data) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(data);
-            if (GetWindow(window, GW_OWNER) == s.owner && GetDlgItem(window, IDC_ABOUT_COMPONENTS))
-                s.found.push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return ThreadWindows(GetCurrentThreadId(), [owner](HWND window) {
+        return GetWindow(window, GW_OWNER) == owner && GetDlgItem(window, IDC_ABOUT_COMPONENTS) != nullptr;
+    });
 }
 
 class AboutBoxTest : public CommandTest {

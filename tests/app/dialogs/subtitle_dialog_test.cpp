@@ -16,6 +16,7 @@
 #include "ui/kyv_window_error.h"
 #include "support/app_window_fixture.h"
 #include "support/subtitle_dialog_driver.h"
+#include "ui/support/kyv_failing_window.h"
 
 using namespace KYV::shell;
 
@@ -157,26 +158,14 @@ TEST_F(SubtitleDialogTest, RefusalsKeepTheDialogOpen) {
     }
 }
 
-constexpr UINT kFailNow = WM_APP + 62;
-
-// Another window of the thread whose handling of a posted message fails.
-class FailingWindow : public KYV::Window {
-public:
-    FailingWindow() { create(L"failing other window", 100, 80); }
-    bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
-                             long long& result) override {
-        if (KYV::Window::handle_window_event(message, wParam, lParam, result)) return true;
-        if (message == kFailNow) throw L"other window failed";
-        return false;
-    }
-};
+using kyvtest::FailingWindow;
 
 TEST_F(SubtitleDialogTest, AnErrorKeptWhileItRanIsThrownAfterCancelAndKeptAfterOk) {
     KYV::DiscardWindowError();
     FailingWindow other;
     {
         SubtitleDialogDriver driver({});      // cancels
-        PostMessageW(other, kFailNow, 0, 0);  // dispatched by the dialog's loop
+        PostMessageW(other, FailingWindow::kFailNow, 0, 0);  // dispatched by the dialog's loop
         try {
             Run(Item(L"Old", 1, 2, L""), nullptr);
             ADD_FAILURE() << "no error";
@@ -187,7 +176,7 @@ TEST_F(SubtitleDialogTest, AnErrorKeptWhileItRanIsThrownAfterCancelAndKeptAfterO
     EXPECT_FALSE(KYV::HasWindowError());
     {
         SubtitleDialogDriver driver({SubtitleStep{{}, {}, L"New", {}, false, IDOK}});
-        PostMessageW(other, kFailNow, 0, 0);
+        PostMessageW(other, FailingWindow::kFailNow, 0, 0);
         EXPECT_TRUE(Run(Item(L"Old", 1, 2, L""), nullptr));
     }
     EXPECT_EQ(dialog.item().subtitle.GetText(), L"New");

@@ -8,9 +8,9 @@ import subprocess
 import time
 
 import e2e
-from e2e import check, windows_path
+from e2e import check
 from pictures import Counter, player_child, read_counter
-from scenarios_playlists import PLAYLIST_CLASS, write_playlist
+from scenarios_playlists import play_playlist
 from steps import caption_for, go_to
 
 WIDTH, HEIGHT = 320, 240
@@ -113,12 +113,7 @@ def play_past_damage(h, make, into_damage):
     h.reset_prefix([("PlaylistHandling", "Loop", 0), ("", "PauseOnOpen", 1)])
     sample, notice, lost = make(h)
     print(f"frames lost: {lost}; the notice expected with the last frame before them: {notice!r}")
-    playlist = h.work / "damaged.playlist"
-    write_playlist(playlist, [("damaged", windows_path(sample))])
-    player = h.start_player(windows_path(playlist))
-    player.wait_main_window(caption_for(sample))
-    listing = h.driver("wait", PLAYLIST_CLASS, "*", str(e2e.WAIT_LIMIT_MS))
-    h.driver("move", listing["hwnd"], "700", "0")  # it opens over the picture
+    player, _ = play_playlist(h, "damaged.playlist", [("damaged", sample)], caption_for(sample))
     child = player_child(h, player.main)
     counter = Counter(h, child, WIDTH, HEIGHT)
     counter.wait("opened", 0, "showed the first frame, paused")

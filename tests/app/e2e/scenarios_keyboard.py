@@ -109,30 +109,30 @@ def greyed_accelerator(h):
     check(player.close() == 0, "exit code after closing")
 
 
+def go_to_by_keys(h, player, number, key):
+    """Ctrl+G, the number typed into the field that has the focus, and key to close the box."""
+    h.driver("keys", player.main, "ctrl+g")
+    dialog, _, _ = h.box(GO_TO_TITLE)
+    wait_focused(h, dialog, PARAMETER_FIELD)
+    h.driver("select-all", dialog, str(PARAMETER_FIELD))
+    h.driver("type", dialog, number)
+    h.wait_until(f"the field to hold {number}",
+                 lambda: h.driver("get-text", dialog, str(PARAMETER_FIELD))["text"] == number)
+    dismiss(h, dialog, key)
+
+
 def go_to_frame_by_keys(h):
     """Ctrl+G, a number typed and Enter: the picture shows that frame. Ctrl+G, another number and
     Escape: the box closes and the picture stays where it was."""
     sample, player = open_sample(h)
     child = player_child(h, player.main)
     counter = Counter(h, child, 640, 360)
-    h.driver("keys", player.main, "ctrl+g")
-    dialog, _, _ = h.box(GO_TO_TITLE)
-    wait_focused(h, dialog, PARAMETER_FIELD)
-    h.driver("select-all", dialog, str(PARAMETER_FIELD))
-    h.driver("type", dialog, "30")
-    h.wait_until("the field to hold 30", lambda: h.driver("get-text", dialog, str(PARAMETER_FIELD))["text"] == "30")
-    dismiss(h, dialog, "enter")
+    go_to_by_keys(h, player, "30", "enter")
     # The counter counts from 0, the player's frame numbers from 1.
     check(counter.wait("enter", 29, "showed frame 30 after Enter") == 29, "the frame after Enter")
     check(counter.resting("rest") == 29, "the picture moved on after going to a frame")
 
-    h.driver("keys", player.main, "ctrl+g")
-    dialog, _, _ = h.box(GO_TO_TITLE)
-    wait_focused(h, dialog, PARAMETER_FIELD)
-    h.driver("select-all", dialog, str(PARAMETER_FIELD))
-    h.driver("type", dialog, "70")
-    h.wait_until("the field to hold 70", lambda: h.driver("get-text", dialog, str(PARAMETER_FIELD))["text"] == "70")
-    dismiss(h, dialog, "escape")
+    go_to_by_keys(h, player, "70", "escape")
     check(counter.resting("escape") == 29, "Escape in the go-to box moved the picture")
     check(player.close() == 0, "exit code after closing")
 

@@ -24,23 +24,30 @@ def write_playlist(path, entries, based_on=None):
     path.write_bytes("\r\n".join(lines + [""]).encode("utf-16"))
 
 
+def play_playlist(h, name, entries, caption):
+    """Writes the playlist name of entries (item name, path), starts the player on it, waits for
+    the main window titled caption and for the playlist window, and moves that beside the main
+    window: it opens over the picture. Returns the player and the playlist window's handle."""
+    playlist = h.work / name
+    write_playlist(playlist, [(item, windows_path(path)) for item, path in entries])
+    player = h.start_player(windows_path(playlist))
+    player.wait_main_window(caption)
+    listing = h.driver("wait", PLAYLIST_CLASS, "*", str(e2e.WAIT_LIMIT_MS))
+    h.driver("move", listing["hwnd"], "700", "0")
+    return player, listing["hwnd"]
+
+
 def playlist_of_two(h):
     """Two items with looping off: the playlist window shows, the second item follows the first
     and nothing follows the second."""
     h.reset_prefix([("PlaylistHandling", "Loop", 0)])
     first = h.sample("first.mkv", "--size", "320x240", "--frames", "15", "--seed", "3")
     second = h.sample("second.mkv", "--size", "352x288", "--frames", "15", "--seed", "5")
-    playlist = h.work / "two.playlist"
-    write_playlist(playlist, [("first", windows_path(first)), ("second", windows_path(second))])
-    player = h.start_player(windows_path(playlist))
-    player.wait_main_window(caption_for(first))
-    listing = h.driver("wait", PLAYLIST_CLASS, "*", str(e2e.WAIT_LIMIT_MS))
-    # Beside the main window: it opens over the picture.
-    h.driver("move", listing["hwnd"], "700", "0")
+    player, listing = play_playlist(h, "two.playlist", [("first", first), ("second", second)], caption_for(first))
     h.driver("wait-title", player.main, caption_for(second), str(e2e.WAIT_LIMIT_MS))
     child = player_child(h, player.main)
     check((child.rect.width, child.rect.height) == (352, 288), f"second item's size {child.rect}")
-    check(h.driver("info", listing["hwnd"])["visible"] == "1", "the playlist window is hidden")
+    check(h.driver("info", listing)["visible"] == "1", "the playlist window is hidden")
     # The second item plays to its last frame and stays there: nothing follows it.
     last = Counter(h, child, 352, 288).resting("second_item")
     check(last == 14, f"the second item came to rest at frame {last}")
@@ -54,13 +61,8 @@ def short_clip_playlist(h):
     h.reset_prefix([("PlaylistHandling", "Loop", 0)])
     first = h.sample("two_frames.mkv", "--size", "320x240", "--frames", "2", "--seed", "7")
     second = h.sample("second.mkv", "--size", "352x288", "--frames", "15", "--seed", "5")
-    playlist = h.work / "short.playlist"
-    write_playlist(playlist, [("first", windows_path(first)), ("second", windows_path(second))])
-    player = h.start_player(windows_path(playlist))
     # The first item takes a tenth of a second: the window may carry the second's title already.
-    player.wait_main_window(caption_for(second))
-    listing = h.driver("wait", PLAYLIST_CLASS, "*", str(e2e.WAIT_LIMIT_MS))
-    h.driver("move", listing["hwnd"], "700", "0")  # it opens over the picture
+    player, _ = play_playlist(h, "short.playlist", [("first", first), ("second", second)], caption_for(second))
     child = player_child(h, player.main)
     last = Counter(h, child, 352, 288).resting("second_item")
     check(last == 14, f"the second item came to rest at frame {last}")
@@ -73,12 +75,7 @@ def paused_at_the_end(h):
     h.reset_prefix([("PlaylistHandling", "Loop", 0)])
     first = h.sample("long.mkv", "--size", "320x240", "--frames", "300", "--seed", "3")
     second = h.sample("second.mkv", "--size", "352x288", "--frames", "15", "--seed", "5")
-    playlist = h.work / "end.playlist"
-    write_playlist(playlist, [("first", windows_path(first)), ("second", windows_path(second))])
-    player = h.start_player(windows_path(playlist))
-    player.wait_main_window(caption_for(first))
-    listing = h.driver("wait", PLAYLIST_CLASS, "*", str(e2e.WAIT_LIMIT_MS))
-    h.driver("move", listing["hwnd"], "700", "0")  # it opens over the picture
+    player, _ = play_playlist(h, "end.playlist", [("first", first), ("second", second)], caption_for(first))
     child = player_child(h, player.main)
     counter = Counter(h, child, 320, 240)
     pause(h, player, child)
@@ -109,12 +106,7 @@ def cut_sample(h):
     check(0 < whole < frames, f"{whole} whole frames of {frames} before byte {cut}")
     sample = h.work / "cut.mkv"
     sample.write_bytes(data[:cut])
-    playlist = h.work / "cut.playlist"
-    write_playlist(playlist, [("cut", windows_path(sample))])
-    player = h.start_player(windows_path(playlist))
-    player.wait_main_window(caption_for(sample))
-    listing = h.driver("wait", PLAYLIST_CLASS, "*", str(e2e.WAIT_LIMIT_MS))
-    h.driver("move", listing["hwnd"], "700", "0")  # it opens over the picture
+    player, _ = play_playlist(h, "cut.playlist", [("cut", sample)], caption_for(sample))
     child = player_child(h, player.main)
     counter = Counter(h, child, 640, 360)
     # The counter counts from 0.

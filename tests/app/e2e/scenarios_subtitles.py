@@ -39,6 +39,30 @@ def bottom_of(child):
     return e2e.Rect(f"{r.left},{r.top + r.height * 4 // 5},{r.right},{r.bottom}")
 
 
+def open_copy_with_subtitles(h):
+    """A copy of the sample opened with subtitles on in green: returns the copy's side file (not
+    written yet), the player, its picture window and the picture's bottom band."""
+    h.reset_prefix(GREEN_TEXT + [("Streams\\Subtitles", "Enabled", 1)])
+    clip = h.work / "clip.mkv"
+    clip.write_bytes(h.sample().read_bytes())
+    player = h.start_player(windows_path(clip))
+    player.wait_main_window(caption_for(clip))
+    child = player_child(h, player.main)
+    return h.work / "clip.srt", player, child, bottom_of(child)
+
+
+def add_subtitle(h, player, text, screenshot=None):
+    """The subtitle dialog opened by its command, text typed in and OK pressed (with a screenshot
+    of the filled dialog first when named); returns once the dialog is gone."""
+    h.driver("command", player.main, str(ID_SUBTITLE_ADD))
+    dialog, children, _ = h.box("Add New Subtitle")
+    type_into(h, dialog, next(c.hwnd for c in children if c.id == SUBTITLE_TEXT), text)
+    if screenshot:
+        h.screenshot(screenshot)
+    h.driver("press", dialog, str(IDOK))
+    h.driver("wait-gone", dialog, str(e2e.WAIT_LIMIT_MS))
+
+
 def side_file_subtitles(h):
     """An ".srt" beside the video: its text shows over the picture, and goes when subtitles are
     turned off."""
@@ -61,23 +85,11 @@ def side_file_subtitles(h):
 def added_subtitle(h):
     """Paused at a frame, a subtitle added through the subtitle dialog is saved into the side file
     beside the video, at that frame's time; nothing is written before the save command."""
-    h.reset_prefix(GREEN_TEXT + [("Streams\\Subtitles", "Enabled", 1)])
-    clip = h.work / "clip.mkv"
-    clip.write_bytes(h.sample().read_bytes())
-    srt = h.work / "clip.srt"
-    player = h.start_player(windows_path(clip))
-    player.wait_main_window(caption_for(clip))
-    child = player_child(h, player.main)
-    bottom = bottom_of(child)
+    srt, player, child, bottom = open_copy_with_subtitles(h)
     h.driver("focus", child.hwnd)
     go_to(h, player, "31")  # one second into the clip
     check(text_pixels(h.region(h.screenshot("before"), bottom)) == 0, "a subtitle shows before one was added")
-    h.driver("command", player.main, str(ID_SUBTITLE_ADD))
-    dialog, children, _ = h.box("Add New Subtitle")
-    type_into(h, dialog, next(c.hwnd for c in children if c.id == SUBTITLE_TEXT), "ADDED IN THE DIALOG")
-    h.screenshot("dialog")
-    h.driver("press", dialog, str(IDOK))
-    h.driver("wait-gone", dialog, str(e2e.WAIT_LIMIT_MS))
+    add_subtitle(h, player, "ADDED IN THE DIALOG", screenshot="dialog")
     h.screenshot("added")
     check(not srt.exists(), "the side file was written before saving")
     h.driver("command", player.main, str(ID_SUBTITLES_SAVE))
@@ -92,24 +104,13 @@ def added_subtitle_shows_at_once(h):
     """Paused at a frame, a subtitle added through the subtitle dialog shows over the paused picture
     at once, the picture staying on its frame; closing the program then asks about the subtitle not
     saved, and No ends it without writing the side file."""
-    h.reset_prefix(GREEN_TEXT + [("Streams\\Subtitles", "Enabled", 1)])
-    clip = h.work / "clip.mkv"
-    clip.write_bytes(h.sample().read_bytes())
-    srt = h.work / "clip.srt"
-    player = h.start_player(windows_path(clip))
-    player.wait_main_window(caption_for(clip))
-    child = player_child(h, player.main)
-    bottom = bottom_of(child)
+    srt, player, child, bottom = open_copy_with_subtitles(h)
     counter = Counter(h, child, 640, 360)
     h.driver("focus", child.hwnd)
     go_to(h, player, "31")
     check(counter.resting("paused") == 30, "the player is not paused on frame 31")
     check(text_pixels(h.region(h.screenshot("before"), bottom)) == 0, "a subtitle shows before one was added")
-    h.driver("command", player.main, str(ID_SUBTITLE_ADD))
-    dialog, children, _ = h.box("Add New Subtitle")
-    type_into(h, dialog, next(c.hwnd for c in children if c.id == SUBTITLE_TEXT), "SHOWN AT ONCE")
-    h.driver("press", dialog, str(IDOK))
-    h.driver("wait-gone", dialog, str(e2e.WAIT_LIMIT_MS))
+    add_subtitle(h, player, "SHOWN AT ONCE")
     # Nothing else draws the paused picture again: the subtitle is there because the edit drew it.
     wait_picture(h, "added", bottom, lambda image: text_pixels(image) > 100, "showed the added subtitle")
     check(counter.resting("still paused") == 30, "the picture left its frame")

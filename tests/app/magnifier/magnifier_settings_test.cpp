@@ -12,6 +12,8 @@
 #include "devkit/media/SampleVideo.h"
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
+#include "support/magnifier_setup.h"
+#include "support/window_search.h"
 #include "tests/common/support/kyv_io_test_support.h"
 #include "ui/kyv_window_error.h"
 #include "ui/support/kyv_message_box_recorder.h"
@@ -186,27 +188,12 @@ public:
     std::atomic<bool> pressed{false};
 
 private:
-    struct Search {
-        DWORD thread;
-        std::vector<HWND> dialogs;
-    };
-    static BOOL CALLBACK Collect(HWND window, LPARAM data) {
-        auto& search = *reinterpret_cast<Search*>(data);
-        wchar_t name[16] = L"";
-        GetClassNameW(window, name, 16);
-        if (GetWindowThreadProcessId(window, nullptr) == search.thread && IsWindowVisible(window) &&
-            wcscmp(name, L"#32770") == 0)
-            search.dialogs.push_back(window);
-        return TRUE;
-    }
     void Run() {
         const ULONGLONG start = GetTickCount64();
         while (!m_stop) {
-            Search search{m_owner, {}};
-            EnumWindows(&Collect, reinterpret_cast<LPARAM>(&search));
             // A dialog that cannot be driven is cancelled rather than left open for good.
             const bool giveUp = GetTickCount64() - start > 60000;
-            for (HWND dialog : search.dialogs) {
+            for (HWND dialog : apptest::ShownDialogs(m_owner)) {
                 if (giveUp) {
                     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
                     continue;
@@ -265,15 +252,8 @@ protected:
     void SetUp() override {
         playertest::SharedHost().resize(320, 256);
         harness.Open(playertest::OpenParameters(SaveClip(folder)));
-        harness.step = 1.0 / 30;
-        harness.Window().Play();
-        ASSERT_TRUE(harness.RunUntil([&] { return harness.advanced.size() >= 4; }));
-        harness.Window().Pause();
-        kyvtest::PumpMessages();
-        magnifier.SetMagnifier(&strategy);
-        magnifier.Create(nullptr);
-        magnifier.resize(200, 150);
-        ShowWindow(magnifier, SW_SHOWNOACTIVATE);
+        ASSERT_NO_FATAL_FAILURE(apptest::PlayThenPause(harness, 4));
+        apptest::ShowMagnifier(magnifier, strategy, 200, 150);
         SendMessageW(magnifier, WM_COMMAND, MagnifierWindow::kCmd200, 0);
         magnifier.SetOrigin(80, 64, true);
         magnifier.CalculateClientRegion(&harness.Window());
@@ -350,24 +330,10 @@ TEST_F(MagnifierDialogTest, AChoiceInTheContextMenuArrivesAsACommand) {
     std::atomic<int> opened{0};
     HWND target = magnifier.GetHwnd();
     std::thread driver([&] {
-        struct Search {
-            DWORD thread;
-            int count;
-        };
         auto visibleMenus = [&] {
-            Search search{owner, 0};
-            EnumWindows(
-                [](HWND window, LPARAM data) -> BOOL {
-                    auto& s = *reinterpret_cast<Search*>(data);
-                    wchar_t name[16] = L"";
-                    GetClassNameW(window, name, 16);
-                    if (GetWindowThreadProcessId(window, nullptr) == s.thread && IsWindowVisible(window) &&
-                        wcscmp(name, L"#32768") == 0)
-                        ++s.count;
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&search));
-            return search.count;
+            return int(apptest::DesktopWindows([owner](HWND w) {
+                           return apptest::IsOfThread(w, owner) && apptest::IsShownOfClass(w, apptest::kMenuClass);
+                       }).size());
         };
         const ULONGLONG start = GetTickCount64();
         int step = 0;

@@ -13,6 +13,7 @@
 #include "common/kyv_bitmap_cv.h"
 #include "devkit/media/SampleVideo.h"
 #include "support/playback_harness.h"
+#include "support/magnifier_setup.h"
 #include "support/menu_letters.h"
 #include "support/player_test_host.h"
 #include "tests/common/support/kyv_io_test_support.h"
@@ -54,15 +55,8 @@ protected:
     void SetUp() override {
         playertest::SharedHost().resize(2 * kWidth, 2 * kHeight);
         harness.Open(playertest::OpenParameters(SampleClip()));
-        harness.step = 1.0 / 30;
-        harness.Window().Play();
-        ASSERT_TRUE(harness.RunUntil([&] { return harness.advanced.size() >= 3; }));
-        harness.Window().Pause();
-        kyvtest::PumpMessages();
-        magnifier.SetMagnifier(&strategy);
-        magnifier.Create(nullptr);
-        magnifier.resize(400, 400);
-        ShowWindow(magnifier, SW_SHOWNOACTIVATE);
+        ASSERT_NO_FATAL_FAILURE(apptest::PlayThenPause(harness, 3));
+        apptest::ShowMagnifier(magnifier, strategy, 400, 400);
         kyvtest::PumpMessages();
     }
     void TearDown() override { DiscardWindowError(); }

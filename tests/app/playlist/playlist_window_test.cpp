@@ -10,6 +10,8 @@
 #include "app/playlist/ActivePlaylist.h"
 #include "player/PlayerNotifications.h"
 #include "support/playlist_fixtures.h"
+#include "ui/support/kyv_class_name.h"
+#include "ui/support/kyv_grid_input.h"
 #include "ui/support/kyv_key_state_override.h"
 #include "ui/support/kyv_message_pump.h"
 #include "ui/support/kyv_test_host.h"
@@ -67,23 +69,11 @@ struct WindowFixture {
     }
     KYV::GridBody& body() { return window.Grid().Body(); }
     int row_y(int row) { return body().RowTop(row) + body().RowHeight() / 2; }
-    void click(int x, int y) {
-        SendMessageW(body(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-        SendMessageW(body(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-    }
+    void click(int x, int y) { kyvtest::ClickGridBody(body(), x, y); }
     void click_row(int row) { click(body().ColumnLocations()[1] + 5, row_y(row)); }
     void click_check_box(int row) { click(body().ColumnLocations()[0] + 10, row_y(row)); }
-    // Keys through the message queue to the body, the window that has the focus while the user
-    // types in the grid. (Not to GetFocus(): other test programs on the shared display may take
-    // the activation at any moment.)
-    void key(int code) {
-        PostMessageW(body(), WM_KEYDOWN, code, 1);
-        kyvtest::PumpMessages();
-    }
-    void character(wchar_t c) {
-        PostMessageW(body(), WM_CHAR, c, 1);
-        kyvtest::PumpMessages();
-    }
+    void key(int code) { kyvtest::PostGridKey(body(), code); }
+    void character(wchar_t c) { kyvtest::PostGridCharacter(body(), c); }
 
     kyvtest::HostWindow owner;
     KYV::Font font{L"Tahoma", false, false, 12, 14};
@@ -102,9 +92,8 @@ KYV::string menu_text(HMENU menu, unsigned int id) {
 
 TEST(PlaylistWindow, IsAHiddenToolWindowOwnedByTheMainWindowWithTheGridFillingIt) {
     WindowFixture f({L"A", L"B"});
+    EXPECT_EQ(kyvtest::ClassNameOf(f.window), L"zunk_veloma_active_playlist_window");
     wchar_t text[64] = {};
-    GetClassNameW(f.window, text, 64);
-    EXPECT_STREQ(text, L"zunk_veloma_active_playlist_window");
     GetWindowTextW(f.window, text, 64);
     EXPECT_STREQ(text, L"Playlist");
     EXPECT_FALSE(IsWindowVisible(f.window));

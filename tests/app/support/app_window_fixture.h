@@ -108,6 +108,15 @@ protected:
         kyvtest::PumpMessages();
     }
     KYV::DovivozEravereWindow& Player() { return *window->player(); }
+    // The file opened as the open dialog opens it, in the window made first when it has none yet,
+    // and the messages that caused handled; with the pause-on-open preference set, it shows paused.
+    void OpenPaused(const std::wstring& path) {
+        if (!window->GetHwnd()) Create();
+        window->open_file(path, true, true, true);
+        kyvtest::PumpMessages();
+        ASSERT_TRUE(window->file_is_open());
+        ASSERT_TRUE(Player().IsPaused());
+    }
     // Plays until the player drew a few frames, answering its notifications as the loop does.
     void PlaySomeFrames() {
         const ULONGLONG deadline = GetTickCount64() + 60000;

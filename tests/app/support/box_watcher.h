@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "window_search.h"
+
 namespace apptest {
 
 class BoxWatcher {
@@ -45,21 +47,10 @@ public:
     }
 
 private:
-    struct Search {
-        DWORD process;
-        DWORD thread;
-        std::vector<HWND> found;
-    };
-    static BOOL CALLBACK Collect(HWND window, LPARAM data) {
-        auto& search = *reinterpret_cast<Search*>(data);
+    bool IsWatched(HWND window) const {
         DWORD process = 0;
         const DWORD thread = GetWindowThreadProcessId(window, &process);
-        wchar_t name[16] = L"";
-        GetClassNameW(window, name, 16);
-        if (process == search.process && (search.thread == 0 || thread == search.thread) &&
-            IsWindowVisible(window) && wcscmp(name, L"#32770") == 0)
-            search.found.push_back(window);
-        return TRUE;
+        return process == m_process && (m_thread == 0 || thread == m_thread) && IsShownOfClass(window, kDialogClass);
     }
     static std::wstring Text(HWND window) {
         wchar_t text[1024] = L"";
@@ -69,9 +60,7 @@ private:
     void Run() {
         std::vector<HWND> answered;
         while (!m_stop) {
-            Search search{m_process, m_thread, {}};
-            EnumWindows(&Collect, reinterpret_cast<LPARAM>(&search));
-            for (HWND box : search.found) {
+            for (HWND box : DesktopWindows([this](HWND w) { return IsWatched(w); })) {
                 bool seen = false;
                 for (HWND a : answered) seen = seen || a == box;
                 if (seen) continue;

@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "support/command_fixture.h"
 #include "tests/ui/support/kyv_message_box_recorder.h"
@@ -44,8 +46,27 @@ protected:
     void TearDown() override {
         // Put back before the window writes the settings at its end, while the product key is the case's.
         g_prefs.fullScreenRect = savedRect;
+        PutBackSubtitleSizes();
         CommandTest::TearDown();
         AppWindow::SetMonitorEnumerator(nullptr);
+    }
+    // A new main window with the full-screen rectangle the desktop's, subtitles of 18 windowed and
+    // 40 full screen (put back by PutBackSubtitleSizes, at the latest at the case's end), and the
+    // sample open.
+    void OpenSampleWithSubtitleSizes() {
+        Create();
+        g_prefs.fullScreenRect = DesktopRect();
+        savedSubtitleSizes = {g_prefs.subtitles.fontSize, g_prefs.subtitles.fontSizeFullScreen};
+        g_prefs.subtitles.fontSize = 18;
+        g_prefs.subtitles.fontSizeFullScreen = 40;
+        window->open_file(Sample(), true, true, true);
+        kyvtest::PumpMessages();
+    }
+    void PutBackSubtitleSizes() {
+        if (!savedSubtitleSizes) return;
+        g_prefs.subtitles.fontSize = savedSubtitleSizes->first;
+        g_prefs.subtitles.fontSizeFullScreen = savedSubtitleSizes->second;
+        savedSubtitleSizes.reset();
     }
     // A new main window that reads the monitors from enumerate.
     void RecreateWindowWith(KYV::MonitorEnumerator enumerate) {
@@ -61,6 +82,11 @@ protected:
     static void SetField(KYV::UserParametersDialog& dialog, int index, const std::wstring& text) {
         ASSERT_NE(dialog.GetField(index), nullptr);
         SetWindowTextW(dialog.GetField(index), text.c_str());
+    }
+    // The text typed into the dialog's first field and OK pressed.
+    void Enter(KYV::UserParametersDialog& dialog, const std::wstring& text) {
+        SetField(dialog, 0, text);
+        Press(dialog, IDOK);
     }
     // Presses the dialog's button; the dialog's own handling runs before this returns.
     void Press(KYV::UserParametersDialog& dialog, int button) {
@@ -93,6 +119,7 @@ protected:
     size_t seen = 0;  // boxes already checked
     RECT savedRect{};
     ChildWindowResizePolicy savedPolicy = kKeepChildSize;
+    std::optional<std::pair<int, int>> savedSubtitleSizes;  // windowed, full screen
 };
 
 }  // namespace apptest

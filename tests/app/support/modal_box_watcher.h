@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "window_search.h"
+
 namespace kyvtest {
 
 class ModalBoxWatcher {
@@ -43,19 +45,6 @@ public:
     }
 
 private:
-    struct Search {
-        DWORD thread;
-        std::vector<HWND> dialogs;
-    };
-    static BOOL CALLBACK collect(HWND window, LPARAM data) {
-        auto& search = *reinterpret_cast<Search*>(data);
-        wchar_t name[16] = L"";
-        GetClassNameW(window, name, 16);
-        if (GetWindowThreadProcessId(window, nullptr) == search.thread && IsWindowVisible(window) &&
-            wcscmp(name, L"#32770") == 0)
-            search.dialogs.push_back(window);
-        return TRUE;
-    }
     static std::wstring text_of(HWND window) {
         wchar_t text[2048] = L"";
         GetWindowTextW(window, text, 2048);
@@ -66,9 +55,7 @@ private:
             // A box that was answered keeps its handle until it is gone; forget it then.
             for (auto it = m_answered.begin(); it != m_answered.end();)
                 it = IsWindow(*it) ? std::next(it) : m_answered.erase(it);
-            Search search{m_thread, {}};
-            EnumWindows(&collect, reinterpret_cast<LPARAM>(&search));
-            for (HWND dialog : search.dialogs) {
+            for (HWND dialog : apptest::ShownDialogs(m_thread)) {
                 if (m_answered.count(dialog)) continue;
                 int answer = IDOK;
                 if (!m_answers.empty()) {

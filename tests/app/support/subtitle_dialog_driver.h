@@ -19,6 +19,7 @@
 
 #include "app/resources/resource.h"
 #include "ui/kyv_message_box.h"
+#include "window_search.h"
 
 namespace apptest {
 
@@ -61,21 +62,6 @@ public:
     }
 
 private:
-    struct Search {
-        DWORD thread;
-        HWND found;
-    };
-    static BOOL CALLBACK find(HWND window, LPARAM data) {
-        auto& search = *reinterpret_cast<Search*>(data);
-        wchar_t name[16] = L"";
-        GetClassNameW(window, name, 16);
-        if (GetWindowThreadProcessId(window, nullptr) == search.thread && IsWindowVisible(window) &&
-            wcscmp(name, L"#32770") == 0 && GetDlgItem(window, IDC_SUBTITLE_START) != nullptr) {
-            search.found = window;
-            return FALSE;
-        }
-        return TRUE;
-    }
     static std::wstring text_of(HWND window) {
         std::wstring text(4096, L'\0');
         text.resize(size_t(GetWindowTextW(window, text.data(), 4096)));
@@ -93,9 +79,13 @@ private:
     }
     void run() {
         while (!m_stop) {
-            Search search{m_thread, nullptr};
-            EnumWindows(&find, reinterpret_cast<LPARAM>(&search));
-            HWND dialog = search.found;
+            HWND dialog = nullptr;
+            for (HWND shown : ShownDialogs(m_thread)) {
+                if (GetDlgItem(shown, IDC_SUBTITLE_START) != nullptr) {
+                    dialog = shown;
+                    break;
+                }
+            }
             if (dialog == nullptr) {
                 Sleep(10);  // polling for the dialog, not timing anything
                 continue;

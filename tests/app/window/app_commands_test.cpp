@@ -19,6 +19,7 @@
 #include "app/resources/resource.h"
 #include "statistics/StatisticsConfigWindow.h"
 #include "support/box_watcher.h"
+#include "support/window_search.h"
 #include "support/command_fixture.h"
 #include "support/playlist_fixtures.h"
 #include "tests/ui/support/kyv_window_capture.h"
@@ -357,19 +358,7 @@ TEST_F(CommandTest, ModelessContextMenuDeliversAChoice) {
     std::atomic<bool> chosen{false}, stop{false};
     std::thread chooser([&] {
         while (!stop && !chosen) {
-            HWND menu = nullptr;
-            EnumThreadWindows(
-                GetWindowThreadProcessId(window->GetHwnd(), nullptr),
-                [](HWND w, LPARAM found) -> BOOL {
-                    wchar_t name[16] = L"";
-                    GetClassNameW(w, name, 16);
-                    if (wcscmp(name, L"#32768") == 0 && IsWindowVisible(w)) {
-                        *reinterpret_cast<HWND*>(found) = w;
-                        return FALSE;
-                    }
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&menu));
+            HWND menu = ShownMenu(GetWindowThreadProcessId(window->GetHwnd(), nullptr));
             if (menu) {
                 PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
                 PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);

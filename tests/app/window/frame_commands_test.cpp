@@ -348,26 +348,23 @@ TEST_F(FrameCommandTest, SaveFrameCancelledOrFailingShowsNoConfirmation) {
         EXPECT_EQ(g_script.calls, 1);
         EXPECT_TRUE(boxes.Boxes().empty());
     }
-    {
-        // Frame 2 is no key frame: the player refuses a ZOM of it.
+    // The frame saved as name (in the folder) of the type at index: the one box shown must be an
+    // "Error" box; its text.
+    auto failedSave = [&](const wchar_t* name, int index) {
         kyvtest::MessageBoxRecorder boxes;
-        g_script.answerPath = Folder().path(L"second");
-        g_script.answerIndex = 1;
+        g_script.answerPath = Folder().path(name);
+        g_script.answerIndex = index;
         Command(ID_FILE_SAVE_FRAME);
-        ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.Boxes()[0].caption, L"Error");
-        EXPECT_NE(boxes.Boxes()[0].text.find(L"not a key frame"), std::wstring::npos);
-        EXPECT_FALSE(KYV::file_exists(Folder().path(L"second.zom")));
-    }
-    {
-        kyvtest::MessageBoxRecorder boxes;
-        g_script.answerPath = Folder().path(L"no such folder\\frame");
-        g_script.answerIndex = 2;
-        Command(ID_FILE_SAVE_FRAME);
-        ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.Boxes()[0].caption, L"Error");
-        EXPECT_EQ(boxes.Boxes()[0].text.find(L"file saved"), std::wstring::npos);
-    }
+        const auto shown = boxes.Boxes();
+        EXPECT_EQ(shown.size(), 1u) << "boxes shown saving " << testing::PrintToString(std::wstring(name));
+        if (shown.size() != 1) return std::wstring(L"(no single box)");
+        EXPECT_EQ(shown[0].caption, L"Error");
+        return shown[0].text;
+    };
+    // Frame 2 is no key frame: the player refuses a ZOM of it.
+    EXPECT_NE(failedSave(L"second", 1).find(L"not a key frame"), std::wstring::npos);
+    EXPECT_FALSE(KYV::file_exists(Folder().path(L"second.zom")));
+    EXPECT_EQ(failedSave(L"no such folder\\frame", 2).find(L"file saved"), std::wstring::npos);
     // Without a file nothing is asked.
     Command(ID_FILE_CLOSE);
     g_script.calls = 0;

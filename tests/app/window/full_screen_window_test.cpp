@@ -125,14 +125,7 @@ TEST_F(FullScreenTest, ManualRectangleFailuresLeaveTheRectangleAlone) {
 
 // F5 through the accelerator table as the main loop translates it, Escape released in the player.
 TEST_F(FullScreenTest, F5EntersFullScreenAndEscapeRestoresTheWindow) {
-    Create();
-    g_prefs.fullScreenRect = DesktopRect();
-    const int fontSize = g_prefs.subtitles.fontSize,
-              fontSizeFullScreen = g_prefs.subtitles.fontSizeFullScreen;
-    g_prefs.subtitles.fontSize = 18;
-    g_prefs.subtitles.fontSizeFullScreen = 40;
-    window->open_file(Sample(), true, true, true);
-    kyvtest::PumpMessages();
+    OpenSampleWithSubtitleSizes();
     HACCEL keys = LoadAcceleratorsW(ResourceModule(), MAKEINTRESOURCEW(AppWindow::kAcceleratorResource));
     ASSERT_NE(keys, nullptr);
     const RECT before = WindowRect(*window);
@@ -194,8 +187,7 @@ TEST_F(FullScreenTest, F5EntersFullScreenAndEscapeRestoresTheWindow) {
     EXPECT_FALSE(Checked(ID_VIEW_FULLSCREEN));
     EXPECT_EQ(window->player()->GetSubtitles().font_size, 18);
     EXPECT_FALSE(KillTimer(*window, SizeCommands::kScrollbarAutoHideTimerID));
-    g_prefs.subtitles.fontSize = fontSize;
-    g_prefs.subtitles.fontSizeFullScreen = fontSizeFullScreen;
+    PutBackSubtitleSizes();
 
     // Escape outside full screen does nothing; F5 toggles both ways.
     PostMessageW(Player(), WM_KEYUP, VK_ESCAPE, 0);
@@ -214,14 +206,7 @@ TEST_F(FullScreenTest, F5EntersFullScreenAndEscapeRestoresTheWindow) {
 // file) gives the subtitles the full-screen size, and the options' "Apply" too; windowed, the
 // windowed size.
 TEST_F(FullScreenTest, SubtitlesTakeTheSizeOfTheModeAtEveryOpening) {
-    Create();
-    g_prefs.fullScreenRect = DesktopRect();
-    const int fontSize = g_prefs.subtitles.fontSize,
-              fontSizeFullScreen = g_prefs.subtitles.fontSizeFullScreen;
-    g_prefs.subtitles.fontSize = 18;
-    g_prefs.subtitles.fontSizeFullScreen = 40;
-    window->open_file(Sample(), true, true, true);
-    kyvtest::PumpMessages();
+    OpenSampleWithSubtitleSizes();
     auto size = [&] { return window->player()->GetSubtitles().font_size; };
     EXPECT_EQ(size(), 18);
     window->size_commands().command_set_size_fullscreen(true);
@@ -245,8 +230,7 @@ TEST_F(FullScreenTest, SubtitlesTakeTheSizeOfTheModeAtEveryOpening) {
     EXPECT_EQ(size(), 18);
     window->open_media_file(Sample(), KYV::Time(), KYV::Time(), false, false, false);
     EXPECT_EQ(size(), 18);
-    g_prefs.subtitles.fontSize = fontSize;
-    g_prefs.subtitles.fontSizeFullScreen = fontSizeFullScreen;
+    PutBackSubtitleSizes();
     ExpectNoNewBox();
 }
 
@@ -326,14 +310,12 @@ TEST_F(FullScreenTest, CroppingDialogCropsTheOpenFile) {
     EXPECT_EQ(Text(dialog.GetLabel(0)), L"Pixels to crop:");
     EXPECT_EQ(Text(dialog.GetField(0)), L"8");
 
-    SetField(dialog, 0, L"65");
-    Press(dialog, IDOK);
+    Enter(dialog, L"65");
     ExpectOneErrorBox(L"Invalid cropping value.", dialog.GetHwnd());
     ASSERT_NE(dialog.GetHwnd(), nullptr);
     EXPECT_EQ(window->player()->VideoFrameHeight(), kSampleHeight);
 
-    SetField(dialog, 0, L"16");
-    Press(dialog, IDOK);
+    Enter(dialog, L"16");
     EXPECT_EQ(dialog.GetHwnd(), nullptr);
     ExpectNoNewBox();
     EXPECT_EQ(window->player()->VideoFrameHeight(), kSampleHeight - 16);

@@ -11,27 +11,10 @@
 
 #include "app/program/ResourceModule.h"
 #include "support/app_window_fixture.h"
+#include "support/window_search.h"
 
 namespace apptest {
 namespace {
-
-// A visible menu window of the thread, or null.
-HWND ShownMenu(DWORD thread) {
-    HWND menu = nullptr;
-    EnumThreadWindows(
-        thread,
-        [](HWND w, LPARAM found) -> BOOL {
-            wchar_t name[16] = L"";
-            GetClassNameW(w, name, 16);
-            if (wcscmp(name, L"#32768") == 0 && IsWindowVisible(w)) {
-                *reinterpret_cast<HWND*>(found) = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&menu));
-    return menu;
-}
 
 // One key's messages as the system queues them, with the thread's key state the system would
 // hold while the message is handled (Shift for Shift+F10).

@@ -122,17 +122,14 @@ TEST_F(StreamZoomTest, DisplayHeightIsPatchedInAnHwoCopyAndTheFileReopened) {
     EXPECT_EQ(Text(dialog.GetField(0)), L"240");
 
     // The field's checks keep the dialog open and the file untouched.
-    SetField(dialog, 0, L"242");
-    Press(dialog, IDOK);
+    Enter(dialog, L"242");
     ExpectOneErrorBox(L"Display height must be a multiple of four.", dialog.GetHwnd());
-    SetField(dialog, 0, L"0");
-    Press(dialog, IDOK);
+    Enter(dialog, L"0");
     ExpectOneErrorBox(L"Display height cannot be less than four pixels.", dialog.GetHwnd());
     EXPECT_EQ(window->player(), before);
     EXPECT_EQ(ReadAll(hwo), original);
 
-    SetField(dialog, 0, L"236");
-    Press(dialog, IDOK);
+    Enter(dialog, L"236");
     ExpectNoNewBox();
     EXPECT_EQ(dialog.GetHwnd(), nullptr);
     const Bytes patched = ReadAll(hwo);
@@ -149,8 +146,7 @@ TEST_F(StreamZoomTest, DisplayHeightIsPatchedInAnHwoCopyAndTheFileReopened) {
     // Higher than the frame: refused, the file unchanged and open again.
     Command(ID_MODFILE_DISPLAY_SIZE);
     EXPECT_EQ(Text(dialog.GetField(0)), L"236");
-    SetField(dialog, 0, L"244");
-    Press(dialog, IDOK);
+    Enter(dialog, L"244");
     ExpectOneErrorBox(L"display height must not exceed frame height");
     EXPECT_EQ(ReadAll(hwo), patched);
     ExpectReopened(hwo);

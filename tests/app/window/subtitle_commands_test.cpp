@@ -62,11 +62,7 @@ protected:
         g_prefs.subtitles.editorApp = subtitleEditor;
     }
     void Open() {
-        if (!window->GetHwnd()) Create();
-        window->open_file(clip, true, true, true);
-        kyvtest::PumpMessages();
-        ASSERT_TRUE(window->file_is_open());
-        ASSERT_TRUE(Player().IsPaused());
+        ASSERT_NO_FATAL_FAILURE(OpenPaused(clip));
         ASSERT_EQ(window->subtitle_commands().current_player_position().TotalSeconds(), 0.0);
     }
     // Side files written beside the clip before it opens.

@@ -43,11 +43,7 @@ protected:
         g_prefs.pauseOnOpen = true;
     }
     void OpenAndEdit() {
-        if (!window->GetHwnd()) Create();
-        window->open_file(clip, true, true, true);
-        kyvtest::PumpMessages();
-        ASSERT_TRUE(window->file_is_open());
-        ASSERT_TRUE(Player().IsPaused());
+        ASSERT_NO_FATAL_FAILURE(OpenPaused(clip));
         EXPECT_FALSE(window->subtitle_commands().has_unsaved_edits());
         Command(ID_SUBTITLE_DELETE);
         ASSERT_EQ(entries(Player().GetSubtitles()), kAfterDelete);

@@ -13,6 +13,7 @@
 #include "app/resources/resource.h"
 #include "statistics/StatisticsConfigWindow.h"
 #include "support/command_fixture.h"
+#include "support/window_search.h"
 #include "ui/kyv_window_beside.h"
 
 namespace apptest {
@@ -168,22 +169,9 @@ TEST_F(WindowsInSightTest, ALargeClipKeepsTheGrownWindowInsideTheWorkArea) {
 
 // The open windows owned by the main window that are dialogs.
 std::vector<HWND> OwnedDialogs(HWND main) {
-    struct Search {
-        HWND main;
-        std::vector<HWND> found;
-    } search{main, {}};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND w, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            wchar_t cls[16] = L"";
-            GetClassNameW(w, cls, 16);
-            if (GetWindow(w, GW_OWNER) == s->main && IsWindowVisible(w) && std::wstring(cls) == L"#32770")
-                s->found.push_back(w);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return ThreadWindows(GetCurrentThreadId(), [main](HWND w) {
+        return GetWindow(w, GW_OWNER) == main && IsShownOfClass(w, kDialogClass);
+    });
 }
 
 // Each dialog that a menu command opens stands centred over the main window, wherever the main

@@ -18,7 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "e2e_text.h"
+
 namespace {
+
+using e2e::Utf8;
 
 using Args = std::vector<std::wstring>;
 
@@ -28,15 +32,6 @@ struct Failure : std::runtime_error {
 struct Usage : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int n =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
 
 // Line breaks in window texts are written as \n and \r, and backslashes doubled, so that every
 // value stays on its line.

@@ -13,16 +13,11 @@
 
 #include <string>
 
+#include "e2e_text.h"
+
 namespace {
 
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int n =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
+using e2e::Utf8;
 
 std::wstring RecordPath() {
     wchar_t path[MAX_PATH] = L"";
