@@ -1,5 +1,6 @@
 #include "devkit/zerovur/static_codes.h"
 
+#include <initializer_list>
 #include <stdexcept>
 
 namespace KYV::devkit {
@@ -19,58 +20,44 @@ std::vector<HuffCode> CanonicalCodes(const std::vector<int>& symbolsInOrder, con
 
 namespace {
 
-// Appends the symbols first..last, all of one length.
-void Run(std::vector<int>& symbols, std::vector<int>& lengths, int first, int last, int length) {
-    for (int s = first; s <= last; ++s) {
-        symbols.push_back(s);
-        lengths.push_back(length);
+// Symbols first..last, all of one length.
+struct CodeRun {
+    int first;
+    int last;
+    int length;
+};
+
+// The canonical codes of the runs, listed in code order.
+std::vector<HuffCode> CodesOfRuns(std::initializer_list<CodeRun> runs, int symbolCount) {
+    std::vector<int> symbols, lengths;
+    for (const CodeRun& run : runs) {
+        for (int s = run.first; s <= run.last; ++s) {
+            symbols.push_back(s);
+            lengths.push_back(run.length);
+        }
     }
+    return CanonicalCodes(symbols, lengths, symbolCount);
 }
 
 }  // namespace
 
 const std::vector<HuffCode>& MethodCodes() {
-    static const std::vector<HuffCode> codes = [] {
-        std::vector<int> s, l;
-        Run(s, l, 1, 1, 1);
-        Run(s, l, 2, 3, 3);
-        Run(s, l, 5, 5, 3);
-        Run(s, l, 4, 4, 4);
-        Run(s, l, 6, 7, 5);
-        return CanonicalCodes(s, l, 8);
-    }();
+    static const std::vector<HuffCode> codes =
+        CodesOfRuns({{1, 1, 1}, {2, 3, 3}, {5, 5, 3}, {4, 4, 4}, {6, 7, 5}}, 8);
     return codes;
 }
 
 const std::vector<HuffCode>& AddressCodes() {
-    static const std::vector<HuffCode> codes = [] {
-        std::vector<int> s, l;
-        Run(s, l, 0, 0, 2);
-        Run(s, l, 1, 1, 3);
-        Run(s, l, 25, 25, 3);
-        Run(s, l, 2, 3, 4);
-        Run(s, l, 4, 9, 5);
-        Run(s, l, 10, 18, 6);
-        Run(s, l, 19, 24, 7);
-        return CanonicalCodes(s, l, 26);
-    }();
+    static const std::vector<HuffCode> codes = CodesOfRuns(
+        {{0, 0, 2}, {1, 1, 3}, {25, 25, 3}, {2, 3, 4}, {4, 9, 5}, {10, 18, 6}, {19, 24, 7}}, 26);
     return codes;
 }
 
 const std::vector<HuffCode>& QCodes() {
-    static const std::vector<HuffCode> codes = [] {
-        std::vector<int> s, l;
-        Run(s, l, 0, 0, 1);
-        Run(s, l, 1, 2, 4);
-        Run(s, l, 3, 14, 6);
-        Run(s, l, 121, 121, 6);
-        Run(s, l, 15, 16, 7);
-        Run(s, l, 17, 46, 8);
-        Run(s, l, 47, 48, 9);
-        Run(s, l, 49, 72, 10);
-        Run(s, l, 73, 120, 12);
-        return CanonicalCodes(s, l, 122);
-    }();
+    static const std::vector<HuffCode> codes =
+        CodesOfRuns({{0, 0, 1}, {1, 2, 4}, {3, 14, 6}, {121, 121, 6}, {15, 16, 7}, {17, 46, 8}, {47, 48, 9},
+                     {49, 72, 10}, {73, 120, 12}},
+                    122);
     return codes;
 }
 

@@ -25,9 +25,9 @@
 #include "common/kyv_error.h"
 #include "common/kyv_file_bytestream.h"
 #include "common/kyv_time.h"
-#include "common/kyv_trace.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Container.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
+#include "mkv/mkvdump/mkvdump_arguments.h"
 #include "mkv/mkvdump/mkvdump_heap.h"
 #include "mkv/mkvdump/mkvdump_json.h"
 #include "mkv/mkvdump/mkvdump_output.h"
@@ -43,10 +43,7 @@ using mkvdump::Number;
 using mkvdump::Real;
 using Demuxer = MKV::ZUNK_VELOMA_KYV_MKV_Container;
 
-struct Options {
-    bool readAhead = false;
-    bool interleaved = false;
-    bool seeks = false;
+struct Options : mkvdump::PullOptions {
     bool summary = false;
 };
 
@@ -259,32 +256,13 @@ void Print(const std::wstring& path, const Options& options) {
 
 int wmain(int argc, wchar_t** argv) {
     Options options;
-    std::vector<std::wstring> files;
-    for (int i = 1; i < argc; ++i) {
-        std::wstring arg = argv[i];
-        if (arg == L"--read-ahead")
-            options.readAhead = true;
-        else if (arg == L"--interleaved")
-            options.interleaved = true;
-        else if (arg == L"--seeks")
-            options.seeks = true;
-        else if (arg == L"--summary")
-            options.summary = true;
-        else
-            files.push_back(arg);
-    }
-    if (files.empty()) {
-        std::fprintf(stderr, "usage: mkvdump [--read-ahead] [--interleaved] [--seeks] [--summary] FILE...\n");
-        return 2;
-    }
-    KYV::TraceVisibilityChange quiet(false);
-    for (const std::wstring& path : files) {
-        try {
-            Print(path, options);
-        } catch (const std::exception& e) {
-            std::fwprintf(stderr, L"%ls: %hs\n", path.c_str(), e.what());
-            return 1;
-        }
-    }
-    return 0;
+    auto summary = [&](const std::wstring& arg, int&) {
+        if (arg != L"--summary") return false;
+        options.summary = true;
+        return true;
+    };
+    const std::vector<std::wstring> files = mkvdump::PullArguments(
+        argc, argv, options, "mkvdump [--read-ahead] [--interleaved] [--seeks] [--summary] FILE...", summary);
+    if (files.empty()) return 2;
+    return mkvdump::PrintEach(files, [&](const std::wstring& path) { Print(path, options); });
 }

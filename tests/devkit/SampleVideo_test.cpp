@@ -193,6 +193,22 @@ void ExpectTheWrittenVideo(Opened& opened, const SampleVideoOptions& options) {
     }
 }
 
+// The small video, changed by change, written as a legacy file and as an image sequence named
+// stem in a folder of its own and opened again; check is given each of them as opened.
+template <class Change, class Check>
+void InTheLegacyFileAndTheImageSequence(const std::wstring& stem, Change change, Check check) {
+    kyvtest::TempFolder folder;
+    for (SampleContainer container : {SampleContainer::Hwo, SampleContainer::XmlSequence}) {
+        const bool legacy = container == SampleContainer::Hwo;
+        SCOPED_TRACE(legacy ? "legacy file" : "image sequence");
+        SampleVideoOptions options = SmallVideo(container, folder.path(stem + (legacy ? L".hwo" : L".xml")));
+        change(options.stream);
+        WriteSampleVideo(options);
+        Opened opened = OpenAndRead({options.path});
+        check(opened, options);
+    }
+}
+
 }  // namespace
 
 TEST(SampleVideo, HwoStreamOpensThroughTheFactoryAndDecodes) {
@@ -240,33 +256,25 @@ TEST(SampleVideo, XmlSequenceOpensThroughTheFactoryAndDecodes) {
 }
 
 TEST(SampleVideo, ZoomLevelsUpToFourStartingAtFourInEveryContainer) {
-    kyvtest::TempFolder folder;
-    for (SampleContainer container : {SampleContainer::Hwo, SampleContainer::XmlSequence}) {
-        SampleVideoOptions options =
-            SmallVideo(container, folder.path(container == SampleContainer::Hwo ? L"z.hwo" : L"z.xml"));
-        options.stream.blockWidth = 4;
-        options.stream.maxZoom = 4;
-        options.stream.zoom = 4;
-        options.stream.frameCount = 6;
-        WriteSampleVideo(options);
-        Opened opened = OpenAndRead({options.path});
-        ASSERT_NE(opened.video, nullptr);
-        EXPECT_EQ(opened.video->GetVELOMACodecPrivateData()->GetZoomScale(), 4u);
-        EXPECT_EQ(opened.video->GetVELOMACodecPrivateData()->GetMaxBlockWidth(), 4u);
-        ExpectTheWrittenVideo(opened, options);
-    }
+    InTheLegacyFileAndTheImageSequence(
+        L"z",
+        [](ZerovurStreamOptions& stream) {
+            stream.blockWidth = 4;
+            stream.maxZoom = 4;
+            stream.zoom = 4;
+            stream.frameCount = 6;
+        },
+        [](Opened& opened, const SampleVideoOptions& options) {
+            ASSERT_NE(opened.video, nullptr);
+            EXPECT_EQ(opened.video->GetVELOMACodecPrivateData()->GetZoomScale(), 4u);
+            EXPECT_EQ(opened.video->GetVELOMACodecPrivateData()->GetMaxBlockWidth(), 4u);
+            ExpectTheWrittenVideo(opened, options);
+        });
 }
 
 TEST(SampleVideo, OneFrameFilesAreStillImages) {
-    kyvtest::TempFolder folder;
-    for (SampleContainer container : {SampleContainer::Hwo, SampleContainer::XmlSequence}) {
-        SampleVideoOptions options =
-            SmallVideo(container, folder.path(container == SampleContainer::Hwo ? L"one.hwo" : L"one.xml"));
-        options.stream.frameCount = 1;
-        WriteSampleVideo(options);
-        Opened opened = OpenAndRead({options.path});
-        ExpectTheWrittenVideo(opened, options);
-    }
+    InTheLegacyFileAndTheImageSequence(
+        L"one", [](ZerovurStreamOptions& stream) { stream.frameCount = 1; }, ExpectTheWrittenVideo);
 }
 
 // 1920 x 1080 shown from a 1920 x 1088 picture at 60 frames per second.

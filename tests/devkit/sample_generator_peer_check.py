@@ -129,13 +129,7 @@ def main():
     results.append(("refused command lines", check_refusals(wine_run, program, scratch)))
     failed = 0
     for name, problems in results:
-        if problems:
-            failed += 1
-            print("%s: FAILED" % name)
-            for problem in problems[:12]:
-                print("  " + problem)
-        else:
-            print("%s: agrees" % name)
+        failed += writer_check.peers.report(name, problems)
     if not failed:
         shutil.rmtree(scratch, ignore_errors=True)
     return 1 if failed else 0

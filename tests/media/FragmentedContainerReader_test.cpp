@@ -19,6 +19,7 @@
 using namespace KYV;
 using mediatest::Bytes;
 using mediatest::ExpectFailure;
+using mediatest::GrowFile;
 using mediatest::HeaderXml;
 using mediatest::Seconds;
 using mediatest::StreamText;
@@ -59,17 +60,6 @@ std::unique_ptr<IMediaSample> Next(FragmentedContainerReader& reader, IMediaStre
 
 Bytes Data(const IMediaSample& sample) {
     return Bytes(sample.GetData(), sample.GetData() + sample.GetDataSize());
-}
-
-// Makes an existing file that long by moving its end.
-bool GrowFile(const std::wstring& path, unsigned long long size) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER end;
-    end.QuadPart = static_cast<LONGLONG>(size);
-    const bool made = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
-    CloseHandle(file);
-    return made;
 }
 
 // Runs in another current folder and puts the old one back.

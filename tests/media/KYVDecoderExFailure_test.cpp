@@ -15,15 +15,7 @@
 
 using namespace KYV;
 using namespace KYV::devkit;
-using enginetest::CountedSample;
-using enginetest::DecodeThrough;
-using enginetest::FakeDecoder;
-using enginetest::Gate;
-using enginetest::SmallStream;
-using enginetest::Picture;
-using enginetest::RecordingListener;
-using enginetest::Retrieved;
-using enginetest::RetrieveOne;
+using namespace enginetest;
 using mediatest::ExpectFailure;
 
 namespace {

@@ -56,6 +56,23 @@ private:
     std::thread& m_thread;
 };
 
+// One frame of a small stream submitted to an engine of one worker, whose decoder holds it.
+class KYVDecoderExStopHeld : public ::testing::Test {
+protected:
+    struct HoldingShared : FakeDecoder::Shared {
+        HoldingShared() { holding = true; }
+    };
+
+    void SetUp() override {
+        ASSERT_TRUE(Submit(engine, s.frames[0]));
+        shared.decodes.WaitFor(1);
+    }
+
+    SmallStream s{Small(1, 1)};
+    HoldingShared shared;
+    KYVDecoderEx engine{*s.stream, 1, 2, nullptr, [this] { return new FakeDecoder(shared); }};
+};
+
 }  // namespace
 
 TEST(KYVDecoderExStop, FlushEmptiesEveryQueueBeforeWaitingForARunningDecode) {
@@ -84,13 +101,7 @@ TEST(KYVDecoderExStop, FlushEmptiesEveryQueueBeforeWaitingForARunningDecode) {
     EXPECT_TRUE(engine.IsAcceptingMoreSamples());
 }
 
-TEST(KYVDecoderExStop, AWaitingRetrievalGivesUpAtOnceAndLosesNothing) {
-    SmallStream s(Small(1, 1));
-    FakeDecoder::Shared shared;
-    shared.holding = true;
-    KYVDecoderEx engine(*s.stream, 1, 2, nullptr, [&] { return new FakeDecoder(shared); });
-    ASSERT_TRUE(Submit(engine, s.frames[0]));
-    shared.decodes.WaitFor(1);
+TEST_F(KYVDecoderExStopHeld, AWaitingRetrievalGivesUpAtOnceAndLosesNothing) {
 
     std::atomic<bool> stop{false};
     std::atomic<bool> gotSample{false};
@@ -120,13 +131,7 @@ TEST(KYVDecoderExStop, AWaitingRetrievalGivesUpAtOnceAndLosesNothing) {
     EXPECT_EQ(frame->picture, s.frames[0].reference);
 }
 
-TEST(KYVDecoderExStop, AGiveUpThatStaysFalseWaitsForTheDecode) {
-    SmallStream s(Small(1, 1));
-    FakeDecoder::Shared shared;
-    shared.holding = true;
-    KYVDecoderEx engine(*s.stream, 1, 2, nullptr, [&] { return new FakeDecoder(shared); });
-    ASSERT_TRUE(Submit(engine, s.frames[0]));
-    shared.decodes.WaitFor(1);
+TEST_F(KYVDecoderExStopHeld, AGiveUpThatStaysFalseWaitsForTheDecode) {
     Picture picture;
     std::thread opener;
     Release release(shared, opener);

@@ -308,21 +308,11 @@ def main():
         problems = check_fixture(record, probed)
         problems += remux_problems(wine_run, tool, path, probed, scratch, name)
         problems += rewrite_problems(wine_run, rewrite, path, probed, scratch, name)
-        failed += report(name, problems, "%d streams" % len(probed["streams"]))
-    failed += report("ffmpeg AVC, PCM, float and subtitles", check_ffmpeg_file(wine_run, tool, scratch), "4 tracks")
+        failed += peers.report(name, problems, "%d streams" % len(probed["streams"]))
+    failed += peers.report("ffmpeg AVC, PCM, float and subtitles", check_ffmpeg_file(wine_run, tool, scratch), "4 tracks")
     if not failed:
         shutil.rmtree(scratch, ignore_errors=True)
     return 1 if failed else 0
-
-
-def report(name, problems, summary):
-    if problems:
-        print("%s: FAILED" % name)
-        for problem in problems[:12]:
-            print("  " + problem)
-        return 1
-    print("%s: agrees (%s)" % (name, summary))
-    return 0
 
 
 if __name__ == "__main__":

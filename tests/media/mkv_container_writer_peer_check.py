@@ -100,17 +100,8 @@ def check_file(path, record):
         problems.append("mkvmerge lists %d tracks, %d written" % (len(tracks), len(record["tracks"])))
     crops = crops_by_track(info.text)
     for ours, theirs in zip(record["tracks"], tracks):
-        p = theirs["properties"]
-        pairs = [("number", ours["number"], p.get("number")), ("uid", ours["uid"], p.get("uid")),
-                 ("codec ID", ours["codec"], p.get("codec_id")),
-                 ("CodecPrivate", ours["codec_private"], p.get("codec_private_data", "")),
-                 ("default duration", ours["default_duration"], p.get("default_duration", 0)),
-                 ("type", "video", theirs["type"]),
-                 ("pixel size", "%dx%d" % (ours["pixel_width"], ours["pixel_height"]), p.get("pixel_dimensions")),
-                 ("display size", "%dx%d" % (ours["display_width"], ours["display_height"]),
-                  p.get("display_dimensions")),
-                 ("crops", {k: ours["crop_" + k] for k in ("top", "bottom", "left", "right")},
-                  crops.get(ours["number"]))]
+        pairs = peers.track_pairs(ours, theirs, "video") + [
+            ("crops", {k: ours["crop_" + k] for k in ("top", "bottom", "left", "right")}, crops.get(ours["number"]))]
         for what, mine, peer in pairs:
             if mine != peer:
                 problems.append("track %d %s: ours %s, peers %s" % (ours["number"], what, mine, peer))
@@ -153,13 +144,7 @@ def main():
             record = json.load(f)
         name = os.path.splitext(os.path.basename(record_path))[0]
         problems = check_file(os.path.splitext(record_path)[0] + ".mkv", record)
-        if problems:
-            failed += 1
-            print("%s: FAILED" % name)
-            for problem in problems[:12]:
-                print("  " + problem)
-        else:
-            print("%s: agrees (%d tracks, %d frames)" % (name, len(record["tracks"]), len(record["frames"])))
+        failed += peers.report(name, problems, "%d tracks, %d frames" % (len(record["tracks"]), len(record["frames"])))
     if not failed:
         shutil.rmtree(scratch, ignore_errors=True)
     return 1 if failed else 0

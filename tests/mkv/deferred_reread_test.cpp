@@ -11,12 +11,6 @@ using namespace mkvtest;
 
 namespace {
 
-Bytes Pattern(size_t size, unsigned char seed) {
-    Bytes out(size);
-    for (size_t i = 0; i < size; ++i) out[i] = static_cast<unsigned char>(seed + i * 13 + (i >> 8));
-    return out;
-}
-
 Bytes Slice(const Bytes& bytes, size_t from, size_t count) {
     return Bytes(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(from + count));
 }
@@ -30,7 +24,7 @@ void DeferVideo(Puller& puller) {
 
 TEST(DeferredReRead, AFixedLaceOfMoreFramesThanTheBufferHoldsComesBackWhole) {
     const int count = 250;
-    const Bytes lace = Pattern(count * 8, 3);
+    const Bytes lace = PatternBytes(count * 8, 3);
     const Bytes file = File({Master(kTracksId, {Track(1, 1, 40000000), Track(2, 2)}),
                              Cluster(0, {SimpleBlock(1, 0, true, Bytes{1}), SimpleBlock(1, 40, true, Bytes{2}),
                                          FixedLace(1, 80, count, lace), SimpleBlock(2, 90, true, Bytes{9})})});
@@ -55,14 +49,15 @@ class FailedReRead : public ::testing::TestWithParam<DamageCase> {};
 TEST_P(FailedReRead, EndsTheTrackWithTheReadersErrorUntilASeek) {
     const Bytes zeros(2000, 0);
     const Bytes file = File({Master(kTracksId, {Track(1, 1, 40000000), Track(2, 2)}),
-                             Cluster(0, {SimpleBlock(1, 0, true, Pattern(2000, 1)),
-                                         SimpleBlock(1, 40, true, Pattern(2000, 2)), SimpleBlock(1, 80, true, zeros),
-                                         SimpleBlock(2, 90, true, Bytes{9}), SimpleBlock(1, 120, true, Pattern(2000, 4)),
+                             Cluster(0, {SimpleBlock(1, 0, true, PatternBytes(2000, 1)),
+                                         SimpleBlock(1, 40, true, PatternBytes(2000, 2)),
+                                         SimpleBlock(1, 80, true, zeros), SimpleBlock(2, 90, true, Bytes{9}),
+                                         SimpleBlock(1, 120, true, PatternBytes(2000, 4)),
                                          SimpleBlock(2, 130, true, Bytes{8})})});
     Puller puller(file);
     DeferVideo(puller);
-    ASSERT_EQ(puller.Pull(1)->bytes, Pattern(2000, 1));
-    ASSERT_EQ(puller.Pull(1)->bytes, Pattern(2000, 2));
+    ASSERT_EQ(puller.Pull(1)->bytes, PatternBytes(2000, 1));
+    ASSERT_EQ(puller.Pull(1)->bytes, PatternBytes(2000, 2));
     // The file no longer holds the waiting block where it was read.
     MKV::MkvInputBlock* waiting = puller.Entry(1)->FrameBuffer().front();
     ASSERT_EQ(waiting->BlockData(), nullptr);
@@ -81,7 +76,8 @@ TEST_P(FailedReRead, EndsTheTrackWithTheReadersErrorUntilASeek) {
     // A seek starts the track again, its blocks intact in the file.
     puller.Seek(1, 0);
     EXPECT_EQ(Contents(puller.PullAll(1)),
-              (std::vector<Bytes>{Pattern(2000, 1), Pattern(2000, 2), zeros, Pattern(2000, 4)}));
+              (std::vector<Bytes>{PatternBytes(2000, 1), PatternBytes(2000, 2), zeros,
+                                  PatternBytes(2000, 4)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, FailedReRead,

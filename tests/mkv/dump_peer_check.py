@@ -34,6 +34,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "support"))
 import frames_peer_check as peer  # noqa: E402
 import mkv_fixtures as fx  # noqa: E402
+import mkv_peers as peers  # noqa: E402
 
 RUNS = [("per track, file", ["--seeks"]), ("interleaved, read-ahead", ["--read-ahead", "--interleaved"]),
         ("per track, read-ahead", ["--read-ahead"]), ("interleaved, file", ["--interleaved"])]
@@ -151,12 +152,7 @@ def same_frames(name, label, reference, doc):
 
 
 def main():
-    wine_run, tool, scratch = sys.argv[1:4]
-    missing = fx.missing_peers() + [p for p in ("ffprobe",) if shutil.which(p) is None]
-    if missing:
-        print("missing peers: %s (tools/setup-system installs them)" % ", ".join(missing))
-        return 1
-    shutil.rmtree(scratch, ignore_errors=True)
+    wine_run, tool, scratch = fx.begin(sys.argv, ("ffprobe",))
     folder = os.path.join(scratch, "fixtures")
     paths = fx.make_frame_fixtures(folder, fx.make_fixtures(folder))
     paths["mm_records"] = make_records_fixture(folder, paths["ff_plain"])
@@ -169,15 +165,9 @@ def main():
         for (label, _), doc in zip(RUNS[2:], docs[2:]):
             problems += same_frames(name, label, docs[0], doc)
         problems += check_records(name, paths[name], docs[0])
-        if problems:
-            failed += 1
-            print("%s: FAILED" % name)
-            for p in problems[:12]:
-                print("  " + p)
-        else:
-            print("%s: agrees (%d tracks, %d frames, %d cues, %d seeks, duration %d ms)" %
-                  (name, len(docs[0]["tracks"]), len(docs[0]["frames"]), len(docs[0]["cues"]),
-                   len(docs[0]["seeks"]), docs[0]["duration"]))
+        failed += peers.report(name, problems, "%d tracks, %d frames, %d cues, %d seeks, duration %d ms" %
+                               (len(docs[0]["tracks"]), len(docs[0]["frames"]), len(docs[0]["cues"]),
+                                len(docs[0]["seeks"]), docs[0]["duration"]))
     if not failed:
         shutil.rmtree(scratch, ignore_errors=True)
     return 1 if failed else 0

@@ -15,17 +15,12 @@ using namespace mkvtest;
 
 namespace {
 
-Bytes Pattern(size_t size, unsigned char seed) {
-    Bytes out(size);
-    for (size_t i = 0; i < size; ++i) out[i] = static_cast<unsigned char>(seed + i * 13 + (i >> 8));
-    return out;
-}
-
 TEST(FrameHandBack, FromAnotherThreadWhileTheReaderTakesBuffers) {
     const int count = 4000;
     Bytes blocks = Uint(0xE7, 0);
     for (int i = 0; i < count; ++i) {
-        const Bytes block = SimpleBlock(1, static_cast<short>(i), true, Pattern(64 + i % 7, static_cast<unsigned char>(i)));
+        const Bytes block =
+            SimpleBlock(1, static_cast<short>(i), true, PatternBytes(64 + i % 7, static_cast<unsigned char>(i)));
         blocks.insert(blocks.end(), block.begin(), block.end());
     }
     const Bytes file = File({Master(kTracksId, {Track(1, 1)}), Element(kClusterId, blocks)});
@@ -44,7 +39,7 @@ TEST(FrameHandBack, FromAnotherThreadWhileTheReaderTakesBuffers) {
             auto [index, data] = handed.front();
             handed.pop_front();
             hold.unlock();
-            const Bytes want = Pattern(64 + index % 7, static_cast<unsigned char>(index));
+            const Bytes want = PatternBytes(64 + index % 7, static_cast<unsigned char>(index));
             if (Bytes(data->data(), data->data() + data->size()) != want) ++wrong;
             demuxer.ReleaseSample(data);
         }

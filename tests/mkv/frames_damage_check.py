@@ -129,12 +129,7 @@ def run_batch(wine_run, tool, paths):
 
 
 def main():
-    wine_run, tool, scratch = sys.argv[1:4]
-    missing = fx.missing_peers()
-    if missing:
-        print("missing peers: %s (tools/setup-system installs them)" % ", ".join(missing))
-        return 1
-    shutil.rmtree(scratch, ignore_errors=True)
+    wine_run, tool, scratch = fx.begin(sys.argv)
     folder = os.path.join(scratch, "fixtures")
     paths = fx.make_frame_fixtures(folder, fx.make_fixtures(folder))
     ok = True

@@ -33,6 +33,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "support"))
 import mkv_fixtures as fx  # noqa: E402
 import mkv_frame_reference as ref  # noqa: E402
+import mkv_peers as peers  # noqa: E402
 
 FIELDS = ("time", "duration", "key", "size", "md5", "cluster")
 
@@ -262,12 +263,7 @@ def check_time_seeks(s, path, doc):
 
 
 def main():
-    wine_run, tool, scratch = sys.argv[1:4]
-    missing = fx.missing_peers() + [p for p in ("ffprobe",) if shutil.which(p) is None]
-    if missing:
-        print("missing peers: %s (tools/setup-system installs them)" % ", ".join(missing))
-        return 1
-    shutil.rmtree(scratch, ignore_errors=True)
+    wine_run, tool, scratch = fx.begin(sys.argv, ("ffprobe",))
     folder = os.path.join(scratch, "fixtures")
     paths = fx.make_frame_fixtures(folder, fx.make_fixtures(folder))
     names = list(paths)
@@ -280,14 +276,8 @@ def main():
             times = ",".join(str(t) for t in TIME_SEEKS[name])
             sought = our_frames(wine_run, tool, [paths[name]], ["--time-seeks", times])[0]
             problems += check_time_seeks(ref.Structure(paths[name]), paths[name], sought)
-        count = len(a["frames"])
-        if problems:
-            failed += 1
-            print("%s: FAILED" % name)
-            for p in problems[:12]:
-                print("  " + p)
-        else:
-            print("%s: agrees (%d frames, %d cues, %d seeks)" % (name, count, len(a["cues"]), len(a["seeks"])))
+        failed += peers.report(name, problems,
+                               "%d frames, %d cues, %d seeks" % (len(a["frames"]), len(a["cues"]), len(a["seeks"])))
     if not failed:
         shutil.rmtree(scratch, ignore_errors=True)
     return 1 if failed else 0

@@ -13,7 +13,6 @@ Usage: mkv_damage_check.py WINE_RUN MKV_TREE_EXE SCRATCH_FOLDER
 """
 import os
 import random
-import shutil
 import subprocess
 import sys
 
@@ -134,12 +133,7 @@ def run_batch(wine_run, tool, paths):
 
 
 def main():
-    wine_run, tool, scratch = sys.argv[1:4]
-    missing = fx.missing_peers()
-    if missing:
-        print("missing peers: %s (tools/setup-system installs them)" % ", ".join(missing))
-        return 1
-    shutil.rmtree(scratch, ignore_errors=True)
+    wine_run, tool, scratch = fx.begin(sys.argv)
     paths = fx.make_fixtures(os.path.join(scratch, "fixtures"))
     ok = True
     total = 0

@@ -10,6 +10,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 
 SRT = """1
 00:00:00,500 --> 00:00:01,500
@@ -55,6 +56,18 @@ def run(args, **kw):
 
 def missing_peers():
     return [p for p in ("ffmpeg", "mkvmerge", "mkvinfo", "mkvextract") if shutil.which(p) is None]
+
+
+def begin(argv, more_peers=()):
+    """The Wine runner, the tool and the scratch folder a check is given, the folder emptied; the check
+    ends (failing, and saying why) where a peer it needs is missing."""
+    wine_run, tool, scratch = argv[1:4]
+    missing = missing_peers() + [p for p in more_peers if shutil.which(p) is None]
+    if missing:
+        print("missing peers: %s (tools/setup-system installs them)" % ", ".join(missing))
+        sys.exit(1)
+    shutil.rmtree(scratch, ignore_errors=True)
+    return wine_run, tool, scratch
 
 
 def make_fixtures(folder):

@@ -19,7 +19,6 @@ Usage: mkv_peer_check.py WINE_RUN MKV_TREE_EXE SCRATCH_FOLDER
 """
 import datetime
 import os
-import shutil
 import sys
 import xml.etree.ElementTree as ET
 import zlib
@@ -227,36 +226,38 @@ def check_attachments(name, tree, merged, problems):
             problems.append("%s: attachment %r, mkvmerge %r" % (name, got, want))
 
 
+def check_extracted(name, path, what, tag, read, got, problems):
+    """Our chapters or tags (got) against mkvextract's: each of its `tag` elements as read() gives it."""
+    text = fx.mkvextract_xml(path, what)
+    want = [read(e) for e in ET.fromstring(text).iter(tag)] if text.strip() else []
+    if got != want:
+        problems.append("%s: %s %r, mkvextract %r" % (name, what, got, want))
+
+
 def check_chapters(name, tree, path, problems):
-    text = fx.mkvextract_xml(path, "chapters")
-    want = []
-    if text.strip():
-        for edition in ET.fromstring(text).iter("EditionEntry"):
-            atoms = [(int(a.findtext("ChapterUID")), clock_ns(a.findtext("ChapterTimeStart")),
-                      [d.findtext("ChapterString") for d in a.findall("ChapterDisplay")])
-                     for a in edition.findall("ChapterAtom")]
-            want.append((int(edition.findtext("EditionUID")), atoms))
+    def edition(e):
+        atoms = [(int(a.findtext("ChapterUID")), clock_ns(a.findtext("ChapterTimeStart")),
+                  [d.findtext("ChapterString") for d in a.findall("ChapterDisplay")])
+                 for a in e.findall("ChapterAtom")]
+        return int(e.findtext("EditionUID")), atoms
+
     got = [(e["uid"], [(a["uid"], a["start"], [ours_text(s) for s in a["strings"]]) for a in e["atoms"]])
            for e in tree["chapters"]]
-    if got != want:
-        problems.append("%s: chapters %r, mkvextract %r" % (name, got, want))
+    check_extracted(name, path, "chapters", "EditionEntry", edition, got, problems)
 
 
 def check_tags(name, tree, path, problems):
-    text = fx.mkvextract_xml(path, "tags")
-    want = []
-    if text.strip():
-        for tag in ET.fromstring(text).iter("Tag"):
-            targets = tag.find("Targets")
-            type_value = int(targets.findtext("TargetTypeValue") or 50) if targets is not None else 50
-            uids = [int(u.text) for u in targets.findall("TrackUID")] if targets is not None else []
-            simple = [(s.findtext("Name"), s.findtext("String"), s.findtext("TagLanguage") or "und")
-                      for s in tag.findall("Simple")]
-            want.append((type_value, uids, simple))
+    def tag(t):
+        targets = t.find("Targets")
+        type_value = int(targets.findtext("TargetTypeValue") or 50) if targets is not None else 50
+        uids = [int(u.text) for u in targets.findall("TrackUID")] if targets is not None else []
+        simple = [(s.findtext("Name"), s.findtext("String"), s.findtext("TagLanguage") or "und")
+                  for s in t.findall("Simple")]
+        return type_value, uids, simple
+
     got = [(t["type_value"], t["track_uids"], [tuple(ours_text(x) for x in s) for s in t["simple"]])
            for tags in tree["tags"] for t in tags]
-    if got != want:
-        problems.append("%s: tags %r, mkvextract %r" % (name, got, want))
+    check_extracted(name, path, "tags", "Tag", tag, got, problems)
 
 
 def check_seek_heads(name, tree, info, problems):
@@ -319,12 +320,7 @@ def same_values(tree):
 
 
 def main():
-    wine_run, tool, scratch = sys.argv[1:4]
-    missing = fx.missing_peers()
-    if missing:
-        print("missing peers: %s (tools/setup-system installs them)" % ", ".join(missing))
-        return 1
-    shutil.rmtree(scratch, ignore_errors=True)
+    wine_run, tool, scratch = fx.begin(sys.argv)
     paths = fx.make_fixtures(scratch)
     names = list(paths)
     trees = dict(zip(names, fx.our_trees(wine_run, tool, [paths[n] for n in names])))

@@ -73,16 +73,8 @@ def check_tracks(check, record, identified, streams):
                  "mkvmerge lists %d tracks, %d written" % (len(tracks), len(record["tracks"])))
     for ours, theirs in zip(record["tracks"], tracks):
         p = theirs["properties"]
-        pairs = [("number", ours["number"], p.get("number")), ("uid", ours["uid"], p.get("uid")),
-                 ("codec ID", ours["codec"], p.get("codec_id")),
-                 ("CodecPrivate", ours["codec_private"], p.get("codec_private_data", "")),
-                 ("default duration", ours["default_duration"], p.get("default_duration", 0)),
-                 ("type", {1: "video", 2: "audio"}[ours["type"]], theirs["type"])]
-        if ours["type"] == 1:
-            pairs += [("pixel size", "%dx%d" % (ours["pixel_width"], ours["pixel_height"]), p.get("pixel_dimensions")),
-                      ("display size", "%dx%d" % (ours["display_width"], ours["display_height"]),
-                       p.get("display_dimensions"))]
-        else:
+        pairs = peers.track_pairs(ours, theirs, {1: "video", 2: "audio"}[ours["type"]])
+        if ours["type"] != 1:
             pairs += [("sampling frequency", ours["sampling_frequency"], p.get("audio_sampling_frequency")),
                       ("channels", ours["channels"], p.get("audio_channels")),
                       ("bit depth", ours["bit_depth"], p.get("audio_bits_per_sample"))]

@@ -7,11 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
-#include "decoder/BinaryDecoder.h"
 #include "devkit/media/ZerovurStream.h"
 #include "media/KYVDecoderEx.h"
 #include "tests/media/support/EngineTestSupport.h"
@@ -33,19 +31,10 @@ inline std::vector<ZerovurStreamFrame> FramesAtZoom(ZerovurStreamOptions options
 inline std::vector<Picture> DecodeOnOneDecoder(KYV::VELOMAVideoMediaStream& stream,
                                                const std::vector<std::vector<uint8_t>>& samples) {
     KYV::KYVDecoderEx engine(stream, 1, 1, nullptr);
-    Init_decode_info_typeEX info;
-    unsigned long long size = 0;
-    engine.BuildInitDecodeInfo(info, size);
-    KYV::BinaryDecoder decoder;
-    decoder.Init(&info);
-    std::vector<Picture> out;
-    for (const std::vector<uint8_t>& sample : samples) {
-        uint8_t* pixels = nullptr;
-        decoder.Decode(sample.data(), sample.size(), &pixels);
-        out.emplace_back(size / 4);
-        std::memcpy(out.back().data(), pixels, size);
-    }
-    return out;
+    return enginetest::DecodeOnThisThread(engine, samples,
+                                          [](const std::vector<uint8_t>& sample) -> const std::vector<uint8_t>& {
+                                              return sample;
+                                          });
 }
 
 // Samples (taken over) through an engine of the given workers, as the frame loader feeds it.

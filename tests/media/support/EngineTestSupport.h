@@ -141,23 +141,34 @@ inline std::vector<Retrieved> DecodeThrough(KYV::KYVDecoderEx& engine,
     return out;
 }
 
-// The same frames through one decoder on this thread, initialised as the engine initialises its
-// workers.
-inline std::vector<Picture> DecodeSingleThreaded(KYV::KYVDecoderEx& engine,
-                                                 const std::vector<KYV::devkit::ZerovurStreamFrame>& frames) {
+// Samples decoded one after another by one decoder on this thread, initialised as the engine
+// initialises its workers; sampleOf gives the bytes of an item.
+template <class Item, class SampleOf>
+std::vector<Picture> DecodeOnThisThread(KYV::KYVDecoderEx& engine, const std::vector<Item>& items,
+                                        SampleOf sampleOf) {
     Init_decode_info_typeEX info;
     unsigned long long size = 0;
     engine.BuildInitDecodeInfo(info, size);
     KYV::BinaryDecoder decoder;
     decoder.Init(&info);
     std::vector<Picture> out;
-    for (const KYV::devkit::ZerovurStreamFrame& f : frames) {
+    for (const Item& item : items) {
+        const std::vector<uint8_t>& sample = sampleOf(item);
         uint8_t* pixels = nullptr;
-        decoder.Decode(f.sample.data(), f.sample.size(), &pixels);
+        decoder.Decode(sample.data(), sample.size(), &pixels);
         out.emplace_back(size / 4);
         std::memcpy(out.back().data(), pixels, size);
     }
     return out;
+}
+
+// The same frames through one decoder on this thread.
+inline std::vector<Picture> DecodeSingleThreaded(KYV::KYVDecoderEx& engine,
+                                                 const std::vector<KYV::devkit::ZerovurStreamFrame>& frames) {
+    return DecodeOnThisThread(engine, frames,
+                              [](const KYV::devkit::ZerovurStreamFrame& f) -> const std::vector<uint8_t>& {
+                                  return f.sample;
+                              });
 }
 
 // A count that can be waited for.

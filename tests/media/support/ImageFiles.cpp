@@ -231,15 +231,27 @@ bool FileExists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool MakeFileOfSize(const std::wstring& path, unsigned long long size) {
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+namespace {
+
+// Opens the file as disposition says and moves its end to size.
+bool SetFileSize(const std::wstring& path, unsigned long long size, DWORD disposition) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER end;
     end.QuadPart = static_cast<LONGLONG>(size);
     const bool made = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
     CloseHandle(file);
     return made;
+}
+
+}  // namespace
+
+bool MakeFileOfSize(const std::wstring& path, unsigned long long size) {
+    return SetFileSize(path, size, CREATE_ALWAYS);
+}
+
+bool GrowFile(const std::wstring& path, unsigned long long size) {
+    return SetFileSize(path, size, OPEN_EXISTING);
 }
 
 }  // namespace mediatest

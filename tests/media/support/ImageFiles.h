@@ -61,5 +61,7 @@ Bytes ReadFile(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 // A file of that size made by moving its end, not by writing the bytes.
 bool MakeFileOfSize(const std::wstring& path, unsigned long long size);
+// An existing file made that long by moving its end.
+bool GrowFile(const std::wstring& path, unsigned long long size);
 
 }  // namespace mediatest

@@ -9,14 +9,12 @@
 
 #include "common/kyv_error.h"
 #include "media/CodecPrivateDataRewrite.h"
+#include "tests/media/support/ToolArguments.h"
 
 using namespace KYV;
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: codec_private_rewrite FILE INDEX DEFAULT_ZOOM\n");
-        return 2;
-    }
+    if (!mediatest::GivenArguments(argc, 3, "codec_private_rewrite FILE INDEX DEFAULT_ZOOM")) return 2;
     const string path = argv[1];
     const int index = static_cast<int>(std::wcstol(argv[2], nullptr, 10));
     const unsigned zoom = static_cast<unsigned>(std::wcstoul(argv[3], nullptr, 10));

@@ -17,6 +17,7 @@
 #include "media/MediaContainerFactory.h"
 #include "media/VideoMediaStream.h"
 #include "mkv/mkvdump/mkvdump_output.h"
+#include "tests/media/support/ToolArguments.h"
 
 using namespace KYV;
 
@@ -88,10 +89,7 @@ std::string StreamJson(IMediaContainerReader& reader, IMediaStream& stream) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mkv_container_probe FILE\n");
-        return 2;
-    }
+    if (!mediatest::GivenArguments(argc, 1, "mkv_container_probe FILE")) return 2;
     try {
         std::unique_ptr<IMediaContainerReader> reader(MediaContainerFactory::CreateMediaContainerReader(
             {new FileByteStream(argv[1], bytestream::mode_read)}));

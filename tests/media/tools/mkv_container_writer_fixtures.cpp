@@ -11,6 +11,7 @@
 #include "common/kyv_file_bytestream.h"
 #include "devkit/media/ZerovurStream.h"
 #include "media/MKVContainerWriter.h"
+#include "tests/media/support/ToolArguments.h"
 
 using namespace KYV;
 using namespace KYV::devkit;
@@ -168,10 +169,7 @@ ZerovurStreamOptions Small(unsigned int frames, Ratio<unsigned int> rate, unsign
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 2) {
-        std::fputs("usage: mkv_container_writer_fixtures FOLDER\n", stderr);
-        return 2;
-    }
+    if (!mediatest::GivenArguments(argc, 1, "mkv_container_writer_fixtures FOLDER")) return 2;
     const std::wstring folder = argv[1];
     try {
         // The player's saved frame: one key frame of one frame's duration.

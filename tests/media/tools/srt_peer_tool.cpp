@@ -7,6 +7,7 @@
 
 #include "common/kyv_error.h"
 #include "media/VideoSubtitle.h"
+#include "tests/media/support/ToolArguments.h"
 
 namespace {
 
@@ -53,10 +54,7 @@ KYV::Subtitles fixed_list() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: srt_peer_tool save|dump PATH\n");
-        return 2;
-    }
+    if (!mediatest::GivenArguments(argc, 2, "srt_peer_tool save|dump PATH")) return 2;
     const std::wstring command = argv[1];
     try {
         if (command == L"save") {

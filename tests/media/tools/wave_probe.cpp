@@ -14,6 +14,7 @@
 #include "media/AudioMediaStream.h"
 #include "media/LittleEndian.h"
 #include "media/MediaContainerFactory.h"
+#include "tests/media/support/ToolArguments.h"
 
 namespace {
 
@@ -68,10 +69,7 @@ int probe(const std::wstring& wave, const std::wstring& out) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: wave_probe WAVE OUT\n");
-        return 2;
-    }
+    if (!mediatest::GivenArguments(argc, 2, "wave_probe WAVE OUT")) return 2;
     try {
         return probe(argv[1], argv[2]);
     } catch (const KYV::exception& e) {

@@ -26,6 +26,19 @@ struct GeneratedFile {
     unsigned long long clusters = 0;
 };
 
+// A track of the generated file: its number is its UID too; a period of 0 gives no default
+// duration.
+inline MKV::_TrackData GeneratedTrack(unsigned long long number, unsigned long long type, const char* codecID,
+                                      unsigned long long periodMs) {
+    MKV::_TrackData track;
+    track.trackNumber = number;
+    track.trackUID = number;
+    track.trackType = type;
+    track.codecID = codecID;
+    track.defaultDuration = periodMs * 1000000;
+    return track;
+}
+
 // Writes frames until the file reaches about targetBytes (or, with targetClusters, until the
 // writer has made that many clusters); returns what went in.
 inline GeneratedFile WriteGeneratedFile(const std::wstring& path, unsigned long long targetBytes,
@@ -35,35 +48,21 @@ inline GeneratedFile WriteGeneratedFile(const std::wstring& path, unsigned long 
     MKV::MKV_ContainerMultiplexer mux;
     MKV::_SegmentInfo info;
     mux.OpenContainer(*stream, MKV::_EbmlHeader(), info);
-    MKV::_TrackData video;
-    video.trackNumber = 1;
-    video.trackUID = 1;
-    video.trackType = 1;
-    video.codecID = "V_MS/VFW/FOURCC";
+    MKV::_TrackData video = GeneratedTrack(1, 1, "V_MS/VFW/FOURCC", shape.videoPeriod);
     video.codecPrivate.assign(40, 0);
     video.codecPrivate[0] = 40;
-    video.defaultDuration = shape.videoPeriod * 1000000;
     video.video.pixelWidth = 320;
     video.video.pixelHeight = 240;
     mux.RegisterTrack(video);
     if (shape.audioPeriod != 0) {
-        MKV::_TrackData audio;
-        audio.trackNumber = 2;
-        audio.trackUID = 2;
-        audio.trackType = 2;
-        audio.codecID = "A_PCM/INT/LIT";
-        audio.defaultDuration = shape.audioPeriod * 1000000;
+        MKV::_TrackData audio = GeneratedTrack(2, 2, "A_PCM/INT/LIT", shape.audioPeriod);
         audio.audio.samplingFreq = 48000.0;
         audio.audio.channels = 2;
         audio.audio.bitDepth = 16;
         mux.RegisterTrack(audio);
     }
     if (shape.subtitlePeriod != 0) {
-        MKV::_TrackData subtitles;
-        subtitles.trackNumber = 3;
-        subtitles.trackUID = 3;
-        subtitles.trackType = 17;
-        subtitles.codecID = "S_TEXT/UTF8";
+        MKV::_TrackData subtitles = GeneratedTrack(3, 17, "S_TEXT/UTF8", 0);  // no default duration
         mux.RegisterTrack(subtitles);
     }
     GeneratedFile out;

@@ -27,6 +27,33 @@ class FrameSource:
         self.drops_empty = drops_empty    # frames of 0 bytes are not reported
 
 
+def report(name, problems, summary=None):
+    """Prints a fixture's verdict: its first problems, or that it agrees (and on what); 1 where it failed."""
+    if problems:
+        print("%s: FAILED" % name)
+        for problem in problems[:12]:
+            print("  " + problem)
+        return 1
+    print("%s: agrees%s" % (name, "" if summary is None else " (%s)" % summary))
+    return 0
+
+
+def track_pairs(ours, theirs, kind):
+    """What a fixture record says of a track beside what mkvmerge -J says of it, as (what, ours,
+    mkvmerge's): the fields of every track, its kind (as kind names it) and the sizes of a video."""
+    p = theirs["properties"]
+    pairs = [("number", ours["number"], p.get("number")), ("uid", ours["uid"], p.get("uid")),
+             ("codec ID", ours["codec"], p.get("codec_id")),
+             ("CodecPrivate", ours["codec_private"], p.get("codec_private_data", "")),
+             ("default duration", ours["default_duration"], p.get("default_duration", 0)),
+             ("type", kind, theirs["type"])]
+    if kind == "video":
+        pairs += [("pixel size", "%dx%d" % (ours["pixel_width"], ours["pixel_height"]), p.get("pixel_dimensions")),
+                  ("display size", "%dx%d" % (ours["display_width"], ours["display_height"]),
+                   p.get("display_dimensions"))]
+    return pairs
+
+
 def run(command, check=True):
     result = subprocess.run(command, capture_output=True, timeout=TIMEOUT)
     if check and result.returncode != 0:

@@ -37,6 +37,13 @@ inline Bytes BlockPayload(unsigned long long track, short relative, unsigned cha
     return out + data;
 }
 
+// Frame contents that differ at every byte and from one seed to another, over more than 256 bytes.
+inline Bytes PatternBytes(size_t size, unsigned char seed) {
+    Bytes out(size);
+    for (size_t i = 0; i < size; ++i) out[i] = static_cast<unsigned char>(seed + i * 13 + (i >> 8));
+    return out;
+}
+
 inline Bytes SimpleBlock(unsigned long long track, short relative, bool key, const Bytes& data) {
     return Element(kSimpleBlockId, BlockPayload(track, relative, key ? kKey : 0, data));
 }

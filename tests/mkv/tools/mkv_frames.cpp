@@ -26,10 +26,10 @@
 #include "common/kyv_error.h"
 #include "common/kyv_file_bytestream.h"
 #include "common/kyv_time.h"
-#include "common/kyv_trace.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerReader.h"
 #include "support/mkv_heap_count.h"
+#include "mkv/mkvdump/mkvdump_arguments.h"
 #include "mkv/mkvdump/mkvdump_json.h"
 #include "support/mkv_tool_support.h"
 
@@ -42,10 +42,7 @@ using mkvtool::List;
 using mkvtool::Number;
 using mkvtool::Real;
 
-struct Options {
-    bool readAhead = false;
-    bool interleaved = false;
-    bool seeks = false;
+struct Options : mkvdump::PullOptions {
     std::vector<unsigned long long> seekTimes;  // --time-seeks
 };
 
@@ -267,40 +264,20 @@ void Print(const std::wstring& path, const Options& options) {
 
 int wmain(int argc, wchar_t** argv) {
     Options options;
-    std::vector<std::wstring> files;
-    for (int i = 1; i < argc; ++i) {
-        std::wstring arg = argv[i];
-        if (arg == L"--read-ahead")
-            options.readAhead = true;
-        else if (arg == L"--interleaved")
-            options.interleaved = true;
-        else if (arg == L"--seeks")
-            options.seeks = true;
-        else if (arg == L"--time-seeks" && i + 1 < argc)
-            for (const wchar_t* at = argv[++i]; *at != 0;) {
-                wchar_t* end = nullptr;
-                options.seekTimes.push_back(std::wcstoull(at, &end, 10));
-                at = *end == L',' ? end + 1 : end;
-                if (end == at && *end != 0) break;
-            }
-        else
-            files.push_back(arg);
-    }
-    if (files.empty()) {
-        std::fprintf(stderr, "usage: mkv_frames [--read-ahead] [--interleaved] [--seeks] [--time-seeks T1,T2...] FILE...\n");
-        return 2;
-    }
-    KYV::TraceVisibilityChange quiet(false);
-    for (const std::wstring& path : files) {
-        try {
-            Print(path, options);
-        } catch (const KYV::exception& e) {
-            std::fwprintf(stderr, L"%ls: %ls\n", path.c_str(), e.describe().c_str());
-            return 1;
-        } catch (const std::exception& e) {
-            std::fwprintf(stderr, L"%ls: %hs\n", path.c_str(), e.what());
-            return 1;
+    // --time-seeks T1,T2...: the times sought, in milliseconds.
+    auto timeSeeks = [&](const std::wstring& arg, int& i) {
+        if (arg != L"--time-seeks" || i + 1 >= argc) return false;
+        for (const wchar_t* at = argv[++i]; *at != 0;) {
+            wchar_t* end = nullptr;
+            options.seekTimes.push_back(std::wcstoull(at, &end, 10));
+            at = *end == L',' ? end + 1 : end;
+            if (end == at && *end != 0) break;
         }
-    }
-    return 0;
+        return true;
+    };
+    const std::vector<std::wstring> files = mkvdump::PullArguments(
+        argc, argv, options, "mkv_frames [--read-ahead] [--interleaved] [--seeks] [--time-seeks T1,T2...] FILE...",
+        timeSeeks);
+    if (files.empty()) return 2;
+    return mkvdump::PrintEach(files, [&](const std::wstring& path) { Print(path, options); });
 }
