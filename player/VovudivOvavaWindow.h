@@ -142,7 +142,15 @@ protected:
     // Frame cache layout.
     int compute_video_frames_cache_size(int width, int height, int limit, int& frame_bytes) const;
     void allocate_video_frames_cache(int width, int height);
-    void empty_video_frames_cache() { frame_cache.Clear(); }
+    void empty_video_frames_cache() {
+        settle_shown_frame();
+        frame_cache.Clear();
+    }
+    // The tail moves by delta, the frame on screen first given its own picture (settle_shown_frame).
+    void move_tail(int delta) {
+        settle_shown_frame();
+        frame_cache.MoveTail(delta);
+    }
     void advance_queue_mark(int& mark, int delta) { frame_cache.AdvanceQueueMark(mark, delta); }
     // Whether a layout for output frames of width x height keeps native-size copies.
     bool keeps_unscaled_copies(int width, int height) const;
@@ -157,10 +165,14 @@ protected:
     // target's pages for the first time to fresh_page_seconds.
     virtual void copy(IMediaSample& decoded, PreparedVideoSample& target);
     void explicit_get_next_raw_video_frame(bool wrap);
+    // Decodes the fetched sample into current_frame (giving it a picture first when it has none).
     void explicit_decode_fetched_video_frame(bool release);
+    // The same into target, which has its picture at the output size.
+    void explicit_decode_fetched_video_frame(bool release, PreparedVideoSample& target);
     // explicit_decode_fetched_video_frame, but a frame that cannot be decoded gives false and leaves
-    // current_frame with the last picture decoded.
+    // current_frame (or target) with the last picture decoded.
     bool decode_fetched_or_pass(bool release);
+    bool decode_fetched_or_pass(bool release, PreparedVideoSample& target);
     void set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text);
     // One pass of the loader; false when it should sleep before the next.
     bool load_frames_pass();
@@ -254,6 +266,16 @@ protected:
     void copy_prepared(const PreparedVideoSample& from, PreparedVideoSample& to) const;
     // current_frame becomes a copy of from.
     void make_current(const PreparedVideoSample& from);
+    // current_frame gets a picture of its own at the output size when it has none (a layout that
+    // decoded its first frame straight into the cache leaves it without): a copy of the frame on
+    // screen or at the cache's tail when either is its frame, else the placeholder.
+    void make_current_picture();
+    // The copy alone; false when neither holds its frame (nothing is made then).
+    bool copy_current_picture();
+    // A layout's first frame is drawn straight from the cache's tail, and the frame on screen keeps
+    // only its number and type (shown_in_cache) until this writes its picture: on the turn after,
+    // or before anything reads that picture or the tail leaves the slot. Takes the cache's mutex.
+    void settle_shown_frame();
     // The frame on screen, and the other of the two pictures the shell draws: GetCurrentPendingFrame
     // copies into it, and drawing it makes it the frame on screen (the two change roles).
     PreparedVideoSample& shown_frame() { return drawn_frames[shown_index]; }
@@ -350,7 +372,9 @@ protected:
     void write_drawing_pictures(int width, int height);
     // The idle turn's part of the layout once its first frame is on screen: the spare picture.
     void write_spare_drawing_picture();
-    void reposition_after_layout(bool wasPaused);
+    // Whether the layout decodes its first frame into the cache (nothing drawn yet, and room).
+    bool first_frame_into_cache() const;
+    void reposition_after_layout(bool wasPaused, int width, int height);
 
     int peak_active_decoding_threads = 0;
     bool first_resize = true;
@@ -371,6 +395,9 @@ protected:
     int stopped_before = 0;
     WaitingGraphic waiting_graphic;
     int cache_size_mb = kDefaultFrameCacheSizeMB;
+    // The window's own frame: the picture a paused window shows and saves, and the target of the
+    // decoding of seeks and steps. Its picture may be missing while nothing but the cache's first
+    // frame has been decoded (see reposition_after_layout); its number and type are always kept.
     PreparedVideoSample current_frame;
     bool double_buffered = true;
     // The pictures the shell draws: the frame on screen and the pending one (see shown_frame).
@@ -378,6 +405,9 @@ protected:
     int shown_index = 0;
     // The layout's first frame has yet to be drawn and the picture it leaves spare to be written.
     bool spare_drawing_picture_due = false;
+    // The frame on screen is the picture of the cache's oldest frame (see settle_shown_frame).
+    // UI thread, under the cache's mutex.
+    bool shown_in_cache = false;
     // The clock's notification 4 for a frame due is under way: the shell draws the cache's oldest
     // frame. DrawFrame ends it.
     bool drawing_due = false;

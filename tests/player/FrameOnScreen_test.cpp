@@ -247,15 +247,22 @@ TEST_F(FrameOnScreen, BelowFourteenFramesASecondTheControlsRedrawShowTheFrameOnS
 
 TEST_F(FrameOnScreen, ALayoutsFirstFrameIsDrawnFromTheOnePictureWrittenForIt) {
     // Before a layout's first frame only the picture that frame is copied into is made: its draw
-    // makes no picture of its own, and the other picture comes once the frame is on screen.
+    // makes no picture of its own, and the other picture comes once the frame is on screen. With
+    // nothing drawn yet (an opening), the frame is drawn from the cache's own picture of it, paused
+    // or playing, and the picture of the frame on screen is written after it is on screen.
     struct Case {
         const char* name;
-        bool zoom;  // a layout at another zoom after the opening's first frame
+        bool zoom;       // a layout at another zoom after the opening's first frame
+        bool play;       // played at once, before the first frame is drawn
+        bool fromCache;  // drawn from the cache's picture
     };
-    const Case cases[] = {{"opening", false}, {"new zoom while paused", true}};
+    const Case cases[] = {{"opening", false, false, true},
+                          {"opening, playing at once", false, true, true},
+                          {"new zoom while paused", true, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Open();
+        if (c.play) W().Play();
         if (c.zoom) {
             ASSERT_TRUE(h.RunUntil([&] { return !h.drawn.empty(); }));
             const double zoom = W().CurrentZoomScale();
@@ -274,10 +281,17 @@ TEST_F(FrameOnScreen, ALayoutsFirstFrameIsDrawnFromTheOnePictureWrittenForIt) {
         ASSERT_EQ(pictures().size(), 1u) << "before the first draw";
         const uint8_t* written = W().pending_frame().frame.pixel_addr();
         ASSERT_EQ(pictures().front(), written);
+        ASSERT_GE(W().NumberOfVideoFramesCached(), 1);
+        const uint8_t* cached = W().frame_cache.OldestFrame().frame.pixel_addr();
         ASSERT_TRUE(h.RunUntil([&] { return h.drawn.size() > before; }));
         EXPECT_EQ(h.drawn[before].frame_number, 0);
+        EXPECT_EQ(h.drawn[before].source, c.fromCache ? cached : written);
         EXPECT_EQ(W().shown_frame().frame.pixel_addr(), written) << "the first draw made a picture";
         if (!c.zoom) {
+            // Read as the magnifier reads it, and then as the next draw shows it.
+            dibsection onScreen;
+            ASSERT_TRUE(W().GetLastDrawnFrame(onScreen));
+            EXPECT_TRUE(Shows(onScreen, 0));
             EXPECT_TRUE(Shows(W().shown_frame().frame, 0));
         }
         // Playing, the clock draws the next frames from both pictures in turn.

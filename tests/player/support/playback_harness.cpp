@@ -140,7 +140,7 @@ void PlaybackHarness::OnNotify(KYV::Broadcaster&, int code, void*) {
         blit_ms_total += double(*window->displayed.frame_blit_time);
         ++blits;
     }
-    DrawnFrame record{sample->frame_number, sample->frame_type, {}};
+    DrawnFrame record{sample->frame_number, sample->frame_type, {}, picture->pixel_addr()};
     if (capture) {
         KYV::dibsection shot;
         shot.create32(window->width(), window->height());
