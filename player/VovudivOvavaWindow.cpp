@@ -166,7 +166,6 @@ int VovudivOvavaWindow::compute_video_frames_cache_size(int width, int height, i
 }
 
 void VovudivOvavaWindow::SetVideoFrameCacheSize(int frames) {
-    settle_shown_frame();  // the slots' pictures go
     for (int i = 0; i < frame_cache.Size(); ++i) {
         frame_cache[i].frame.destroy();
         frame_cache[i].frame_number = -1;
@@ -276,12 +275,10 @@ void VovudivOvavaWindow::write_drawing_pictures(int width, int height) {
     // tens of milliseconds, longer while other threads fault in pages of their own. The layout's
     // first draw writes the back buffer and the picture it copies the frame into, so those are
     // written now, before the loader and the engine's workers start on pages of theirs, and the
-    // first frame is not held up behind them. With nothing drawn yet the first frame is drawn
-    // straight from the cache (GetCurrentPendingFrame), and that picture is only made here: it is
-    // written once the frame is on screen (settle_shown_frame). The other picture the shell draws
-    // from is first needed by the draw after, so the first frame does not wait for it either: the
-    // idle turn writes it once that frame is on screen (write_spare_drawing_picture). The contents
-    // are drawn anew before they are shown.
+    // first frame is not held up behind them. The other picture the shell draws from is first
+    // needed by the draw after, so the first frame does not wait for it either: the idle turn
+    // writes it once that frame is on screen (write_spare_drawing_picture). The contents are drawn
+    // anew before they are shown.
     if (double_buffered && m_dib.exists()) clear(m_dib.dc(), RGB(0, 0, 0));
     resource_lock lock(frame_cache.Mutex());
     spare_drawing_picture_due = true;
@@ -291,7 +288,7 @@ void VovudivOvavaWindow::write_drawing_pictures(int width, int height) {
     } catch (const char*) {
         return;  // no memory for it now: the first draw tries again
     }
-    if (first.frame.exists() && current_logical_frame != 0) clear(first.frame.dc(), RGB(0, 0, 0));
+    if (first.frame.exists()) clear(first.frame.dc(), RGB(0, 0, 0));
 }
 
 void VovudivOvavaWindow::write_spare_drawing_picture() {

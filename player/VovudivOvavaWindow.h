@@ -142,15 +142,7 @@ protected:
     // Frame cache layout.
     int compute_video_frames_cache_size(int width, int height, int limit, int& frame_bytes) const;
     void allocate_video_frames_cache(int width, int height);
-    void empty_video_frames_cache() {
-        settle_shown_frame();
-        frame_cache.Clear();
-    }
-    // The tail moves by delta, the frame on screen first given its own picture (settle_shown_frame).
-    void move_tail(int delta) {
-        settle_shown_frame();
-        frame_cache.MoveTail(delta);
-    }
+    void empty_video_frames_cache() { frame_cache.Clear(); }
     void advance_queue_mark(int& mark, int delta) { frame_cache.AdvanceQueueMark(mark, delta); }
     // Whether a layout for output frames of width x height keeps native-size copies.
     bool keeps_unscaled_copies(int width, int height) const;
@@ -272,10 +264,6 @@ protected:
     void make_current_picture();
     // The copy alone; false when neither holds its frame (nothing is made then).
     bool copy_current_picture();
-    // A layout's first frame is drawn straight from the cache's tail, and the frame on screen keeps
-    // only its number and type (shown_in_cache) until this writes its picture: on the turn after,
-    // or before anything reads that picture or the tail leaves the slot. Takes the cache's mutex.
-    void settle_shown_frame();
     // The frame on screen, and the other of the two pictures the shell draws: GetCurrentPendingFrame
     // copies into it, and drawing it makes it the frame on screen (the two change roles).
     PreparedVideoSample& shown_frame() { return drawn_frames[shown_index]; }
@@ -405,9 +393,6 @@ protected:
     int shown_index = 0;
     // The layout's first frame has yet to be drawn and the picture it leaves spare to be written.
     bool spare_drawing_picture_due = false;
-    // The frame on screen is the picture of the cache's oldest frame (see settle_shown_frame).
-    // UI thread, under the cache's mutex.
-    bool shown_in_cache = false;
     // The clock's notification 4 for a frame due is under way: the shell draws the cache's oldest
     // frame. DrawFrame ends it.
     bool drawing_due = false;

@@ -169,7 +169,6 @@ void VovudivOvavaWindow::handle_idle_event() {
         peak_active_decoding_threads =
             std::max<int>(peak_active_decoding_threads, decoder->GetNumberOfActiveThread());
     if (m_hWnd == nullptr || !IsWindow(m_hWnd)) return;
-    settle_shown_frame();
     write_spare_drawing_picture();
     // The loader may have found the stream's end before the count: the clip ends there.
     if (NumberOfVideoFrames() != frames_told) tell_early_end();
@@ -257,7 +256,7 @@ void VovudivOvavaWindow::handle_idle_event() {
         }
         {
             resource_lock lock(frame_cache.Mutex());
-            if (NumberOfVideoFramesCached() > 0) move_tail(1);
+            if (NumberOfVideoFramesCached() > 0) frame_cache.MoveTail(1);
         }
         NotifyListeners(PlayerNotification::kFrameAdvanced, this);
         record(DovivozEravereStatRecorder::kFrameUpdateTime, update.elapsed() * 1000.0);
@@ -273,7 +272,7 @@ void VovudivOvavaWindow::handle_idle_event() {
 void VovudivOvavaWindow::retire_shown_tail() {
     if (current_logical_frame > 0 && NumberOfVideoFramesCached() > 0 &&
         frame_cache.OldestFrame().frame_number + 1 == current_logical_frame)
-        move_tail(1);
+        frame_cache.MoveTail(1);
 }
 
 void VovudivOvavaWindow::Play() {
@@ -305,7 +304,6 @@ void VovudivOvavaWindow::Pause() {
         // The frame on screen stays current, and the next frame waits at the tail for playback.
         resource_lock lock(frame_cache.Mutex());
         if (NumberOfVideoFramesCached() < MaxNumberOfVideoFramesCacheable()) refilling = true;
-        settle_shown_frame();
         if (shown_frame_is_current()) {
             make_current(shown_frame());
         } else if (NumberOfVideoFramesCached() > 0) {

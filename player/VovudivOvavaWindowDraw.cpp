@@ -59,7 +59,6 @@ void VovudivOvavaWindow::make_current(const PreparedVideoSample& from) {
 bool VovudivOvavaWindow::copy_current_picture() {
     if (current_frame.frame.exists()) return true;
     resource_lock lock(frame_cache.Mutex());
-    settle_shown_frame();
     const int number = current_frame.frame_number;
     const PreparedVideoSample* same = nullptr;
     if (frame_on_screen() && shown_frame().frame_number == number)
@@ -93,25 +92,15 @@ const PreparedVideoSample* VovudivOvavaWindow::GetCurrentPendingFrame(dibsection
     // screen, also while a jump waits for the clock to draw its target. Nothing on screen yet (a
     // fresh layout), the oldest cached frame is shown, and it stays at the tail.
     const PreparedVideoSample* source = &current_frame;
-    bool fromCache = false;
-    if (paused && current_frame.frame.exists()) {
+    if (paused && current_frame.frame.exists())
         source = &current_frame;
-    } else if (drawing_due && cached) {
+    else if (drawing_due && cached)
         source = &frame_cache.OldestFrame();
-    } else if (frame_on_screen()) {
-        settle_shown_frame();
+    else if (frame_on_screen())
         source = &shown_frame();
-    } else if (cached) {
+    else if (cached)
         source = &frame_cache.OldestFrame();
-        fromCache = true;
-    }
     if (!source->frame.exists()) return nullptr;
-    if (fromCache) {
-        // The first frame of a layout is drawn from the cache's own picture, which stays at the
-        // tail until the frame on screen has a picture of its own: the way to it writes no copy.
-        if (picture != nullptr) *picture = &frame_cache.OldestFrame().frame;
-        return &frame_cache.OldestFrame();
-    }
     PreparedVideoSample& handed = source == &shown_frame() ? shown_frame() : pending_frame();
     if (source != &handed) copy_prepared(*source, handed);
     if (picture != nullptr) *picture = &handed.frame;
@@ -121,36 +110,12 @@ const PreparedVideoSample* VovudivOvavaWindow::GetCurrentPendingFrame(dibsection
 void VovudivOvavaWindow::record_shown(const PreparedVideoSample& sample) {
     resource_lock lock(frame_cache.Mutex());
     if (&sample == &shown_frame()) return;
-    PreparedVideoSample& next = pending_frame();
-    const bool atTail = NumberOfVideoFramesCached() > 0 && &sample == &frame_cache.OldestFrame();
-    if (atTail && next.frame.exists()) {
-        // Drawn from the cache's tail: the picture is written after it is on screen.
-        next.frame_number = sample.frame_number;
-        next.frame_type = sample.frame_type;
-    } else if (&sample != &next) {
-        copy_prepared(sample, next);
-    }
-    shown_in_cache = atTail && next.frame.exists();
+    if (&sample != &pending_frame()) copy_prepared(sample, pending_frame());
     shown_index = 1 - shown_index;
-}
-
-void VovudivOvavaWindow::settle_shown_frame() {
-    resource_lock lock(frame_cache.Mutex());
-    if (!shown_in_cache) return;
-    shown_in_cache = false;
-    PreparedVideoSample& shown = shown_frame();
-    // Every move of the tail and every emptying of the cache settles first, so the tail still holds
-    // the frame; should it not, nothing is taken for on screen rather than a picture never written.
-    if (NumberOfVideoFramesCached() == 0 || frame_cache.OldestFrame().frame_number != shown.frame_number) {
-        shown.frame_number = -1;
-        return;
-    }
-    copy_prepared(frame_cache.OldestFrame(), shown);
 }
 
 bool VovudivOvavaWindow::GetLastDrawnFrame(dibsection& to) {
     resource_lock lock(frame_cache.Mutex());
-    settle_shown_frame();
     if (!frame_on_screen()) return false;
     const dibsection& shown = shown_frame().frame;
     to.create32(shown.width(), shown.height());
@@ -160,7 +125,6 @@ bool VovudivOvavaWindow::GetLastDrawnFrame(dibsection& to) {
 
 bool VovudivOvavaWindow::GetLastDrawnUnscaledFrame(dibsection& to) {
     resource_lock lock(frame_cache.Mutex());
-    settle_shown_frame();
     if (!frame_on_screen() || !frame_cache.KeepsUnscaled()) return false;
     return copy_shown(shown_frame().unscaled_frame, to);
 }

@@ -52,10 +52,10 @@ void VovudivOvavaWindow::SeekToVideoFrameHighLevel(int frame) {
             resource_lock lock(frame_cache.Mutex());
             const int move = (frame - 1) - frame_cache.OldestFrame().frame_number;
             if (move >= 0 && move < NumberOfVideoFramesCached()) {
-                move_tail(move);
+                frame_cache.MoveTail(move);
                 if (paused) {
                     make_current(frame_cache.OldestFrame());
-                    move_tail(1);
+                    frame_cache.MoveTail(1);
                 }
                 moved = true;
             }
@@ -192,7 +192,7 @@ void VovudivOvavaWindow::single_step_video_frame(bool forward, bool notify, bool
         bool served = false;
         if (NumberOfVideoFramesCached() >= 1 && frame_cache.OldestFrame().frame_number == physical) {
             make_current(frame_cache.OldestFrame());
-            move_tail(1);
+            frame_cache.MoveTail(1);
             served = true;
         }
         lock.unlock();
@@ -220,7 +220,7 @@ void VovudivOvavaWindow::single_step_video_frame(bool forward, bool notify, bool
                 frame_cache[targetSlot].frame_number == target - 1) {
                 trace(L"Head at %d, tail moved from %d to %d\n", frame_cache.Head(), frame_cache.Tail(), shownSlot);
                 // The frame that was on screen comes next.
-                if (!shownAtTail) move_tail(-1);
+                if (!shownAtTail) frame_cache.MoveTail(-1);
                 make_current(frame_cache[targetSlot]);
                 served = true;
             }
