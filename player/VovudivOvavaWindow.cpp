@@ -199,7 +199,6 @@ void VovudivOvavaWindow::make_placeholder_frame(int width, int height) {
 
 void VovudivOvavaWindow::resized(int width, int height) {
     if (!playback_ready) return;
-    make_placeholder_frame(width, height);
     {
         // The frame on screen was of the old size: the next one drawn is of the new layout.
         resource_lock lock(frame_cache.Mutex());
@@ -237,6 +236,16 @@ void VovudivOvavaWindow::resized(int width, int height) {
                                                         cached_frame_bytes, NumberOfVideoFrames(), 0));
     }
     SetVideoFrameCacheSize(frames);
+    if (first_frame_into_cache()) {
+        // Nothing drawn yet: the first frame is decoded straight into the cache, and the window's
+        // own picture is made only when a pause, a step or a save needs it, so the way to the
+        // first picture writes no second copy of it.
+        current_frame.frame.destroy();
+        current_frame.unscaled_frame.destroy();
+        current_frame.frame_number = -1;
+    } else {
+        make_placeholder_frame(width, height);
+    }
     try {
         allocate_video_frames_cache(width, height);
     } catch (const char* text) {
@@ -252,7 +261,7 @@ void VovudivOvavaWindow::resized(int width, int height) {
     loader_reached_end = false;
     undecodable_frame = 0;
     RelationshipToParentHasChanged();
-    reposition_after_layout(paused);
+    reposition_after_layout(paused, width, height);
     // The opened window's first frame is drawn before the loader starts on the frames after it.
     if (firstLayout) first_frame_drawn.store(false, std::memory_order_release);
     if (restart) enable_video_frames_loader_thread(true);
@@ -300,7 +309,12 @@ void VovudivOvavaWindow::write_spare_drawing_picture() {
     if (spare.exists()) clear(spare.dc(), RGB(0, 0, 0));
 }
 
-void VovudivOvavaWindow::reposition_after_layout(bool wasPaused) {
+bool VovudivOvavaWindow::first_frame_into_cache() const {
+    return current_logical_frame == 0 && frame_cache.Size() >= 2 && content.video.reader != nullptr &&
+           decoder != nullptr;
+}
+
+void VovudivOvavaWindow::reposition_after_layout(bool wasPaused, int width, int height) {
     if (content.video.reader == nullptr || decoder == nullptr) return;
     // The frame on screen is decoded again at the new size, from a little before it, playing or
     // paused: frames are placed at the native rate, whatever rate the player plays them at, and
@@ -311,22 +325,30 @@ void VovudivOvavaWindow::reposition_after_layout(bool wasPaused) {
     position.SetTotalSeconds(std::max(
         0.0, CurrentNormalizedPosition() * content.GetVideoStreamDuration().TotalSeconds() - sampleSeconds));
     content.SetVideoStreamPosition(position);
+    // Nothing drawn yet, the frame decoded opens the cache, and the loader goes on from the next
+    // one, so the clip's first frame is played like every other; it is decoded into the cache's
+    // first slot, whose picture the layout made.
+    const bool intoCache = first_frame_into_cache();
+    PreparedVideoSample& target = intoCache ? frame_cache.NewestFrame() : current_frame;
+    bool decoded = false;
     for (;;) {
         explicit_get_next_raw_video_frame(kWrapAround);
         // The frame on screen was decoded once; a frame before it that cannot be is passed over.
-        decode_fetched_or_pass(false);
+        decoded = decode_fetched_or_pass(false, target);
         if (static_cast<long long>(fetched_sample->GetNumber()) >= current_logical_frame) break;
     }
     const int number = static_cast<int>(fetched_sample->GetNumber());
     fetched_sample.reset();
-    if (current_logical_frame == 0 && frame_cache.Size() >= 2) {
-        // Nothing has been drawn yet: the frame decoded opens the cache, and the loader goes on
-        // from the next one, so the clip's first frame is played like every other. The clock
-        // stays before it.
-        PreparedVideoSample& slot = frame_cache.NewestFrame();
-        slot.frame << current_frame.frame;
-        slot.frame_number = current_frame.frame_number;
-        slot.frame_type = current_frame.frame_type;
+    if (intoCache) {
+        // The clock stays before the first frame. One that cannot be decoded opens the cache with
+        // the placeholder in its place.
+        if (decoded) {
+            current_frame.frame_number = target.frame_number;
+            current_frame.frame_type = target.frame_type;
+        } else {
+            make_placeholder_frame(width, height);
+            target << current_frame;
+        }
         frame_cache.MoveHead(1);
         reset_clock(0);
     } else {

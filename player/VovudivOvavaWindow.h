@@ -157,10 +157,14 @@ protected:
     // target's pages for the first time to fresh_page_seconds.
     virtual void copy(IMediaSample& decoded, PreparedVideoSample& target);
     void explicit_get_next_raw_video_frame(bool wrap);
+    // Decodes the fetched sample into current_frame (giving it a picture first when it has none).
     void explicit_decode_fetched_video_frame(bool release);
+    // The same into target, which has its picture at the output size.
+    void explicit_decode_fetched_video_frame(bool release, PreparedVideoSample& target);
     // explicit_decode_fetched_video_frame, but a frame that cannot be decoded gives false and leaves
-    // current_frame with the last picture decoded.
+    // current_frame (or target) with the last picture decoded.
     bool decode_fetched_or_pass(bool release);
+    bool decode_fetched_or_pass(bool release, PreparedVideoSample& target);
     void set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text);
     // One pass of the loader; false when it should sleep before the next.
     bool load_frames_pass();
@@ -254,6 +258,12 @@ protected:
     void copy_prepared(const PreparedVideoSample& from, PreparedVideoSample& to) const;
     // current_frame becomes a copy of from.
     void make_current(const PreparedVideoSample& from);
+    // current_frame gets a picture of its own at the output size when it has none (a layout that
+    // decoded its first frame straight into the cache leaves it without): a copy of the frame on
+    // screen or at the cache's tail when either is its frame, else the placeholder.
+    void make_current_picture();
+    // The copy alone; false when neither holds its frame (nothing is made then).
+    bool copy_current_picture();
     // The frame on screen, and the other of the two pictures the shell draws: GetCurrentPendingFrame
     // copies into it, and drawing it makes it the frame on screen (the two change roles).
     PreparedVideoSample& shown_frame() { return drawn_frames[shown_index]; }
@@ -350,7 +360,9 @@ protected:
     void write_drawing_pictures(int width, int height);
     // The idle turn's part of the layout once its first frame is on screen: the spare picture.
     void write_spare_drawing_picture();
-    void reposition_after_layout(bool wasPaused);
+    // Whether the layout decodes its first frame into the cache (nothing drawn yet, and room).
+    bool first_frame_into_cache() const;
+    void reposition_after_layout(bool wasPaused, int width, int height);
 
     int peak_active_decoding_threads = 0;
     bool first_resize = true;
@@ -371,6 +383,9 @@ protected:
     int stopped_before = 0;
     WaitingGraphic waiting_graphic;
     int cache_size_mb = kDefaultFrameCacheSizeMB;
+    // The window's own frame: the picture a paused window shows and saves, and the target of the
+    // decoding of seeks and steps. Its picture may be missing while nothing but the cache's first
+    // frame has been decoded (see reposition_after_layout); its number and type are always kept.
     PreparedVideoSample current_frame;
     bool double_buffered = true;
     // The pictures the shell draws: the frame on screen and the pending one (see shown_frame).

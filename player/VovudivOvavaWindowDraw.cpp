@@ -56,6 +56,32 @@ void VovudivOvavaWindow::make_current(const PreparedVideoSample& from) {
     copy_prepared(from, current_frame);
 }
 
+bool VovudivOvavaWindow::copy_current_picture() {
+    if (current_frame.frame.exists()) return true;
+    resource_lock lock(frame_cache.Mutex());
+    const int number = current_frame.frame_number;
+    const PreparedVideoSample* same = nullptr;
+    if (frame_on_screen() && shown_frame().frame_number == number)
+        same = &shown_frame();
+    else if (NumberOfVideoFramesCached() > 0 && frame_cache.OldestFrame().frame_number == number)
+        same = &frame_cache.OldestFrame();
+    if (same == nullptr || !same->frame.exists()) return false;
+    copy_prepared(*same, current_frame);
+    return true;
+}
+
+void VovudivOvavaWindow::make_current_picture() {
+    if (copy_current_picture()) return;
+    const int number = current_frame.frame_number;
+    // The layout's size: that of the cache's pictures.
+    const bool slots = !frame_cache.IsEmpty() && frame_cache[0].frame.exists();
+    const MediaSampleDependency type = current_frame.frame_type;
+    make_placeholder_frame(slots ? frame_cache[0].frame.width() : width(),
+                           slots ? frame_cache[0].frame.height() : height());
+    current_frame.frame_number = number;
+    current_frame.frame_type = type;
+}
+
 const PreparedVideoSample* VovudivOvavaWindow::GetCurrentPendingFrame(dibsection** picture) {
     resource_lock lock(frame_cache.Mutex());
     const bool cached = NumberOfVideoFramesCached() > 0;
@@ -115,6 +141,9 @@ void VovudivOvavaWindow::DrawFrame(HDC dc, const PreparedVideoSample* sample, co
     record_shown(*sample);
     blit(dc, picture, sample->frame_type);
     first_frame_drawn.store(true, std::memory_order_release);
+    // Paused, the window's own frame is the one to show and save: once it is on screen, it has
+    // its picture (a layout's first frame is decoded into the cache alone).
+    if (paused) copy_current_picture();
 }
 
 void VovudivOvavaWindow::blit(HDC dc, const PreparedVideoSample& sample) {

@@ -513,9 +513,15 @@ void VovudivOvavaWindow::explicit_get_next_raw_video_frame(bool wrap) {
 }
 
 void VovudivOvavaWindow::explicit_decode_fetched_video_frame(bool release) {
+    // A frame that cannot be decoded leaves the picture as it was: it is the current frame's.
+    make_current_picture();
+    explicit_decode_fetched_video_frame(release, current_frame);
+}
+
+void VovudivOvavaWindow::explicit_decode_fetched_video_frame(bool release, PreparedVideoSample& target) {
     if (!fetched_sample) KYV_THROW(exception, L"no fetched video frame to decode");
     std::map<AttributeID, LiberalVariant> info;
-    MediaSampleDependency type = current_frame.frame_type;
+    MediaSampleDependency type = target.frame_type;
     try {
         KYVDecoderEx::GetSampleInfo(*fetched_sample, info);
         type = static_cast<MediaSampleDependency>(static_cast<int>(info[kSampleInfoFrameType]));
@@ -529,23 +535,28 @@ void VovudivOvavaWindow::explicit_decode_fetched_video_frame(bool release) {
     if (!decoder->SetNextSample(*copy)) KYV_THROW(exception, L"decoding engine refused the video frame");
     copy.release();
     std::unique_ptr<BaseMediaSample> decoded(
-        decoder->GetNextSample(this, &current_frame, &VovudivOvavaWindow::copy));
-    current_frame.frame_type = type;
-    count_gop(current_frame.frame_type);
+        decoder->GetNextSample(this, &target, &VovudivOvavaWindow::copy));
+    target.frame_type = type;
+    count_gop(target.frame_type);
     if (release) fetched_sample.reset();
     if (!decoded) return;
-    if (FramePerformanceInfo* r = record_of(frame_statistics, current_frame.frame_number)) {
+    if (FramePerformanceInfo* r = record_of(frame_statistics, target.frame_number)) {
         record_decode(*r, *decoded, decoder->GetNumberOfActiveThread());
         r->copy_ms = 0.0f;
     }
 }
 
 bool VovudivOvavaWindow::decode_fetched_or_pass(bool release) {
+    make_current_picture();
+    return decode_fetched_or_pass(release, current_frame);
+}
+
+bool VovudivOvavaWindow::decode_fetched_or_pass(bool release, PreparedVideoSample& target) {
     try {
-        explicit_decode_fetched_video_frame(release);
+        explicit_decode_fetched_video_frame(release, target);
         return true;
     } catch (const frame_decoding_exception& e) {
-        // current_frame keeps the last picture decoded; the decoders go on from their own state.
+        // The target keeps the last picture decoded; the decoders go on from their own state.
         trace(L"Frame %llu cannot be decoded: %s\n", e.sample_number(), e.describe().c_str());
         if (release) fetched_sample.reset();
         return false;

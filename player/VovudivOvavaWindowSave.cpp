@@ -49,6 +49,7 @@ private:
 
 void VovudivOvavaWindow::SaveCurrentVideoFrame(const string& path, FrameFormat format) {
     if (format == kFrameFormatBMP) {
+        make_current_picture();
         save_picture_as_bmp(current_frame.frame, path_with_extension(path, L"bmp"));
         return;
     }

@@ -247,15 +247,20 @@ TEST_F(FrameOnScreen, BelowFourteenFramesASecondTheControlsRedrawShowTheFrameOnS
 
 TEST_F(FrameOnScreen, ALayoutsFirstFrameIsDrawnFromTheOnePictureWrittenForIt) {
     // Before a layout's first frame only the picture that frame is copied into is made: its draw
-    // makes no picture of its own, and the other picture comes once the frame is on screen.
+    // makes no picture of its own, and the other picture comes once the frame is on screen. An
+    // opening decodes its first frame into the cache alone: the window's own picture waits for a
+    // pause, a step or a save, and a paused first draw makes it from the frame on screen.
     struct Case {
         const char* name;
         bool zoom;  // a layout at another zoom after the opening's first frame
+        bool play;  // played at once, before the first frame is drawn
     };
-    const Case cases[] = {{"opening", false}, {"new zoom while paused", true}};
+    const Case cases[] = {
+        {"opening", false, false}, {"opening, playing at once", false, true}, {"new zoom while paused", true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Open();
+        if (c.play) W().Play();
         if (c.zoom) {
             ASSERT_TRUE(h.RunUntil([&] { return !h.drawn.empty(); }));
             const double zoom = W().CurrentZoomScale();
@@ -274,11 +279,20 @@ TEST_F(FrameOnScreen, ALayoutsFirstFrameIsDrawnFromTheOnePictureWrittenForIt) {
         ASSERT_EQ(pictures().size(), 1u) << "before the first draw";
         const uint8_t* written = W().pending_frame().frame.pixel_addr();
         ASSERT_EQ(pictures().front(), written);
+        if (!c.zoom) {
+            EXPECT_FALSE(W().current_frame.frame.exists()) << "the opening wrote a picture of its own";
+        }
         ASSERT_TRUE(h.RunUntil([&] { return h.drawn.size() > before; }));
         EXPECT_EQ(h.drawn[before].frame_number, 0);
+        EXPECT_EQ(h.drawn[before].source, written);
         EXPECT_EQ(W().shown_frame().frame.pixel_addr(), written) << "the first draw made a picture";
         if (!c.zoom) {
             EXPECT_TRUE(Shows(W().shown_frame().frame, 0));
+            // Paused, the window's own frame is the one on screen; playing, it waits for a pause.
+            EXPECT_EQ(W().current_frame.frame.exists(), !c.play);
+            if (!c.play) {
+                EXPECT_TRUE(Shows(W().current_frame.frame, 0));
+            }
         }
         // Playing, the clock draws the next frames from both pictures in turn.
         PlayFrames(3);

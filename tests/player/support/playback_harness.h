@@ -78,6 +78,7 @@ struct DrawnFrame {
     int frame_number;                 // zero-based
     KYV::MediaSampleDependency type;  // as handed to DrawFrame
     std::vector<uint8_t> pixels;      // the window's client area after the draw (when captured)
+    const uint8_t* source = nullptr;  // the pixels of the picture handed to DrawFrame
 };
 
 // An error that a playback turn raised (the window's process_error throws a wide text).
