@@ -23,7 +23,11 @@ bool Above(HWND a, HWND b) {
     return false;
 }
 
-TEST_F(AppWindowTest, AShiftClickOrDragShowsTheMagnifierAsItsToggleDoes) {
+// The window order is the display's: on a shared display another program's window taking the
+// activation changes it, so these cases run on a display of their own.
+class MagnifierShiftClickTest : public AppWindowTest {};
+
+TEST_F(MagnifierShiftClickTest, AShiftClickOrDragShowsTheMagnifierAsItsToggleDoes) {
     const bool onTop = g_prefs.magnifier.alwaysOnTop;
     g_prefs.magnifier.alwaysOnTop = false;
     Create();
