@@ -17,9 +17,36 @@
 
 namespace playertest {
 
+inline HWND& SharedHostHandle() {
+    static HWND handle = nullptr;
+    return handle;
+}
+
+// The display is shared with other test programs, whose cursor moves and clicks may cross the
+// host. The pointer's own messages to the host and its player windows are dropped as they are read
+// from the queue, so only the input a test sends itself (which does not pass the queue) reaches
+// them: a pointer passing over a player would show its on-screen controls over frames that are
+// compared with the bare picture. A leave notification still arrives once a test's move armed it.
+inline LRESULT CALLBACK DropThePointersInput(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION) {
+        MSG* message = reinterpret_cast<MSG*>(lParam);
+        const UINT m = message->message;
+        const bool pointer = (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
+        const HWND host = SharedHostHandle();
+        if (pointer && host != nullptr && (message->hwnd == host || IsChild(host, message->hwnd)))
+            message->message = WM_NULL;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 // Lives until the process ends; tests size it as they need.
 inline kyvtest::HostWindow& SharedHost() {
-    static kyvtest::HostWindow* host = new kyvtest::HostWindow(640, 480, L"player test host");
+    static kyvtest::HostWindow* host = [] {
+        auto* made = new kyvtest::HostWindow(640, 480, L"player test host");
+        SharedHostHandle() = made->GetHwnd();
+        SetWindowsHookExW(WH_GETMESSAGE, DropThePointersInput, nullptr, GetCurrentThreadId());
+        return made;
+    }();
     return *host;
 }
 
