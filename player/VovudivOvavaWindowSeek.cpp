@@ -50,8 +50,18 @@ void VovudivOvavaWindow::SeekToVideoFrameHighLevel(int frame) {
         bool moved = false;
         {
             resource_lock lock(frame_cache.Mutex());
-            const int move = (frame - 1) - frame_cache.OldestFrame().frame_number;
-            if (move >= 0 && move < NumberOfVideoFramesCached()) {
+            // The target is found by its number, not by its distance from the tail: the frames the
+            // reader passed over as damage are not in the cache, and past them the distance lands
+            // as many frames beyond the target.
+            int move = -1;
+            int slot = frame_cache.Tail();
+            for (int i = 0; i < frame_cache.Count(); ++i, frame_cache.AdvanceQueueMark(slot, 1)) {
+                if (frame_cache[slot].frame_number == frame - 1) {
+                    move = i;
+                    break;
+                }
+            }
+            if (move >= 0) {
                 frame_cache.MoveTail(move);
                 if (paused) {
                     make_current(frame_cache.OldestFrame());

@@ -186,6 +186,25 @@ TEST(StreamDamage, ThePictureComingNextToTheDamageOrJumpingAcrossItBringsTheNoti
     });
 }
 
+TEST(StreamDamage, AJumpWithinTheCacheAcrossTheDamageShowsTheFrameSought) {
+    OnEachCarrier(0, [](const playertest::DamagedClip& clip, PlaybackHarness& h, auto& w) {
+        const auto filled = [&] { return w.loader_reached_end.load() && !w.needs_idle_events(); };
+        const int before = clip.lost.front() - 1, after = clip.lost.back() + 1;
+        // Paused before the damage with the rest of the clip cached behind it, the lost frames missing.
+        ASSERT_TRUE(h.RunUntil(filled, 200000, 60000));
+        w.SeekToVideoFrameHighLevel(before - 3);
+        ASSERT_TRUE(h.RunUntil([&] { return filled() && h.drawn.back().frame_number == before - 4; }, 200000, 60000));
+        for (int target : {after + 3, after + 6}) {
+            SCOPED_TRACE(target);
+            ASSERT_GE(w.NumberOfVideoFramesCached(), target - w.CurrentPhysicalVideoFrame());
+            w.SeekToVideoFrameHighLevel(target);
+            for (int i = 0; i < 8; ++i) h.Turn();
+            EXPECT_EQ(w.CurrentPhysicalVideoFrame(), target);
+            EXPECT_EQ(h.drawn.back().frame_number, target - 1);
+        }
+    });
+}
+
 TEST(StreamDamage, APausedClipFillsTheCacheWithWhatIsLeftAndStopsAskingForIdleTurns) {
     OnEachCarrier(0, [](const playertest::DamagedClip& clip, PlaybackHarness& h, auto& w) {
         ASSERT_GE(w.MaxNumberOfVideoFramesCacheable(), static_cast<int>(kFrames));
