@@ -193,7 +193,8 @@ TEST(StreamDamage, AJumpWithinTheCacheAcrossTheDamageShowsTheFrameSought) {
         // Paused before the damage with the rest of the clip cached behind it, the lost frames missing.
         ASSERT_TRUE(h.RunUntil(filled, 200000, 60000));
         w.SeekToVideoFrameHighLevel(before - 3);
-        ASSERT_TRUE(h.RunUntil([&] { return filled() && h.drawn.back().frame_number == before - 4; }, 200000, 60000));
+        ASSERT_TRUE(
+            h.RunUntil([&] { return filled() && h.drawn.back().frame_number == before - 4; }, 200000, 60000));
         for (int target : {after + 3, after + 6}) {
             SCOPED_TRACE(target);
             ASSERT_GE(w.NumberOfVideoFramesCached(), target - w.CurrentPhysicalVideoFrame());

@@ -31,7 +31,8 @@ inline LRESULT CALLBACK DropThePointersInput(int code, WPARAM wParam, LPARAM lPa
     if (code == HC_ACTION) {
         MSG* message = reinterpret_cast<MSG*>(lParam);
         const UINT m = message->message;
-        const bool pointer = (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
+        const bool pointer =
+            (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
         const HWND host = SharedHostHandle();
         if (pointer && host != nullptr && (message->hwnd == host || IsChild(host, message->hwnd)))
             message->message = WM_NULL;
