@@ -166,7 +166,9 @@ void BufferedByteStream::StopFiller() {
 }
 
 // The filler's run on a pool thread; m_fillerEnded is set once it has returned.
-void BufferedByteStream::RunFiller(void* stream) { static_cast<BufferedByteStream*>(stream)->RunReadBufferLoop(); }
+void BufferedByteStream::RunFiller(void* stream) {
+    static_cast<BufferedByteStream*>(stream)->RunReadBufferLoop();
+}
 
 void BufferedByteStream::RunReadBufferLoop() {
     m_fillerStarted = true;
@@ -179,15 +181,23 @@ void BufferedByteStream::RunReadBufferLoop() {
     }
 }
 
-// Room for a chunk, or any room while a reader waits for more than is queued. Read under the
-// hand-over lock or after a full fence: the reader moves the read index without any lock.
-bool BufferedByteStream::WantsFill() const {
-    if (m_readerStreams.load()) return false;
+bool ReadAheadWantsFill(const ReadAheadState& state) {
+    const unsigned long long room = state.bufferSize - state.queued;
+    if (room == 0) return false;
+    if (state.readerWaiting) return true;
+    if (state.readerStreams) return false;
     // Until the first read one chunk is enough: the first read may well be large, and bytes read
     // ahead would then be copied twice.
-    if (!m_readerStarted.load() && m_queue.size() >= m_chunkSize) return false;
-    const unsigned long long room = m_bufferSize - m_queue.size();
-    return room >= m_chunkSize || (room != 0 && m_readerWaiting.load());
+    if (!state.readerStarted && state.queued >= state.chunkSize) return false;
+    return room >= state.chunkSize;
+}
+
+// Read under the hand-over lock or after a full fence: the reader moves the read index without any
+// lock.
+bool BufferedByteStream::WantsFill() const {
+    return ReadAheadWantsFill(ReadAheadState{m_queue.size(), m_bufferSize, m_chunkSize,
+                                             m_readerWaiting.load(), m_readerStreams.load(),
+                                             m_readerStarted.load()});
 }
 
 // Until there is something to fill (true) or a stop is requested (false). While direct reads are
@@ -336,8 +346,8 @@ unsigned long long BufferedByteStream::ReadQueued(unsigned char* buffer, unsigne
 // A large read: what is queued first, then the rest straight from the source into the caller's
 // buffer, under the fill lock so that the source stands where the queue ends. The filler rests
 // from the first large read on (a reader of large pieces keeps up with the source by itself, and
-// a copy through the queue costs about half a read) until a small read wants the read-ahead again. The position follows each piece taken, so it stays right when the
-// read ends in an exception.
+// a copy through the queue costs about half a read) until a small read wants the read-ahead again. The
+// position follows each piece taken, so it stays right when the read ends in an exception.
 unsigned long long BufferedByteStream::ReadLarge(unsigned char* buffer, unsigned long long count) {
     unsigned long long done = 0;
     auto take = [&](unsigned long long n) {
@@ -354,7 +364,8 @@ unsigned long long BufferedByteStream::ReadLarge(unsigned char* buffer, unsigned
     }
     {
         ExclusiveHold fill(m_sync->fill);  // a fill in progress completes first
-        if (const unsigned long long queued = m_queue.size(); queued != 0) take(queued < count ? queued : count);
+        if (const unsigned long long queued = m_queue.size(); queued != 0)
+            take(queued < count ? queued : count);
         while (done < count) {
             if (m_fillerFailed.load(std::memory_order_acquire)) RethrowFillerFailure();
             if (m_endOfSource) break;
@@ -369,7 +380,8 @@ unsigned long long BufferedByteStream::ReadLarge(unsigned char* buffer, unsigned
     }
     if (!m_partialReadsAllowed && done < count) {
         if (count > m_bufferSize)
-            KYV_THROW(unexpected_eof_exception, L"At EOF, buffer empty, and did not fulfill read size request.");
+            KYV_THROW(unexpected_eof_exception,
+                      L"At EOF, buffer empty, and did not fulfill read size request.");
         KYV_THROW(unexpected_eof_exception, L"Can't refill buffer & read size > data in buffer.");
     }
     return done;

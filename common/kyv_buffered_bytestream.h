@@ -115,9 +115,24 @@ private:
     unsigned long long m_capacity;
 };
 
+// What the read-ahead filler decides from, each time it looks for work.
+struct ReadAheadState {
+    unsigned long long queued;      // bytes in the queue
+    unsigned long long bufferSize;  // the queue's capacity
+    unsigned long long chunkSize;   // what one fill reads at most
+    bool readerWaiting;             // the reader sleeps until more than is queued arrives
+    bool readerStreams;             // large reads go to the source: the read-ahead rests
+    bool readerStarted;             // a read has come: the filler may run a whole buffer ahead
+};
+
+// Whether the filler reads a chunk now. A sleeping reader is woken only by a fill, whatever state
+// the read-ahead is in (resting after large reads, or before the first read), so while one waits
+// any room is filled; otherwise the filler runs ahead a whole chunk at a time.
+bool ReadAheadWantsFill(const ReadAheadState& state);
+
 // Two threads use it: the owner's (every public operation) and the filler, which runs on a thread
-// of the system's pool (kyv_worker_threads.h) from construction until the stream's destruction. The filler reads from
-// the source straight into the queue, a chunk at a time, and runs ahead until the queue is full;
+// of the system's pool (kyv_worker_threads.h) from construction until the stream's destruction. The filler
+// reads from the source straight into the queue, a chunk at a time, and runs ahead until the queue is full;
 // it takes the fill lock for each chunk, which repositioning, writing and the direct-read switch
 // take too. Hand-overs go through one slim lock and two condition variables, and each side wakes
 // the other only when that one waits: the reader when it needs more than is queued, the filler
@@ -201,8 +216,8 @@ private:
     IByteStreamPerformanceStats* m_performanceStats = nullptr;  // not owned
     std::atomic<bool> m_fillerFailed{false};
     std::exception_ptr m_fillerFailure;  // published by m_fillerFailed
-    bool m_fillerRunning = false;  // the owner's view: a filler run was started and not yet waited for
-    void* m_fillerEnded = nullptr;  // event (HANDLE) set when the filler's run has returned
+    bool m_fillerRunning = false;        // the owner's view: a filler run was started and not yet waited for
+    void* m_fillerEnded = nullptr;       // event (HANDLE) set when the filler's run has returned
     std::unique_ptr<IStreamStatistic> m_readRate;  // registered while the stream lives
     std::unique_ptr<IStreamStatistic> m_bufferSizeStat;
 };

@@ -103,6 +103,39 @@ size_t count_registered(KYV::StatName name) {
     return n;
 }
 
+// The filler's rule. A reader asleep for more than is queued is woken only by a fill, so it gets
+// one in every state of the read-ahead that leaves room; otherwise the filler waits for a chunk's
+// room, rests after large reads and runs only one chunk ahead before the first read.
+TEST(ReadAheadRule, AWaitingReaderIsAlwaysFilledForWhileThereIsRoom) {
+    struct Case {
+        unsigned long long queued;
+        bool readerWaiting, readerStreams, readerStarted;
+        bool fill;
+    };
+    // Buffer 16, chunk 4.
+    const Case cases[] = {
+        {0, false, false, true, true},    // room for a chunk
+        {12, false, false, true, true},   // exactly a chunk's room
+        {13, false, false, true, false},  // less than a chunk: wait for the reader to take more
+        {13, true, false, true, true},    // ... unless the reader waits
+        {0, false, true, true, false},    // large reads rest the read-ahead
+        {0, true, true, true, true},      // ... but not a reader waiting after them (end test)
+        {15, true, true, true, true},
+        {3, false, false, false, true},  // before the first read: one chunk ahead
+        {4, false, false, false, false},
+        {4, true, false, false, true},   // ... or what a waiting reader needs
+        {16, true, false, true, false},  // full: nothing to fill, whoever waits
+        {16, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "queued " << c.queued << " waiting " << c.readerWaiting
+                                        << " streams " << c.readerStreams << " started " << c.readerStarted);
+        EXPECT_EQ(KYV::ReadAheadWantsFill(KYV::ReadAheadState{c.queued, 16, 4, c.readerWaiting,
+                                                              c.readerStreams, c.readerStarted}),
+                  c.fill);
+    }
+}
+
 TEST(BufferedByteStream, NullSourceIsRefused) {
     try {
         KYV::BufferedByteStream stream(nullptr, 16);

@@ -96,6 +96,30 @@ TEST(BufferedFailure, LargeReadKeepsPositionOfBytesTaken) {
     EXPECT_TRUE(finishes([&] { stream.reset(); }));  // the filler has already ended
 }
 
+// The end test after large reads have rested the filler, right after a seek back from the end
+// (where the filler looks again every few milliseconds): the reader may find the filler between
+// two looks, neither resting nor filling, and then sleeps until a fill brings it a byte. That
+// fill must come although large reads rested the read-ahead.
+TEST(BufferedStop, AnEndTestAfterLargeReadsIsAnswered) {
+    const Bytes data = kyvtest::pattern_bytes(64);
+    KYV::BufferedByteStream stream(new GateSource(data), 7);
+    stream.SetPartialReadPolicy(true);
+    auto rounds = [&] {
+        Bytes large(20);
+        for (int round = 0; round < 100000; ++round) {
+            stream.SetPosition(0, KYV::kSeekEnd);
+            ASSERT_TRUE(stream.IsEndOfFile());
+            ASSERT_EQ(stream.Read(large.data(), large.size()), 0u);  // rests the filler
+            stream.SetPosition(static_cast<unsigned long long>(round % 40));
+            ASSERT_FALSE(stream.IsEndOfFile());
+            ASSERT_EQ(stream.Read(large.data(), large.size()), large.size());
+            ASSERT_EQ(large[0], data[static_cast<size_t>(round % 40)]);
+            ASSERT_FALSE(stream.IsEndOfFile());
+        }
+    };
+    EXPECT_TRUE(finishes(rounds));
+}
+
 // A memory source that records where its reads put their bytes and on which thread they ran.
 class RecordingSource : public kyvtest::MemoryByteStream {
 public:
