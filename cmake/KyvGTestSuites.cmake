@@ -5,7 +5,7 @@
 #
 # The program is asked for its cases (--gtest_list_tests), so a case or suite added to a source
 # runs without anyone editing a list. A failing case is named in the suite's output, which
-# GoogleTest ends with the list of the failed cases; CTest's retry runs the whole suite again.
+# GoogleTest ends with the list of the failed cases.
 # Suites matching ISOLATE (a regular expression, empty for none) keep one process per case: their
 # cases depend on a fresh process. Suites matching SLOW run one process per case too, and each
 # case counts as much as a whole shard, so that CTest starts them early and side by side: cases
