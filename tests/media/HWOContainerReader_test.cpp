@@ -323,6 +323,10 @@ std::vector<size_t> ChunkStarts(const std::vector<Bytes>& frames) {
 
 enum class ChunkDamage { Id, SizeZero, SizeHuge, SizeShort, HeaderZeroed, IdAndPayloadStart };
 
+// Damage to a chunk's header that leaves the chunk before it whole.
+constexpr ChunkDamage kNeighbourDamage[] = {ChunkDamage::Id, ChunkDamage::SizeZero, ChunkDamage::SizeHuge,
+                                            ChunkDamage::HeaderZeroed, ChunkDamage::IdAndPayloadStart};
+
 const char* Name(ChunkDamage damage) {
     switch (damage) {
         case ChunkDamage::Id: return "id";
@@ -354,8 +358,7 @@ TEST(VideoParser, ADamagedChunkFailsOnceAndReadingGoesOnAtTheNextWholeChunk) {
     const std::vector<Bytes> frames = mediatest::HwoFrames(types);
     const Bytes whole = mediatest::WriteHwo(HwoHeader(), frames);
     const std::vector<size_t> starts = ChunkStarts(frames);
-    for (ChunkDamage damage : {ChunkDamage::Id, ChunkDamage::SizeZero, ChunkDamage::SizeHuge,
-                               ChunkDamage::HeaderZeroed, ChunkDamage::IdAndPayloadStart}) {
+    for (ChunkDamage damage : kNeighbourDamage) {
         for (size_t damaged : {size_t{1}, size_t{4}}) {  // the second and the fifth chunk (zero-based 1, 4)
             for (bool partialReads : {false, true}) {
                 SCOPED_TRACE(testing::Message() << Name(damage) << " in chunk " << damaged + 1
@@ -387,28 +390,148 @@ TEST(VideoParser, ADamagedChunkFailsOnceAndReadingGoesOnAtTheNextWholeChunk) {
     }
 }
 
-TEST(VideoParser, ASizeThatSaysTooLittleGivesAShortFrameAndTheNextChunkKeepsItsNumber) {
-    const std::vector<Bytes> frames = mediatest::HwoFrames({1, 0, 0, 0});
-    Bytes file = mediatest::WriteHwo(HwoHeader(), frames);
-    Damage(file, ChunkStarts(frames)[1], ChunkDamage::SizeShort);
-    auto parser = ParserOver(file);
-    EXPECT_EQ(Next(*parser)->GetNumber(), 1u);
-    auto shortened = Next(*parser);
-    ASSERT_NE(shortened, nullptr);
-    EXPECT_EQ(shortened->GetNumber(), 2u);
-    EXPECT_EQ(Bytes(shortened->GetData(), shortened->GetData() + frames[1].size() - 6),
-              Bytes(frames[1].begin(), frames[1].end() - 6));
-    // The six bytes left over are where the next chunk was looked for.
-    EXPECT_THROW(parser->GetNextSample(), data_exception);
-    EXPECT_FALSE(parser->FailureReachedEndOfBytes());
-    for (unsigned long long number = 3; number <= 4; ++number) {
-        auto sample = Next(*parser);
-        ASSERT_NE(sample, nullptr);
-        EXPECT_EQ(sample->GetNumber(), number);
-        EXPECT_EQ(Bytes(sample->GetData(), sample->GetData() + frames[number - 1].size()), frames[number - 1]);
+namespace {
+
+// The file with the size field of chunk (zero-based) set to size.
+Bytes WithChunkSize(const Bytes& whole, const std::vector<size_t>& starts, size_t chunk, uint32_t size) {
+    Bytes file = whole;
+    mediatest::PutLE32(file, starts[chunk] + 4, size);
+    return file;
+}
+
+uint32_t ChunkDataSize(const Bytes& file, size_t start) { return GetLE32(file.data() + start + 4); }
+
+}  // namespace
+
+TEST(VideoParser, ASizeThatDoesNotLeadToTheNextChunkCostsItsOwnFrameOnlyAndFramesKeepTheirNumbers) {
+    //                                   1  2  3  4  5  6  7  8
+    const std::vector<uint8_t> types = {1, 0, 0, 1, 0, 0, 1, 0};
+    const std::vector<Bytes> frames = mediatest::HwoFrames(types);
+    const Bytes whole = mediatest::WriteHwo(HwoHeader(), frames);
+    const std::vector<size_t> starts = ChunkStarts(frames);
+    const size_t damaged = 3;  // the fourth chunk, a key frame
+    const uint32_t size = ChunkDataSize(whole, starts[damaged]);
+    const uint32_t next = static_cast<uint32_t>(starts[damaged + 2] - starts[damaged + 1]);
+    struct Case {
+        const char* what;
+        uint32_t size;
+    };
+    const Case cases[] = {
+        {"6 bytes short", size - 6},
+        {"12 bytes short", size - 12},
+        {"half", size / 2},
+        {"6 bytes long", size + 6},
+        {"into the middle of the chunk after the next", size + next + 20},
+        {"over the next chunk exactly", size + next},
+        {"over the next two chunks exactly",
+         static_cast<uint32_t>(size + starts[damaged + 3] - starts[damaged + 1])},
+    };
+    for (const Case& c : cases) {
+        const Bytes file = WithChunkSize(whole, starts, damaged, c.size);
+        for (bool partialReads : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (partialReads ? ", partial reads" : ""));
+            auto parser = ParserOver(file, partialReads);
+            for (size_t i = 0; i < frames.size(); ++i) {
+                if (i == damaged) {
+                    EXPECT_THROW(parser->GetNextSample(), data_exception);
+                    EXPECT_FALSE(parser->FailureReachedEndOfBytes());
+                    continue;
+                }
+                auto sample = Next(*parser);
+                ASSERT_NE(sample, nullptr) << "frame " << i + 1;
+                EXPECT_EQ(sample->GetNumber(), i + 1);
+                EXPECT_EQ(sample->GetTimeStamp().TotalNanoseconds(), i * 40000000u);
+                EXPECT_EQ(Bytes(sample->GetData(), sample->GetData() + frames[i].size()), frames[i]);
+            }
+            EXPECT_EQ(parser->GetNextSample(), nullptr);
+            const auto& toc = parser->GetTableOfContents();
+            ASSERT_EQ(toc.size(), frames.size());
+            for (size_t i = 0; i < toc.size(); ++i) EXPECT_EQ(toc[i].position, starts[i]) << "entry " << i;
+            // Positioning by skipping over chunks not read yet finds the same chunks.
+            for (double seconds : {0.20, 0.30}) {
+                auto fresh = ParserOver(file, partialReads);
+                fresh->SetPosition(Seconds(seconds));
+                auto landed = Next(*fresh);
+                ASSERT_NE(landed, nullptr);
+                EXPECT_EQ(landed->GetNumber(), seconds < 0.25 ? 1u : 7u);
+                EXPECT_EQ(fresh->GetTableOfContents().size(), seconds < 0.25 ? 6u : 8u);
+                EXPECT_EQ(
+                    Bytes(landed->GetData(), landed->GetData() + frames[landed->GetNumber() - 1].size()),
+                    frames[landed->GetNumber() - 1]);
+            }
+        }
     }
-    EXPECT_EQ(parser->GetNextSample(), nullptr);
-    EXPECT_EQ(parser->GetTableOfContents().size(), 4u);
+}
+
+TEST(VideoParser, WithoutTheHeadersCountToTellOnlyASizeWhereTheDamagedChunkStartsKeepsTheOneBeforeIt) {
+    // Where no id follows a chunk's size, the header's count of frames tells whether chunks of their
+    // own stand where it leads. A count too small for the chunks read (here two too few) cannot tell:
+    // then only a size where it leads that reaches the next whole chunk keeps the chunk before;
+    // twelve bytes of garbage over the next chunk's id, size and first payload bytes leave nothing
+    // that tells them from the rest of the chunk before, whose size is then taken as damaged, and
+    // the chunks after come one number early.
+    const std::vector<Bytes> frames = mediatest::HwoFrames({1, 0, 0, 1, 0});
+    HwoHeader header;
+    header.frameCount = static_cast<int64_t>(frames.size()) - 2;
+    for (ChunkDamage damage : {ChunkDamage::Id, ChunkDamage::IdAndPayloadStart}) {
+        SCOPED_TRACE(Name(damage));
+        Bytes file = mediatest::WriteHwo(header, frames);
+        Damage(file, ChunkStarts(frames)[2], damage);
+        auto parser = ParserOver(file);
+        EXPECT_EQ(Next(*parser)->GetNumber(), 1u);
+        const bool kept = damage == ChunkDamage::Id;
+        if (kept) EXPECT_EQ(Next(*parser)->GetNumber(), 2u);
+        EXPECT_THROW(parser->GetNextSample(), data_exception);
+        auto after = Next(*parser);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->GetNumber(), kept ? 4u : 3u);
+        EXPECT_EQ(Bytes(after->GetData(), after->GetData() + frames[3].size()), frames[3]);
+    }
+}
+
+namespace {
+
+// A stream over bytes that the test may cut while a parser reads it, as a file cut while open.
+class ShrinkingStream : public ReadOnlyMemoryByteStream {
+public:
+    explicit ShrinkingStream(const Bytes& bytes) : ReadOnlyMemoryByteStream(bytes), m_size(bytes.size()) {}
+    void CutTo(size_t size) { m_size = size; }
+    unsigned long long Read(unsigned char* buffer, unsigned long long count) override {
+        const unsigned long long at = GetPosition();
+        const unsigned long long room = at < m_size ? m_size - at : 0;
+        const unsigned long long got = ReadOnlyMemoryByteStream::Read(buffer, std::min(count, room));
+        return got;
+    }
+    void SetPosition(long long offset, SeekOrigin origin) override {
+        if (origin == kSeekEnd)
+            ReadOnlyMemoryByteStream::SetPosition(
+                static_cast<unsigned long long>(static_cast<long long>(m_size) + offset));
+        else
+            ReadOnlyMemoryByteStream::SetPosition(offset, origin);
+    }
+    using ReadOnlyMemoryByteStream::SetPosition;
+    bool IsEndOfFile() override { return GetPosition() >= m_size; }
+
+private:
+    size_t m_size;
+};
+
+}  // namespace
+
+TEST(VideoParser, AStreamCutWhileItIsReadEndsAsACutWhereItsBytesNowEnd) {
+    const std::vector<Bytes> frames = mediatest::HwoFrames({1, 0, 0, 0, 1, 0, 0, 0});
+    const Bytes file = mediatest::WriteHwo(HwoHeader(), frames);
+    const std::vector<size_t> starts = ChunkStarts(frames);
+    auto* stream = new ShrinkingStream(file);
+    stream->SetPartialReadPolicy(true);
+    VideoParser parser(stream);
+    for (unsigned long long number = 1; number <= 2; ++number) EXPECT_EQ(Next(parser)->GetNumber(), number);
+    // Cut in the middle of the fifth chunk's payload, after the parser measured the whole file.
+    stream->CutTo(starts[4] + 20);
+    for (unsigned long long number = 3; number <= 4; ++number) EXPECT_EQ(Next(parser)->GetNumber(), number);
+    EXPECT_THROW(parser.GetNextSample(), exception);
+    EXPECT_TRUE(parser.FailureReachedEndOfBytes());
+    EXPECT_EQ(parser.GetNextSample(), nullptr);
 }
 
 TEST(VideoParser, PositioningPassesOverADamagedChunkAndNeverLandsOnIt) {
