@@ -188,19 +188,16 @@ bool VideoParser::SizeStandsWithoutNextId(uint64_t chunkStart, uint64_t chunkEnd
     } else {
         // The header's count tells the two apart: with this chunk the only one between its start
         // and the next whole chunk, the chunks from there to the end make up the count; with
-        // chunks of their own where the size leads, the count is greater. When the chunks after
-        // do not all read, the chunk where the size leads must carry its own size: a size that
-        // leads to the next whole chunk (its id alone damaged).
+        // chunks of their own where the size leads, the count is greater. When the count cannot
+        // tell, the chunks where the size leads must carry their own sizes: sizes that lead one
+        // after another to the next whole chunk (their ids alone damaged).
         const uint64_t after = CountWholeChunks(next);
         if (after != 0 && number + after == m_header.frame_count) {
             stands = false;
         } else if (after != 0 && number + after < m_header.frame_count) {
             stands = true;
         } else {
-            unsigned char header[kChunkHeaderSize] = {};
-            stands = next - chunkEnd >= kChunkHeaderSize &&
-                     hwo::ReadAt(*m_byteStream, m_streamSize, chunkEnd, header, kChunkHeaderSize) &&
-                     chunkEnd + hwo::PaddedChunkLength(GetLE32(header + kIdSize)) == next;
+            stands = SizeHops(chunkEnd, next) != 0;
         }
     }
     m_sizeStands.emplace(chunkStart, stands);
@@ -209,16 +206,27 @@ bool VideoParser::SizeStandsWithoutNextId(uint64_t chunkStart, uint64_t chunkEnd
 
 uint64_t VideoParser::CountWholeChunks(uint64_t position) {
     // Follows the sizes from one whole chunk to the next up to the end of the stream; 0 when one
-    // of them is not whole.
+    // of them is not whole. A walk stops at the next damage, so the walks from each damaged place
+    // read each chunk once; one that meets a place counted before takes its count.
+    const uint64_t start = position;
     uint64_t count = 0;
     while (position < m_streamSize) {
+        auto counted = m_chunksToEnd.find(position);
+        if (counted != m_chunksToEnd.end()) {
+            count = counted->second == 0 ? 0 : count + counted->second;
+            m_chunksToEnd[start] = count;
+            return count;
+        }
         unsigned char header[kChunkHeaderSize] = {};
         if (!hwo::IsWholeChunkAt(*m_byteStream, m_streamSize, position) ||
-            !hwo::ReadAt(*m_byteStream, m_streamSize, position, header, kChunkHeaderSize))
+            !hwo::ReadAt(*m_byteStream, m_streamSize, position, header, kChunkHeaderSize)) {
+            m_chunksToEnd[start] = 0;
             return 0;
+        }
         position += hwo::PaddedChunkLength(GetLE32(header + kIdSize));
         ++count;
     }
+    m_chunksToEnd[start] = count;
     return count;
 }
 
@@ -229,29 +237,63 @@ uint64_t VideoParser::BytesFrom(uint64_t position) const {
 void VideoParser::PassDamagedChunk(uint64_t chunkStart, uint64_t number) {
     auto known = m_resumeAfter.find(chunkStart);
     if (known == m_resumeAfter.end()) {
-        Resume resume{m_streamSize, false};
+        Resume resume{m_streamSize, false, 1};
         try {
             resume.position = FindResumePosition(chunkStart, resume.atEnd);
+            resume.frames = DamagedChunks(chunkStart, number, resume.position);
         } catch (const exception&) {
             // The stream cannot be searched either: what follows is out of reach.
-            resume = Resume{m_streamSize, false};
+            resume = Resume{m_streamSize, false, 1};
         }
         known = m_resumeAfter.emplace(chunkStart, resume).first;
     }
     m_failureAtEnd = known->second.atEnd;
-    // With frames after it, the damaged chunk keeps its place in the numbering and the table, so
-    // they keep their numbers and times, and positioning never lands on it (it is no key frame).
-    // Bytes too few for a chunk of their own are no frame.
+    // With frames after it, the damaged chunks keep their places in the numbering and the table,
+    // so the frames after them keep their numbers and times, and positioning never lands on them
+    // (they are no key frames).
     const uint64_t resumeAt = known->second.position;
-    if (resumeAt < m_streamSize && resumeAt - chunkStart >= kChunkHeaderSize + 2) {
-        m_frameCounter = number;
-        if (number - 1 >= m_toc.size()) m_toc.push_back(TOCEntry{kDamagedChunkType, chunkStart});
+    if (resumeAt < m_streamSize) {
+        for (uint64_t i = 0; i < known->second.frames; ++i)
+            if (number - 1 + i >= m_toc.size()) m_toc.push_back(TOCEntry{kDamagedChunkType, chunkStart});
+        m_frameCounter = number - 1 + known->second.frames;
     }
     try {
         Seek(resumeAt);
     } catch (const exception&) {
         // The chunk's own error is the one to report.
     }
+}
+
+uint64_t VideoParser::DamagedChunks(uint64_t chunkStart, uint64_t number, uint64_t resumeAt) {
+    // Bytes too few for a chunk of their own are no frame: they are the end of the chunk before.
+    if (resumeAt >= m_streamSize) return 1;
+    if (resumeAt - chunkStart < kChunkHeaderSize + 2) return 0;
+    // The header's count tells how many chunks the damage holds: those from the next whole chunk
+    // to the end, and those before the damaged one, make up the rest of it.
+    // A chunk takes 10 bytes at least: a count that puts more chunks in the damage is no count of
+    // this file.
+    const uint64_t most = (resumeAt - chunkStart) / (kChunkHeaderSize + 2);
+    const uint64_t after = CountWholeChunks(resumeAt);
+    if (after != 0 && m_header.frame_count >= number + after &&
+        m_header.frame_count - (number - 1) - after <= most)
+        return m_header.frame_count - (number - 1) - after;
+    // Else the sizes from the damaged chunk, when they lead to the next whole chunk (ids damaged,
+    // sizes whole).
+    const uint64_t hops = SizeHops(chunkStart, resumeAt);
+    return hops != 0 ? hops : 1;
+}
+
+uint64_t VideoParser::SizeHops(uint64_t from, uint64_t to) {
+    uint64_t position = from, hops = 0;
+    while (position < to) {
+        unsigned char header[kChunkHeaderSize] = {};
+        if (!hwo::ReadAt(*m_byteStream, m_streamSize, position, header, kChunkHeaderSize) ||
+            GetLE32(header + kIdSize) < 2)
+            return 0;
+        position += hwo::PaddedChunkLength(GetLE32(header + kIdSize));
+        ++hops;
+    }
+    return position == to ? hops : 0;
 }
 
 uint64_t VideoParser::FindResumePosition(uint64_t chunkStart, bool& atEnd) {

@@ -117,6 +117,12 @@ private:
     // The whole chunks from the one at position to the end of the stream, one after another; 0
     // when they do not all read.
     uint64_t CountWholeChunks(uint64_t position);
+    // How many chunks the damage from chunkStart (numbered number) to resumeAt, the next whole
+    // chunk, holds: 0 for bytes too few for a chunk, else at least 1.
+    uint64_t DamagedChunks(uint64_t chunkStart, uint64_t number, uint64_t resumeAt);
+    // The chunks whose sizes, one after another from from, lead exactly to to (whatever their
+    // ids); 0 when they do not.
+    uint64_t SizeHops(uint64_t from, uint64_t to);
     // Moves the stream; an id read ahead is forgotten.
     void Seek(uint64_t position);
     // The stream's bytes from position to its end as measured.
@@ -137,10 +143,13 @@ private:
     struct Resume {
         uint64_t position;
         bool atEnd;
+        uint64_t frames;  // the chunks the damage holds: frame numbers it takes
     };
     std::map<uint64_t, Resume> m_resumeAfter;
     // Chunks whose size leads to no id, and whether the size was trusted all the same.
     std::map<uint64_t, bool> m_sizeStands;
+    // Whole chunks from a place to the end of the stream (0: not all whole), as counted.
+    std::map<uint64_t, uint64_t> m_chunksToEnd;
 };
 
 }  // namespace KYV

@@ -179,10 +179,11 @@ IMediaSample* DovivozEravere::GetNextVideoFrame() {
             // are those between the frame positioned at and the first one after positioning.
             const unsigned long long expected =
                 current_sample > 0 ? static_cast<unsigned long long>(current_sample) + 1 : positioned_sample;
+            // Not reached from the place positioned at, a frame read whole from elsewhere stays so.
             if (expected > 0 && number > expected)
                 note(expected,
                      std::min<unsigned long long>(number - 1, static_cast<unsigned long long>(last_sample)),
-                     FrameAccount::State::Lost);
+                     FrameAccount::State::Lost, current_sample <= 0);
             positioned_sample = 0;
             if (number > static_cast<unsigned long long>(last_sample)) {
                 // The damage reached past the clip's last frame: the clip's end is reached.
@@ -243,7 +244,8 @@ IMediaSample* DovivozEravere::read_video_sample() {
     }
 }
 
-void DovivozEravere::note(unsigned long long first, unsigned long long last, FrameAccount::State state) {
+void DovivozEravere::note(unsigned long long first, unsigned long long last, FrameAccount::State state,
+                          bool keepWhole) {
     if (state != FrameAccount::State::Whole)
         trace(L"Video stream damaged from sample %llu to %llu\n", first, last);
     const unsigned long long base = static_cast<unsigned long long>(std::max(first_sample, 1)) - 1;
@@ -251,7 +253,7 @@ void DovivozEravere::note(unsigned long long first, unsigned long long last, Fra
     first = std::max(first, base + 1);
     constexpr unsigned long long kMost = std::numeric_limits<int>::max();
     account.Note(static_cast<int>(std::min(first - base, kMost)),
-                 static_cast<int>(std::min(last - base, kMost)), state);
+                 static_cast<int>(std::min(last - base, kMost)), state, keepWhole);
 }
 
 void DovivozEravere::end_clip_early() {

@@ -126,7 +126,8 @@ private:
     // when the reader goes on after it, and is the end otherwise.
     IMediaSample* read_video_sample();
     // Notes the stream's samples first to last (numbers of the stream) in the account.
-    void note(unsigned long long first, unsigned long long last, FrameAccount::State state);
+    void note(unsigned long long first, unsigned long long last, FrameAccount::State state,
+              bool keepWhole = false);
     // The stream ended right after current_sample: the clip ends there.
     void end_clip_early();
     bool early_end_told = false;  // loader only: early_end_text has been written

@@ -10,9 +10,12 @@ bool is_damage(FrameAccount::State state) {
     return state == FrameAccount::State::Lost || state == FrameAccount::State::Undecodable;
 }
 
-// What a frame known as now becomes when next is noted: undecodable stands, else the latest note.
-FrameAccount::State after_note(FrameAccount::State now, FrameAccount::State next) {
-    return now == FrameAccount::State::Undecodable ? now : next;
+// What a frame known as now becomes when next is noted: undecodable stands (and whole, when asked
+// to), else the latest note.
+FrameAccount::State after_note(FrameAccount::State now, FrameAccount::State next, bool keepWhole) {
+    if (now == FrameAccount::State::Undecodable) return now;
+    if (keepWhole && now == FrameAccount::State::Whole) return now;
+    return next;
 }
 
 }  // namespace
@@ -34,7 +37,7 @@ void FrameAccount::EndAfter(int last) {
     length = std::clamp(last, 0, length);
 }
 
-void FrameAccount::Note(int first, int last, State state) {
+void FrameAccount::Note(int first, int last, State state, bool keepWhole) {
     std::lock_guard<std::mutex> lock(mutex);
     first = std::max(first, 1);
     last = std::min(last, counted);
@@ -44,7 +47,7 @@ void FrameAccount::Note(int first, int last, State state) {
     bool changed = false;
     // Places the span's pieces between the noted runs that it crosses.
     auto place = [&](int from, int to, State now) {
-        const State becomes = after_note(now, state);
+        const State becomes = after_note(now, state, keepWhole);
         if (becomes != now && (is_damage(now) || is_damage(becomes))) changed = true;
         next.push_back(Run{from, to, becomes});
     };

@@ -35,8 +35,10 @@ public:
     // The clip ends after frame last, where its stream ended: the frames after it are gone. Their
     // runs of damage stay, to be told.
     void EndAfter(int last);
-    // What was learned of frames first to last (clamped to the clip as first counted).
-    void Note(int first, int last, State state);
+    // What was learned of frames first to last (clamped to the clip as first counted). Lost frames
+    // that were only not reached from one place of reading (keepWhole) stay whole where they were
+    // read whole before.
+    void Note(int first, int last, State state, bool keepWhole = false);
     State At(int frame) const;
     // Within the clip, neither lost nor undecodable.
     bool CanShow(int frame) const;

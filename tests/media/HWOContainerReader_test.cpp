@@ -230,11 +230,13 @@ TEST(VideoParser, PositioningStopsAtTheLastWholeChunkOfAFileCutShort) {
         size_t cut;  // bytes kept
         const char* where;
     };
-    for (const Case& c : {Case{file.size() - 3, "in the last payload"}, Case{lastChunk + 5, "in the last header"},
-                          Case{lastChunk + 8 + 1, "after the last header"}}) {
+    for (const Case& c :
+         {Case{file.size() - 3, "in the last payload"}, Case{lastChunk + 5, "in the last header"},
+          Case{lastChunk + 8 + 1, "after the last header"}}) {
         for (bool partialReads : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.where << (partialReads ? ", partial reads" : ""));
-            auto parser = ParserOver(Bytes(file.begin(), file.begin() + static_cast<long long>(c.cut)), partialReads);
+            auto parser =
+                ParserOver(Bytes(file.begin(), file.begin() + static_cast<long long>(c.cut)), partialReads);
             for (double seconds : {1.2, 0.16}) {
                 parser->SetPosition(Seconds(seconds));
                 auto sample = Next(*parser);
@@ -329,24 +331,42 @@ constexpr ChunkDamage kNeighbourDamage[] = {ChunkDamage::Id, ChunkDamage::SizeZe
 
 const char* Name(ChunkDamage damage) {
     switch (damage) {
-        case ChunkDamage::Id: return "id";
-        case ChunkDamage::SizeZero: return "size 0";
-        case ChunkDamage::SizeHuge: return "size past the end";
-        case ChunkDamage::SizeShort: return "size 6 short";
-        case ChunkDamage::HeaderZeroed: return "header zeroed";
-        case ChunkDamage::IdAndPayloadStart: return "id and first payload bytes";
+        case ChunkDamage::Id:
+            return "id";
+        case ChunkDamage::SizeZero:
+            return "size 0";
+        case ChunkDamage::SizeHuge:
+            return "size past the end";
+        case ChunkDamage::SizeShort:
+            return "size 6 short";
+        case ChunkDamage::HeaderZeroed:
+            return "header zeroed";
+        case ChunkDamage::IdAndPayloadStart:
+            return "id and first payload bytes";
     }
     return "";
 }
 
 void Damage(Bytes& file, size_t chunk, ChunkDamage damage) {
     switch (damage) {
-        case ChunkDamage::Id: file[chunk + 1] = 'X'; break;
-        case ChunkDamage::SizeZero: mediatest::PutLE32(file, chunk + 4, 0); break;
-        case ChunkDamage::SizeHuge: mediatest::PutLE32(file, chunk + 4, 0x7FFFFFF0u); break;
-        case ChunkDamage::SizeShort: mediatest::PutLE32(file, chunk + 4, GetLE32(file.data() + chunk + 4) - 6); break;
-        case ChunkDamage::HeaderZeroed: std::fill(file.begin() + chunk, file.begin() + chunk + 8, 0); break;
-        case ChunkDamage::IdAndPayloadStart: std::fill(file.begin() + chunk, file.begin() + chunk + 12, 'Z'); break;
+        case ChunkDamage::Id:
+            file[chunk + 1] = 'X';
+            break;
+        case ChunkDamage::SizeZero:
+            mediatest::PutLE32(file, chunk + 4, 0);
+            break;
+        case ChunkDamage::SizeHuge:
+            mediatest::PutLE32(file, chunk + 4, 0x7FFFFFF0u);
+            break;
+        case ChunkDamage::SizeShort:
+            mediatest::PutLE32(file, chunk + 4, GetLE32(file.data() + chunk + 4) - 6);
+            break;
+        case ChunkDamage::HeaderZeroed:
+            std::fill(file.begin() + chunk, file.begin() + chunk + 8, 0);
+            break;
+        case ChunkDamage::IdAndPayloadStart:
+            std::fill(file.begin() + chunk, file.begin() + chunk + 12, 'Z');
+            break;
     }
 }
 
@@ -489,6 +509,35 @@ TEST(VideoParser, WithoutTheHeadersCountToTellOnlyASizeWhereTheDamagedChunkStart
     }
 }
 
+TEST(VideoParser, DamagedChunksSideBySideTakeTheirOwnNumbersAndTheFramesAfterThemKeepTheirs) {
+    // The header's count tells how many chunks the damage holds; without it (a count four too
+    // small), the sizes of the damaged chunks that lead to the next whole one.
+    const std::vector<Bytes> frames = mediatest::HwoFrames({1, 0, 0, 1, 0, 0, 1, 0});
+    const std::vector<size_t> starts = ChunkStarts(frames);
+    for (bool counted : {true, false}) {
+        for (size_t run : {size_t{2}, size_t{3}}) {
+            SCOPED_TRACE(testing::Message()
+                         << run << " ids damaged" << (counted ? "" : ", the count too small"));
+            HwoHeader header;
+            if (!counted) header.frameCount = static_cast<int64_t>(frames.size()) - 4;
+            Bytes file = mediatest::WriteHwo(header, frames);
+            for (size_t i = 2; i < 2 + run; ++i) Damage(file, starts[i], ChunkDamage::Id);
+            auto parser = ParserOver(file);
+            for (unsigned long long number = 1; number <= 2; ++number)
+                EXPECT_EQ(Next(*parser)->GetNumber(), number);
+            EXPECT_THROW(parser->GetNextSample(), data_exception);
+            for (size_t i = 2 + run; i < frames.size(); ++i) {
+                auto sample = Next(*parser);
+                ASSERT_NE(sample, nullptr);
+                EXPECT_EQ(sample->GetNumber(), i + 1);
+                EXPECT_EQ(Bytes(sample->GetData(), sample->GetData() + frames[i].size()), frames[i]);
+            }
+            EXPECT_EQ(parser->GetNextSample(), nullptr);
+            EXPECT_EQ(parser->GetTableOfContents().size(), frames.size());
+        }
+    }
+}
+
 namespace {
 
 // A stream over bytes that the test may cut while a parser reads it, as a file cut while open.
@@ -546,15 +595,16 @@ TEST(VideoParser, PositioningPassesOverADamagedChunkAndNeverLandsOnIt) {
         size_t seen;                // chunks in the table afterwards
     };
     // Fresh parsers scan forward over the damage as far as the frame due.
-    for (const Case& c : {Case{0.14, 1, 4}, Case{0.22, 1, 6}, Case{0.26, 7, 7}, Case{0.30, 7, 8},
-                          Case{100.0, 7, 8}}) {
+    for (const Case& c :
+         {Case{0.14, 1, 4}, Case{0.22, 1, 6}, Case{0.26, 7, 7}, Case{0.30, 7, 8}, Case{100.0, 7, 8}}) {
         SCOPED_TRACE(c.seconds);
         auto parser = ParserOver(file);
         parser->SetPosition(Seconds(c.seconds));
         auto sample = Next(*parser);
         ASSERT_NE(sample, nullptr);
         EXPECT_EQ(sample->GetNumber(), c.number);
-        EXPECT_EQ(Bytes(sample->GetData(), sample->GetData() + frames[c.number - 1].size()), frames[c.number - 1]);
+        EXPECT_EQ(Bytes(sample->GetData(), sample->GetData() + frames[c.number - 1].size()),
+                  frames[c.number - 1]);
         EXPECT_EQ(parser->GetTableOfContents().size(), c.seen);
         // Back over the damaged key frame, within what was seen: the key frame before it.
         parser->SetPosition(Seconds(0.14));
@@ -562,7 +612,8 @@ TEST(VideoParser, PositioningPassesOverADamagedChunkAndNeverLandsOnIt) {
         ASSERT_NE(landed, nullptr);
         EXPECT_EQ(landed->GetNumber(), 1u);
         // Reading on from there meets the damage once and goes on after it.
-        for (unsigned long long number = 2; number <= 3; ++number) EXPECT_EQ(Next(*parser)->GetNumber(), number);
+        for (unsigned long long number = 2; number <= 3; ++number)
+            EXPECT_EQ(Next(*parser)->GetNumber(), number);
         EXPECT_THROW(parser->GetNextSample(), exception);
         EXPECT_EQ(Next(*parser)->GetNumber(), 5u);
     }
@@ -605,8 +656,10 @@ TEST(VideoParser, AFailureWithNothingWholeAfterItEndsTheStreamAndTellsACutFromDa
     garbageTail.insert(garbageTail.end(), 30, 'P');
     const Case cases[] = {
         {"cut in the last payload", Bytes(whole.begin(), whole.end() - 3), true},
-        {"cut in the last header", Bytes(whole.begin(), whole.begin() + static_cast<long long>(last) + 5), true},
-        {"cut right after the last header", Bytes(whole.begin(), whole.begin() + static_cast<long long>(last) + 8), true},
+        {"cut in the last header", Bytes(whole.begin(), whole.begin() + static_cast<long long>(last) + 5),
+         true},
+        {"cut right after the last header",
+         Bytes(whole.begin(), whole.begin() + static_cast<long long>(last) + 8), true},
         {"last id damaged", lastIdDamaged, false},
         {"last size 0", lastSizeZero, false},
         {"bytes that are no chunk at the end", garbageTail, false},

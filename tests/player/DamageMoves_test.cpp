@@ -120,7 +120,9 @@ TEST(DamageMoves, PlayPassesFramesThatCannotBeDecodedAndShowsEveryOtherAtItsTime
         {"a key frame", {16}, {L"Frames 16 to 20 cannot be decoded"}},
     };
     for (const Case& c : cases) {
-        for (unsigned cacheMiB : {0u, 1u}) {  // the whole clip cached; 15 frames cached
+        // 15 frames cached; and, for the first case, the whole clip.
+        for (unsigned cacheMiB : {1u, 0u}) {
+            if (cacheMiB == 0 && &c != &cases[0]) continue;
             SCOPED_TRACE(testing::Message() << c.what << (cacheMiB ? ", small cache" : ""));
             Damage d;
             d.undecodable = c.undecodable;

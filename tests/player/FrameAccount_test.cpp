@@ -38,6 +38,7 @@ std::string Letters(const FrameAccount& account, int frames) {
 struct Note {
     int first, last;
     State state;
+    bool keepWhole = false;
 };
 
 }  // namespace
@@ -63,11 +64,12 @@ TEST(FrameAccount, NotesWinByTheirOrderExceptThatUndecodableStands) {
         {"runs touching",
          {{1, 2, State::Lost}, {3, 4, State::Lost}, {5, 6, State::Undecodable}},
          "LLLLUU...."},
+        {"not reached, over whole", {{1, 4, State::Whole}, {3, 7, State::Lost, true}}, "wwwwLLL..."},
     };
     for (const Case& c : cases) {
         FrameAccount account;
         account.Reset(10);
-        for (const Note& n : c.notes) account.Note(n.first, n.last, n.state);
+        for (const Note& n : c.notes) account.Note(n.first, n.last, n.state, n.keepWhole);
         EXPECT_EQ(Letters(account, 10), c.letters) << c.what;
     }
 }

@@ -21,9 +21,9 @@ RATE = "10/1"  # slow enough for screenshots to see the frames around the damage
 KEY_INTERVAL = 15  # key frames 1, 16, 31, 46, 61, ... (one-based)
 # The frames after the damage start with a key frame, so they decode whole.
 HWO_LOST = 60  # the chunk whose id is broken
-# A frame inside the group before it that no decoder takes (its don't-display flag becomes 2): the
-# frame after it decodes from the one before, which shows the same counter digits but the last.
-HWO_UNDECODABLE = 58
+# A frame inside an earlier group that no decoder takes (its don't-display flag becomes 2): the
+# frames after it in its group (44 and 45) are not shown either.
+HWO_UNDECODABLE = 43
 MATROSKA_ZEROED = range(56, 61)  # the frames zeroed, in the middle of a cluster
 
 
@@ -65,12 +65,12 @@ def damaged_matroska(h):
     data[start:end] = bytes(end - start)
     path = h.work / "zeroed.mkv"
     path.write_bytes(bytes(data))
-    return path, lost, []
+    return path, lost, lost
 
 
 def damaged_hwo(h):
-    """The HWO sample with the id of frame 60's chunk broken (frame 60 is lost) and frame 58 made
-    undecodable."""
+    """The HWO sample with the id of frame 60's chunk broken (frame 60 is lost) and frame 43 made
+    undecodable; frames 43 to 45 and 60 are not shown."""
     whole = h.sample("damage_source.hwo", "--container", "hwo", "--size", f"{WIDTH}x{HEIGHT}", "--frames",
                      str(FRAMES), "--rate", RATE, "--key-interval", str(KEY_INTERVAL), "--seed", "9")
     data = bytearray(whole.read_bytes())
@@ -80,13 +80,13 @@ def damaged_hwo(h):
     check(lost[-1] % KEY_INTERVAL == 0, "the frame after the damage is a key frame")
     at = chunks[lost[0] - 1]
     data[at:at + 4] = b"XXXX"
-    undecodable = [HWO_UNDECODABLE]
-    check((undecodable[0] - 1) % KEY_INTERVAL != 0, "the undecodable frame is inside a group")
-    data[chunks[undecodable[0] - 1] + 8] = 2
+    check((HWO_UNDECODABLE - 1) % KEY_INTERVAL != 0, "the undecodable frame is inside a group")
+    data[chunks[HWO_UNDECODABLE - 1] + 8] = 2
+    next_key = (HWO_UNDECODABLE - 1) // KEY_INTERVAL * KEY_INTERVAL + KEY_INTERVAL + 1
     # The kind is told from the first bytes; a playlist takes ".kyv" names.
     path = h.work / "broken_id.kyv"
     path.write_bytes(bytes(data))
-    return path, lost, undecodable
+    return path, lost, sorted(lost + list(range(HWO_UNDECODABLE, next_key)))
 
 
 class Capture:
@@ -120,9 +120,8 @@ class Capture:
 
 def play_past_damage(h, make, into_damage):
     h.reset_prefix([("PlaylistHandling", "Loop", 0), ("", "PauseOnOpen", 1)])
-    sample, lost, undecodable = make(h)
-    unseen = sorted(lost + undecodable)
-    print(f"frames lost: {lost}; frames that cannot be decoded: {undecodable}")
+    sample, lost, unseen = make(h)
+    print(f"frames lost: {lost}; frames not shown: {unseen}")
     player, _ = play_playlist(h, "damaged.playlist", [("damaged", sample)], caption_for(sample))
     child = player_child(h, player.main)
     counter = Counter(h, child, WIDTH, HEIGHT)
@@ -182,17 +181,20 @@ def play_past_damage(h, make, into_damage):
         h.driver("focus", child.hwnd)
         go_to(h, player, str(lost[0]))
         counter.wait("go_to_lost_forward", lost[-1], f"showed frame {lost[-1] + 1}, the first after the damage")
-    # Left steps back across the damage: from the second frame after it, each press shows the
-    # frame before that can be shown, never one lost or undecodable.
-    h.driver("focus", child.hwnd)
-    start = lost[-1] + 2
-    go_to(h, player, str(start))
-    counter.wait("go_to_after", start - 1, f"showed frame {start} after Ctrl+G")
-    expected = [f for f in range(start - 1, 0, -1) if f not in unseen][:3]
-    h.driver("focus", child.hwnd)
-    for n, frame in enumerate(expected):
-        step(h, player, "left", counter, f"left_{n}", frame - 1)
-    h.screenshot("left_across_damage")
+    # Left steps back across each run of frames not shown: from the second frame after it, each
+    # press shows the frame before that can be shown.
+    runs = [f for f in unseen if f - 1 not in unseen]
+    for run in runs:
+        end = next(f for f in unseen if f >= run and f + 1 not in unseen)
+        h.driver("focus", child.hwnd)
+        start = end + 2
+        go_to(h, player, str(start))
+        counter.wait(f"go_to_after_{end}", start - 1, f"showed frame {start} after Ctrl+G")
+        expected = [f for f in range(start - 1, 0, -1) if f not in unseen][:3]
+        h.driver("focus", child.hwnd)
+        for n, frame in enumerate(expected):
+            step(h, player, "left", counter, f"left_{end}_{n}", frame - 1)
+        h.screenshot(f"left_across_{end}")
     check(h.driver("count", e2e.DIALOG_CLASS, "Error")["count"] == "0", "an error box opened")
     check(player.close() == 0, "exit code after closing")
 
