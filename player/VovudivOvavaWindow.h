@@ -371,6 +371,8 @@ protected:
     // Shows a notice for each run the account has learned of since the last look that lies next to
     // the frame on screen.
     void tell_learned_damage();
+    // An idle turn's work after its notices: the refill, the end, the clock's draw.
+    void idle_turn();
 
     // Create's parts.
     void set_player_frame_rate_from(double requested);

@@ -177,6 +177,14 @@ void VovudivOvavaWindow::handle_idle_event() {
     process_error();
     check_side_audio();
     tell_learned_damage();
+    idle_turn();
+    // The loader may have learned of damage while this turn looked: what it learned before the
+    // turn decided that no more turns are wanted (the end reached, nothing left to draw) is told
+    // now, as no turn may come after it.
+    tell_learned_damage();
+}
+
+void VovudivOvavaWindow::idle_turn() {
     if (decoder != nullptr)
         peak_active_decoding_threads =
             std::max<int>(peak_active_decoding_threads, decoder->GetNumberOfActiveThread());
