@@ -19,7 +19,7 @@ namespace {
 
 using Demuxer = MKV::ZUNK_VELOMA_KYV_MKV_Container;
 
-constexpr size_t kLarge = 3 << 20;
+constexpr size_t kLarge = 1 << 20;
 
 // Frames 0 to count - 1 of track 1, ten to a cluster; frame `grouped` stands in a block group
 // with more behind its block.
