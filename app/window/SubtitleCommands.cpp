@@ -260,8 +260,8 @@ bool SubtitleCommands::replace_changed_file(const KYV::SideFile& file, const KYV
         action.format(L"Delete it, as no %s are left?", what);
     KYV::string text;
     text.format(
-        L"\"%s\" has changed since the player read or saved it: another program, or another copy of "
-        L"the player, wrote it. %s",
+        L"\"%s\" has changed on disk since the player read or saved it (another program, or another copy "
+        L"of the player, wrote to it). %s",
         file.path().c_str(), action.c_str());
     return KYV::ShowMessageBox(m_owner.GetHwnd(), text.c_str(), L"Side File Changed",
                                MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
