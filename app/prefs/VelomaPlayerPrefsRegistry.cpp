@@ -7,7 +7,6 @@
 // copy's changes. What the registry held of each row is remembered as it is read; a row it did
 // not hold whole (missing, of another type, a composite with parts missing) counts as changed, so
 // the first save after such a load writes it.
-#include <algorithm>
 #include <utility>
 
 #include "app/prefs/VelomaPlayerPrefs.h"

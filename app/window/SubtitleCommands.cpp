@@ -215,7 +215,7 @@ void SubtitleCommands::save_subtitles() {
     bool kept = false;  // a list whose file was left alone
     for (const bool subtitles : {true, false}) {
         KYV::Subtitles& list = list_of(subtitles);
-        KYV::SideFile& file = subtitles ? player()->GetSubtitleFile() : player()->GetNarrationFile();
+        KYV::SideFile& file = file_of(subtitles);
         if (file.SaveStep(list) == KYV::SideFile::Step::kRefused) {
             // The list holds only what was added since: writing it would cut the file down to that.
             if (list.Exists()) {
@@ -240,6 +240,10 @@ void SubtitleCommands::save_subtitles() {
 KYV::Subtitles& SubtitleCommands::list_of(bool subtitles) {
     if (subtitles) return player()->GetSubtitles();
     return player()->GetNarration();
+}
+
+KYV::SideFile& SubtitleCommands::file_of(bool subtitles) {
+    return subtitles ? player()->GetSubtitleFile() : player()->GetNarrationFile();
 }
 
 KYV::string SubtitleCommands::not_saved_text(const KYV::SideFile& file, bool subtitles) const {
@@ -272,7 +276,7 @@ void SubtitleCommands::tell_side_file_failures() {
     KYV::string text;
     int failed = 0;
     for (const bool subtitles : {true, false}) {
-        const KYV::SideFile& file = subtitles ? player()->GetSubtitleFile() : player()->GetNarrationFile();
+        const KYV::SideFile& file = file_of(subtitles);
         if (file.origin() != KYV::SideFile::Origin::kFailed) continue;
         KYV::string part;
         text +=

@@ -73,7 +73,9 @@ private:
     // was saved), a file changed on disk since is replaced only after a question answered Yes. The
     // edits are cleared unless a file was left alone.
     void save_subtitles();
+    // The subtitles (true) or the narration (false): the list, and the record of its side file.
     KYV::Subtitles& list_of(bool subtitles);
+    KYV::SideFile& file_of(bool subtitles);
     // Why a list was not saved: its file, which did not load, and the loader's message.
     KYV::string not_saved_text(const KYV::SideFile& file, bool subtitles) const;
     // Asks whether the changed file may be replaced (or deleted, for a list without items).
