@@ -1,7 +1,6 @@
 #include "media/SubtitleOverlaps.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace KYV {
 
@@ -13,19 +12,23 @@ constexpr size_t kNone = static_cast<size_t>(-1);
 
 SubtitleOverlaps::SubtitleOverlaps(const Subtitles& list) {
     const size_t count = static_cast<size_t>(list.Count());
-    std::vector<size_t> order(count);
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return list.GetConst(int(a)).GetStartTime() < list.GetConst(int(b)).GetStartTime();
-    });
+    struct Times {
+        uint64_t start, end;
+    };
+    std::vector<Times> items(count);
+    for (size_t i = 0; i < count; ++i) {
+        const VideoSubtitle& item = list.GetConst(int(i));
+        items[i] = {item.GetStartTime().TotalNanoseconds(), item.GetEndTime().TotalNanoseconds()};
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Times& a, const Times& b) { return a.start < b.start; });
     m_starts.reserve(count);
     m_ends.reserve(count);
     m_latest.assign(count + 1, kNone);
     m_second.assign(count + 1, kNone);
     for (size_t k = 0; k < count; ++k) {
-        const VideoSubtitle& item = list.GetConst(int(order[k]));
-        m_starts.push_back(item.GetStartTime());
-        m_ends.push_back(item.GetEndTime());
+        m_starts.push_back(items[k].start);
+        m_ends.push_back(items[k].end);
         size_t latest = m_latest[k];
         size_t second = m_second[k];
         if (latest == kNone || m_ends[latest] < m_ends[k]) {
@@ -39,7 +42,7 @@ SubtitleOverlaps::SubtitleOverlaps(const Subtitles& list) {
     }
 }
 
-int SubtitleOverlaps::count_among(const Time& start, const Time& end, size_t among) const {
+int SubtitleOverlaps::count_among(uint64_t start, uint64_t end, size_t among) const {
     // An item o intersects [start, end] when o starts before end and ends after start. Those that
     // start before end are a prefix of the start order; among them, at least n end after start
     // exactly when the n-th latest end does.
@@ -53,7 +56,8 @@ int SubtitleOverlaps::count_among(const Time& start, const Time& end, size_t amo
 }
 
 int SubtitleOverlaps::Count(const VideoSubtitle& item) const {
-    return count_among(item.GetStartTime(), item.GetEndTime(), m_starts.size());
+    return count_among(item.GetStartTime().TotalNanoseconds(), item.GetEndTime().TotalNanoseconds(),
+                       m_starts.size());
 }
 
 bool SubtitleOverlaps::AnyIntersect() const {

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
-#include "common/kyv_time.h"
 #include "media/VideoSubtitle.h"
 
 namespace KYV {
@@ -25,10 +25,11 @@ public:
 
 private:
     // Count among the first `among` items in start order.
-    int count_among(const Time& start, const Time& end, size_t among) const;
+    int count_among(uint64_t start, uint64_t end, size_t among) const;
 
-    std::vector<Time> m_starts;  // ascending
-    std::vector<Time> m_ends;    // of the same items
+    // In nanoseconds, which is how times compare; taken once, as a time makes them anew each time.
+    std::vector<uint64_t> m_starts;  // ascending
+    std::vector<uint64_t> m_ends;    // of the same items
     // For the first k items in start order: the positions of the latest and second-latest ends,
     // or npos while there are fewer items.
     std::vector<size_t> m_latest;
