@@ -268,8 +268,12 @@ uint64_t VideoParser::DamagedChunks(uint64_t chunkStart, uint64_t number, uint64
     // Bytes too few for a chunk of their own are no frame: they are the end of the chunk before.
     if (resumeAt >= m_streamSize) return 1;
     if (resumeAt - chunkStart < kChunkHeaderSize + 2) return 0;
-    // The header's count tells how many chunks the damage holds: those from the next whole chunk
-    // to the end, and those before the damaged one, make up the rest of it.
+    // Sizes from the damaged chunk that lead one after another to the next whole chunk (ids
+    // damaged, sizes whole) tell it on the spot; damage further on cannot mislead them.
+    const uint64_t hops = SizeHops(chunkStart, resumeAt);
+    if (hops != 0) return hops;
+    // Else the header's count tells how many chunks the damage holds: those from the next whole
+    // chunk to the end, and those before the damaged one, make up the rest of it.
     // A chunk takes 10 bytes at least: a count that puts more chunks in the damage is no count of
     // this file.
     const uint64_t most = (resumeAt - chunkStart) / (kChunkHeaderSize + 2);
@@ -277,10 +281,7 @@ uint64_t VideoParser::DamagedChunks(uint64_t chunkStart, uint64_t number, uint64
     if (after != 0 && m_header.frame_count >= number + after &&
         m_header.frame_count - (number - 1) - after <= most)
         return m_header.frame_count - (number - 1) - after;
-    // Else the sizes from the damaged chunk, when they lead to the next whole chunk (ids damaged,
-    // sizes whole).
-    const uint64_t hops = SizeHops(chunkStart, resumeAt);
-    return hops != 0 ? hops : 1;
+    return 1;
 }
 
 uint64_t VideoParser::SizeHops(uint64_t from, uint64_t to) {

@@ -483,6 +483,39 @@ TEST(VideoParser, ASizeThatDoesNotLeadToTheNextChunkCostsItsOwnFrameOnlyAndFrame
     }
 }
 
+TEST(VideoParser, AnIdAndASizeDamagedInOneStreamEachCostTheirOwnFrameOnly) {
+    // A size that runs exactly over the next chunk makes the chunks after an earlier damaged id one
+    // fewer than the header counts: the id's damage must not take that frame for its own.
+    const std::vector<Bytes> frames = mediatest::HwoFrames({1, 0, 0, 1, 0, 0, 1, 0, 0, 1});
+    const std::vector<size_t> starts = ChunkStarts(frames);
+    const Bytes whole = mediatest::WriteHwo(HwoHeader(), frames);
+    const auto overNext = [&](size_t chunk) {
+        return static_cast<uint32_t>(ChunkDataSize(whole, starts[chunk]) + starts[chunk + 2] -
+                                     starts[chunk + 1]);
+    };
+    struct Case {
+        size_t id, size;  // zero-based chunks
+    };
+    for (const Case& c : {Case{2, 6}, Case{6, 2}}) {
+        SCOPED_TRACE(testing::Message() << "id of chunk " << c.id + 1 << ", size of chunk " << c.size + 1);
+        Bytes file = WithChunkSize(whole, starts, c.size, overNext(c.size));
+        Damage(file, starts[c.id], ChunkDamage::Id);
+        auto parser = ParserOver(file);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            if (i == c.id || i == c.size) {
+                EXPECT_THROW(parser->GetNextSample(), data_exception) << "frame " << i + 1;
+                continue;
+            }
+            auto sample = Next(*parser);
+            ASSERT_NE(sample, nullptr) << "frame " << i + 1;
+            EXPECT_EQ(sample->GetNumber(), i + 1);
+            EXPECT_EQ(Bytes(sample->GetData(), sample->GetData() + frames[i].size()), frames[i]);
+        }
+        EXPECT_EQ(parser->GetNextSample(), nullptr);
+        EXPECT_EQ(parser->GetTableOfContents().size(), frames.size());
+    }
+}
+
 TEST(VideoParser, WithoutTheHeadersCountToTellOnlyASizeWhereTheDamagedChunkStartsKeepsTheOneBeforeIt) {
     // Where no id follows a chunk's size, the header's count of frames tells whether chunks of their
     // own stand where it leads. A count too small for the chunks read (here two too few) cannot tell:
@@ -500,7 +533,9 @@ TEST(VideoParser, WithoutTheHeadersCountToTellOnlyASizeWhereTheDamagedChunkStart
         auto parser = ParserOver(file);
         EXPECT_EQ(Next(*parser)->GetNumber(), 1u);
         const bool kept = damage == ChunkDamage::Id;
-        if (kept) EXPECT_EQ(Next(*parser)->GetNumber(), 2u);
+        if (kept) {
+            EXPECT_EQ(Next(*parser)->GetNumber(), 2u);
+        }
         EXPECT_THROW(parser->GetNextSample(), data_exception);
         auto after = Next(*parser);
         ASSERT_NE(after, nullptr);

@@ -131,7 +131,9 @@ TEST_P(EngineDamage, IsReportedOnceAtItsFrameAndTheFramesAfterItComeOut) {
     // The frames before it are intact, and so is every group after its own (the frames after it
     // in its group decode from what its decoder holds).
     for (size_t i = 0; i < s.frames.size(); ++i)
-        if (i < bad || i >= 12) EXPECT_TRUE(pictures[i + 1] == s.frames[i].reference) << "frame " << i;
+        if (i < bad || i >= 12) {
+            EXPECT_TRUE(pictures[i + 1] == s.frames[i].reference) << "frame " << i;
+        }
     listener.WaitForErrors(1);
     const std::vector<std::string> errors = listener.Errors();
     EXPECT_TRUE(errors[0].ends_with(c.error)) << errors[0];

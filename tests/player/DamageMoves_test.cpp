@@ -241,6 +241,11 @@ TEST(DamageMoves, MovesOntoAFrameThatCannotBeDecodedLandOnTheNearestFrameTheirWa
     Damage side;
     side.undecodable = {19, 20};
     MakeMoves(side, 18, {Right(21), Left(18), GoTo(19, 21), GoTo(20, 18)});
+    // Inside a group, not yet met by the loader: the frames after it in its group decode from
+    // pictures they were not made from, and a step back from the next group passes them too.
+    Damage inside;
+    inside.undecodable = {18};
+    MakeMoves(inside, 22, {Left(21), Left(17), Right(21), GoTo(19, 17), GoTo(20, 21)});
 }
 
 TEST(DamageMoves, AMoveIsRefusedOnlyWhereNothingThatWayCanBeShown) {

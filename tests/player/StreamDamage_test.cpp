@@ -33,7 +33,8 @@ playertest::DamagedClip WriteDamaged(const std::wstring& folder, Carrier carrier
         playertest::DamageChunkId(clip, 20);
     } else {
         const auto end = [&](int frame) {
-            return clip.starts[static_cast<size_t>(frame - 1)] + clip.video.frames[static_cast<size_t>(frame - 1)].sample.size();
+            return clip.starts[static_cast<size_t>(frame - 1)] +
+                   clip.video.frames[static_cast<size_t>(frame - 1)].sample.size();
         };
         playertest::DamageBytes(clip, end(19), end(23), 0);
     }
@@ -100,6 +101,8 @@ TEST(StreamDamage, TheClipKeepsItsLengthAndPlaysEveryFrameLeftWithANoticeAtTheDa
             // Every frame the file still holds that can be shown, once each, in order; then the
             // end, told once.
             EXPECT_EQ(h.ShownSince(), model.frames);
+            // The first frame after the damage comes at its own time, after the lost frames' time.
+            EXPECT_TRUE(playertest::DrawnAtTheirTimes(h, 1));
             EXPECT_EQ(h.counts[kNoFramesLeft], 1);
             EXPECT_EQ(w.NumberOfVideoFrames(), static_cast<int>(kFrames));
             EXPECT_EQ(w.CurrentPhysicalVideoFrame(), static_cast<int>(kFrames));
@@ -115,15 +118,19 @@ TEST(StreamDamage, ASeekBeyondTheDamageShowsTheFrameSought) {
         SCOPED_TRACE(playing ? "playing" : "paused");
         OnEachCarrier(1, [playing](const playertest::DamagedClip& clip, PlaybackHarness& h, auto& w) {
             unsigned long long bytes = 0;
-            const auto reference = playertest::ReferenceFrames(*w.decoder, playertest::Samples(clip.video), bytes);
-            const int width = static_cast<int>(w.content.video.stream->GetPixelWidth() * w.CurrentZoomScale());
+            const auto reference =
+                playertest::ReferenceFrames(*w.decoder, playertest::Samples(clip.video), bytes);
+            const int width =
+                static_cast<int>(w.content.video.stream->GetPixelWidth() * w.CurrentZoomScale());
             // Played through the damage once, so that the reader has met it, then back before it.
             w.Play();
-            ASSERT_TRUE(h.RunUntil([&] { return !h.drawn.empty() && h.drawn.back().frame_number >= 25; }, 200000, 60000));
+            ASSERT_TRUE(h.RunUntil([&] { return !h.drawn.empty() && h.drawn.back().frame_number >= 25; },
+                                   200000, 60000));
             if (!playing) w.Pause();
             w.SeekToVideoFrameHighLevel(3);
-            ASSERT_TRUE(h.RunUntil([&] { return !w.IsRefillingVideoFrameCache() && h.drawn.back().frame_number == 2; },
-                                   200000, 60000));
+            ASSERT_TRUE(h.RunUntil(
+                [&] { return !w.IsRefillingVideoFrameCache() && h.drawn.back().frame_number == 2; }, 200000,
+                60000));
             const size_t from = h.drawn.size();
             w.SeekToVideoFrameHighLevel(30);
             // Playing, the refill's redraws show the frame on screen until the clock draws the
@@ -143,8 +150,8 @@ TEST(StreamDamage, ASeekBeyondTheDamageShowsTheFrameSought) {
             dibsection shown;
             ASSERT_TRUE(w.GetLastDrawnFrame(shown));
             GdiFlush();
-            EXPECT_TRUE(playertest::SamePixels(shown.pixel_addr(), shown.rowbytes(), shown.width(), shown.height(),
-                                               reference[29], width));
+            EXPECT_TRUE(playertest::SamePixels(shown.pixel_addr(), shown.rowbytes(), shown.width(),
+                                               shown.height(), reference[29], width));
             if (playing) {
                 // Playing on from there to the end.
                 ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }, 200000, 60000));
@@ -168,9 +175,9 @@ TEST(StreamDamage, ThePictureComingNextToTheDamageOrJumpingAcrossItBringsTheNoti
             bool told;
         };
         // In order, each from where the one before left the picture.
-        for (const Case& c : {Case{before - 5, false}, Case{before, true}, Case{before, false}, Case{after, true},
-                              Case{after + 5, false}, Case{before - 3, true}, Case{after + 3, true},
-                              Case{after, true}, Case{2, true}}) {
+        for (const Case& c : {Case{before - 5, false}, Case{before, true}, Case{before, false},
+                              Case{after, true}, Case{after + 5, false}, Case{before - 3, true},
+                              Case{after + 3, true}, Case{after, true}, Case{2, true}}) {
             SCOPED_TRACE(c.target);
             w.temporary_messages.clear();
             const size_t from = h.drawn.size();
