@@ -21,9 +21,11 @@ RATE = "10/1"  # slow enough for screenshots to see the frames around the damage
 KEY_INTERVAL = 15  # key frames 1, 16, 31, 46, 61, ... (one-based)
 # The frames after the damage start with a key frame, so they decode whole.
 HWO_LOST = 60  # the chunk whose id is broken
-# A frame inside an earlier group that no decoder takes (its don't-display flag becomes 2): the
-# frames after it in its group (44 and 45) are not shown either.
-HWO_UNDECODABLE = 43
+# A predicted frame inside an earlier group that no decoder takes (its don't-display flag becomes
+# 2): the frames after it up to the next intra-coded one are not shown either. The generator codes
+# a frame as intra (type 1) or static (type 2, the picture before repeated) where it sees fit, also
+# between its key frames.
+HWO_UNDECODABLE = 35
 MATROSKA_ZEROED = range(56, 61)  # the frames zeroed, in the middle of a cluster
 
 
@@ -65,12 +67,12 @@ def damaged_matroska(h):
     data[start:end] = bytes(end - start)
     path = h.work / "zeroed.mkv"
     path.write_bytes(bytes(data))
-    return path, lost, lost
+    return path, lost, lost, lambda frame: frame
 
 
 def damaged_hwo(h):
-    """The HWO sample with the id of frame 60's chunk broken (frame 60 is lost) and frame 43 made
-    undecodable; frames 43 to 45 and 60 are not shown."""
+    """The HWO sample with the id of frame 60's chunk broken (frame 60 is lost) and frame 35 made
+    undecodable; it, the frames after it up to the next intra-coded one, and 60 are not shown."""
     whole = h.sample("damage_source.hwo", "--container", "hwo", "--size", f"{WIDTH}x{HEIGHT}", "--frames",
                      str(FRAMES), "--rate", RATE, "--key-interval", str(KEY_INTERVAL), "--seed", "9")
     data = bytearray(whole.read_bytes())
@@ -80,13 +82,21 @@ def damaged_hwo(h):
     check(lost[-1] % KEY_INTERVAL == 0, "the frame after the damage is a key frame")
     at = chunks[lost[0] - 1]
     data[at:at + 4] = b"XXXX"
-    check((HWO_UNDECODABLE - 1) % KEY_INTERVAL != 0, "the undecodable frame is inside a group")
+    types = [data[at + 9] & 0x0F for at in chunks]  # by zero-based frame: 0 predicted, 1 intra, 2 static
+    check(types[HWO_UNDECODABLE - 1] == 0 and types[HWO_UNDECODABLE] != 1, "the undecodable frame is inside a group")
     data[chunks[HWO_UNDECODABLE - 1] + 8] = 2
-    next_key = (HWO_UNDECODABLE - 1) // KEY_INTERVAL * KEY_INTERVAL + KEY_INTERVAL + 1
+    next_key = next(f for f in range(HWO_UNDECODABLE + 1, FRAMES + 1) if types[f - 1] == 1)
+    check(next_key < lost[0] - 2, "the frames not shown after the undecodable one end before the lost one")
+
+    def shows(frame):
+        """The frame whose picture frame shows: a static frame repeats the one before."""
+        while frame > 1 and types[frame - 1] == 2:
+            frame -= 1
+        return frame
     # The kind is told from the first bytes; a playlist takes ".kyv" names.
     path = h.work / "broken_id.kyv"
     path.write_bytes(bytes(data))
-    return path, lost, sorted(lost + list(range(HWO_UNDECODABLE, next_key)))
+    return path, lost, sorted(lost + list(range(HWO_UNDECODABLE, next_key))), shows
 
 
 class Capture:
@@ -120,7 +130,7 @@ class Capture:
 
 def play_past_damage(h, make, into_damage):
     h.reset_prefix([("PlaylistHandling", "Loop", 0), ("", "PauseOnOpen", 1)])
-    sample, lost, unseen = make(h)
+    sample, lost, unseen, shows = make(h)
     print(f"frames lost: {lost}; frames not shown: {unseen}")
     player, _ = play_playlist(h, "damaged.playlist", [("damaged", sample)], caption_for(sample))
     child = player_child(h, player.main)
@@ -189,11 +199,11 @@ def play_past_damage(h, make, into_damage):
         h.driver("focus", child.hwnd)
         start = end + 2
         go_to(h, player, str(start))
-        counter.wait(f"go_to_after_{end}", start - 1, f"showed frame {start} after Ctrl+G")
+        counter.wait(f"go_to_after_{end}", shows(start) - 1, f"showed frame {start} after Ctrl+G")
         expected = [f for f in range(start - 1, 0, -1) if f not in unseen][:3]
         h.driver("focus", child.hwnd)
         for n, frame in enumerate(expected):
-            step(h, player, "left", counter, f"left_{end}_{n}", frame - 1)
+            step(h, player, "left", counter, f"left_{end}_{n}", shows(frame) - 1)
         h.screenshot(f"left_across_{end}")
     check(h.driver("count", e2e.DIALOG_CLASS, "Error")["count"] == "0", "an error box opened")
     check(player.close() == 0, "exit code after closing")
