@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ostream>
 #include <thread>
+#include <vector>
 
 #include "common/kyv_error.h"
 #include "kyv_message_box_recorder.h"
@@ -51,15 +52,16 @@ TEST(FileDialogFilters, SaveListsTheFiltersOnly) {
 TEST(FileDialogRecord, OpenAndSaveRecords) {
     const KYV::string filters = KYV::FileDialogFilterText(kVideoFilters, true, false);
     const KYV::string title = L"Open Video";
-    wchar_t buffer[MAX_PATH];
+    std::vector<wchar_t> buffer(KYV::kFileDialogPathLength);
     OPENFILENAMEW record;
     HWND owner = reinterpret_cast<HWND>(0x1234);
-    KYV::FillFileDialog(record, owner, buffer, L"C:\\video\\clip.kyv", filters, 1, title, true);
+    KYV::FillFileDialog(record, owner, buffer.data(), buffer.size(), L"C:\\video\\clip.kyv", filters, 1,
+                        title, true);
     EXPECT_EQ(record.lStructSize, 152u);
     EXPECT_EQ(record.hwndOwner, owner);
     EXPECT_EQ(record.nFilterIndex, 2u);  // the dialog counts from 1
     EXPECT_STREQ(record.lpstrFile, L"C:\\video\\clip.kyv");
-    EXPECT_EQ(record.nMaxFile, DWORD(MAX_PATH));
+    EXPECT_EQ(record.nMaxFile, DWORD(32768));
     EXPECT_EQ(record.lpstrFilter, filters.c_str());
     EXPECT_STREQ(record.lpstrTitle, L"Open Video");
     EXPECT_EQ(record.lpstrFileTitle, nullptr);
@@ -67,7 +69,7 @@ TEST(FileDialogRecord, OpenAndSaveRecords) {
     EXPECT_EQ(record.lpstrCustomFilter, nullptr);
     EXPECT_EQ(record.lpstrDefExt, nullptr);
     EXPECT_EQ(record.Flags, DWORD(OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST));
-    KYV::FillFileDialog(record, owner, buffer, L"frame", filters, 0, title, false);
+    KYV::FillFileDialog(record, owner, buffer.data(), buffer.size(), L"frame", filters, 0, title, false);
     EXPECT_EQ(record.Flags, DWORD(OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT));
     EXPECT_EQ(record.nFilterIndex, 1u);
 }
@@ -77,9 +79,10 @@ TEST(FileDialogRecord, APathTooLongForTheBufferStartsWithAnEmptyName) {
     wchar_t buffer[MAX_PATH];
     buffer[0] = L'x';
     OPENFILENAMEW record;
-    KYV::FillFileDialog(record, nullptr, buffer, KYV::string(259, L'a'), filters, 0, L"", true);
+    KYV::FillFileDialog(record, nullptr, buffer, MAX_PATH, KYV::string(259, L'a'), filters, 0, L"", true);
     EXPECT_EQ(std::wstring(record.lpstrFile).size(), 259u);
-    KYV::FillFileDialog(record, nullptr, buffer, KYV::string(260, L'a'), filters, 0, L"", true);
+    EXPECT_EQ(record.nMaxFile, DWORD(MAX_PATH));
+    KYV::FillFileDialog(record, nullptr, buffer, MAX_PATH, KYV::string(260, L'a'), filters, 0, L"", true);
     EXPECT_STREQ(record.lpstrFile, L"");
 }
 
@@ -127,6 +130,72 @@ TEST(OpenFilespec, OnlyAnAnswerOfOneIsAChoice) {
             KYV::GetOpenFilespec(nullptr, path, kVideoFilters, index, L"Open", true, FakeDialog::run));
         EXPECT_EQ(path, L"C:\\videos\\b.mkv");
         EXPECT_EQ(index, 1);
+    }
+}
+
+// A path far past MAX_PATH (such paths work from the command line) reaches the dialog as its start
+// and comes back whole when chosen, in the open and the save dialog alike.
+TEST(FileDialogPaths, ALongPathGoesInAndComesBackWhole) {
+    std::wstring longPath = L"C:\\";
+    for (int i = 0; longPath.size() < 360; ++i)
+        longPath += L"folder_with_a_long_name_" + std::to_wstring(i) + L"\\";
+    longPath += L"clip.kyv";
+    ASSERT_GT(longPath.size(), 370u);
+    for (bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "save");
+        KYV::string path = longPath;
+        int index = 0;
+        FakeDialog::script(1, longPath + L".mkv", 2);
+        const bool chosen =
+            open ? KYV::GetOpenFilespec(nullptr, path, kVideoFilters, index, L"Open", true, FakeDialog::run)
+                 : KYV::GetSaveFilespec(nullptr, path, kVideoFilters, index, L"Save", FakeDialog::run);
+        EXPECT_TRUE(chosen);
+        EXPECT_EQ(FakeDialog::startName, longPath);
+        EXPECT_EQ(path, longPath + L".mkv");
+    }
+}
+
+struct ErrorFunction {
+    inline static DWORD code = 0;
+    static DWORD WINAPI last() { return code; }
+};
+
+// A dialog that returns without a choice was cancelled only when the system says so; any other
+// cause is an error with its text, never a quiet Cancel.
+TEST(FileDialogFailures, AFailureIsReportedAndOnlyCancelIsQuiet) {
+    struct Case {
+        DWORD code;
+        const wchar_t* words;  // empty: a quiet Cancel
+    };
+    const Case cases[] = {{0, L""},
+                          {FNERR_BUFFERTOOSMALL, L"the file name is too long (common dialog error 0x3003)"},
+                          {FNERR_INVALIDFILENAME, L"the file name is not valid (common dialog error 0x3002)"},
+                          {CDERR_STRUCTSIZE, L"the dialog could not be shown (common dialog error 0x0001)"}};
+    for (const Case& c : cases) {
+        for (bool open : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "error " << c.code << (open ? " open" : " save"));
+            ErrorFunction::code = c.code;
+            FakeDialog::script(0, L"", 1);
+            KYV::string path = L"C:\\start.kyv";
+            int index = 0;
+            std::wstring thrown;
+            bool chosen = true;
+            try {
+                chosen = open ? KYV::GetOpenFilespec(nullptr, path, kVideoFilters, index, L"Open", true,
+                                                     FakeDialog::run, ErrorFunction::last)
+                              : KYV::GetSaveFilespec(nullptr, path, kVideoFilters, index, L"Save",
+                                                     FakeDialog::run, ErrorFunction::last);
+            } catch (const KYV::string& text) {
+                thrown = text;
+            }
+            if (*c.words == 0) {
+                EXPECT_FALSE(chosen);
+                EXPECT_EQ(thrown, L"");
+            } else {
+                EXPECT_EQ(thrown, std::wstring(L"The file dialog failed: ") + c.words + L".");
+            }
+            EXPECT_EQ(path, L"C:\\start.kyv");
+        }
     }
 }
 
