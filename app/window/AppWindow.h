@@ -244,6 +244,7 @@ public:
     ChildWindowResizePolicy resize_policy() const override { return m_resize_policy; }
     const RECT& virtual_screen() const override { return m_virtual_screen; }
     const KYV::string& file_path() const override { return m_file_path; }
+    unsigned long long file_serial() const override { return m_file_serial; }
     const KYV::Time& start_time() const override { return m_start_time; }
     const KYV::Time& end_time() const override { return m_end_time; }
     const KYV::PositionAndSize& player_position() const override { return m_player_position; }
@@ -328,6 +329,7 @@ protected:
     RECT m_pan_start_rect{0, 0, 0, 0};
     KYV::Rect m_selection_rect{0, 0, 0, 0};
     KYV::string m_file_path;
+    unsigned long long m_file_serial = 0;  // see file_serial
     bool m_leave_window_to_process_end = false;
     bool m_preferences_saved_at_exit = false;
     KYV::Time m_start_time;

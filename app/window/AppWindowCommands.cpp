@@ -93,8 +93,10 @@ void AppWindow::apply_preferences(bool reopenNeeded, bool restartNeeded) {
     if (m_playlist_window) m_playlist_window->SetFont(g_prefs.playlistHandling.font);
     set_playlist_window_colors();
     if (restartNeeded) TellRestartNeeded(m_hWnd);
+    const bool reopen = m_player && reopenNeeded && AskFileReopen(m_hWnd);
+    // The player is read after the questions: nothing of it is held across a box.
     if (m_player) {
-        if (reopenNeeded && AskFileReopen(m_hWnd)) {
+        if (reopen) {
             FileReopener reopener(*this, m_start_time, m_end_time, g_prefs.keepWindowSize);
             reopener.Reopen();
         } else {

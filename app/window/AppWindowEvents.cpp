@@ -122,7 +122,9 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             result = 1;
             return true;
         case WM_CLOSE:
-            if (m_subtitle_commands.ask_to_save_edits(true)) PostQuitMessage(0);
+            // Beneath a modal dialog or box the window takes no close, as it takes no input.
+            if (CommandDispatch::accepting() && m_subtitle_commands.ask_to_save_edits(true))
+                PostQuitMessage(0);
             result = 0;
             return true;
         case WM_QUERYENDSESSION:

@@ -43,7 +43,7 @@ void AppWindow::command_open_file() {
     };
     KYV::string path;
     int filterIndex = 0;
-    if (KYV::GetOpenFilespec(nullptr, path, filters, filterIndex, L"Open Media File for Playing", false))
+    if (KYV::GetOpenFilespec(m_hWnd, path, filters, filterIndex, L"Open Media File for Playing", false))
         open_file(path, true, true, true);
 }
 
@@ -95,8 +95,11 @@ void AppWindow::command_set_player_buffer_size(int megabytes) {
     if (m_player) {
         if (AskRewind(m_hWnd, L"Rewind the currently playing file to change its frame cache size?")) {
             g_prefs.SetPlayerFrameCacheSize(megabytes);
-            FileReopener reopener(*this, m_start_time, m_end_time, true);
-            reopener.Reopen();
+            // Read again after the question: nothing of the player is held across it.
+            if (m_player) {
+                FileReopener reopener(*this, m_start_time, m_end_time, true);
+                reopener.Reopen();
+            }
         }
     } else {
         g_prefs.SetPlayerFrameCacheSize(megabytes);
@@ -109,8 +112,11 @@ void AppWindow::command_toggle_buffered_file_reading() {
     if (m_player) {
         if (AskRewind(m_hWnd, L"Rewind the currently playing file to change its read buffering?")) {
             g_prefs.SetBufferFileReading(!g_prefs.bufferFileReading);
-            FileReopener reopener(*this, m_start_time, m_end_time, true);
-            reopener.Reopen();
+            // Read again after the question: nothing of the player is held across it.
+            if (m_player) {
+                FileReopener reopener(*this, m_start_time, m_end_time, true);
+                reopener.Reopen();
+            }
         }
     } else {
         g_prefs.SetBufferFileReading(!g_prefs.bufferFileReading);
