@@ -67,7 +67,8 @@ void AppWindow::toggle_keep_on_top(unsigned int id) {
     }
     if (!window || !window->GetHwnd()) return;
     HWND hwnd = window->GetHwnd();
-    GetWindowRect(hwnd, rect);
+    // Only a place the window was given is kept; a window never shown stands at its making's corner.
+    if (*placed_flag(window)) GetWindowRect(hwnd, rect);
     const bool visible = IsWindowVisible(hwnd) != FALSE;
     // Kept on top exactly when the main window owns it.
     *keepOnTop = GetWindow(hwnd, GW_OWNER) != m_hWnd;
