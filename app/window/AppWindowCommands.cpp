@@ -67,9 +67,9 @@ void AppWindow::toggle_keep_on_top(unsigned int id) {
     }
     if (!window || !window->GetHwnd()) return;
     HWND hwnd = window->GetHwnd();
-    // Only a place the window was given is kept; a window never shown stands at its making's corner.
-    if (*placed_flag(window)) GetWindowRect(hwnd, rect);
+    // The place the person sees is kept; a window never shown stands at its making's corner.
     const bool visible = IsWindowVisible(hwnd) != FALSE;
+    if (visible || *placed_flag(window)) GetWindowRect(hwnd, rect);
     // Kept on top exactly when the main window owns it.
     *keepOnTop = GetWindow(hwnd, GW_OWNER) != m_hWnd;
     save_settings();

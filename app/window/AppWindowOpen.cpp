@@ -52,6 +52,7 @@ void AppWindow::open_playlist_file(const KYV::string& path) {
     m_active_playlist.Enable(true);
     m_active_playlist.Start();
     if (m_playlist_window) {
+        place_tool_window_once(m_playlist_window.get());
         m_playlist_window->show(true);
         m_playlist_window->DrawNow();
     }

@@ -14,7 +14,6 @@
 #include "common/kyv_filelib.h"
 #include "statistics/StatisticsConfigWindow.h"
 #include "ui/kyv_file_dialogs.h"
-#include "ui/kyv_menu_helper.h"
 #include "ui/kyv_message_box.h"
 
 namespace KYV::shell {
@@ -49,19 +48,12 @@ void AppWindow::command_open_file() {
 
 bool AppWindow::handle_MRU_access_event(int id) {
     if (id < int(ID_MRU_FIRST) || id > int(ID_MRU_LAST)) return false;
-    // Only an entry that the attached menu shows is opened: no menu is attached while full screen,
-    // and the greyed "(Empty)" item carries the first entry's id while the list is empty.
-    HMENU found = nullptr;
-    unsigned int position = 0;
-    HMENU attached = GetMenu(m_hWnd);
-    if (attached &&
-        KYV::MenuHelper::FindMenuItem(attached, unsigned(id), found, position, nullptr, nullptr) &&
-        !(GetMenuState(found, position, MF_BYPOSITION) & MF_GRAYED)) {
-        const int entry = id - int(ID_MRU_FIRST);
-        if (entry < m_mru_list.Count() && !m_mru_list[entry].empty()) {
-            const KYV::string path = m_mru_list[entry];
-            open_file(path, true, true, true);
-        }
+    // The entry is the list's, whether or not a menu shows it (none does in full screen); the
+    // command guard has refused an entry the list does not hold.
+    const int entry = id - int(ID_MRU_FIRST);
+    if (entry < m_mru_list.Count() && !m_mru_list[entry].empty()) {
+        const KYV::string path = m_mru_list[entry];
+        open_file(path, true, true, true);
     }
     return true;
 }

@@ -13,6 +13,7 @@
 #include "app/resources/resource.h"
 #include "statistics/StatisticsConfigWindow.h"
 #include "support/command_fixture.h"
+#include "support/playlist_fixtures.h"
 #include "support/window_search.h"
 #include "ui/kyv_window_beside.h"
 
@@ -204,6 +205,24 @@ TEST_F(WindowsInSightTest, ADialogOpensOverTheMainWindow) {
             kyvtest::PumpMessages();
         }
     }
+}
+
+// Opening a playlist file shows the playlist window: the first time, beside the main window like
+// any first show, not at the corner it was made at.
+TEST_F(WindowsInSightTest, APlaylistFileShowsThePlaylistWindowBesideTheMainWindow) {
+    Forget();
+    const std::wstring list = Folder().path(L"beside.playlist");
+    write_playlist(list, {{Sample(), true, L"first"}}, list);
+    Create();
+    const RECT work = KYV::WorkAreaOf(*window);
+    MoveMain(work.left + 40, work.top + 60);
+    window->open_file(list, true, true, true);
+    kyvtest::PumpMessages();
+    HWND playlist = window->playlist_window()->GetHwnd();
+    ASSERT_TRUE(IsWindowVisible(playlist));
+    const RECT r = WindowRect(playlist), main = WindowRect(*window);
+    EXPECT_EQ(r.left, main.right);
+    EXPECT_EQ(r.top, main.top);
 }
 
 // What the display shows at a point of the screen.
