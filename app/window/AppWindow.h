@@ -319,6 +319,8 @@ protected:
     bool m_updating_scrollbars = false;
     KYV::RectangleGroup m_monitors;
     RECT m_virtual_screen{0, 0, 0, 0};
+    // Where a remembered place may put a window: every monitor's work area.
+    KYV::WinRectGroup m_work_areas;
     HMENU m_recent_menu = nullptr;
     KYV::MruListForMenu m_mru_list;
     std::array<KYV::dibsection, 5> m_control_bitmaps;

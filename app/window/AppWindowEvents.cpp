@@ -150,6 +150,7 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
         case WM_DISPLAYCHANGE:
             KYV::ToRECT(m_virtual_screen,
                         KYV::DetermineVirtualScreenRectangle(m_monitors, MonitorEnumerator()));
+            KYV::EnumerateWorkAreas(m_work_areas);
             if (m_player) m_player->SetVirtualScreenRectangle(m_virtual_screen);
             result = 0;
             return true;
