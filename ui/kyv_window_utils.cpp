@@ -218,6 +218,13 @@ bool covered(const RECT& r, const WinRectGroup& areas) {
 }
 }  // namespace
 
+int DpiScaled(int pixels) {
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 96 ? MulDiv(pixels, dpi, 96) : pixels;
+}
+
 void EnumerateWorkAreas(WinRectGroup& areas) {
     areas.clear();
     if (EnumDisplayMonitors(nullptr, nullptr, collect_work_area, reinterpret_cast<LPARAM>(&areas)) &&
