@@ -1,5 +1,6 @@
 #include "ui/kyv_file_dialogs.h"
 
+#include <commctrl.h>
 #include <shobjidl.h>
 
 #include <cstring>
@@ -62,7 +63,26 @@ string FileDialogFailure(DWORD code) {
     return text;
 }
 
+HWND FileNameField(HWND dialog) {
+    if (HWND edit = GetDlgItem(dialog, kFileNameEdit)) return edit;
+    HWND combo = GetDlgItem(dialog, kFileNameCombo);
+    if (!combo) return nullptr;
+    // The name box is an extended combo box (its edit control is asked for) or a plain one.
+    if (HWND edit = reinterpret_cast<HWND>(SendMessageW(combo, CBEM_GETEDITCONTROL, 0, 0))) return edit;
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    return GetComboBoxInfo(combo, &info) ? info.hwndItem : nullptr;
+}
+
 namespace {
+// The system dialog's own code builds the chosen path in a buffer of MAX_PATH characters (Wine's
+// overruns it, and the program falls, with a longer name typed): its file name field takes no
+// more. Longer paths come from the command line and from dropped files; the program's buffer
+// takes whatever the dialog gives.
+void limit_typed_name(HWND dialog) {
+    if (HWND edit = FileNameField(dialog)) SendMessageW(edit, EM_LIMITTEXT, MAX_PATH - 1, 0);
+}
+
 bool run_file_dialog(HWND owner, string& path, const std::vector<FileDialogFilter>& filters, int& filterIndex,
                      const string& title, bool allFiles, bool open, FileDialogFunction dialog,
                      FileDialogErrorFunction error) {
@@ -73,7 +93,7 @@ bool run_file_dialog(HWND owner, string& path, const std::vector<FileDialogFilte
     BOOL chosen = FALSE;
     {
         ModalScope modal(owner);
-        CentreDialogOverOwner centred(owner);
+        CentreDialogOverOwner centred(owner, &limit_typed_name);
         chosen = dialog(&record);
     }
     if (chosen != 1) {

@@ -42,6 +42,11 @@ void FillFileDialog(OPENFILENAMEW& record, HWND owner, wchar_t* fileBuffer, size
                     const string& startPath, const string& filterText, int filterIndex, const string& title,
                     bool open);
 
+// The file name field of the system's open or save dialog (its edit control), or null.
+inline constexpr int kFileNameEdit = 0x480;   // edt1
+inline constexpr int kFileNameCombo = 0x47C;  // cmb13
+HWND FileNameField(HWND dialog);
+
 // The text of a dialog's failure: its cause in words and its common dialog error code.
 string FileDialogFailure(DWORD code);
 

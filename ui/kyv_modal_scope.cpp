@@ -28,6 +28,7 @@ BOOL CALLBACK collect_window(HWND window, LPARAM data) {
 // The window whose first owned dialog is centred over it, and whether that happened.
 thread_local HWND t_centreOwner = nullptr;
 thread_local bool t_centred = false;
+thread_local void (*t_prepare)(HWND) = nullptr;
 
 LRESULT CALLBACK centre_hook(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HC_ACTION && !t_centred && t_centreOwner) {
@@ -36,6 +37,7 @@ LRESULT CALLBACK centre_hook(int code, WPARAM wParam, LPARAM lParam) {
             root_of(GetWindow(call->hwnd, GW_OWNER)) == t_centreOwner) {
             t_centred = true;
             PlaceOverOwner(call->hwnd);
+            if (t_prepare) t_prepare(call->hwnd);
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -59,10 +61,11 @@ ModalScope::~ModalScope() {
 
 bool ModalScope::IsOpen() { return g_openScopes.load() > 0; }
 
-CentreDialogOverOwner::CentreDialogOverOwner(HWND owner)
-    : m_previousOwner(t_centreOwner), m_previousDone(t_centred) {
+CentreDialogOverOwner::CentreDialogOverOwner(HWND owner, void (*prepare)(HWND dialog))
+    : m_previousOwner(t_centreOwner), m_previousDone(t_centred), m_previousPrepare(t_prepare) {
     t_centreOwner = root_of(owner);
     t_centred = false;
+    t_prepare = prepare;
     if (t_centreOwner)
         m_hook = SetWindowsHookExW(WH_CALLWNDPROCRET, centre_hook, nullptr, GetCurrentThreadId());
 }
@@ -71,6 +74,7 @@ CentreDialogOverOwner::~CentreDialogOverOwner() {
     if (m_hook) UnhookWindowsHookEx(m_hook);
     t_centreOwner = m_previousOwner;
     t_centred = m_previousDone;
+    t_prepare = m_previousPrepare;
 }
 
 INT_PTR RunDialogBox(HINSTANCE instance, unsigned int templateId, HWND owner, DLGPROC procedure,

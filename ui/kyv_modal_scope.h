@@ -41,7 +41,8 @@ INT_PTR RunDialogBox(HINSTANCE instance, unsigned int templateId, HWND owner, DL
 // dialogs of the system place themselves by rules of their own (the screen's centre, its corner).
 class CentreDialogOverOwner {
 public:
-    explicit CentreDialogOverOwner(HWND owner);
+    // prepare, when given, runs on that dialog once it is centred.
+    explicit CentreDialogOverOwner(HWND owner, void (*prepare)(HWND dialog) = nullptr);
     ~CentreDialogOverOwner();
     CentreDialogOverOwner(const CentreDialogOverOwner&) = delete;
     CentreDialogOverOwner& operator=(const CentreDialogOverOwner&) = delete;
@@ -50,6 +51,7 @@ private:
     HHOOK m_hook = nullptr;
     HWND m_previousOwner = nullptr;
     bool m_previousDone = false;
+    void (*m_previousPrepare)(HWND) = nullptr;
 };
 
 }  // namespace KYV

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <ostream>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "common/kyv_error.h"
 #include "kyv_message_box_recorder.h"
 #include "kyv_scratch_folder.h"
+#include "kyv_test_host.h"
 
 namespace {
 
@@ -196,6 +198,41 @@ TEST(FileDialogFailures, AFailureIsReportedAndOnlyCancelIsQuiet) {
             }
             EXPECT_EQ(path, L"C:\\start.kyv");
         }
+    }
+}
+
+// The system's dialog itself holds a typed name in MAX_PATH characters (Wine's overran its buffer
+// and fell with a 371-character path typed): its file name field takes no more than that.
+TEST(FileDialogPaths, TheDialogsFileNameFieldTakesNoMoreThanTheSystemHolds) {
+    kyvtest::HostWindow owner(300, 200, L"owner");
+    for (bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "save");
+        std::atomic<LRESULT> limit{0};
+        std::atomic<bool> found{false};
+        const DWORD thread = GetCurrentThreadId();
+        std::thread watcher([&] {
+            const ULONGLONG deadline = GetTickCount64() + 60000;
+            while (!found && GetTickCount64() < deadline) {
+                HWND dialog = FindWindowW(L"#32770", open ? L"Open" : L"Save");
+                if (dialog && IsWindowVisible(dialog) &&
+                    GetWindowThreadProcessId(dialog, nullptr) == thread) {
+                    HWND field = KYV::FileNameField(dialog);
+                    limit = field ? SendMessageW(field, EM_GETLIMITTEXT, 0, 0) : -1;
+                    found = true;
+                    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+                } else {
+                    Sleep(10);  // polling for the dialog to show, not timing anything
+                }
+            }
+        });
+        KYV::string path;
+        int index = 0;
+        const bool chosen = open ? KYV::GetOpenFilespec(owner, path, kVideoFilters, index, L"Open", true)
+                                 : KYV::GetSaveFilespec(owner, path, kVideoFilters, index, L"Save");
+        watcher.join();
+        EXPECT_FALSE(chosen);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(limit.load(), LRESULT(MAX_PATH - 1));
     }
 }
 
