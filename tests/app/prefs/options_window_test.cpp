@@ -354,11 +354,14 @@ TEST(OptionsWindow, OutlinedStatisticsAreRefusedAndShownShadowedAgain) {
     SendMessageW(combo, CB_SETCURSEL, 2, 0);
     EXPECT_EQ(text_of(combo), L"Outlined");
     {
+        // The person clicks Apply in the options window, which is then the active one: the notice
+        // is owned by it, not shown apart from every window.
+        SetActiveWindow(f.window);
         kyvtest::ModalBoxWatcher boxes;
         f.click(Window::kApplyButton);
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Boxes()[0].caption, L"Feature unavailable");
-        EXPECT_EQ(boxes.Boxes()[0].owner, nullptr);
+        EXPECT_EQ(boxes.Boxes()[0].owner, f.window.GetHwnd());
     }
     EXPECT_EQ(f.prefs.statistics.textProtection, 1);
     EXPECT_EQ(text_of(combo), L"Shadowed");
