@@ -42,7 +42,9 @@ void FillFileDialog(OPENFILENAMEW& record, HWND owner, wchar_t* fileBuffer, size
     record.lpstrFilter = filterText.c_str();
     record.nFilterIndex = static_cast<DWORD>(filterIndex + 1);
     fileBuffer[0] = L'\0';
-    if (startPath.size() < bufferLength)
+    // The system's dialog holds the name it shows in MAX_PATH characters (Wine's overruns its own
+    // buffers with a longer one): a longer start is left out, the dialog opens with no name.
+    if (startPath.size() < bufferLength && startPath.size() < MAX_PATH)
         std::memcpy(fileBuffer, startPath.c_str(), (startPath.size() + 1) * sizeof(wchar_t));
     record.lpstrFile = fileBuffer;
     record.nMaxFile = static_cast<DWORD>(bufferLength);

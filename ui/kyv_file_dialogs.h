@@ -37,7 +37,8 @@ inline constexpr size_t kFileDialogPathLength = 32768;
 string FileDialogFilterText(const std::vector<FileDialogFilter>& filters, bool open, bool allFiles);
 
 // Fills the dialog record. fileBuffer (bufferLength characters) receives the starting path, or
-// an empty name when the path does not fit; filterText and title must outlive the record.
+// an empty name when the path does not fit it or the MAX_PATH characters the system's dialog holds
+// for the name it shows; filterText and title must outlive the record.
 void FillFileDialog(OPENFILENAMEW& record, HWND owner, wchar_t* fileBuffer, size_t bufferLength,
                     const string& startPath, const string& filterText, int filterIndex, const string& title,
                     bool open);

@@ -86,6 +86,15 @@ TEST(FileDialogRecord, APathTooLongForTheBufferStartsWithAnEmptyName) {
     EXPECT_EQ(record.nMaxFile, DWORD(MAX_PATH));
     KYV::FillFileDialog(record, nullptr, buffer, MAX_PATH, KYV::string(260, L'a'), filters, 0, L"", true);
     EXPECT_STREQ(record.lpstrFile, L"");
+    // The room for the chosen path is larger, but the system's dialog shows no longer name.
+    std::vector<wchar_t> large(KYV::kFileDialogPathLength, L'x');
+    KYV::FillFileDialog(record, nullptr, large.data(), large.size(), KYV::string(259, L'a'), filters, 0, L"",
+                        true);
+    EXPECT_EQ(std::wstring(record.lpstrFile).size(), 259u);
+    KYV::FillFileDialog(record, nullptr, large.data(), large.size(), KYV::string(260, L'a'), filters, 0, L"",
+                        true);
+    EXPECT_STREQ(record.lpstrFile, L"");
+    EXPECT_EQ(record.nMaxFile, DWORD(KYV::kFileDialogPathLength));
 }
 
 // A dialog that answers without a window: it returns the scripted result, name and filter.
@@ -135,9 +144,10 @@ TEST(OpenFilespec, OnlyAnAnswerOfOneIsAChoice) {
     }
 }
 
-// A path far past MAX_PATH (such paths work from the command line) reaches the dialog as its start
-// and comes back whole when chosen, in the open and the save dialog alike.
-TEST(FileDialogPaths, ALongPathGoesInAndComesBackWhole) {
+// A path far past MAX_PATH (such paths work from the command line) comes back whole when chosen, in
+// the open and the save dialog alike; as a start it is left out, since the system's dialog shows
+// no name that long.
+TEST(FileDialogPaths, ALongChosenPathComesBackWhole) {
     std::wstring longPath = L"C:\\";
     for (int i = 0; longPath.size() < 360; ++i)
         longPath += L"folder_with_a_long_name_" + std::to_wstring(i) + L"\\";
@@ -152,7 +162,7 @@ TEST(FileDialogPaths, ALongPathGoesInAndComesBackWhole) {
             open ? KYV::GetOpenFilespec(nullptr, path, kVideoFilters, index, L"Open", true, FakeDialog::run)
                  : KYV::GetSaveFilespec(nullptr, path, kVideoFilters, index, L"Save", FakeDialog::run);
         EXPECT_TRUE(chosen);
-        EXPECT_EQ(FakeDialog::startName, longPath);
+        EXPECT_EQ(FakeDialog::startName, L"");
         EXPECT_EQ(path, longPath + L".mkv");
     }
 }
