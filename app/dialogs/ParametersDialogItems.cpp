@@ -1,17 +1,20 @@
-#include "app/window/ParametersDialogItems.h"
+#include "app/dialogs/ParametersDialogItems.h"
+
+#include "app/resources/resource.h"
 
 namespace KYV::shell {
 
 const std::vector<KYV::UserDialogItem>& ParametersDialogItems() {
-    static const std::vector<KYV::UserDialogItem> items = [] {
-        static constexpr unsigned int kItems[15][2] = {{1001, 1033}, {1004, 1034}, {1006, 1035}, {1008, 1007},
-                                                       {1021, 1017}, {1022, 1018}, {1023, 1019}, {1024, 1020},
-                                                       {1009, 1010}, {1011, 1012}, {1013, 1014}, {1025, 1026},
-                                                       {1027, 1028}, {1029, 1030}, {1031, 1032}};
-        std::vector<KYV::UserDialogItem> list;
-        for (const auto& item : kItems) list.emplace_back(item[0], item[1]);
-        return list;
-    }();
+    static const std::vector<KYV::UserDialogItem> items = {
+        {IDC_PARAM_LABEL_1, IDC_PARAM_FIELD_1},   {IDC_PARAM_LABEL_2, IDC_PARAM_FIELD_2},
+        {IDC_PARAM_LABEL_3, IDC_PARAM_FIELD_3},   {IDC_PARAM_LABEL_4, IDC_PARAM_FIELD_4},
+        {IDC_PARAM_LABEL_5, IDC_PARAM_FIELD_5},   {IDC_PARAM_LABEL_6, IDC_PARAM_FIELD_6},
+        {IDC_PARAM_LABEL_7, IDC_PARAM_FIELD_7},   {IDC_PARAM_LABEL_8, IDC_PARAM_FIELD_8},
+        {IDC_PARAM_LABEL_9, IDC_PARAM_FIELD_9},   {IDC_PARAM_LABEL_10, IDC_PARAM_FIELD_10},
+        {IDC_PARAM_LABEL_11, IDC_PARAM_FIELD_11}, {IDC_PARAM_LABEL_12, IDC_PARAM_FIELD_12},
+        {IDC_PARAM_LABEL_13, IDC_PARAM_FIELD_13}, {IDC_PARAM_LABEL_14, IDC_PARAM_FIELD_14},
+        {IDC_PARAM_LABEL_15, IDC_PARAM_FIELD_15},
+    };
     return items;
 }
 

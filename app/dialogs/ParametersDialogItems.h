@@ -1,6 +1,7 @@
 #pragma once
-// The label and field pairs of the program's parameters dialog template, in field order: every
-// parameters dialog of the main window shows its values in them.
+// The label and field pairs of the program's parameters dialog template (IDD_GET_PARAMETERS), in
+// field order: every parameters dialog of the program (the main window's, the magnifier's) shows
+// its values in them.
 
 #include <vector>
 

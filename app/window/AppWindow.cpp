@@ -23,9 +23,9 @@ namespace KYV::shell {
 namespace {
 
 constexpr int kResourceTextLength = 100;
-constexpr unsigned int kConsoleKeepOnTopCommand = 32961;
 // Bitmap resources of the five control pictures, in picture order.
-constexpr unsigned int kControlBitmaps[5] = {135, 140, 139, 138, 137};
+constexpr unsigned int kControlBitmaps[5] = {IDB_VOLUME_MUTED, IDB_VOLUME_ZERO, IDB_VOLUME_LOW,
+                                             IDB_VOLUME_MEDIUM, IDB_VOLUME_HIGH};
 
 KYV::string LoadResourceText(unsigned int id) {
     wchar_t buffer[kResourceTextLength + 1] = {};
@@ -62,7 +62,7 @@ AppWindow::AppWindow()
 }
 
 void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
-    const KYV::string className = LoadResourceText(kClassNameString);
+    const KYV::string className = LoadResourceText(IDS_WINDOW_CLASS);
     HINSTANCE instance = ResourceModule();
     WNDCLASSEXW existing{};
     existing.cbSize = sizeof(existing);
@@ -72,15 +72,15 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
         wc.style = CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
         wc.lpfnWndProc = reinterpret_cast<WNDPROC>(&KYV::Window_procedure);
         wc.hInstance = instance;
-        wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
+        wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_VELOMAPLAYER));
         wc.hIconSm = wc.hIcon;
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.lpszMenuName = MAKEINTRESOURCEW(kMenuResource);
+        wc.lpszMenuName = MAKEINTRESOURCEW(IDR_MAINMENU);
         wc.lpszClassName = className.c_str();
         if (!RegisterClassExW(&wc)) throw "could not register kyvwindow window class";
     }
 
-    m_title = LoadResourceText(kTitleString);
+    m_title = LoadResourceText(IDS_APP_TITLE);
     for (wchar_t& c : m_title)
         if (c == L'_') c = L' ';
 
@@ -203,7 +203,7 @@ void AppWindow::create_console_window(bool show) {
         [](KYV::ConsoleWindow&) {},
         [this](KYV::ConsoleWindow& w) {
             w.Create(OwnerFor(g_prefs.console.alwaysOnTop, m_hWnd), L"Veloma Player Console",
-                     kConsoleKeepOnTopCommand);
+                     ID_CONSOLE_KEEP_ON_TOP);
         });
 }
 
