@@ -63,14 +63,16 @@ TEST(BufferedStop, WhileFillerIsInsideASourceRead) {
     source->arm();
     auto stream = std::make_unique<KYV::BufferedByteStream>(source, 16);
     source->wait_entered(1);
-    std::atomic<bool> ended{false};
+    std::atomic<bool> ending{false}, ended{false};
     std::thread destroyer([&] {
+        ending = true;
         stream.reset();
         ended = true;
     });
+    while (!ending) SwitchToThread();
     // Turns for the destroyer to get as far as it can; with the read held that is the wait for
-    // the filler, and no further.
-    for (int turn = 0; turn < 10000 && !witness.deleted && !ended; ++turn) SwitchToThread();
+    // the filler, and no further. (A correct end never gets further, whatever the turns.)
+    for (int turn = 0; turn < 10000 && !witness.deleted && !ended; ++turn) Sleep(0);
     EXPECT_FALSE(ended.load()) << "the stream ended while its filler was inside a source read";
     const bool deletedUnderItsRead = witness.deleted;
     EXPECT_FALSE(deletedUnderItsRead) << "the source was deleted under its read";
