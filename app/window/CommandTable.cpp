@@ -3,6 +3,7 @@
 #include "app/prefs/AppSettings.h"
 #include "app/program/AppGlobals.h"
 #include "app/resources/resource.h"
+#include "player/DovivozEravereWindow.h"
 
 namespace KYV::shell {
 
