@@ -206,6 +206,8 @@ private:
     // size of 0 or less, a rectangle with right < left) go back to the row's default.
     void mend_out_of_kind();
 
+    bool statistics_held_whole(KYV::ApplicationSettings& settings, const KYV::string& items) const;
+
     // What the registry held, by row in the registry's order (VelomaPlayerPrefsRegistry.cpp).
     std::vector<StoredPreference> m_stored;
     std::optional<StatisticsLayout> m_stored_statistics;

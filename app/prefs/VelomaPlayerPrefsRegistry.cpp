@@ -34,20 +34,35 @@ bool same(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-// Reads or writes one row. A read notes what the registry held (nothing when a second read into a
-// different value does not give the same); a write happens only when the field differs from that.
+// Whether the registry holds the row whole: two reads into different values give the same.
+template <class T>
+bool held_whole(const T& field, ApplicationSettings& settings, const KYV::string& key,
+                const KYV::string& value, T& read) {
+    read = field;
+    GetOrSetValue(read, settings, ApplicationSettings::Read, key, value);
+    T probe = other_than(read);
+    GetOrSetValue(probe, settings, ApplicationSettings::Read, key, value);
+    return same(probe, read);
+}
+
+// Reads or writes one row. A read notes what the registry held (nothing when it did not hold the
+// row whole); a write happens when the field differs from that, or when the registry no longer
+// holds the row at all (its key deleted since), so a save never leaves a row missing.
 template <class T>
 void transfer(T& field, ApplicationSettings& settings, ApplicationSettings::Operation op,
               const KYV::string& key, const KYV::string& value, StoredPreference& stored) {
     if (op == ApplicationSettings::Read) {
-        GetOrSetValue(field, settings, op, key, value);
-        T probe = other_than(field);
-        GetOrSetValue(probe, settings, op, key, value);
-        stored = same(probe, field) ? StoredPreference(std::in_place_type<T>, field) : StoredPreference();
+        T read{};
+        stored = held_whole(field, settings, key, value, read) ? StoredPreference(std::in_place_type<T>, read)
+                                                               : StoredPreference();
+        field = read;
         return;
     }
     const T* held = std::get_if<T>(&stored);
-    if (op == ApplicationSettings::Write && held != nullptr && same(*held, field)) return;
+    T now{};
+    if (op == ApplicationSettings::Write && held != nullptr && same(*held, field) &&
+        held_whole(field, settings, key, value, now))
+        return;
     GetOrSetValue(field, settings, op, key, value);
     stored.template emplace<T>(field);
 }
@@ -84,26 +99,33 @@ void VelomaPlayerPrefs::GetOrSetStatisticsList(ApplicationSettings& settings, co
     const KYV::string items = key + L"\\ItemConfigs";
     KYV::StatisticList& list = statistics.statisticList;
     if (operation == ApplicationSettings::Write) {
-        if (m_stored_statistics && *m_stored_statistics == layout_of(list)) return;
+        if (m_stored_statistics && *m_stored_statistics == layout_of(list) &&
+            statistics_held_whole(settings, items))
+            return;
         KYV::GetOrSetStatisticsList(list, settings, items, operation);
         m_stored_statistics = layout_of(list);
         return;
     }
     KYV::GetOrSetStatisticsList(list, settings, items, operation);
-    // The layout is the registry's when a read over the rows reversed, each in another corner and
-    // shown the other way, gives the same.
-    KYV::StatisticList probe;
+    if (statistics_held_whole(settings, items))
+        m_stored_statistics = layout_of(list);
+    else
+        m_stored_statistics.reset();
+}
+
+bool VelomaPlayerPrefs::statistics_held_whole(ApplicationSettings& settings, const KYV::string& items) const {
+    // The layout is the registry's when two reads, one into the rows as they are and one into the
+    // rows reversed, each in another corner and shown the other way, give the same.
+    const KYV::StatisticList& list = statistics.statisticList;
+    KYV::StatisticList read = list, probe;
     static_cast<std::vector<KYV::StatisticOption>&>(probe).assign(list.rbegin(), list.rend());
     for (KYV::StatisticOption& row : probe) {
         row.location = (row.location + 1) % (KYV::StatisticsDisplay::Hidden + 1);
         row.visible = !row.visible;
     }
-    KYV::GetOrSetStatisticsList(probe, settings, items, operation);
-    const StatisticsLayout layout = layout_of(list);
-    if (layout_of(probe) == layout)
-        m_stored_statistics = layout;
-    else
-        m_stored_statistics.reset();
+    KYV::GetOrSetStatisticsList(read, settings, items, ApplicationSettings::Read);
+    KYV::GetOrSetStatisticsList(probe, settings, items, ApplicationSettings::Read);
+    return layout_of(probe) == layout_of(read);
 }
 
 void VelomaPlayerPrefs::Load(ApplicationSettings& settings, const KYV::string& subKey) {

@@ -5,6 +5,7 @@
 #include "app/window/AppCommandTables.h"
 #include "app/window/CommandTable.h"
 #include "ui/kyv_message_box.h"
+#include "ui/kyv_modal_scope.h"
 #include "ui/kyv_window.h"
 
 namespace KYV::shell {
@@ -14,12 +15,14 @@ CommandDispatch::CommandDispatch(KYV::Window& owner, Host& host, std::vector<Han
 
 void CommandDispatch::dispatch(unsigned int id) {
     try {
-        if (m_host.command_enabled(id)) run(id);
+        if (accepting() && m_host.command_enabled(id)) run(id);
     } catch (...) {
         KYV::ShowCurrentErrorMessage(m_owner.GetHwnd());
     }
     m_host.update_menus();
 }
+
+bool CommandDispatch::accepting() { return !KYV::ModalScope::IsOpen(); }
 
 bool CommandDispatch::run(unsigned int id) {
     const int command = static_cast<int>(id);

@@ -3,10 +3,12 @@
 // posted keep-on-top requests, the command line's) first passes the window's rule of greyed
 // commands, then goes to the first that takes it of the recent-file range, the frame-rate,
 // frame-cache and statistics-font rows, the command groups the window hands over, and the rows of
-// the command table (CommandTable). A greyed command does nothing, whatever its source: accelerators in full
-// screen, where no menu bar exists for the system to look at, obey the same rule as the menus. An error of
-// any command is shown in one "Error" box owned by the main window, and the menus are refreshed after every
-// command, whatever happened.
+// the command table (CommandTable). A greyed command does nothing, whatever its source:
+// accelerators in full screen, where no menu bar exists for the system to look at, obey the same
+// rule as the menus. An error of any command is shown in one "Error" box owned by the main window,
+// and the menus are refreshed after every command, whatever happened. While a modal dialog or
+// message box of the program is open, the guard refuses every command: the command that opened it
+// holds what it read before it.
 
 #include <functional>
 #include <vector>
@@ -75,6 +77,9 @@ public:
 
     // Runs the command of the id, if any and not greyed; an id that nothing takes does nothing.
     void dispatch(unsigned int id);
+    // The guard's first rule, which every source of commands and of other changes to the open file
+    // asks (dropped files, the tool windows' buttons): nothing runs beneath a modal dialog or box.
+    static bool accepting();
 
 private:
     // The command of the id; false when no row or handler takes it.

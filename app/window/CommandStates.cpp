@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/resources/resource.h"
 #include "app/window/AppCommandTables.h"
 #include "app/window/CommandTable.h"
 #include "player/DovivozEravereWindow.h"
@@ -14,6 +15,22 @@ bool IsFrameRateCommand(unsigned int id) {
     for (const FrameRateCommand& row : g_frameRateCmds)
         if (unsigned(row.id) == id) return true;
     return false;
+}
+
+// The statistics font sizes act on the open file's statistics only.
+bool IsStatisticsFontCommand(unsigned int id) {
+    for (const StatsFontSizeCommand& row : g_statsFontSizes)
+        if (unsigned(row.id) == id) return true;
+    return false;
+}
+
+// The recent-file entry a command opens: its menu item's or its accelerator's (Ctrl+1 .. Ctrl+7);
+// -1 for any other command. Whether the entry exists is the list's, not the menu's, which full
+// screen takes away.
+int RecentEntry(unsigned int id) {
+    if (id >= unsigned(ID_MRU_FIRST) && id <= unsigned(ID_MRU_LAST)) return int(id - ID_MRU_FIRST);
+    if (id >= unsigned(ID_FILE_MRU_1) && id <= unsigned(ID_FILE_MRU_7)) return int(id - ID_FILE_MRU_1);
+    return -1;
 }
 
 }  // namespace
@@ -38,6 +55,9 @@ bool CommandEnabled(unsigned int id, const CommandFacts& facts) {
     if (const CommandRow* row = FindCommandRow(id); row != nullptr && row->enabled != nullptr)
         return row->enabled(facts);
     if (IsFrameRateCommand(id)) return facts.multi;
+    if (IsStatisticsFontCommand(id)) return facts.open;
+    const int recent = RecentEntry(id);
+    if (recent >= 0) return recent < facts.recentFiles;
     return true;
 }
 
@@ -47,6 +67,7 @@ std::span<const unsigned int> GreyableCommands() {
         for (const CommandRow& row : CommandRows())
             if (row.enabled != nullptr) all.push_back(row.id);
         for (const FrameRateCommand& row : g_frameRateCmds) all.push_back(unsigned(row.id));
+        for (const StatsFontSizeCommand& row : g_statsFontSizes) all.push_back(unsigned(row.id));
         return all;
     }();
     return ids;

@@ -48,7 +48,7 @@ const CommandRow kRows[] = {
     {ID_VIEW_FULLSCREEN, [](const CommandFacts& f) { return f.open || f.fullScreen; }, nullptr},
     {ID_VIEW_GO_TO_FRAME, &Multi, nullptr},
     {ID_VIEW_CROP_BOTTOM, &Open, nullptr},
-    {ID_VIEW_STATISTICS, nullptr, [](Host& h, unsigned int) { h.command_toggle_stats(); }},
+    {ID_VIEW_STATISTICS, &Open, [](Host& h, unsigned int) { h.command_toggle_stats(); }},
     {ID_STATS_MANAGER, nullptr, [](Host& h, unsigned int) { h.command_toggle_stats_config_window(); }},
     {ID_VIEW_ACTUAL_SIZE, &Open, nullptr},
     {ID_RESIZE_FIT_CHILD, &Open, [](Host& h, unsigned int) { h.choose_resize_policy(kFitChildToClient); }},

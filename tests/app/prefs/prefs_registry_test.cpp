@@ -609,3 +609,23 @@ TEST(PrefsRegistry, ASaveWritesTheRowsTheLoadDidNotFindWhole) {
     }
     EXPECT_EQ(stored(row_named(L"", L"PauseOnOpen")), L"true");
 }
+
+// Rows the registry no longer holds at all (the product key deleted since they were read, or
+// values removed) are written by the next save even when this copy never changed them: a save
+// never leaves the preferences it holds missing, statistics list included.
+TEST(PrefsRegistry, ASaveAfterTheKeyWasDeletedWritesEveryRowAgain) {
+    kyvtest::ProductKeyGuard key;
+    VelomaPlayerPrefs loaded;
+    fill_statistics(loaded);
+    SavePreferences(loaded);
+    LoadPreferences(loaded);
+    ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, KYV::shell::kRegKey), ERROR_SUCCESS);
+    SavePreferences(loaded);
+    for (const Row& row : schema())
+        EXPECT_EQ(stored(row), describe(loaded, row)) << key_of(row) << " " << row.name;
+    VelomaPlayerPrefs again;
+    fill_statistics(again);
+    std::reverse(again.statistics.statisticList.begin(), again.statistics.statisticList.end());
+    LoadPreferences(again);
+    EXPECT_EQ(ids(again), ids(loaded));
+}

@@ -211,6 +211,19 @@ void CmdInfo(const Args& a) {
     Print("foreground", GetForegroundWindow() == window ? "1" : "0");
 }
 
+// above UPPER LOWER: whether UPPER lies above LOWER in the order of the desktop's windows.
+void CmdAbove(const Args& a) {
+    if (a.size() != 2) throw Usage("above UPPER LOWER");
+    const HWND upper = Handle(a[0]), lower = Handle(a[1]);
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (w == upper || w == lower) {
+            Print("above", w == upper ? "1" : "0");
+            return;
+        }
+    }
+    Fail("neither window is on the desktop");
+}
+
 BOOL CALLBACK PrintChild(HWND child, LPARAM) {
     RECT r{};
     GetWindowRect(child, &r);
@@ -631,6 +644,7 @@ const Command kCommands[] = {
     {L"wait-gone", &CmdWaitGone},
     {L"wait-title", &CmdWaitTitle},
     {L"info", &CmdInfo},
+    {L"above", &CmdAbove},
     {L"children", &CmdChildren},
     {L"command", &CmdCommand},
     {L"post", &CmdPost},
