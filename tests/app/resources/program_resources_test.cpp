@@ -99,6 +99,29 @@ std::ostream& operator<<(std::ostream& os, const Key& k) {
     return os << " -> " << k.command;
 }
 
+// The menu bar's items, flattened.
+std::vector<Item> MenuBarItems(HMODULE module) {
+    std::vector<Item> items;
+    HMENU menu = LoadMenuW(module, MAKEINTRESOURCEW(IDR_MAINMENU));
+    if (menu == nullptr) return items;
+    flatten(menu, 0, items);
+    DestroyMenu(menu);
+    return items;
+}
+
+// The accelerator table's entries in their order.
+std::vector<Key> Accelerators(HMODULE module) {
+    std::vector<Key> keys;
+    HACCEL table = LoadAcceleratorsW(module, MAKEINTRESOURCEW(IDR_ACCELERATORS));
+    if (table == nullptr) return keys;
+    std::vector<ACCEL> entries(size_t(CopyAcceleratorTableW(table, nullptr, 0)));
+    CopyAcceleratorTableW(table, entries.data(), int(entries.size()));
+    DestroyAcceleratorTable(table);
+    for (const ACCEL& entry : entries)
+        keys.push_back({BYTE(entry.fVirt & ~0x80), entry.key, entry.cmd});  // 0x80 marks the last
+    return keys;
+}
+
 }  // namespace
 
 TEST_F(ProgramResources, StringsNameTheWindowClassAndTheTitle) {
@@ -107,11 +130,8 @@ TEST_F(ProgramResources, StringsNameTheWindowClassAndTheTitle) {
 }
 
 TEST_F(ProgramResources, TheMenuBarHoldsEveryItemWithItsId) {
-    HMENU menu = LoadMenuW(module, MAKEINTRESOURCEW(IDR_MAINMENU));
-    ASSERT_NE(menu, nullptr);
-    std::vector<Item> items;
-    flatten(menu, 0, items);
-    DestroyMenu(menu);
+    const std::vector<Item> items = MenuBarItems(module);
+    ASSERT_FALSE(items.empty());
     const std::vector<Item> expected = {
         {0, L"&File", 0, false},
         {1, L"&Open...\tCtrl+O", 32771, false},
@@ -228,14 +248,8 @@ TEST_F(ProgramResources, EveryMenuUnderlinesLettersOfItsOwn) {
 }
 
 TEST_F(ProgramResources, TheAcceleratorsInTheirOrder) {
-    HACCEL table = LoadAcceleratorsW(module, MAKEINTRESOURCEW(IDR_ACCELERATORS));
-    ASSERT_NE(table, nullptr);
-    std::vector<ACCEL> entries(size_t(CopyAcceleratorTableW(table, nullptr, 0)));
-    CopyAcceleratorTableW(table, entries.data(), int(entries.size()));
-    DestroyAcceleratorTable(table);
-    std::vector<Key> keys;
-    for (const ACCEL& entry : entries)
-        keys.push_back({BYTE(entry.fVirt & ~0x80), entry.key, entry.cmd});  // 0x80 marks the last
+    const std::vector<Key> keys = Accelerators(module);
+    ASSERT_FALSE(keys.empty());
     const BYTE key = FVIRTKEY, ctrl = FVIRTKEY | FCONTROL;
     const std::vector<Key> expected = {
         {key, VK_F1, 32916}, {key, VK_F3, 32809},  {key, VK_F5, 32803}, {key, VK_F6, 32928},
@@ -280,19 +294,11 @@ bool ShortcutOf(const Item& item, Key& key) {
 // A key a menu item names is the accelerator of its command, so the menu never promises a key that
 // does nothing; Alt+F4 is the system's own.
 TEST_F(ProgramResources, EveryKeyAMenuItemNamesIsItsAccelerator) {
-    HMENU menu = LoadMenuW(module, MAKEINTRESOURCEW(IDR_MAINMENU));
-    ASSERT_NE(menu, nullptr);
-    std::vector<Item> items;
-    flatten(menu, 0, items);
-    DestroyMenu(menu);
-    HACCEL table = LoadAcceleratorsW(module, MAKEINTRESOURCEW(IDR_ACCELERATORS));
-    ASSERT_NE(table, nullptr);
-    std::vector<ACCEL> entries(size_t(CopyAcceleratorTableW(table, nullptr, 0)));
-    CopyAcceleratorTableW(table, entries.data(), int(entries.size()));
-    DestroyAcceleratorTable(table);
-    std::vector<Key> accelerators, named;
-    for (const ACCEL& entry : entries)
-        accelerators.push_back({BYTE(entry.fVirt & ~0x80), entry.key, entry.cmd});
+    const std::vector<Item> items = MenuBarItems(module);
+    const std::vector<Key> accelerators = Accelerators(module);
+    ASSERT_FALSE(items.empty());
+    ASSERT_FALSE(accelerators.empty());
+    std::vector<Key> named;
     for (const Item& item : items) {
         Key key{};
         if (!ShortcutOf(item, key)) continue;
