@@ -7,7 +7,7 @@ import subprocess
 import e2e
 from e2e import check, windows_path
 from pictures import Counter, player_child
-from steps import caption_for, go_to, pause
+from steps import caption_for, check_still_open, go_to, pause
 
 PLAYLIST_CLASS = "zunk_veloma_active_playlist_window"
 ID_ACCESS_PLAYLIST_FILE = 32941
@@ -113,7 +113,7 @@ def cut_sample(h):
     counter.wait("end", whole - 1, f"showed the last whole frame, {whole - 1}")
     check(counter.resting("end", span_s=3.0) == whole - 1, "the player left the last whole frame")
     check(h.driver("count", e2e.DIALOG_CLASS, "Error")["count"] == "0", "an error box opened")
-    check(h.driver("info", player.main)["title"] == caption_for(sample), "the file was closed")
+    check_still_open(h, player, sample)
     check(player.close() == 0, "exit code after closing")
 
 
