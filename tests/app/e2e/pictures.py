@@ -5,6 +5,9 @@ import time
 
 import e2e
 
+# Spaces the looks at the screen while a wait polls it; nothing is timed by it.
+LOOK_PAUSE_S = 0.05
+
 
 def player_child(h, main):
     """The player window inside the main window: handle and screen rectangle."""
@@ -22,15 +25,17 @@ def picture_rect(child):
 
 
 def wait_picture(h, label, rect, condition, what, limit_s=30):
-    """Screenshots until the region satisfies the condition; returns the last region."""
+    """Looks at the region until it satisfies the condition; returns the last look. A screenshot
+    keeps the moment it did (or the last look when it never did)."""
     deadline = time.monotonic() + limit_s
     while True:
-        png = h.screenshot(label)
-        image = h.region(png, rect)
+        image = h.look(rect)
         if condition(image):
+            h.screenshot(label)
             return image
         if time.monotonic() > deadline:
-            raise e2e.ScenarioFailure(f"the picture never {what} (see {png})")
+            raise e2e.ScenarioFailure(f"the picture never {what} (see {h.screenshot(label)})")
+        time.sleep(LOOK_PAUSE_S)
 
 
 # The sample's frame counter (the generator's test pattern): 3 x 5 cell digits at the top left,
@@ -74,33 +79,41 @@ class Counter:
         r = child.rect
         self.rect = e2e.Rect(f"{r.left},{r.top},{r.left + 16 * self.unit},{r.top + 8 * self.unit}")
 
-    def read(self, label):
-        png = self.h.screenshot(label)
-        return read_counter(self.h.region(png, self.rect), 0, 0, self.unit), png
+    def read(self, label=None):
+        """The index the counter shows now; with a label, a screenshot keeps the moment."""
+        value = read_counter(self.h.look(self.rect), 0, 0, self.unit)
+        if label is not None:
+            self.h.screenshot(label)
+        return value
 
     def wait(self, label, expected, what):
         deadline = time.monotonic() + 30
         while True:
-            value, png = self.read(label)
+            value = self.read()
             if value == expected if not callable(expected) else (value is not None and expected(value)):
+                self.h.screenshot(label)
                 return value
             if time.monotonic() > deadline:
-                raise e2e.ScenarioFailure(f"the frame counter never {what}: it shows {value} (see {png})")
+                raise e2e.ScenarioFailure(f"the frame counter never {what}: it shows {value} "
+                                          f"(see {self.h.screenshot(label)})")
+            time.sleep(LOOK_PAUSE_S)
 
     def resting(self, label, span_s=2.0):
-        """The index once screenshots over span_s seconds all show it: the player stopped (a
-        playing one, however slowed by the machine's load, moves on within that time)."""
+        """The index once every look over span_s seconds shows it: the player stopped (a playing
+        one, however slowed by the machine's load, moves on within that time)."""
         first, since = None, None
         deadline = time.monotonic() + 30
         while True:
-            value, png = self.read(label)
+            value = self.read()
             now = time.monotonic()
             if value is None or value != first:
                 first, since = value, now
             elif now - since >= span_s:
+                self.h.screenshot(label)
                 return value
             if now > deadline:
-                raise e2e.ScenarioFailure(f"the frame counter never came to rest (see {png})")
+                raise e2e.ScenarioFailure(f"the frame counter never came to rest (see {self.h.screenshot(label)})")
+            time.sleep(LOOK_PAUSE_S)
 
 
 def halved(image):
