@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/kyv_bytestream.h"
+#include "common/kyv_string.h"
+
 namespace KYV {
 
 struct _BGRA {
@@ -50,7 +53,11 @@ public:
     // A failure after the file was opened leaves the picture disposed.
     bool Load(const wchar_t* fileName);
     // bitsPerPixel: 4, 8, 16, 24 or 32; anything else is refused without touching the file.
+    // False when the file was not written whole; the file is then as it was.
     bool Save(const wchar_t* fileName, uint32_t bitsPerPixel);
+    // Save that tells why: cant_write_file for a picture that cannot be written at that depth, and
+    // the errors of the whole-file write (common/kyv_whole_file.h), which name the file and cause.
+    void SaveFile(const string& fileName, uint32_t bitsPerPixel);
     static bool GetPixelDimensions(const wchar_t* fileName, uint32_t& width, uint32_t& height);
     bool CopyFileTo(const wchar_t* sourceName, const wchar_t* targetName);
 
@@ -69,22 +76,23 @@ public:
     // Packs the pixels into the layout the masks describe. Without a buffer (or with length 0)
     // sets length to the size needed (4 spare bytes included); otherwise fills the buffer,
     // which must hold the packed rows, and sets length to the bytes written.
-    bool GetBits(void* buffer, uint32_t& length, uint32_t redMask, uint32_t greenMask,
-                 uint32_t blueMask, uint32_t alphaMask, bool pad) const;
+    bool GetBits(void* buffer, uint32_t& length, uint32_t redMask, uint32_t greenMask, uint32_t blueMask,
+                 uint32_t alphaMask, bool pad) const;
     // 4- or 8-bit indices into a fixed palette that is handed out unless noPalette is set.
     bool GetBitsWithPalette(void* buffer, uint32_t& length, uint32_t bitsPerPixel,
-                            std::unique_ptr<_BGRA[]>& palette, uint32_t& paletteSize,
-                            bool noPalette, bool pad) const;
+                            std::unique_ptr<_BGRA[]>& palette, uint32_t& paletteSize, bool noPalette,
+                            bool pad) const;
     // Replaces the picture with packed (unpadded) source pixels described by the masks.
-    bool SetBits(const void* source, uint32_t width, int32_t height, uint32_t redMask,
-                 uint32_t greenMask, uint32_t blueMask, uint32_t alphaMask);
+    bool SetBits(const void* source, uint32_t width, int32_t height, uint32_t redMask, uint32_t greenMask,
+                 uint32_t blueMask, uint32_t alphaMask);
 
     const BITMAPFILEHEADER& FileHeader() const { return m_fileHeader; }
     const BITMAPV4HEADER& InfoHeader() const { return m_infoHeader; }
 
 protected:
     bool LoadFrom(FILE* file);
-    bool SaveTo(FILE* file, uint32_t bitsPerPixel);
+    // False when the picture cannot be written at that depth; the stream's failures are thrown.
+    bool SaveTo(IByteStream& stream, uint32_t bitsPerPixel);
     static bool IsSavableDepth(uint32_t bitsPerPixel);
 
 private:
@@ -98,8 +106,7 @@ private:
 };
 
 // Row size of a BMP file row: padded to whole 32-bit words.
-inline uint64_t bmp_row_size(uint64_t width, uint32_t bitsPerPixel)
-{
+inline uint64_t bmp_row_size(uint64_t width, uint32_t bitsPerPixel) {
     return (width * bitsPerPixel + 31) / 32 * 4;
 }
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "common/kyv_bitmap.h"
+#include "common/kyv_error.h"
+#include "common/kyv_whole_file.h"
 
 namespace KYV {
 
@@ -13,39 +15,39 @@ namespace {
 constexpr uint32_t kHeadersSize = 14 + 108;
 constexpr LONG kPixelsPerMetre = 3780;
 
-bool write_all(FILE* file, const void* data, uint64_t count)
-{
-    return std::fwrite(data, 1, size_t(count), file) == size_t(count);
-}
-
 }  // namespace
 
-bool CBitmap::IsSavableDepth(uint32_t bitsPerPixel)
-{
+bool CBitmap::IsSavableDepth(uint32_t bitsPerPixel) {
     return bitsPerPixel == 4 || bitsPerPixel == 8 || bitsPerPixel == 16 || bitsPerPixel == 24 ||
            bitsPerPixel == 32;
 }
 
-bool CBitmap::Save(const wchar_t* fileName, uint32_t bitsPerPixel)
-{
-    if (!fileName || !IsSavableDepth(bitsPerPixel) || !m_pixels)
+bool CBitmap::Save(const wchar_t* fileName, uint32_t bitsPerPixel) {
+    if (!fileName || !IsSavableDepth(bitsPerPixel) || !m_pixels) return false;
+    try {
+        SaveFile(fileName, bitsPerPixel);
+        return true;
+    } catch (const exception&) {
         return false;
-    FILE* file = _wfopen(fileName, L"wb");
-    if (!file)
-        return false;
-    bool ok = SaveTo(file, bitsPerPixel);
-    return std::fclose(file) == 0 && ok;
+    }
 }
 
-bool CBitmap::SaveTo(FILE* file, uint32_t bitsPerPixel)
-{
+void CBitmap::SaveFile(const string& fileName, uint32_t bitsPerPixel) {
+    if (!IsSavableDepth(bitsPerPixel) || !m_pixels)
+        KYV_THROW(cant_write_file, L"there is no picture to save at that depth");
+    write_whole_file(fileName, [&](FileByteStream& stream) {
+        if (!SaveTo(stream, bitsPerPixel))
+            KYV_THROW(cant_write_file, L"the picture is too large for a BMP file");
+    });
+}
+
+bool CBitmap::SaveTo(IByteStream& stream, uint32_t bitsPerPixel) {
     const uint64_t width = GetWidth(), height = GetHeight();
     const uint64_t rowSize = bmp_row_size(width, bitsPerPixel);
     const uint32_t paletteCount = bitsPerPixel == 4 ? 16 : bitsPerPixel == 8 ? 256 : 0;
     const uint64_t dataOffset = kHeadersSize + 4ull * paletteCount;
     const uint64_t fileSize = dataOffset + rowSize * height;
-    if (fileSize > 0xFFFFFFFFu)
-        return false;
+    if (fileSize > 0xFFFFFFFFu) return false;
 
     // Rows in stored order, padded as the file wants them.
     std::vector<uint8_t> pixels;
@@ -53,27 +55,27 @@ bool CBitmap::SaveTo(FILE* file, uint32_t bitsPerPixel)
     uint32_t length = 0, paletteSize = 0;
     bool ok = true;
     switch (bitsPerPixel) {
-    case 32:
-        pixels.assign(m_pixels.get(), m_pixels.get() + uint64_t(m_pixelCount) * 4);
-        break;
-    case 16:
-    case 24: {
-        const uint32_t red = bitsPerPixel == 16 ? 0xF800 : 0xFF0000;
-        const uint32_t green = bitsPerPixel == 16 ? 0x07E0 : 0xFF00;
-        const uint32_t blue = bitsPerPixel == 16 ? 0x001F : 0xFF;
-        ok = GetBits(nullptr, length, red, green, blue, 0, true);
-        pixels.resize(length);
-        ok = ok && GetBits(pixels.data(), length, red, green, blue, 0, true);
-        break;
+        case 32:
+            pixels.assign(m_pixels.get(), m_pixels.get() + uint64_t(m_pixelCount) * 4);
+            break;
+        case 16:
+        case 24: {
+            const uint32_t red = bitsPerPixel == 16 ? 0xF800 : 0xFF0000;
+            const uint32_t green = bitsPerPixel == 16 ? 0x07E0 : 0xFF00;
+            const uint32_t blue = bitsPerPixel == 16 ? 0x001F : 0xFF;
+            ok = GetBits(nullptr, length, red, green, blue, 0, true);
+            pixels.resize(length);
+            ok = ok && GetBits(pixels.data(), length, red, green, blue, 0, true);
+            break;
+        }
+        default:
+            ok = GetBitsWithPalette(nullptr, length, bitsPerPixel, palette, paletteSize, false, true);
+            pixels.resize(length);
+            ok = ok &&
+                 GetBitsWithPalette(pixels.data(), length, bitsPerPixel, palette, paletteSize, false, true);
+            break;
     }
-    default:
-        ok = GetBitsWithPalette(nullptr, length, bitsPerPixel, palette, paletteSize, false, true);
-        pixels.resize(length);
-        ok = ok && GetBitsWithPalette(pixels.data(), length, bitsPerPixel, palette, paletteSize, false, true);
-        break;
-    }
-    if (!ok || pixels.size() < rowSize * height)
-        return false;
+    if (!ok || pixels.size() < rowSize * height) return false;
 
     BITMAPFILEHEADER fileHeader{};
     fileHeader.bfType = 0x4D42;
@@ -102,14 +104,23 @@ bool CBitmap::SaveTo(FILE* file, uint32_t bitsPerPixel)
         info.bV4BlueMask = 0x001F;
     }
 
-    ok = write_all(file, &fileHeader, sizeof fileHeader) && write_all(file, &info, sizeof info) &&
-         (paletteCount == 0 || write_all(file, palette.get(), 4ull * paletteCount));
+    // The whole file in one piece: one write to the system.
+    std::vector<uint8_t> file(fileSize);
+    uint8_t* at = file.data();
+    auto put = [&at](const void* data, uint64_t count) {
+        std::memcpy(at, data, size_t(count));
+        at += count;
+    };
+    put(&fileHeader, sizeof fileHeader);
+    put(&info, sizeof info);
+    if (paletteCount != 0) put(palette.get(), 4ull * paletteCount);
     // A top-down picture is written bottom row first so that it keeps its orientation.
-    for (uint64_t i = 0; ok && i < height; ++i) {
+    for (uint64_t i = 0; i < height; ++i) {
         const uint64_t row = IsTopDown() ? height - 1 - i : i;
-        ok = write_all(file, pixels.data() + row * rowSize, rowSize);
+        put(pixels.data() + row * rowSize, rowSize);
     }
-    return ok;
+    stream.Write(file.data(), file.size());
+    return true;
 }
 
 }  // namespace KYV

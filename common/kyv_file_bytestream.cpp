@@ -1,6 +1,14 @@
 #include "common/kyv_file_bytestream.h"
 
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <io.h>
+
 #include "common/kyv_error.h"
+#include "common/kyv_file_errors.h"
+#include "common/kyv_file_faults.h"
 #include "common/kyv_filelib.h"
 #include "common/kyv_time.h"
 #include "common/kyv_trace.h"
@@ -17,7 +25,22 @@ int close_file(FILE* file) {
     int closed = fclose(file);
     return flushed != 0 ? flushed : closed;
 }
+
+// The run time keeps the system's code of its last failure; cleared before each step so that an
+// old one is never reported.
+void clear_runtime_error() {
+    _doserrno = 0;
+    errno = 0;
+}
 }  // namespace
+
+void FileByteStream::Fail(const wchar_t* what, unsigned long code) {
+    if (m_writing && m_failure == 0) m_failure = code != 0 ? code : ERROR_GEN_FAILURE;
+    throw_traced(io_exception(file_error_text(what, GetFilename(), code).c_str(), L"Unknown file", __LINE__,
+                              "FileByteStream"));
+}
+
+unsigned long FileByteStream::Fault(FileStep step) { return m_writing ? file_fault(step, m_filename) : 0; }
 
 FileByteStream::FileByteStream(string path, bytestream::io_mode mode)
     : ByteStream(kEndianNone), m_filename(std::move(path)) {
@@ -58,19 +81,36 @@ void FileByteStream::Initialize(bytestream::io_mode mode) {
         KYV_THROW(io_exception, L"File open operation returned an error");
     }
     m_file = file;
+    m_writing = mode != bytestream::mode_read;
     m_performanceStats = nullptr;
 }
 
 void FileByteStream::Close() {
     if (m_file == nullptr) return;
+    clear_runtime_error();
     int result = close_file(m_file);
+    unsigned long code = result != 0 ? runtime_error_code() : 0;
     m_file = nullptr;
-    if (result != 0) KYV_THROW(io_exception, L"can't close file");
+    if (result == 0) {
+        code = Fault(FileStep::kClose);
+        result = code != 0 ? -1 : 0;
+    }
+    // A failure met before, even one that its caller swallowed, means the file is not whole; its
+    // cause is the one to tell (the run time may have dropped the bytes it could not write).
+    if (m_failure != 0) {
+        result = -1;
+        code = m_failure;
+    }
+    if (result != 0) Fail(L"can't close file", code);
 }
 
-void FileByteStream::Flush() {
+void FileByteStream::Flush(bool toDisk) {
     if (m_file == nullptr) KYV_THROW(null_pointer_exception, L"File stream is null");
-    if (fflush(m_file) != 0) KYV_THROW(io_exception, L"can't flush file");
+    if (unsigned long code = Fault(FileStep::kFlush)) Fail(L"can't flush file", code);
+    clear_runtime_error();
+    if (fflush(m_file) != 0) Fail(L"can't flush file", runtime_error_code());
+    if (toDisk && !FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(m_file)))))
+        Fail(L"can't flush file", GetLastError());
 }
 
 string FileByteStream::GetFilename() { return m_filename; }
@@ -96,14 +136,17 @@ unsigned long long FileByteStream::Read(unsigned char* buffer, unsigned long lon
 
 unsigned long long FileByteStream::Write(unsigned char const* buffer, unsigned long long count) {
     if (m_file == nullptr) KYV_THROW(null_pointer_exception, L"File stream is null");
+    if (unsigned long code = Fault(FileStep::kWrite)) Fail(L"Write operation returned an error", code);
+    clear_runtime_error();
     stopwatch watch;
     unsigned long long written = fwrite(buffer, 1, count, m_file);
     double seconds = watch.elapsed();
     if (m_performanceStats != nullptr && seconds > 0)
         m_performanceStats->SetWriteRate(static_cast<double>(written) / seconds / kBytesPerMiB);
     if (ferror(m_file)) {
+        const unsigned long code = runtime_error_code();
         clearerr(m_file);
-        KYV_THROW(io_exception, L"Write operation returned an error");
+        Fail(L"Write operation returned an error", code);
     }
     return written;
 }
@@ -129,10 +172,19 @@ void FileByteStream::SetPosition(long long offset, SeekOrigin origin) {
         default:
             KYV_THROW(io_exception, L"Seek operation returned an error");
     }
-    if (_fseeki64(m_file, offset, runtimeOrigin) != 0)
-        KYV_THROW(io_exception, L"Seek operation returned an error");
+    if (unsigned long code = Fault(FileStep::kSeek)) Fail(L"Seek operation returned an error", code);
+    clear_runtime_error();
+    // A seek first writes out what the run time holds; when that fails, this run time's seek may
+    // still answer 0 and leave only the error indicator set. Read errors were cleared when they were
+    // reported, so an indicator set now is this seek's.
+    const bool failed = _fseeki64(m_file, offset, runtimeOrigin) != 0 || ferror(m_file) != 0;
+    if (failed) {
+        const unsigned long code = runtime_error_code();
+        clearerr(m_file);
+        Fail(L"Seek operation returned an error", code);
+    }
     // A seek ends any end-of-file state, but this run time's seek can leave the indicator set,
-    // and IsEndOfFile trusts it. Errors were cleared when they were reported.
+    // and IsEndOfFile trusts it.
     clearerr(m_file);
 }
 

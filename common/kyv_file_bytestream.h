@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/kyv_bytestream.h"
+#include "common/kyv_file_faults.h"
 #include "common/kyv_file_stream.h"
 #include "common/kyv_stream_statistics.h"
 
@@ -34,18 +35,24 @@ public:
     void SetDirectReads(bool) override {}
 
     void Initialize(bytestream::io_mode mode);
-    // Hands the bytes written so far to the system; io_exception "can't flush file" when that fails.
-    void Flush();
+    // Hands the bytes written so far to the system, and with toDisk has the system write them to
+    // the disk; io_exception "can't flush file" when that fails.
+    void Flush(bool toDisk = false);
     // Closes the file now and reports a failed flush (a saved file that did not reach the disk)
-    // as io_exception "can't close file". Afterwards every operation throws "File stream is null".
+    // as io_exception "can't close file", as it does after any earlier failed write, flush or seek,
+    // even one whose exception was caught. Afterwards every operation throws "File stream is null".
     void Close();
 
 private:
-    FILE* OpenFile();
+    // Write, flush, seek and close failures name the file (GetFilename) and the cause in words.
+    [[noreturn]] void Fail(const wchar_t* what, unsigned long code);
+    unsigned long Fault(FileStep step);
 
     string m_filename;
     FILE* m_file = nullptr;
-    std::unique_ptr<IStreamStatistic> m_readRate;               // registered while the stream lives
+    bool m_writing = false;                        // opened in a mode that writes
+    unsigned long m_failure = 0;                   // the system code of the first failure met, 0 for none
+    std::unique_ptr<IStreamStatistic> m_readRate;  // registered while the stream lives
     IByteStreamPerformanceStats* m_performanceStats = nullptr;  // not owned
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/kyv_error.h"
+#include "media/SubtitleOverlaps.h"
 
 namespace KYV {
 
@@ -55,11 +56,7 @@ Subtitles& Subtitles::operator=(const Subtitles& other) {
 }
 
 bool Subtitles::IsValid() const {
-    for (size_t i = 0; i < items.size(); ++i) {
-        for (size_t j = i + 1; j < items.size(); ++j) {
-            if (items[i].Intersects(items[j])) return false;
-        }
-    }
+    if (SubtitleOverlaps(*this).AnyIntersect()) return false;
     if (current == nullptr || items.empty()) return true;
     return current >= items.data() && current < items.data() + items.size();
 }

@@ -8,6 +8,7 @@
 #include "common/kyv_file_bytestream.h"
 #include "common/kyv_filelib.h"
 #include "common/kyv_textfile.h"
+#include "common/kyv_whole_file.h"
 #include "media/SrtText.h"
 #include "media/VideoSubtitle.h"
 
@@ -116,34 +117,6 @@ bool find_overlap(const std::vector<VideoSubtitle>& items, size_t& first, size_t
     place.format(L"%s, line %d", filename_from_filespec(path).c_str(), line);
     error.prepend(place.c_str());
     throw;
-}
-
-// A new, empty file in the target's own folder, so that the rename stays on one volume. Named here
-// rather than by GetTempFileNameW, which takes no folder of MAX_PATH - 14 characters or more: a
-// clip in deep folders keeps its subtitles beside it too.
-string temporary_file_beside(const string& path) {
-    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) KYV_THROW(bad_filename, path);
-    std::vector<wchar_t> full(size_t(needed) + 1, L'\0');
-    wchar_t* namePart = nullptr;
-    const DWORD length = GetFullPathNameW(path.c_str(), DWORD(full.size()), full.data(), &namePart);
-    if (length == 0 || length >= full.size() || namePart == nullptr) KYV_THROW(bad_filename, path);
-    const string folder(std::wstring(full.data(), namePart));
-    // Numbered as GetTempFileNameW numbers: from the clock, the next number while a name is taken.
-    unsigned int number = GetTickCount();
-    for (int attempt = 0; attempt < 0x10000; ++attempt, ++number) {
-        string temporary;
-        temporary.format(L"%ssrt%04X.tmp", folder.c_str(), number & 0xFFFF);
-        const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
-            return temporary;
-        }
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
-    }
-    KYV_THROW(cant_open_file, path);
 }
 
 void delete_existing_file(const string& path) {
@@ -302,13 +275,9 @@ void Subtitles::SaveSRT(const string& path) {
             KYV_THROW(data_exception, message);
         }
     }
-    // A read-only file is not replaced, as it would not be overwritten in place.
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
-        KYV_THROW(cant_open_file, path);
-    const string temporary = temporary_file_beside(path);
-    try {
-        FileByteStream stream(temporary, bytestream::mode_write);
+    // Written whole or not at all: the file already there stays as it was until the new one is
+    // complete, and a read-only one is never replaced.
+    write_whole_file(path, [&](FileByteStream& stream) {
         stream.SetEndianType(g_endianness);
         stream.Write(static_cast<unsigned short>(0xFEFF));
         int number = 1;
@@ -322,12 +291,7 @@ void Subtitles::SaveSRT(const string& path) {
                                           e.Seconds(), e.Milliseconds()));
             WriteText(stream, line.format(L"%s\n\n", item.GetText().c_str()));
         }
-        stream.Close();
-        rename_file(temporary, path, true);
-    } catch (...) {
-        DeleteFileW(temporary.c_str());
-        throw;
-    }
+    });
 }
 
 }  // namespace KYV

@@ -133,16 +133,8 @@ struct ClusterSteps : detail::MasterSteps<MkvCluster> {
         MkvSeekHeader* seekHead = parser->Segment()->SeekHeader();
         if (parser->ParserState() == 0) {
             if (seekHead->CuesStartLocationsContainerCount() == 0) recovery->FindCueTable(parser);
-            // A place the pass was sent to once is not visited again, whichever seek head lists it.
-            unsigned long long cues = seekHead->ProcessNextCuesSection();
-            while (cues != UNKNOWN_VALUE && !parser->FirstVisitOfCues(parser->SegmentStartPosition() + cues))
-                cues = seekHead->ProcessNextCuesSection();
-            if (cues == UNKNOWN_VALUE) {
-                reader->StopParsing();
-            } else {
-                result = parser->SegmentStartPosition() + cues;
-                reader->SetCurrentPosition(result, false);
-            }
+            parser->FollowNextCues();
+            result = reader->GetCurrentPosition();
         }
         seekHead->AddLocation(kId, parser->CurrentElementPositionInSegment());
         return result;

@@ -1,5 +1,6 @@
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "common/kyv_time.h"
@@ -41,6 +42,7 @@ bool ContainerParser::Parse() {
     m_memory.SetFileLength(m_reader->GetEOFPosition());
     if (!m_reader->FindElement(MkvEBML::m_id, true, 1024))
         KYV_THROW(KYV::matroska_invalid_file_exception, L"EBML tag not found");
+    m_preParse.Start(m_reader->GetCurrentPosition());
     // Whatever ends the loop ends the pre-parse only: the file opens with what was read.
     try {
         unsigned long long id = 0;
@@ -60,7 +62,6 @@ bool ContainerParser::Parse() {
     m_parserState = 1;
     if (m_segment.TracksCount() != 0) {
         MkvTracks* tracks = m_segment.Tracks();
-        tracks->IndexTrackNumbers();
         // Every track entry has ended: its content encodings are settled, once.
         for (unsigned long long i = 0; i < tracks->TrackEntryCount(); ++i)
             tracks->TrackEntry(i)->ResolveContentEncodings();
@@ -83,18 +84,28 @@ bool ContainerParser::ReadElement(unsigned long long& id) {
         m_reader->SetCurrentElementPosition(0);
         if (m_reader->HasParsingStopped()) return true;
         if (m_reader->IsEndOfFile()) return true;
+        if (m_parserState == 0) {
+            if (m_preParse.AlreadyRead(start)) {
+                // The walk has come to what the pass read before: it ends here, as at a cluster.
+                FollowNextCues();
+                return false;
+            }
+            m_preParse.ReadingAt(start);
+        }
         m_reader->ReadID(id);
-        ++m_elementsRead;
+        m_memory.AddElement();
         if (!m_recovery.ElementValidInContext(id)) {
             // An element the table does not know, inside a master that it fits, is passed over.
             unsigned long long end = m_recovery.UnknownElementEnd(this, id, start);
             if (end == UNKNOWN_VALUE)
                 KYV_THROW(KYV::matroska_invalid_element_exception, L"Element invalid in this context");
             m_reader->SetCurrentPosition(end, false);
+            if (m_parserState == 0) m_preParse.ReadUpTo(end);
             return false;
         }
         LimitPayloadToParent(id);
         ReadElementPayload(id, kElementStateNormal);
+        if (m_parserState == 0) m_preParse.ReadUpTo(m_reader->GetCurrentPosition());
     } catch (const KYV::exception&) {
         if (m_memory.ObjectsOverBound()) RefuseElementMemory();  // a refusal, not damage to recover from
         m_recovery.FixStackAfterIdReadError();
@@ -106,17 +117,30 @@ bool ContainerParser::ReadElement(unsigned long long& id) {
     return false;
 }
 
+void ContainerParser::FollowNextCues() {
+    const unsigned long long next = m_preParse.Next(this, m_reader->GetCurrentPosition());
+    if (next == UNKNOWN_VALUE)
+        m_reader->StopParsing();
+    else
+        m_reader->SetCurrentPosition(next, false);
+}
+
 void ContainerParser::SkipElement(_elementState state) {
     try {
         unsigned long long size = 0;
-        unsigned long long payloadStart = m_reader->ReadVInt(size, false);
+        const unsigned long long payloadStart = m_reader->ReadVInt(size, false);
+        // A size that runs past the parent or the file is damage at this place: the loop's
+        // recovery resumes at the next element it finds, as for any other damage.
+        const unsigned long long end = std::min(m_reader->GetEOFPosition(), m_reader->GetPayloadLimit());
+        if (end != UNKNOWN_VALUE && (payloadStart > end || size > end - payloadStart))
+            KYV_THROW(KYV::matroska_invalid_data_exception, L"Element reaches past its end");
         m_reader->SetCurrentPosition(payloadStart + size, false);
     } catch (...) {
         if (state == kElementStateProbe) {
             m_recovery.ProbeFailed();
             return;
         }
-        m_recovery.RecoverFromReadError(this, 0);
+        throw;
     }
 }
 
@@ -138,7 +162,7 @@ unsigned long long ContainerParser::PassOverHeadElement(unsigned long long id) {
 }
 
 void ContainerParser::LimitPayloadToParent(unsigned long long id) {
-    m_reader->SetPayloadLimit(m_recovery.ParentEnd(id));
+    m_reader->SetPayloadLimit(m_recovery.ParentEnd(id, m_reader->GetCurrentElementPosition()));
 }
 
 void ContainerParser::SetEndOfCurrentElement(unsigned long long length) {

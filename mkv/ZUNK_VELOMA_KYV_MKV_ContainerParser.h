@@ -14,6 +14,7 @@
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerReader.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_EbmlRecovery.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_PreParsePass.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Types.h"
 #include "mkv/generated/ZUNK_VELOMA_KYV_MKV__GeneratedMkvElements.h"
@@ -60,8 +61,9 @@ public:
     // The generated dispatch: has the element of id, whose ID the reader has just read, read by
     // the object of the tree that receives it; skips an ID outside the table by its size.
     void ReadElementPayload(unsigned long long id, _elementState state);
-    // The dispatch's skip of an element it does not read. A failure starts the recovery (in a
-    // probing read it only fails the probe).
+    // The dispatch's skip of an element it does not read, by its size, which must fit its parent
+    // and the file. A failure goes to the loop's recovery (in a probing read it only fails the
+    // probe).
     void SkipElement(_elementState state);
     // Once the pre-parse has ended, a level-1 element of the file's head (SeekHead, Info, Tracks,
     // Cues, Attachments, Chapters, Tags) met among the clusters is passed over by its size, and
@@ -82,10 +84,11 @@ public:
 
     // 0 during the pre-parse, 1 once it has ended.
     unsigned char& ParserState() { return m_parserState; }
-    // Whether the pre-parse has not been sent to this Cues position in the file before; records
-    // it. Each seek head read keeps its own visited marks, so a seek head that lists a Cues
-    // position at or before itself would otherwise send the pass back to it for ever.
-    bool FirstVisitOfCues(unsigned long long position) { return m_cuesVisited.insert(position).second; }
+    // The pre-parse's way through the file: where it has read, and where it goes next.
+    PreParsePass& PreParse() { return m_preParse; }
+    // Ends the pre-parse's walk under way at where reading stands and goes on at the next Cues
+    // section that the seek head lists, or stops the loop when none is left.
+    void FollowNextCues();
     // A block taken out of its track's buffer, waiting for the next block element read to fill it.
     MkvInputBlock*& FillPosition() { return m_fillPosition; }
 
@@ -114,7 +117,7 @@ public:
     void ReleaseElementMemory(unsigned long long bytes, bool inCluster);
     // Element IDs read by the loop so far: the parser's work, for the checks that it stays
     // linear in the file.
-    unsigned long long ElementsRead() const { return m_elementsRead; }
+    unsigned long long ElementsRead() const { return m_memory.Elements(); }
     // The reader's other work that depends on what the file holds (tracks reset by seeks,
     // content encodings settled, cues walked, clusters let go): with ElementsRead, what must
     // grow no faster than the file.
@@ -156,9 +159,8 @@ private:
     unsigned long long m_segmentStartPosition = 0;
     MkvInputBlock* m_fillPosition = nullptr;  // not owned
     unsigned long long m_readerMemoryLimit = mkvReaderMemoryLimit;
-    unsigned long long m_elementsRead = 0;
     KYV::StatDefinition m_preParseStatistic;
-    ReaderSet<unsigned long long> m_cuesVisited;  // file positions
+    PreParsePass m_preParse;
     ReaderVector<MkvTrackEntry*> m_tracksWithState;
 };
 

@@ -362,6 +362,41 @@ unsigned long long ContainerReader::ReadContainer(unsigned long long& size) {
     return m_position;
 }
 
+unsigned long long ContainerReader::PeekID(unsigned long long position) {
+    constexpr unsigned long long kLongestId = 4;
+    const unsigned long long eof = GetEOFPosition();
+    if (eof != UNKNOWN_VALUE && position >= eof) return 0;
+    const unsigned long long count = eof == UNKNOWN_VALUE ? kLongestId : std::min(kLongestId, eof - position);
+    unsigned char bytes[kLongestId] = {};
+    unsigned long long delivered = 0;
+    try {
+        if (eof != UNKNOWN_VALUE) BorrowHeldBytes();
+        const unsigned long long offset = position - m_windowStart;  // wraps to a huge value before it
+        if (m_window != nullptr && offset < m_windowLength && m_windowLength - offset >= count &&
+            (m_lentWrites == nullptr || *m_lentWrites == m_lentWritesSeen)) {
+            std::memcpy(bytes, m_window + offset, static_cast<size_t>(count));
+            delivered = count;
+        } else {
+            SetDirectReads(true);
+            try {
+                delivered = ReadStream(position, count, bytes);
+            } catch (...) {
+                SetDirectReads(false);
+                throw;
+            }
+            SetDirectReads(false);
+        }
+    } catch (const KYV::exception&) {
+        return 0;  // a place the stream cannot reach
+    }
+    unsigned long long width = 1;
+    while (width <= kLongestId && (bytes[0] & (0x80 >> (width - 1))) == 0) ++width;
+    if (width > kLongestId || width > delivered) return 0;
+    unsigned long long id = 0;
+    for (unsigned long long i = 0; i < width; ++i) id = (id << 8) | bytes[i];
+    return id;
+}
+
 bool ContainerReader::IsEndOfFile() {
     if (m_eofPosition == 0) SeekEOF();
     if (m_eofPosition == UNKNOWN_VALUE) {

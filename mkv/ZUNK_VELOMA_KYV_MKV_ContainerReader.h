@@ -55,6 +55,10 @@ public:
     virtual unsigned long long ReadFloat(double& value) = 0;
     virtual unsigned long long ReadID(unsigned long long& id) = 0;
     virtual unsigned long long ReadContainer(unsigned long long& size) = 0;
+    // The ID of the element at the file position, looked at without moving the counter, the
+    // window or the stream's read-ahead; 0 when no ID can be read there (past the end, a stream
+    // that fails there, a first byte of 0 or an ID longer than 4 bytes).
+    virtual unsigned long long PeekID(unsigned long long position) = 0;
     virtual bool IsEndOfFile() = 0;
     virtual unsigned long long GetCurrentPosition() = 0;
     virtual unsigned long long GetCurrentElementPosition() = 0;
@@ -98,6 +102,9 @@ public:
     unsigned long long ReadFloat(double& value) override;
     unsigned long long ReadID(unsigned long long& id) override;
     unsigned long long ReadContainer(unsigned long long& size) override;
+    // From the window when it holds the bytes, else a few bytes straight from the stream (in its
+    // direct reads): a place looked at far away costs no window of its own.
+    unsigned long long PeekID(unsigned long long position) override;
     // Whether the counter stands at or past the end of the file.
     bool IsEndOfFile() override;
     unsigned long long GetCurrentPosition() override { return m_position; }

@@ -17,19 +17,6 @@ namespace {
 // the track reads from the first cluster. Bounds the work a file full of bad cues can cause.
 constexpr unsigned long long kCueFallbacks = 64;
 
-// The position in the segment of the first cluster: the seek head's (the last one read, which
-// the pre-parse files the first cluster it meets in), else any other seek head's; UNKNOWN_VALUE
-// when the file names none.
-unsigned long long FirstClusterLocation(MkvSegment* segment) {
-    unsigned long long location = segment->SeekHeader()->ClustersStartLocationsContainer()->FirstLocation();
-    if (location != UNKNOWN_VALUE) return location;
-    for (unsigned long long i = 0; i < segment->SeekHeaderCount(); ++i) {
-        location = segment->SeekHeader(i)->ClustersStartLocationsContainer()->FirstLocation();
-        if (location != UNKNOWN_VALUE) return location;
-    }
-    return UNKNOWN_VALUE;
-}
-
 // The cue to read from for time among count cues in ascending time (timeAt(i) the time of cue
 // i): the first of that time, else the last one before it. time becomes 0 before the first cue
 // and the last cue's time after it, else stays.
@@ -63,12 +50,7 @@ void MoveToCluster(ContainerParser* parser, unsigned long long position) {
 
 unsigned long long MkvCues::Read(ContainerParser* parser, _elementState state) {
     if (state == kElementStateProbe) return ProbeRead<MkvCues>(parser);
-    if (parser->ParserState() == 0) {
-        // Read where it stands (in front of the clusters, say), the section is not visited again
-        // when the seek head lists it.
-        parser->FirstVisitOfCues(parser->Reader()->GetCurrentElementPosition());
-        return ReadMaster(this, parser, state, MasterReadForm::kLevel1);
-    }
+    if (parser->ParserState() == 0) return ReadMaster(this, parser, state, MasterReadForm::kLevel1);
     // The cues were gathered by the pre-parse: met again, the element is passed over and reading
     // goes on behind it (clusters may follow).
     return parser->PassOverHeadElement(m_id);
@@ -125,24 +107,35 @@ void MkvCues::ManageRuntimeEnvironment(ContainerParser* parser, MkvTrackEntry*) 
 }
 
 bool MkvCues::ClusterStartsAt(ContainerParser* parser, unsigned long long position) {
-    IContainerReader* reader = parser->Reader();
     const unsigned long long start = parser->SegmentStartPosition();
-    const unsigned long long eof = reader->GetEOFPosition();
     if (position > UNKNOWN_VALUE - start) return false;
-    if (eof != UNKNOWN_VALUE && (start + position >= eof || eof - (start + position) < 4)) return false;
-    try {
-        reader->SetCurrentPosition(start + position, true);
-        unsigned long long id = 0;
-        reader->ReadID(id);
-        return id == MkvCluster::m_id;
-    } catch (const KYV::exception&) {
-        return false;  // a position the stream cannot reach
+    return parser->Reader()->PeekID(start + position) == MkvCluster::m_id;
+}
+
+unsigned long long MkvCues::FirstCluster(ContainerParser* parser) {
+    if (m_firstClusterKnown) return m_firstCluster;
+    // Of every Cluster location the seek heads hold (the clusters they list, the first one the
+    // pre-parse met), the earliest at which a cluster starts: reading from there loses no frame
+    // to an entry that names a later cluster or none.
+    MkvSegment* segment = parser->Segment();
+    unsigned long long found = UNKNOWN_VALUE;
+    for (unsigned long long h = 0; h < segment->SeekHeaderCount(); ++h) {
+        MkvElementIndex* clusters = segment->SeekHeader(h)->ClustersStartLocationsContainer();
+        for (unsigned long long i = 0; i < clusters->Size(); ++i) {
+            const unsigned long long location = clusters->Location(i);
+            parser->CountOperations(1);
+            if (location < found && ClusterStartsAt(parser, location)) found = location;
+        }
     }
+    // The seek heads change no more once the pre-parse has ended.
+    m_firstCluster = found;
+    m_firstClusterKnown = parser->ParserState() != 0;
+    return found;
 }
 
 bool MkvCues::ChooseCluster(ContainerParser* parser, unsigned long long trackNumber, unsigned long long& time,
                             unsigned long long& clusterPosition, unsigned long long* cueTime) {
-    clusterPosition = FirstClusterLocation(parser->Segment());
+    clusterPosition = FirstCluster(parser);
     // The track's last cue at or before the time (its cues are in ascending time), and whether
     // the track has a cue after the time.
     unsigned long long chosen = UNKNOWN_VALUE;
@@ -250,7 +243,7 @@ void MkvCues::SeekFullDataStructure(ContainerParser* parser, unsigned long long 
                                     unsigned long long& time, unsigned long long& clusterPosition) {
     MkvSegment* segment = parser->Segment();
     MkvTrackEntry* entry = segment->Tracks()->GetTrackByIndex(trackIndex);
-    clusterPosition = FirstClusterLocation(segment);
+    clusterPosition = FirstCluster(parser);
     ManageRuntimeEnvironment(parser, entry);
     const unsigned long long count = CuePointCount();
     if (count == 0) {

@@ -192,7 +192,11 @@ void MkvEbmlRecovery::PrintStack() {
     }
 }
 
-unsigned long long MkvEbmlRecovery::ParentEnd(unsigned long long id) {
+unsigned long long MkvEbmlRecovery::ParentEnd(unsigned long long id, unsigned long long position) {
+    if (id == kVoidId || id == kCrc32Id) {
+        bool enclosed = false;
+        return EnclosingEnd(position, enclosed);
+    }
     _MkvEbmlElementLevel level = Level(id);
     if (level == kLevelUnknown || level == kLevel0) return UNKNOWN_VALUE;
     for (unsigned long long slot = m_stack.size(); slot-- > 0;) {
@@ -203,20 +207,25 @@ unsigned long long MkvEbmlRecovery::ParentEnd(unsigned long long id) {
     return UNKNOWN_VALUE;
 }
 
-unsigned long long MkvEbmlRecovery::UnknownElementEnd(ContainerParser* parser, unsigned long long id,
-                                                      unsigned long long position) {
-    if (Level(id) != kLevelUnknown || !WellFormedId(id)) return UNKNOWN_VALUE;
-    // The innermost master on the stack that the element starts inside of.
-    bool enclosed = false;
-    unsigned long long end = UNKNOWN_VALUE;
-    for (unsigned long long slot = m_stack.size(); slot-- > 0 && !enclosed;) {
+unsigned long long MkvEbmlRecovery::EnclosingEnd(unsigned long long position, bool& enclosed) {
+    // The innermost master on the stack that position lies inside of.
+    enclosed = false;
+    for (unsigned long long slot = m_stack.size(); slot-- > 0;) {
         ElementData* entry = m_stack[slot];
         if (!IsMaster(entry->ID())) continue;
         unsigned long long next = entry->NextElementPosition();
         if (KnownEnd(next) && position >= next) continue;  // that master has ended
         enclosed = true;
-        if (KnownEnd(next)) end = next;
+        return KnownEnd(next) ? next : UNKNOWN_VALUE;
     }
+    return UNKNOWN_VALUE;
+}
+
+unsigned long long MkvEbmlRecovery::UnknownElementEnd(ContainerParser* parser, unsigned long long id,
+                                                      unsigned long long position) {
+    if (Level(id) != kLevelUnknown || !WellFormedId(id)) return UNKNOWN_VALUE;
+    bool enclosed = false;
+    unsigned long long end = EnclosingEnd(position, enclosed);
     if (!enclosed) return UNKNOWN_VALUE;
     IContainerReader* reader = parser->Reader();
     unsigned long long size = 0;

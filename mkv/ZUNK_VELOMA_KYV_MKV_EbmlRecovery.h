@@ -132,9 +132,13 @@ public:
     // else UNKNOWN_VALUE. The reader is left behind the size field.
     unsigned long long UnknownElementEnd(ContainerParser* parser, unsigned long long id,
                                          unsigned long long position);
-    // The end of the master that holds an element of id (the nearest entry one level up that may
-    // hold it); UNKNOWN_VALUE when no such entry gives a known end.
-    unsigned long long ParentEnd(unsigned long long id);
+    // The end of the master that holds an element of id at position (the nearest entry one level
+    // up that may hold it; for a Void or CRC-32, which stand anywhere, the innermost master that
+    // position lies in); UNKNOWN_VALUE when no such entry gives a known end.
+    unsigned long long ParentEnd(unsigned long long id, unsigned long long position);
+    // The end of the innermost master on the stack that position lies inside of (UNKNOWN_VALUE
+    // when its end is not known); enclosed tells whether there is one.
+    unsigned long long EnclosingEnd(unsigned long long position, bool& enclosed);
     // Called by a probing read that failed, so the recovery rejects its candidate.
     void ProbeFailed() { m_probeFailed = true; }
 

@@ -96,6 +96,11 @@ T* queue_last(ElementQueue<T>*& queue) {
     return queue == nullptr || queue->empty() ? queue_add(queue) : queue->back();
 }
 
+template <typename T>
+T* queue_first(ElementQueue<T>*& queue) {
+    return queue == nullptr || queue->empty() ? queue_add(queue) : queue->front();
+}
+
 // The child at index; the standard out-of-range error beyond the end, also without a queue.
 template <typename T>
 T* queue_at(ElementQueue<T>* queue, unsigned long long index) {

@@ -65,7 +65,7 @@ MkvTrackEntry* EntryBeingRead(ContainerParser* parser) { return parser->Segment(
 void HookSeekLocation(ContainerParser* parser) {
     MkvSeekHeader* seekHead = parser->Segment()->SeekHeader();
     MkvSeekPoint* point = seekHead->SeekPoint();
-    seekHead->AddLocation(point->SeekID()->Value(), point->SeekPosition()->Value());
+    seekHead->AddLocation(point->SeekID()->Value(), point->SeekPosition()->Value(), true);
 }
 
 void HookDisplayWidth(ContainerParser* parser) {
@@ -83,6 +83,36 @@ void HookDisplayHeight(ContainerParser* parser) {
 void HookOutputFrequency(ContainerParser* parser) {
     MkvTrackAudio* audio = EntryBeingRead(parser)->TrackAudio();
     audio->AudioOutputSamplingFreq()->Value() = audio->AudioSamplingFreq()->Value();
+}
+
+void HookTrackNumber(ContainerParser* parser) {
+    MkvTracks* tracks = parser->Segment()->Tracks();
+    tracks->NoteTrackNumber(tracks->TrackEntryCount() - 1);
+}
+
+std::vector<unsigned char> ReadHeldBytes(IContainerReader* reader, ElementBase& element) {
+    std::vector<unsigned char> value;
+    if (element.Position() == UNKNOWN_VALUE || element.ElementLength() == 0) return value;
+    // Where reading stands, put back whatever happens.
+    struct Detour {
+        IContainerReader* reader;
+        unsigned long long position = reader->GetCurrentPosition();
+        unsigned long long limit = reader->GetPayloadLimit();
+        ~Detour() {
+            reader->SetPayloadLimit(limit);
+            reader->SetBufferedByteStreamPosition(position);
+            try {
+                reader->SetDirectReads(false);
+            } catch (...) {
+                // No stream to switch: the read failed for that already.
+            }
+        }
+    } detour{reader};
+    reader->SetDirectReads(true);
+    reader->SetPayloadLimit(UNKNOWN_VALUE);
+    reader->SetCurrentPosition(element.ElementDataPosition(), false);
+    reader->ReadBinary(value, element.ElementLength());
+    return value;
 }
 
 // Settled once, when the entry's encodings are asked for: a settling at every element read

@@ -44,6 +44,12 @@ void HookDisplayHeight(ContainerParser* parser);    // display height from pixel
 void HookOutputFrequency(ContainerParser* parser);  // output sampling frequency from sampling frequency
 void HookContentEncoding(ContainerParser* parser);  // the track's header stripping or refusal
 void HookReferenceBlock(ContainerParser* parser);   // the block group's frames are no key frames
+void HookTrackNumber(ContainerParser* parser);      // lookups by number find the entry from now on
+
+// The value of a bytes leaf held as its place in the file (the element's payload position and
+// length), read without moving where reading stands: the direct reads of the primitive reader
+// and its checks (a place outside the file throws their error). Empty for a leaf not read.
+std::vector<unsigned char> ReadHeldBytes(IContainerReader* reader, ElementBase& element);
 
 // How a field of a block's header holds its value: typed as its class's value, or as a
 // variable-length integer without a size field (a block's track number).
@@ -239,6 +245,23 @@ struct FieldSteps : LeafSteps<Field, form> {
     _elementState state;
 };
 
+// A bytes leaf held as its place in the file: the read checks that the payload lies inside the
+// file and its parent, keeps where it lies and passes over it.
+template <typename Element>
+struct HeldSteps : ReadSteps {
+    using Probe = Element;
+    static constexpr unsigned long long kId = Element::m_id;
+
+    HeldSteps(Element* element, ContainerParser* parser) : ReadSteps(parser), element(element) {}
+    unsigned long long Read() { return SkipPayload(reader, *element, false); }
+    unsigned long long End() const { return element->NextElementPosition(); }
+    unsigned long long Fail(unsigned long long position, unsigned long long) {
+        return RecoverAfterFailure(parser, kId, position);
+    }
+
+    Element* element;
+};
+
 template <typename Element>
 struct MasterSteps : ReadSteps {
     using Probe = Element;
@@ -293,6 +316,12 @@ template <typename Element>
 unsigned long long ReadLeaf(Element* element, ContainerParser* parser, _elementState state,
                             ReadHook hook = nullptr) {
     return ReadElement(state, detail::LeafSteps<Element>(element, parser, hook));
+}
+
+// The read of a bytes leaf that the player never uses: its place in the file only.
+template <typename Element>
+unsigned long long ReadHeldLeaf(Element* element, ContainerParser* parser, _elementState state) {
+    return ReadElement(state, detail::HeldSteps<Element>(element, parser));
 }
 
 // The read of a master: its header only; the parser reads the children as elements of their own.

@@ -33,6 +33,9 @@ public:
                        ElementBase& frame, const std::string& value) = 0;
     virtual void Value(unsigned long long id, const wchar_t* name, _MkvEbmlElementLevel level,
                        ElementBase& frame, const std::vector<unsigned char>& value) = 0;
+    // A bytes leaf held as its place in the file (frame's payload position and length), whose
+    // value ReadHeldBytes reads when it is wanted.
+    virtual void Held(unsigned long long, const wchar_t*, _MkvEbmlElementLevel, ElementBase&) {}
 };
 
 void WalkElements(MkvEBML* ebml, MkvSegment* segment, ElementVisitor& visitor);

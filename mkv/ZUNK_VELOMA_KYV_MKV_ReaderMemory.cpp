@@ -1,5 +1,6 @@
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -8,6 +9,7 @@ namespace MKV {
 namespace {
 
 thread_local ReaderMemory* t_current = nullptr;
+std::atomic<ReaderMemory::WorkWatch> g_watch{nullptr};
 
 // What an allocation records in front of the object: its account and the bytes charged.
 struct Header {
@@ -58,6 +60,15 @@ void ReaderMemory::SetFrameBytes(unsigned long long bytes) {
 
 void ReaderMemory::NotePeak() {
     if (m_objects + m_frames > m_peak) m_peak = m_objects + m_frames;
+}
+
+void ReaderMemory::SetWorkWatch(WorkWatch watch) { g_watch.store(watch, std::memory_order_relaxed); }
+
+void ReaderMemory::TellWatch() {
+    const unsigned long long total = m_elements + m_work;
+    const unsigned long long done = total - m_watched;
+    m_watched = total;
+    if (WorkWatch watch = g_watch.load(std::memory_order_relaxed)) watch(done);
 }
 
 ReaderMemory* ReaderMemory::Current() { return t_current; }

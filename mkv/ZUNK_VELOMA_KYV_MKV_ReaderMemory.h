@@ -54,14 +54,31 @@ public:
     // The most the objects and the frame data held together at any time.
     unsigned long long PeakBytes() const { return m_peak; }
 
+    // The element IDs the parser's loop read.
+    unsigned long long Elements() const { return m_elements; }
+    void AddElement() {
+        ++m_elements;
+        Watch();
+    }
     // The reading's work that depends on what the file holds, beside the element reads (tracks
-    // reset by seeks, content encodings settled, cues walked, clusters let go): what must grow
-    // no faster than the file. CountWork adds to the current account's, when there is one.
+    // reset by seeks, content encodings settled, cues walked, clusters let go, track entries
+    // walked, places in the file looked at before they are followed): what must grow no faster
+    // than the file. Counted where the work is done; CountWork adds to the current account's,
+    // when there is one.
     unsigned long long Work() const { return m_work; }
-    void AddWork(unsigned long long count) { m_work += count; }
+    void AddWork(unsigned long long count) {
+        m_work += count;
+        Watch();
+    }
     static void CountWork(unsigned long long count) {
         if (ReaderMemory* account = Current()) account->AddWork(count);
     }
+    // Someone who watches the work of every reading as it is done (the fuzz driver's work cap):
+    // told the elements read and the other work done since it was last told, once they reach
+    // kWatchStep. Process-wide; null (the default) watches nothing.
+    using WorkWatch = void (*)(unsigned long long done);
+    static constexpr unsigned long long kWatchStep = 4096;
+    static void SetWorkWatch(WorkWatch watch);
 
     // The frame data held in the track buffers (never below 0).
     unsigned long long FrameBytes() const { return m_frames; }
@@ -96,6 +113,10 @@ public:
 
 private:
     void NotePeak();
+    void Watch() {
+        if (m_elements + m_work - m_watched >= kWatchStep) TellWatch();
+    }
+    void TellWatch();
 
     unsigned long long m_limit;
     unsigned long long m_bound;
@@ -103,6 +124,8 @@ private:
     unsigned long long m_frames = 0;
     unsigned long long m_peak = 0;
     unsigned long long m_work = 0;
+    unsigned long long m_elements = 0;
+    unsigned long long m_watched = 0;  // elements and work the watch was told of
 };
 
 // The allocator of the reader's containers: every block of their storage passes the account.

@@ -46,10 +46,13 @@ unsigned long long MkvElementIndex::FirstLocation() const {
     return m_locations.empty() ? UNKNOWN_VALUE : m_locations.front();
 }
 
-bool MkvSeekHeader::AddLocation(unsigned long long id, unsigned long long location) {
+bool MkvSeekHeader::AddLocation(unsigned long long id, unsigned long long location, bool listed) {
     int slot = SlotOf(id);
     if (slot < 0) return false;
-    if (slot == kClusterSlot && m_startLocations[slot].Size() != 0) return false;  // the first cluster only
+    if (slot == kClusterSlot && !listed) {
+        if (m_clusterMet) return false;  // the first cluster met only
+        m_clusterMet = true;
+    }
     return m_startLocations[slot].AddLocation(location);
 }
 

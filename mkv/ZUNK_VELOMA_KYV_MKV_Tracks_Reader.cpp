@@ -92,13 +92,29 @@ unsigned long long MkvTracks::TrackNumber(unsigned long long index) {
 
 unsigned long long MkvTracks::TrackIndex(unsigned long long trackNumber) {
     const unsigned long long count = TrackEntryCount();
-    if (m_indexedEntries == count) {
-        auto found = m_numberIndex.find(trackNumber);
-        return found == m_numberIndex.end() ? count : found->second;
-    }
-    for (unsigned long long index = 0; index < count; ++index)
-        if (TrackNumber(index) == trackNumber) return index;
-    return count;
+    if (m_indexedEntries > count) IndexTrackNumbers();
+    for (; m_indexedEntries < count; ++m_indexedEntries) IndexEntry(m_indexedEntries);
+    auto found = m_numberIndex.find(trackNumber);
+    if (found == m_numberIndex.end()) return count;
+    if (TrackNumber(found->second) == trackNumber) return found->second;
+    IndexTrackNumbers();
+    found = m_numberIndex.find(trackNumber);
+    return found == m_numberIndex.end() ? count : found->second;
+}
+
+void MkvTracks::NoteTrackNumber(unsigned long long index) {
+    // An entry not yet in the index joins it with the others at the next lookup.
+    if (index < m_indexedEntries) IndexEntry(index);
+}
+
+void MkvTracks::IndexEntry(unsigned long long index) {
+    ReaderMemory::CountWork(1);
+    const unsigned long long number = TrackNumber(index);
+    auto [at, added] = m_numberIndex.emplace(number, index);
+    // The first entry of a number is the one found, as by a walk; an entry noted under a number
+    // it no longer has gives way.
+    if (!added && at->second != index && (at->second > index || TrackNumber(at->second) != number))
+        at->second = index;
 }
 
 MkvTrackEntry* MkvTracks::GetTrackByTrackNumber(unsigned long long trackNumber) {
@@ -109,10 +125,9 @@ MkvTrackEntry* MkvTracks::GetTrackByTrackNumber(unsigned long long trackNumber) 
 
 void MkvTracks::IndexTrackNumbers() {
     m_numberIndex.clear();
+    m_indexedEntries = 0;
     const unsigned long long count = TrackEntryCount();
-    // The first entry of a number is the one found, as by the walk.
-    for (unsigned long long index = 0; index < count; ++index) m_numberIndex.emplace(TrackNumber(index), index);
-    m_indexedEntries = count;
+    for (; m_indexedEntries < count; ++m_indexedEntries) IndexEntry(m_indexedEntries);
 }
 
 // Records ----------------------------------------------------------------------------------------
@@ -308,7 +323,8 @@ void MkvTrackEntry::ReReadFrontBlock(ContainerParser* parser) {
         unsigned long long id = 0;
         reader->ReadID(id);
         if (id != MkvSimpleBlock::m_id && id != MkvBlock::m_id && id != MkvEncryptedBlock::m_id)
-            KYV_THROW(KYV::matroska_invalid_data_exception, L"A deferred block is no longer where it was read");
+            KYV_THROW(KYV::matroska_invalid_data_exception,
+                      L"A deferred block is no longer where it was read");
         // The block is read again directly, not through the element loop: the loop's place in
         // the file and its context are not this block's. A lace comes back whole, as one block.
         block.release()->Read(parser, id, MkvInputBlock::kReadModeFill);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "media/VideoSubtitle.h"
+#include "player/SideFile.h"
 #include "player/VisualSubtitles.h"
 
 namespace KYV {
@@ -22,6 +23,7 @@ public:
     SubtitleContent() { enabled = false; }
 
     VisualSubtitles visual_subtitles;
+    SideFile file;                               // where the list came from and goes back to
     const VideoSubtitle* last_spoken = nullptr;  // the item last handed to the speech interface
 };
 
@@ -31,6 +33,7 @@ public:
     NarrationContent() { enabled = false; }
 
     SpokenSubtitles spoken_subtitles;
+    SideFile file;                               // where the list came from and goes back to
     const VideoSubtitle* last_spoken = nullptr;  // cleared on every repositioning
 };
 

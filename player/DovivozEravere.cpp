@@ -225,37 +225,11 @@ void DovivozEravere::SeekAuxiliaryStreams(const Time& clipTime) {
     }
 }
 
-namespace {
-
-string error_text(const exception& e) { return e.describe(); }
-
-// Loads one side file; a failure leaves the list empty and its text in errors.
-void load_side_file(Subtitles& list, const string& path, std::vector<string>& errors) {
-    if (!file_exists(path)) return;
-    string failure;
-    try {
-        list.LoadSRT(path);
-        return;
-    } catch (const exception& e) {
-        failure = error_text(e);
-    } catch (const string& text) {
-        failure = text;
-    } catch (const wchar_t* text) {
-        failure = text;
-    } catch (const char* text) {
-        failure = string(text);
-    }
-    // Entries read before the fault stay in the list: a half-read file is not shown either.
-    while (list.Count() > 0) list.Remove(0);
-    trace(L"Side file '%s' not loaded: %s\n", path.c_str(), failure.c_str());
-    errors.push_back(failure);
-}
-
-}  // namespace
-
 void DovivozEravere::LoadAuxiliaryStreams() {
-    load_side_file(subtitles.visual_subtitles, SideFilePath(file_spec, L"srt"), side_file_errors);
-    load_side_file(narration.spoken_subtitles, SideFilePath(file_spec, L"narration"), side_file_errors);
+    subtitles.file.Load(SideFilePath(file_spec, L"srt"), subtitles.visual_subtitles);
+    narration.file.Load(SideFilePath(file_spec, L"narration"), narration.spoken_subtitles);
+    for (const SideFile* file : {&subtitles.file, &narration.file})
+        if (file->origin() == SideFile::Origin::kFailed) side_file_errors.push_back(file->error());
 }
 
 }  // namespace KYV

@@ -64,7 +64,8 @@ public:
     void SetVideoStreamPosition(const Time& clipTime);
     // Subtitles, narration and side audio.
     void SeekAuxiliaryStreams(const Time& clipTime);
-    // Reads the "srt" and "narration" files beside the video. A side file that fails to load is
+    // Reads the "srt" and "narration" files beside the video into the lists, each through the
+    // record of its side file (subtitles.file, narration.file). A side file that fails to load is
     // traced and its list stays empty; its error text goes to side_file_errors.
     void LoadAuxiliaryStreams();
 

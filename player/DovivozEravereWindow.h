@@ -206,6 +206,9 @@ public:
     const VisualSubtitles& GetConstSubtitles() const { return content.subtitles.visual_subtitles; }
     SpokenSubtitles& GetNarration() { return content.narration.spoken_subtitles; }
     const SpokenSubtitles& GetConstNarration() const { return content.narration.spoken_subtitles; }
+    // The records of the side files the two lists came from, through which they are saved.
+    SideFile& GetSubtitleFile() { return content.subtitles.file; }
+    SideFile& GetNarrationFile() { return content.narration.file; }
     string GetFileSpec() { return content.file_spec; }
     // The stream time of the clip's first frame: where the subtitle and narration lists' time of
     // the clip begins.

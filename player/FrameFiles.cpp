@@ -2,13 +2,14 @@
 
 #include <windows.h>
 
-#include <cerrno>
 #include <vector>
 
 #include "common/kyv_bitmap.h"
 #include "common/kyv_bitmap_cv.h"
 #include "common/kyv_error.h"
+#include "common/kyv_file_errors.h"
 #include "common/kyv_filelib.h"
+#include "common/kyv_whole_file.h"
 
 namespace KYV {
 
@@ -50,20 +51,19 @@ bool same_identity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INF
            a.nFileIndexLow == b.nFileIndexLow;
 }
 
-[[noreturn]] void copy_failed(const wchar_t* what, int line) {
-    throw_traced(cant_copy_file(what, L"Unknown file", line, "copy_file_unless_same"));
+[[noreturn]] void copy_failed(const wchar_t* what, const string& path, unsigned long code, int line) {
+    throw_traced(cant_copy_file(file_error_text(what, path, code).c_str(), L"Unknown file", line,
+                                "copy_file_unless_same"));
 }
 
-void copy_contents(HANDLE from, HANDLE to) {
+void copy_contents(HANDLE from, const string& source, IByteStream& to) {
     std::vector<unsigned char> buffer(kCopyBlock);
     for (;;) {
         DWORD read = 0;
         if (!ReadFile(from, buffer.data(), kCopyBlock, &read, nullptr))
-            copy_failed(L"can't read source file", __LINE__);
+            copy_failed(L"can't read source file", source, GetLastError(), __LINE__);
         if (read == 0) return;
-        DWORD written = 0;
-        if (!WriteFile(to, buffer.data(), read, &written, nullptr) || written != read)
-            copy_failed(L"can't write destination file", __LINE__);
+        to.Write(buffer.data(), read);
     }
 }
 
@@ -81,13 +81,7 @@ void save_picture_as_bmp(const dibsection& picture, const string& path) {
     if (!picture.exists()) KYV_THROW(cant_write_file, L"there is no picture to save");
     CBitmap bitmap;
     copy(picture, bitmap);
-    errno = 0;
-    if (!bitmap.Save(path.c_str(), 24)) {
-        string text;
-        text.format(L"can't save \"%s\": %s", path.c_str(),
-                    errno != 0 ? _wcserror(errno) : L"the bitmap could not be written");
-        KYV_THROW(cant_write_file, text);
-    }
+    bitmap.SaveFile(path, 24);
 }
 
 bool same_file(const string& a, const string& b) {
@@ -100,30 +94,19 @@ bool same_file(const string& a, const string& b) {
 
 void copy_file_unless_same(const string& source, const string& destination) {
     FileHandle from(open_for_reading(source));
-    if (!from.exists()) copy_failed(L"can't open source file", __LINE__);
+    if (!from.exists()) copy_failed(L"can't open source file", source, GetLastError(), __LINE__);
     BY_HANDLE_FILE_INFORMATION sourceInfo{};
-    if (!identity_of(from.get(), sourceInfo)) copy_failed(L"can't read source file", __LINE__);
-
-    // Opened without truncating: the comparison must come before a single byte of the destination
-    // changes, since it may be the source under another name.
-    FileHandle to(CreateFileW(destination.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!to.exists()) copy_failed(L"can't open destination file", __LINE__);
-    const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
-    BY_HANDLE_FILE_INFORMATION destinationInfo{};
-    if (!identity_of(to.get(), destinationInfo)) copy_failed(L"can't open destination file", __LINE__);
-    if (same_identity(sourceInfo, destinationInfo))
-        KYV_THROW(data_exception, L"can't overwrite currently open file");
-
-    try {
-        if (!SetEndOfFile(to.get())) copy_failed(L"can't write destination file", __LINE__);
-        copy_contents(from.get(), to.get());
-        if (!to.close()) copy_failed(L"can't write destination file", __LINE__);
-    } catch (...) {
-        to.close();
-        if (created) DeleteFileW(destination.c_str());
-        throw;
+    if (!identity_of(from.get(), sourceInfo))
+        copy_failed(L"can't read source file", source, GetLastError(), __LINE__);
+    // The destination may be the source under another name: compared before anything is written.
+    {
+        FileHandle existing(open_for_reading(destination));
+        BY_HANDLE_FILE_INFORMATION destinationInfo{};
+        if (existing.exists() && identity_of(existing.get(), destinationInfo) &&
+            same_identity(sourceInfo, destinationInfo))
+            KYV_THROW(data_exception, L"can't overwrite currently open file");
     }
+    write_whole_file(destination, [&](FileByteStream& to) { copy_contents(from.get(), source, to); });
 }
 
 }  // namespace KYV

@@ -10,18 +10,18 @@ namespace KYV {
 // The path with "." and extension appended unless its extension already is that one (any case).
 string path_with_extension(const string& path, const wchar_t* extension);
 
-// Writes the picture as a 24-bit BMP. Throws cant_write_file when the file cannot be written.
+// Writes the picture as a 24-bit BMP file, whole or not at all (common/kyv_whole_file.h).
 void save_picture_as_bmp(const dibsection& picture, const string& path);
 
 // Whether both paths name one file: the same volume serial number and file index, read from
 // handles opened on both. False when either cannot be opened.
 bool same_file(const string& a, const string& b);
 
-// Copies source to destination. The destination is opened without truncation first and compared
-// with the source by volume serial number and file index; when both are one file (a relative path,
-// another letter case, a short name, "..", a "\\?\" prefix, a link) it throws data_exception
-// "can't overwrite currently open file" and nothing is written. Other failures throw
-// cant_copy_file; a destination that this call created is removed again on failure.
+// Copies source to destination, whole or not at all (common/kyv_whole_file.h). An existing
+// destination is first compared with the source by volume serial number and file index; when both
+// are one file (a relative path, another letter case, a short name, "..", a "\\?\" prefix, a link)
+// it throws data_exception "can't overwrite currently open file" and nothing is written. A source
+// that cannot be read throws cant_copy_file naming it and the cause.
 void copy_file_unless_same(const string& source, const string& destination);
 
 }  // namespace KYV

@@ -4,8 +4,10 @@
 #include <functional>
 #include <memory>
 
-#include "common/kyv_file_bytestream.h"
 #include "common/kyv_filelib.h"
+#include "common/kyv_memory_bytestream.h"
+#include "common/kyv_whole_file.h"
+#include "media/BorrowedByteStream.h"
 #include "media/MKVContainerWriter.h"
 #include "player/FrameFiles.h"
 #include "player/VovudivOvavaWindow.h"
@@ -45,6 +47,16 @@ private:
     std::function<void(bool)> m_enable;
 };
 
+// A file's bytes made in memory; the file's records (a Matroska segment's file name) name the file.
+class FileImage : public MemoryByteStream {
+public:
+    explicit FileImage(string path) : m_path(std::move(path)) {}
+    string GetFilename() override { return m_path; }
+
+private:
+    string m_path;
+};
+
 }  // namespace
 
 void VovudivOvavaWindow::SaveCurrentVideoFrame(const string& path, FrameFormat format) {
@@ -74,7 +86,7 @@ void VovudivOvavaWindow::fetch_current_raw_frame() {
 }
 
 void VovudivOvavaWindow::save_current_frame_as_zom(const string& path) {
-    // Opening the file for writing empties it: the open video must not be reached by another name.
+    // The open video must not be replaced, whatever name reaches it.
     if (strequal_ci(path, content.file_spec) || same_file(path, content.file_spec))
         KYV_THROW(data_exception, L"can't overwrite currently open file");
     LoaderPause pause(loader_running(), [this](bool on) { enable_video_frames_loader_thread(on); });
@@ -85,9 +97,10 @@ void VovudivOvavaWindow::save_current_frame_as_zom(const string& path) {
 
     Time frameDuration = content.video.stream->GetSampleDuration();
     if (player_frame_rate > 0) frameDuration.SetTotalSeconds(1.0 / player_frame_rate);
-    bool written = false;
-    try {
-        MKVContainerWriter writer(new FileByteStream(path, bytestream::mode_write), frameDuration);
+    // The one-frame file is made in memory and written in one piece, whole or not at all.
+    FileImage image(path);
+    {
+        MKVContainerWriter writer(new BorrowedByteStream(image), frameDuration);
         IMediaStream& track = writer.AddStream(*content.video.stream);
         {
             // The per-stream writer is the caller's, and goes before its container.
@@ -98,12 +111,9 @@ void VovudivOvavaWindow::save_current_frame_as_zom(const string& path) {
         }
         raw.reset();
         writer.Close();
-        written = true;
-    } catch (...) {
-        // A file the writer began is no ZOM image; none is left behind.
-        if (!written) DeleteFileW(path.c_str());
-        throw;
     }
+    write_whole_file(path,
+                     [&](FileByteStream& file) { file.Write(image.data().data(), image.data().size()); });
 }
 
 void VovudivOvavaWindow::Properties(string& labels, string& values) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/kyv_error.h"
-#include "common/kyv_file_bytestream.h"
+#include "common/kyv_whole_file.h"
 #include "common/kyv_filelib.h"
 #include "common/kyv_textfile.h"
 #include "common/kyv_trace.h"
@@ -112,23 +112,29 @@ void PlaylistDocument::Archive(bool direction) {
 }
 
 void PlaylistDocument::Write() {
-    Utf16OutputFileByteStream out(m_filespec);
-    string line;
-    out.Write(line.format(L"Playlist %d.%d\r\n\r\n", kMajorDocVer, kMinorDocVer));
-    if (!m_basedOn.empty()) out.Write(L"BasedOn:" + storable(m_basedOn) + L"\r\n\r\n");
-    out.Write(string(L"Name\tReference\tEnabled\tStart\tEnd\r\n"));
-    for (int i = 0; i < Count(); ++i) {
-        const PlaylistItem& item = GetConstAt(i);
-        line = field_text(item.GetName());
-        line += L"\t" + field_text(item.GetReference());
-        line += item.IsEnabled() ? L"\tY\t" : L"\tN\t";
-        line += time_text(item.GetStartTime());
-        line += L"\t";
-        line += item.HasNoEndTime() ? string(PlaylistItem::kNoEndTimeText) : time_text(item.GetEndTime());
-        line += L"\r\n";
-        out.Write(line);
-    }
-    out.Close();
+    // UTF-16 with a byte-order mark, written whole or not at all.
+    write_whole_file(m_filespec, [&](FileByteStream& out) {
+        out.SetEndianType(g_endianness);
+        out.Write(static_cast<unsigned short>(0xFEFF));
+        auto put = [&out](const string& text) {
+            out.Write(reinterpret_cast<const unsigned char*>(text.data()), text.size() * sizeof(wchar_t));
+        };
+        string line;
+        put(line.format(L"Playlist %d.%d\r\n\r\n", kMajorDocVer, kMinorDocVer));
+        if (!m_basedOn.empty()) put(L"BasedOn:" + storable(m_basedOn) + L"\r\n\r\n");
+        put(string(L"Name\tReference\tEnabled\tStart\tEnd\r\n"));
+        for (int i = 0; i < Count(); ++i) {
+            const PlaylistItem& item = GetConstAt(i);
+            line = field_text(item.GetName());
+            line += L"\t" + field_text(item.GetReference());
+            line += item.IsEnabled() ? L"\tY\t" : L"\tN\t";
+            line += time_text(item.GetStartTime());
+            line += L"\t";
+            line += item.HasNoEndTime() ? string(PlaylistItem::kNoEndTimeText) : time_text(item.GetEndTime());
+            line += L"\r\n";
+            put(line);
+        }
+    });
 }
 
 void PlaylistDocument::Read() {

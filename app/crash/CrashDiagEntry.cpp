@@ -1,6 +1,7 @@
 // The text of a crash-log entry and its append to the log. Nothing here touches the C run time's
 // heap or streams: the heap may be damaged when this runs. The entry is built in a fixed buffer
-// and appended with one WriteFile, so entries of two threads never mix line by line.
+// and appended with one WriteFile (more only when the system writes less than asked), so entries of
+// two threads never mix line by line.
 
 #include "app/crash/CrashDiagInternal.h"
 #include "app/crash/CrashDiagWriter.h"
@@ -24,6 +25,30 @@ bool TakeFileTurn() {
         Sleep(1);
     }
     return true;
+}
+
+// Writes until every byte is written or a write fails or makes no progress.
+bool WriteAll(HANDLE file, const char* bytes, DWORD size) {
+    while (size > 0) {
+        DWORD written = 0;
+        if (!WriteFile(file, bytes, size, &written, nullptr) || written == 0) return false;
+        bytes += written;
+        size -= written;
+    }
+    return true;
+}
+
+// Whether the file's last byte (of a file of the given size) ends a line; a byte that cannot be
+// read counts as a line's end, so nothing is added on a guess.
+bool EndsWithLineBreak(HANDLE file, LARGE_INTEGER size) {
+    OVERLAPPED at{};
+    const uint64_t last = static_cast<uint64_t>(size.QuadPart) - 1;
+    at.Offset = static_cast<DWORD>(last);
+    at.OffsetHigh = static_cast<DWORD>(last >> 32);
+    char byte = 0;
+    DWORD read = 0;
+    if (!ReadFile(file, &byte, 1, &read, &at) || read != 1) return true;
+    return byte == '\n';
 }
 
 // A line-oriented text in a fixed buffer; what does not fit is cut.
@@ -174,16 +199,22 @@ void AppendCrashDiagEntry(CrashDiagScratch& s, const CrashDiagFault& fault) {
     // Built before the file opens: a fault while reading the records then leaves no handle open.
     const DWORD size = FormatEntry(s, fault);
     const bool turn = TakeFileTurn();
-    // Append-only access: every write lands at the end of the file, whoever else writes to it.
-    const HANDLE file = CreateFileW(s.path, FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Append-only access: every write lands at the end of the file, whoever else writes to it. Read
+    // access is for the last byte only.
+    const HANDLE file =
+        CreateFileW(s.path, FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         LARGE_INTEGER current;
-        if (GetFileSizeEx(file, &current) &&
-            static_cast<uint64_t>(current.QuadPart) + size <= kCrashDiagLogLimit) {
-            DWORD written = 0;
-            WriteFile(file, s.text, size, &written, nullptr);
+        if (GetFileSizeEx(file, &current)) {
+            // An entry cut short (a disk that filled up) ends inside a line: this one starts on a
+            // line of its own rather than being run into it.
+            const bool cut = current.QuadPart > 0 && !EndsWithLineBreak(file, current);
+            const DWORD breakSize = cut ? 2 : 0;
+            if (static_cast<uint64_t>(current.QuadPart) + breakSize + size <= kCrashDiagLogLimit &&
+                (!cut || WriteAll(file, "\r\n", 2)))
+                WriteAll(file, s.text, size);
         }
         CloseHandle(file);
     }

@@ -225,15 +225,12 @@ void MagnifierWindow::SaveMagnifierImage() {
     int filterIndex = 0;
     if (!GetSaveFilespec(m_hWnd, path, filters, filterIndex, L"Save Magnifier Image")) return;
     if (!filename_extension_is(path, L"bmp")) path += L".bmp";
-    CBitmap bitmap;
-    KYV::copy(m_dib, bitmap);
-    errno = 0;
-    if (!bitmap.Save(path.c_str(), 24)) {
-        const int error = errno;
-        string text;
-        text.format(L"The file \"%s\" could not be written: %s.", path.c_str(),
-                    error != 0 ? _wcserror(error) : L"the bitmap could not be saved");
-        ShowMessageBox(m_hWnd, text.c_str(), L"Error", MB_OK | MB_ICONERROR);
+    try {
+        CBitmap bitmap;
+        KYV::copy(m_dib, bitmap);
+        bitmap.SaveFile(path, 24);
+    } catch (...) {
+        ShowCurrentErrorMessage(m_hWnd);
         return;
     }
     string text;

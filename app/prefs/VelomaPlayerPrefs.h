@@ -9,6 +9,11 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <tuple>
+#include <variant>
+#include <vector>
+
 #include "app/prefs/MemorySizing.h"
 #include "app/prefs/PreferenceRows.h"
 #include "common/kyv_font.h"
@@ -111,6 +116,12 @@ public:
     KYV::IntegerProperty itemSpacingProperty;  // "List item spacing": the font's leading
 };
 
+// One row's value as the registry held it when the preferences last read or wrote it; empty when
+// the registry did not hold it whole.
+using StoredPreference = std::variant<std::monostate, bool, int, KYV::string, unsigned long, RECT>;
+// The statistics list as stored: each row's global identifier, location and visible flag, in order.
+using StatisticsLayout = std::vector<std::tuple<int, int, bool>>;
+
 class VelomaPlayerPrefs {
 public:
     VelomaPlayerPrefs();
@@ -152,8 +163,10 @@ public:
 
     // The registry. settings: the product key opened for writing; subKey: kSettingsRegKey.
     // Load reads every value found (missing, wrong-type or out-of-domain values leave the
-    // field's default), then refreshes the properties; Save writes every value and leaves the
-    // properties alone. Failures throw the registry's narrow texts.
+    // field's default), then refreshes the properties; Save writes every value that differs from
+    // what this object last read or wrote there (all of them, before any load), and leaves the
+    // properties alone. The statistics list counts as one value. Failures throw the registry's
+    // narrow texts.
     void Load(KYV::ApplicationSettings& settings, const KYV::string& subKey);
     void Save(KYV::ApplicationSettings& settings, const KYV::string& subKey);
     void GetOrSet(KYV::ApplicationSettings& settings, const KYV::string& subKey,
@@ -190,6 +203,12 @@ private:
     // Values outside their field's domain (an enumeration outside its list, a size, count or
     // font size of 0 or less, a rectangle with right < left) go back to the field's default.
     void mend_out_of_domain();
+
+    bool statistics_held_whole(KYV::ApplicationSettings& settings, const KYV::string& items) const;
+
+    // What the registry held, by row in the registry's order (VelomaPlayerPrefsRegistry.cpp).
+    std::vector<StoredPreference> m_stored;
+    std::optional<StatisticsLayout> m_stored_statistics;
 };
 
 }  // namespace KYV::shell

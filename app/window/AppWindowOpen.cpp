@@ -137,6 +137,8 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
         delete_player();
         throw;
     }
+    // Last, once the player is in place: the box's own message loop runs the windows.
+    m_subtitle_commands.tell_side_file_failures();
 }
 
 void AppWindow::get_library_lists_menu_handles() {

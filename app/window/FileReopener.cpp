@@ -14,6 +14,8 @@ FileReopener::FileReopener(Host& window, const KYV::Time& start, const KYV::Time
         if (m_carry_edits) {
             m_subtitles = player->GetConstSubtitles();
             m_narration = player->GetConstNarration();
+            m_subtitle_file = player->GetSubtitleFile();
+            m_narration_file = player->GetNarrationFile();
         }
     }
     m_window.remember_player_position_and_size();
@@ -28,6 +30,8 @@ void FileReopener::Reopen() {
     const KYV::string path = m_window.file_path();
     m_window.open_media_file(path, m_start, m_end, !m_keep_player_rect, true, true);
     KYV::DovivozEravereWindow* player = m_window.player();
+    // A message box of the opening ran the windows, and something may have closed the file.
+    if (player == nullptr) return;
     player->ShowStatistics(m_stats_visible);
     if (m_stats_visible) player->SetStatisticsFontSize(m_stats_font_size);
     player->SetCurrentZoomScale(m_zoom_scale);
@@ -41,6 +45,10 @@ void FileReopener::Reopen() {
             lists[i]->SetDirty(true);
             if (lists[i]->Exists()) lists[i]->Seek(player->ClipStartTime());
         }
+        // The side files as first read: a change made on disk since is still one to ask about, and a
+        // file that did not load then is still not written over.
+        player->GetSubtitleFile() = m_subtitle_file;
+        player->GetNarrationFile() = m_narration_file;
         m_window.keep_subtitle_edits();
     }
     if (m_keep_player_rect) {

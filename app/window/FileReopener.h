@@ -10,6 +10,7 @@
 #include "common/kyv_geometry.h"
 #include "common/kyv_time.h"
 #include "media/VideoSubtitle.h"
+#include "player/SideFile.h"
 
 namespace KYV::shell {
 
@@ -55,10 +56,12 @@ private:
     double m_stats_font_size = 0.0;
     double m_zoom_scale = 1.0;
     bool m_reopened = false;
-    // Copies of both lists, taken when they held unsaved edits.
+    // Copies of both lists and their side files' records, taken when the lists held unsaved edits.
     bool m_carry_edits = false;
     KYV::Subtitles m_subtitles;
     KYV::Subtitles m_narration;
+    KYV::SideFile m_subtitle_file;
+    KYV::SideFile m_narration_file;
 };
 
 }  // namespace KYV::shell

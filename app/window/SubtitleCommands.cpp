@@ -6,6 +6,7 @@
 #include "app/window/AppCommandTables.h"
 #include "app/window/ShellOpen.h"
 #include "common/kyv_filelib.h"
+#include "media/SubtitleOverlaps.h"
 #include "player/DovivozEravereWindow.h"
 #include "ui/kyv_menu_helper.h"
 #include "ui/kyv_message_box.h"
@@ -17,23 +18,6 @@ namespace {
 
 // A new item's length.
 constexpr double kNewSubtitleSeconds = 5.0;
-
-// Counts the items of `list` that overlap `item`, stopping at two.
-int overlaps(const KYV::Subtitles& list, const KYV::VideoSubtitle& item) {
-    int count = 0;
-    for (int i = 0; i < list.Count() && count < 2; ++i) {
-        if (list.GetConst(i).Intersects(item)) ++count;
-    }
-    return count;
-}
-
-// Each item of `items` overlaps at most one item of `others`.
-bool pairs_up(const KYV::Subtitles& items, const KYV::Subtitles& others) {
-    for (int i = 0; i < items.Count(); ++i) {
-        if (overlaps(others, items.GetConst(i)) >= 2) return false;
-    }
-    return true;
-}
 
 // The index of the item with the same times, else -1.
 int index_of(const KYV::Subtitles& list, const KYV::VideoSubtitle& item) {
@@ -124,8 +108,8 @@ void SubtitleCommands::validate_subtitles() const {
     const KYV::Subtitles& narration = player()->GetConstNarration();
     if (!subtitles.IsValid()) throw "Subtitle stream is invalid.";
     if (!narration.IsValid()) throw "Local narration stream is invalid.";
-    if (!pairs_up(narration, subtitles)) throw "Two or more subtitles overlap a narration item.";
-    if (!pairs_up(subtitles, narration)) throw "Two or more narration items overlap a subtitle.";
+    if (!KYV::PairsUp(narration, subtitles)) throw "Two or more subtitles overlap a narration item.";
+    if (!KYV::PairsUp(subtitles, narration)) throw "Two or more narration items overlap a subtitle.";
 }
 
 void SubtitleCommands::command_add_subtitle() {
@@ -224,14 +208,89 @@ void SubtitleCommands::command_save_subtitles() {
 
 void SubtitleCommands::save_subtitles() {
     if (!player()) return;
-    // A list without items deletes its side file; the first failure leaves both flags as they were.
-    KYV::Subtitles& subtitles = player()->GetSubtitles();
-    subtitles.SaveSRT(side_file(true));
-    subtitles.SetDirty(false);
-    KYV::Subtitles& narration = player()->GetNarration();
-    narration.SaveSRT(side_file(false));
-    narration.SetDirty(false);
-    m_edits = false;
+    // Each list goes back through the record of its side file: a file that failed to load is never
+    // written over, and one changed on disk since the player read or wrote it is replaced only when
+    // the user agrees. A write that fails leaves the flags of the lists not yet saved.
+    KYV::string refused;
+    bool kept = false;  // a list whose file was left alone
+    for (const bool subtitles : {true, false}) {
+        KYV::Subtitles& list = list_of(subtitles);
+        KYV::SideFile& file = file_of(subtitles);
+        if (file.SaveStep(list) == KYV::SideFile::Step::kRefused) {
+            // The list holds only what was added since: writing it would cut the file down to that.
+            if (list.Exists()) {
+                refused += not_saved_text(file, subtitles);
+                kept = true;
+            } else {
+                list.SetDirty(false);
+            }
+            continue;
+        }
+        if (file.WouldReplaceUnseenChanges(list) && !replace_changed_file(file, list, subtitles)) {
+            kept = true;
+            continue;
+        }
+        file.Save(list);
+        list.SetDirty(false);
+    }
+    m_edits = m_edits && kept;
+    if (!refused.empty()) throw refused;
+}
+
+KYV::Subtitles& SubtitleCommands::list_of(bool subtitles) {
+    if (subtitles) return player()->GetSubtitles();
+    return player()->GetNarration();
+}
+
+KYV::SideFile& SubtitleCommands::file_of(bool subtitles) {
+    return subtitles ? player()->GetSubtitleFile() : player()->GetNarrationFile();
+}
+
+KYV::string SubtitleCommands::not_saved_text(const KYV::SideFile& file, bool subtitles) const {
+    KYV::string text;
+    return text.format(
+        L"The %s were not saved: \"%s\" could not be read when the file opened, and it is "
+        L"left as it is.\n%s\n",
+        subtitles ? L"subtitles" : L"narration items", file.path().c_str(), file.error().c_str());
+}
+
+bool SubtitleCommands::replace_changed_file(const KYV::SideFile& file, const KYV::Subtitles& list,
+                                            bool subtitles) {
+    const wchar_t* what = subtitles ? L"subtitles" : L"narration items";
+    KYV::string action;
+    if (list.Exists())
+        action.format(L"Replace it with the %s being saved?", what);
+    else
+        action.format(L"Delete it, as no %s are left?", what);
+    KYV::string text;
+    text.format(
+        L"\"%s\" has changed on disk since the player read or saved it (another program, or another copy "
+        L"of the player, wrote to it). %s",
+        file.path().c_str(), action.c_str());
+    return KYV::ShowMessageBox(m_owner.GetHwnd(), text.c_str(), L"Side File Changed",
+                               MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
+void SubtitleCommands::tell_side_file_failures() {
+    if (!player()) return;
+    KYV::string text;
+    int failed = 0;
+    for (const bool subtitles : {true, false}) {
+        const KYV::SideFile& file = file_of(subtitles);
+        if (file.origin() != KYV::SideFile::Origin::kFailed) continue;
+        KYV::string part;
+        text +=
+            part.format(L"The %s file \"%s\" could not be read:\n%s\n\n",
+                        subtitles ? L"subtitle" : L"narration", file.path().c_str(), file.error().c_str());
+        ++failed;
+    }
+    if (failed == 0) return;
+    text +=
+        failed == 1
+            ? L"The video plays without it. The side file is left as it is: saving does not write over it."
+            : L"The video plays without them. The side files are left as they are: saving does not "
+              L"write over them.";
+    KYV::ShowMessageBox(m_owner.GetHwnd(), text.c_str(), L"Side File Not Loaded", MB_OK | MB_ICONWARNING);
 }
 
 bool SubtitleCommands::ask_to_save_edits(bool cancellable) {

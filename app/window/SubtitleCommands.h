@@ -15,8 +15,10 @@
 #include "common/kyv_time.h"
 
 namespace KYV {
+class SideFile;
+class Subtitles;
 class Window;
-}
+}  // namespace KYV
 
 namespace KYV::shell {
 
@@ -60,10 +62,24 @@ public:
     // The player went: its edits with it.
     void player_closed() { m_edits = false; }
 
+    // After a file opened: a message box names each side file that failed to load, with the line
+    // and the fault, and says it is left alone.
+    void tell_side_file_failures();
+
 private:
     KYV::DovivozEravereWindow* player() const { return m_file.player(); }
-    // Writes both lists to their side files and clears their flags and the edits.
+    // Writes each list through its side file's record and clears its flag: a file that failed to
+    // load is left alone (a list holding items then throws a text naming it, after the other list
+    // was saved), a file changed on disk since is replaced only after a question answered Yes. The
+    // edits are cleared unless a file was left alone.
     void save_subtitles();
+    // The subtitles (true) or the narration (false): the list, and the record of its side file.
+    KYV::Subtitles& list_of(bool subtitles);
+    KYV::SideFile& file_of(bool subtitles);
+    // Why a list was not saved: its file, which did not load, and the loader's message.
+    KYV::string not_saved_text(const KYV::SideFile& file, bool subtitles) const;
+    // Asks whether the changed file may be replaced (or deleted, for a list without items).
+    bool replace_changed_file(const KYV::SideFile& file, const KYV::Subtitles& list, bool subtitles);
     // Puts the subtitles back at the frame on screen after an edit and draws the frame again.
     void show_subtitle_changes();
 

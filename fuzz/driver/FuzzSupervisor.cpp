@@ -27,6 +27,8 @@ const char* FindingName(FindingKind kind) {
             return "memory";
         case kException:
             return "exception";
+        case kWork:
+            return "work";
         default:
             return "none";
     }
@@ -92,6 +94,7 @@ struct Finding {
     uint32_t exitCode;
     uint32_t exceptionCode;
     uint64_t requestedBytes;
+    uint64_t workUnits;
 };
 
 void Record(const Options& options, const TargetInfo& target, const std::vector<Bytes>& corpus,
@@ -113,6 +116,7 @@ void Record(const Options& options, const TargetInfo& target, const std::vector<
     text << "target " << target.name << "\nkind " << FindingName(f.kind) << "\nseed " << options.seed
          << "\niteration " << f.iteration << "\nexit code 0x" << std::hex << f.exitCode
          << "\nexception code 0x" << f.exceptionCode << std::dec << "\nrequested bytes " << f.requestedBytes
+         << "\nwork units " << f.workUnits << " (cap " << InputWorkCap(input.size()) << ")"
          << "\ninput bytes " << input.size() << "\nreplay: kyv_fuzz replay " << target.name << " --seed "
          << options.seed << " --iteration " << f.iteration << "\n    or: kyv_fuzz replay " << target.name
          << " --input " << base << ".bin\n";
@@ -144,7 +148,7 @@ RunResult Supervise(const Options& options) {
         std::memset(static_cast<void*>(state), 0, sizeof *state);
         state->completed = next;
         HANDLE worker = StartWorker(options, page.Name(), next, end);
-        Finding finding{kNoFinding, 0, 0, 0, 0};
+        Finding finding{kNoFinding, 0, 0, 0, 0, 0};
         for (;;) {
             if (WaitForSingleObject(worker, 20) == WAIT_OBJECT_0) {
                 DWORD code = 0;
@@ -152,7 +156,12 @@ RunResult Supervise(const Options& options) {
                 if (code != 0) {
                     FindingKind kind =
                         state->reason != kNoFinding ? static_cast<FindingKind>(state->reason) : kCrash;
-                    finding = {kind, state->iteration, code, state->exceptionCode, state->requestedBytes};
+                    finding = {kind,
+                               state->iteration,
+                               code,
+                               state->exceptionCode,
+                               state->requestedBytes,
+                               state->workUnits};
                 }
                 break;
             }
@@ -160,7 +169,7 @@ RunResult Supervise(const Options& options) {
                 uint64_t iteration = state->iteration;
                 TerminateProcess(worker, kExitHang);
                 WaitForSingleObject(worker, INFINITE);
-                finding = {kHang, iteration, kExitHang, 0, 0};
+                finding = {kHang, iteration, kExitHang, 0, 0, 0};
                 break;
             }
             if (options.seconds > 0 && elapsed() >= options.seconds) state->stop = 1;

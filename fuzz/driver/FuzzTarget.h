@@ -11,7 +11,8 @@
 //
 // A seventh argument, kMemoryFollowsInput, holds the target to the memory rule of the readers
 // that must keep what they hold in proportion to their input (InputMemoryCap) instead of the
-// driver's fixed cap.
+// driver's fixed cap; an eighth, kWorkFollowsInput, to the work rule (InputWorkCap) of the
+// readers whose work must grow with their input.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,19 @@ constexpr uint64_t InputMemoryCap(uint64_t inputBytes) {
     return inputBytes >= (kCeiling - kBase) / 32 ? kCeiling : kBase + 32 * inputBytes;
 }
 
+enum WorkCap : uint8_t {
+    kWorkUnbounded,     // only the watchdog's time
+    kWorkFollowsInput,  // InputWorkCap of each input's size
+};
+
+// The work a reader may do for an input of that many bytes: a million units plus 64 a byte. The
+// Matroska reader's units are its element reads and its other work that follows the file
+// (MKV::ReaderMemory's count, which the driver watches): a demuxer reads a file's elements a few
+// times over (the opening, a pull of each track, the cue seeks), each element at least two bytes,
+// so a reading that follows the file stays far below; a quadratic path passes it once the input is
+// a few ten kilobytes long.
+constexpr uint64_t InputWorkCap(uint64_t inputBytes) { return 1000000 + 64 * inputBytes; }
+
 struct TargetInfo {
     std::string name;
     std::string description;
@@ -45,6 +59,7 @@ struct TargetInfo {
     // Mutations that edit EBML IDs and sizes as well as bytes.
     bool ebmlAware = false;
     MemoryCap memoryCap = kMemoryFixed;
+    WorkCap workCap = kWorkUnbounded;
     // Mutated inputs are cut to this many bytes.
     size_t maxInputSize = 1 << 20;
 };

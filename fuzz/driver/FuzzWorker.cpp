@@ -51,6 +51,8 @@ int RunWorker(const Options& options, const std::string& sharedName, uint64_t to
         // A reader held to the input rule may hold no more for this input than its size allows.
         if (target->memoryCap == kMemoryFollowsInput && options.memoryCapBytes != 0)
             SetInputMemoryCap(InputMemoryCap(input.size()));
+        // And one held to the work rule may do no more for it than its size allows.
+        if (target->workCap == kWorkFollowsInput) SetInputWorkCap(InputWorkCap(input.size()), g_state);
         g_state->iteration = iteration;
         g_state->startedTick = GetTickCount64();
         g_state->running = 1;

@@ -4,8 +4,8 @@
 // memory account over its limit (deferred frames read again), and seeks to cue times. Damage of
 // any kind must end in the reader's own errors, in frames or in the end of a track. Seeds with
 // many empty masters of each kind keep the element counts in view, and a small file of every
-// crafted shape (tests/mkv/support/mkv_crafted_shapes.h) what the reader holds: the target's
-// memory cap follows each input's size.
+// crafted shape (tests/mkv/support/mkv_crafted_shapes.h) what the reader holds and does: the
+// target's memory cap and work cap follow each input's size.
 
 #include <algorithm>
 #include <memory>
@@ -13,6 +13,7 @@
 #include "common/kyv_trace.h"
 #include "fuzz/driver/FuzzTarget.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Container.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ElementRead.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ElementWalk.h"
 #include "support/mkv_crafted_shapes.h"
 #include "support/mkv_pull_support.h"
@@ -21,9 +22,11 @@ namespace {
 
 using namespace mkvtest;
 
-// Touches every element read, as a dump of the tree would.
+// Touches every element read, as a dump of the tree would, and reads the values held as their
+// place in the file.
 class Toucher : public MKV::ElementVisitor {
 public:
+    explicit Toucher(MKV::IContainerReader* reader) : m_reader(reader) {}
     unsigned long long sum = 0;
     void Enter(unsigned long long id, const wchar_t*, MKV::_MkvEbmlElementLevel,
                MKV::ElementBase& f) override {
@@ -50,6 +53,15 @@ public:
                const std::vector<unsigned char>& v) override {
         sum += v.size();
     }
+    void Held(unsigned long long, const wchar_t*, MKV::_MkvEbmlElementLevel, MKV::ElementBase& f) override {
+        try {
+            sum += MKV::ReadHeldBytes(m_reader, f).size();
+        } catch (const KYV::exception&) {
+        }
+    }
+
+private:
+    MKV::IContainerReader* m_reader;
 };
 
 // Bounds on one input's work: every pull reads the file again, so tracks and frames are capped.
@@ -129,7 +141,7 @@ void Run(const uint8_t* data, size_t size) {
         return;  // not a Matroska file ("EBML tag not found" and the like), or bad codec data
     }
     MKV::ContainerParser* parser = demuxer->Parser();
-    Toucher toucher;
+    Toucher toucher(parser->Reader());
     MKV::WalkElements(parser->EBML(), parser->Segment(), toucher);
     for (unsigned long long i = 0; i < parser->Segment()->TracksCount(); ++i)
         for (unsigned long long k = 0; k < parser->Segment()->Tracks(i)->TrackEntryCount(); ++k)
@@ -262,15 +274,18 @@ Bytes ManyHeadMastersSeed() {
                                                         Element(0xE2, Element(0xE3, ManyEmpty(0xE4, kMany))),
                                                         Element(0x6D80, ManyEmpty(0x6240, kMany))}))})),
          ManyEmpty(kTracksId, 300),
-         Element(kChaptersId,
-                 Concat({ManyEmpty(0x45B9, kMany),
-                         Element(0x45B9, Concat({ManyEmpty(0xB6, kMany),
-                                                 Element(0xB6, Concat({ManyEmpty(0x80, kMany), ManyEmpty(0x6944, 50),
-                                                                       Element(0x6944, ManyEmpty(0x6911, kMany))}))}))})),
+         Element(
+             kChaptersId,
+             Concat({ManyEmpty(0x45B9, kMany),
+                     Element(0x45B9,
+                             Concat({ManyEmpty(0xB6, kMany),
+                                     Element(0xB6, Concat({ManyEmpty(0x80, kMany), ManyEmpty(0x6944, 50),
+                                                           Element(0x6944, ManyEmpty(0x6911, kMany))}))}))})),
          Element(kTagsId, Concat({ManyEmpty(0x7373, kMany), Element(0x7373, ManyEmpty(0x67C8, kMany))})),
          ManyEmpty(kTagsId, 300), Element(kAttachmentsId, ManyEmpty(0x61A7, kMany)),
          Element(kCuesId, Concat({ManyEmpty(0xBB, kMany),
-                                  Element(0xBB, Concat({ManyEmpty(0xB7, kMany), Element(0xB7, ManyEmpty(0xDB, kMany))}))})),
+                                  Element(0xBB, Concat({ManyEmpty(0xB7, kMany),
+                                                        Element(0xB7, ManyEmpty(0xDB, kMany))}))})),
          Cluster(0, {SimpleBlock(1, 0, true, Bytes{1})})});
 }
 
@@ -279,8 +294,8 @@ Bytes ManyHeadMastersSeed() {
 Bytes ManyClusterMastersSeed() {
     constexpr int kMany = 1500;
     Bytes group = Element(kBlockId, BlockPayload(1, 0, 0, Bytes{2}));
-    group = group + Concat({Element(0x75A1, ManyEmpty(0xA6, kMany)),
-                            Element(0x8E, ManyEmpty(0xE8, kMany)), ManyEmpty(0xC8, kMany)});
+    group = group + Concat({Element(0x75A1, ManyEmpty(0xA6, kMany)), Element(0x8E, ManyEmpty(0xE8, kMany)),
+                            ManyEmpty(0xC8, kMany)});
     for (int i = 0; i < kMany; ++i) group = group + ReferenceBlock(-1);
     return File({Master(kTracksId, {Track(1, 1)}), ManyEmpty(kClusterId, 3000),
                  Element(kClusterId, Concat({Uint(0xE7, 10), ManyEmpty(kBlockGroupId, kMany),
@@ -303,6 +318,6 @@ std::vector<Bytes> Seeds() {
 }
 
 KYV_FUZZ_TARGET(mkv, "Matroska demuxer: open from memory, pull every track, seek to cues", Run, Seeds, 15000,
-                true, ::KYV::fuzz::kMemoryFollowsInput);
+                true, ::KYV::fuzz::kMemoryFollowsInput, ::KYV::fuzz::kWorkFollowsInput);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@
 namespace {
 
 using kyvtest::Bytes;
+
+bool starts_with(const std::wstring& text, const std::wstring& head) {
+    return text.compare(0, head.size(), head) == 0;
+}
 
 bool ends_with(const std::wstring& text, const std::wstring& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -125,7 +130,9 @@ TEST_F(FileByteStreamTest, PositionErrors) {
         stream.SetPosition(-1, KYV::kSeekBegin);
         FAIL();
     } catch (const KYV::io_exception& e) {
-        EXPECT_EQ(e.describe_simple(), L"I/O error: Seek operation returned an error");
+        EXPECT_EQ(std::wstring(e.describe_simple()),
+                  L"I/O error: Seek operation returned an error (\"" + m_folder.path(L"p") +
+                      L"\": the position lies before the start of the file)");
     }
 }
 
@@ -170,8 +177,9 @@ TEST_F(FileByteStreamTest, WriteOnReadOnlyFileReportsError) {
         stream.Close();  // a write held in the run time's buffer fails at the flush
         FAIL();
     } catch (const KYV::io_exception& e) {
-        EXPECT_TRUE(e.describe_simple() == L"I/O error: Write operation returned an error" ||
-                    e.describe_simple() == L"I/O error: can't close file");
+        EXPECT_TRUE(starts_with(e.describe_simple(), L"I/O error: Write operation returned an error (\"") ||
+                    starts_with(e.describe_simple(), L"I/O error: can't close file (\""))
+            << e.describe_simple().c_str();
     }
 }
 
@@ -187,7 +195,61 @@ TEST_F(FileByteStreamTest, CloseReportsBytesThatNeverArrived) {
         stream.Close();
         FAIL() << "a lost write was not reported";
     } catch (const KYV::io_exception& e) {
-        EXPECT_EQ(e.describe_simple(), L"I/O error: can't close file");
+        EXPECT_EQ(std::wstring(e.describe_simple()),
+                  L"I/O error: can't close file (\"" + pipe.name() + L"\": the receiving end is closed)");
+    }
+}
+
+// A device that takes no byte (the host's /dev/full): the run time holds small writes back, and
+// the first step that writes them out meets a full disk. A seek is such a step, and this run
+// time's seek answers success for it: only its error indicator tells.
+TEST_F(FileByteStreamTest, EveryStepThatMeetsAFullDiskIsAnErrorNamingFileAndCause) {
+    const std::wstring device = L"Z:\\dev\\full";
+    const std::wstring cause = L" (\"" + device + L"\": no space is left on the disk)";
+    const Bytes few(100, 1), many(64 * 1024, 2);
+    struct Case {
+        const char* name;
+        std::function<void(KYV::FileByteStream&)> step;
+        const wchar_t* error;
+    };
+    const Case cases[] = {
+        {"seek",
+         [&](KYV::FileByteStream& s) {
+             s.Write(few.data(), few.size());
+             s.SetPosition(0);
+         },
+         L"I/O error: Seek operation returned an error"},
+        {"write", [&](KYV::FileByteStream& s) { s.Write(many.data(), many.size()); },
+         L"I/O error: Write operation returned an error"},
+        {"flush",
+         [&](KYV::FileByteStream& s) {
+             s.Write(few.data(), few.size());
+             s.Flush();
+         },
+         L"I/O error: can't flush file"},
+        {"close",
+         [&](KYV::FileByteStream& s) {
+             s.Write(few.data(), few.size());
+             s.Close();
+         },
+         L"I/O error: can't close file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KYV::FileByteStream stream(device, KYV::bytestream::mode_write);
+        try {
+            c.step(stream);
+            ADD_FAILURE() << "no error";
+        } catch (const KYV::io_exception& e) {
+            EXPECT_EQ(std::wstring(e.describe_simple()), c.error + cause);
+        }
+        // Nothing said "written" after a failure, even when its exception was caught on the way.
+        try {
+            stream.Close();
+            if (std::string(c.name) != "close") ADD_FAILURE() << "the close passed";
+        } catch (const KYV::io_exception& e) {
+            EXPECT_EQ(std::wstring(e.describe_simple()), L"I/O error: can't close file" + cause);
+        }
     }
 }
 

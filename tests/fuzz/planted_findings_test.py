@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Host-side test of the fuzz driver: a planted crash, hang, over-allocations (by malloc and by
-operator new, and past the cap that follows the input's size) and unexpected exception are each
-reported as findings with their seed and iteration, and replay from the seed and iteration and
-from the saved input; a clean target, and one that holds what its inputs allow, report nothing.
+operator new, and past the cap that follows the input's size), work in the square of the input's
+size (counted through the Matroska reader's account) and unexpected exception are each reported
+as findings with their seed and iteration, and replay from the seed and iteration and from the
+saved input; a clean target, and one that holds what its inputs allow, report nothing.
 
     planted_findings_test.py WINE_RUN PLANTED_EXE FINDINGS_DIR"""
 
@@ -30,7 +31,7 @@ def check(condition, message):
 
 for target, kind, trigger in [("planted_crash", "crash", 0xCC), ("planted_hang", "hang", 0xAA),
                               ("planted_alloc", "memory", 0xBB), ("planted_new", "memory", 0xEE),
-                              ("planted_amplify", "memory", 0xAB),
+                              ("planted_amplify", "memory", 0xAB), ("planted_quadratic", "work", 0x5A),
                               ("planted_throw", "exception", 0xDD)]:
     code, out = fuzz("run", target, "--seed", "7", "--iterations", "3000", "--max-findings", "1",
                      "--timeout-ms", "1500", "--memcap-mb", "512", "--findings", findings)

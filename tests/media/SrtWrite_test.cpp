@@ -10,6 +10,7 @@
 #include "common/kyv_filelib.h"
 #include "media/VideoSubtitle.h"
 #include "support/SubtitleTestSupport.h"
+#include "tests/common/support/kyv_file_faults_check.h"
 
 namespace {
 
@@ -179,6 +180,51 @@ TEST_F(SrtSave, RelativePathsSaveBesideTheCurrentFolder) {
     list.SaveSRT(L"relative.srt");
     SetCurrentDirectoryW(previous);
     EXPECT_EQ(files(), std::vector<std::wstring>{L"relative.srt"});
+}
+
+}  // namespace
+
+namespace {
+
+// Subtitles and narration are one kind of list saved one way: whatever step fails, the old file
+// stays byte for byte, no temporary is left, and the error names the file and the cause.
+TEST_F(SrtSave, AFaultAtAnyStepLeavesTheOldFile) {
+    KYV::SpokenSubtitles original;
+    original.Add(item(L"old", 0, 1000));
+    const std::wstring path = m_folder.path(L"clip.narration");
+    original.SaveSRT(path);
+    const Bytes old = kyvtest::read_file(path);
+    KYV::SpokenSubtitles list;
+    list.Add(item(L"new one", 0, 1000));
+    list.Add(item(L"new two", 1000, 2000));
+    const auto steps = kyvtest::check_fault_at_every_step([&] { list.SaveSRT(path); }, path, old);
+    EXPECT_TRUE(
+        kyvtest::has_steps(steps, {KYV::FileStep::kCreate, KYV::FileStep::kWrite, KYV::FileStep::kFlush,
+                                   KYV::FileStep::kClose, KYV::FileStep::kReplace}));
+    KYV::Subtitles back;
+    back.LoadSRT(path);
+    EXPECT_EQ(kyvtest::entries(back), kyvtest::entries(list));
+}
+
+TEST_F(SrtSave, AFileHeldByAnotherProgramIsLeftAndTheCauseNamed) {
+    const Bytes old = {'o', 'l', 'd'};
+    const std::wstring path = m_folder.write(L"held.srt", old);
+    const HANDLE holder = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    KYV::Subtitles list;
+    list.Add(item(L"A", 0, 1000));
+    std::wstring failure = L"<nothing thrown>";
+    try {
+        list.SaveSRT(path);
+    } catch (const KYV::exception& e) {
+        failure = e.describe_simple();
+    }
+    CloseHandle(holder);
+    EXPECT_NE(failure.find(L"\"" + path + L"\": the file is in use by another program"), std::wstring::npos)
+        << failure;
+    EXPECT_EQ(kyvtest::read_file(path), old);
+    EXPECT_EQ(files(), std::vector<std::wstring>{L"held.srt"});
 }
 
 }  // namespace

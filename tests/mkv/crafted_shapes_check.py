@@ -28,10 +28,12 @@ CEILING = 700 * MIB
 # measured at); a shape not named takes the default of its column.
 CHECK = {"stripped_tracks": [10], "laced_tracks": [20000], "one_frame_clusters": [200000],
          "empty_cues": [200000], "tiny_clusters": [200000], "many_tracks": [5000], "many_encodings": [10000],
-         "deep_unknown_sizes": [50000], "default": [200000]}
+         "deep_unknown_sizes": [50000], "cues_inside_cluster": [15000], "default": [200000]}
 ISSUE = {"stripped_tracks": [10, 40], "laced_tracks": [20000], "one_frame_clusters": [2000000],
          "empty_cues": [1000000], "tiny_clusters": [2000000], "many_tracks": [5000, 10000, 20000, 40000],
-         "many_encodings": [10000, 20000, 40000], "deep_unknown_sizes": [200000], "default": [1000000]}
+         "many_encodings": [10000, 20000, 40000], "deep_unknown_sizes": [200000],
+         "cues_at_voids": [5000, 20000, 40000], "cues_at_tags": [5000, 20000], "cues_backwards": [5000, 20000],
+         "cues_inside_cluster": [3750, 15000], "default": [1000000]}
 
 
 def rule(size):

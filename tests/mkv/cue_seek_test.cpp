@@ -134,15 +134,15 @@ TEST(PreParse, AProbingClusterReadNeitherVisitsTheCuesNorEndsThePass) {
     EXPECT_EQ(parser->Segment()->Clusters()->ClusterContainer().size(), 0u);
 }
 
-TEST(PreParse, ASeekHeadThatListsItselfAsTheCuesSendsThePassThereOnce) {
-    // Each read of a seek head is a seek head of its own with its own visited marks; a damaged
-    // one that lists a place at or before itself must not send the pass back there for ever.
+TEST(PreParse, ASeekHeadThatListsItselfAsTheCuesDoesNotSendThePassThere) {
+    // A damaged seek head that lists its own place as the Cues: no Cues stand there, and what the
+    // pass read is not read again, so the pass does not go back there.
     SegmentBuilder segment;
     segment.Add(SeekHead({{kCuesId, 0}}));
     segment.Add(Master(kTracksId, {Track(1, 1, 40000000)}));
     segment.Add(Cluster(0, {SimpleBlock(1, 0, true, Bytes{7})}));
     Puller puller(segment.File());
-    EXPECT_EQ(puller->Segment()->SeekHeaderCount(), 2u);  // read where it stands and once more
+    EXPECT_EQ(puller->Segment()->SeekHeaderCount(), 1u);  // read where it stands only
     EXPECT_EQ(Contents(puller.PullAll(1)), std::vector<Bytes>{Bytes{7}});
 }
 
@@ -325,10 +325,11 @@ TwoTrackCues MakeTwoTrackCues() {
         for (unsigned char second = 0; second < 6; ++second) {
             const bool even = second % 2 == 0;
             const unsigned char tag = static_cast<unsigned char>(second * 10);
-            positions.push_back(segment.Add(Cluster(
-                1000ULL * second,
-                {SimpleBlock(1, 0, even && second != 4, Bytes{tag, 1}), SimpleBlock(2, 5, true, Bytes{tag, 2}),
-                 SimpleBlock(1, 40, second == 4, Bytes{tag, 3}), SimpleBlock(2, 45, true, Bytes{tag, 4})})));
+            positions.push_back(
+                segment.Add(Cluster(1000ULL * second, {SimpleBlock(1, 0, even && second != 4, Bytes{tag, 1}),
+                                                       SimpleBlock(2, 5, true, Bytes{tag, 2}),
+                                                       SimpleBlock(1, 40, second == 4, Bytes{tag, 3}),
+                                                       SimpleBlock(2, 45, true, Bytes{tag, 4})})));
         }
         return segment;
     };
@@ -415,11 +416,12 @@ TEST(TrackSeek, EveryTrackStartsAgainFromTheNewPlace) {
                 audio.push_back(*puller.Pull(2));
                 if (!videoFirst) video.push_back(*puller.Pull(1));
             }
-            const std::string what = std::string(videoFirst ? "video" : "audio") + " first, at " +
-                                     std::to_string(asked);
+            const std::string what =
+                std::string(videoFirst ? "video" : "audio") + " first, at " + std::to_string(asked);
             // The video from its key frame, the audio from the cluster's start.
             const Bytes videoFirstFrame = second == 4 ? Bytes{tag, 3} : Bytes{tag, 1};
-            const Bytes videoSecondFrame = second == 4 ? Bytes{static_cast<unsigned char>(tag + 10), 1} : Bytes{tag, 3};
+            const Bytes videoSecondFrame =
+                second == 4 ? Bytes{static_cast<unsigned char>(tag + 10), 1} : Bytes{tag, 3};
             EXPECT_EQ(Contents(video), (std::vector<Bytes>{videoFirstFrame, videoSecondFrame})) << what;
             EXPECT_EQ(Contents(audio), (std::vector<Bytes>{{tag, 2}, {tag, 4}})) << what;
         }

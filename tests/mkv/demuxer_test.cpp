@@ -235,8 +235,9 @@ Built AudioVideoWithCues() {
                                  SimpleBlock(3, 0, true, {32})})},
                  5000.0, 1000000, [](const std::vector<unsigned long long>& p) {
                      // The video is cued every second, the audio every two.
-                     return Element(kCuesId, Concat({CuePoint(0, {{1, p[0]}, {2, p[0]}}), CuePoint(1000, {{1, p[1]}}),
-                                                     CuePoint(2000, {{1, p[2]}, {2, p[2]}})}));
+                     return Element(kCuesId,
+                                    Concat({CuePoint(0, {{1, p[0]}, {2, p[0]}}), CuePoint(1000, {{1, p[1]}}),
+                                            CuePoint(2000, {{1, p[2]}, {2, p[2]}})}));
                  });
 }
 
@@ -268,7 +269,8 @@ TEST(Demuxer, SeekToCueTimesAndBackToTheStartPerTrackAndForAll) {
     // At 1500 the audio's cue is at 0, the video's at 1000: the earlier one serves both, and the
     // subtitles, which have no cue, follow.
     demuxer->Seek(1500);
-    for (const auto& [index, position] : demuxer->PlayPositions()) EXPECT_EQ(position.clusterKey, b.clusters[0]);
+    for (const auto& [index, position] : demuxer->PlayPositions())
+        EXPECT_EQ(position.clusterKey, b.clusters[0]);
     EXPECT_EQ(PullAll(*demuxer, 2).front().bytes, Bytes{20});
     EXPECT_EQ(PullAll(*demuxer, 3).front().bytes, Bytes{30});
     EXPECT_EQ(PullAll(*demuxer, 1).front().bytes, Bytes{10});
@@ -551,10 +553,11 @@ TEST(DemuxerDamage, ATracksElementAmongTheClustersLeavesTheTrackListAsOpened) {
 
 namespace {
 
-// Found by the fuzzer (seed 1015, iteration 70908): the pre-parse ends inside the track entry
-// before its TrackNumber, the file names no cluster, so reading starts at the segment's start and
-// a resynchronisation lands in the Tracks element's payload. The TrackNumber read there changed
-// the track's number under the caller, whose next pull then named a track that no longer existed.
+// Found by the fuzzer (seed 1015, iteration 70908): the pre-parse ended inside the track entry
+// before its TrackNumber (a CRC-32 there whose size runs past the end of the file was passed over
+// to the end), the file named no cluster, so reading started at the segment's start and a
+// resynchronisation landed in the Tracks element's payload. The TrackNumber read there changed the
+// track's number under the caller, whose next pull then named a track that no longer existed.
 const unsigned char kHeadChildAmongFrames[] = {
     0x1a, 0x45, 0xdf, 0xa3, 0x93, 0x42, 0x86, 0x81, 0x01, 0x42, 0x82, 0x88, 0x6d, 0x61, 0x74, 0x72, 0x6f,
     0x73, 0x6b, 0x61, 0x42, 0x87, 0x81, 0x02, 0x18, 0x53, 0x80, 0x67, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
@@ -573,23 +576,35 @@ const unsigned char kHeadChildAmongFrames[] = {
 };
 
 TEST(DemuxerDamage, NothingInsideTheHeadIsReadOnceThePreParseHasEnded) {
-    auto demuxer = Open(Bytes(std::begin(kHeadChildAmongFrames), std::end(kHeadChildAmongFrames)));
-    const unsigned long long number = demuxer->GetTrackDescription(0).trackNumber;
-    MKV::MkvBlockDataVector* data = nullptr;
-    unsigned long long t = 0, d = 0;
-    bool key = false;
-    for (int pull = 0; pull < 3; ++pull) {
-        try {
-            if (demuxer->GetNextSample(number, &data, t, d, key)) break;
-            data->clear();
-            delete data;
-        } catch (const KYV::exception&) {
-            // the recovery found nowhere to go on: the track's error
-        }
-        EXPECT_EQ(demuxer->GetTrackDescription(0).trackNumber, number);
+    // The fuzzer's file: the CRC-32's size is damage at its place now, the recovery reads the
+    // entry on, and its fractal codec data, cut short by the end of the file, refuses the opening.
+    try {
+        Open(Bytes(std::begin(kHeadChildAmongFrames), std::end(kHeadChildAmongFrames)));
+        ADD_FAILURE() << "opened";
+    } catch (const KYV::exception& e) {
+        EXPECT_NE(e.describe().find(L"Invalid codec data"), std::wstring::npos) << Ascii(e.describe());
     }
+    // The same reading built on purpose: a Tracks element among the clusters whose size runs past
+    // the end of the file, so that reading goes on in its payload, where an entry numbers its
+    // track 5.
+    const Bytes renumbering = Id(kTracksId) + Vint(1ULL << 40, 8) + Track(5, 1, 40000000);
+    auto demuxer = Open(File({Element(kTracksId, Track(1, 1, 40000000)),
+                              Cluster(0, {SimpleBlock(1, 0, true, {1}), SimpleBlock(1, 40, false, {2})}),
+                              renumbering, Cluster(1000, {SimpleBlock(1, 0, true, {3})})}));
+    for (int pull = 0; pull < 3; ++pull) {
+        MKV::MkvBlockDataVector* data = nullptr;
+        unsigned long long t = 0, d = 0;
+        bool key = false;
+        ASSERT_FALSE(demuxer->GetNextSample(1, &data, t, d, key));
+        EXPECT_EQ(data->data()[0], pull + 1);
+        data->clear();
+        delete data;
+        EXPECT_EQ(demuxer->GetTrackDescription(0).trackNumber, 1u);
+    }
+    unsigned long long count = 0;
+    EXPECT_EQ(demuxer->GetNumberOfTracks(count), 1u);
     demuxer->Seek();
-    EXPECT_NO_THROW(demuxer->Seek(0, number));
+    EXPECT_NO_THROW(demuxer->Seek(0, 1));
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ TEST(ElementMemory, LargeTextAndBytesValuesHeldAtOnceChargeTheAccountAndAreRefus
     const LeafCase cases[] = {
         {"codec private data", kTracksId, kTrackEntryId, 0xD7, 0x63A2, false},
         {"codec name", kTracksId, kTrackEntryId, 0xD7, 0x258688, true},
-        {"attached file data", kAttachmentsId, 0x61A7, 0x46AE, 0x465C, false},
+        {"attached file description", kAttachmentsId, 0x61A7, 0x46AE, 0x467E, true},
     };
     const int count = 48;
     const size_t size = 20000;

@@ -212,7 +212,7 @@ Bytes SeekEntry(unsigned long long id, unsigned long long position) {
     return Master(kSeekId, {Element(0x53AB, Id(id)), Uint(0x53AC, position)});
 }
 
-TEST(ElementRead, SeekEntriesAreFiledByKindAndOnlyTheFirstClusterIsKept) {
+TEST(ElementRead, SeekEntriesAreFiledByKindAndEveryListedClusterIsKept) {
     ParserOver parser(File({Master(kSeekHeadId, {SeekEntry(kInfoId, 100), SeekEntry(kTracksId, 200),
                                                  SeekEntry(kCuesId, 4096), SeekEntry(kClusterId, 5000),
                                                  SeekEntry(kClusterId, 9000), SeekEntry(kSeekHeadId, 7)})}));
@@ -221,8 +221,10 @@ TEST(ElementRead, SeekEntriesAreFiledByKindAndOnlyTheFirstClusterIsKept) {
     EXPECT_EQ(seekHead->SeekPointCount(), 6u);
     EXPECT_EQ(seekHead->LocationIndex(kInfoId)->FirstLocation(), 100u);
     EXPECT_EQ(seekHead->LocationIndex(kTracksId)->FirstLocation(), 200u);
-    EXPECT_EQ(seekHead->ClustersStartLocationsContainer()->Size(), 1u);
-    EXPECT_EQ(seekHead->ClustersStartLocationsContainer()->FirstLocation(), 5000u);
+    // A seek looks for the earliest of them where a cluster starts.
+    EXPECT_EQ(seekHead->ClustersStartLocationsContainer()->Size(), 2u);
+    EXPECT_EQ(seekHead->ClustersStartLocationsContainer()->Location(0), 5000u);
+    EXPECT_EQ(seekHead->ClustersStartLocationsContainer()->Location(1), 9000u);
     EXPECT_EQ(seekHead->CuesStartLocationsContainerCount(), 1u);
     EXPECT_EQ(seekHead->ProcessNextCuesSection(), 4096u);
     EXPECT_EQ(seekHead->ProcessNextCuesSection(), UNKNOWN_VALUE);

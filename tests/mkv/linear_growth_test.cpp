@@ -1,11 +1,13 @@
 // The reader's work grows with the file: each crafted shape read at a count and at four times it
 // gives about four times the element reads and four times the reader's other work (tracks reset by
-// seeks, content encodings settled, cues walked, clusters let go), and what its account held stays
-// within the bound of the file. Times are not measured here: the shapes' table through mkvdump
-// gives them.
+// seeks, content encodings settled, cues walked, clusters let go, track entries walked, places
+// looked at before they are followed), and what its account held at its peak stays within the
+// rule of the heap: 64 MiB plus 32 bytes a byte of the file, never more than 700 MiB. Times are
+// not measured here: the shapes' table through mkvdump gives them.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "common/kyv_trace.h"
@@ -20,10 +22,10 @@ namespace {
 using Demuxer = MKV::ZUNK_VELOMA_KYV_MKV_Container;
 
 struct Work {
+    unsigned long long bytes = 0;
     unsigned long long elements = 0;
     unsigned long long operations = 0;
     unsigned long long peak = 0;
-    unsigned long long bound = 0;
     unsigned long long frames = 0;
     unsigned long long trackErrors = 0;  // tracks whose pull failed (their frames cannot be read)
 };
@@ -60,6 +62,7 @@ Work Read(const Bytes& file, bool interleaved) {
     for (unsigned long long i = 0; i < count; ++i)
         numbers.push_back(demuxer.GetTrackDescription(i).trackNumber);
     Work work;
+    work.bytes = file.size();
     if (interleaved) {
         std::vector<bool> done(numbers.size(), false);
         for (bool any = true; any;) {
@@ -82,8 +85,12 @@ Work Read(const Bytes& file, bool interleaved) {
     work.elements = parser->ElementsRead();
     work.operations = parser->Operations();
     work.peak = parser->Memory().PeakBytes();
-    work.bound = parser->ElementMemoryBound();
     return work;
+}
+
+// What a reading may hold for a file of that many bytes.
+unsigned long long Rule(unsigned long long bytes) {
+    return std::min((64ULL << 20) + 32 * bytes, MKV::mkvReaderMemoryLimit);
 }
 
 struct GrowthCase {
@@ -111,8 +118,8 @@ TEST_P(LinearGrowth, FourTimesTheElementsCostAboutFourTimesTheWork) {
         << small.elements << " elements read for " << n << ", " << large.elements << " for " << 4 * n;
     EXPECT_LE(large.operations, 4 * small.operations + small.operations / 2 + 64)
         << small.operations << " operations for " << n << ", " << large.operations << " for " << 4 * n;
-    EXPECT_LE(small.peak, small.bound + MKV::mkvReaderMemoryLimit / 2);
-    EXPECT_LE(large.peak, large.bound + MKV::mkvReaderMemoryLimit / 2);
+    EXPECT_LE(small.peak, Rule(small.bytes)) << small.bytes << " bytes";
+    EXPECT_LE(large.peak, Rule(large.bytes)) << large.bytes << " bytes";
 }
 
 // Every shape, at a count that reads in a moment; empty masters at 2000.
@@ -120,7 +127,8 @@ std::vector<GrowthCase> Cases() {
     const std::vector<GrowthCase> counts = {
         {"stripped_tracks", 2},   {"laced_tracks", 250},        {"one_frame_clusters", 5000},
         {"empty_cues", 5000},     {"tiny_clusters", 5000},      {"many_tracks", 500},
-        {"many_encodings", 2500}, {"deep_unknown_sizes", 1000},
+        {"many_encodings", 2500}, {"deep_unknown_sizes", 1000}, {"cues_at_voids", 500},
+        {"cues_at_tags", 500},    {"cues_backwards", 500},      {"cues_inside_cluster", 100},
     };
     std::vector<GrowthCase> out;
     for (const shapes::Shape& shape : shapes::Shapes()) {

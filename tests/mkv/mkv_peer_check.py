@@ -282,15 +282,14 @@ def check_seek_heads(name, tree, info, problems):
                                    [e for e in inside if e["name"] == "Seek position"])]
         if ours["entries"] != entries:
             problems.append("%s: seek entries %r, mkvinfo %r" % (name, ours["entries"], entries))
-    # The last seek head indexes what its entries list, the first cluster (unless an entry named
-    # one) and the level-1 elements the pre-parse met after it: those before the first cluster,
-    # and those from each listed Cues section it went on at up to the next cluster.
+    # The last seek head indexes what its entries list (every cluster they list), the first cluster
+    # met and the level-1 elements the pre-parse met after it: those before the first cluster, and
+    # those from each listed Cues section it went on at up to the next cluster.
     last = tree["seek_heads"][-1]
     expected = {k: [] for k in ids.values()}
     for seek_id, position in last["entries"]:
         if seek_id in ids and position not in expected[ids[seek_id]]:
-            if ids[seek_id] != "Cluster" or not expected["Cluster"]:
-                expected[ids[seek_id]].append(position)
+            expected[ids[seek_id]].append(position)
     level1 = [e for e in info if e["depth"] == 1]
     clusters = [e["pos"] for e in level1 if e["name"] == "Cluster"]
     first_cluster = clusters[0] if clusters else None
@@ -305,7 +304,7 @@ def check_seek_heads(name, tree, info, problems):
         if e["pos"] > last["position"] and kinds.get(e["name"]) not in (None, "Cluster") and met(e["pos"]):
             if e["pos"] - start not in expected[kinds[e["name"]]]:
                 expected[kinds[e["name"]]].append(e["pos"] - start)
-    if first_cluster is not None and not expected["Cluster"]:
+    if first_cluster is not None and first_cluster - start not in expected["Cluster"]:
         expected["Cluster"].append(first_cluster - start)
     if last["index"] != expected:
         problems.append("%s: location index %r, expected %r" % (name, last["index"], expected))

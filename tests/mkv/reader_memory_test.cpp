@@ -156,10 +156,9 @@ TEST(FrameMemory, WaitingFramesAreChargedAndALaceWaitsAsOneBlock) {
     EXPECT_LE(puller->ElementMemoryUse() - head, 65536u);
 }
 
-// Every Cues element met is a place of the location index and a place the pre-parse has visited:
-// both are kept, each a node of an ordered set at least (its links, its place and the account's
-// header), and both are on the account.
-TEST(FrameMemory, TheVisitedCuesPlacesAreCharged) {
+// Every Cues element met is a place of the location index: kept, a node of an ordered set at
+// least (its links, its place and the account's header), on the account.
+TEST(FrameMemory, TheCuesPlacesAreCharged) {
     unsigned long long use[2] = {};
     const unsigned long long counts[2] = {2000, 8000};
     for (int i = 0; i < 2; ++i) {
@@ -168,7 +167,7 @@ TEST(FrameMemory, TheVisitedCuesPlacesAreCharged) {
         use[i] = parser->ElementMemoryUse();
     }
     const unsigned long long node = 4 * sizeof(void*) + sizeof(unsigned long long) + kHeader;
-    EXPECT_GE(use[1] - use[0], (counts[1] - counts[0]) * 2 * node);
+    EXPECT_GE(use[1] - use[0], (counts[1] - counts[0]) * node);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
 #include "support/still_image_files.h"
+#include "tests/common/support/kyv_file_faults_check.h"
 #include "tests/common/support/kyv_io_test_support.h"
 #include "ui/kyv_window_error.h"
 #include "ui/support/kyv_message_pump.h"
@@ -261,4 +262,42 @@ TEST_F(StillImageWindow, EveryNameOfTheOpenFileIsRefused) {
     // The window still shows and saves its image.
     w.SaveCurrentVideoFrame(In(L"after"), kFrameFormatZOM);
     EXPECT_EQ(playertest::ReadBytes(In(L"after.zom")), source);
+}
+
+// The copy and the picture are written whole or not at all: a fault at any step leaves the old
+// file, and another program holding it open is named as the cause.
+TEST_F(StillImageWindow, SavesLeaveTheOldFileWheneverAStepFails) {
+    const std::vector<unsigned char> old(200, 0x33);
+    struct Case {
+        FrameFormat format;
+        const wchar_t* name;
+    };
+    const Case cases[] = {{kFrameFormatBMP, L"old.bmp"}, {kFrameFormatZOM, L"old.zom"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name);
+        const std::wstring target = In(c.name);
+        playertest::WriteBytes(target, old);
+        const auto steps = kyvtest::check_fault_at_every_step(
+            [&] { w.SaveCurrentVideoFrame(target, c.format); }, target, old);
+        EXPECT_TRUE(kyvtest::has_steps(steps, {FileStep::kCreate, FileStep::kWrite, FileStep::kReplace}));
+        if (c.format == kFrameFormatZOM) {
+            EXPECT_EQ(playertest::ReadBytes(target), source);
+        }
+
+        playertest::WriteBytes(target, old);
+        const HANDLE holder = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        std::wstring failure = L"<nothing thrown>";
+        try {
+            w.SaveCurrentVideoFrame(target, c.format);
+        } catch (const exception& e) {
+            failure = e.describe_simple();
+        }
+        CloseHandle(holder);
+        EXPECT_NE(failure.find(L"\"" + target + L"\": the file is in use by another program"),
+                  std::wstring::npos)
+            << failure;
+        EXPECT_EQ(playertest::ReadBytes(target), old);
+    }
 }

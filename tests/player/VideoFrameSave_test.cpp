@@ -16,6 +16,7 @@
 #include "support/still_image_files.h"
 #include "support/test_player_window.h"
 #include "support/video_test_clips.h"
+#include "tests/common/support/kyv_file_faults_check.h"
 #include "tests/common/support/kyv_io_test_support.h"
 #include "ui/support/kyv_message_pump.h"
 
@@ -315,4 +316,77 @@ TEST(VideoFrameSaveMatroska, AFrameOfAMatroskaVideoReopensAsTheSamePicture) {
     ASSERT_TRUE(still->GetLastDrawnFrame(shown));
     GdiFlush();
     EXPECT_EQ(playertest::PicturePixels(shown), playertest::PicturePixels(w.current_frame.frame));
+}
+
+// The old file stays whole whatever step of a save fails, in either format, and the window plays on.
+TEST_F(VideoFrameSave, AFaultAtAnyStepOfEitherFormatLeavesTheOldFile) {
+    ShowFrame(5);
+    const std::vector<unsigned char> old(300, 0x5A);
+    struct Case {
+        FrameFormat format;
+        const wchar_t* name;
+        std::initializer_list<FileStep> steps;
+    };
+    const Case cases[] = {
+        {kFrameFormatBMP,
+         L"old.bmp",
+         {FileStep::kCreate, FileStep::kWrite, FileStep::kFlush, FileStep::kClose, FileStep::kReplace}},
+        {kFrameFormatZOM,
+         L"old.zom",
+         {FileStep::kCreate, FileStep::kWrite, FileStep::kFlush, FileStep::kClose, FileStep::kReplace}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name);
+        const std::wstring target = folder.write(c.name, old);
+        const auto steps = kyvtest::check_fault_at_every_step(
+            [&] { W().SaveCurrentVideoFrame(target, c.format); }, target, old);
+        EXPECT_TRUE(kyvtest::has_steps(steps, c.steps));
+        EXPECT_NE(playertest::ReadBytes(target), old);
+        EXPECT_TRUE(W().loader_running());
+    }
+    // The ZOM records the name chosen, not the temporary's.
+    const auto zom = playertest::ReadBytes(In(L"old.zom"));
+    const std::string text(zom.begin(), zom.end());
+    EXPECT_NE(text.find("old.zom"), std::string::npos);
+    EXPECT_EQ(text.find("~kyvsave"), std::string::npos);
+}
+
+// Another program holding the old file open, or the file marked read-only: the save fails with a
+// cause a person can act on, and the old file is untouched.
+TEST_F(VideoFrameSave, AnOldFileThatCannotBeReplacedIsLeftAndTheCauseNamed) {
+    ShowFrame(5);
+    const std::vector<unsigned char> old(300, 0x5A);
+    struct Case {
+        FrameFormat format;
+        const wchar_t* name;
+        bool readOnly;
+        const wchar_t* cause;
+    };
+    const Case cases[] = {
+        {kFrameFormatBMP, L"held.bmp", false, L"the file is in use by another program"},
+        {kFrameFormatZOM, L"held.zom", false, L"the file is in use by another program"},
+        {kFrameFormatBMP, L"read-only.bmp", true, L"the file is read-only"},
+        {kFrameFormatZOM, L"read-only.zom", true, L"the file is read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name);
+        const std::wstring target = folder.write(c.name, old);
+        HANDLE holder = INVALID_HANDLE_VALUE;
+        if (c.readOnly)
+            ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+        else
+            holder = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+        std::wstring failure = L"<nothing thrown>";
+        try {
+            W().SaveCurrentVideoFrame(target, c.format);
+        } catch (const exception& e) {
+            failure = e.describe_simple();
+        }
+        if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_NE(failure.find(L"\"" + target + L"\": " + c.cause), std::wstring::npos) << failure;
+        EXPECT_EQ(playertest::ReadBytes(target), old);
+        EXPECT_TRUE(kyvtest::temporaries_in(folder.path()).empty());
+    }
 }

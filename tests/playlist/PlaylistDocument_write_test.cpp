@@ -6,6 +6,7 @@
 #include "common/kyv_error.h"
 #include "playlist/PlaylistDocument.h"
 #include "support/playlist_test_support.h"
+#include "tests/common/support/kyv_file_faults_check.h"
 
 namespace {
 
@@ -133,6 +134,24 @@ TEST_F(PlaylistWrite, AFileThatCannotBeCreatedIsReported) {
     PlaylistDocument doc;
     doc.SetFilespec(m_folder.path(L"missing\\folder\\x.playlist"));
     EXPECT_THROW(doc.Archive(PlaylistDocument::kWrite), KYV::io_exception);
+}
+
+TEST_F(PlaylistWrite, AFaultAtAnyStepLeavesTheOldFile) {
+    PlaylistDocument old;
+    old.Add(kyvtest::entry(L"Old", L"old.kyv"), false);
+    const Bytes before = written(old);
+    PlaylistDocument doc;
+    doc.Add(kyvtest::entry(L"A", L"a.kyv"), false);
+    doc.Add(kyvtest::entry(L"B", L"b.kyv"), false);
+    const std::wstring target = m_folder.path(L"out.playlist");
+    doc.SetFilespec(target);
+    const auto steps =
+        kyvtest::check_fault_at_every_step([&] { doc.Archive(PlaylistDocument::kWrite); }, target, before);
+    EXPECT_TRUE(kyvtest::has_steps(steps, {KYV::FileStep::kWrite, KYV::FileStep::kReplace}));
+    PlaylistDocument back;
+    back.SetFilespec(target);
+    back.Archive(PlaylistDocument::kRead);
+    EXPECT_EQ(back.Count(), 2);
 }
 
 TEST(PlaylistFolderListing, KeepsOnlyKyvAndPlaylistFiles) {

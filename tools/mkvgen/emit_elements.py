@@ -97,8 +97,9 @@ def post_order(schema):
 
 
 def has_payload_charge(e):
-    """A text or bytes leaf holds its value on the heap; the reads charge it to the account."""
-    return not e.is_master and not e.is_pseudo and e.type in ("text", "bytes")
+    """A text or bytes leaf holds its value on the heap; the reads charge it to the account. A
+    leaf held as its place in the file holds nothing that a read made."""
+    return not e.is_master and not e.is_pseudo and e.type in ("text", "bytes") and "defer" not in e.flags
 
 
 def member_name(c):
@@ -162,6 +163,10 @@ def emit_class(e):
     elif e.is_pseudo:
         out.append("    // Read by the block reader as a field of a block's header.")
     out.append("    unsigned long long Read(ContainerParser* parser, _elementState state);")
+    if "defer" in e.flags:
+        out.append("    // Read as its place in the file (ElementDataPosition, ElementLength): the player never uses")
+        out.append("    // the value, which ReadHeldBytes reads when asked. Value() is the writer's.")
+        out.append("    static constexpr bool kHeldInFile = true;")
     if not e.is_master:
         vt = value_type(e)
         out.append(f"    {vt}& Value() {{ return m_value; }}")
@@ -232,6 +237,15 @@ def emit_accessors(c):
         return [f"    MkvClusters* {n}s() {{ return &{m}s; }}"]
     if not c.repeatable:
         return [f"    {t}* {n}() {{ return &{m}; }}"]
+    if "gather" in c.flags:
+        return [
+            f"    // The first one, which holds the children of every one; added when there is none.",
+            f"    {t}* {n}() {{ return queue_first({m}); }}",
+            f"    {t}* {n}(unsigned long long index) {{ return queue_at({m}, index); }}",
+            f"    {t}* Add{n}() {{ return queue_add({m}); }}",
+            f"    ElementQueue<{t}>* {n}Container() {{ return {m}; }}",
+            f"    unsigned long long {n}Count() const {{ return queue_count({m}); }}",
+        ]
     release = []
     if "keep-last" in c.flags:
         release = [f"    void Release{n}s() {{ erase_ptrdeque({m}); }}  // frees every entry"]
@@ -311,7 +325,8 @@ def hook_function(e):
     if hook == "display-size":
         return "HookDisplayWidth" if e.cls == "MkvVideoPixelWidth" else "HookDisplayHeight"
     return {"seek-location": "HookSeekLocation", "output-frequency": "HookOutputFrequency",
-            "content-encoding": "HookContentEncoding", "reference-block": "HookReferenceBlock"}[hook]
+            "content-encoding": "HookContentEncoding", "reference-block": "HookReferenceBlock",
+            "track-number": "HookTrackNumber"}[hook]
 
 
 def master_form(e):
@@ -334,6 +349,8 @@ def emit_read(e):
         out.append(f"    return ReadBlockField{form}(this, parser, state);")
     elif e.is_master:
         out.append(f"    return ReadMaster(this, parser, state, {master_form(e)}{hook_arg});")
+    elif "defer" in e.flags:
+        out.append("    return ReadHeldLeaf(this, parser, state);")
     else:
         out.append(f"    return ReadLeaf(this, parser, state{hook_arg});")
     out.append("}")

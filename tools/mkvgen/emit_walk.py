@@ -37,7 +37,11 @@ def emit_walk(schema, banner):
            "namespace MKV {", "", "namespace {", "",
            "template <typename Leaf>",
            "void Walk(Leaf* e, ElementVisitor& v) {",
-           "    if (e->Position() != UNKNOWN_VALUE) v.Value(Leaf::m_id, Leaf::m_name, Leaf::m_level, *e, e->Value());",
+           "    if (e->Position() == UNKNOWN_VALUE) return;",
+           "    if constexpr (requires { Leaf::kHeldInFile; })",
+           "        v.Held(Leaf::m_id, Leaf::m_name, Leaf::m_level, *e);",
+           "    else",
+           "        v.Value(Leaf::m_id, Leaf::m_name, Leaf::m_level, *e, e->Value());",
            "}", ""]
     out += [f"void Walk({e.cls}* e, ElementVisitor& v);" for e in masters]
     out.append("")

@@ -11,12 +11,13 @@ LEAF_TYPES = ("uint", "int", "float", "text", "bytes", "date", "block",
 TYPES = ("master",) + LEAF_TYPES
 RANGES = ("-", "accept", "nonzero", "01", "positive", "1..254")
 HELD = ("single", "repeatable", "root", "local", "clusterlist")
-FLAGS = ("verify", "repeats", "skip", "zero-omits", "nowritepos", "noseek", "ctorarg", "keep-last")
+FLAGS = ("verify", "repeats", "skip", "zero-omits", "nowritepos", "noseek", "ctorarg", "keep-last", "defer",
+         "gather")
 VALUED = ("read", "hook", "write", "if", "dispatch", "cue")
 OPTION_VALUES = {
     "read": ("segment", "cluster", "cues", "block"),
     "hook": ("seek-location", "display-size", "output-frequency", "content-encoding",
-             "reference-block"),
+             "reference-block", "track-number"),
     "write": ("none", "empty"),
     "dispatch": ("cluster", "scratch", "last"),
     "cue": ("time", "track", "cluster", "flush", "positions"),
@@ -59,6 +60,10 @@ class Element:
                 self.flags.add(opt)
             else:
                 raise SchemaError(f"line {line}: unknown option {opt}")
+        if "defer" in self.flags and etype != "bytes":
+            raise SchemaError(f"line {line}: only a bytes leaf is held as its place")
+        if "gather" in self.flags and (etype != "master" or held != "repeatable"):
+            raise SchemaError(f"line {line}: only a repeatable master gathers its repetitions' children")
 
     @property
     def name(self):

@@ -320,6 +320,22 @@ TEST_F(CrashDiagEntries, EntriesFollowWhatTheLogHolds) {
                                               0x1111, "reading", 0x4444));
 }
 
+TEST_F(CrashDiagEntries, AnEntryAfterOneCutShortStartsOnALineOfItsOwn) {
+    // A disk that filled up in the middle of an entry left it without the rest of its line.
+    const std::string cut = "[01:02:03.004] UNHANDLED EXCEPTION on thread 7\r\n  code=0xC00";
+    WriteWholeFile(temp.LogPath(), cut);
+    MadeRecords r(2, 0);
+    EXCEPTION_POINTERS p{&r.record, &r.context};
+    CrashDiagVectoredHandler(&p);
+    CrashDiagVectoredHandler(&p);
+    const CrashLog log = Log();
+    EXPECT_EQ(log.bytes.compare(0, cut.size() + 3, cut + "\r\n["), 0);
+    ASSERT_EQ(log.entries.size(), 3u);
+    for (size_t i = 1; i < 3; ++i)
+        ExpectEntry(log.entries[i], ExpectedEntry(kVectored, GetCurrentThreadId(), EXCEPTION_ACCESS_VIOLATION,
+                                                  0x1111, "reading", 0x4444));
+}
+
 TEST_F(CrashDiagEntries, EntriesOfThreadsFaultingTogetherStayWhole) {
     // Each entry is one append: entries of several threads never mix, and none is lost.
     constexpr int kThreads = 8;
@@ -347,7 +363,8 @@ TEST_F(CrashDiagEntries, EntriesOfThreadsFaultingTogetherStayWhole) {
     EXPECT_TRUE(log.crlfLines);
     ASSERT_EQ(log.entries.size(), static_cast<size_t>(kThreads * kEach));
     for (const CrashLogEntry& entry : log.entries) {
-        ExpectEntry(entry, ExpectedEntry(kVectored, 0, EXCEPTION_ACCESS_VIOLATION, 0x1111, "writing", 0x4444));
+        ExpectEntry(entry,
+                    ExpectedEntry(kVectored, 0, EXCEPTION_ACCESS_VIOLATION, 0x1111, "writing", 0x4444));
         if (::testing::Test::HasFailure()) break;
     }
 }

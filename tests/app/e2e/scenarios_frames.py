@@ -4,10 +4,12 @@ About box with and without "version.ini"."""
 
 import shutil
 import struct
+import subprocess
 
 import e2e
 from e2e import check, windows_path
 from pictures import Counter, player_child, read_counter
+from scenarios_subtitles import ID_SUBTITLES_SAVE, IDNO, add_subtitle
 from steps import caption_for, go_to, open_sample, step, type_into
 
 SAVE_TITLE = "Save Current Veloma Player Video Frame"
@@ -128,6 +130,81 @@ def save_frame(h):
     check(still.close() == 0, "exit code after closing")
 
 
+def answer_replace_question(h, title):
+    """The save dialog's question whether to replace the existing file, answered Yes."""
+    def question():
+        box, children, _ = h.box(title)
+        return box if "Yes" in e2e.buttons(children) else None
+
+    box = h.wait_until("the question to replace the file", question)
+    h.driver("press", box, str(e2e.buttons(h.box(title)[1])["Yes"]))
+    h.driver("wait-gone", box, str(e2e.WAIT_LIMIT_MS))
+
+
+def error_texts(h, label):
+    """The error box's texts, with a screenshot, once it is answered."""
+    box, children, _ = h.box("Error")
+    texts = " ".join(e2e.statics(children))
+    h.screenshot(label)
+    h.driver("press", box, str(e2e.buttons(children).get("OK", IDOK)))
+    h.driver("wait-gone", box, str(e2e.WAIT_LIMIT_MS))
+    return texts
+
+
+def save_where_writes_fail(h):
+    """A frame saved over a read-only BMP, and subtitles saved while another program holds their
+    side file open: each save ends in an error naming the file and the cause, nothing says saved,
+    and both old files stay as they were with no temporary file beside them."""
+    h.reset_prefix([("Streams\\Subtitles", "Enabled", 1)])
+    clip = h.work / "clip.mkv"
+    clip.write_bytes(h.sample().read_bytes())
+    srt = h.work / "clip.srt"
+    srt.write_bytes(b"1\r\n00:00:00,000 --> 00:00:00,500\r\nOLD SUBTITLE\r\n")
+    old_srt = srt.read_bytes()
+    bmp = h.work / "frame.bmp"
+    bmp.write_bytes(b"old picture")
+    bmp.chmod(0o444)  # the read-only attribute, as Wine shows a file without write permission
+    player = h.start_player(windows_path(clip))
+    player.wait_main_window(caption_for(clip))
+    child = player_child(h, player.main)
+    h.driver("focus", child.hwnd)
+    go_to(h, player, "31")
+
+    dialog, field = save_dialog(h, player)
+    h.driver("choose", dialog, str(FILE_TYPE), str(BMP_TYPE))
+    type_into(h, dialog, field.hwnd, windows_path(bmp))
+    h.driver("press", dialog, str(IDOK))
+    answer_replace_question(h, SAVE_TITLE)
+    h.driver("wait-gone", dialog, str(e2e.WAIT_LIMIT_MS))
+    texts = error_texts(h, "frame_not_saved")
+    check(f'"{windows_path(bmp)}": the file is read-only' in texts, f"the frame's error: {texts}")
+    check(h.driver("count", e2e.DIALOG_CLASS, e2e.TITLE + "*")["count"] == "0", "a box says saved")
+    check(bmp.read_bytes() == b"old picture", "the old BMP changed")
+
+    add_subtitle(h, player, "NEW SUBTITLE")
+    holder = subprocess.Popen([h.wine_run, h.driver_exe, "hold", windows_path(srt)], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, cwd=h.work)
+    try:
+        check(holder.stdout.readline().strip() == b"held=1", "the side file is not held open")
+        h.driver("command", player.main, str(ID_SUBTITLES_SAVE))
+        texts = error_texts(h, "subtitles_not_saved")
+    finally:
+        holder.stdin.close()
+        holder.wait(timeout=60)
+    check(f'"{windows_path(srt)}": the file is in use by another program' in texts,
+          f"the subtitles' error: {texts}")
+    check(srt.read_bytes() == old_srt, "the old side file changed")
+    left = [p.name for p in h.work.iterdir() if p.name.lower().startswith("~kyvsave-")]
+    check(not left, f"temporary files left: {left}")
+
+    # The subtitle added is still unsaved: closing asks, and No ends the program.
+    h.driver("post", player.main, "0x0010", "0", "0")  # WM_CLOSE
+    box, _, _ = h.box("Unsaved Subtitles")
+    h.driver("press", box, str(IDNO))
+    check(player.wait_exit() == 0, "exit code after closing")
+    check(srt.read_bytes() == old_srt, "the old side file changed at the end")
+
+
 def about_version(h, folder):
     """The About box of the program copy in the folder: its version line."""
     h.reset_prefix()
@@ -160,5 +237,6 @@ def about(h):
 SCENARIOS = {
     "FrameNumbers": frame_numbers,
     "SaveFrame": save_frame,
+    "SaveWhereWritesFail": save_where_writes_fail,
     "About": about,
 }

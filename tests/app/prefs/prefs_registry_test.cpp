@@ -544,3 +544,86 @@ TEST(PrefsRegistry, AnOperationOtherThanReadOrWriteIsRefused) {
                  KYV::preferences_exception);
     EXPECT_FALSE(kyvtest::ProductKeyGuard::KeyExists(L"Settings\\Statistics\\ItemConfigs"));
 }
+
+// Two copies of the program share the registry. Each loaded it; each changes half of the rows (and
+// the second the statistics list) and saves, as each does after a command and at exit. The copy
+// that saves last keeps the other's changes, and a second save of an unchanged copy writes nothing.
+TEST(PrefsRegistry, ACopyWritesOnlyTheValuesItChanged) {
+    kyvtest::ProductKeyGuard key;
+    {
+        VelomaPlayerPrefs everything;
+        fill_statistics(everything);
+        SavePreferences(everything);
+    }
+    VelomaPlayerPrefs first, second;
+    fill_statistics(first);
+    fill_statistics(second);
+    LoadPreferences(first);
+    LoadPreferences(second);
+    for (size_t i = 0; i < schema().size(); ++i)
+        set_alternative(i % 2 ? first : second, schema()[i], int(i + 1));
+    std::swap(second.statistics.statisticList[0], second.statistics.statisticList[2]);
+    second.statistics.statisticList[1].location = 2;
+    SavePreferences(second);
+    SavePreferences(first);
+    SavePreferences(first);
+    for (size_t i = 0; i < schema().size(); ++i) {
+        const Row& row = schema()[i];
+        EXPECT_EQ(stored(row), describe(i % 2 ? first : second, row)) << key_of(row) << " " << row.name;
+    }
+    VelomaPlayerPrefs again;
+    fill_statistics(again);
+    LoadPreferences(again);
+    EXPECT_EQ(ids(again), (std::vector<int>{12, 11, 10}));
+    EXPECT_EQ(again.statistics.statisticList[1].location, 2);
+}
+
+// A row the registry did not hold whole when it was read (missing, of another type, a colour or a
+// rectangle with parts missing) is written whole by the next save, as on a first run; a row held
+// whole and unchanged is not written again, so another copy's change to it stays.
+TEST(PrefsRegistry, ASaveWritesTheRowsTheLoadDidNotFindWhole) {
+    kyvtest::ProductKeyGuard key;
+    {
+        VelomaPlayerPrefs firstRun;
+        LoadPreferences(firstRun);
+        SavePreferences(firstRun);
+        for (const Row& row : schema())
+            EXPECT_EQ(stored(row), describe(firstRun, row)) << key_of(row) << " " << row.name;
+    }
+    write_text(kSettings, L"PlayerFrameCacheSize", L"2048");
+    ASSERT_EQ(RegDeleteKeyValueW(HKEY_CURRENT_USER, (kSettings + L"\\Logging").c_str(), L"OutputFile"),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteKeyValueW(HKEY_CURRENT_USER, (kSettings + L"\\BackgroundColor").c_str(), L"Blue"),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteKeyValueW(HKEY_CURRENT_USER, (kSettings + L"\\FullScreenRect").c_str(), L"Top"),
+              ERROR_SUCCESS);
+    VelomaPlayerPrefs loaded;
+    LoadPreferences(loaded);
+    write_dword(kSettings, L"PauseOnOpen", 1);  // another copy's change after this one loaded
+    SavePreferences(loaded);
+    for (const Row& row : schema()) {
+        if (std::wstring(row.name) == L"PauseOnOpen") continue;
+        EXPECT_EQ(stored(row), describe(loaded, row)) << key_of(row) << " " << row.name;
+    }
+    EXPECT_EQ(stored(row_named(L"", L"PauseOnOpen")), L"true");
+}
+
+// Rows the registry no longer holds at all (the product key deleted since they were read, or
+// values removed) are written by the next save even when this copy never changed them: a save
+// never leaves the preferences it holds missing, statistics list included.
+TEST(PrefsRegistry, ASaveAfterTheKeyWasDeletedWritesEveryRowAgain) {
+    kyvtest::ProductKeyGuard key;
+    VelomaPlayerPrefs loaded;
+    fill_statistics(loaded);
+    SavePreferences(loaded);
+    LoadPreferences(loaded);
+    ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, KYV::shell::kRegKey), ERROR_SUCCESS);
+    SavePreferences(loaded);
+    for (const Row& row : schema())
+        EXPECT_EQ(stored(row), describe(loaded, row)) << key_of(row) << " " << row.name;
+    VelomaPlayerPrefs again;
+    fill_statistics(again);
+    std::reverse(again.statistics.statisticList.begin(), again.statistics.statisticList.end());
+    LoadPreferences(again);
+    EXPECT_EQ(ids(again), ids(loaded));
+}

@@ -1,5 +1,6 @@
 // Targets with planted faults, for the driver's own test: each misbehaves on an input that holds
-// its trigger byte, which mutations of the seed soon produce.
+// its trigger byte, which mutations of the seed soon produce. The work target without its
+// trigger is one that the work cap lets through.
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/driver/FuzzTarget.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h"
 
 namespace {
 
@@ -62,6 +64,16 @@ void Within(const uint8_t*, size_t size) {
     std::free(g_block);
 }
 
+// Work counted where it is done, as the Matroska reader counts its own: in the square of the
+// input's size on 0x5A (over the work cap for inputs of a few kilobytes), else a few units a byte.
+void Work(const uint8_t* data, size_t size) {
+    MKV::ReaderMemory account(1 << 20);
+    MKV::ReaderMemory::Scope scope(&account);
+    const size_t rounds = Holds(data, size, 0x5A) ? size : 8;
+    for (size_t round = 0; round < rounds; ++round)
+        for (size_t i = 0; i < size; ++i) MKV::ReaderMemory::CountWork(1);
+}
+
 void Throw(const uint8_t* data, size_t size) {
     if (Holds(data, size, 0xDD)) throw std::runtime_error("planted");
 }
@@ -69,6 +81,13 @@ void Throw(const uint8_t* data, size_t size) {
 void Clean(const uint8_t*, size_t) {}
 
 std::vector<Bytes> Seeds() { return {Bytes{1, 2, 3, 4, 5, 6, 7, 8}}; }
+
+// 4 KiB without the work target's trigger.
+std::vector<Bytes> WorkSeeds() {
+    Bytes seed(4096);
+    for (size_t i = 0; i < seed.size(); ++i) seed[i] = static_cast<uint8_t>(i % 0x50);
+    return {seed};
+}
 
 KYV_FUZZ_TARGET(planted_crash, "writes through a null pointer on 0xCC", Crash, Seeds, 100, false);
 KYV_FUZZ_TARGET(planted_hang, "loops for ever on 0xAA", Hang, Seeds, 100, false);
@@ -78,6 +97,8 @@ KYV_FUZZ_TARGET(planted_amplify, "allocates 80 MiB and 33 bytes an input byte on
                 false, ::KYV::fuzz::kMemoryFollowsInput);
 KYV_FUZZ_TARGET(planted_within, "holds 48 MiB and 16 bytes an input byte", Within, Seeds, 100, false,
                 ::KYV::fuzz::kMemoryFollowsInput);
+KYV_FUZZ_TARGET(planted_quadratic, "counts work in the square of the input's size on 0x5A", Work, WorkSeeds,
+                100, false, ::KYV::fuzz::kMemoryFixed, ::KYV::fuzz::kWorkFollowsInput);
 KYV_FUZZ_TARGET(planted_throw, "throws an unexpected exception on 0xDD", Throw, Seeds, 100, false);
 KYV_FUZZ_TARGET(planted_clean, "does nothing", Clean, Seeds, 100, false);
 

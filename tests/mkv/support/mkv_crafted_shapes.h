@@ -121,6 +121,84 @@ inline Bytes DeepUnknownSizes(unsigned long long count) {
     return OpenSegment(head + Repeated(chain, count) + ClosingCluster(0));
 }
 
+// A seek head of count entries that list place(i) as Cues (positions in 4 bytes, so the head's
+// size follows the count alone), then the track list, then after(i) for each i, then the closing
+// cluster; place(i) is the position of after(i) in the segment.
+template <typename After>
+inline Bytes ListedPlaces(unsigned long long count, unsigned long long listedId, After after) {
+    const Bytes tracks = Element(kTracksId, AudioTrack(1));
+    const unsigned long long entry = 17;  // Seek(2 + 1) + SeekID(2 + 1 + 4) + SeekPosition(2 + 1 + 4)
+    unsigned long long at = 12 + entry * count + tracks.size();
+    Bytes entries;
+    Bytes places;
+    entries.reserve(static_cast<size_t>(entry * count));
+    for (unsigned long long i = 0; i < count; ++i) {
+        const Bytes place = after(i);
+        Append(entries, Element(kSeekId, Element(0x53AB, BigEndian(listedId, 4)) +
+                                             Element(0x53AC, BigEndian(at + places.size(), 4))));
+        Append(places, place);
+    }
+    Bytes out = Id(kSeekHeadId) + Vint(entries.size(), 8);
+    Append(out, entries);
+    Append(out, tracks);
+    Append(out, places);
+    Append(out, ClosingCluster(0));
+    return OpenSegment(out);
+}
+
+// count seek entries that list Cues where Voids stand, in front of the clusters: none of them
+// holds what the entry claims.
+inline Bytes CuesListedAtVoids(unsigned long long count) {
+    return ListedPlaces(count, kCuesId, [](unsigned long long) { return Bytes{0xEC, 0x80}; });
+}
+
+// The same over empty Tags: each is a level-1 master the pre-parse would read again.
+inline Bytes CuesListedAtTags(unsigned long long count) {
+    return ListedPlaces(count, kCuesId, [](unsigned long long) { return Element(kTagsId, {}); });
+}
+
+// count empty Cues behind the first cluster, which the seek head lists last to first: each Cues
+// section is read once, though the walk from each one meets the ones behind it.
+inline Bytes CuesListedBackwards(unsigned long long count) {
+    const Bytes tracks = Element(kTracksId, AudioTrack(1));
+    const Bytes first = ClosingCluster(0);
+    const unsigned long long entry = 17;
+    const unsigned long long cuesStart = 12 + entry * count + tracks.size() + first.size();
+    Bytes entries;
+    for (unsigned long long i = count; i-- > 0;)
+        Append(entries, Element(kSeekId, Element(0x53AB, BigEndian(kCuesId, 4)) +
+                                             Element(0x53AC, BigEndian(cuesStart + 5 * i, 4))));
+    Bytes out = Id(kSeekHeadId) + Vint(entries.size(), 8);
+    Append(out, entries);
+    Append(out, tracks);
+    Append(out, first);
+    Append(out, Repeated(Element(kCuesId, {}), count));
+    Append(out, ClosingCluster(10));
+    return OpenSegment(out);
+}
+
+// count numbered track entries, then a cluster of 7 * count blocks of the last track, which the
+// seek head lists as Cues at its first block; the closing cluster's frame is track 1's. Read from
+// there, each block would look for its track among all the entries before they are indexed.
+inline Bytes CuesListedInsideCluster(unsigned long long count) {
+    Bytes entries;
+    for (unsigned long long t = 1; t <= count; ++t) Append(entries, AudioTrack(t));
+    const Bytes tracks = Element(kTracksId, entries);
+    const Bytes block = SimpleBlock(count, 0, true, Bytes{0x5A});
+    Bytes blocks = Uint(0xE7, 0);
+    const unsigned long long firstBlock = blocks.size();
+    Append(blocks, Repeated(block, 7 * count));
+    const Bytes clusterHead = Id(kClusterId) + Vint(blocks.size(), 8);
+    const unsigned long long at = 12 + 17 + tracks.size() + clusterHead.size() + firstBlock;
+    Bytes out = Id(kSeekHeadId) + Vint(17, 8) +
+                Element(kSeekId, Element(0x53AB, BigEndian(kCuesId, 4)) + Element(0x53AC, BigEndian(at, 4)));
+    Append(out, tracks);
+    Append(out, clusterHead);
+    Append(out, blocks);
+    Append(out, ClosingCluster(10));
+    return OpenSegment(out);
+}
+
 // count empty masters of one kind where the table places it (inside before, closed by after),
 // then the closing cluster.
 struct EmptyMastersKind {
@@ -201,6 +279,14 @@ inline const std::vector<Shape>& Shapes() {
              false},
             {"deep_unknown_sizes",
              [](unsigned long long n, const EmptyMastersKind*) { return DeepUnknownSizes(n); }, false},
+            {"cues_at_voids",
+             [](unsigned long long n, const EmptyMastersKind*) { return CuesListedAtVoids(n); }, false},
+            {"cues_at_tags",
+             [](unsigned long long n, const EmptyMastersKind*) { return CuesListedAtTags(n); }, false},
+            {"cues_backwards",
+             [](unsigned long long n, const EmptyMastersKind*) { return CuesListedBackwards(n); }, false},
+            {"cues_inside_cluster",
+             [](unsigned long long n, const EmptyMastersKind*) { return CuesListedInsideCluster(n); }, true},
         };
         for (const EmptyMastersKind& kind : kinds)
             out.push_back(

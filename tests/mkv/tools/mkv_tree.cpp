@@ -20,6 +20,7 @@
 #include "common/kyv_trace.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerReader.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ElementRead.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ElementWalk.h"
 #include "support/mkv_heap_count.h"
 #include "support/mkv_tool_support.h"
@@ -50,6 +51,18 @@ std::string Number(double v) {
     return s;
 }
 std::string Hex(const Bytes& b) { return mkvtool::JsonHex(b); }
+
+// The reader of the file being printed: the values that the tree holds as their place in the file
+// are read from it when printed.
+MKV::IContainerReader* g_reader = nullptr;
+
+Bytes HeldBytes(MKV::ElementBase& element) {
+    try {
+        return MKV::ReadHeldBytes(g_reader, element);
+    } catch (const KYV::exception&) {
+        return {};  // a damaged file whose stream fails there
+    }
+}
 std::string Blob(const Bytes& b) {
     return "{\"size\": " + Number(static_cast<unsigned long long>(b.size())) +
            ", \"crc\": " + Number(static_cast<unsigned long long>(Crc32(b))) + "}";
@@ -84,6 +97,10 @@ public:
     void Value(unsigned long long id, const wchar_t*, MKV::_MkvEbmlElementLevel level, MKV::ElementBase& f,
                const Bytes& v) override {
         Add(id, level, f, Blob(v));
+    }
+    void Held(unsigned long long id, const wchar_t*, MKV::_MkvEbmlElementLevel level,
+              MKV::ElementBase& f) override {
+        Add(id, level, f, Blob(HeldBytes(f)));
     }
 
 private:
@@ -170,7 +187,7 @@ std::string Info(MKV::MkvInfo* i) {
     return Fields()("position", Number(i->Position()))("timecode_scale", Number(i->TimecodeScale()->Value()))(
                "duration", Number(i->Duration()->Value()))("date_utc", Number(i->DateUTC()->Value()))(
                "title", Text(i->Title()->Value()))("muxing_app", Text(i->MuxingApp()->Value()))(
-               "writing_app", Text(i->WritingApp()->Value()))("segment_uid", Hex(i->SegmentUID()->Value()))
+               "writing_app", Text(i->WritingApp()->Value()))("segment_uid", Hex(HeldBytes(*i->SegmentUID())))
         .done();
 }
 
@@ -188,8 +205,8 @@ std::string Ebml(MKV::MkvEBML* e) {
 std::string Attachments(MKV::MkvAttachments* a) {
     return List(a->AttachedFileContainer(), [](MKV::MkvAttachedFile* f) {
         return Fields()("name", Text(f->FileName()->Value()))("mime", Text(f->FileMimeType()->Value()))(
-                   "description", Text(f->FileDescription()->Value()))("data", Blob(f->FileData()->Value()))(
-                   "uid", Number(f->FileUID()->Value()))
+                   "description", Text(f->FileDescription()->Value()))(
+                   "data", Blob(HeldBytes(*f->FileData())))("uid", Number(f->FileUID()->Value()))
             .done();
     });
 }
@@ -238,6 +255,7 @@ int Print(const std::wstring& path) {
     stream->SetPartialReadPolicy(true);
     reader->Open(stream);
     auto parser = std::make_unique<MKV::ContainerParser>(reader.get());
+    g_reader = reader.get();
     KYV::stopwatch watch;
     try {
         parser->Parse();

@@ -1,7 +1,8 @@
 // The end-to-end scenarios' hands and eyes inside the Wine prefix: a console program that finds
 // the player's windows by class and title, posts commands and keys, presses keys through SendInput,
 // reads rectangles, menus and the texts of dialog boxes, presses their buttons, types into them,
-// starts a thread at an invalid address in another process and prepares the registry.
+// starts a thread at an invalid address in another process, holds a file open and prepares the
+// registry.
 //
 //   kyv_e2e_driver <command> [arguments] [+ <command> [arguments]] ...
 //   kyv_e2e_driver serve        (the same, one line of standard input at a time; see Serve)
@@ -573,6 +574,22 @@ void CmdTempPath(const Args& a) {
     Print("temp", Escaped(path));
 }
 
+// hold PATH: the file held open as another program holds a file it shows (reading, sharing reading
+// and writing but not deletion) until standard input ends; prints "held=1" once it is open.
+void CmdHold(const Args& a) {
+    if (a.size() != 1) throw Usage("hold PATH");
+    const HANDLE file = CreateFileW(a[0].c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) Fail("cannot open " + Utf8(a[0]));
+    Print("held", "1");
+    std::fflush(stdout);
+    char buffer[64];
+    DWORD read = 0;
+    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &read, nullptr) && read > 0) {
+    }
+    CloseHandle(file);
+}
+
 // A key path under the current user, or under the machine when it starts with "HKLM\".
 HKEY Root(std::wstring& path) {
     if (path.rfind(L"HKLM\\", 0) == 0) {
@@ -687,6 +704,7 @@ const Command kCommands[] = {
     {L"screen", &CmdScreen, About::Nothing},
     {L"crash-thread", &CmdCrashThread, About::FirstWindow},
     {L"temp-path", &CmdTempPath, About::Nothing},
+    {L"hold", &CmdHold, About::Nothing},
     {L"reset-key", &CmdResetKey, About::Nothing},
     {L"set-string", [](const Args& a) { CmdSetValue(a, false); }, About::Nothing},
     {L"set-dword", [](const Args& a) { CmdSetValue(a, true); }, About::Nothing},

@@ -1,0 +1,71 @@
+// The checks of long timed-text lists: a list's own check (Subtitles::IsValid) and the pairing of
+// subtitles with narration items (PairsUp), on lists read from SRT text of one item a second, such as
+// a file of 60,000 subtitles holds. BM_PlainPairwise is the comparison of every pair that the list's
+// check used to make, as a yardstick on the shorter lists.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/kyv_memory_bytestream.h"
+#include "media/SubtitleOverlaps.h"
+#include "media/VideoSubtitle.h"
+
+namespace {
+
+using namespace KYV;
+
+std::string stamp(long long ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld,%03lld", ms / 3600000, ms / 60000 % 60,
+                  ms / 1000 % 60, ms % 1000);
+    return text;
+}
+
+// count items, one a second from offset ms, each 0.6 s long: valid, and each pairs up with the same
+// list moved by 0.2 s. Read as a file is read, in one go.
+Subtitles back_to_back(int count, long long offset) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        const long long start = offset + 1000LL * i;
+        text += std::to_string(i + 1) + "\n" + stamp(start) + " --> " + stamp(start + 600) + "\ntext\n\n";
+    }
+    MemoryByteStream stream(std::vector<unsigned char>(text.begin(), text.end()));
+    Subtitles list;
+    list.LoadSRT(stream);
+    return list;
+}
+
+void BM_SubtitlesIsValid(benchmark::State& state) {
+    const Subtitles list = back_to_back(int(state.range(0)), 0);
+    for (auto _ : state) benchmark::DoNotOptimize(list.IsValid());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SubtitlesIsValid)->Arg(6000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+void BM_PairsUp(benchmark::State& state) {
+    const Subtitles subtitles = back_to_back(int(state.range(0)), 0);
+    const Subtitles narration = back_to_back(int(state.range(0)), 200);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(PairsUp(narration, subtitles));
+        benchmark::DoNotOptimize(PairsUp(subtitles, narration));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+}
+BENCHMARK(BM_PairsUp)->Arg(6000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+void BM_PlainPairwise(benchmark::State& state) {
+    const Subtitles list = back_to_back(int(state.range(0)), 0);
+    for (auto _ : state) {
+        bool any = false;
+        for (int i = 0; i < list.Count() && !any; ++i)
+            for (int j = i + 1; j < list.Count(); ++j)
+                any = any || list.GetConst(i).Intersects(list.GetConst(j));
+        benchmark::DoNotOptimize(any);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PlainPairwise)->Arg(6000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

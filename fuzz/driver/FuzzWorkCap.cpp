@@ -1,0 +1,46 @@
+// The work cap of a worker: the work of the input under way is counted where it is done (the
+// Matroska reader tells its element reads and its other work through its watch), and an input whose
+// work passes its cap is a finding, reported and ended at once like an allocation over the memory
+// cap, long before the watchdog would call it a hang.
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "fuzz/driver/FuzzShared.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h"
+
+namespace KYV::fuzz {
+
+namespace {
+
+std::atomic<uint64_t> g_cap{0};
+std::atomic<uint64_t> g_work{0};
+SharedState* g_report = nullptr;
+
+void WatchReader(unsigned long long done) { CountWork(done); }
+
+}  // namespace
+
+void SetInputWorkCap(uint64_t units, SharedState* report) {
+    g_report = report;
+    g_work.store(0, std::memory_order_relaxed);
+    g_cap.store(units, std::memory_order_relaxed);
+    MKV::ReaderMemory::SetWorkWatch(units == 0 ? nullptr : &WatchReader);
+}
+
+void CountWork(uint64_t units) {
+    const uint64_t cap = g_cap.load(std::memory_order_relaxed);
+    if (cap == 0) return;
+    const uint64_t total = g_work.fetch_add(units, std::memory_order_relaxed) + units;
+    if (total <= cap) return;
+    if (g_report != nullptr) {
+        g_report->workUnits = total;
+        g_report->reason = kWork;
+    }
+    TerminateProcess(GetCurrentProcess(), kExitWork);
+    for (;;) {
+    }
+}
+
+}  // namespace KYV::fuzz

@@ -1,0 +1,119 @@
+#include "player/SideFile.h"
+
+#include <xxhash.h>
+
+#include <vector>
+
+#include "common/kyv_error.h"
+#include "common/kyv_file_bytestream.h"
+#include "common/kyv_filelib.h"
+#include "common/kyv_memory_bytestream.h"
+#include "common/kyv_trace.h"
+
+namespace KYV {
+
+namespace {
+
+// The file's bytes in memory, named as the file, so that the list is read from the very bytes whose
+// digest is kept and the reader's messages name the file.
+class FileBytes : public MemoryByteStream {
+public:
+    FileBytes(std::vector<unsigned char> bytes, const string& path)
+        : MemoryByteStream(std::move(bytes)), m_path(path) {}
+    string GetFilename() override { return m_path; }
+
+private:
+    string m_path;
+};
+
+// The whole file; fails as opening or reading the file fails.
+std::vector<unsigned char> read_whole(const string& path) {
+    FileByteStream file(path, bytestream::mode_read);
+    file.SetPartialReadPolicy(true);
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[64 * 1024];
+    for (;;) {
+        const unsigned long long got = file.Read(chunk, sizeof chunk);
+        if (got == 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    return bytes;
+}
+
+uint64_t digest_of(const std::vector<unsigned char>& bytes) { return XXH64(bytes.data(), bytes.size(), 0); }
+
+}  // namespace
+
+SideFile::Seen SideFile::seen_now(const string& path) {
+    Seen seen;
+    if (!file_exists(path)) return seen;
+    seen.present = true;
+    try {
+        const std::vector<unsigned char> bytes = read_whole(path);
+        seen.size = bytes.size();
+        seen.digest = digest_of(bytes);
+    } catch (...) {
+        // A file that cannot be read now is not known to be the one last seen.
+        seen.size = ~0ULL;
+    }
+    return seen;
+}
+
+void SideFile::Load(const string& path, Subtitles& list) {
+    m_path = path;
+    m_origin = Origin::kNone;
+    m_error.clear();
+    m_seen = Seen();
+    if (!file_exists(path)) return;
+    try {
+        std::vector<unsigned char> bytes = read_whole(path);
+        m_seen.present = true;
+        m_seen.size = bytes.size();
+        m_seen.digest = digest_of(bytes);
+        FileBytes stream(std::move(bytes), path);
+        list.LoadSRT(stream);
+        m_origin = Origin::kRead;
+        return;
+    } catch (const exception& e) {
+        m_error = e.describe_simple();
+    } catch (const string& text) {
+        m_error = text;
+    } catch (const wchar_t* text) {
+        m_error = text;
+    } catch (const char* text) {
+        m_error = string(text);
+    }
+    m_origin = Origin::kFailed;
+    // Entries read before the fault stay in the list: a half-read file is not shown either.
+    while (list.Count() > 0) list.Remove(0);
+    trace(L"Side file '%s' not loaded: %s\n", path.c_str(), m_error.c_str());
+}
+
+SideFile::Step SideFile::SaveStep(const Subtitles& list) const {
+    if (m_origin == Origin::kFailed) return Step::kRefused;
+    if (list.Exists()) return Step::kWrite;
+    return m_origin == Origin::kRead ? Step::kDelete : Step::kNothing;
+}
+
+bool SideFile::WouldReplaceUnseenChanges(const Subtitles& list) const {
+    const Step step = SaveStep(list);
+    if (step != Step::kWrite && step != Step::kDelete) return false;
+    const Seen now = seen_now(m_path);
+    return now.present && !(now == m_seen);
+}
+
+void SideFile::Save(Subtitles& list) {
+    const Step step = SaveStep(list);
+    if (step == Step::kRefused) {
+        string message;
+        message.format(L"%s was not loaded and is not written over", filename_from_filespec(m_path).c_str());
+        KYV_THROW(data_exception, message);
+    }
+    if (step == Step::kNothing) return;
+    // The list's writer deletes the file of a list without items.
+    list.SaveSRT(m_path);
+    m_origin = step == Step::kWrite ? Origin::kRead : Origin::kNone;
+    m_seen = seen_now(m_path);
+}
+
+}  // namespace KYV

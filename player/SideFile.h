@@ -1,0 +1,63 @@
+// One side file beside the open video (its subtitles or its narration): what the opening found there,
+// and the one way its list goes back to disk. A file that failed to load is never written over, and a
+// new list with no items writes nothing; what a file holds is remembered as it was read or written,
+// so that a change made since (by another program, or another copy of the player) can be asked about
+// before the file is replaced. UI thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "common/kyv_string.h"
+#include "media/VideoSubtitle.h"
+
+namespace KYV {
+
+class SideFile {
+public:
+    enum class Origin {
+        kNone,    // no file when the video opened: the list is new
+        kRead,    // the list is what the file held
+        kFailed,  // the file did not load; its list started empty
+    };
+    // What saving a list does to the file.
+    enum class Step {
+        kWrite,    // the list is written over the file (or as a new file)
+        kDelete,   // a list read from the file has no items left: the file goes
+        kNothing,  // a new list without items: there is no file of the list's own to write or delete
+        kRefused,  // the file failed to load: it is left as it is
+    };
+
+    // Reads the file at path into list, which is empty. A missing file leaves it empty (kNone); a file
+    // that fails to load leaves it empty too (kFailed), with the loader's message in error().
+    void Load(const string& path, Subtitles& list);
+
+    Origin origin() const { return m_origin; }
+    const string& path() const { return m_path; }
+    // For kFailed: the loader's message, which names the file, the line and the fault.
+    const string& error() const { return m_error; }
+
+    Step SaveStep(const Subtitles& list) const;
+    // Saving list would replace or delete a file that holds what this record never saw: a file that
+    // changed, or appeared, since it was last read or written here.
+    bool WouldReplaceUnseenChanges(const Subtitles& list) const;
+    // Carries out SaveStep through the list's own writer and notes what the file then holds. Throws
+    // data_exception for kRefused, and what the writer throws (the record is then unchanged).
+    void Save(Subtitles& list);
+
+private:
+    // What a file held: present or not, and its length and digest.
+    struct Seen {
+        bool present = false;
+        unsigned long long size = 0;
+        uint64_t digest = 0;
+        bool operator==(const Seen& other) const = default;
+    };
+    static Seen seen_now(const string& path);
+
+    string m_path;
+    Origin m_origin = Origin::kNone;
+    string m_error;
+    Seen m_seen;
+};
+
+}  // namespace KYV

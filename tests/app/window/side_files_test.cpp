@@ -1,0 +1,186 @@
+// The side files of subtitles and narration as the shell saves them: a file that failed to load is
+// named in full when the video opens and is never written over (the subtitle list saved beside it
+// is), and a file changed on disk since the player read or wrote it is replaced only when the
+// question about it is answered Yes, also after a reopen that carried the edits.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/resources/resource.h"
+#include "app/window/FileReopener.h"
+#include "common/kyv_filelib.h"
+#include "support/command_fixture.h"
+#include "support/playlist_fixtures.h"
+#include "support/subtitle_dialog_driver.h"
+#include "tests/media/support/SubtitleTestSupport.h"
+#include "tests/ui/support/kyv_message_box_recorder.h"
+
+using namespace KYV::shell;
+
+namespace apptest {
+namespace {
+
+using kyvtest::entries;
+using Entries = std::vector<kyvtest::Entry>;
+
+// Two narration items that overlap: the file fails at the second entry, on line 5.
+const std::vector<Cue> kOverlapping{{"One", 0, 4000}, {"Two", 3000, 6000}};
+
+class SideFilesTest : public CommandTest {
+protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        clip = folder.path(L"clip.mkv");
+        ASSERT_TRUE(CopyFileW(Sample().c_str(), clip.c_str(), FALSE));
+        g_prefs.pauseOnOpen = true;
+    }
+    std::wstring Side(const wchar_t* extension) const {
+        return folder.path(std::wstring(L"clip.") + extension);
+    }
+    kyvtest::Bytes Bytes(const wchar_t* extension) const { return kyvtest::read_file(Side(extension)); }
+    Entries OnDisk(const wchar_t* extension) const {
+        KYV::Subtitles list;
+        list.LoadSRT(Side(extension));
+        return entries(list);
+    }
+    // Adds a subtitle (and a narration item, when narration is given) at the first frame.
+    void Add(const wchar_t* text, const wchar_t* narration = nullptr) {
+        SubtitleStep step;
+        step.text = text;
+        if (narration) step.narration = narration;
+        SubtitleDialogDriver driver({step});
+        Command(ID_SUBTITLE_ADD);
+    }
+    // The captions of the boxes shown from the first-th on.
+    std::vector<std::wstring> Captions(size_t first = 0) const {
+        std::vector<std::wstring> out;
+        for (size_t i = first; i < boxes.Boxes().size(); ++i) out.push_back(boxes.Boxes()[i].caption);
+        return out;
+    }
+
+    kyvtest::TempFolder folder;
+    std::wstring clip;
+    kyvtest::MessageBoxRecorder boxes;
+};
+
+// The narration file fails to load: the opening names it in full; a subtitle added and saved
+// writes the ".srt" and leaves the ".narration" byte for byte, with no error.
+TEST_F(SideFilesTest, ANarrationFileThatFailedToLoadIsNamedAndLeftAlone) {
+    write_srt(Side(L"narration"), kOverlapping);
+    const kyvtest::Bytes narration = Bytes(L"narration");
+    ASSERT_NO_FATAL_FAILURE(OpenPaused(clip));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    const auto& told = boxes.Boxes()[0];
+    EXPECT_EQ(told.caption, L"Side File Not Loaded");
+    EXPECT_EQ(told.owner, window->GetHwnd());
+    EXPECT_NE(told.text.find(L"\"" + Side(L"narration") + L"\""), std::wstring::npos) << told.text;
+    EXPECT_NE(told.text.find(L"clip.narration, line 5: data error: subtitle temporal overlap detected"),
+              std::wstring::npos)
+        << told.text;
+
+    Add(L"Added");
+    Command(ID_SUBTITLES_SAVE);
+    EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"Side File Not Loaded"}));
+    EXPECT_EQ(OnDisk(L"srt"), (Entries{{L"Added", 0, 5000}}));
+    EXPECT_EQ(Bytes(L"narration"), narration);
+    EXPECT_FALSE(window->subtitle_commands().has_unsaved_edits());
+}
+
+// The mirror: the subtitle file fails; a subtitle and its narration are added. The narration
+// file is written, the subtitle file is left byte for byte, and the error names it; the edits
+// stay unsaved.
+TEST_F(SideFilesTest, ItemsAddedToAFailedListAreRefusedByName) {
+    std::vector<Cue> many;
+    for (int i = 0; i < 52; ++i)
+        many.push_back({"Item " + std::to_string(i), 10000 + 2000 * i, 11000 + 2000 * i});
+    many.push_back({"Overlap", 10500, 10800});  // inside the first item
+    write_srt(Side(L"srt"), many);
+    const kyvtest::Bytes subtitles = Bytes(L"srt");
+    ASSERT_NO_FATAL_FAILURE(OpenPaused(clip));
+    ASSERT_EQ(Captions(), (std::vector<std::wstring>{L"Side File Not Loaded"}));
+    EXPECT_NE(boxes.Boxes()[0].text.find(L"clip.srt, line 209: "), std::wstring::npos)
+        << boxes.Boxes()[0].text;
+
+    Add(L"New", L"Spoken");
+    Command(ID_SUBTITLES_SAVE);
+    ASSERT_EQ(Captions(), (std::vector<std::wstring>{L"Side File Not Loaded", L"Error"}));
+    const std::wstring& error = boxes.Boxes()[1].text;
+    EXPECT_NE(error.find(L"The subtitles were not saved"), std::wstring::npos) << error;
+    EXPECT_NE(error.find(L"\"" + Side(L"srt") + L"\""), std::wstring::npos) << error;
+    EXPECT_NE(error.find(L"clip.srt, line 209: "), std::wstring::npos) << error;
+    EXPECT_EQ(Bytes(L"srt"), subtitles);
+    EXPECT_EQ(OnDisk(L"narration"), (Entries{{L"Spoken", 0, 5000}}));
+    EXPECT_TRUE(window->subtitle_commands().has_unsaved_edits());
+}
+
+// Another program rewrites or creates a side file while the video is open: the save asks before
+// replacing it; No leaves it and keeps the edits, Yes replaces it. Unchanged files are saved
+// without a question.
+TEST_F(SideFilesTest, AFileChangedOnDiskIsReplacedOnlyWhenTheAnswerIsYes) {
+    const std::vector<Cue> opened{{"Opened", 6000, 7000}};
+    const std::vector<Cue> other{{"Other program", 0, 3000}};
+    struct Case {
+        const char* name;
+        bool existed;  // a subtitle file beside the clip at the opening
+        int answer;
+    };
+    const Case cases[] = {{"changed, No", true, IDNO}, {"appeared, Yes", false, IDYES}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(Side(L"srt").c_str());
+        if (c.existed) write_srt(Side(L"srt"), opened);
+        const size_t first = boxes.Boxes().size();
+        ASSERT_NO_FATAL_FAILURE(OpenPaused(clip));
+        Add(L"Mine");
+        write_srt(Side(L"srt"), other);
+        const kyvtest::Bytes theirs = Bytes(L"srt");
+        boxes.Answer(c.answer);
+        Command(ID_SUBTITLES_SAVE);
+        ASSERT_EQ(Captions(first), (std::vector<std::wstring>{L"Side File Changed"}));
+        const auto& asked = boxes.Boxes()[first];
+        EXPECT_EQ(asked.owner, window->GetHwnd());
+        EXPECT_EQ(asked.type & MB_TYPEMASK, UINT(MB_YESNO));
+        EXPECT_NE(asked.text.find(L"\"" + Side(L"srt") + L"\""), std::wstring::npos) << asked.text;
+        if (c.answer == IDNO) {
+            EXPECT_EQ(Bytes(L"srt"), theirs);
+            EXPECT_TRUE(window->subtitle_commands().has_unsaved_edits());
+            EXPECT_TRUE(Player().GetSubtitles().IsDirty());
+        } else {
+            EXPECT_EQ(OnDisk(L"srt").front(), (kyvtest::Entry{L"Mine", 0, 5000}));
+            EXPECT_FALSE(window->subtitle_commands().has_unsaved_edits());
+            // Saved, the file is the player's again: the next save asks nothing.
+            Command(ID_SUBTITLE_DELETE);
+            Command(ID_SUBTITLES_SAVE);
+            EXPECT_EQ(Captions(first).size(), 1u);
+            EXPECT_EQ(KYV::file_exists(Side(L"srt")), c.existed);
+        }
+        if (window->subtitle_commands().has_unsaved_edits()) boxes.Answer(IDNO);  // the closing asks
+        Command(ID_FILE_CLOSE);
+        ASSERT_FALSE(window->file_is_open());
+    }
+}
+
+// A reopen that carries unsaved edits keeps the side file as first read: a change made on disk
+// before the reopen is still asked about.
+TEST_F(SideFilesTest, AReopenKeepsTheFileAsFirstRead) {
+    write_srt(Side(L"srt"), {{"Opened", 0, 2000}});
+    ASSERT_NO_FATAL_FAILURE(OpenPaused(clip));
+    ASSERT_TRUE(boxes.Boxes().empty());
+    Command(ID_SUBTITLE_DELETE);
+    write_srt(Side(L"srt"), {{"Other program", 0, 3000}});
+    {
+        FileReopener reopener(*window, window->start_time(), window->end_time(), true);
+        reopener.Reopen();
+    }
+    ASSERT_TRUE(window->file_is_open());
+    const kyvtest::Bytes theirs = Bytes(L"srt");
+    boxes.Answer(IDNO);
+    Command(ID_SUBTITLES_SAVE);
+    EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"Side File Changed"}));
+    EXPECT_EQ(Bytes(L"srt"), theirs);
+}
+
+}  // namespace
+}  // namespace apptest
