@@ -101,14 +101,22 @@ HWND Handle(const std::wstring& text) {
     return window;
 }
 
+// A window's text; none for a window that is gone (a menu or a box closing while the windows are
+// searched), which has nothing to say.
 std::wstring WindowText(HWND window) {
     wchar_t text[4096] = L"";
     if (GetAncestor(window, GA_PARENT) == GetDesktopWindow()) {
         // A caption is read without a message, so a busy window cannot stall the search.
         GetWindowTextW(window, text, 4096);
-    } else {
+    } else if (IsWindow(window)) {
         // Controls of other processes keep their text to themselves: it takes WM_GETTEXT.
-        Ask(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), "WM_GETTEXT");
+        DWORD_PTR copied = 0;
+        if (!SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                                 UINT(kAnswerLimitMs), &copied)) {
+            const DWORD error = GetLastError();
+            if (IsWindow(window)) Fail("WM_GETTEXT not answered (error " + std::to_string(error) + ")");
+            text[0] = L'\0';
+        }
     }
     return text;
 }
