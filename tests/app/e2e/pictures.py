@@ -73,14 +73,22 @@ def read_counter(image, origin_x, origin_y, unit, digits=3):
 class Counter:
     """Reads the frame counter of the player's picture from screenshots."""
 
-    def __init__(self, h, child, frame_width, frame_height):
-        self.h, self.child = h, child
+    def __init__(self, h, child, frame_width, frame_height, main=None):
+        """main: the player's main window, when the player may still be moving inside it (a layout
+        that has not settled); each look then reads the counter where the player is at the time."""
+        self.h, self.main = h, main
         self.unit = counter_unit(frame_width, frame_height)
+        self.place(child)
+
+    def place(self, child):
+        self.child = child
         r = child.rect
         self.rect = e2e.Rect(f"{r.left},{r.top},{r.left + 16 * self.unit},{r.top + 8 * self.unit}")
 
     def read(self, label=None):
         """The index the counter shows now; with a label, a screenshot keeps the moment."""
+        if self.main is not None:
+            self.place(player_child(self.h, self.main))
         value = read_counter(self.h.look(self.rect), 0, 0, self.unit)
         if label is not None:
             self.h.screenshot(label)
@@ -112,7 +120,8 @@ class Counter:
                 self.h.screenshot(label)
                 return value
             if now > deadline:
-                raise e2e.ScenarioFailure(f"the frame counter never came to rest (see {self.h.screenshot(label)})")
+                raise e2e.ScenarioFailure(f"the frame counter never came to rest: it last read {value} at "
+                                          f"{self.rect} (see {self.h.screenshot(label)})")
             time.sleep(LOOK_PAUSE_S)
 
 

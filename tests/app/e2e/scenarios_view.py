@@ -26,7 +26,8 @@ def wait_window(h, hwnd, what, condition):
         h.wait_until(what, holds)
     except e2e.ScenarioFailure as failure:
         last = found[0] if found else None
-        where = f": the window at {last.rect('window')}, menu {last['menu']}" if last else ""
+        where = (f": the window at {last.rect('window')}, its client area at {last.rect('client')}, menu "
+                 f"{last['menu']}" if last else "")
         raise e2e.ScenarioFailure(f"{failure}{where}") from None
     return found[0]
 
@@ -63,12 +64,15 @@ def zoom_and_full_screen(h):
     # F5: full screen over the configured rectangle, without the menu; Escape restores the window.
     before = h.driver("info", player.main)
     h.driver("keys", player.main, "f5")
-    # The menu goes first, then the window takes the rectangle: the state to look at is the last.
-    full = wait_window(h, player.main, "full screen over the configured rectangle",
-                       lambda info: info["menu"] == "0" and info.rect("window") == FULL_SCREEN)
-    check(full.rect("client") == FULL_SCREEN, f"the full-screen client area is {full.rect('client')}")
+    # The menu goes first, then the window takes the rectangle and lays out its client area again
+    # (the scroll bars go): the state to look at is the last.
+    wait_window(h, player.main, "full screen over the configured rectangle, all of it client area",
+                lambda info: info["menu"] == "0" and info.rect("window") == FULL_SCREEN and
+                info.rect("client") == FULL_SCREEN)
     inside = player_child(h, player.main)
-    check(Counter(h, inside, 640, 360).resting("full_screen") == frame, "full screen shows another frame")
+    check(Counter(h, inside, 640, 360, main=player.main).resting("full_screen") == frame,
+          "full screen shows another frame")
+    inside = player_child(h, player.main)
     png = h.screenshot("full_screen")
     r = FULL_SCREEN
     for x, y, colour in ((r.left, r.top, (200, 40, 40)), (r.right - 1, r.bottom - 1, (200, 40, 40)),
