@@ -370,6 +370,8 @@ class Harness:
         self.steps = 0
         self.helper = None
         self.screen = None
+        if os.environ.get("KYV_E2E_DISPLAY") == "lane":
+            self.end_left_programs()
 
     # The driver and Wine's own tools.
 
@@ -455,7 +457,8 @@ class Harness:
         self.shared.mkdir(parents=True, exist_ok=True)
         path = self.shared / name
         if not path.exists() or path.stat().st_mtime < os.path.getmtime(self.samplegen_exe):
-            temporary = self.shared / ("writing-" + name)
+            # A name of this process's own: the scenarios of two lanes may write it at once.
+            temporary = self.shared / f"writing-{os.getpid()}-{name}"
             code, _, err = run_wine_program(self.wine_run, [self.samplegen_exe, *options, windows_path(temporary)],
                                             240)
             check(code == 0 and temporary.exists(), f"the sample generator failed: {err}")
@@ -475,6 +478,17 @@ class Harness:
             if f"WINEPREFIX={self.prefix}".encode() in environment:
                 found.append(int(pid))
         return found
+
+    def end_left_programs(self):
+        """On a lane (tools/e2e-lane) the programs a scenario starts end with it; one that was
+        stopped from outside may have left some, which would answer for this scenario's windows."""
+        for name in (pathlib.Path(self.player_exe).name, self.recorder_exe.name):
+            for pid in self.processes(name):
+                self.say(f"ended {name} (process {pid}), left by the lane's last scenario")
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except OSError:
+                    pass
 
     def recorder_calls(self):
         """The recorder's calls: lists of the arguments after the program's name."""
