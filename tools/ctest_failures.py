@@ -5,7 +5,8 @@
 
 CONSOLE_LOG is what ctest printed (its closing list "The following tests FAILED:" names each
 failed test and how it ended: Failed, Timeout, SEGFAULT...); LAST_TEST_LOG is CTest's
-Testing/Temporary/LastTest.log of the same run, which holds every test's whole output. Prints one
+Testing/Temporary/LastTest.log of the same run, which holds every test's whole output (a run that
+was stopped has neither the closing list nor that log: the console's own lines then tell). Prints one
 block per failure, "NAME (HOW)" and its telling lines indented below it; nothing when none failed.
 Exit code 0 either way (1 when a log cannot be read)."""
 
@@ -24,9 +25,15 @@ TELLING = re.compile(r"^\[  FAILED  \] \S+\.\S+( \(\d+ ms\))?$|^FAILED: |^wine-r
 MAX_LINES = 12
 
 
+# A test's line as it ends: "12/600 Test #34: NAME ......***Failed   3.20 sec" (or ***Timeout,
+# ***Exception: ...). A run that was stopped has no closing list; these lines name its failures.
+RESULT_LINE = re.compile(r"^\s*\d+/\d+ Test +#\d+: (?P<name>\S+) \.*\s*\*\*\*(?P<how>\w+)")
+
+
 def failed_tests(console):
-    """[(name, how)] from ctest's closing list, in its order."""
-    failures, listing = [], False
+    """[(name, how)] from ctest's closing list, in its order, then any other test whose line says
+    it failed."""
+    failures, listing, seen = [], False, set()
     for line in console.splitlines():
         if line.startswith("The following tests FAILED:"):
             listing = True
@@ -34,9 +41,31 @@ def failed_tests(console):
             match = FAILED_LINE.match(line)
             if match:
                 failures.append((match["name"], match["how"]))
+                seen.add(match["name"])
             elif line.strip():
                 listing = False
+    for line in console.splitlines():
+        match = RESULT_LINE.match(line)
+        if match and match["name"] not in seen:
+            failures.append((match["name"], match["how"]))
+            seen.add(match["name"])
     return failures
+
+
+def console_outputs(console):
+    """{name: output lines} of the failed tests as ctest --output-on-failure printed them: the lines
+    after a test's failing line, up to the next test's line. For a run that left no LastTest.log."""
+    result, name = {}, None
+    for line in console.splitlines():
+        match = RESULT_LINE.match(line)
+        if match:
+            name = match["name"]
+            result[name] = []
+        elif re.match(r"^\s*(\d+/\d+ Test +#|Start +\d+:|The following tests|\d+% tests passed)", line):
+            name = None
+        elif name is not None:
+            result[name].append(line)
+    return result
 
 
 def outputs(last_test_log):
@@ -87,9 +116,10 @@ def telling_lines(lines):
 def report(console, last_test_log):
     """The failures as text: "NAME (HOW)" and the telling lines indented."""
     texts = outputs(last_test_log)
+    printed = console_outputs(console)
     blocks = []
     for name, how in failed_tests(console):
-        lines = telling_lines(texts.get(name, []))
+        lines = telling_lines(texts.get(name) or printed.get(name, []))
         blocks.append("\n".join([f"{name} ({how})", *("    " + line for line in lines)]))
     return "\n".join(blocks)
 
