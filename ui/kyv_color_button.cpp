@@ -4,6 +4,7 @@
 
 #include "common/kyv_drawing.h"
 #include "ui/kyv_key_state.h"
+#include "ui/kyv_modal_scope.h"
 #include "ui/kyv_paint_scope.h"
 #include "ui/kyv_window_utils.h"
 
@@ -127,7 +128,13 @@ void ColorButton::handle_click_event() {
     record.Flags = CC_RGBINIT | CC_FULLOPEN | CC_ENABLEHOOK;
     record.lCustData = reinterpret_cast<LPARAM>(this);
     record.lpfnHook = chooser_hook;
-    if (g_chooser.load()(&record)) {
+    bool chosen = false;
+    {
+        ModalScope modal(m_hWnd);
+        CentreDialogOverOwner centred(m_hWnd);
+        chosen = g_chooser.load()(&record) != FALSE;
+    }
+    if (chosen) {
         SetColor(record.rgbResult);
         NotifyListeners(kColorChosen, nullptr);
     }

@@ -1,5 +1,6 @@
 #include "ui/kyv_file_dialogs.h"
 
+#include <commctrl.h>
 #include <shobjidl.h>
 
 #include <cstring>
@@ -7,6 +8,7 @@
 #include "common/kyv_error.h"
 #include "common/kyv_filelib.h"
 #include "ui/kyv_message_box.h"
+#include "ui/kyv_modal_scope.h"
 
 namespace KYV {
 
@@ -31,47 +33,95 @@ string FileDialogFilterText(const std::vector<FileDialogFilter>& filters, bool o
     return text;
 }
 
-void FillFileDialog(OPENFILENAMEW& record, HWND owner, wchar_t* fileBuffer, const string& startPath,
-                    const string& filterText, int filterIndex, const string& title, bool open) {
+void FillFileDialog(OPENFILENAMEW& record, HWND owner, wchar_t* fileBuffer, size_t bufferLength,
+                    const string& startPath, const string& filterText, int filterIndex, const string& title,
+                    bool open) {
     std::memset(&record, 0, sizeof record);
     record.lStructSize = sizeof record;
     record.hwndOwner = owner;
     record.lpstrFilter = filterText.c_str();
     record.nFilterIndex = static_cast<DWORD>(filterIndex + 1);
     fileBuffer[0] = L'\0';
-    if (startPath.size() < MAX_PATH)
+    // The system's dialog holds the name it shows in MAX_PATH characters (Wine's overruns its own
+    // buffers with a longer one): a longer start is left out, the dialog opens with no name.
+    if (startPath.size() < bufferLength && startPath.size() < MAX_PATH)
         std::memcpy(fileBuffer, startPath.c_str(), (startPath.size() + 1) * sizeof(wchar_t));
     record.lpstrFile = fileBuffer;
-    record.nMaxFile = MAX_PATH;
+    record.nMaxFile = static_cast<DWORD>(bufferLength);
     record.lpstrTitle = title.c_str();
     record.Flags = open ? (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST) : (OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT);
 }
 
+string FileDialogFailure(DWORD code) {
+    const wchar_t* cause = L"the dialog could not be shown";
+    if (code == FNERR_BUFFERTOOSMALL)
+        cause = L"the file name is too long";
+    else if (code == FNERR_INVALIDFILENAME)
+        cause = L"the file name is not valid";
+    else if (code == FNERR_SUBCLASSFAILURE)
+        cause = L"there was not enough memory";
+    string text;
+    text.format(L"The file dialog failed: %s (common dialog error 0x%04X).", cause, unsigned(code));
+    return text;
+}
+
+HWND FileNameField(HWND dialog) {
+    if (HWND edit = GetDlgItem(dialog, kFileNameEdit)) return edit;
+    HWND combo = GetDlgItem(dialog, kFileNameCombo);
+    if (!combo) return nullptr;
+    // The name box is an extended combo box (its edit control is asked for) or a plain one.
+    if (HWND edit = reinterpret_cast<HWND>(SendMessageW(combo, CBEM_GETEDITCONTROL, 0, 0))) return edit;
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    return GetComboBoxInfo(combo, &info) ? info.hwndItem : nullptr;
+}
+
 namespace {
+// The system dialog's own code builds the chosen path in a buffer of MAX_PATH characters (Wine's
+// overruns it, and the program falls, with a longer name typed): its file name field takes no
+// more. Longer paths come from the command line and from dropped files; the program's buffer
+// takes whatever the dialog gives.
+void limit_typed_name(HWND dialog) {
+    if (HWND edit = FileNameField(dialog)) SendMessageW(edit, EM_LIMITTEXT, MAX_PATH - 1, 0);
+}
+
 bool run_file_dialog(HWND owner, string& path, const std::vector<FileDialogFilter>& filters, int& filterIndex,
-                     const string& title, bool allFiles, bool open, FileDialogFunction dialog) {
+                     const string& title, bool allFiles, bool open, FileDialogFunction dialog,
+                     FileDialogErrorFunction error) {
     const string filterText = FileDialogFilterText(filters, open, allFiles);
-    wchar_t buffer[MAX_PATH];
+    std::vector<wchar_t> buffer(kFileDialogPathLength, L'\0');
     OPENFILENAMEW record;
-    FillFileDialog(record, owner, buffer, path, filterText, filterIndex, title, open);
-    if (dialog(&record) != 1) return false;
-    buffer[MAX_PATH - 1] = L'\0';
-    path = buffer;
+    FillFileDialog(record, owner, buffer.data(), buffer.size(), path, filterText, filterIndex, title, open);
+    BOOL chosen = FALSE;
+    {
+        ModalScope modal(owner);
+        CentreDialogOverOwner centred(owner, &limit_typed_name);
+        chosen = dialog(&record);
+    }
+    if (chosen != 1) {
+        // Cancel leaves no error; anything else is a failure that the person must hear about.
+        const DWORD code = chosen == FALSE ? error() : 0;
+        if (code != 0) throw FileDialogFailure(code);
+        return false;
+    }
+    buffer.back() = L'\0';
+    path = buffer.data();
     filterIndex = static_cast<int>(record.nFilterIndex) - 1;
     return true;
 }
 }  // namespace
 
 bool GetOpenFilespec(HWND owner, string& path, const std::vector<FileDialogFilter>& filters, int& filterIndex,
-                     const string& title, bool allFiles, FileDialogFunction dialog) {
-    return run_file_dialog(owner, path, filters, filterIndex, title, allFiles, true, dialog);
+                     const string& title, bool allFiles, FileDialogFunction dialog,
+                     FileDialogErrorFunction error) {
+    return run_file_dialog(owner, path, filters, filterIndex, title, allFiles, true, dialog, error);
 }
 
 bool GetSaveFilespec(HWND owner, string& path, const std::vector<FileDialogFilter>& filters, int& filterIndex,
-                     const string& title, FileDialogFunction dialog) {
+                     const string& title, FileDialogFunction dialog, FileDialogErrorFunction error) {
     string chosen = path;
     int index = filterIndex;
-    if (!run_file_dialog(owner, chosen, filters, index, title, false, false, dialog)) return false;
+    if (!run_file_dialog(owner, chosen, filters, index, title, false, false, dialog, error)) return false;
     if (index >= 0 && size_t(index) < filters.size()) {
         const string& extension = filters[index].extension;
         if (!extension.empty() && !filename_extension_is(chosen, extension)) {
@@ -123,7 +173,17 @@ bool GetOpenFolder(string& path) {
     FILEOPENDIALOGOPTIONS options = 0;
     dialog.p->GetOptions(&options);
     dialog.p->SetOptions(options | FOS_PICKFOLDERS);
-    if (dialog.p->Show(nullptr) != S_OK) return false;
+    HRESULT shown = S_OK;
+    {
+        ModalScope modal;
+        shown = dialog.p->Show(nullptr);
+    }
+    if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return false;
+    if (shown != S_OK) {
+        string text;
+        text.format(L"The folder dialog failed (error 0x%08X).", unsigned(shown));
+        throw text;
+    }
     ComOwner<IShellItem> result;
     if (SUCCEEDED(dialog.p->GetResult(&result.p)) && result.p) {
         wchar_t* name = nullptr;

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cderr.h>
 #include <commdlg.h>
 
 #include <vector>
@@ -23,24 +24,45 @@ struct FileDialogFilter {
 };
 
 using FileDialogFunction = BOOL(WINAPI*)(LPOPENFILENAMEW);
+// What made the last dialog return FALSE: 0 for Cancel, else a common dialog error code.
+using FileDialogErrorFunction = DWORD(WINAPI*)();
+
+// The room the dialogs give the chosen path, in characters with the terminating null: the longest
+// path the system's file functions take, so a path that works anywhere else works here too.
+inline constexpr size_t kFileDialogPathLength = 32768;
 
 // The dialog's filter list: "desc (*.ext)", "*.ext" per filter; for open, "All known files"
 // with every pattern when there is more than one filter, and "All files", "*.*" when asked.
 // Every piece is closed by a null character (the result holds the nulls).
 string FileDialogFilterText(const std::vector<FileDialogFilter>& filters, bool open, bool allFiles);
 
-// Fills the dialog record. fileBuffer (MAX_PATH characters) receives the starting path, or
-// an empty name when the path does not fit; filterText and title must outlive the record.
-void FillFileDialog(OPENFILENAMEW& record, HWND owner, wchar_t* fileBuffer, const string& startPath,
-                    const string& filterText, int filterIndex, const string& title, bool open);
+// Fills the dialog record. fileBuffer (bufferLength characters) receives the starting path, or
+// an empty name when the path does not fit it or the MAX_PATH characters the system's dialog holds
+// for the name it shows; filterText and title must outlive the record.
+void FillFileDialog(OPENFILENAMEW& record, HWND owner, wchar_t* fileBuffer, size_t bufferLength,
+                    const string& startPath, const string& filterText, int filterIndex, const string& title,
+                    bool open);
 
-// On true, path holds the chosen file and filterIndex the chosen filter (0-based).
+// The file name field of the system's open or save dialog (its edit control), or null.
+inline constexpr int kFileNameEdit = 0x480;   // edt1
+inline constexpr int kFileNameCombo = 0x47C;  // cmb13
+HWND FileNameField(HWND dialog);
+
+// The text of a dialog's failure: its cause in words and its common dialog error code.
+string FileDialogFailure(DWORD code);
+
+// The open dialog, owned by owner (modal for the whole program) and centred over it. On true,
+// path holds the chosen file and filterIndex the chosen filter (0-based); false when the person
+// cancelled. A failure of the dialog throws its text (FileDialogFailure).
 bool GetOpenFilespec(HWND owner, string& path, const std::vector<FileDialogFilter>& filters, int& filterIndex,
-                     const string& title, bool allFiles, FileDialogFunction dialog = ::GetOpenFileNameW);
-// The save dialog; when the name lacks the chosen filter's extension, it is appended and the
-// user asked before an existing file of that name is replaced. On true, path is the file to write.
+                     const string& title, bool allFiles, FileDialogFunction dialog = ::GetOpenFileNameW,
+                     FileDialogErrorFunction error = ::CommDlgExtendedError);
+// The save dialog, as the open dialog; when the name lacks the chosen filter's extension, it is
+// appended and the user asked before an existing file of that name is replaced. On true, path is
+// the file to write.
 bool GetSaveFilespec(HWND owner, string& path, const std::vector<FileDialogFilter>& filters, int& filterIndex,
-                     const string& title, FileDialogFunction dialog = ::GetSaveFileNameW);
+                     const string& title, FileDialogFunction dialog = ::GetSaveFileNameW,
+                     FileDialogErrorFunction error = ::CommDlgExtendedError);
 
 // The path with "." and the extension appended unless it already ends in that extension.
 string OverwriteCandidate(const string& path, const string& extension);
@@ -48,7 +70,8 @@ string OverwriteCandidate(const string& path, const string& extension);
 bool okay_to_overwrite_file(HWND owner, const string& path, const string& extension);
 
 // The folder chooser (COM must be initialised on the thread). Throws
-// "can't create OpenFolderDialog" when the dialog object cannot be made.
+// "can't create OpenFolderDialog" when the dialog object cannot be made, and the dialog's error
+// when it fails otherwise than by Cancel.
 bool GetOpenFolder(string& path);
 
 }  // namespace KYV

@@ -5,11 +5,14 @@
 
 #include "common/kyv_error.h"
 #include "common/kyv_string.h"
+#include "ui/kyv_modal_scope.h"
 
 namespace KYV {
 
 namespace {
 int system_message_box(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned int type) {
+    // The system centres its box on the screen; the person looks at the window it is about.
+    CentreDialogOverOwner centred(owner);
     return MessageBoxW(owner, text, caption, type);
 }
 
@@ -17,6 +20,7 @@ std::atomic<MessageBoxFunction> g_messageBox{&system_message_box};
 }  // namespace
 
 int ShowMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, unsigned int type) {
+    ModalScope modal(owner);
     return g_messageBox.load()(owner, text, caption, type);
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/kyv_error.h"
 #include "ui/kyv_message_box.h"
+#include "ui/kyv_modal_scope.h"
 #include "ui/kyv_window.h"
 #include "ui/kyv_window_error.h"
 #include "ui/kyv_window_utils.h"
@@ -36,8 +37,8 @@ bool ModalDialog::Perform(HWND parent, unsigned int templateId, const string& ti
     m_error = nullptr;
     m_title = title;
     ModalLoopErrors loopErrors;
-    const INT_PTR ended = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), parent,
-                                          ModalDlgProc, reinterpret_cast<LPARAM>(this));
+    const INT_PTR ended = RunDialogBox(GetModuleHandleW(nullptr), templateId, parent, ModalDlgProc,
+                                       reinterpret_cast<LPARAM>(this));
     if (s_pDlg == this) s_pDlg = nullptr;
     if (m_error) {
         const std::exception_ptr error = m_error;

@@ -1,11 +1,13 @@
 #include "ui/kyv_modal_property_dialog.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "common/kyv_trace.h"
 #include "ui/kyv_data_property.h"
 #include "ui/kyv_message_box.h"
+#include "ui/kyv_modal_scope.h"
 #include "ui/kyv_process_brush.h"
 #include "ui/kyv_window_error.h"
 #include "ui/kyv_window_utils.h"
@@ -289,6 +291,9 @@ bool ModalPropertyDialog::DoModal(void (*idle)(void*), void* data) {
         ::SetFocus(m_hWnd);
 
     m_result = false;
+    // The loop is the program's own: the owner is disabled with the other windows.
+    std::optional<ModalScope> modal;
+    modal.emplace(nullptr, m_hWnd);
     // Set while the loop runs, also when an error leaves it.
     struct LoopFlag {
         explicit LoopFlag(bool& flag) : flag(flag) { flag = true; }
@@ -322,6 +327,7 @@ bool ModalPropertyDialog::DoModal(void (*idle)(void*), void* data) {
     }
     // Done: the window stays until its object goes, but out of the way.
     if (exists()) ShowWindow(m_hWnd, SW_HIDE);
+    modal.reset();
     if (m_owner) SetForegroundWindow(m_owner);
     return m_result;
 }

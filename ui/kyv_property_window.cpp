@@ -210,7 +210,7 @@ int PropertyWindow::GetDefaultWidth() const {
     int chars = 0;
     if (m_property)
         chars = m_property->GetMaxChars() != 0 ? m_property->GetMaxChars() : m_property->GetDefaultChars();
-    return LabelWidth() + 5 + kPixelsPerChar * chars;
+    return LabelWidth() + 5 + DpiScaled(kPixelsPerChar * chars);
 }
 
 // Controls.

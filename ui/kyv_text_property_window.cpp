@@ -57,7 +57,7 @@ void TextPropertyWindow::handle_creation_event() {
     if (!m_property) return;
     const ChoiceList* choices = m_property->GetChoiceList();
     const bool editable = choices && !m_property->AreChoicesFixed();
-    const int controlWidth = kPixelsPerChar * value_chars(*m_property) + (editable ? 17 : 0);
+    const int controlWidth = DpiScaled(kPixelsPerChar * value_chars(*m_property) + (editable ? 17 : 0));
     if (!choices) {
         string text;
         m_control =
@@ -72,11 +72,12 @@ void TextPropertyWindow::handle_creation_event() {
 void TextPropertyWindow::Create(DataProperty* property, HWND parent, bool doubleClicks, unsigned int style) {
     PropertyWindow::Create(property, parent, doubleClicks, style);
     if (!m_property) return;
-    m_maxControlWidth = kPixelsPerChar * m_property->GetMaxChars();
+    // The value fields hold characters of the fonts, which follow the display's dots per inch.
+    m_maxControlWidth = DpiScaled(kPixelsPerChar * m_property->GetMaxChars());
     OnNotify(*m_property, kPropertyValueSet, nullptr);
-    m_maxControlWidth = kPixelsPerChar * m_property->GetDefaultChars();
+    m_maxControlWidth = DpiScaled(kPixelsPerChar * m_property->GetDefaultChars());
     SetWindowPos(m_hWnd, nullptr, 0, 0, 200, kTextPropWindowHeight, SWP_NOZORDER | SWP_NOMOVE);
-    m_maxControlWidth = kPixelsPerChar * m_property->GetMaxChars();
+    m_maxControlWidth = DpiScaled(kPixelsPerChar * m_property->GetMaxChars());
 }
 
 void TextPropertyWindow::OnNotify(Broadcaster& broadcaster, int code, void*) {
@@ -126,7 +127,7 @@ void TextPropertyWindow::resized(int width, int) {
     place_label(labelTop);
     int controlWidth = std::max(2, width - m_dataIndent - 10);
     if (m_maxControlWidth != 0)
-        controlWidth = std::min(controlWidth, m_maxControlWidth + (editable ? 17 : 0));
+        controlWidth = std::min(controlWidth, m_maxControlWidth + DpiScaled(editable ? 17 : 0));
     if (m_control) {
         position_and_resize_child_window(m_control, m_dataIndent, controlTop, controlWidth, kEditBoxHeight);
         if (editable) SendMessageW(m_control, CB_SETEDITSEL, 0, MAKELPARAM(-1, 0));

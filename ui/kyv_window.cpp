@@ -145,6 +145,10 @@ bool Window::handle_window_event(unsigned int message, unsigned long long wParam
         // above it.
         const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
         if (position && !(position->flags & SWP_NOZORDER)) RaiseOwnedWindows(m_hWnd);
+    } else if (message == WM_SETFOCUS) {
+        // The window that takes the focus comes to the top: its top-level window's owned windows
+        // (tool windows, dialogs) stay above it.
+        RestackOwnedWindows(GetAncestor(m_hWnd, GA_ROOT));
     }
     return false;
 }

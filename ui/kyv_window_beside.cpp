@@ -93,3 +93,22 @@ void RaiseOwnedWindows(HWND owner) {
 }
 
 }  // namespace KYV
+
+namespace KYV {
+
+void RestackOwnedWindows(HWND owner) {
+    if (!owner || (GetWindowLongW(owner, GWL_STYLE) & WS_CHILD)) return;
+    std::vector<HWND> owned;  // from the highest down
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (GetWindow(w, GW_OWNER) == owner && IsWindowVisible(w)) owned.push_back(w);
+    // Each goes on top from the lowest up, so the highest ends highest, as it was. A window that is
+    // on top already would be left where it is, and the display with it: each first goes just
+    // under its owner, then on top, where the display raises it too.
+    const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
+        SetWindowPos(*it, owner, 0, 0, 0, 0, flags);
+        SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, flags);
+    }
+}
+
+}  // namespace KYV

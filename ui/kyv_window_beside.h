@@ -33,4 +33,11 @@ void PlaceOverOwner(HWND dialog);
 // lets an owner that comes to the top cover them.
 void RaiseOwnedWindows(HWND owner);
 
+// Puts the shown windows that owner owns on top, above it, keeping their order, for an owner that
+// has just taken the keyboard focus. Under Wine a window taking the focus is raised on the X
+// display above the windows it owns, and the system's order follows the display's at the next
+// repaint; a window already on top in the system's order is not raised on the display again, so
+// each is first put under its owner.
+void RestackOwnedWindows(HWND owner);
+
 }  // namespace KYV

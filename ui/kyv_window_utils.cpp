@@ -193,13 +193,60 @@ Rect DetermineVirtualScreenRectangle(RectangleGroup& monitors, MonitorEnumerator
     return whole;
 }
 
-bool PlaceWindow(Window& window, const RECT& stored, const RECT& area) {
-    RECT inside{};
-    if (KYV::width(stored) <= 0 || !IntersectRect(&inside, &stored, &area) || !EqualRect(&inside, &stored))
-        return false;
+namespace {
+BOOL CALLBACK collect_work_area(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (GetMonitorInfoW(monitor, &info)) reinterpret_cast<WinRectGroup*>(data)->push_back(info.rcWork);
+    return TRUE;
+}
+
+// Every point of r lies in one of the areas.
+bool covered(const RECT& r, const WinRectGroup& areas) {
+    HRGN rest = CreateRectRgnIndirect(&r);
+    if (!rest) return false;
+    int kind = SIMPLEREGION;
+    for (const RECT& area : areas) {
+        HRGN part = CreateRectRgnIndirect(&area);
+        if (!part) break;
+        kind = CombineRgn(rest, rest, part, RGN_DIFF);
+        DeleteObject(part);
+        if (kind == NULLREGION || kind == ERROR) break;
+    }
+    DeleteObject(rest);
+    return kind == NULLREGION;
+}
+}  // namespace
+
+int DpiScaled(int pixels) {
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 96 ? MulDiv(pixels, dpi, 96) : pixels;
+}
+
+void EnumerateWorkAreas(WinRectGroup& areas) {
+    areas.clear();
+    if (EnumDisplayMonitors(nullptr, nullptr, collect_work_area, reinterpret_cast<LPARAM>(&areas)) &&
+        !areas.empty())
+        return;
+    areas.clear();
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    areas.push_back(work);
+}
+
+bool PlaceWindow(Window& window, const RECT& stored, const WinRectGroup& workAreas) {
+    if (KYV::width(stored) <= 0 || KYV::height(stored) <= 0 || !covered(stored, workAreas)) return false;
     SetWindowPos(window.GetHwnd(), nullptr, stored.left, stored.top, KYV::width(stored), KYV::height(stored),
                  SWP_NOZORDER);
     return true;
+}
+
+bool PlaceWindow(Window& window, const RECT& stored, const RECT& area) {
+    WinRectGroup one;
+    one.push_back(area);
+    return PlaceWindow(window, stored, one);
 }
 
 void win32_message_pump(void (*idle)(void*), void* data) {

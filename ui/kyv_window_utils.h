@@ -66,8 +66,19 @@ bool EnumerateDisplayMonitors(WinRectGroup& monitors);
 // the desktop window's rectangle, which is then the group's only member.
 Rect DetermineVirtualScreenRectangle(RectangleGroup& monitors,
                                      MonitorEnumerator enumerate = &EnumerateDisplayMonitors);
-// Moves and sizes the window to stored when stored has a width and lies wholly inside area; true
-// when it did.
+// Pixels of a layout made for 96 dots per inch, at the display's dots per inch, which the toolkit's
+// fonts follow (a 9-point font is 12 pixels high at 96, 18 at 144): a width or height that must
+// hold text grows with it. Unchanged at 96.
+int DpiScaled(int pixels);
+
+// Fills areas with every monitor's work area (the monitor less the task bar and the like); when the
+// monitors cannot be enumerated, the primary monitor's work area alone.
+void EnumerateWorkAreas(WinRectGroup& areas);
+// Moves and sizes the window to stored when stored has a width and lies wholly on the monitors:
+// every point of it inside one of the work areas (a rectangle that reaches into the gap beside a
+// smaller monitor, inside their bounding box, is refused). True when it did.
+bool PlaceWindow(Window& window, const RECT& stored, const WinRectGroup& workAreas);
+// The same with one area.
 bool PlaceWindow(Window& window, const RECT& stored, const RECT& area);
 
 // Loops over PeekMessageW until WM_QUIT, calling idle (when given) whenever the queue is

@@ -8,6 +8,7 @@
 #include "common/kyv_error.h"
 #include "common/kyv_time.h"
 #include "ui/kyv_message_box.h"
+#include "ui/kyv_modal_scope.h"
 #include "ui/kyv_widget_helper.h"
 #include "ui/kyv_window_error.h"
 #include "ui/kyv_window_fonts.h"
@@ -81,8 +82,7 @@ bool SubtitleDialog::Run(HWND owner, unsigned int templateId, const KYV::string&
     m_accepted = false;
     s_pDlg = this;
     KYV::ModalLoopErrors loopErrors;
-    const INT_PTR result =
-        DialogBoxParamW(ResourceModule(), MAKEINTRESOURCEW(templateId), owner, &SubtitleDlgProc, 0);
+    const INT_PTR result = KYV::RunDialogBox(ResourceModule(), templateId, owner, &SubtitleDlgProc, 0);
     s_pDlg = nullptr;
     if (m_failure) std::rethrow_exception(m_failure);
     if (result == -1) KYV_THROW(KYV::exception, L"can't show the subtitle dialog");

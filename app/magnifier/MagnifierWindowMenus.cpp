@@ -223,7 +223,13 @@ void MagnifierWindow::SaveMagnifierImage() {
     path.format(L"%s_%06d_magnified", name.c_str(), frame);
     const std::vector<FileDialogFilter> filters{FileDialogFilter(L"Windows bitmap", L"bmp")};
     int filterIndex = 0;
-    if (!GetSaveFilespec(m_hWnd, path, filters, filterIndex, L"Save Magnifier Image")) return;
+    try {
+        if (!GetSaveFilespec(m_hWnd, path, filters, filterIndex, L"Save Magnifier Image")) return;
+    } catch (...) {
+        // A failed dialog saves nothing; the magnifier goes on.
+        ShowCurrentErrorMessage(m_hWnd);
+        return;
+    }
     if (!filename_extension_is(path, L"bmp")) path += L".bmp";
     try {
         CBitmap bitmap;

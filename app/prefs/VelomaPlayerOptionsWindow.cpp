@@ -1,11 +1,14 @@
 #include "app/prefs/VelomaPlayerOptionsWindow.h"
 
+#include <algorithm>
+
 #include "app/dialogs/ToolWindowClass.h"
 #include "common/kyv_error.h"
 #include "common/kyv_filelib.h"
 #include "common/kyv_trace.h"
 #include "ui/kyv_property_rows.h"
 #include "ui/kyv_widget_helper.h"
+#include "ui/kyv_window_utils.h"
 
 namespace KYV::shell {
 
@@ -70,6 +73,11 @@ void VelomaPlayerOptionsWindow::handle_creation_event() {
         *b.handle = KYV::WidgetHelper::CreateChildWindow(L"Button", b.text, 0, 0, 0, kButtonWidth,
                                                          kButtonHeight, m_hWnd, b.id);
         SendMessageW(*b.handle, WM_SETFONT, reinterpret_cast<WPARAM>(m_fonts.m_normalFont), FALSE);
+        // Wide and high enough for its text in the font, which follows the display's dots per inch.
+        const int width = std::max(KYV::DpiScaled(kButtonWidth),
+                                   KYV::WidgetHelper::ControlTextWidth(*b.handle) + KYV::DpiScaled(8));
+        SetWindowPos(*b.handle, nullptr, 0, 0, width, KYV::DpiScaled(kButtonHeight),
+                     SWP_NOZORDER | SWP_NOMOVE);
     }
     m_list.show(true);
     // The size messages of the creation came before the list and the buttons existed.
@@ -138,16 +146,28 @@ void VelomaPlayerOptionsWindow::ApplyChanges(bool& performanceChanged, bool& log
     m_prefs->UpdateFromProperties(performanceChanged, loggingChanged);
 }
 
-int VelomaPlayerOptionsWindow::computed_content_height() const { return height() - kButtonAreaHeight; }
+int VelomaPlayerOptionsWindow::computed_content_height() const {
+    return height() - KYV::DpiScaled(kButtonAreaHeight);
+}
 
 void VelomaPlayerOptionsWindow::resized(int width, int height) {
-    const int contentHeight = height - kButtonAreaHeight;
+    const int contentHeight = height - KYV::DpiScaled(kButtonAreaHeight);
     if (m_list.exists()) SetWindowPos(m_list, nullptr, 0, 0, width, contentHeight, SWP_NOZORDER | SWP_NOMOVE);
-    const int y = height - kButtonHeight;
+    auto size = [](HWND button) {
+        RECT r{};
+        GetWindowRect(button, &r);
+        return SIZE{r.right - r.left, r.bottom - r.top};
+    };
     const UINT flags = SWP_NOZORDER | SWP_NOSIZE;
-    if (m_apply) SetWindowPos(m_apply, nullptr, width - kButtonWidth, y, 0, 0, flags);
-    if (m_expandAll) SetWindowPos(m_expandAll, nullptr, 0, y, 0, 0, flags);
-    if (m_collapseAll) SetWindowPos(m_collapseAll, nullptr, kButtonWidth, y, 0, 0, flags);
+    if (m_apply) {
+        const SIZE s = size(m_apply);
+        SetWindowPos(m_apply, nullptr, width - s.cx, height - s.cy, 0, 0, flags);
+    }
+    if (m_expandAll && m_collapseAll) {
+        const SIZE expand = size(m_expandAll), collapse = size(m_collapseAll);
+        SetWindowPos(m_expandAll, nullptr, 0, height - expand.cy, 0, 0, flags);
+        SetWindowPos(m_collapseAll, nullptr, expand.cx, height - collapse.cy, 0, 0, flags);
+    }
 }
 
 bool VelomaPlayerOptionsWindow::handle_button_click(unsigned int id) {

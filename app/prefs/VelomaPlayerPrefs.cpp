@@ -130,8 +130,9 @@ void VelomaPlayerPrefs::UpdateFromProperties(bool& performanceChanged, bool& log
 
     if (statistics.textProtection == kProtectOutlined) {
         Set(statistics.textProtection, int(kProtectShadowed));
+        // Owned by the window whose "Apply" brought the value: the active one.
         KYV::ShowMessageBox(
-            nullptr,
+            GetActiveWindow(),
             L"Statistics text protection cannot be set to outlined style; shadowed style will "
             L"be used instead.",
             L"Feature unavailable", MB_OK | MB_ICONWARNING);

@@ -58,6 +58,7 @@ AppWindow::AppWindow()
                           [this](int id) { return m_library_commands.handle_command(id); },
                           [this](int id) { return m_subtitle_commands.handle_command(id); }}) {
     KYV::ToRECT(m_virtual_screen, KYV::DetermineVirtualScreenRectangle(m_monitors, MonitorEnumerator()));
+    KYV::EnumerateWorkAreas(m_work_areas);
     m_active_playlist.SetLooping(g_prefs.playlistHandling.loop);
 }
 
@@ -86,7 +87,7 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
 
     create_os_window(className, width, height);
     set_scrollbar_visibility(false, false);
-    KYV::PlaceWindow(*this, g_prefs.windows.appWindowRect, m_virtual_screen);
+    KYV::PlaceWindow(*this, g_prefs.windows.appWindowRect, m_work_areas);
     StartupMark(L"main window made");
 
     // The window is shown and painted first; what it does not need to appear comes after it, still
@@ -141,10 +142,10 @@ void AppWindow::create_tool_windows() {
 
 // The shared steps of the tool-window family: the previous window goes first, the main window
 // listens to the new one, which is owned by the main window exactly when it is kept on top, and
-// it is placed at its remembered rectangle when that lies inside the virtual screen (true then).
+// it is placed at its remembered rectangle when that lies on the monitors' work areas (true then).
 template <class ToolWindow, class Prepare, class CreateIt>
 static bool RecreateToolWindow(std::unique_ptr<ToolWindow>& field, AppWindow& main, const RECT* remembered,
-                               const RECT& area, bool show, Prepare prepare, CreateIt create) {
+                               const KYV::WinRectGroup& area, bool show, Prepare prepare, CreateIt create) {
     field.reset();
     field = std::make_unique<ToolWindow>();
     prepare(*field);
@@ -157,14 +158,14 @@ static bool RecreateToolWindow(std::unique_ptr<ToolWindow>& field, AppWindow& ma
 
 void AppWindow::create_magnifier_window(bool show) {
     m_magnifier_placed = RecreateToolWindow(
-        m_magnifier_window, *this, &g_prefs.windows.magnifierWindowRect, m_virtual_screen, show,
+        m_magnifier_window, *this, &g_prefs.windows.magnifierWindowRect, m_work_areas, show,
         [this](MagnifierWindow& w) { w.SetMagnifier(&m_magnifier); },
         [this](MagnifierWindow& w) { w.Create(OwnerFor(g_prefs.magnifier.alwaysOnTop, m_hWnd)); });
 }
 
 void AppWindow::create_properties_window(bool show) {
     m_options_placed = RecreateToolWindow(
-        m_options_window, *this, &g_prefs.windows.propertiesWindowRect, m_virtual_screen, show,
+        m_options_window, *this, &g_prefs.windows.propertiesWindowRect, m_work_areas, show,
         [](VelomaPlayerOptionsWindow&) {},
         [this](VelomaPlayerOptionsWindow& w) {
             w.Create(OwnerFor(g_prefs.properties.wndAlwaysOnTop, m_hWnd), &g_prefs);
@@ -173,7 +174,7 @@ void AppWindow::create_properties_window(bool show) {
 
 void AppWindow::create_playlist_window(bool show) {
     m_playlist_placed = RecreateToolWindow(
-        m_playlist_window, *this, &g_prefs.windows.playlistWindowRect, m_virtual_screen, show,
+        m_playlist_window, *this, &g_prefs.windows.playlistWindowRect, m_work_areas, show,
         [this](PlaylistWindow&) {
             m_playlist_message_ids = KYV::PlaylistDataGridMessageIDs{0, 5, 1, 3, 4, 7, 2, 8};
         },
@@ -186,7 +187,7 @@ void AppWindow::create_playlist_window(bool show) {
 
 void AppWindow::create_stats_config_window(bool show) {
     m_stats_config_placed = RecreateToolWindow(
-        m_stats_config_window, *this, &g_prefs.windows.statsConfigWindowRect, m_virtual_screen, show,
+        m_stats_config_window, *this, &g_prefs.windows.statsConfigWindowRect, m_work_areas, show,
         [this](KYV::StatisticsConfigWindow&) {
             m_stats_grid_message_ids = KYV::StatisticsDataGridMessageIDs(0, 1);
         },
@@ -199,7 +200,7 @@ void AppWindow::create_stats_config_window(bool show) {
 
 void AppWindow::create_console_window(bool show) {
     RecreateToolWindow(
-        m_console_window, *this, &g_prefs.windows.consoleWindowRect, m_virtual_screen, show,
+        m_console_window, *this, &g_prefs.windows.consoleWindowRect, m_work_areas, show,
         [](KYV::ConsoleWindow&) {},
         [this](KYV::ConsoleWindow& w) {
             w.Create(OwnerFor(g_prefs.console.alwaysOnTop, m_hWnd), L"Veloma Player Console",

@@ -244,6 +244,7 @@ public:
     ChildWindowResizePolicy resize_policy() const override { return m_resize_policy; }
     const RECT& virtual_screen() const override { return m_virtual_screen; }
     const KYV::string& file_path() const override { return m_file_path; }
+    unsigned long long file_serial() const override { return m_file_serial; }
     const KYV::Time& start_time() const override { return m_start_time; }
     const KYV::Time& end_time() const override { return m_end_time; }
     const KYV::PositionAndSize& player_position() const override { return m_player_position; }
@@ -318,6 +319,8 @@ protected:
     bool m_updating_scrollbars = false;
     KYV::RectangleGroup m_monitors;
     RECT m_virtual_screen{0, 0, 0, 0};
+    // Where a remembered place may put a window: every monitor's work area.
+    KYV::WinRectGroup m_work_areas;
     HMENU m_recent_menu = nullptr;
     KYV::MruListForMenu m_mru_list;
     std::array<KYV::dibsection, 5> m_control_bitmaps;
@@ -328,6 +331,7 @@ protected:
     RECT m_pan_start_rect{0, 0, 0, 0};
     KYV::Rect m_selection_rect{0, 0, 0, 0};
     KYV::string m_file_path;
+    unsigned long long m_file_serial = 0;  // see file_serial
     bool m_leave_window_to_process_end = false;
     bool m_preferences_saved_at_exit = false;
     KYV::Time m_start_time;

@@ -67,8 +67,9 @@ void AppWindow::toggle_keep_on_top(unsigned int id) {
     }
     if (!window || !window->GetHwnd()) return;
     HWND hwnd = window->GetHwnd();
-    GetWindowRect(hwnd, rect);
+    // The place the person sees is kept; a window never shown stands at its making's corner.
     const bool visible = IsWindowVisible(hwnd) != FALSE;
+    if (visible || *placed_flag(window)) GetWindowRect(hwnd, rect);
     // Kept on top exactly when the main window owns it.
     *keepOnTop = GetWindow(hwnd, GW_OWNER) != m_hWnd;
     save_settings();
@@ -93,8 +94,10 @@ void AppWindow::apply_preferences(bool reopenNeeded, bool restartNeeded) {
     if (m_playlist_window) m_playlist_window->SetFont(g_prefs.playlistHandling.font);
     set_playlist_window_colors();
     if (restartNeeded) TellRestartNeeded(m_hWnd);
+    const bool reopen = m_player && reopenNeeded && AskFileReopen(m_hWnd);
+    // The player is read after the questions: nothing of it is held across a box.
     if (m_player) {
-        if (reopenNeeded && AskFileReopen(m_hWnd)) {
+        if (reopen) {
             FileReopener reopener(*this, m_start_time, m_end_time, g_prefs.keepWindowSize);
             reopener.Reopen();
         } else {

@@ -27,19 +27,24 @@ constexpr double kNarrationNoticeSeconds = 10.0;
 
 void AppWindow::remember_window_places() {
     if (exists()) {
+        // Full screen covers the configured rectangle; the window's own place is the one it had
+        // before, where leaving full screen puts it back.
+        const KYV::PositionAndSize& before = m_window_position;
         KYV::Rect r;
         decorated_rect(r);
-        g_prefs.windows.appWindowRect = RECT{r.left, r.top, r.right, r.bottom};
+        g_prefs.windows.appWindowRect =
+            is_full_screen() ? RECT{before.x, before.y, before.x + before.width, before.y + before.height}
+                             : RECT{r.left, r.top, r.right, r.bottom};
     }
-    auto keep = [](KYV::Window* window, RECT& into) {
-        if (window && window->exists()) GetWindowRect(window->GetHwnd(), &into);
+    // A tool window never placed stands where it was made, at the screen's corner: its remembered
+    // place stays what it was, so the next start places it beside the main window again.
+    auto keep = [](KYV::Window* window, bool placed, RECT& into) {
+        if (placed && window && window->exists()) GetWindowRect(window->GetHwnd(), &into);
     };
-    // A magnifier never placed stands where it was made, over the main window: its remembered
-    // place stays what it was, so the next start places it beside the player again.
-    if (m_magnifier_placed) keep(m_magnifier_window.get(), g_prefs.windows.magnifierWindowRect);
-    keep(m_playlist_window.get(), g_prefs.windows.playlistWindowRect);
-    keep(m_stats_config_window.get(), g_prefs.windows.statsConfigWindowRect);
-    keep(m_options_window.get(), g_prefs.windows.propertiesWindowRect);
+    keep(m_magnifier_window.get(), m_magnifier_placed, g_prefs.windows.magnifierWindowRect);
+    keep(m_playlist_window.get(), m_playlist_placed, g_prefs.windows.playlistWindowRect);
+    keep(m_stats_config_window.get(), m_stats_config_placed, g_prefs.windows.statsConfigWindowRect);
+    keep(m_options_window.get(), m_options_placed, g_prefs.windows.propertiesWindowRect);
 }
 
 void AppWindow::save_preferences_at_exit() {
@@ -122,7 +127,9 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             result = 1;
             return true;
         case WM_CLOSE:
-            if (m_subtitle_commands.ask_to_save_edits(true)) PostQuitMessage(0);
+            // Beneath a modal dialog or box the window takes no close, as it takes no input.
+            if (CommandDispatch::accepting() && m_subtitle_commands.ask_to_save_edits(true))
+                PostQuitMessage(0);
             result = 0;
             return true;
         case WM_QUERYENDSESSION:
@@ -143,6 +150,7 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
         case WM_DISPLAYCHANGE:
             KYV::ToRECT(m_virtual_screen,
                         KYV::DetermineVirtualScreenRectangle(m_monitors, MonitorEnumerator()));
+            KYV::EnumerateWorkAreas(m_work_areas);
             if (m_player) m_player->SetVirtualScreenRectangle(m_virtual_screen);
             result = 0;
             return true;

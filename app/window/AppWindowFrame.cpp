@@ -105,8 +105,10 @@ void AppWindow::command_set_playback_range() {
     if (!m_player) return;
     // Never written: the dialog always opens at the default times.
     static const MediaSubrange data;
+    const unsigned long long file = m_file_serial;
     PlaySubrangeDialog dialog;
     if (!dialog.Run(m_hWnd, IDD_PLAY_SUBRANGE, data)) return;
+    require_file(file);
     KYV::Time start = dialog.Range().start;
     KYV::Time end = dialog.Range().end;
     KYV::order(start, end);
@@ -119,6 +121,7 @@ void AppWindow::command_set_playback_range() {
 void AppWindow::command_save_current_frame() {
     // A playing video has no frame that stays on the screen to be saved.
     if (!command_enabled(ID_FILE_SAVE_FRAME)) return;
+    const unsigned long long file = m_file_serial;
     const KYV::string scaling = describe_player_scaling();
     KYV::string path = ProposedFrameFileName(m_file_path, scaling, m_player->CurrentPhysicalVideoFrame());
     const std::vector<KYV::FileDialogFilter> types = FrameFileTypes(scaling.empty());
@@ -126,6 +129,9 @@ void AppWindow::command_save_current_frame() {
     if (!KYV::GetSaveFilespec(m_hWnd, path, types, type, L"Save Current Veloma Player Video Frame",
                               SaveFileDialog()))
         return;
+    // The frame saved is the one the dialog was opened for, still on the screen.
+    require_file(file);
+    if (!command_enabled(ID_FILE_SAVE_FRAME)) throw kDialogFileGone;
     KYV::string confirmation;
     confirmation.format(L"%s file saved.", ChosenFrameType(types, type).description.c_str());
     m_player->SaveCurrentVideoFrame(path, ChosenFrameFormat(types, type));

@@ -36,6 +36,8 @@ void AppWindow::update_windows() {
 }
 
 void AppWindow::remember_position_and_size() {
+    // Full screen covers the configured rectangle: the window's own place stays the one from before.
+    if (is_full_screen()) return;
     KYV::Rect r;
     decorated_rect(r);
     m_window_position.Set(r.left, r.top, r.Width(), r.Height());

@@ -78,6 +78,7 @@ CommandFacts AppWindow::command_facts() const {
     facts.playlistEditable = facts.open && !m_active_playlist.GetActualPlaylist().empty() &&
                              !g_prefs.playlistHandling.editorApp.empty();
     facts.fullScreen = m_hWnd && is_full_screen();
+    facts.recentFiles = m_mru_list.Count();
     return facts;
 }
 

@@ -50,6 +50,11 @@ KYV::dibsection& OverlayDib() {
 }  // namespace
 
 void AppWindow::OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) {
+    // A tool window's button or choice changes the open file like a command: beneath a modal dialog
+    // or box it is refused like one (the window is disabled, but a message can still arrive).
+    const bool fromToolWindow = dynamic_cast<KYV::Window*>(&broadcaster) != nullptr &&
+                                dynamic_cast<KYV::DovivozEravereWindow*>(&broadcaster) == nullptr;
+    if (fromToolWindow && !CommandDispatch::accepting() && code != kToolClosed) return;
     if (dynamic_cast<MagnifierWindow*>(&broadcaster)) {
         if (code == kToolClosed) update_menus();
         if (code == kToolKeepOnTop) PostMessageW(m_hWnd, WM_COMMAND, kMagnifierKeepOnTop, 0);

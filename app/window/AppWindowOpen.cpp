@@ -18,8 +18,11 @@ namespace KYV::shell {
 
 void AppWindow::delete_player() {
     if (m_magnifier_window) m_magnifier_window->CalculateClientRegion(nullptr);
+    // The properties shown are the file's: they go with it.
+    m_properties_box.dialog.reset();
     delete m_player;
     m_player = nullptr;
+    ++m_file_serial;
     m_subtitle_commands.player_closed();
     // No player, no file to name: also when an opening failed after closing the file before it.
     if (m_hWnd) SetWindowTextW(m_hWnd, m_title.c_str());
@@ -49,6 +52,7 @@ void AppWindow::open_playlist_file(const KYV::string& path) {
     m_active_playlist.Enable(true);
     m_active_playlist.Start();
     if (m_playlist_window) {
+        place_tool_window_once(m_playlist_window.get());
         m_playlist_window->show(true);
         m_playlist_window->DrawNow();
     }
@@ -89,6 +93,7 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
             KYV::WaitCursor wait;
             bool becameStill = false;
             m_player = KYV::CreateDovivozEravereWindow(parameters, becameStill);
+            ++m_file_serial;
         }
         m_subtitle_commands.validate_subtitles();
         std::wcout << L"GUI window opened.\n";
@@ -158,6 +163,8 @@ void AppWindow::load_MRU_file_list() {
 
 void AppWindow::handle_drop_event(HDROP drop) {
     const KYV::DropScope dropped(drop);
+    // Refused like a command beneath a modal dialog or box.
+    if (!CommandDispatch::accepting()) return;
     const KYV::string path = dropped.first_path();
     if (path.empty() || !m_subtitle_commands.ask_to_save_edits(true)) return;
     try {

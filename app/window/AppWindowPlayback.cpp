@@ -14,7 +14,6 @@
 #include "common/kyv_filelib.h"
 #include "statistics/StatisticsConfigWindow.h"
 #include "ui/kyv_file_dialogs.h"
-#include "ui/kyv_menu_helper.h"
 #include "ui/kyv_message_box.h"
 
 namespace KYV::shell {
@@ -43,25 +42,18 @@ void AppWindow::command_open_file() {
     };
     KYV::string path;
     int filterIndex = 0;
-    if (KYV::GetOpenFilespec(nullptr, path, filters, filterIndex, L"Open Media File for Playing", false))
+    if (KYV::GetOpenFilespec(m_hWnd, path, filters, filterIndex, L"Open Media File for Playing", false))
         open_file(path, true, true, true);
 }
 
 bool AppWindow::handle_MRU_access_event(int id) {
     if (id < int(ID_MRU_FIRST) || id > int(ID_MRU_LAST)) return false;
-    // Only an entry that the attached menu shows is opened: no menu is attached while full screen,
-    // and the greyed "(Empty)" item carries the first entry's id while the list is empty.
-    HMENU found = nullptr;
-    unsigned int position = 0;
-    HMENU attached = GetMenu(m_hWnd);
-    if (attached &&
-        KYV::MenuHelper::FindMenuItem(attached, unsigned(id), found, position, nullptr, nullptr) &&
-        !(GetMenuState(found, position, MF_BYPOSITION) & MF_GRAYED)) {
-        const int entry = id - int(ID_MRU_FIRST);
-        if (entry < m_mru_list.Count() && !m_mru_list[entry].empty()) {
-            const KYV::string path = m_mru_list[entry];
-            open_file(path, true, true, true);
-        }
+    // The entry is the list's, whether or not a menu shows it (none does in full screen); the
+    // command guard has refused an entry the list does not hold.
+    const int entry = id - int(ID_MRU_FIRST);
+    if (entry < m_mru_list.Count() && !m_mru_list[entry].empty()) {
+        const KYV::string path = m_mru_list[entry];
+        open_file(path, true, true, true);
     }
     return true;
 }
@@ -95,8 +87,11 @@ void AppWindow::command_set_player_buffer_size(int megabytes) {
     if (m_player) {
         if (AskRewind(m_hWnd, L"Rewind the currently playing file to change its frame cache size?")) {
             g_prefs.SetPlayerFrameCacheSize(megabytes);
-            FileReopener reopener(*this, m_start_time, m_end_time, true);
-            reopener.Reopen();
+            // Read again after the question: nothing of the player is held across it.
+            if (m_player) {
+                FileReopener reopener(*this, m_start_time, m_end_time, true);
+                reopener.Reopen();
+            }
         }
     } else {
         g_prefs.SetPlayerFrameCacheSize(megabytes);
@@ -109,8 +104,11 @@ void AppWindow::command_toggle_buffered_file_reading() {
     if (m_player) {
         if (AskRewind(m_hWnd, L"Rewind the currently playing file to change its read buffering?")) {
             g_prefs.SetBufferFileReading(!g_prefs.bufferFileReading);
-            FileReopener reopener(*this, m_start_time, m_end_time, true);
-            reopener.Reopen();
+            // Read again after the question: nothing of the player is held across it.
+            if (m_player) {
+                FileReopener reopener(*this, m_start_time, m_end_time, true);
+                reopener.Reopen();
+            }
         }
     } else {
         g_prefs.SetBufferFileReading(!g_prefs.bufferFileReading);

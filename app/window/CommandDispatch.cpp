@@ -7,6 +7,7 @@
 #include "app/resources/resource.h"
 #include "app/window/AppCommandTables.h"
 #include "ui/kyv_message_box.h"
+#include "ui/kyv_modal_scope.h"
 #include "ui/kyv_window.h"
 
 namespace KYV::shell {
@@ -82,12 +83,14 @@ CommandDispatch::CommandDispatch(KYV::Window& owner, Host& host, std::vector<Han
 
 void CommandDispatch::dispatch(unsigned int id) {
     try {
-        if (m_host.command_enabled(id)) run(id);
+        if (accepting() && m_host.command_enabled(id)) run(id);
     } catch (...) {
         KYV::ShowCurrentErrorMessage(m_owner.GetHwnd());
     }
     m_host.update_menus();
 }
+
+bool CommandDispatch::accepting() { return !KYV::ModalScope::IsOpen(); }
 
 bool CommandDispatch::run(unsigned int id) {
     const int command = static_cast<int>(id);

@@ -6,7 +6,8 @@
 // commands. A greyed command does nothing, whatever its source: accelerators in full screen, where
 // no menu bar exists for the system to look at, obey the same rule as the menus. An error of any
 // command is shown in one "Error" box owned by the main window, and the menus are refreshed after
-// every command, whatever happened.
+// every command, whatever happened. While a modal dialog or message box of the program is open,
+// the guard refuses every command: the command that opened it holds what it read before it.
 
 #include <functional>
 #include <vector>
@@ -72,6 +73,9 @@ public:
 
     // Runs the command of the id, if any and not greyed; an id that nothing takes does nothing.
     void dispatch(unsigned int id);
+    // The guard's first rule, which every source of commands and of other changes to the open file
+    // asks (dropped files, the tool windows' buttons): nothing runs beneath a modal dialog or box.
+    static bool accepting();
 
 private:
     // The command of the id; false when no row or handler takes it.

@@ -37,6 +37,7 @@ const Rule kRules[] = {
     {ID_RESIZE_KEEP_CHILD, &Open},
     {ID_RESIZE_SCALE_CHILD, &Open},
     {ID_FILE_SAVE_FRAME, [](const CommandFacts& f) { return f.canSaveFrame; }},
+    {ID_VIEW_STATISTICS, &Open},
     {ID_ACCESS_PLAYLIST_FILE, [](const CommandFacts& f) { return f.playlistEditable; }},
     {ID_SUBTITLE_ADD, [](const CommandFacts& f) { return f.paused; }},
     {ID_SUBTITLE_EDIT, [](const CommandFacts& f) { return f.onSubtitle; }},
@@ -50,6 +51,22 @@ bool IsFrameRateCommand(unsigned int id) {
     for (const FrameRateCommand& row : g_frameRateCmds)
         if (unsigned(row.id) == id) return true;
     return false;
+}
+
+// The statistics font sizes act on the open file's statistics only.
+bool IsStatisticsFontCommand(unsigned int id) {
+    for (const StatsFontSizeCommand& row : g_statsFontSizes)
+        if (unsigned(row.id) == id) return true;
+    return false;
+}
+
+// The recent-file entry a command opens: its menu item's or its accelerator's (Ctrl+1 .. Ctrl+7);
+// -1 for any other command. Whether the entry exists is the list's, not the menu's, which full
+// screen takes away.
+int RecentEntry(unsigned int id) {
+    if (id >= unsigned(ID_MRU_FIRST) && id <= unsigned(ID_MRU_LAST)) return int(id - ID_MRU_FIRST);
+    if (id >= unsigned(ID_FILE_MRU_1) && id <= unsigned(ID_FILE_MRU_7)) return int(id - ID_FILE_MRU_1);
+    return -1;
 }
 
 }  // namespace
@@ -74,6 +91,9 @@ bool CommandEnabled(unsigned int id, const CommandFacts& facts) {
     for (const Rule& rule : kRules)
         if (rule.id == id) return rule.enabled(facts);
     if (IsFrameRateCommand(id)) return facts.multi;
+    if (IsStatisticsFontCommand(id)) return facts.open;
+    const int recent = RecentEntry(id);
+    if (recent >= 0) return recent < facts.recentFiles;
     return true;
 }
 
@@ -82,6 +102,7 @@ std::span<const unsigned int> GreyableCommands() {
         std::vector<unsigned int> all;
         for (const Rule& rule : kRules) all.push_back(rule.id);
         for (const FrameRateCommand& row : g_frameRateCmds) all.push_back(unsigned(row.id));
+        for (const StatsFontSizeCommand& row : g_statsFontSizes) all.push_back(unsigned(row.id));
         return all;
     }();
     return ids;

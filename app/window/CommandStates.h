@@ -26,16 +26,18 @@ struct CommandFacts {
     bool hasNarration = false;      // multi, and the narration list holds an item
     bool playlistEditable = false;  // open, a playlist file is active and an editor is configured
     bool fullScreen = false;        // the main window is full screen
+    int recentFiles = 0;            // entries of the recent-file list
 };
 
-// The facts the player alone gives (every member but onSubtitle, playlistEditable and
-// fullScreen, which the window knows); all false without a player.
+// The facts the player alone gives (every member but onSubtitle, playlistEditable, fullScreen and
+// recentFiles, which the window knows); all false without a player.
 CommandFacts PlayerCommandFacts(const KYV::DovivozEravereWindow* player);
 
 // Whether the command may run now. An id without a rule is always enabled.
 bool CommandEnabled(unsigned int id, const CommandFacts& facts);
 
-// Every id that has a rule, for the menus that show them.
+// Every id that has a rule, for the menus that show them: all but the recent-file entries, whose
+// items the recent-file list shows only for the entries it holds.
 std::span<const unsigned int> GreyableCommands();
 
 }  // namespace KYV::shell

@@ -18,9 +18,18 @@ class OpenFileView {
 public:
     virtual KYV::DovivozEravereWindow* player() const = 0;
     virtual const KYV::string& file_path() const = 0;
+    // Changes whenever a file opens or closes: a command that ran a dialog compares it afterwards,
+    // and acts only on the file it was opened for.
+    virtual unsigned long long file_serial() const = 0;
     // The one rule of the commands' greyed state (app/window/CommandStates.h) over the window as
     // it is now: the menus show it, the dispatch and the commands themselves obey it.
     virtual bool command_enabled(unsigned int id) const = 0;
+
+    // After a dialog: throws the refusal unless the file open at serial is still the open one. The
+    // command reads the player again after it; nothing of it is held across the dialog.
+    void require_file(unsigned long long serial) const {
+        if (player() == nullptr || file_serial() != serial) throw kDialogFileGone;
+    }
 
 protected:
     ~OpenFileView() = default;

@@ -116,6 +116,7 @@ void SubtitleCommands::command_add_subtitle() {
     // Only at a paused frame of a video: a still has no frame rate to place the item by, and a
     // playing video no frame that stays where the item would start.
     if (!m_file.command_enabled(ID_SUBTITLE_ADD)) return;
+    const unsigned long long file = m_file.file_serial();
     VideoSubtitleWithNarration working;
     const KYV::Time start = subtitle_position();
     KYV::Time length;
@@ -126,6 +127,7 @@ void SubtitleCommands::command_add_subtitle() {
         // An error of the dialog's opening leaves the command: the next turn would fail alike.
         SubtitleDialog dialog;
         if (!dialog.Run(m_owner.GetHwnd(), IDD_SUBTITLE, L"Add New Subtitle", working, m_speech)) break;
+        m_file.require_file(file);
         working = dialog.item();
         bool added = false;
         try {
@@ -138,6 +140,7 @@ void SubtitleCommands::command_add_subtitle() {
             break;
         } catch (...) {
             KYV::ShowCurrentErrorMessage(m_owner.GetHwnd());
+            m_file.require_file(file);
             // Exactly the item just added goes; an item before it that ends where it starts also
             // covers its start time.
             if (added) {
@@ -153,19 +156,26 @@ void SubtitleCommands::command_add_subtitle() {
 void SubtitleCommands::command_edit_subtitle() {
     // Only paused on a subtitle: the item edited is the one on the screen.
     if (!m_file.command_enabled(ID_SUBTITLE_EDIT)) return;
+    const unsigned long long file = m_file.file_serial();
     const KYV::Time position = subtitle_position();
-    KYV::Subtitles& subtitles = player()->GetSubtitles();
-    KYV::Subtitles& narration = player()->GetNarration();
-    const KYV::VideoSubtitle old = subtitles.Get(position, nullptr);
+    const KYV::VideoSubtitle old = player()->GetSubtitles().Get(position, nullptr);
     VideoSubtitleWithNarration working;
     working.subtitle = old;
-    const int narrationIndex = narration.GetIndex(position);
-    if (narrationIndex != -1) working.narration = narration.GetConst(narrationIndex).GetText();
+    {
+        const KYV::Subtitles& narration = player()->GetConstNarration();
+        const int index = narration.GetIndex(position);
+        if (index != -1) working.narration = narration.GetConst(index).GetText();
+    }
     const KYV::string previousNarration = working.narration;
     // Every turn starts from the values before the edit.
     for (;;) {
         SubtitleDialog dialog;
         if (!dialog.Run(m_owner.GetHwnd(), IDD_SUBTITLE, L"Edit Subtitle", working, m_speech)) break;
+        // The lists are read again after the dialog, from the file it was opened for.
+        m_file.require_file(file);
+        KYV::Subtitles& subtitles = player()->GetSubtitles();
+        KYV::Subtitles& narration = player()->GetNarration();
+        const int narrationIndex = narration.GetIndex(position);
         const VideoSubtitleWithNarration& result = dialog.item();
         bool replaced = false;
         try {
@@ -183,8 +193,9 @@ void SubtitleCommands::command_edit_subtitle() {
             break;
         } catch (...) {
             KYV::ShowCurrentErrorMessage(m_owner.GetHwnd());
+            m_file.require_file(file);
             // The edited subtitle stands where the old one stood; it makes way for the old one.
-            if (replaced) subtitles.Replace(result.subtitle, old);
+            if (replaced) player()->GetSubtitles().Replace(result.subtitle, old);
         }
     }
     show_subtitle_changes();
@@ -311,7 +322,8 @@ bool SubtitleCommands::ask_to_save_edits(bool cancellable) {
             if (cancellable) return false;
         }
     }
-    m_edits = false;
+    // No drops the edits with the file when it goes (player_closed); until then the lists still
+    // hold them, unsaved: a logoff answered No can be called off, and the session goes on.
     return true;
 }
 

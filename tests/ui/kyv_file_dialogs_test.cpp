@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <ostream>
 #include <thread>
+#include <vector>
 
 #include "common/kyv_error.h"
 #include "kyv_message_box_recorder.h"
 #include "kyv_scratch_folder.h"
+#include "kyv_test_host.h"
 
 namespace {
 
@@ -51,15 +54,16 @@ TEST(FileDialogFilters, SaveListsTheFiltersOnly) {
 TEST(FileDialogRecord, OpenAndSaveRecords) {
     const KYV::string filters = KYV::FileDialogFilterText(kVideoFilters, true, false);
     const KYV::string title = L"Open Video";
-    wchar_t buffer[MAX_PATH];
+    std::vector<wchar_t> buffer(KYV::kFileDialogPathLength);
     OPENFILENAMEW record;
     HWND owner = reinterpret_cast<HWND>(0x1234);
-    KYV::FillFileDialog(record, owner, buffer, L"C:\\video\\clip.kyv", filters, 1, title, true);
+    KYV::FillFileDialog(record, owner, buffer.data(), buffer.size(), L"C:\\video\\clip.kyv", filters, 1,
+                        title, true);
     EXPECT_EQ(record.lStructSize, 152u);
     EXPECT_EQ(record.hwndOwner, owner);
     EXPECT_EQ(record.nFilterIndex, 2u);  // the dialog counts from 1
     EXPECT_STREQ(record.lpstrFile, L"C:\\video\\clip.kyv");
-    EXPECT_EQ(record.nMaxFile, DWORD(MAX_PATH));
+    EXPECT_EQ(record.nMaxFile, DWORD(32768));
     EXPECT_EQ(record.lpstrFilter, filters.c_str());
     EXPECT_STREQ(record.lpstrTitle, L"Open Video");
     EXPECT_EQ(record.lpstrFileTitle, nullptr);
@@ -67,7 +71,7 @@ TEST(FileDialogRecord, OpenAndSaveRecords) {
     EXPECT_EQ(record.lpstrCustomFilter, nullptr);
     EXPECT_EQ(record.lpstrDefExt, nullptr);
     EXPECT_EQ(record.Flags, DWORD(OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST));
-    KYV::FillFileDialog(record, owner, buffer, L"frame", filters, 0, title, false);
+    KYV::FillFileDialog(record, owner, buffer.data(), buffer.size(), L"frame", filters, 0, title, false);
     EXPECT_EQ(record.Flags, DWORD(OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT));
     EXPECT_EQ(record.nFilterIndex, 1u);
 }
@@ -77,10 +81,20 @@ TEST(FileDialogRecord, APathTooLongForTheBufferStartsWithAnEmptyName) {
     wchar_t buffer[MAX_PATH];
     buffer[0] = L'x';
     OPENFILENAMEW record;
-    KYV::FillFileDialog(record, nullptr, buffer, KYV::string(259, L'a'), filters, 0, L"", true);
+    KYV::FillFileDialog(record, nullptr, buffer, MAX_PATH, KYV::string(259, L'a'), filters, 0, L"", true);
     EXPECT_EQ(std::wstring(record.lpstrFile).size(), 259u);
-    KYV::FillFileDialog(record, nullptr, buffer, KYV::string(260, L'a'), filters, 0, L"", true);
+    EXPECT_EQ(record.nMaxFile, DWORD(MAX_PATH));
+    KYV::FillFileDialog(record, nullptr, buffer, MAX_PATH, KYV::string(260, L'a'), filters, 0, L"", true);
     EXPECT_STREQ(record.lpstrFile, L"");
+    // The room for the chosen path is larger, but the system's dialog shows no longer name.
+    std::vector<wchar_t> large(KYV::kFileDialogPathLength, L'x');
+    KYV::FillFileDialog(record, nullptr, large.data(), large.size(), KYV::string(259, L'a'), filters, 0, L"",
+                        true);
+    EXPECT_EQ(std::wstring(record.lpstrFile).size(), 259u);
+    KYV::FillFileDialog(record, nullptr, large.data(), large.size(), KYV::string(260, L'a'), filters, 0, L"",
+                        true);
+    EXPECT_STREQ(record.lpstrFile, L"");
+    EXPECT_EQ(record.nMaxFile, DWORD(KYV::kFileDialogPathLength));
 }
 
 // A dialog that answers without a window: it returns the scripted result, name and filter.
@@ -127,6 +141,108 @@ TEST(OpenFilespec, OnlyAnAnswerOfOneIsAChoice) {
             KYV::GetOpenFilespec(nullptr, path, kVideoFilters, index, L"Open", true, FakeDialog::run));
         EXPECT_EQ(path, L"C:\\videos\\b.mkv");
         EXPECT_EQ(index, 1);
+    }
+}
+
+// A path far past MAX_PATH (such paths work from the command line) comes back whole when chosen, in
+// the open and the save dialog alike; as a start it is left out, since the system's dialog shows
+// no name that long.
+TEST(FileDialogPaths, ALongChosenPathComesBackWhole) {
+    std::wstring longPath = L"C:\\";
+    for (int i = 0; longPath.size() < 360; ++i)
+        longPath += L"folder_with_a_long_name_" + std::to_wstring(i) + L"\\";
+    longPath += L"clip.kyv";
+    ASSERT_GT(longPath.size(), 370u);
+    for (bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "save");
+        KYV::string path = longPath;
+        int index = 0;
+        FakeDialog::script(1, longPath + L".mkv", 2);
+        const bool chosen =
+            open ? KYV::GetOpenFilespec(nullptr, path, kVideoFilters, index, L"Open", true, FakeDialog::run)
+                 : KYV::GetSaveFilespec(nullptr, path, kVideoFilters, index, L"Save", FakeDialog::run);
+        EXPECT_TRUE(chosen);
+        EXPECT_EQ(FakeDialog::startName, L"");
+        EXPECT_EQ(path, longPath + L".mkv");
+    }
+}
+
+struct ErrorFunction {
+    inline static DWORD code = 0;
+    static DWORD WINAPI last() { return code; }
+};
+
+// A dialog that returns without a choice was cancelled only when the system says so; any other
+// cause is an error with its text, never a quiet Cancel.
+TEST(FileDialogFailures, AFailureIsReportedAndOnlyCancelIsQuiet) {
+    struct Case {
+        DWORD code;
+        const wchar_t* words;  // empty: a quiet Cancel
+    };
+    const Case cases[] = {{0, L""},
+                          {FNERR_BUFFERTOOSMALL, L"the file name is too long (common dialog error 0x3003)"},
+                          {FNERR_INVALIDFILENAME, L"the file name is not valid (common dialog error 0x3002)"},
+                          {CDERR_STRUCTSIZE, L"the dialog could not be shown (common dialog error 0x0001)"}};
+    for (const Case& c : cases) {
+        for (bool open : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "error " << c.code << (open ? " open" : " save"));
+            ErrorFunction::code = c.code;
+            FakeDialog::script(0, L"", 1);
+            KYV::string path = L"C:\\start.kyv";
+            int index = 0;
+            std::wstring thrown;
+            bool chosen = true;
+            try {
+                chosen = open ? KYV::GetOpenFilespec(nullptr, path, kVideoFilters, index, L"Open", true,
+                                                     FakeDialog::run, ErrorFunction::last)
+                              : KYV::GetSaveFilespec(nullptr, path, kVideoFilters, index, L"Save",
+                                                     FakeDialog::run, ErrorFunction::last);
+            } catch (const KYV::string& text) {
+                thrown = text;
+            }
+            if (*c.words == 0) {
+                EXPECT_FALSE(chosen);
+                EXPECT_EQ(thrown, L"");
+            } else {
+                EXPECT_EQ(thrown, std::wstring(L"The file dialog failed: ") + c.words + L".");
+            }
+            EXPECT_EQ(path, L"C:\\start.kyv");
+        }
+    }
+}
+
+// The system's dialog itself holds a typed name in MAX_PATH characters (Wine's overran its buffer
+// and fell with a 371-character path typed): its file name field takes no more than that.
+TEST(FileDialogPaths, TheDialogsFileNameFieldTakesNoMoreThanTheSystemHolds) {
+    kyvtest::HostWindow owner(300, 200, L"owner");
+    for (bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "save");
+        std::atomic<LRESULT> limit{0};
+        std::atomic<bool> found{false};
+        const DWORD thread = GetCurrentThreadId();
+        std::thread watcher([&] {
+            const ULONGLONG deadline = GetTickCount64() + 60000;
+            while (!found && GetTickCount64() < deadline) {
+                HWND dialog = FindWindowW(L"#32770", open ? L"Open" : L"Save");
+                if (dialog && IsWindowVisible(dialog) &&
+                    GetWindowThreadProcessId(dialog, nullptr) == thread) {
+                    HWND field = KYV::FileNameField(dialog);
+                    limit = field ? SendMessageW(field, EM_GETLIMITTEXT, 0, 0) : -1;
+                    found = true;
+                    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+                } else {
+                    Sleep(10);  // polling for the dialog to show, not timing anything
+                }
+            }
+        });
+        KYV::string path;
+        int index = 0;
+        const bool chosen = open ? KYV::GetOpenFilespec(owner, path, kVideoFilters, index, L"Open", true)
+                                 : KYV::GetSaveFilespec(owner, path, kVideoFilters, index, L"Save");
+        watcher.join();
+        EXPECT_FALSE(chosen);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(limit.load(), LRESULT(MAX_PATH - 1));
     }
 }
 

@@ -4,7 +4,7 @@ and Escape leaving it."""
 import e2e
 from e2e import check
 from pictures import Counter, player_child
-from steps import open_sample, pause
+from steps import caption_for, open_sample, pause
 
 # The full-screen rectangle kept in the preferences: not the screen, so that the window's
 # rectangle shows it was taken.
@@ -93,6 +93,74 @@ def zoom_and_full_screen(h):
           f"FullScreenRect written back as {values}")
 
 
+# The tool windows, each kept on top of the main window by default: (name, class, title, command).
+TOOL_WINDOWS = (
+    ("playlist", "*", "Playlist", 32928),
+    ("statistics manager", "*", "Statistics Manager", 32949),
+    ("options", "*", "VELOMA Video Player Options", 32955),
+    ("magnifier", e2e.MAGNIFIER_CLASS, "*", 32964),
+)
+
+
+def toggle_tools(h, player, shown=None):
+    """Every tool window's command sent to the main window at once, then each window awaited:
+    shown, or hidden when the handles of the shown ones are given. One driver run; returns the
+    handles of the windows shown."""
+    args = []
+    for _, _, _, ident in TOOL_WINDOWS:
+        args += ["command", player.main, str(ident), "+"]
+    for name, cls, title, _ in TOOL_WINDOWS:
+        wait = ["wait", cls, title] if shown is None else ["wait-gone", shown[name]]
+        args += wait + [str(e2e.WAIT_LIMIT_MS), "+"]
+    handles = h.driver(*args[:-1]).all("hwnd")
+    return dict(zip((name for name, _, _, _ in TOOL_WINDOWS), handles)) if shown is None else {}
+
+
+def check_tools_above(h, player, shown, label):
+    """Each tool window shown lies above the main window in the window order, also once the person
+    came back to the main window with a click on it, where no tool window covers it."""
+
+    def above(when):
+        args = []
+        for hwnd in shown.values():
+            args += ["above", hwnd, player.main, "+"]
+        answers = h.driver(*args[:-1]).all("above")
+        below = [name for name, answer in zip(shown, answers) if answer != "1"]
+        check(not below, f"{label}, {when}: under the main window: {below}")
+
+    above("shown")
+    client = h.driver("info", player.main).rect("client")
+    h.driver("mouse-move", player.main, str(client.width - 12), str(client.height - 12), "+", "click")
+    h.screenshot(label)
+    above("after a click on the main window")
+
+
+def tool_windows_in_sight(h):
+    """A first session shows no tool window; on the second start every tool window opens above the
+    main window and stays above it, windowed and in full screen, each shown again there."""
+    sample, player = open_sample(h)
+    check(player.close() == 0, "exit code of the first session")
+    # The tool windows never shown keep the mark of a place never given (-1 on every side), not
+    # the corner they were made at.
+    stored = h.reg_query(e2e.SETTINGS_KEY + "\\Windows", recursive=True) or {}
+    for name in ("PlaylistWindowRect", "StatsConfigWindowRect", "PropertiesWindowRect", "MagnifierWindowRect"):
+        values = next((v for k, v in stored.items() if k.endswith(name)), {})
+        sides = [int(values[side][1], 0) if side in values else 0xFFFFFFFF for side in ("Left", "Top", "Right", "Bottom")]
+        check(sides == [0xFFFFFFFF] * 4, f"{name} stored as {sides} for a window never shown")
+    second = h.start_player(e2e.windows_path(sample))
+    second.wait_main_window(caption_for(sample))
+    shown = toggle_tools(h, second)
+    check_tools_above(h, second, shown, "second_start")
+    h.driver("keys", second.main, "f5")
+    wait_window(h, second.main, "full screen", lambda info: info["menu"] == "0")
+    # Hidden and shown again over the full-screen window.
+    toggle_tools(h, second, shown)
+    shown = toggle_tools(h, second)
+    check_tools_above(h, second, shown, "full_screen")
+    check(second.close() == 0, "exit code of the second session")
+
+
 SCENARIOS = {
     "ZoomAndFullScreen": zoom_and_full_screen,
+    "ToolWindowsInSight": tool_windows_in_sight,
 }

@@ -15,6 +15,7 @@
 #include "support/modal_box_watcher.h"
 #include "support/product_key.h"
 #include "ui/kyv_property_rows.h"
+#include "ui/kyv_widget_helper.h"
 #include "ui/support/kyv_notification_recorder.h"
 #include "ui/support/kyv_test_host.h"
 #include "ui/support/kyv_trace_recorder.h"
@@ -353,11 +354,14 @@ TEST(OptionsWindow, OutlinedStatisticsAreRefusedAndShownShadowedAgain) {
     SendMessageW(combo, CB_SETCURSEL, 2, 0);
     EXPECT_EQ(text_of(combo), L"Outlined");
     {
+        // The person clicks Apply in the options window, which is then the active one: the notice
+        // is owned by it, not shown apart from every window.
+        SetActiveWindow(f.window);
         kyvtest::ModalBoxWatcher boxes;
         f.click(Window::kApplyButton);
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Boxes()[0].caption, L"Feature unavailable");
-        EXPECT_EQ(boxes.Boxes()[0].owner, nullptr);
+        EXPECT_EQ(boxes.Boxes()[0].owner, f.window.GetHwnd());
     }
     EXPECT_EQ(f.prefs.statistics.textProtection, 1);
     EXPECT_EQ(text_of(combo), L"Shadowed");
@@ -425,4 +429,86 @@ TEST(OptionsWindow, TheWheelScrollsTheListAndEveryTextShowsWhole) {
     const int drawn = kyvtest::DrawnRight(bold);
     EXPECT_LT(drawn, box.right - box.left);
     kyvtest::SaveScreenshot(f.window, L"options_window_scrolled");
+}
+
+namespace {
+
+constexpr wchar_t kDesktopKey[] = L"Control Panel\\Desktop";
+
+// This program run again with one case, the display's dots per inch set to dpi for it: Wine reads
+// them when a program starts. The suite runs on a display and in a prefix of its own, one test at a
+// time (OWN_DISPLAY), so no other program starts meanwhile. Returns the child's exit code; its
+// output goes to ours.
+DWORD RunCaseAtDpi(const wchar_t* testCase, DWORD dpi) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kDesktopKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return 0xFFFFFFFF;
+    DWORD before = 0, size = sizeof before;
+    const bool had = RegQueryValueExW(key, L"LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&before),
+                                      &size) == ERROR_SUCCESS;
+    RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+    wchar_t exe[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring line =
+        std::wstring(L"\"") + exe + L"\" --gtest_also_run_disabled_tests --gtest_filter=" + testCase;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    DWORD code = 0xFFFFFFFF;
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &process)) {
+        WaitForSingleObject(process.hProcess, 120000);
+        GetExitCodeProcess(process.hProcess, &code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    if (had)
+        RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&before),
+                       sizeof before);
+    else
+        RegDeleteValueW(key, L"LogPixels");
+    RegCloseKey(key);
+    return code;
+}
+
+}  // namespace
+
+// At 144 dots per inch the fonts are half as large again: the buttons beneath the list and the
+// value fields grow with them, so "Expand All", "Collapse All" and a cache size of 3012 show whole.
+TEST(OptionsWindowAtHighDpi, ButtonsAndValuesShowWholeAt144Dpi) {
+    EXPECT_EQ(RunCaseAtDpi(L"OptionsWindowAtHighDpi.DISABLED_ShowsItsTextsWhole", 144), 0u);
+}
+
+// Run by the case above, in a program of its own at 144 dots per inch.
+TEST(OptionsWindowAtHighDpi, DISABLED_ShowsItsTextsWhole) {
+    HDC screen = GetDC(nullptr);
+    ASSERT_EQ(GetDeviceCaps(screen, LOGPIXELSY), 144);
+    ReleaseDC(nullptr, screen);
+    OptionsFixture f;
+    f.prefs.playerFrameCacheSizeProperty.SetValue(3012);
+    f.window.show(true);
+    f.set_client_size(750, 600);
+    for (int id : {Window::kExpandAllButton, Window::kCollapseAllButton, Window::kApplyButton}) {
+        HWND button = f.window.GetButton(id);
+        SCOPED_TRACE(text_of(button));
+        RECT client{};
+        GetClientRect(button, &client);
+        // The text, and a margin each side for the button's frame.
+        EXPECT_LE(KYV::WidgetHelper::ControlTextWidth(button) + 8, client.right)
+            << "the button cuts its text";
+        const RECT r = placed(button);
+        EXPECT_GE(r.top, f.window.computed_content_height());  // beneath the list
+    }
+    auto* cache = dynamic_cast<KYV::TextPropertyWindow*>(f.row_of(f.prefs.playerFrameCacheSizeProperty));
+    ASSERT_NE(cache, nullptr);
+    HWND field = cache->ValueControl();
+    ASSERT_EQ(text_of(field), L"3012");
+    RECT client{};
+    GetClientRect(field, &client);
+    const LRESULT margins = SendMessageW(field, EM_GETMARGINS, 0, 0);
+    EXPECT_LE(KYV::WidgetHelper::ControlTextWidth(field) + LOWORD(margins) + HIWORD(margins) + 2,
+              client.right)
+        << "the field cuts 3012";
+    kyvtest::SaveScreenshot(f.window, L"options_window_144_dpi");
 }

@@ -69,13 +69,14 @@ TEST(CommandTables, GlobalCommandsAndTableOrder) {
 // never are. The statistics and frame-rate checks keep their state when the file is closed.
 TEST_F(CommandTest, MenuStatesWithAndWithoutAFile) {
     Create();
-    const unsigned int needFile[] = {ID_FILE_CLOSE,       ID_FILE_PROPERTIES, ID_FILE_OPEN_FOLDER,
-                                     ID_VIEW_GO_TO_FRAME, ID_FILE_SAVE_FRAME, ID_VIEW_FULLSCREEN,
-                                     ID_VIEW_VELOMA_ZOOM, ID_VIEW_CROP_BOTTOM};
-    const unsigned int never[] = {ID_FILE_OPEN,      ID_VIEW_STATISTICS, ID_CACHE_TINY,
-                                  ID_CACHE_ULTRA,    ID_PAUSE_ON_OPEN,   ID_BUFFERED_READING,
-                                  ID_STATS_FONT_9,   ID_STATS_FONT_36,   ID_WINDOW_PLAYLISTS,
-                                  ID_WINDOW_OPTIONS, ID_HELP_MANUAL,     ID_STATS_MANAGER};
+    // The statistics and their font sizes are the open file's: greyed with the other file commands.
+    const unsigned int needFile[] = {ID_FILE_CLOSE,       ID_FILE_PROPERTIES,  ID_FILE_OPEN_FOLDER,
+                                     ID_VIEW_GO_TO_FRAME, ID_FILE_SAVE_FRAME,  ID_VIEW_FULLSCREEN,
+                                     ID_VIEW_VELOMA_ZOOM, ID_VIEW_CROP_BOTTOM, ID_VIEW_STATISTICS,
+                                     ID_STATS_FONT_9,     ID_STATS_FONT_36};
+    const unsigned int never[] = {ID_FILE_OPEN,      ID_CACHE_TINY,       ID_CACHE_ULTRA,
+                                  ID_PAUSE_ON_OPEN,  ID_BUFFERED_READING, ID_WINDOW_PLAYLISTS,
+                                  ID_WINDOW_OPTIONS, ID_HELP_MANUAL,      ID_STATS_MANAGER};
     for (unsigned int id : needFile) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(Exists(id));
@@ -88,8 +89,9 @@ TEST_F(CommandTest, MenuStatesWithAndWithoutAFile) {
     window->open_file(Sample(), true, true, true);
     kyvtest::PumpMessages();
     ASSERT_TRUE(window->file_is_open());
-    for (unsigned int id : {ID_FILE_CLOSE, ID_FILE_PROPERTIES, ID_FILE_OPEN_FOLDER, ID_VIEW_GO_TO_FRAME,
-                            ID_VIEW_FULLSCREEN, ID_VIEW_CROP_BOTTOM})
+    for (unsigned int id :
+         {ID_FILE_CLOSE, ID_FILE_PROPERTIES, ID_FILE_OPEN_FOLDER, ID_VIEW_GO_TO_FRAME, ID_VIEW_FULLSCREEN,
+          ID_VIEW_CROP_BOTTOM, ID_VIEW_STATISTICS, ID_STATS_FONT_9, ID_STATS_FONT_36})
         EXPECT_FALSE(Greyed(id)) << id;
     EXPECT_EQ(Greyed(ID_FILE_SAVE_FRAME), !Player().CanSaveVideoFrame());
     EXPECT_EQ(Greyed(ID_VIEW_VELOMA_ZOOM), !Player().CanZoom());
@@ -113,7 +115,6 @@ TEST_F(CommandTest, MenuStatesWithAndWithoutAFile) {
         EXPECT_EQ(Checked(unsigned(row.id)), row.id == ID_FRAMERATE_30) << row.id;
     }
     EXPECT_TRUE(Checked(ID_VIEW_STATISTICS));
-    EXPECT_FALSE(Greyed(ID_VIEW_STATISTICS));
     EXPECT_EQ(Caption(window->GetHwnd()), L"VELOMA WQN 3.1 Video Player");
 }
 
@@ -446,12 +447,14 @@ TEST_F(CommandTest, KeepOnTopRecreatesWithTheOtherOwner) {
         for (int turn = 1; turn <= 2; ++turn) {
             RECT old{};
             GetWindowRect(row.hwnd(), &old);
+            const RECT stored = *row.rect;
             Command(row.id);
             const bool expected = turn == 1 ? !before : before;
             EXPECT_EQ(*row.preference, expected);
             EXPECT_EQ(GetWindow(row.hwnd(), GW_OWNER) == main, expected);
             EXPECT_EQ(IsWindowVisible(row.hwnd()) != FALSE, row.shown);
-            EXPECT_TRUE(EqualRect(row.rect, &old));
+            // The place a person sees is kept; a window never shown keeps the place it had stored.
+            EXPECT_TRUE(EqualRect(row.rect, row.shown ? &old : &stored));
             RECT now{};
             GetWindowRect(row.hwnd(), &now);
             EXPECT_TRUE(EqualRect(&now, &old));

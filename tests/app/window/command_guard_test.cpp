@@ -77,6 +77,10 @@ std::vector<Row> Table() {
     };
     for (const FrameRateCommand& rate : g_frameRateCmds)
         rows.push_back({unsigned(rate.id), {}, "G--", "G--"});
+    // The statistics and their font sizes are the open file's.
+    rows.push_back({ID_VIEW_STATISTICS, {{VK_F10, false}}, "G--", "G--"});
+    for (const StatsFontSizeCommand& size : g_statsFontSizes)
+        rows.push_back({unsigned(size.id), {}, "G--", "G--"});
     return rows;
 }
 

@@ -442,11 +442,12 @@ TEST_F(FrameCommandTest, PropertiesOfAVideoAndOfAnImage) {
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(box, IDC_PROPS_VIDEO_PICTURE)));
     kyvtest::SaveScreenshot(box, L"properties_image");
 
-    // Closing the file leaves the open dialog's texts alive; nothing without a file.
+    // The properties shown are the file's: closing the file closes them; nothing without a file.
     Command(ID_FILE_CLOSE);
-    EXPECT_TRUE(IsWindow(box));
+    EXPECT_FALSE(IsWindow(box));
+    EXPECT_EQ(window->properties_dialog(), nullptr);
     Command(ID_FILE_PROPERTIES);
-    EXPECT_TRUE(IsWindow(box));
+    EXPECT_EQ(window->properties_dialog(), nullptr);
 }
 
 // Answers the modal "Play Subrange" dialog from a thread of its own: records the fields as they

@@ -254,6 +254,44 @@ TEST_F(FullScreenTest, FullScreenNeedsAFileButEscapeLeavesItAfterTheFileClosed) 
     EXPECT_EQ(GetMenu(*window), window->menu());
 }
 
+// Ctrl+1 .. Ctrl+7 open the recent files in full screen as windowed, where no menu bar shows
+// them: an entry the list holds opens, one beyond it is refused by the command guard.
+TEST_F(FullScreenTest, RecentFileKeysWorkInFullScreen) {
+    const std::wstring other = Folder().path(L"recent_other.mkv");
+    ASSERT_TRUE(CopyFileW(Sample().c_str(), other.c_str(), FALSE));
+    Create();
+    g_prefs.fullScreenRect = RECT{0, 0, 800, 600};
+    HACCEL keys = LoadAcceleratorsW(ResourceModule(), MAKEINTRESOURCEW(AppWindow::kAcceleratorResource));
+    ASSERT_NE(keys, nullptr);
+    window->open_file(Sample(), true, true, true);
+    window->open_file(other, true, true, true);
+    kyvtest::PumpMessages();
+    ASSERT_EQ(window->mru_list().Count(), 2);
+    Command(ID_VIEW_FULLSCREEN);
+    ASSERT_TRUE(window->is_full_screen());
+    auto ctrl = [&](UINT digit) {
+        BYTE state[256] = {};
+        GetKeyboardState(state);
+        state[VK_CONTROL] = 0x80;
+        SetKeyboardState(state);
+        MSG message{Player(), WM_KEYDOWN, digit, 1, 0, {}};
+        window->process_message(message, keys);
+        state[VK_CONTROL] = 0;
+        SetKeyboardState(state);
+        kyvtest::PumpMessages();
+    };
+    EXPECT_TRUE(window->command_enabled(ID_FILE_MRU_2));
+    EXPECT_FALSE(window->command_enabled(ID_FILE_MRU_3));
+    ctrl('2');  // the second entry: the sample, opened first
+    EXPECT_EQ(window->file_path(), Sample());
+    EXPECT_TRUE(window->is_full_screen());
+    ctrl('3');  // beyond the list
+    EXPECT_EQ(window->file_path(), Sample());
+    ctrl('2');
+    EXPECT_EQ(window->file_path(), other);
+    DestroyAcceleratorTable(keys);
+}
+
 TEST_F(FullScreenTest, ActualSizeCommandSizesThePlayerToItsVideo) {
     Create();
     window->open_file(Sample(), true, true, true);

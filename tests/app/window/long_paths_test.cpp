@@ -15,6 +15,7 @@
 #include "app/resources/resource.h"
 #include "support/box_watcher.h"
 #include "support/command_fixture.h"
+#include "support/dropped_files.h"
 #include "tests/media/support/SubtitleTestSupport.h"
 
 using namespace KYV::shell;
@@ -24,18 +25,6 @@ namespace {
 
 // The form that every file function takes whatever the path's length.
 std::wstring Extended(const std::wstring& path) { return L"\\\\?\\" + path; }
-
-// A WM_DROPFILES handle holding one path, as the shell makes it.
-HDROP MakeDrop(const std::wstring& path) {
-    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t));
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    auto* text = reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(drop) + sizeof(DROPFILES));
-    wcscpy(text, path.c_str());
-    GlobalUnlock(memory);
-    return static_cast<HDROP>(memory);
-}
 
 void WriteText(const std::wstring& path, const std::string& text) {
     std::ofstream out(std::filesystem::path(Extended(path)), std::ios::binary);

@@ -1,10 +1,14 @@
 // The preferences at the program's end and at the session's: written once, with the windows'
 // places; the end of a logoff or shutdown writes them since the loop never ends by itself then;
-// a magnifier never placed keeps the place it had remembered.
+// a tool window never placed keeps the place it had remembered, and a window in full screen its
+// own place from before.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include "app/magnifier/MagnifierWindow.h"
+#include "app/playlist/PlaylistWindow.h"
+#include "app/prefs/VelomaPlayerOptionsWindow.h"
+#include "statistics/StatisticsConfigWindow.h"
 #include "app/resources/resource.h"
 #include "support/command_fixture.h"
 
@@ -63,30 +67,93 @@ TEST_F(PreferencesAtExitTest, TheProgramsEndWritesThePreferencesOnce) {
     EXPECT_TRUE(SettingsStored());
 }
 
-// A magnifier never shown stands unplaced over the main window: its remembered place stays as it
-// was, so the next start places it beside the player. Once shown, its place is remembered.
-TEST_F(PreferencesAtExitTest, TheMagnifiersPlaceIsRememberedOnlyOnceItWasPlaced) {
+// A tool window never shown stands unplaced where it was made: its remembered place stays as it
+// was, so the next start places it beside the main window. Once shown, its place is remembered.
+TEST_F(PreferencesAtExitTest, AToolWindowsPlaceIsRememberedOnlyOnceItWasPlaced) {
+    struct Tool {
+        const char* name;
+        unsigned int command;
+        RECT PlayerWindowOptions::*remembered;
+        HWND (*hwnd)(AppWindow&);
+    };
+    const Tool tools[] = {
+        {"magnifier", ID_TOGGLE_MAGNIFIER, &PlayerWindowOptions::magnifierWindowRect,
+         [](AppWindow& w) { return w.magnifier_window()->GetHwnd(); }},
+        {"playlist", ID_WINDOW_PLAYLISTS, &PlayerWindowOptions::playlistWindowRect,
+         [](AppWindow& w) { return w.playlist_window()->GetHwnd(); }},
+        {"statistics manager", ID_STATS_MANAGER, &PlayerWindowOptions::statsConfigWindowRect,
+         [](AppWindow& w) { return w.stats_config_window()->GetHwnd(); }},
+        {"options", ID_WINDOW_OPTIONS, &PlayerWindowOptions::propertiesWindowRect,
+         [](AppWindow& w) { return w.options_window()->GetHwnd(); }},
+    };
     const RECT unset{-1, -1, -1, -1};
-    g_prefs.windows.magnifierWindowRect = unset;
+    for (const Tool& tool : tools) g_prefs.windows.*tool.remembered = unset;
     Create();
-    ASSERT_FALSE(IsWindowVisible(window->magnifier_window()->GetHwnd()));
+    for (const Tool& tool : tools) ASSERT_FALSE(IsWindowVisible(tool.hwnd(*window))) << tool.name;
     window->save_preferences_at_exit();
-    EXPECT_EQ(Text(g_prefs.windows.magnifierWindowRect), Text(unset));
-    EXPECT_EQ(Text(Stored().windows.magnifierWindowRect), Text(unset));
+    for (const Tool& tool : tools) {
+        SCOPED_TRACE(tool.name);
+        EXPECT_EQ(Text(g_prefs.windows.*tool.remembered), Text(unset));
+        EXPECT_EQ(Text(Stored().windows.*tool.remembered), Text(unset));
+    }
     window.reset();
-    EXPECT_EQ(Text(Stored().windows.magnifierWindowRect), Text(unset));
+    for (const Tool& tool : tools)
+        EXPECT_EQ(Text(Stored().windows.*tool.remembered), Text(unset)) << tool.name;
 
     window = std::make_unique<TestAppWindow>();
     Create();
     window->open_file(Sample(), true, true, true);
     kyvtest::PumpMessages();
-    Command(ID_TOGGLE_MAGNIFIER);
-    const HWND magnifier = window->magnifier_window()->GetHwnd();
-    ASSERT_TRUE(IsWindowVisible(magnifier));
-    RECT shown{};
-    GetWindowRect(magnifier, &shown);
+    for (const Tool& tool : tools) {
+        SCOPED_TRACE(tool.name);
+        Command(tool.command);
+        ASSERT_TRUE(IsWindowVisible(tool.hwnd(*window)));
+    }
     window->save_preferences_at_exit();
-    EXPECT_EQ(Text(Stored().windows.magnifierWindowRect), Text(shown));
+    for (const Tool& tool : tools) {
+        SCOPED_TRACE(tool.name);
+        RECT shown{};
+        GetWindowRect(tool.hwnd(*window), &shown);
+        EXPECT_EQ(Text(Stored().windows.*tool.remembered), Text(shown));
+    }
+}
+
+// Full screen covers its configured rectangle, not the window's place: the program's and the
+// session's end keep the place the window had before, where the next start opens it; the stream's
+// zoom changed in full screen does not take the full-screen rectangle for the window's place.
+TEST_F(PreferencesAtExitTest, FullScreenKeepsTheWindowsOwnPlace) {
+    const RECT full = [] {
+        RECT r{};
+        GetWindowRect(GetDesktopWindow(), &r);
+        return r;
+    }();
+    const RECT configured = g_prefs.fullScreenRect;
+    for (bool session : {false, true}) {
+        SCOPED_TRACE(session ? "session's end" : "program's end");
+        window = std::make_unique<TestAppWindow>();
+        Create();
+        g_prefs.fullScreenRect = full;
+        window->open_file(Sample(), true, true, true);
+        kyvtest::PumpMessages();
+        SetWindowPos(*window, nullptr, 70, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT before{};
+        GetWindowRect(*window, &before);
+        Command(ID_VIEW_FULLSCREEN);
+        ASSERT_TRUE(window->is_full_screen());
+        Command(ID_VIEW_VELOMA_ZOOM);
+        if (session)
+            SendMessageW(*window, WM_ENDSESSION, TRUE, 0);
+        else
+            window->save_preferences_at_exit();
+        EXPECT_EQ(Text(Stored().windows.appWindowRect), Text(before));
+        Command(ID_VIEW_FULLSCREEN);
+        ASSERT_FALSE(window->is_full_screen());
+        RECT after{};
+        GetWindowRect(*window, &after);
+        EXPECT_EQ(Text(after), Text(before));
+        window.reset();
+    }
+    g_prefs.fullScreenRect = configured;
 }
 
 }  // namespace

@@ -125,8 +125,9 @@ TEST_F(UnsavedSubtitlesTest, EachWayOfLeavingTheFileAsksAndFollowsTheAnswer) {
 }
 
 // A logoff or shutdown asks as closing does before it answers: Cancel answers 0 and keeps the
-// session and the edits, Yes saves them and No drops them before it answers 1. The session's end
-// itself closes nothing. Without edits nothing is asked.
+// session and the edits, Yes saves them before it answers 1, No answers 1 and leaves them as they
+// are. The session's end itself closes nothing, and a logoff that is called off (another program
+// refused it) leaves the edits unsaved: a later close asks again. Without edits nothing is asked.
 TEST_F(UnsavedSubtitlesTest, TheSessionsEndAsksAndCancelKeepsTheSession) {
     for (int answer : {IDYES, IDNO, IDCANCEL}) {
         SCOPED_TRACE(answer);
@@ -141,12 +142,15 @@ TEST_F(UnsavedSubtitlesTest, TheSessionsEndAsksAndCancelKeepsTheSession) {
         EXPECT_EQ(boxes.Boxes().back().type & 0x0F, UINT(MB_YESNOCANCEL));
         EXPECT_EQ(result, answer == IDCANCEL ? 0 : 1);
         EXPECT_EQ(OnDisk(), answer == IDYES ? kAfterDelete : kWritten);
-        EXPECT_EQ(window->subtitle_commands().has_unsaved_edits(), answer == IDCANCEL);
+        SendMessageW(window->GetHwnd(), WM_ENDSESSION, FALSE, 0);
+        EXPECT_EQ(window->subtitle_commands().has_unsaved_edits(), answer != IDYES);
         EXPECT_TRUE(ClipIsOpen());
         EXPECT_FALSE(QuitPosted());
-        // The edits kept are given up when the file closes.
-        if (answer == IDCANCEL) boxes.Answer(IDNO);
+        // The edits still held are asked about again when the file closes, and given up.
+        const size_t asked = boxes.Boxes().size();
+        if (answer != IDYES) boxes.Answer(IDNO);
         Command(ID_FILE_CLOSE);
+        EXPECT_EQ(boxes.Boxes().size(), asked + (answer != IDYES ? 1 : 0));
         EXPECT_FALSE(window->file_is_open());
     }
     const size_t before = boxes.Boxes().size();
@@ -265,9 +269,9 @@ TEST_F(UnsavedSubtitlesTest, AnErrorThatClosesTheFileAsksFirst) {
         ASSERT_EQ(boxes.Boxes().size(), before + 2);
         EXPECT_EQ(boxes.Boxes()[before].caption, L"Error");
         EXPECT_EQ(boxes.Boxes()[before + 1].caption, L"Unsaved Subtitles");
-        EXPECT_EQ(boxes.Boxes()[before + 1].text,
-                  L"The subtitles or narration of \"" + std::wstring(answer == IDYES ? L"yes.xml" : L"no.xml") +
-                      L"\" have changes that are not saved. Save them?");
+        EXPECT_EQ(boxes.Boxes()[before + 1].text, L"The subtitles or narration of \"" +
+                                                      std::wstring(answer == IDYES ? L"yes.xml" : L"no.xml") +
+                                                      L"\" have changes that are not saved. Save them?");
         // No Cancel: the player that failed cannot stay.
         EXPECT_EQ(boxes.Boxes()[before + 1].type & 0x0F, UINT(MB_YESNO));
         KYV::Subtitles list;

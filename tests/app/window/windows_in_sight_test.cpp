@@ -13,6 +13,7 @@
 #include "app/resources/resource.h"
 #include "statistics/StatisticsConfigWindow.h"
 #include "support/command_fixture.h"
+#include "support/playlist_fixtures.h"
 #include "support/window_search.h"
 #include "ui/kyv_window_beside.h"
 
@@ -204,6 +205,108 @@ TEST_F(WindowsInSightTest, ADialogOpensOverTheMainWindow) {
             kyvtest::PumpMessages();
         }
     }
+}
+
+// Opening a playlist file shows the playlist window: the first time, beside the main window like
+// any first show, not at the corner it was made at.
+TEST_F(WindowsInSightTest, APlaylistFileShowsThePlaylistWindowBesideTheMainWindow) {
+    Forget();
+    const std::wstring list = Folder().path(L"beside.playlist");
+    write_playlist(list, {{Sample(), true, L"first"}}, list);
+    Create();
+    const RECT work = KYV::WorkAreaOf(*window);
+    MoveMain(work.left + 40, work.top + 60);
+    window->open_file(list, true, true, true);
+    kyvtest::PumpMessages();
+    HWND playlist = window->playlist_window()->GetHwnd();
+    ASSERT_TRUE(IsWindowVisible(playlist));
+    const RECT r = WindowRect(playlist), main = WindowRect(*window);
+    EXPECT_EQ(r.left, main.right);
+    EXPECT_EQ(r.top, main.top);
+}
+
+// What the display shows at a point of the screen.
+COLORREF ScreenPixel(POINT at) {
+    HDC screen = GetDC(nullptr);
+    const COLORREF pixel = GetPixel(screen, at.x, at.y);
+    ReleaseDC(nullptr, screen);
+    return pixel;
+}
+
+// The display's answers to what the windows did (exposed areas, which move a window up in the
+// system's order) are read back and dispatched: a read of the screen waits for the display.
+void Settle() {
+    for (int i = 0; i < 2; ++i) {
+        ScreenPixel(POINT{0, 0});
+        kyvtest::PumpMessages();
+    }
+}
+
+// The tool windows as the program makes them (at its start, hidden), kept on top and remembered
+// over the main window, as on a second start: each shows above the main window, on the screen as
+// in the system's order, and stays above when the person comes back to the main window, by a
+// click on it or on the picture; windowed and in full screen.
+TEST_F(WindowsInSightTest, ToolWindowsMadeAtStartShowAboveTheMainWindowAndStayThere) {
+    const auto background = g_prefs.backgroundColor;
+    const RECT fullScreen = g_prefs.fullScreenRect;
+    g_prefs.backgroundColor = RGB(200, 40, 40);
+    g_prefs.fullScreenRect = RECT{0, 0, 0, 0};
+    const RECT work = [] {
+        RECT r{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
+        return r;
+    }();
+    for (const Tool& tool : Tools()) {
+        *tool.keepOnTop = true;
+        g_prefs.windows.*tool.remembered =
+            RECT{work.left + 60, work.top + 60, work.left + 560, work.top + 260};
+    }
+    Create();
+    g_prefs.fullScreenRect = work;
+    SetWindowPos(*window, nullptr, work.left + 20, work.top + 20, 900, 700, SWP_NOZORDER);
+    for (bool full : {false, true}) {
+        if (full) {
+            window->open_file(Sample(), true, true, true);
+            kyvtest::PumpMessages();
+            Command(ID_VIEW_FULLSCREEN);
+            ASSERT_TRUE(window->is_full_screen());
+        }
+        for (const Tool& tool : Tools()) {
+            SCOPED_TRACE(std::string(tool.name) + (full ? ", full screen" : ", windowed"));
+            HWND hwnd = tool.hwnd(*window);
+            ASSERT_EQ(GetWindow(hwnd, GW_OWNER), window->GetHwnd());
+            Command(tool.command);
+            ASSERT_TRUE(IsWindowVisible(hwnd));
+            const RECT r = WindowRect(hwnd);
+            // Inside its frame, over the main window's background, away from the picture.
+            const POINT inside{r.left + 10, r.bottom - 10};
+            struct Return {
+                const char* name;
+                std::function<void()> act;
+            };
+            const Return returns[] = {
+                {"shown", [] {}},
+                {"main window activated", [&] { SetActiveWindow(*window); }},
+                {"picture focused",
+                 [&] {
+                     SetActiveWindow(hwnd);
+                     SetFocus(window->player() ? window->player()->GetHwnd() : window->GetHwnd());
+                 }},
+            };
+            for (const Return& back : returns) {
+                SCOPED_TRACE(back.name);
+                back.act();
+                Settle();
+                EXPECT_TRUE(Above(hwnd, *window));
+                EXPECT_NE(ScreenPixel(inside), RGB(200, 40, 40)) << "the main window covers it on the screen";
+            }
+            Command(tool.command);  // hidden again
+            EXPECT_FALSE(IsWindowVisible(hwnd));
+        }
+    }
+    Command(ID_VIEW_FULLSCREEN);
+    g_prefs.backgroundColor = background;
+    g_prefs.fullScreenRect = fullScreen;
 }
 
 }  // namespace

@@ -235,6 +235,19 @@ void CmdInfo(const Args& a) {
     Print("foreground", GetForegroundWindow() == window ? "1" : "0");
 }
 
+// above UPPER LOWER: whether UPPER lies above LOWER in the order of the desktop's windows.
+void CmdAbove(const Args& a) {
+    if (a.size() != 2) throw Usage("above UPPER LOWER");
+    const HWND upper = Handle(a[0]), lower = Handle(a[1]);
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (w == upper || w == lower) {
+            Print("above", w == upper ? "1" : "0");
+            return;
+        }
+    }
+    Fail("neither window is on the desktop");
+}
+
 BOOL CALLBACK CollectChild(HWND child, LPARAM data) {
     reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
     return TRUE;
@@ -689,6 +702,7 @@ const Command kCommands[] = {
     {L"wait-gone", &CmdWaitGone, About::FirstWindow},
     {L"wait-title", &CmdWaitTitle, About::FirstWindow},
     {L"info", &CmdInfo, About::FirstWindow},
+    {L"above", &CmdAbove, About::FirstWindow},
     {L"children", &CmdChildren, About::FirstWindow},
     {L"command", &CmdCommand, About::FirstWindow},
     {L"post", &CmdPost, About::FirstWindow},
