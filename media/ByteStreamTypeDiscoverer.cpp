@@ -1,6 +1,10 @@
 #include "media/ByteStreamTypeDiscoverer.h"
 
+#include <cstring>
+
+#include "common/kyv_filelib.h"
 #include "common/kyv_thread.h"
+#include "media/HwoChunks.h"
 #include "media/MediaThrow.h"
 
 namespace KYV {
@@ -34,7 +38,28 @@ KYVByteStreamType ByteStreamTypeDiscoverer::GetByteStreamType(IByteStream& byteS
     if (IsTiffByteStream(buffer)) return kByteStreamTIFF;
     if (IsDpxByteStream(buffer)) return kByteStreamDPX;
     if (IsPngByteStream(buffer)) return kByteStreamPNG;
+    if (IsDamagedLegacyHWOByteStream(byteStream, buffer)) return kByteStreamLegacyHWO;
     return kByteStreamUnknown;
+}
+
+bool ByteStreamTypeDiscoverer::IsDamagedLegacyHWOByteStream(IByteStream& byteStream,
+                                                            const unsigned char* buffer) {
+    // A header the parser takes, and a whole chunk somewhere after it: the first chunk's id is
+    // damaged, and the frames after it are still there to play.
+    Global_header_type header{};
+    std::memcpy(&header, buffer + kLegacyHeaderRecordOffset, sizeof header);
+    if (hwo::CheckHeader(header).message != nullptr || header.frame_width == 0 || header.frame_height == 0)
+        return false;
+    const unsigned long long position = byteStream.GetPosition();
+    bool found = false;
+    try {
+        const unsigned long long size = file_size(byteStream);
+        found = hwo::FindWholeChunk(byteStream, size, kLegacyHeaderSize) < size;
+    } catch (const exception&) {
+        // A stream that cannot be searched holds nothing found.
+    }
+    byteStream.SetPosition(position);
+    return found;
 }
 
 bool ByteStreamTypeDiscoverer::IsLegacyHWOByteStream(const unsigned char* buffer) {

@@ -1,4 +1,6 @@
-// File-type discovery: the kind of file on a byte stream, told from its first 100 bytes.
+// File-type discovery: the kind of file on a byte stream, told from its first 100 bytes; a file
+// none of them names is still a legacy HWO stream when its header is one and a whole chunk follows
+// somewhere (the first chunk's id damaged), which a search of the stream finds.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +43,9 @@ public:
     static bool IsTiffByteStream(const unsigned char* buffer);
     static bool IsDpxByteStream(const unsigned char* buffer);
     static bool IsPngByteStream(const unsigned char* buffer);
+    // A legacy header the parser takes (with a picture size) and a whole chunk after it; reads the
+    // stream and puts its position back.
+    static bool IsDamagedLegacyHWOByteStream(IByteStream& byteStream, const unsigned char* buffer);
 };
 
 }  // namespace KYV

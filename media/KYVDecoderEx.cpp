@@ -34,6 +34,7 @@ public:
     void Now() {
         if (m_slot == nullptr) return;
         m_slot->done = false;
+        m_slot->failed = false;
         m_slot->busy = false;
         m_slot = nullptr;
     }
@@ -197,17 +198,25 @@ BaseMediaSample* KYVDecoderEx::GetNextSample(void* a, void* b, KYVDecoderExCopyC
         slot = m_queue.front();
     }
     if (!WaitUntilFinished(*slot, giveUp)) return nullptr;
-    if (!slot->done) {
-        // A failed slot keeps its input until Flush: the caller learns which frame failed.
-        const unsigned long long number = slot->input != nullptr ? slot->input->GetNumber() : 0;
-        throw_traced(frame_decoding_exception(L"KYV::KYVDecoderEx decoding thread had exception", L"Unknown file",
-                                              331, "GetNextSample", number));
-    }
     {
         std::lock_guard<std::mutex> queue(m_queueLock);
         m_queue.pop_front();
     }
     SlotRelease release(*slot);
+    if (!slot->done) {
+        // The failed submission is told once and forgotten, so that retrieval goes on with the
+        // ones after it; the caller learns which frame failed. Its worker no longer touches the
+        // slot (the failure was marked once the worker was done with it).
+        std::unique_ptr<IMediaSample> failed(slot->input);
+        slot->input = nullptr;
+        slot->worker = nullptr;
+        const unsigned long long number = failed ? failed->GetNumber() : 0;
+        const bool key = failed && IsKeyFrameSample(*failed);
+        failed.reset();
+        release.Now();
+        throw_traced(frame_decoding_exception(L"KYV::KYVDecoderEx decoding thread had exception",
+                                              L"Unknown file", 331, "GetNextSample", number, key));
+    }
     auto result = std::make_unique<BaseMediaSample>(*slot->output, kCopyModeBorrowed);
     stopwatch watch;
     if (callback != nullptr) callback(a, slot->output.get(), b);

@@ -42,16 +42,18 @@ enum AttributeID : int32_t {
 };
 
 // A submission whose decoding failed, met by retrieval: the engine's text with the number of the
-// sample that failed (0 when it had none).
+// sample that failed (0 when it had none) and whether it was a key frame.
 class frame_decoding_exception : public exception {
 public:
     frame_decoding_exception(const wchar_t* message, const wchar_t* file, int line, const char* function,
-                             unsigned long long sampleNumber)
-        : exception(message, file, line, function), m_sampleNumber(sampleNumber) {}
+                             unsigned long long sampleNumber, bool keyFrame = false)
+        : exception(message, file, line, function), m_sampleNumber(sampleNumber), m_keyFrame(keyFrame) {}
     unsigned long long sample_number() const { return m_sampleNumber; }
+    bool key_frame() const { return m_keyFrame; }
 
 private:
     unsigned long long m_sampleNumber;
+    bool m_keyFrame;
 };
 
 // Notifications of the engine, called on worker threads (OnAcceptingMoreSamples on the thread
@@ -99,8 +101,9 @@ public:
     // the decoded frame's attributes (and the copy time) is returned; it borrows the slot's buffer,
     // which is reused by later submissions. Null at once when nothing is in flight. A submission
     // whose decoding failed throws frame_decoding_exception "KYV::KYVDecoderEx decoding thread had
-    // exception" with its sample's number every time it is met, until Flush. An error of the
-    // callback passes out (the slot is freed all the same).
+    // exception" with its sample's number, once: it is forgotten (its slot idle again), and the
+    // next retrieval goes on with the submission after it. An error of the callback passes out
+    // (the slot is freed all the same).
     virtual BaseMediaSample* GetNextSample(void* a, void* b, KYVDecoderExCopyCallback callback);
     // As above, but a wait for the oldest submission ends as soon as giveUp() is true: null is
     // returned then and the submission stays the oldest. giveUp is called under the engine's

@@ -9,7 +9,8 @@
 namespace KYV {
 
 // One output slot. States (busy, done, failed): idle (no, no, no); queued or decoding (yes, no,
-// no); decoded (yes, yes, no); failed (yes, no, yes), left only by Flush.
+// no); decoded (yes, yes, no); failed (yes, no, yes), left by the retrieval that reports it or by
+// Flush.
 class KYVDecoderEx::SampleEntry {
 public:
     // A guarded buffer of bufferSize bytes (out_of_memory_exception when it cannot be had) and the
@@ -49,8 +50,9 @@ public:
     explicit AsynCallParameter(SampleEntry& entry) : slot(entry) {}
 
     SampleEntry& slot;
-    // Set once the slot is done: an error after that (from the listener) is no failure of the slot,
-    // which may already be in use again.
+    // Set once the slot is done or has failed: an error after that (from the listener, or the
+    // decoding error travelling on to OnError) no longer touches the slot, which may already be in
+    // use again.
     bool finished = false;
 };
 

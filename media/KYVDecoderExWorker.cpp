@@ -71,8 +71,10 @@ void KYVDecoderEx::OnInvoke(IAsyncCallParameter& call, AsyncCallHandler& /*handl
         threadId = static_cast<long long>(::GetCurrentThreadId());
         slot.output->SetAttributeValue(kSampleDecoderThreadId, threadId);
     } catch (...) {
-        // Marked here as well as in OnError: should the handler fail to report an error (no memory
-        // for its text), retrieval must still not wait for this slot forever.
+        // Marked here, not in OnError: should the handler fail to report an error (no memory for
+        // its text), retrieval must still not wait for this slot forever. From here on the worker
+        // leaves the slot alone: retrieval frees it and it may be claimed again at once.
+        parameter->finished = true;
         Finish(slot, true);
         throw;
     }

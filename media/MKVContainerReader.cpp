@@ -14,6 +14,7 @@
 #include "media/SaturatingConversions.h"
 #include "media/VideoMediaStream.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Container.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
 
 namespace KYV {
 
@@ -204,8 +205,41 @@ IMediaStream* MKVContainerReader::MakeStream(const MKV::_TrackData& track, doubl
     return nullptr;
 }
 
+namespace {
+
+// The per-stream reader, which also tells what the container knows of the stream's frames.
+class MKVStreamReader : public ContainerMediaStreamReader {
+public:
+    MKVStreamReader(MKVContainerReader& container, IMediaStream& stream)
+        : ContainerMediaStreamReader(container, stream), m_container(container), m_stream(stream) {}
+
+    bool FailureReachedEndOfBytes() const override { return m_container.FailureReachedEndOfBytes(); }
+    unsigned long long FramesPassedOverBeforeKeyFrame() const override {
+        return m_container.FramesPassedOverBeforeKeyFrame(m_stream);
+    }
+
+private:
+    const MKVContainerReader& m_container;
+    const IMediaStream& m_stream;
+};
+
+}  // namespace
+
 IMediaStreamReader* MKVContainerReader::GetMediaStreamReader(IMediaStream& stream) {
-    return m_readers.Keep(std::make_unique<ContainerMediaStreamReader>(*this, stream));
+    return m_readers.Keep(std::make_unique<MKVStreamReader>(*this, stream));
+}
+
+bool MKVContainerReader::FailureReachedEndOfBytes() const {
+    // The Segment says how many bytes it holds: when the file ends before them, its bytes were
+    // cut short; when they are all there, a failure met damaged ones. A Segment of unknown size
+    // (a file written live) cannot tell: cut.
+    auto* demuxer = dynamic_cast<MKV::ZUNK_VELOMA_KYV_MKV_Container*>(m_demuxer.get());
+    if (demuxer == nullptr || demuxer->Parser() == nullptr) return true;
+    MKV::ContainerParser& parser = *demuxer->Parser();
+    MKV::MkvSegment& segment = *parser.Segment();
+    if (segment.ElementDataPosition() == MKV::UNKNOWN_VALUE || segment.ElementLength() >= MKV::UNKNOWN_VALUE)
+        return true;
+    return segment.NextElementPosition() > parser.Reader()->GetEOFPosition();
 }
 
 IMediaSample* MKVContainerReader::GetNextSample(IMediaStream& stream) {

@@ -9,6 +9,8 @@
 //
 // A video stream's first sample, at the start and after every SetPosition, is a key frame: the
 // frames in front of the first key frame decode from nothing and are passed over, and counted.
+// A read that fails was cut short when the file ends before the bytes its Segment claims, and met
+// damage otherwise; the per-stream readers it hands out tell both.
 // An AVC track whose configuration record gives no usable unit-length size is refused alone: its
 // stream is listed and its samples fail with the record's error.
 //
@@ -73,6 +75,9 @@ public:
 
     // The frames of the stream passed over in front of a key frame, since the reader was made.
     unsigned long long FramesPassedOverBeforeKeyFrame(const IMediaStream& stream) const;
+    // After a read failed: whether the file ends before the bytes its Segment says it holds (a
+    // file cut short), not in damaged bytes within them.
+    bool FailureReachedEndOfBytes() const;
 
     // Timecode ticks of this file to whole milliseconds (rounded) and back.
     unsigned long long TicksToMilliseconds(unsigned long long ticks) const;

@@ -70,6 +70,10 @@ public:
     // short), not into damaged bytes with more of the stream after them. A reader that cannot tell
     // the two apart answers true.
     virtual bool FailureReachedEndOfBytes() const { return true; }
+    // The frames the reader passed over, since it was made, because they came before the key
+    // frame it had to start at (a reader that does this only after positioning); 0 for a reader
+    // that hands out every frame it meets.
+    virtual unsigned long long FramesPassedOverBeforeKeyFrame() const { return 0; }
 };
 
 class IMediaStreamWriter : public IMediaStreamIO {

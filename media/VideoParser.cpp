@@ -8,6 +8,7 @@
 
 #include "common/kyv_filelib.h"
 #include "media/FreeDeleter.h"
+#include "media/HwoChunks.h"
 #include "media/LittleEndian.h"
 #include "media/MediaMemory.h"
 #include "media/MediaThrow.h"
@@ -16,9 +17,11 @@ namespace KYV {
 
 namespace {
 
-constexpr unsigned int kChunkHeaderSize = 8;
+using hwo::kChunkHeaderSize;
 constexpr unsigned int kSlackSize = 4;  // zeroed bytes behind each frame's payload
+constexpr unsigned int kIdSize = 4;
 constexpr uint8_t kKeyFrameType = 1;
+constexpr uint64_t kNoTag = ~uint64_t{0};
 
 }  // namespace
 
@@ -44,15 +47,10 @@ void VideoParser::ParseHeader() {
         media_throw<io_exception>(L"Bytes read not equal header size", "ParseHeader", __LINE__);
     // The record is little-endian on disk and in memory (x86-64 only).
     std::memcpy(&m_header, header + kLegacyHeaderRecordOffset, sizeof m_header);
-    if (m_header.frame_count == 0) media_throw<data_exception>(L"No frames", "ParseHeader", 65);
-    if (m_header.frame_width > MAX_VIDEO_WIDTH)
-        media_throw<data_exception>(L"Frame width too big", "ParseHeader", 66);
-    if (m_header.frame_height > MAX_VIDEO_HEIGHT)
-        media_throw<data_exception>(L"Frame height too big", "ParseHeader", 67);
-    // A rate of 0 frames per second has no frame duration to number frames or seek by.
-    if (m_header.frame_rate_numerator == 0)
-        media_throw<data_exception>(L"Invalid frame rate (numerator is 0)", "ParseHeader", __LINE__);
+    const hwo::HeaderFault fault = hwo::CheckHeader(m_header);
+    if (fault.message != nullptr) media_throw<data_exception>(fault.message, "ParseHeader", fault.line);
     m_streamSize = file_size(*m_byteStream);
+    m_tagReadAt = kNoTag;
 }
 
 Time VideoParser::GetFrameDuration() const {
@@ -71,9 +69,15 @@ IMediaStream& VideoParser::GetMediaStream() {
 
 bool VideoParser::IsEndOfStream() { return m_byteStream->IsEndOfFile(); }
 
+void VideoParser::Seek(uint64_t position) {
+    m_tagReadAt = kNoTag;
+    m_byteStream->SetPosition(static_cast<unsigned long long>(position));
+}
+
 IMediaSample* VideoParser::GetNextSample(bool skip) {
     if (IsEndOfStream()) return nullptr;
-    const uint64_t chunkStart = m_byteStream->GetPosition();
+    // The id of the chunk may have been read already, with the payload of the chunk before it.
+    const uint64_t chunkStart = m_tagReadAt != kNoTag ? m_tagReadAt : m_byteStream->GetPosition();
     const uint64_t number = m_frameCounter + 1;
     try {
         return ReadChunk(chunkStart, number, skip);
@@ -87,48 +91,78 @@ IMediaSample* VideoParser::GetNextSample(bool skip) {
 
 IMediaSample* VideoParser::ReadChunk(uint64_t chunkStart, uint64_t number, bool skip) {
     unsigned char chunkHeader[kChunkHeaderSize] = {};
-    if (m_byteStream->Read(chunkHeader, kChunkHeaderSize) != kChunkHeaderSize)
+    const bool idRead = m_tagReadAt == chunkStart;
+    m_tagReadAt = kNoTag;
+    if (idRead) {
+        std::memcpy(chunkHeader, "PICT", kIdSize);
+        if (m_byteStream->Read(chunkHeader + kIdSize, kChunkHeaderSize - kIdSize) !=
+            kChunkHeaderSize - kIdSize)
+            media_throw<io_exception>(L"Bytes read not equal to chunk header size", "GetNextSample", 116);
+    } else if (m_byteStream->Read(chunkHeader, kChunkHeaderSize) != kChunkHeaderSize) {
         media_throw<io_exception>(L"Bytes read not equal to chunk header size", "GetNextSample", 116);
-    if (std::memcmp(chunkHeader, "PICT", 4) != 0)
+    }
+    if (!hwo::IsChunkId(chunkHeader))
         media_throw<data_exception>(L"Riff Id is not 'PICT'", "GetNextSample", 121);
 
     // Lengths in 64 bits: a size near 4 GiB must neither wrap nor reach the allocator unchecked.
     const uint64_t dataSize = GetLE32(chunkHeader + 4);
-    const uint64_t paddedLength = (dataSize + kChunkHeaderSize + 1) & ~uint64_t{1};
+    const uint64_t paddedLength = hwo::PaddedChunkLength(dataSize);
     const uint64_t payloadLength = paddedLength - kChunkHeaderSize;
     const uint64_t payloadStart = chunkStart + kChunkHeaderSize;
-    const uint64_t bytesLeft = m_streamSize > payloadStart ? m_streamSize - payloadStart : 0;
     // Every frame holds at least its two leading bytes (display flag and frame type).
     if (dataSize < 2) media_throw<data_exception>(L"Chunk size is too small", "GetNextSample", __LINE__);
-    if (payloadLength > bytesLeft || payloadLength + kSlackSize > 0xFFFFFFFFull)
+    // A stream that grew since it was measured (one being written) is measured again before a
+    // size beyond its old end is refused.
+    if (payloadLength > BytesFrom(payloadStart)) m_streamSize = file_size(*m_byteStream);
+    if (payloadLength > BytesFrom(payloadStart) || payloadLength + kSlackSize > 0xFFFFFFFFull)
         media_throw<data_exception>(L"Chunk size is beyond the end of the stream", "GetNextSample", __LINE__);
+    // The size is trusted when it leads to the next chunk's id, which is read with the payload, or
+    // to the end of the stream.
+    const uint64_t chunkEnd = chunkStart + paddedLength;
+    const bool idAfter = BytesFrom(chunkEnd) >= kIdSize;
+    const uint64_t readLength = payloadLength + (idAfter ? kIdSize : 0);
 
-    uint8_t frameType = 0;
-    IMediaSample* sample = nullptr;
+    // The payload goes into the sample's buffer, or, skipping, into the parser's own: a size that
+    // ran over the chunks after it is found only in the payload's bytes.
+    std::unique_ptr<unsigned char, FreeDeleter> buffer;
+    unsigned char* bytes = nullptr;
     if (skip) {
-        unsigned char leading[2] = {};
-        if (m_byteStream->Read(leading, 2) != 2)
-            media_throw<io_exception>(L"Bytes read not equal header size", "GetNextSample", 138);
-        m_byteStream->SetPosition(chunkStart + paddedLength);
-        frameType = leading[1] & 0x0F;
+        m_scratch.resize(static_cast<size_t>(readLength));
+        bytes = m_scratch.data();
     } else {
-        const size_t bufferSize = static_cast<size_t>(payloadLength + kSlackSize);
-        std::unique_ptr<unsigned char, FreeDeleter> buffer(
-            static_cast<unsigned char*>(media_malloc(bufferSize)));
+        buffer.reset(
+            static_cast<unsigned char*>(media_malloc(static_cast<size_t>(payloadLength + kSlackSize))));
         if (!buffer)
             media_throw<out_of_memory_exception>(L"Failed to malloc frame data", "GetNextSample", 157);
-        std::memset(buffer.get() + payloadLength, 0, kSlackSize);
-        if (m_byteStream->Read(buffer.get(), payloadLength) != payloadLength) {
-            media_throw<partial_read_exception>(
-                L"Bytes read not equal to frame size -- truncated or corrupt file", "GetNextSample", 175);
-        }
-        frameType = buffer.get()[1] & 0x0F;
+        bytes = buffer.get();
+    }
+    const uint64_t got = m_byteStream->Read(bytes, readLength);
+    if (skip && got < 2) media_throw<io_exception>(L"Bytes read not equal header size", "GetNextSample", 138);
+    if (got != readLength)
+        media_throw<partial_read_exception>(
+            L"Bytes read not equal to frame size -- truncated or corrupt file", "GetNextSample", 175);
+    if (hwo::EndsWithChunks(bytes, static_cast<size_t>(payloadLength)))
+        media_throw<data_exception>(L"Chunk size runs over the chunks after it", "GetNextSample", __LINE__);
+    const bool idFollows = idAfter && hwo::IsChunkId(bytes + payloadLength);
+    if (chunkEnd != m_streamSize && !idFollows) {
+        if (!SizeStandsWithoutNextId(chunkStart, chunkEnd, number))
+            media_throw<data_exception>(L"Chunk size does not lead to the next chunk", "GetNextSample",
+                                        __LINE__);
+        Seek(chunkEnd);  // the next chunk fails on its own
+    } else if (idFollows) {
+        m_tagReadAt = chunkEnd;
+    }
+
+    const uint8_t frameType = bytes[1] & 0x0F;
+    IMediaSample* sample = nullptr;
+    if (!skip) {
+        std::memset(bytes + payloadLength, 0, kSlackSize);
         Time timeStamp;
         timeStamp.SetTotalSeconds(static_cast<double>(number - 1) * GetFrameDuration().TotalSeconds());
         try {
-            sample =
-                new BaseMediaSample(timeStamp, GetFrameDuration(), number, frameType == kKeyFrameType,
-                                    static_cast<unsigned int>(bufferSize), buffer.get(), kCopyModeAdopted);
+            sample = new BaseMediaSample(timeStamp, GetFrameDuration(), number, frameType == kKeyFrameType,
+                                         static_cast<unsigned int>(payloadLength + kSlackSize), bytes,
+                                         kCopyModeAdopted);
         } catch (const std::bad_alloc&) {
             media_throw<out_of_memory_exception>(L"Sample creation failed", "GetNextSample", 201);
         }
@@ -139,79 +173,146 @@ IMediaSample* VideoParser::ReadChunk(uint64_t chunkStart, uint64_t number, bool 
     return sample;
 }
 
+bool VideoParser::SizeStandsWithoutNextId(uint64_t chunkStart, uint64_t chunkEnd, uint64_t number) {
+    auto known = m_sizeStands.find(chunkStart);
+    if (known != m_sizeStands.end()) return known->second;
+    // No id where the size leads: either the chunks that follow are damaged from where it leads,
+    // or the size is. The next whole chunk decides: one before the end the size gives was run
+    // over; with none at all, what follows is damage or junk of its own.
+    const uint64_t next = hwo::FindWholeChunk(*m_byteStream, m_streamSize, chunkStart + 1);
+    bool stands = false;
+    if (next < chunkEnd) {
+        stands = false;
+    } else if (next >= m_streamSize) {
+        stands = true;
+    } else {
+        // The header's count tells the two apart: with this chunk the only one between its start
+        // and the next whole chunk, the chunks from there to the end make up the count; with
+        // chunks of their own where the size leads, the count is greater. When the count cannot
+        // tell, the chunks where the size leads must carry their own sizes: sizes that lead one
+        // after another to the next whole chunk (their ids alone damaged).
+        const uint64_t after = CountWholeChunks(next);
+        if (after != 0 && number + after == m_header.frame_count) {
+            stands = false;
+        } else if (after != 0 && number + after < m_header.frame_count) {
+            stands = true;
+        } else {
+            stands = SizeHops(chunkEnd, next) != 0;
+        }
+    }
+    m_sizeStands.emplace(chunkStart, stands);
+    return stands;
+}
+
+uint64_t VideoParser::CountWholeChunks(uint64_t position) {
+    // Follows the sizes from one whole chunk to the next up to the end of the stream; 0 when one
+    // of them is not whole. A walk stops at the next damage, so the walks from each damaged place
+    // read each chunk once; one that meets a place counted before takes its count.
+    const uint64_t start = position;
+    uint64_t count = 0;
+    while (position < m_streamSize) {
+        auto counted = m_chunksToEnd.find(position);
+        if (counted != m_chunksToEnd.end()) {
+            count = counted->second == 0 ? 0 : count + counted->second;
+            m_chunksToEnd[start] = count;
+            return count;
+        }
+        unsigned char header[kChunkHeaderSize] = {};
+        if (!hwo::IsWholeChunkAt(*m_byteStream, m_streamSize, position) ||
+            !hwo::ReadAt(*m_byteStream, m_streamSize, position, header, kChunkHeaderSize)) {
+            m_chunksToEnd[start] = 0;
+            return 0;
+        }
+        position += hwo::PaddedChunkLength(GetLE32(header + kIdSize));
+        ++count;
+    }
+    m_chunksToEnd[start] = count;
+    return count;
+}
+
+uint64_t VideoParser::BytesFrom(uint64_t position) const {
+    return m_streamSize > position ? m_streamSize - position : 0;
+}
+
 void VideoParser::PassDamagedChunk(uint64_t chunkStart, uint64_t number) {
     auto known = m_resumeAfter.find(chunkStart);
     if (known == m_resumeAfter.end()) {
-        Resume resume{m_streamSize, false};
+        Resume resume{m_streamSize, false, 1};
         try {
             resume.position = FindResumePosition(chunkStart, resume.atEnd);
+            resume.frames = DamagedChunks(chunkStart, number, resume.position);
         } catch (const exception&) {
             // The stream cannot be searched either: what follows is out of reach.
-            resume = Resume{m_streamSize, false};
+            resume = Resume{m_streamSize, false, 1};
         }
         known = m_resumeAfter.emplace(chunkStart, resume).first;
     }
     m_failureAtEnd = known->second.atEnd;
-    // With frames after it, the damaged chunk keeps its place in the numbering and the table, so
-    // they keep their numbers and times, and positioning never lands on it (it is no key frame).
-    // Bytes too few for a chunk of their own are no frame: they are the end of the chunk before,
-    // whose size said less than it holds.
+    // With frames after it, the damaged chunks keep their places in the numbering and the table,
+    // so the frames after them keep their numbers and times, and positioning never lands on them
+    // (they are no key frames).
     const uint64_t resumeAt = known->second.position;
-    if (resumeAt < m_streamSize && resumeAt - chunkStart >= kChunkHeaderSize + 2) {
-        m_frameCounter = number;
-        if (number - 1 >= m_toc.size()) m_toc.push_back(TOCEntry{kDamagedChunkType, chunkStart});
+    if (resumeAt < m_streamSize) {
+        for (uint64_t i = 0; i < known->second.frames; ++i)
+            if (number - 1 + i >= m_toc.size()) m_toc.push_back(TOCEntry{kDamagedChunkType, chunkStart});
+        m_frameCounter = number - 1 + known->second.frames;
     }
     try {
-        m_byteStream->SetPosition(static_cast<unsigned long long>(resumeAt));
+        Seek(resumeAt);
     } catch (const exception&) {
         // The chunk's own error is the one to report.
     }
 }
 
-bool VideoParser::ReadAt(uint64_t position, unsigned char* bytes, size_t count) {
-    if (position > m_streamSize || m_streamSize - position < count) return false;
-    m_byteStream->SetPosition(static_cast<unsigned long long>(position));
-    return m_byteStream->Read(bytes, count) == count;
+uint64_t VideoParser::DamagedChunks(uint64_t chunkStart, uint64_t number, uint64_t resumeAt) {
+    // Bytes too few for a chunk of their own are no frame: they are the end of the chunk before.
+    if (resumeAt >= m_streamSize) return 1;
+    if (resumeAt - chunkStart < kChunkHeaderSize + 2) return 0;
+    // Sizes from the damaged chunk that lead one after another to the next whole chunk (ids
+    // damaged, sizes whole) tell it on the spot; damage further on cannot mislead them.
+    const uint64_t hops = SizeHops(chunkStart, resumeAt);
+    if (hops != 0) return hops;
+    // Else the header's count tells how many chunks the damage holds: those from the next whole
+    // chunk to the end, and those before the damaged one, make up the rest of it.
+    // A chunk takes 10 bytes at least: a count that puts more chunks in the damage is no count of
+    // this file.
+    const uint64_t most = (resumeAt - chunkStart) / (kChunkHeaderSize + 2);
+    const uint64_t after = CountWholeChunks(resumeAt);
+    if (after != 0 && m_header.frame_count >= number + after &&
+        m_header.frame_count - (number - 1) - after <= most)
+        return m_header.frame_count - (number - 1) - after;
+    return 1;
 }
 
-bool VideoParser::IsWholeChunkAt(uint64_t position) {
-    unsigned char header[kChunkHeaderSize] = {};
-    if (!ReadAt(position, header, kChunkHeaderSize) || std::memcmp(header, "PICT", 4) != 0) return false;
-    const uint64_t dataSize = GetLE32(header + 4);
-    if (dataSize < 2) return false;
-    const uint64_t end = position + ((dataSize + kChunkHeaderSize + 1) & ~uint64_t{1});
-    if (end == m_streamSize) return true;
-    unsigned char next[4] = {};
-    return ReadAt(end, next, sizeof next) && std::memcmp(next, "PICT", 4) == 0;
+uint64_t VideoParser::SizeHops(uint64_t from, uint64_t to) {
+    uint64_t position = from, hops = 0;
+    while (position < to) {
+        unsigned char header[kChunkHeaderSize] = {};
+        if (!hwo::ReadAt(*m_byteStream, m_streamSize, position, header, kChunkHeaderSize) ||
+            GetLE32(header + kIdSize) < 2)
+            return 0;
+        position += hwo::PaddedChunkLength(GetLE32(header + kIdSize));
+        ++hops;
+    }
+    return position == to ? hops : 0;
 }
 
 uint64_t VideoParser::FindResumePosition(uint64_t chunkStart, bool& atEnd) {
+    // The stream may have changed size since it was measured (a file cut while open): its end is
+    // where its bytes end now.
+    m_streamSize = file_size(*m_byteStream);
+    m_tagReadAt = kNoTag;
     atEnd = false;
     unsigned char header[kChunkHeaderSize] = {};
-    const bool headerWhole = ReadAt(chunkStart, header, kChunkHeaderSize);
-    uint64_t chunkEnd = 0;
-    if (headerWhole) {
-        chunkEnd = chunkStart + ((GetLE32(header + 4) + kChunkHeaderSize + 1) & ~uint64_t{1});
-        // Only the id damaged: the size still leads to the next chunk.
-        if (chunkEnd < m_streamSize && IsWholeChunkAt(chunkEnd)) return chunkEnd;
-    }
-    // Otherwise the next whole chunk is searched for, byte by byte, in blocks that overlap by
-    // the id's length less one.
-    constexpr size_t kBlock = 64 * 1024;
-    std::vector<unsigned char> block(kBlock);
-    uint64_t from = chunkStart + 1;
-    while (from + 4 <= m_streamSize) {
-        const size_t count = static_cast<size_t>(std::min<uint64_t>(kBlock, m_streamSize - from));
-        if (!ReadAt(from, block.data(), count)) break;
-        for (size_t i = 0; i + 4 <= count; ++i) {
-            if (std::memcmp(block.data() + i, "PICT", 4) == 0 && IsWholeChunkAt(from + i)) return from + i;
-        }
-        if (count < kBlock) break;
-        from += count - 3;
-    }
+    const bool headerWhole = hwo::ReadAt(*m_byteStream, m_streamSize, chunkStart, header, kChunkHeaderSize);
+    const uint64_t chunkEnd = headerWhole ? chunkStart + hwo::PaddedChunkLength(GetLE32(header + 4)) : 0;
+    // The next whole chunk, found by its id: the size may be what is damaged, and a size that
+    // leads to a chunk may have run over others before it.
+    const uint64_t next = hwo::FindWholeChunk(*m_byteStream, m_streamSize, chunkStart + 1);
+    if (next < m_streamSize) return next;
     // Nothing whole follows. A chunk whose header is cut, or whose id is whole and whose size
     // runs past the end, is where the bytes of a file cut short stop; anything else is damage.
-    atEnd = !headerWhole || (std::memcmp(header, "PICT", 4) == 0 && chunkEnd > m_streamSize);
+    atEnd = !headerWhole || (hwo::IsChunkId(header) && chunkEnd > m_streamSize);
     return m_streamSize;
 }
 
@@ -228,11 +329,11 @@ void VideoParser::SetPosition(Time time) {
         // Only damaged chunks so far: the search starts again, and fails again when nothing whole
         // is found.
         m_toc.clear();
-        m_byteStream->SetPosition(static_cast<unsigned long long>(kLegacyHeaderSize));
+        Seek(kLegacyHeaderSize);
         m_frameCounter = 0;
     } else if (index >= m_toc.size()) {
         // Read the last known chunk again: it is not appended twice.
-        m_byteStream->SetPosition(m_toc.back().position);
+        Seek(m_toc.back().position);
         m_frameCounter = m_toc.size() - 1;
     }
     // Scan forward; the stream may end before the header's frame count is reached. A damaged chunk
@@ -255,7 +356,7 @@ void VideoParser::SetPosition(Time time) {
     // the first is damaged.
     while (index > 0 && m_toc[index].frameType != kKeyFrameType) --index;
     while (index + 1 < m_toc.size() && m_toc[index].frameType == kDamagedChunkType) ++index;
-    m_byteStream->SetPosition(m_toc[index].position);
+    Seek(m_toc[index].position);
     m_frameCounter = index;
 }
 

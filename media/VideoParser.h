@@ -76,11 +76,15 @@ public:
     IMediaStream& GetMediaStream() override;
     void SetMediaStream(IMediaStream& stream) { m_mediaStream = &stream; }
     // The next frame as a new sample (adopting its buffer), or null at the end of the stream.
-    // A chunk that cannot be read throws its error and counts as one frame; the next call goes on
-    // at the next whole chunk after it (a "PICT" chunk that ends at the next one or at the end of
-    // the stream), or, when there is none, meets the end of the stream.
+    // A chunk's size is trusted only when it leads to the next chunk's id or to the end of the
+    // stream, and when no chunks end its payload (a size that ran over them). A chunk that cannot
+    // be read throws its error and counts as one frame; the next call goes on at the next whole
+    // chunk after its start (a "PICT" chunk that ends at the next one or at the end of the
+    // stream), or, when there is none, meets the end of the stream. So frames keep the numbers
+    // and times of their chunks' places in the file.
     IMediaSample* GetNextSample() override { return GetNextSample(false); }
-    // skip: consume one chunk without reading its frame (recorded in the table), return null.
+    // skip: consume one chunk without making its frame (recorded in the table), return null. Its
+    // payload is read all the same: a size is checked against it.
     IMediaSample* GetNextSample(bool skip);
     // The next sample becomes the key frame at or before the frame due at time. Damaged chunks on
     // the way are passed over; beyond the last whole chunk (a count too high, a file cut short) the
@@ -103,13 +107,26 @@ private:
     // whole chunk, or to the end of the stream when there is none.
     void PassDamagedChunk(uint64_t chunkStart, uint64_t number);
     // Where reading goes on after the damaged chunk at chunkStart: the next whole chunk, else the
-    // end of the stream. atEnd: the chunk runs past the stream's end and nothing whole follows.
+    // end of the stream (measured again: the file may have shrunk since it was opened). atEnd:
+    // the chunk runs past the stream's end and nothing whole follows.
     uint64_t FindResumePosition(uint64_t chunkStart, bool& atEnd);
-    // A "PICT" chunk starts at position, with a size of at least 2 bytes, and ends at the end of the
-    // stream or where the next "PICT" chunk starts.
-    bool IsWholeChunkAt(uint64_t position);
-    // Reads count bytes at position when they all lie inside the stream.
-    bool ReadAt(uint64_t position, unsigned char* bytes, size_t count);
+    // Whether the size of the chunk numbered number at chunkStart, which leads to chunkEnd where no
+    // chunk id stands, is to be trusted all the same (see the rule in the source); decided once a
+    // chunk.
+    bool SizeStandsWithoutNextId(uint64_t chunkStart, uint64_t chunkEnd, uint64_t number);
+    // The whole chunks from the one at position to the end of the stream, one after another; 0
+    // when they do not all read.
+    uint64_t CountWholeChunks(uint64_t position);
+    // How many chunks the damage from chunkStart (numbered number) to resumeAt, the next whole
+    // chunk, holds: 0 for bytes too few for a chunk, else at least 1.
+    uint64_t DamagedChunks(uint64_t chunkStart, uint64_t number, uint64_t resumeAt);
+    // The chunks whose sizes, one after another from from, lead exactly to to (whatever their
+    // ids); 0 when they do not.
+    uint64_t SizeHops(uint64_t from, uint64_t to);
+    // Moves the stream; an id read ahead is forgotten.
+    void Seek(uint64_t position);
+    // The stream's bytes from position to its end as measured.
+    uint64_t BytesFrom(uint64_t position) const;
 
     Global_header_type m_header{};
     IByteStream* m_byteStream;  // owned
@@ -117,13 +134,22 @@ private:
     uint64_t m_frameCounter = 0;  // the number of the last chunk consumed
     std::vector<TOCEntry> m_toc;
     uint64_t m_streamSize = 0;  // chunk sizes are checked against it before any allocation
+    // Where the next chunk's id was read with the payload before it (the stream stands after the
+    // id); all ones when none was.
+    uint64_t m_tagReadAt = ~uint64_t{0};
+    std::vector<unsigned char> m_scratch;  // the payloads that skipping reads
     bool m_failureAtEnd = false;
     // Damaged chunks met: where each starts, and where reading goes on after it.
     struct Resume {
         uint64_t position;
         bool atEnd;
+        uint64_t frames;  // the chunks the damage holds: frame numbers it takes
     };
     std::map<uint64_t, Resume> m_resumeAfter;
+    // Chunks whose size leads to no id, and whether the size was trusted all the same.
+    std::map<uint64_t, bool> m_sizeStands;
+    // Whole chunks from a place to the end of the stream (0: not all whole), as counted.
+    std::map<uint64_t, uint64_t> m_chunksToEnd;
 };
 
 }  // namespace KYV

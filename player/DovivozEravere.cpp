@@ -45,18 +45,39 @@ bool flagged_dependent(const IMediaSample& sample) {
 
 }  // namespace
 
+std::unique_ptr<IMediaSample> DovivozEravere::next_sample_past_damage() {
+    // A reader goes on after the damage it fails on: each failure moves it on, and its end comes.
+    for (;;) {
+        try {
+            return std::unique_ptr<IMediaSample>(video.reader->GetNextSample());
+        } catch (const exception& e) {
+            trace(L"Video stream fails while the clip's start is sought: %s\n", e.describe().c_str());
+            if (video.reader->FailureReachedEndOfBytes()) return nullptr;
+        }
+    }
+}
+
 std::unique_ptr<IMediaSample> DovivozEravere::first_decodable_sample(std::unique_ptr<IMediaSample> landed) {
     // Frames that come before the stream's first key frame decode from nothing (a stream cut
     // from a longer one, say): a clip that would start among them starts at that key frame. A
     // frame after it is left to the reader's rule, which lands where its key frames allow.
     video.reader->SetPosition(Time());
     for (;;) {
-        std::unique_ptr<IMediaSample> sample(video.reader->GetNextSample());
+        std::unique_ptr<IMediaSample> sample = next_sample_past_damage();
         // Without any key frame there is nothing better than where the reader landed.
         if (!sample) return landed;
         if (flagged_dependent(*sample)) continue;
         return sample->GetNumber() > landed->GetNumber() ? std::move(sample) : std::move(landed);
     }
+}
+
+unsigned long long DovivozEravere::sample_due_at(const Time& streamTime) const {
+    // Frame starts given as times land on their own frame, whatever the rounding of the seconds.
+    const double position =
+        streamTime.TotalSeconds() * video.stream->GetNumberOfSamplesPerSecond().AsDouble();
+    if (!(position > 0.0)) return 1;
+    if (position >= 1e15) return 1000000000000000ULL;
+    return static_cast<unsigned long long>(std::floor(position + 1e-6)) + 1;
 }
 
 unsigned int DovivozEravere::GetNumberOfVideoFrames() const {
@@ -67,20 +88,33 @@ void DovivozEravere::Init(const Time& start, const Time& end, bool loopClip) {
     loop = loopClip;
     ended_early = false;
     early_end_told = false;
-    damaged.Clear();
     start_time = start;
     end_time = end != Time() ? end : video.stream->GetDuration();
     LoadAuxiliaryStreams();
 
     video.reader->SetPosition(start_time);
+    const unsigned long long passedBefore = video.reader->FramesPassedOverBeforeKeyFrame();
     std::unique_ptr<IMediaSample> first(video.reader->GetNextSample());
     if (!first) KYV_THROW(unexpected_eof_exception, L"start time past end of media file");
+    // The first frame the reader met, whether it handed it out or passed it over for a key frame.
+    const unsigned long long passed = video.reader->FramesPassedOverBeforeKeyFrame() - passedBefore;
+    const unsigned long long met = first->GetNumber() > passed ? first->GetNumber() - passed : 1;
+    const unsigned long long due = sample_due_at(start_time);
     if (flagged_dependent(*first)) first = first_decodable_sample(std::move(first));
-    // The clip starts at the sample the reader delivers for the requested start.
-    start_time = first->GetTimeStamp();
+    const unsigned long long key = first->GetNumber();
+    const bool damagedStart = met > due && due <= key;
     current_sample = 0;
-    SetVideoStreamPosition(Time());
-    first_sample = static_cast<int>(first->GetNumber());
+    if (damagedStart) {
+        // Damage took the frames from the one due: the clip starts there all the same.
+        start_time.SetTotalSeconds(video.stream->GetSampleDuration().TotalSeconds() *
+                                   static_cast<double>(due - 1));
+        first_sample = static_cast<int>(std::min<unsigned long long>(due, std::numeric_limits<int>::max()));
+    } else {
+        // The clip starts at the sample the reader delivers for the requested start.
+        start_time = first->GetTimeStamp();
+        first_sample = static_cast<int>(key);
+    }
+    first_key_sample = static_cast<int>(std::min<unsigned long long>(key, std::numeric_limits<int>::max()));
 
     // Clamped while still a double: an end time far beyond the stream (a clip range from a
     // playlist) would overflow the integer and give a one-frame clip instead of the whole stream.
@@ -96,6 +130,13 @@ void DovivozEravere::Init(const Time& start, const Time& end, bool loopClip) {
     clip.SetTotalSeconds(video.stream->GetSampleDuration().TotalSeconds() * (last_sample - first_sample + 1));
     end_time = start_time + clip;
 
+    account.Reset(static_cast<int>(GetNumberOfVideoFrames()));
+    if (damagedStart) {
+        note(due, met - 1, FrameAccount::State::Lost);
+        note(met, key - 1, FrameAccount::State::Undecodable);
+    }
+    SetVideoStreamPosition(Time());
+
     SeekAuxiliaryStreams(Time());
     if (audio != nullptr) {
         audio->Pause();
@@ -108,6 +149,8 @@ void DovivozEravere::SetVideoStreamPosition(const Time& clipTime) {
     video.reader->SetPosition(clipTime + start_time);
     current_sample = 0;
     key_frame_seen = false;
+    positioned_sample =
+        sample_due_at(clipTime) + static_cast<unsigned long long>(std::max(first_sample, 1)) - 1;
 }
 
 IMediaSample* DovivozEravere::GetNextVideoFrame() {
@@ -121,27 +164,34 @@ IMediaSample* DovivozEravere::GetNextVideoFrame() {
         if (current_sample >= last_sample) return nullptr;
 
         std::unique_ptr<IMediaSample> sample(read_video_sample());
-        // A reader sent to the clip start may land before it, on frames that precede the
-        // stream's first key frame (a file without a cue for it): they are passed over, never
-        // decoded.
+        // A reader sent to the clip start may land before its first key frame, on frames that
+        // precede the stream's first key frame (a file without a cue for it) or that depend on
+        // frames damage took: they are passed over, never decoded.
         if (sample && flagged_dependent(*sample) &&
-            sample->GetNumber() < static_cast<unsigned long long>(first_sample))
+            sample->GetNumber() < static_cast<unsigned long long>(first_key_sample))
             continue;
         if (sample) {
             const unsigned long long number = sample->GetNumber();
             if (number < static_cast<unsigned long long>(first_sample) ||
                 (number > static_cast<unsigned long long>(last_sample) && current_sample <= 0))
                 KYV_THROW(data_exception, L"bad video frame number");
-            // Numbers that jump forward are frames the reader passed over, damaged in the file.
-            if (current_sample > 0 && number > static_cast<unsigned long long>(current_sample) + 1)
-                note_damage(static_cast<unsigned long long>(current_sample) + 1,
-                            std::min<unsigned long long>(number - 1, static_cast<unsigned long long>(last_sample)));
+            // Numbers that jump forward are frames the reader passed over, damaged in the file; so
+            // are those between the frame positioned at and the first one after positioning.
+            const unsigned long long expected =
+                current_sample > 0 ? static_cast<unsigned long long>(current_sample) + 1 : positioned_sample;
+            // Not reached from the place positioned at, a frame read whole from elsewhere stays so.
+            if (expected > 0 && number > expected)
+                note(expected,
+                     std::min<unsigned long long>(number - 1, static_cast<unsigned long long>(last_sample)),
+                     FrameAccount::State::Lost, current_sample <= 0);
+            positioned_sample = 0;
             if (number > static_cast<unsigned long long>(last_sample)) {
                 // The damage reached past the clip's last frame: the clip's end is reached.
                 current_sample = last_sample;
                 continue;
             }
             current_sample = static_cast<int>(number);
+            note(number, number, FrameAccount::State::Whole);
             sample->SetNumber(static_cast<unsigned long long>(current_sample - first_sample + 1));
             const bool key = sample->IsAttributeAvailable(kSampleKeyFrame) &&
                              static_cast<double>(sample->GetAttributeValue(kSampleKeyFrame)) != 0.0;
@@ -181,8 +231,9 @@ IMediaSample* DovivozEravere::read_video_sample() {
             trace(L"Video stream fails again: %s\n", again.describe().c_str());
         }
         if (!cut) {
-            note_damage(static_cast<unsigned long long>(current_sample) + 1,
-                        static_cast<unsigned long long>(current_sample) + 1);
+            // Nothing whole after the damage: every frame from it to the clip's end is lost.
+            note(static_cast<unsigned long long>(current_sample) + 1,
+                 static_cast<unsigned long long>(last_sample), FrameAccount::State::Lost);
         } else if (!early_end_told) {
             // The bytes of a file cut short (a download that stopped) end there.
             early_end_text = e.describe();
@@ -193,16 +244,22 @@ IMediaSample* DovivozEravere::read_video_sample() {
     }
 }
 
-void DovivozEravere::note_damage(unsigned long long first, unsigned long long last) {
-    trace(L"Video stream damaged from sample %llu to %llu\n", first, last);
+void DovivozEravere::note(unsigned long long first, unsigned long long last, FrameAccount::State state,
+                          bool keepWhole) {
+    if (state != FrameAccount::State::Whole)
+        trace(L"Video stream damaged from sample %llu to %llu\n", first, last);
     const unsigned long long base = static_cast<unsigned long long>(std::max(first_sample, 1)) - 1;
-    if (first <= base) return;
-    damaged.Note(static_cast<int>(first - base), static_cast<int>(std::max(first, last) - base));
+    if (last <= base || last < first) return;
+    first = std::max(first, base + 1);
+    constexpr unsigned long long kMost = std::numeric_limits<int>::max();
+    account.Note(static_cast<int>(std::min(first - base, kMost)),
+                 static_cast<int>(std::min(last - base, kMost)), state, keepWhole);
 }
 
 void DovivozEravere::end_clip_early() {
     trace(L"Video stream ends at sample %d of %d\n", current_sample, last_sample.load());
     last_sample = current_sample;
+    account.EndAfter(current_sample - first_sample + 1);
     ended_early.store(true, std::memory_order_release);
 }
 

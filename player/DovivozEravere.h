@@ -16,7 +16,7 @@
 #include "media/MediaContainer.h"
 #include "media/VideoMediaStream.h"
 #include "player/ContentStreams.h"
-#include "player/DamagedFrames.h"
+#include "player/FrameAccount.h"
 #include "player/SideAudio.h"
 
 namespace KYV {
@@ -46,21 +46,27 @@ public:
 
     // Sets up the clip: an end of zero plays to the end of the stream. The clip starts at the
     // sample the reader delivers for start, or, when that frame precedes the stream's first key
-    // frame, at that key frame. Throws unexpected_eof_exception "start time past end of media
-    // file" when the reader has no sample at the start.
+    // frame, at that key frame. When the first frame the reader meets lies beyond the frame due
+    // at start, damage took the frames before it: the clip starts at the frame due all the same,
+    // the frames before the one met are lost, and those met before the first key frame cannot be
+    // decoded (they depend on what was lost). Throws unexpected_eof_exception "start time past end
+    // of media file" when the reader has no sample at the start.
     void Init(const Time& start, const Time& end, bool loopClip);
     // A new sample owned by the caller, numbered within the clip from 1; null when the clip has no
-    // more frames. Frames before the clip start that are not key frames are passed over. A looping
-    // clip whose reader has nothing even right after the wrap throws unexpected_eof_exception
-    // instead of wrapping for ever. A stream that ends before the clip's last frame (a count too
-    // high, a file cut short) ends the clip at the last frame delivered: last_sample becomes that
-    // frame and ended_early is set. A reader that fails after a frame was delivered has met damage
-    // or the cut of a short file. Reading goes on where the reader goes on after damage; frames
-    // that a reader passes over (its numbers jump) are noted in damaged, and the clip keeps its
-    // length. With nothing after the failure the stream ends there: a failing read that ran out of
-    // the file's bytes was a cut, and its error text goes to early_end_text; otherwise the frame
-    // after the last one delivered is noted as damaged.
+    // more frames. Frames before the clip's first key frame that are not key frames are passed
+    // over. A looping clip whose reader has nothing even right after the wrap throws
+    // unexpected_eof_exception instead of wrapping for ever. A stream that ends before the clip's
+    // last frame (a count too high, a file cut short) ends the clip at the last frame delivered:
+    // last_sample becomes that frame and ended_early is set. A reader that fails after a frame was
+    // delivered has met damage or the cut of a short file. Reading goes on where the reader goes on
+    // after damage; the account learns every frame delivered as whole, and the frames a reader
+    // passes over (its numbers jump, or the first frame after positioning lies beyond the frame
+    // positioned at) as lost; the clip keeps its length. With nothing after the failure the stream
+    // ends there: a failing read that ran out of the file's bytes was a cut, and its error text
+    // goes to early_end_text; otherwise the frames from the one after the last delivered to the
+    // clip's end are lost.
     IMediaSample* GetNextVideoFrame();
+    // The next sample comes from the frame due at clipTime on (where the reader lands).
     void SetVideoStreamPosition(const Time& clipTime);
     // Subtitles, narration and side audio.
     void SeekAuxiliaryStreams(const Time& clipTime);
@@ -76,6 +82,9 @@ public:
     int GopCount() const { return last_gop_count; }
 
     int first_sample = 0;  // sample number of the clip's first frame
+    // Sample number of the clip's first key frame: the frames before it that are not key frames
+    // depend on frames the clip lacks.
+    int first_key_sample = 0;
     // Sample number of the clip's last frame; the loader lowers it to the last frame the stream
     // really holds when it finds the end early, while the UI thread reads the clip's length.
     std::atomic<int> last_sample{0};
@@ -89,8 +98,9 @@ public:
     // early_end_text is written once, before the flag is set, and read only after it is seen set.
     std::atomic<bool> ended_early{false};
     string early_end_text;
-    // Frames lost to damage in the file, numbered within the clip.
-    DamagedFrames damaged;
+    // What is known of each frame of the clip (numbered within the clip): the reader notes here,
+    // the window's loader and decoding note the frames that cannot be decoded.
+    FrameAccount account;
     bool loop = false;
     string file_spec;  // trimmed path of the open file
     string file_name;  // its last path element
@@ -109,14 +119,21 @@ public:
 private:
     // The sample a clip starts at when the reader landed on one that is not a key frame.
     std::unique_ptr<IMediaSample> first_decodable_sample(std::unique_ptr<IMediaSample> landed);
+    // The reader's next sample, damage on the way passed over; null at its end.
+    std::unique_ptr<IMediaSample> next_sample_past_damage();
+    // The sample number of the frame due at a time of the stream.
+    unsigned long long sample_due_at(const Time& streamTime) const;
     // The reader's next sample, null at its end. After a delivered frame a failure is passed over
     // when the reader goes on after it, and is the end otherwise.
     IMediaSample* read_video_sample();
-    // Notes the stream's samples first to last (numbers of the stream) as lost to damage.
-    void note_damage(unsigned long long first, unsigned long long last);
+    // Notes the stream's samples first to last (numbers of the stream) in the account.
+    void note(unsigned long long first, unsigned long long last, FrameAccount::State state,
+              bool keepWhole = false);
     // The stream ended right after current_sample: the clip ends there.
     void end_clip_early();
     bool early_end_told = false;  // loader only: early_end_text has been written
+    // The sample number of the frame the last positioning was for, until a sample is delivered.
+    unsigned long long positioned_sample = 0;
 };
 
 // The path with its extension (the text after the last dot of the last path element) replaced by

@@ -45,6 +45,7 @@ public:
     int MoveTail(int delta) { return AdvanceQueueMark(tail, delta); }
     // The next frame to show.
     PreparedVideoSample& OldestFrame() { return *frames[static_cast<size_t>(tail.load())]; }
+    const PreparedVideoSample& OldestFrame() const { return *frames[static_cast<size_t>(tail.load())]; }
     // The free slot the loader writes next.
     PreparedVideoSample& NewestFrame() { return *frames[static_cast<size_t>(head.load())]; }
     PreparedVideoSample& operator[](int i) { return *frames[static_cast<size_t>(i)]; }

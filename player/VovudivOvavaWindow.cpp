@@ -259,7 +259,6 @@ void VovudivOvavaWindow::resized(int width, int height) {
     empty_video_frames_cache();
     // The content is positioned again: the end the loader found may lie ahead once more.
     loader_reached_end = false;
-    undecodable_frame = 0;
     RelationshipToParentHasChanged();
     reposition_after_layout(paused, width, height);
     // The opened window's first frame is drawn before the loader starts on the frames after it.
@@ -324,24 +323,26 @@ void VovudivOvavaWindow::reposition_after_layout(bool wasPaused, int width, int 
     Time position;
     position.SetTotalSeconds(std::max(
         0.0, CurrentNormalizedPosition() * content.GetVideoStreamDuration().TotalSeconds() - sampleSeconds));
-    content.SetVideoStreamPosition(position);
+    position_content(position);
     // Nothing drawn yet, the frame decoded opens the cache, and the loader goes on from the next
     // one, so the clip's first frame is played like every other; it is decoded into the cache's
     // first slot, whose picture the layout made.
     const bool intoCache = first_frame_into_cache();
     PreparedVideoSample& target = intoCache ? frame_cache.NewestFrame() : current_frame;
     bool decoded = false;
-    for (;;) {
+    // The frame on screen was shown once; frames on the way that cannot be shown are passed over,
+    // and so, opening, is a first frame that cannot be: the first one after it that can opens the
+    // clip. One pass over the clip at most: a clip with nothing to show opens on the placeholder.
+    for (int fetched = 0, frames = std::max(NumberOfVideoFrames(), 1); fetched <= frames; ++fetched) {
         explicit_get_next_raw_video_frame(kWrapAround);
-        // The frame on screen was decoded once; a frame before it that cannot be is passed over.
         decoded = decode_fetched_or_pass(false, target);
-        if (static_cast<long long>(fetched_sample->GetNumber()) >= current_logical_frame) break;
+        if (decoded && static_cast<long long>(fetched_sample->GetNumber()) >= current_logical_frame) break;
     }
     const int number = static_cast<int>(fetched_sample->GetNumber());
     fetched_sample.reset();
     if (intoCache) {
-        // The clock stays before the first frame. One that cannot be decoded opens the cache with
-        // the placeholder in its place.
+        // The clock stays before the first frame. With nothing that can be shown the cache opens
+        // with the placeholder in its place.
         if (decoded) {
             current_frame.frame_number = target.frame_number;
             current_frame.frame_type = target.frame_type;

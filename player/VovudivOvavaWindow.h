@@ -13,10 +13,12 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "common/kyv_drawing_scoped.h"
 #include "common/kyv_thread.h"
 #include "player/DovivozEravereWindow.h"
+#include "player/FrameAccount.h"
 #include "player/FrameCacheBudget.h"
 #include "player/PlayerStopwatch.h"
 #include "player/SideAudioOpening.h"
@@ -161,10 +163,15 @@ protected:
     void explicit_decode_fetched_video_frame(bool release);
     // The same into target, which has its picture at the output size.
     void explicit_decode_fetched_video_frame(bool release, PreparedVideoSample& target);
-    // explicit_decode_fetched_video_frame, but a frame that cannot be decoded gives false and leaves
-    // current_frame (or target) with the last picture decoded.
+    // explicit_decode_fetched_video_frame, but a frame that cannot be shown gives false: one that
+    // cannot be decoded leaves current_frame (or target) with the last picture decoded. The
+    // account learns it (learn_decoding).
     bool decode_fetched_or_pass(bool release);
     bool decode_fetched_or_pass(bool release, PreparedVideoSample& target);
+    // Whether the frame numbered number, whose decoding was tried in the stream's order, can be
+    // shown: it decoded, and it is a key frame or every frame of its group before it was read and
+    // decoded. The account learns the frames that cannot.
+    bool learn_decoding(unsigned long long number, bool key, bool decoded);
     void set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text);
     // One pass of the loader; false when it should sleep before the next.
     bool load_frames_pass();
@@ -201,6 +208,9 @@ protected:
 
     // Clock.
     void reset_clock(int frame);
+    // The frames counted as shown: the current frame, or, when frames that cannot be shown lie
+    // between it and the cache's next frame, all before that next one (which is due at its time).
+    int shown_up_to() const;
     // The clock's count: the frame it was reset at plus the frames due since (starts the clock).
     long long clock_sum();
     // The frame a count stands for: 1 to N in each pass of a looping clip, at most N otherwise.
@@ -280,19 +290,35 @@ protected:
     void fetch_current_raw_frame();
 
     // Seeking.
-    // The slow path of a high-level seek: positions the content before frame and decodes up to it
-    // (paused, into current_frame), then restarts the loader. Returns early with the loader stopped
-    // when the stream ended before frame (the clip is then shorter than frame); throws
-    // unexpected_eof_exception when nothing more could be read.
-    void seek_slowly_to_video_frame(int frame);
     // Decodes from two frames before frame up to it (the clip's frame numbers wrap), leaving it in
-    // current_frame. A stream that ends before frame stops it at the last frame there is.
+    // current_frame, or the first frame after it that can be shown. A stream that ends before
+    // frame stops it at the last frame there is.
     void seek_to_video_frame(int frame, bool release);
-    // The next sample of a decode towards target; false when the stream ended before it (the clip
-    // is then shorter than target).
-    bool fetch_towards(int target);
+    // One frame forward or back, to the nearest frame that way that can be shown; nothing happens
+    // when there is none.
     void single_step_video_frame(bool forward, bool notify, bool release);
     bool set_video_stream_position(const Time& position);
+    // Every positioning of the content by the window.
+    void position_content(const Time& position);
+    // Where a move towards wanted lands going direction: the account's nearest frame that can be
+    // shown that way (a jump: else the other way); 0 for nowhere.
+    int landing(int wanted, int direction, bool jump) const;
+    // A forward jump to target within the frames cached; false when target is not cached.
+    bool jump_within_cache(int target);
+    // Decodes its way to where a move towards wanted lands (loader stopped), trying again beyond
+    // each target the account learns cannot be shown. Returns the frame landed on, in
+    // current_frame; when there is nowhere else, the frame it was on, decoded again.
+    int move_by_decoding(int wanted, int direction, bool jump);
+    // Positions the content at frame start's time and decodes forward into current_frame up to
+    // target (onward: and on past frames that cannot be shown); the frame landed on is the fetched
+    // sample. Returns it: target or later; 0 when the stream ended first or (not onward) what
+    // stands at target cannot be shown.
+    int decode_to(int target, bool onward, int start);
+    // The next sample into fetched_sample; false at the stream's end.
+    bool fetch_next();
+    // After decode_to, with the loader stopped: the clock at the frame landed on (0: the last frame
+    // decoded), the cache emptied.
+    void settle_on(int landed, bool release);
     Time& normalized_position_to_time(double position, Time& time) const;
     Time& video_frame_number_to_time(int frame, Time& time) const;
 
@@ -339,18 +365,14 @@ protected:
     // Tells the clip's new length once the loader found the stream's end before its count: the
     // statistics, and a notice when a read error (a file cut short) ended it.
     void tell_early_end();
-    // Shows a notice for each range of damaged frames that the picture drawn (drawn, numbered from
-    // 1) has come to.
+    // Shows a notice for each run of frames lost or not decodable that the picture drawn (drawn,
+    // numbered from 1) has come to.
     void tell_damage(int drawn);
-    // Frames that cannot be decoded: the notice that names one, and playback stopped on the last
-    // frame before it, which is on screen afterwards.
-    void tell_undecodable(int frame);
-    void stop_before_undecodable(int frame);
-    // Play from the stop before frame, a frame that cannot be decoded, goes on after it.
-    void play_past_undecodable(int frame);
-    // The decoding of frame target failed on the way to it: the seek stays on the last frame
-    // decoded (current_frame), the clock there.
-    void land_before_undecodable(int target);
+    // Shows a notice for each run the account has learned of since the last look that lies next to
+    // the frame on screen.
+    void tell_learned_damage();
+    // An idle turn's work after its notices: the refill, the end, the clock's draw.
+    void idle_turn();
 
     // Create's parts.
     void set_player_frame_rate_from(double requested);
@@ -376,11 +398,11 @@ protected:
     bool output_to_console = false;
     bool loop_playback = false;
     std::atomic<bool> loader_reached_end{false};
-    // The frame (numbered from 1) that the loader found the engine could not decode; 0 for none.
-    // The loader hands out nothing more until a seek or layout positions the content again.
-    std::atomic<int> undecodable_frame{0};
-    // The frame that cannot be decoded before which playback stopped; 0 when it did not.
-    int stopped_before = 0;
+    // A frame of the group being decoded was lost or could not be decoded: the group's frames
+    // after it cannot be shown. And the frame decoded last since the content was positioned (0 for
+    // none). Written by whoever decodes (the loader while it runs, else the UI thread).
+    bool chain_broken = false;
+    unsigned long long decoded_since_positioning = 0;
     WaitingGraphic waiting_graphic;
     int cache_size_mb = kDefaultFrameCacheSizeMB;
     // The window's own frame: the picture a paused window shows and saves, and the target of the
@@ -478,6 +500,9 @@ protected:
     int frames_told = 0;
     // The frame drawn last, as the notices of damaged frames saw it.
     int damage_watch_frame = 0;
+    // The account's runs of damage at the last look, and its version then.
+    std::vector<FrameAccount::Run> damage_runs_seen;
+    unsigned long long damage_version_seen = 0;
 
     friend unsigned long thread_load_frames(void* window);
 };

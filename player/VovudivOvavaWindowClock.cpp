@@ -50,7 +50,18 @@ bool VovudivOvavaWindow::needs_idle_events() const {
 }
 
 bool VovudivOvavaWindow::HasVideoFramesLeftToDraw() const {
-    return loop_playback || current_logical_frame < NumberOfVideoFrames();
+    // Frames after the current one that cannot be shown are no frames left.
+    return loop_playback || (current_logical_frame < NumberOfVideoFrames() &&
+                             content.account.NearestShowable(current_logical_frame + 1, 1) != 0);
+}
+
+int VovudivOvavaWindow::shown_up_to() const {
+    // The frames between the current one and the next one cached were passed over (lost, or not
+    // decodable): the next one is due at its own time, not right after the current one.
+    if (NumberOfVideoFramesCached() == 0) return current_logical_frame;
+    const int before = frame_cache.OldestFrame().frame_number;
+    // A tail that holds the frame on screen (a layout's first frame) is drawn at the next frame's time.
+    return before + 1 == current_logical_frame ? current_logical_frame : before;
 }
 
 void VovudivOvavaWindow::SetPlayerVideoFrameRate(double rate) {
@@ -130,7 +141,7 @@ double VovudivOvavaWindow::IdleWaitSeconds() const {
     const double elapsed = clock_stopwatch.elapsed();
     const double periods = player_frame_rate * elapsed;
     const long long sum = static_cast<long long>(clock_base_frame) + static_cast<long long>(periods);
-    if (frame_lag(sum, current_logical_frame) > 0) return 0.0;
+    if (frame_lag(sum, shown_up_to()) > 0) return 0.0;
     // The clock's count moves on at the next whole frame period.
     double wait = (std::floor(periods) + 1.0) / player_frame_rate - elapsed;
     if (player_frame_rate < kSlowFrameRate && controls_in_use())
@@ -165,6 +176,15 @@ bool VovudivOvavaWindow::controls_in_use() const {
 void VovudivOvavaWindow::handle_idle_event() {
     process_error();
     check_side_audio();
+    tell_learned_damage();
+    idle_turn();
+    // The loader may have learned of damage while this turn looked: what it learned before the
+    // turn decided that no more turns are wanted (the end reached, nothing left to draw) is told
+    // now, as no turn may come after it.
+    tell_learned_damage();
+}
+
+void VovudivOvavaWindow::idle_turn() {
     if (decoder != nullptr)
         peak_active_decoding_threads =
             std::max<int>(peak_active_decoding_threads, decoder->GetNumberOfActiveThread());
@@ -182,23 +202,14 @@ void VovudivOvavaWindow::handle_idle_event() {
     }
     end_reported = false;
     const int cached = NumberOfVideoFramesCached();
-    const int undecodable = undecodable_frame.load(std::memory_order_acquire);
-    if (undecodable > 0 && cached == 0) {
-        // The loader halted before a frame that cannot be decoded, and the clock has drawn every
-        // frame before it.
-        refilling = false;
-        if (!paused) stop_before_undecodable(undecodable);
-        return;
-    }
     if (refilling) {
         const int target = std::min(MaxNumberOfVideoFramesCacheable(), NumberOfVideoFramesLeft());
         // Playing starts on a lead the loader keeps ahead of the clock, and the loader fills the
         // rest while the clip plays; a paused window waits for the whole cache.
         const int needed =
             paused ? target : ClockStartLead(target, measured_frame_supply_rate(), player_frame_rate);
-        // A loader at the end, or halted before a frame that cannot be decoded, has cached all
-        // there is: frames lost to damage never come.
-        refilling = cached < needed && !loader_reached_end && undecodable == 0;
+        // A loader at the end has cached all there is: frames lost to damage never come.
+        refilling = cached < needed && !loader_reached_end;
         if (refilling) {
             // The picture is drawn again only when it or the animation over it changed.
             if (cached > 0 && refill_redraw_due()) NotifyListeners(PlayerNotification::kFrameDue, this);
@@ -222,7 +233,7 @@ void VovudivOvavaWindow::handle_idle_event() {
     }
     if (paused) return;
 
-    const long long lag = frame_lag(clock_sum(), current_logical_frame);
+    const long long lag = frame_lag(clock_sum(), shown_up_to());
     record(DovivozEravereStatRecorder::kFrameLag, static_cast<double>(lag));
     if (lag > 0) {
         if (audio_gate_holds()) return;
@@ -277,11 +288,6 @@ void VovudivOvavaWindow::retire_shown_tail() {
 
 void VovudivOvavaWindow::Play() {
     if (!paused) return;
-    const int past = stopped_before;
-    stopped_before = 0;
-    // The clip's last frame cannot be shown: playing from the stop before it is the clip's end.
-    if (past >= NumberOfVideoFrames() && !loop_playback && CurrentPhysicalVideoFrame() == past - 1)
-        current_logical_frame = NumberOfVideoFrames();
     paused = false;
     end_reported = false;
     if (m_hWnd != nullptr) SetWindowTextW(m_hWnd, m_title.c_str());
@@ -293,7 +299,6 @@ void VovudivOvavaWindow::Play() {
     reset_clock(current_logical_frame);
     enable_video_frames_loader_thread(true);
     NotifyListeners(PlayerNotification::kPlaying, this);
-    if (past > 0) play_past_undecodable(past);
 }
 
 void VovudivOvavaWindow::Pause() {

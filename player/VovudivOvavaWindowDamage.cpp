@@ -1,12 +1,52 @@
-// Damage met while playing: frames that the file lost (told as the picture reaches them) and frames
-// that cannot be decoded, before which playback stops on the last good frame; a seek or Play from
-// there goes on after them.
+// The notices of damage: the runs of frames that the account knows as lost or not decodable, told
+// as the picture meets them (the last frame before them, the first after them, or a jump across
+// them; runs that touch are met together), and told as soon as the account learns of a run next to
+// the frame on screen, so that damage the picture never crosses (nothing after it can be shown)
+// is told too.
 #include <algorithm>
 
 #include "common/kyv_trace.h"
 #include "player/VovudivOvavaWindow.h"
 
 namespace KYV {
+
+namespace {
+
+string damage_text(const FrameAccount::Run& run) {
+    string text;
+    if (run.state == FrameAccount::State::Undecodable) {
+        if (run.first == run.last)
+            text.format(L"Frame %d cannot be decoded", run.first);
+        else
+            text.format(L"Frames %d to %d cannot be decoded", run.first, run.last);
+    } else if (run.first == run.last) {
+        text.format(L"The file is damaged at frame %d", run.first);
+    } else {
+        text.format(L"The file is damaged at frames %d to %d", run.first, run.last);
+    }
+    return text;
+}
+
+bool beside(const FrameAccount::Run& span, int frame) {
+    return frame == span.first - 1 || frame == span.last + 1;
+}
+
+// The runs of damage grouped into spans of runs that touch (frames lost, then the frames after
+// them in their group, which cannot be decoded without them): what the picture meets at once.
+std::vector<std::vector<FrameAccount::Run>> spans_of(const std::vector<FrameAccount::Run>& runs) {
+    std::vector<std::vector<FrameAccount::Run>> spans;
+    for (const FrameAccount::Run& run : runs) {
+        if (spans.empty() || spans.back().back().last + 1 != run.first) spans.emplace_back();
+        spans.back().push_back(run);
+    }
+    return spans;
+}
+
+FrameAccount::Run extent(const std::vector<FrameAccount::Run>& span) {
+    return FrameAccount::Run{span.front().first, span.back().last, span.front().state};
+}
+
+}  // namespace
 
 void VovudivOvavaWindow::tell_damage(int drawn) {
     // Told when the picture comes to a frame next to the damage (the last before it, the first
@@ -18,55 +58,32 @@ void VovudivOvavaWindow::tell_damage(int drawn) {
     const int to = drawn;
     damage_watch_frame = to;
     if (from == to) return;
-    for (const DamagedFrames::Range& range : content.damaged.Ranges()) {
-        const int before = range.first - 1, after = range.last + 1;
-        const bool beside = to == before || to == after;
-        const bool across = std::min(from, to) <= before && std::max(from, to) >= after;
-        if (!beside && !across) continue;
-        string text;
-        if (range.first == range.last)
-            text.format(L"The file is damaged at frame %d", range.first);
-        else
-            text.format(L"The file is damaged at frames %d to %d", range.first, range.last);
-        ShowTemporaryText(text, kNoticeSeconds);
+    for (const std::vector<FrameAccount::Run>& span : spans_of(content.account.Damage())) {
+        const FrameAccount::Run whole = extent(span);
+        const bool across = std::min(from, to) <= whole.first - 1 && std::max(from, to) >= whole.last + 1;
+        if (!beside(whole, to) && !across) continue;
+        for (const FrameAccount::Run& run : span) ShowTemporaryText(damage_text(run), kNoticeSeconds);
     }
 }
 
-void VovudivOvavaWindow::tell_undecodable(int frame) {
-    string text;
-    text.format(L"Frame %d cannot be decoded", frame);
-    ShowTemporaryText(text, kNoticeSeconds);
-}
-
-void VovudivOvavaWindow::land_before_undecodable(int target) {
-    trace(L"Seek to frame %d stays on frame %d\n", target, current_frame.frame_number + 1);
-    reset_clock(std::max(current_frame.frame_number + 1, 0));
-    tell_undecodable(target);
-}
-
-void VovudivOvavaWindow::stop_before_undecodable(int frame) {
-    trace(L"Playback stops before frame %d, which cannot be decoded\n", frame);
-    tell_undecodable(frame);  // before the pause's redraw, which shows it
-    Pause();
-    refilling = false;
-    stopped_before = frame;
-    // The cache held every frame before it, so the last of them is on screen. Not so when the
-    // frame was a seek's target, which the loader decodes while playing: then the picture is
-    // made again.
-    if (frame >= 2 && (current_logical_frame != frame - 1 || current_frame.frame_number != frame - 2)) {
-        enable_video_frames_loader_thread(false);
-        seek_to_video_frame(frame - 1, false);  // the clock already names it: not released, decoded
-        fetched_sample.reset();
+void VovudivOvavaWindow::tell_learned_damage() {
+    const unsigned long long version = content.account.DamageVersion();
+    if (version == damage_version_seen) return;
+    damage_version_seen = version;
+    const std::vector<FrameAccount::Run> runs = content.account.Damage();
+    bool told = false;
+    for (const std::vector<FrameAccount::Run>& span : spans_of(runs)) {
+        // Learned while the picture stands next to it: the picture will not come to it again.
+        const bool learned = std::any_of(span.begin(), span.end(), [&](const FrameAccount::Run& run) {
+            return std::find(damage_runs_seen.begin(), damage_runs_seen.end(), run) == damage_runs_seen.end();
+        });
+        if (!learned || damage_watch_frame < 1 || !beside(extent(span), damage_watch_frame)) continue;
+        for (const FrameAccount::Run& run : span) ShowTemporaryText(damage_text(run), kNoticeSeconds);
+        told = true;
     }
-}
-
-void VovudivOvavaWindow::play_past_undecodable(int frame) {
-    if (CurrentPhysicalVideoFrame() != frame - 1) return;
-    // Playing already: the seek makes the first frame after it the clock's next one.
-    if (frame < NumberOfVideoFrames())
-        SeekToVideoFrameHighLevel(frame + 1);
-    else if (loop_playback)
-        SeekToVideoFrameHighLevel(1);
+    damage_runs_seen = runs;
+    // Paused, or at the end, nothing else draws the picture with its notice.
+    if (told && (paused || !HasVideoFramesLeftToDraw())) NotifyListeners(PlayerNotification::kRedraw, this);
 }
 
 }  // namespace KYV

@@ -155,8 +155,6 @@ void VovudivOvavaWindow::count_gop(MediaSampleDependency type) {
 }
 
 bool VovudivOvavaWindow::load_frames_pass() {
-    // Halted before a frame that cannot be decoded: the frames after it wait for a seek.
-    if (undecodable_frame.load(std::memory_order_acquire) > 0) return false;
     stopwatch cycle;
     stopwatch pass;
     bool noMoreSamples = false;
@@ -220,22 +218,20 @@ bool VovudivOvavaWindow::load_frames_pass() {
         decoded.reset(decoder->GetNextSample(this, &loader_frame, &VovudivOvavaWindow::copy,
                                              [this] { return !loader_thread.IsRunning(); }));
     } catch (const frame_decoding_exception& e) {
-        // Every frame before it is in the cache already (frames come out in order): the clock
-        // plays them and stops on the last.
+        // The engine has forgotten it: the frames after it come next, and the clock passes over it.
         trace(L"Frame %llu cannot be decoded: %s\n", e.sample_number(), e.describe().c_str());
-        const unsigned long long number = e.sample_number();
-        undecodable_frame.store(number > 0 && number < 0x7FFFFFFF ? static_cast<int>(number) : last_loaded_frame + 2,
-                                std::memory_order_release);
-        // Nothing to do until a seek positions the content again (a thread cannot join itself).
-        loader_thread.Stop();
-        SetEvent(idle_wake);
-        return false;
+        learn_decoding(e.sample_number(), e.key_frame(), false);
+        SetEvent(idle_wake);  // the account has news for the notices
+        return true;
     }
     if (!decoded) {
         // Null also when the loader was told to stop while it waited: the frame stays in flight.
         if (loader_thread.IsRunning() && !loader_reached_end.exchange(true)) SetEvent(idle_wake);
         return false;
     }
+    // A frame of a group whose key frame could not be decoded decoded from pictures it was not
+    // made from: it is not published.
+    if (!learn_decoding(decoded->GetNumber(), is_key_frame(*decoded), true)) return true;
     last_loaded_frame = static_cast<int>(decoded->GetNumber()) - 1;
     FramePerformanceInfo* r = record_of(frame_statistics, last_loaded_frame);
     if (r != nullptr) {
@@ -498,7 +494,7 @@ void VovudivOvavaWindow::explicit_get_next_raw_video_frame(bool wrap) {
     fetched_sample.reset(content.GetNextVideoFrame());
     if (!fetched_sample) {
         if (!wrap) KYV_THROW(unexpected_eof_exception, L"");
-        content.SetVideoStreamPosition(Time());
+        position_content(Time());
         fetched_sample.reset(content.GetNextVideoFrame());
         if (!fetched_sample)
             KYV_THROW(unexpected_eof_exception,
@@ -552,15 +548,37 @@ bool VovudivOvavaWindow::decode_fetched_or_pass(bool release) {
 }
 
 bool VovudivOvavaWindow::decode_fetched_or_pass(bool release, PreparedVideoSample& target) {
+    if (!fetched_sample) KYV_THROW(exception, L"no fetched video frame to decode");
+    const unsigned long long number = fetched_sample->GetNumber();
+    const bool key = is_key_frame(*fetched_sample);
     try {
         explicit_decode_fetched_video_frame(release, target);
-        return true;
     } catch (const frame_decoding_exception& e) {
         // The target keeps the last picture decoded; the decoders go on from their own state.
         trace(L"Frame %llu cannot be decoded: %s\n", e.sample_number(), e.describe().c_str());
         if (release) fetched_sample.reset();
-        return false;
+        return learn_decoding(number, key, false);
     }
+    return learn_decoding(number, key, true);
 }
 
+bool VovudivOvavaWindow::learn_decoding(unsigned long long number, bool key, bool decoded) {
+    // Frames are decoded in the order of the stream from a key frame on, each from the pictures of
+    // the frames before it in its group. A frame is shown only when every one of them was read and
+    // decoded: after a frame that was lost (the numbers jump) or that cannot be decoded, its
+    // decoder holds pictures the frames after it were not made from, and they are passed over up
+    // to the next key frame.
+    const bool gap = decoded_since_positioning != 0 && number != decoded_since_positioning + 1;
+    if (key)
+        chain_broken = !decoded;
+    else if (gap)
+        chain_broken = true;
+    const bool shown = decoded && (key || !chain_broken);
+    if (!decoded) chain_broken = true;
+    decoded_since_positioning = number;
+    if (!shown && number >= 1 && number <= 0x7FFFFFFFull)
+        content.account.Note(static_cast<int>(number), static_cast<int>(number),
+                             FrameAccount::State::Undecodable);
+    return shown;
+}
 }  // namespace KYV

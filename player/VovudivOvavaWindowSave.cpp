@@ -73,7 +73,7 @@ void VovudivOvavaWindow::fetch_current_raw_frame() {
         seek_to_video_frame(CurrentPhysicalVideoFrame(), false);
         return;
     }
-    content.SetVideoStreamPosition(Time());
+    position_content(Time());
     explicit_get_next_raw_video_frame(false);
     explicit_decode_fetched_video_frame(false);
     empty_video_frames_cache();
@@ -82,7 +82,6 @@ void VovudivOvavaWindow::fetch_current_raw_frame() {
     // end the loader found lies ahead once more.
     reset_clock(static_cast<int>(fetched_sample->GetNumber()));
     loader_reached_end = false;
-    undecodable_frame = 0;
 }
 
 void VovudivOvavaWindow::save_current_frame_as_zom(const string& path) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "common/kyv_file_bytestream.h"
 #include "media/ByteStreamTypeDiscoverer.h"
+#include "support/HwoWriter.h"
 #include "support/MediaTestSupport.h"
 #include "tests/common/support/kyv_io_test_support.h"
 
@@ -95,4 +97,54 @@ TEST(ByteStreamTypeDiscoverer, PutsThePositionBackAndNeedsAStream) {
     EXPECT_EQ(file.GetPosition(), 250u);
     ExpectFailure<bad_pointer_exception>([] { ByteStreamTypeDiscoverer::GetByteStreamType(nullptr); },
                                          L"byteStream cannot be null", "GetByteStreamType", 8);
+}
+
+namespace {
+
+// A legacy stream of three frames whose first chunk's id is damaged, changed as change says.
+Bytes LegacyWithFirstIdDamaged(const std::function<void(Bytes&, const std::vector<size_t>&)>& change = {}) {
+    const std::vector<Bytes> frames = {mediatest::HwoFrame(1, 120, 1), mediatest::HwoFrame(0, 60, 2),
+                                       mediatest::HwoFrame(0, 61, 3)};
+    Bytes file = mediatest::WriteHwo(mediatest::HwoHeader(), frames);
+    std::vector<size_t> starts;
+    for (size_t at = 72, i = 0; i < frames.size(); at += 8 + (frames[i].size() + 1) / 2 * 2, ++i)
+        starts.push_back(at);
+    file[72] = 'X';
+    if (change) change(file, starts);
+    return file;
+}
+
+}  // namespace
+
+TEST(ByteStreamTypeDiscoverer, ALegacyStreamWhoseFirstIdIsDamagedIsFoundByAWholeChunkAfterIt) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        KYVByteStreamType kind;
+    };
+    const std::vector<Case> cases = {
+        {"a whole chunk after it", LegacyWithFirstIdDamaged(), kByteStreamLegacyHWO},
+        {"only the last chunk whole",
+         LegacyWithFirstIdDamaged([](Bytes& f, const auto& s) { f[s[1] + 2] = 'X'; }), kByteStreamLegacyHWO},
+        {"no whole chunk", LegacyWithFirstIdDamaged([](Bytes& f, const auto& s) {
+             f[s[1] + 2] = 'X';
+             f[s[2] + 2] = 'X';
+         }),
+         kByteStreamUnknown},
+        {"a header without frames",
+         LegacyWithFirstIdDamaged([](Bytes& f, const auto&) { f[52] = f[53] = f[54] = f[55] = 0; }),
+         kByteStreamUnknown},
+        {"a header without a picture",
+         LegacyWithFirstIdDamaged([](Bytes& f, const auto&) { f[24] = f[25] = f[26] = f[27] = 0; }),
+         kByteStreamUnknown},
+        {"a header with a picture too wide",
+         LegacyWithFirstIdDamaged([](Bytes& f, const auto&) { f[27] = 1; }), kByteStreamUnknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadOnlyMemoryByteStream stream(c.bytes);
+        stream.SetPosition(5ull);
+        EXPECT_EQ(ByteStreamTypeDiscoverer::GetByteStreamType(stream), c.kind);
+        EXPECT_EQ(stream.GetPosition(), 5u);
+    }
 }

@@ -230,11 +230,13 @@ TEST(VideoParser, PositioningStopsAtTheLastWholeChunkOfAFileCutShort) {
         size_t cut;  // bytes kept
         const char* where;
     };
-    for (const Case& c : {Case{file.size() - 3, "in the last payload"}, Case{lastChunk + 5, "in the last header"},
-                          Case{lastChunk + 8 + 1, "after the last header"}}) {
+    for (const Case& c :
+         {Case{file.size() - 3, "in the last payload"}, Case{lastChunk + 5, "in the last header"},
+          Case{lastChunk + 8 + 1, "after the last header"}}) {
         for (bool partialReads : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.where << (partialReads ? ", partial reads" : ""));
-            auto parser = ParserOver(Bytes(file.begin(), file.begin() + static_cast<long long>(c.cut)), partialReads);
+            auto parser =
+                ParserOver(Bytes(file.begin(), file.begin() + static_cast<long long>(c.cut)), partialReads);
             for (double seconds : {1.2, 0.16}) {
                 parser->SetPosition(Seconds(seconds));
                 auto sample = Next(*parser);
@@ -323,26 +325,48 @@ std::vector<size_t> ChunkStarts(const std::vector<Bytes>& frames) {
 
 enum class ChunkDamage { Id, SizeZero, SizeHuge, SizeShort, HeaderZeroed, IdAndPayloadStart };
 
+// Damage to a chunk's header that leaves the chunk before it whole.
+constexpr ChunkDamage kNeighbourDamage[] = {ChunkDamage::Id, ChunkDamage::SizeZero, ChunkDamage::SizeHuge,
+                                            ChunkDamage::HeaderZeroed, ChunkDamage::IdAndPayloadStart};
+
 const char* Name(ChunkDamage damage) {
     switch (damage) {
-        case ChunkDamage::Id: return "id";
-        case ChunkDamage::SizeZero: return "size 0";
-        case ChunkDamage::SizeHuge: return "size past the end";
-        case ChunkDamage::SizeShort: return "size 6 short";
-        case ChunkDamage::HeaderZeroed: return "header zeroed";
-        case ChunkDamage::IdAndPayloadStart: return "id and first payload bytes";
+        case ChunkDamage::Id:
+            return "id";
+        case ChunkDamage::SizeZero:
+            return "size 0";
+        case ChunkDamage::SizeHuge:
+            return "size past the end";
+        case ChunkDamage::SizeShort:
+            return "size 6 short";
+        case ChunkDamage::HeaderZeroed:
+            return "header zeroed";
+        case ChunkDamage::IdAndPayloadStart:
+            return "id and first payload bytes";
     }
     return "";
 }
 
 void Damage(Bytes& file, size_t chunk, ChunkDamage damage) {
     switch (damage) {
-        case ChunkDamage::Id: file[chunk + 1] = 'X'; break;
-        case ChunkDamage::SizeZero: mediatest::PutLE32(file, chunk + 4, 0); break;
-        case ChunkDamage::SizeHuge: mediatest::PutLE32(file, chunk + 4, 0x7FFFFFF0u); break;
-        case ChunkDamage::SizeShort: mediatest::PutLE32(file, chunk + 4, GetLE32(file.data() + chunk + 4) - 6); break;
-        case ChunkDamage::HeaderZeroed: std::fill(file.begin() + chunk, file.begin() + chunk + 8, 0); break;
-        case ChunkDamage::IdAndPayloadStart: std::fill(file.begin() + chunk, file.begin() + chunk + 12, 'Z'); break;
+        case ChunkDamage::Id:
+            file[chunk + 1] = 'X';
+            break;
+        case ChunkDamage::SizeZero:
+            mediatest::PutLE32(file, chunk + 4, 0);
+            break;
+        case ChunkDamage::SizeHuge:
+            mediatest::PutLE32(file, chunk + 4, 0x7FFFFFF0u);
+            break;
+        case ChunkDamage::SizeShort:
+            mediatest::PutLE32(file, chunk + 4, GetLE32(file.data() + chunk + 4) - 6);
+            break;
+        case ChunkDamage::HeaderZeroed:
+            std::fill(file.begin() + chunk, file.begin() + chunk + 8, 0);
+            break;
+        case ChunkDamage::IdAndPayloadStart:
+            std::fill(file.begin() + chunk, file.begin() + chunk + 12, 'Z');
+            break;
     }
 }
 
@@ -354,8 +378,7 @@ TEST(VideoParser, ADamagedChunkFailsOnceAndReadingGoesOnAtTheNextWholeChunk) {
     const std::vector<Bytes> frames = mediatest::HwoFrames(types);
     const Bytes whole = mediatest::WriteHwo(HwoHeader(), frames);
     const std::vector<size_t> starts = ChunkStarts(frames);
-    for (ChunkDamage damage : {ChunkDamage::Id, ChunkDamage::SizeZero, ChunkDamage::SizeHuge,
-                               ChunkDamage::HeaderZeroed, ChunkDamage::IdAndPayloadStart}) {
+    for (ChunkDamage damage : kNeighbourDamage) {
         for (size_t damaged : {size_t{1}, size_t{4}}) {  // the second and the fifth chunk (zero-based 1, 4)
             for (bool partialReads : {false, true}) {
                 SCOPED_TRACE(testing::Message() << Name(damage) << " in chunk " << damaged + 1
@@ -387,28 +410,212 @@ TEST(VideoParser, ADamagedChunkFailsOnceAndReadingGoesOnAtTheNextWholeChunk) {
     }
 }
 
-TEST(VideoParser, ASizeThatSaysTooLittleGivesAShortFrameAndTheNextChunkKeepsItsNumber) {
-    const std::vector<Bytes> frames = mediatest::HwoFrames({1, 0, 0, 0});
-    Bytes file = mediatest::WriteHwo(HwoHeader(), frames);
-    Damage(file, ChunkStarts(frames)[1], ChunkDamage::SizeShort);
-    auto parser = ParserOver(file);
-    EXPECT_EQ(Next(*parser)->GetNumber(), 1u);
-    auto shortened = Next(*parser);
-    ASSERT_NE(shortened, nullptr);
-    EXPECT_EQ(shortened->GetNumber(), 2u);
-    EXPECT_EQ(Bytes(shortened->GetData(), shortened->GetData() + frames[1].size() - 6),
-              Bytes(frames[1].begin(), frames[1].end() - 6));
-    // The six bytes left over are where the next chunk was looked for.
-    EXPECT_THROW(parser->GetNextSample(), data_exception);
-    EXPECT_FALSE(parser->FailureReachedEndOfBytes());
-    for (unsigned long long number = 3; number <= 4; ++number) {
-        auto sample = Next(*parser);
-        ASSERT_NE(sample, nullptr);
-        EXPECT_EQ(sample->GetNumber(), number);
-        EXPECT_EQ(Bytes(sample->GetData(), sample->GetData() + frames[number - 1].size()), frames[number - 1]);
+namespace {
+
+// The file with the size field of chunk (zero-based) set to size.
+Bytes WithChunkSize(const Bytes& whole, const std::vector<size_t>& starts, size_t chunk, uint32_t size) {
+    Bytes file = whole;
+    mediatest::PutLE32(file, starts[chunk] + 4, size);
+    return file;
+}
+
+uint32_t ChunkDataSize(const Bytes& file, size_t start) { return GetLE32(file.data() + start + 4); }
+
+}  // namespace
+
+TEST(VideoParser, ASizeThatDoesNotLeadToTheNextChunkCostsItsOwnFrameOnlyAndFramesKeepTheirNumbers) {
+    //                                   1  2  3  4  5  6  7  8
+    const std::vector<uint8_t> types = {1, 0, 0, 1, 0, 0, 1, 0};
+    const std::vector<Bytes> frames = mediatest::HwoFrames(types);
+    const Bytes whole = mediatest::WriteHwo(HwoHeader(), frames);
+    const std::vector<size_t> starts = ChunkStarts(frames);
+    const size_t damaged = 3;  // the fourth chunk, a key frame
+    const uint32_t size = ChunkDataSize(whole, starts[damaged]);
+    const uint32_t next = static_cast<uint32_t>(starts[damaged + 2] - starts[damaged + 1]);
+    struct Case {
+        const char* what;
+        uint32_t size;
+    };
+    const Case cases[] = {
+        {"6 bytes short", size - 6},
+        {"12 bytes short", size - 12},
+        {"half", size / 2},
+        {"6 bytes long", size + 6},
+        {"into the middle of the chunk after the next", size + next + 20},
+        {"over the next chunk exactly", size + next},
+        {"over the next two chunks exactly",
+         static_cast<uint32_t>(size + starts[damaged + 3] - starts[damaged + 1])},
+    };
+    for (const Case& c : cases) {
+        const Bytes file = WithChunkSize(whole, starts, damaged, c.size);
+        for (bool partialReads : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (partialReads ? ", partial reads" : ""));
+            auto parser = ParserOver(file, partialReads);
+            for (size_t i = 0; i < frames.size(); ++i) {
+                if (i == damaged) {
+                    EXPECT_THROW(parser->GetNextSample(), data_exception);
+                    EXPECT_FALSE(parser->FailureReachedEndOfBytes());
+                    continue;
+                }
+                auto sample = Next(*parser);
+                ASSERT_NE(sample, nullptr) << "frame " << i + 1;
+                EXPECT_EQ(sample->GetNumber(), i + 1);
+                EXPECT_EQ(sample->GetTimeStamp().TotalNanoseconds(), i * 40000000u);
+                EXPECT_EQ(Bytes(sample->GetData(), sample->GetData() + frames[i].size()), frames[i]);
+            }
+            EXPECT_EQ(parser->GetNextSample(), nullptr);
+            const auto& toc = parser->GetTableOfContents();
+            ASSERT_EQ(toc.size(), frames.size());
+            for (size_t i = 0; i < toc.size(); ++i) EXPECT_EQ(toc[i].position, starts[i]) << "entry " << i;
+            // Positioning by skipping over chunks not read yet finds the same chunks.
+            for (double seconds : {0.20, 0.30}) {
+                auto fresh = ParserOver(file, partialReads);
+                fresh->SetPosition(Seconds(seconds));
+                auto landed = Next(*fresh);
+                ASSERT_NE(landed, nullptr);
+                EXPECT_EQ(landed->GetNumber(), seconds < 0.25 ? 1u : 7u);
+                EXPECT_EQ(fresh->GetTableOfContents().size(), seconds < 0.25 ? 6u : 8u);
+                EXPECT_EQ(
+                    Bytes(landed->GetData(), landed->GetData() + frames[landed->GetNumber() - 1].size()),
+                    frames[landed->GetNumber() - 1]);
+            }
+        }
     }
-    EXPECT_EQ(parser->GetNextSample(), nullptr);
-    EXPECT_EQ(parser->GetTableOfContents().size(), 4u);
+}
+
+TEST(VideoParser, AnIdAndASizeDamagedInOneStreamEachCostTheirOwnFrameOnly) {
+    // A size that runs exactly over the next chunk makes the chunks after an earlier damaged id one
+    // fewer than the header counts: the id's damage must not take that frame for its own.
+    const std::vector<Bytes> frames = mediatest::HwoFrames({1, 0, 0, 1, 0, 0, 1, 0, 0, 1});
+    const std::vector<size_t> starts = ChunkStarts(frames);
+    const Bytes whole = mediatest::WriteHwo(HwoHeader(), frames);
+    const auto overNext = [&](size_t chunk) {
+        return static_cast<uint32_t>(ChunkDataSize(whole, starts[chunk]) + starts[chunk + 2] -
+                                     starts[chunk + 1]);
+    };
+    struct Case {
+        size_t id, size;  // zero-based chunks
+    };
+    for (const Case& c : {Case{2, 6}, Case{6, 2}}) {
+        SCOPED_TRACE(testing::Message() << "id of chunk " << c.id + 1 << ", size of chunk " << c.size + 1);
+        Bytes file = WithChunkSize(whole, starts, c.size, overNext(c.size));
+        Damage(file, starts[c.id], ChunkDamage::Id);
+        auto parser = ParserOver(file);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            if (i == c.id || i == c.size) {
+                EXPECT_THROW(parser->GetNextSample(), data_exception) << "frame " << i + 1;
+                continue;
+            }
+            auto sample = Next(*parser);
+            ASSERT_NE(sample, nullptr) << "frame " << i + 1;
+            EXPECT_EQ(sample->GetNumber(), i + 1);
+            EXPECT_EQ(Bytes(sample->GetData(), sample->GetData() + frames[i].size()), frames[i]);
+        }
+        EXPECT_EQ(parser->GetNextSample(), nullptr);
+        EXPECT_EQ(parser->GetTableOfContents().size(), frames.size());
+    }
+}
+
+TEST(VideoParser, WithoutTheHeadersCountToTellOnlyASizeWhereTheDamagedChunkStartsKeepsTheOneBeforeIt) {
+    // Where no id follows a chunk's size, the header's count of frames tells whether chunks of their
+    // own stand where it leads. A count too small for the chunks read (here two too few) cannot tell:
+    // then only a size where it leads that reaches the next whole chunk keeps the chunk before;
+    // twelve bytes of garbage over the next chunk's id, size and first payload bytes leave nothing
+    // that tells them from the rest of the chunk before, whose size is then taken as damaged, and
+    // the chunks after come one number early.
+    const std::vector<Bytes> frames = mediatest::HwoFrames({1, 0, 0, 1, 0});
+    HwoHeader header;
+    header.frameCount = static_cast<int64_t>(frames.size()) - 2;
+    for (ChunkDamage damage : {ChunkDamage::Id, ChunkDamage::IdAndPayloadStart}) {
+        SCOPED_TRACE(Name(damage));
+        Bytes file = mediatest::WriteHwo(header, frames);
+        Damage(file, ChunkStarts(frames)[2], damage);
+        auto parser = ParserOver(file);
+        EXPECT_EQ(Next(*parser)->GetNumber(), 1u);
+        const bool kept = damage == ChunkDamage::Id;
+        if (kept) {
+            EXPECT_EQ(Next(*parser)->GetNumber(), 2u);
+        }
+        EXPECT_THROW(parser->GetNextSample(), data_exception);
+        auto after = Next(*parser);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->GetNumber(), kept ? 4u : 3u);
+        EXPECT_EQ(Bytes(after->GetData(), after->GetData() + frames[3].size()), frames[3]);
+    }
+}
+
+TEST(VideoParser, DamagedChunksSideBySideTakeTheirOwnNumbersAndTheFramesAfterThemKeepTheirs) {
+    // The header's count tells how many chunks the damage holds; without it (a count four too
+    // small), the sizes of the damaged chunks that lead to the next whole one.
+    const std::vector<Bytes> frames = mediatest::HwoFrames({1, 0, 0, 1, 0, 0, 1, 0});
+    const std::vector<size_t> starts = ChunkStarts(frames);
+    for (bool counted : {true, false}) {
+        for (size_t run : {size_t{2}, size_t{3}}) {
+            SCOPED_TRACE(testing::Message()
+                         << run << " ids damaged" << (counted ? "" : ", the count too small"));
+            HwoHeader header;
+            if (!counted) header.frameCount = static_cast<int64_t>(frames.size()) - 4;
+            Bytes file = mediatest::WriteHwo(header, frames);
+            for (size_t i = 2; i < 2 + run; ++i) Damage(file, starts[i], ChunkDamage::Id);
+            auto parser = ParserOver(file);
+            for (unsigned long long number = 1; number <= 2; ++number)
+                EXPECT_EQ(Next(*parser)->GetNumber(), number);
+            EXPECT_THROW(parser->GetNextSample(), data_exception);
+            for (size_t i = 2 + run; i < frames.size(); ++i) {
+                auto sample = Next(*parser);
+                ASSERT_NE(sample, nullptr);
+                EXPECT_EQ(sample->GetNumber(), i + 1);
+                EXPECT_EQ(Bytes(sample->GetData(), sample->GetData() + frames[i].size()), frames[i]);
+            }
+            EXPECT_EQ(parser->GetNextSample(), nullptr);
+            EXPECT_EQ(parser->GetTableOfContents().size(), frames.size());
+        }
+    }
+}
+
+namespace {
+
+// A stream over bytes that the test may cut while a parser reads it, as a file cut while open.
+class ShrinkingStream : public ReadOnlyMemoryByteStream {
+public:
+    explicit ShrinkingStream(const Bytes& bytes) : ReadOnlyMemoryByteStream(bytes), m_size(bytes.size()) {}
+    void CutTo(size_t size) { m_size = size; }
+    unsigned long long Read(unsigned char* buffer, unsigned long long count) override {
+        const unsigned long long at = GetPosition();
+        const unsigned long long room = at < m_size ? m_size - at : 0;
+        const unsigned long long got = ReadOnlyMemoryByteStream::Read(buffer, std::min(count, room));
+        return got;
+    }
+    void SetPosition(long long offset, SeekOrigin origin) override {
+        if (origin == kSeekEnd)
+            ReadOnlyMemoryByteStream::SetPosition(
+                static_cast<unsigned long long>(static_cast<long long>(m_size) + offset));
+        else
+            ReadOnlyMemoryByteStream::SetPosition(offset, origin);
+    }
+    using ReadOnlyMemoryByteStream::SetPosition;
+    bool IsEndOfFile() override { return GetPosition() >= m_size; }
+
+private:
+    size_t m_size;
+};
+
+}  // namespace
+
+TEST(VideoParser, AStreamCutWhileItIsReadEndsAsACutWhereItsBytesNowEnd) {
+    const std::vector<Bytes> frames = mediatest::HwoFrames({1, 0, 0, 0, 1, 0, 0, 0});
+    const Bytes file = mediatest::WriteHwo(HwoHeader(), frames);
+    const std::vector<size_t> starts = ChunkStarts(frames);
+    auto* stream = new ShrinkingStream(file);
+    stream->SetPartialReadPolicy(true);
+    VideoParser parser(stream);
+    for (unsigned long long number = 1; number <= 2; ++number) EXPECT_EQ(Next(parser)->GetNumber(), number);
+    // Cut in the middle of the fifth chunk's payload, after the parser measured the whole file.
+    stream->CutTo(starts[4] + 20);
+    for (unsigned long long number = 3; number <= 4; ++number) EXPECT_EQ(Next(parser)->GetNumber(), number);
+    EXPECT_THROW(parser.GetNextSample(), exception);
+    EXPECT_TRUE(parser.FailureReachedEndOfBytes());
+    EXPECT_EQ(parser.GetNextSample(), nullptr);
 }
 
 TEST(VideoParser, PositioningPassesOverADamagedChunkAndNeverLandsOnIt) {
@@ -423,15 +630,16 @@ TEST(VideoParser, PositioningPassesOverADamagedChunkAndNeverLandsOnIt) {
         size_t seen;                // chunks in the table afterwards
     };
     // Fresh parsers scan forward over the damage as far as the frame due.
-    for (const Case& c : {Case{0.14, 1, 4}, Case{0.22, 1, 6}, Case{0.26, 7, 7}, Case{0.30, 7, 8},
-                          Case{100.0, 7, 8}}) {
+    for (const Case& c :
+         {Case{0.14, 1, 4}, Case{0.22, 1, 6}, Case{0.26, 7, 7}, Case{0.30, 7, 8}, Case{100.0, 7, 8}}) {
         SCOPED_TRACE(c.seconds);
         auto parser = ParserOver(file);
         parser->SetPosition(Seconds(c.seconds));
         auto sample = Next(*parser);
         ASSERT_NE(sample, nullptr);
         EXPECT_EQ(sample->GetNumber(), c.number);
-        EXPECT_EQ(Bytes(sample->GetData(), sample->GetData() + frames[c.number - 1].size()), frames[c.number - 1]);
+        EXPECT_EQ(Bytes(sample->GetData(), sample->GetData() + frames[c.number - 1].size()),
+                  frames[c.number - 1]);
         EXPECT_EQ(parser->GetTableOfContents().size(), c.seen);
         // Back over the damaged key frame, within what was seen: the key frame before it.
         parser->SetPosition(Seconds(0.14));
@@ -439,7 +647,8 @@ TEST(VideoParser, PositioningPassesOverADamagedChunkAndNeverLandsOnIt) {
         ASSERT_NE(landed, nullptr);
         EXPECT_EQ(landed->GetNumber(), 1u);
         // Reading on from there meets the damage once and goes on after it.
-        for (unsigned long long number = 2; number <= 3; ++number) EXPECT_EQ(Next(*parser)->GetNumber(), number);
+        for (unsigned long long number = 2; number <= 3; ++number)
+            EXPECT_EQ(Next(*parser)->GetNumber(), number);
         EXPECT_THROW(parser->GetNextSample(), exception);
         EXPECT_EQ(Next(*parser)->GetNumber(), 5u);
     }
@@ -482,8 +691,10 @@ TEST(VideoParser, AFailureWithNothingWholeAfterItEndsTheStreamAndTellsACutFromDa
     garbageTail.insert(garbageTail.end(), 30, 'P');
     const Case cases[] = {
         {"cut in the last payload", Bytes(whole.begin(), whole.end() - 3), true},
-        {"cut in the last header", Bytes(whole.begin(), whole.begin() + static_cast<long long>(last) + 5), true},
-        {"cut right after the last header", Bytes(whole.begin(), whole.begin() + static_cast<long long>(last) + 8), true},
+        {"cut in the last header", Bytes(whole.begin(), whole.begin() + static_cast<long long>(last) + 5),
+         true},
+        {"cut right after the last header",
+         Bytes(whole.begin(), whole.begin() + static_cast<long long>(last) + 8), true},
         {"last id damaged", lastIdDamaged, false},
         {"last size 0", lastSizeZero, false},
         {"bytes that are no chunk at the end", garbageTail, false},

@@ -4,6 +4,7 @@
 // retrieval.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -87,7 +88,7 @@ BaseMediaSample* DamagedSample(const ZerovurStreamFrame& frame, Damage damage, s
     return new BaseMediaSample(Time(), Time(), frame.index + 1ULL, frame.keyFrame, size, bytes.data(), mode);
 }
 
-TEST_P(EngineDamage, IsReportedAtItsFrameAndFlushMakesTheEngineUsableAgain) {
+TEST_P(EngineDamage, IsReportedOnceAtItsFrameAndTheFramesAfterItComeOut) {
     const DamageCase c = GetParam();
     SmallStream s(Small(24, 4));
     const size_t bad = 9;  // inside the third group, not a key frame
@@ -95,53 +96,49 @@ TEST_P(EngineDamage, IsReportedAtItsFrameAndFlushMakesTheEngineUsableAgain) {
     RecordingListener listener;
     KYVDecoderEx engine(*s.stream, c.workers, static_cast<unsigned short>(4 * c.workers), &listener);
     std::vector<uint8_t> keep;
-    std::vector<Picture> out;
+    std::vector<unsigned long long> numbers;  // of the frames that came out, in order
+    std::map<unsigned long long, Picture> pictures;
+    std::vector<unsigned long long> failures;
     size_t next = 0;
-    bool failed = false;
-    while (!failed && (next < s.frames.size())) {
-        BaseMediaSample* sample = next == bad ? DamagedSample(s.frames[next], c.damage, keep)
-                                              : MakeZerovurSample(s.frames[next], {25, 1});
-        if (Submit(engine, sample)) {
-            ++next;
-            continue;
+    for (;;) {
+        if (next < s.frames.size()) {
+            BaseMediaSample* sample = next == bad ? DamagedSample(s.frames[next], c.damage, keep)
+                                                  : MakeZerovurSample(s.frames[next], {25, 1});
+            if (Submit(engine, sample)) {
+                ++next;
+                continue;
+            }
         }
         try {
             std::optional<Retrieved> r = RetrieveOne(engine);
-            ASSERT_TRUE(r.has_value());
-            out.push_back(r->picture);
-        } catch (const exception& e) {
+            if (!r.has_value()) break;
+            numbers.push_back(r->number);
+            pictures[r->number] = r->picture;
+        } catch (const frame_decoding_exception& e) {
             EXPECT_TRUE(mediatest::Narrow(e.describe_simple()).ends_with(mediatest::Narrow(kWorkerFailed)));
             EXPECT_STREQ(e.function(), "GetNextSample");
             EXPECT_EQ(e.line(), 331);
-            failed = true;
+            EXPECT_FALSE(e.key_frame());
+            failures.push_back(e.sample_number());
         }
     }
-    if (!failed) {
-        ExpectFailure<exception>([&] { RetrieveOne(engine); }, kWorkerFailed, "GetNextSample", 331);
-    }
-    ASSERT_EQ(out.size(), bad);
-    for (size_t i = 0; i < bad; ++i) EXPECT_TRUE(out[i] == s.frames[i].reference) << "frame " << i;
-    // Met again, it is reported again: no endless wait, no frame after it.
-    ExpectFailure<exception>([&] { RetrieveOne(engine); }, kWorkerFailed, "GetNextSample", 331);
-    ExpectFailure<exception>([&] { RetrieveOne(engine); }, kWorkerFailed, "GetNextSample", 331);
-    // The failure names the sample that failed.
-    try {
-        RetrieveOne(engine);
-        ADD_FAILURE() << "the failure is not met again";
-    } catch (const frame_decoding_exception& e) {
-        EXPECT_EQ(e.sample_number(), bad + 1);
-    }
+    // The failure is told once, with its frame's number; every other frame comes out, in order.
+    EXPECT_EQ(failures, std::vector<unsigned long long>{bad + 1});
+    std::vector<unsigned long long> expected;
+    for (size_t i = 0; i < s.frames.size(); ++i)
+        if (i != bad) expected.push_back(i + 1);
+    EXPECT_EQ(numbers, expected);
+    // The frames before it are intact, and so is every group after its own (the frames after it
+    // in its group decode from what its decoder holds).
+    for (size_t i = 0; i < s.frames.size(); ++i)
+        if (i < bad || i >= 12) {
+            EXPECT_TRUE(pictures[i + 1] == s.frames[i].reference) << "frame " << i;
+        }
     listener.WaitForErrors(1);
     const std::vector<std::string> errors = listener.Errors();
     EXPECT_TRUE(errors[0].ends_with(c.error)) << errors[0];
-
-    engine.Flush();
-    EXPECT_FALSE(RetrieveOne(engine).has_value());
     EXPECT_TRUE(engine.IsAcceptingMoreSamples());
-    const std::vector<Retrieved> after = DecodeThrough(engine, s.frames, 8, s.frames.size());
-    ASSERT_EQ(after.size(), s.frames.size() - 8);
-    for (size_t i = 8; i < s.frames.size(); ++i)
-        EXPECT_TRUE(after[i - 8].picture == s.frames[i].reference) << i;
+    EXPECT_FALSE(RetrieveOne(engine).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,7 +170,15 @@ TEST(KYVDecoderExFailure, ALaterFailureLeavesEarlierFramesIntact) {
         ASSERT_TRUE(r.has_value());
         EXPECT_TRUE(r->picture == s.frames[i].reference) << i;
     }
-    ExpectFailure<exception>([&] { RetrieveOne(engine); }, kWorkerFailed, "GetNextSample", 331);
+    try {
+        RetrieveOne(engine);
+        ADD_FAILURE() << "the key frame's failure is not told";
+    } catch (const frame_decoding_exception& e) {
+        EXPECT_EQ(e.sample_number(), 5u);
+        EXPECT_TRUE(e.key_frame());
+    }
+    // Told once: nothing is left in flight.
+    EXPECT_FALSE(RetrieveOne(engine).has_value());
     EXPECT_EQ(listener.ErrorFunctions(), std::vector<std::string>{"DoTransform"});
 }
 

@@ -4,6 +4,7 @@
 // records call for; refusals, ownership of the byte stream, and the H.264 start-code form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -564,6 +565,56 @@ TEST(MKVContainerReaderKeyFrames, AVideoStreamStartsAtAKeyFrameWhenOpenedAndAfte
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(SampleBytes(*sound), Bytes{9});
     EXPECT_EQ(reader->FramesPassedOverBeforeKeyFrame(audio), 0u);
+    // The per-stream readers tell the same.
+    EXPECT_EQ(reader->GetMediaStreamReader(stream)->FramesPassedOverBeforeKeyFrame(),
+              reader->FramesPassedOverBeforeKeyFrame(stream));
+    EXPECT_EQ(reader->GetMediaStreamReader(audio)->FramesPassedOverBeforeKeyFrame(), 0u);
+}
+
+TEST(MKVContainerReaderDamage, AFailureInZeroedBytesIsDamageAndOneInAFileCutShortIsACut) {
+    std::vector<Frame> frames;
+    for (unsigned i = 0; i < 12; ++i)
+        frames.push_back({i * 40ULL, i % 4 == 0, FrameBytes(300 + 7 * i, static_cast<unsigned char>(i + 1))});
+    const Bytes whole =
+        WriteWithContainerWriter(Fractal(1, frames.size(), {25, 1}, Version2Record()), frames);
+    // Where the bytes of frame i end in the file.
+    const auto end = [&](size_t i) {
+        auto at = std::search(whole.begin(), whole.end(), frames[i].bytes.begin(), frames[i].bytes.end());
+        return static_cast<size_t>(at - whole.begin()) + frames[i].bytes.size();
+    };
+    Bytes zeroedTail = whole;
+    std::fill(zeroedTail.begin() + static_cast<long long>(end(7)),
+              zeroedTail.begin() + static_cast<long long>(end(11)), 0);
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<long long>(end(8) - 100));
+    struct Case {
+        const char* what;
+        Bytes file;
+        bool cut;
+    };
+    for (const Case& c :
+         {Case{"the last frames zeroed", zeroedTail, false}, Case{"cut in the ninth frame", cut, true}}) {
+        SCOPED_TRACE(c.what);
+        auto reader = Open(c.file);
+        IMediaStream& stream = *reader->GetStreams()[0];
+        IMediaStreamReader& frameReader = *reader->GetMediaStreamReader(stream);
+        size_t read = 0;
+        bool failed = false;
+        for (;;) {
+            try {
+                std::unique_ptr<IMediaSample> sample(frameReader.GetNextSample());
+                if (!sample) break;
+                EXPECT_EQ(SampleBytes(*sample), frames[read].bytes);
+                ++read;
+            } catch (const exception&) {
+                failed = true;
+                EXPECT_EQ(frameReader.FailureReachedEndOfBytes(), c.cut);
+                EXPECT_EQ(reader->FailureReachedEndOfBytes(), c.cut);
+                break;
+            }
+        }
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(read, 8u);
+    }
 }
 
 }  // namespace

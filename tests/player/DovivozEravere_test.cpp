@@ -258,10 +258,8 @@ TEST(DovivozEravere, ANumberJumpingPastTheClipAfterAFrameIsDamageToItsEnd) {
     // Frame 4 arrives after frame 2: frame 3 was passed over, and the clip's end is reached, so a
     // looping clip goes on from its first frame.
     EXPECT_EQ(Pull(opened.content, 3), (std::vector<int>{1, 2, 1}));
-    const std::vector<DamagedFrames::Range> ranges = opened.content.damaged.Ranges();
-    ASSERT_EQ(ranges.size(), 1u);
-    EXPECT_EQ(ranges[0].first, 3);
-    EXPECT_EQ(ranges[0].last, 3);
+    EXPECT_EQ(opened.content.account.Damage(),
+              (std::vector<FrameAccount::Run>{{3, 3, FrameAccount::State::Lost}}));
     EXPECT_EQ(opened.content.GetNumberOfVideoFrames(), 3u);
 }
 

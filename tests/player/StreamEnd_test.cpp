@@ -86,10 +86,8 @@ private:
     std::thread watcher;
 };
 
-int TextNotices(playertest::TestVideoWindow& w) {
-    return static_cast<int>(
-        std::count_if(w.temporary_messages.begin(), w.temporary_messages.end(),
-                      [](const TemporaryMessage& m) { return m.kind == TemporaryMessage::kText; }));
+int NoticeCount(playertest::TestVideoWindow& w) {
+    return static_cast<int>(playertest::TextNotices(w).size());
 }
 
 // Plays the open clip until it ends (or, looping, into its second pass) and checks it against a
@@ -167,7 +165,7 @@ TEST(StreamEnd, AStreamShorterThanItsCountPlaysEveryFrameOnceThenEnds) {
         ASSERT_EQ(w.MaxNumberOfVideoFramesCacheable() >= w.NumberOfVideoFrames(), c.fits);
         PlayToTheEnd(h, file.whole, c.loop);
         // A file cut short says so once; a count too high is no read error.
-        EXPECT_EQ(TextNotices(w), c.damage == Damage::CutAtHalf ? 1 : 0);
+        EXPECT_EQ(NoticeCount(w), c.damage == Damage::CutAtHalf ? 1 : 0);
     }
 }
 
@@ -220,7 +218,7 @@ TEST(StreamEnd, AHeaderCountNearIntMaxEndsAtTheFramesDeliveredAndCostsRecordsOnl
         EXPECT_EQ(records.PagesMade(), 1u);
         for (unsigned i = 0; i < kFrames; ++i)
             EXPECT_GE(records[i].data_size.load(), video.frames[i].sample.size()) << "frame " << i;
-        EXPECT_EQ(TextNotices(w), 0);
+        EXPECT_EQ(NoticeCount(w), 0);
     }
 }
 
@@ -393,7 +391,7 @@ void StepPastTheLastWholeFrame(bool loop) {
         }
         EXPECT_EQ(w.NumberOfVideoFrames(), file.whole);
         // A file cut short says so once; a count too high is no read error.
-        EXPECT_EQ(TextNotices(w), c.damage == Damage::CutAtHalf ? 1 : 0);
+        EXPECT_EQ(NoticeCount(w), c.damage == Damage::CutAtHalf ? 1 : 0);
     }
 }
 

@@ -1,6 +1,8 @@
 """Scenarios of files damaged in the middle: a Matroska sample with a range of its bytes zeroed and
-a legacy HWO sample with a chunk's id broken play up to the damage and past it, show the notice
-that names the frames lost, and a go-to (Ctrl+G) beyond the damage shows the frame asked for."""
+a legacy HWO sample with a chunk's id broken and, inside a group just before it, a frame no decoder
+takes, play up to the damage and past it, show the notices that name the frames, and a go-to
+(Ctrl+G) beyond the damage shows the frame asked for; Left steps back across the damage to the
+frames before it."""
 
 import json
 import struct
@@ -11,7 +13,7 @@ import e2e
 from e2e import check
 from pictures import Counter, player_child, read_counter
 from scenarios_playlists import play_playlist
-from steps import caption_for, go_to
+from steps import caption_for, go_to, step
 
 WIDTH, HEIGHT = 320, 240
 FRAMES = 150
@@ -19,6 +21,11 @@ RATE = "10/1"  # slow enough for screenshots to see the frames around the damage
 KEY_INTERVAL = 15  # key frames 1, 16, 31, 46, 61, ... (one-based)
 # The frames after the damage start with a key frame, so they decode whole.
 HWO_LOST = 60  # the chunk whose id is broken
+# A predicted frame inside an earlier group that no decoder takes (its don't-display flag becomes
+# 2): the frames after it up to the next intra-coded one are not shown either. The generator codes
+# a frame as intra (type 1) or static (type 2, the picture before repeated) where it sees fit, also
+# between its key frames.
+HWO_UNDECODABLE = 35
 MATROSKA_ZEROED = range(56, 61)  # the frames zeroed, in the middle of a cluster
 
 
@@ -60,11 +67,12 @@ def damaged_matroska(h):
     data[start:end] = bytes(end - start)
     path = h.work / "zeroed.mkv"
     path.write_bytes(bytes(data))
-    return path, f"The file is damaged at frames {lost[0]} to {lost[-1]}", lost
+    return path, lost, lost, lambda frame: frame
 
 
 def damaged_hwo(h):
-    """The HWO sample with the id of frame 60's chunk broken: frame 60 is lost."""
+    """The HWO sample with the id of frame 60's chunk broken (frame 60 is lost) and frame 35 made
+    undecodable; it, the frames after it up to the next intra-coded one, and 60 are not shown."""
     whole = h.sample("damage_source.hwo", "--container", "hwo", "--size", f"{WIDTH}x{HEIGHT}", "--frames",
                      str(FRAMES), "--rate", RATE, "--key-interval", str(KEY_INTERVAL), "--seed", "9")
     data = bytearray(whole.read_bytes())
@@ -74,10 +82,21 @@ def damaged_hwo(h):
     check(lost[-1] % KEY_INTERVAL == 0, "the frame after the damage is a key frame")
     at = chunks[lost[0] - 1]
     data[at:at + 4] = b"XXXX"
+    types = [data[at + 9] & 0x0F for at in chunks]  # by zero-based frame: 0 predicted, 1 intra, 2 static
+    check(types[HWO_UNDECODABLE - 1] == 0 and types[HWO_UNDECODABLE] != 1, "the undecodable frame is inside a group")
+    data[chunks[HWO_UNDECODABLE - 1] + 8] = 2
+    next_key = next(f for f in range(HWO_UNDECODABLE + 1, FRAMES + 1) if types[f - 1] == 1)
+    check(next_key < lost[0] - 2, "the frames not shown after the undecodable one end before the lost one")
+
+    def shows(frame):
+        """The frame whose picture frame shows: a static frame repeats the one before."""
+        while frame > 1 and types[frame - 1] == 2:
+            frame -= 1
+        return frame
     # The kind is told from the first bytes; a playlist takes ".kyv" names.
     path = h.work / "broken_id.kyv"
     path.write_bytes(bytes(data))
-    return path, f"The file is damaged at frame {lost[0]}", lost
+    return path, lost, sorted(lost + list(range(HWO_UNDECODABLE, next_key))), shows
 
 
 class Capture:
@@ -111,8 +130,8 @@ class Capture:
 
 def play_past_damage(h, make, into_damage):
     h.reset_prefix([("PlaylistHandling", "Loop", 0), ("", "PauseOnOpen", 1)])
-    sample, notice, lost = make(h)
-    print(f"frames lost: {lost}; the notice expected with the last frame before them: {notice!r}")
+    sample, lost, unseen, shows = make(h)
+    print(f"frames lost: {lost}; frames not shown: {unseen}")
     player, _ = play_playlist(h, "damaged.playlist", [("damaged", sample)], caption_for(sample))
     child = player_child(h, player.main)
     counter = Counter(h, child, WIDTH, HEIGHT)
@@ -135,18 +154,18 @@ def play_past_damage(h, make, into_damage):
         if value is not None:
             seen.append(value)
             green = capture.notice_pixels(top, top + 40)
-            if value < lost[0] - 2:
+            if value < unseen[0] - 2:
                 check(green == 0, f"a notice before the damage, at frame {value + 1}")
-            elif value <= lost[-1] + 5:
+            elif value <= unseen[-1] + 5:
                 check(green > 30, f"no notice at frame {value + 1}, just past the damage")
                 near.append(value)
                 h.screenshot("notice_playing")
-            if value >= lost[-1] + 25:
+            if value >= unseen[-1] + 25:
                 break
         check(time.monotonic() < deadline, f"playback never passed the damage: frames seen {seen}")
     print(f"frames seen playing: {seen}; with the notice checked: {near}")
-    check(any(v < lost[0] - 1 for v in seen), f"no frame before the damage was seen playing: {seen}")
-    check(not any(v + 1 in lost for v in seen), f"a lost frame showed: {seen}")
+    check(any(v < unseen[0] - 1 for v in seen), f"no frame before the damage was seen playing: {seen}")
+    check(not any(v + 1 in unseen for v in seen), f"a lost or undecodable frame showed: {seen}")
     # It plays to its last frame and stays there, the file still open, no error box.
     check(counter.resting("end", span_s=3.0) == FRAMES - 1, "the player did not come to rest on the last frame")
     check(h.driver("count", e2e.DIALOG_CLASS, "Error")["count"] == "0", "an error box opened")
@@ -164,10 +183,28 @@ def play_past_damage(h, make, into_damage):
     go_to(h, player, str(past))
     counter.wait("go_to_past", past - 1, f"showed frame {past} after Ctrl+G")
     if into_damage:
-        # A frame lost to the damage: the first frame after it.
+        # A frame lost to the damage, from after it: the nearest frame that way, the last before it.
         h.driver("focus", child.hwnd)
         go_to(h, player, str(lost[-1]))
-        counter.wait("go_to_lost", lost[-1], f"showed frame {lost[-1] + 1}, the first after the damage")
+        counter.wait("go_to_lost", lost[0] - 2, f"showed frame {lost[0] - 1}, the last before the damage")
+        # Forward into it: the first frame after it.
+        h.driver("focus", child.hwnd)
+        go_to(h, player, str(lost[0]))
+        counter.wait("go_to_lost_forward", lost[-1], f"showed frame {lost[-1] + 1}, the first after the damage")
+    # Left steps back across each run of frames not shown: from the second frame after it, each
+    # press shows the frame before that can be shown.
+    runs = [f for f in unseen if f - 1 not in unseen]
+    for run in runs:
+        end = next(f for f in unseen if f >= run and f + 1 not in unseen)
+        h.driver("focus", child.hwnd)
+        start = end + 2
+        go_to(h, player, str(start))
+        counter.wait(f"go_to_after_{end}", shows(start) - 1, f"showed frame {start} after Ctrl+G")
+        expected = [f for f in range(start - 1, 0, -1) if f not in unseen][:3]
+        h.driver("focus", child.hwnd)
+        for n, frame in enumerate(expected):
+            step(h, player, "left", counter, f"left_{end}_{n}", shows(frame) - 1)
+        h.screenshot(f"left_across_{end}")
     check(h.driver("count", e2e.DIALOG_CLASS, "Error")["count"] == "0", "an error box opened")
     check(player.close() == 0, "exit code after closing")
 

@@ -1,12 +1,19 @@
 // Clips of the damage tests: a fractal video written whole, then damaged in place, with the frames
-// whose bytes the damage touched.
+// whose bytes the damage touched; and what the tests read back from a window that plays one.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "decoder/BinaryDecoder.h"
+#include "support/playback_harness.h"
 #include "support/player_fixture_files.h"
 
 namespace playertest {
@@ -43,11 +50,12 @@ inline void DamageBytes(DamagedClip& clip, size_t from, size_t to, unsigned char
     }
 }
 
-// A clip of frames frames of 64 x 32 at 25 fps with a key frame every keyInterval.
+// A clip of frames frames of 64 x 32 at rate fps with a key frame every keyInterval.
 inline DamagedClip WriteDamageableClip(const std::wstring& folder, Carrier carrier, unsigned frames,
-                                       unsigned keyInterval) {
+                                       unsigned keyInterval, unsigned rate = 25) {
     FractalVideoRecipe recipe;
     recipe.stream = SmallStream(64, 32, frames, keyInterval);
+    recipe.stream.rate = KYV::Ratio<unsigned int>(rate, 1);
     recipe.carrier = carrier;
     DamagedClip clip;
     clip.video = WriteFractalVideo(folder, L"damaged", recipe);
@@ -61,6 +69,219 @@ inline void DamageChunkId(DamagedClip& clip, int frame) {
     const size_t chunk = clip.starts[static_cast<size_t>(frame - 1)] - 8;
     DamageBytes(clip, chunk, chunk + 4, 'X');
     clip.lost = {frame};
+}
+
+// The HWO clip with the size field of frame's chunk changed by delta bytes.
+inline void DamageChunkSize(DamagedClip& clip, int frame, long long delta) {
+    std::vector<unsigned char> bytes = ReadBytes(clip.video.path);
+    const size_t field = clip.starts[static_cast<size_t>(frame - 1)] - 4;
+    uint32_t size = 0;
+    for (int i = 3; i >= 0; --i) size = (size << 8) | bytes[field + static_cast<size_t>(i)];
+    size = static_cast<uint32_t>(static_cast<long long>(size) + delta);
+    for (int i = 0; i < 4; ++i)
+        bytes[field + static_cast<size_t>(i)] = static_cast<unsigned char>(size >> (8 * i));
+    WriteBytes(clip.video.path, bytes);
+    clip.lost = {frame};
+}
+
+// The bytes of frame's chunk (header, payload and pad byte) in an HWO clip.
+inline size_t ChunkBytes(const DamagedClip& clip, int frame) {
+    return 8 + (clip.video.frames[static_cast<size_t>(frame - 1)].sample.size() + 1) / 2 * 2;
+}
+
+// The clip's frame made undecodable: its don't-display flag becomes 2, which no decoder takes.
+inline void MakeUndecodable(DamagedClip& clip, int frame) {
+    const size_t at = clip.starts[static_cast<size_t>(frame - 1)];
+    std::vector<int> lost = clip.lost;
+    DamageBytes(clip, at, at + 1, 2);
+    clip.lost = lost;
+}
+
+// The picture of each frame (by zero-based number) as one decoder makes it that is handed every
+// frame of the clip in order but those named (one-based), which it never sees; empty for those and
+// for frames the decoder fails on (a frame whose group's key frame it never saw).
+inline std::vector<std::vector<uint8_t>> ReferenceWithout(KYV::KYVDecoderEx& engine,
+                                                          const FractalVideo& video,
+                                                          const std::set<int>& without) {
+    Init_decode_info_typeEX info;
+    unsigned long long frameBytes = 0;
+    engine.BuildInitDecodeInfo(info, frameBytes);
+    KYV::BinaryDecoder decoder;
+    if (decoder.Init(&info) < 0) throw std::runtime_error("the reference decoder refused the stream");
+    std::vector<std::vector<uint8_t>> pictures(video.frames.size());
+    for (size_t i = 0; i < video.frames.size(); ++i) {
+        if (without.count(static_cast<int>(i) + 1) != 0) continue;
+        const std::vector<uint8_t>& sample = video.frames[i].sample;
+        uint8_t* pixels = nullptr;
+        try {
+            if (decoder.Decode(sample.data(), sample.size(), &pixels) < 0 || pixels == nullptr) continue;
+        } catch (...) {
+            continue;
+        }
+        pictures[i].assign(pixels, pixels + frameBytes);
+    }
+    return pictures;
+}
+
+// The texts of the window's free-text notices, showing or not.
+inline std::vector<std::wstring> TextNotices(TestVideoWindow& w) {
+    std::vector<std::wstring> texts;
+    for (const KYV::TemporaryMessage& m : w.temporary_messages)
+        if (m.kind == KYV::TemporaryMessage::kText) texts.push_back(m.text);
+    return texts;
+}
+
+inline std::wstring DamageNotice(int first, int last) {
+    if (first == last) return L"The file is damaged at frame " + std::to_wstring(first);
+    return L"The file is damaged at frames " + std::to_wstring(first) + L" to " + std::to_wstring(last);
+}
+
+inline std::wstring DamageNotice(const std::vector<int>& lost) {
+    return DamageNotice(lost.front(), lost.back());
+}
+
+inline std::wstring UndecodableNotice(int first, int last) {
+    if (first == last) return L"Frame " + std::to_wstring(first) + L" cannot be decoded";
+    return L"Frames " + std::to_wstring(first) + L" to " + std::to_wstring(last) + L" cannot be decoded";
+}
+
+// Opens the clip in h, not looping (with a frame cache of cacheMiB when not 0), virtual time a
+// quarter of a frame each idle turn; the window.
+inline TestVideoWindow& OpenDamaged(PlaybackHarness& h, const DamagedClip& clip, unsigned cacheMiB = 0) {
+    auto& w = h.OpenFile(clip.video.path, [cacheMiB](auto& p) {
+        p.loop = false;
+        if (cacheMiB != 0) p.cache_size_mb = cacheMiB;
+    });
+    h.step = 0.25 / w.PlayerVideoFrameRate();
+    return w;
+}
+
+// Whether the picture last drawn is pictures[zeroBased], the frame drawn last being zeroBased.
+inline bool ShowsPicture(PlaybackHarness& h, int zeroBased,
+                         const std::vector<std::vector<uint8_t>>& pictures) {
+    TestVideoWindow& w = h.Window();
+    KYV::dibsection shown;
+    if (h.drawn.empty() || h.drawn.back().frame_number != zeroBased || !w.GetLastDrawnFrame(shown))
+        return false;
+    GdiFlush();
+    const std::vector<uint8_t>& picture = pictures.at(static_cast<size_t>(zeroBased));
+    if (picture.empty()) return false;
+    const int width = static_cast<int>(w.content.video.stream->GetPixelWidth() * w.CurrentZoomScale());
+    return SamePixels(shown.pixel_addr(), shown.rowbytes(), shown.width(), shown.height(), picture, width);
+}
+
+}  // namespace playertest
+
+namespace playertest {
+
+// Which frames of the clip (by one-based number; index 0 unused) can be shown, the lost ones and
+// the undecodable ones given: a frame is shown only when it decodes (the engine takes it, and its
+// reference picture could be made) from its group's key frame with every frame of the group before
+// it read and decoded. So a lost or undecodable frame costs the rest of its group, and the frames
+// before the first key frame read (they depend on one that was lost) are not shown.
+inline std::vector<bool> ShowableFrames(const FractalVideo& video, const std::set<int>& lost,
+                                        const std::set<int>& undecodable,
+                                        const std::vector<std::vector<uint8_t>>& reference) {
+    std::vector<bool> showable(video.frames.size() + 1, false);
+    bool chain = false;  // every frame of the group so far read and decoded
+    for (int f = 1; f <= static_cast<int>(video.frames.size()); ++f) {
+        if (lost.count(f) != 0) {
+            chain = false;
+            continue;
+        }
+        const bool decodes = undecodable.count(f) == 0 && !reference.at(static_cast<size_t>(f - 1)).empty();
+        if (video.frames[static_cast<size_t>(f - 1)].keyFrame) chain = true;
+        showable[static_cast<size_t>(f)] = chain && decodes;
+        if (!decodes) chain = false;
+    }
+    return showable;
+}
+
+// The reference pictures of a clip with those frames lost: the frames read are decoded in order by
+// one decoder. A frame the engine refuses for its don't-display flag has been decoded all the same
+// (the flag is looked at after the decoding), and the frames after it in its group decode from it,
+// on the decoder that had it, as here.
+inline std::vector<std::vector<uint8_t>> ReferenceOfDamaged(KYV::KYVDecoderEx& engine,
+                                                            const FractalVideo& video,
+                                                            const std::set<int>& lost) {
+    return ReferenceWithout(engine, video, lost);
+}
+
+}  // namespace playertest
+
+namespace playertest {
+
+// Whether each frame the clock drew from the draw numbered from on came at its own time after the
+// frame before it (redraws of a frame aside): a frame after frames passed over waits for their
+// time too. The frame on screen at from, and the first frame after it, which comes when the clock
+// starts, set the clock's start.
+inline ::testing::AssertionResult DrawnAtTheirTimes(PlaybackHarness& h, size_t from) {
+    const double period = 1.0 / h.Window().PlayerVideoFrameRate();
+    const DrawnFrame* previous = nullptr;  // the first draw of the frame before
+    for (size_t i = from; i < h.drawn.size(); ++i) {
+        const DrawnFrame& drawn = h.drawn[i];
+        if (drawn.frame_number == h.drawn[from].frame_number && previous == nullptr) continue;
+        if (previous != nullptr && drawn.frame_number == previous->frame_number) continue;
+        if (previous != nullptr && drawn.frame_number > previous->frame_number) {
+            const double expected = (drawn.frame_number - previous->frame_number) * period;
+            const double took = drawn.at - previous->at;
+            if (std::abs(took - expected) > 0.3 * period)
+                return ::testing::AssertionFailure()
+                       << "frame " << drawn.frame_number + 1 << " came " << took << " s after frame "
+                       << previous->frame_number + 1 << ", not " << expected << " s";
+        }
+        previous = &drawn;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace playertest
+
+namespace playertest {
+
+// Whether every picture drawn from the draw numbered from on (kept without its overlays: the
+// notices of damage lie over small pictures) is the reference picture of its frame.
+inline ::testing::AssertionResult DrawnPicturesAre(PlaybackHarness& h, size_t from,
+                                                   const std::vector<std::vector<uint8_t>>& reference) {
+    TestVideoWindow& w = h.Window();
+    const int width = w.width(), height = w.height();
+    const int decodedWidth = static_cast<int>(w.content.video.stream->GetPixelWidth() * w.CurrentZoomScale());
+    for (size_t i = from; i < h.drawn.size(); ++i) {
+        const DrawnFrame& drawn = h.drawn[i];
+        if (drawn.picture.empty()) return ::testing::AssertionFailure() << "draw " << i << " kept no picture";
+        const std::vector<uint8_t>& expected = reference.at(static_cast<size_t>(drawn.frame_number));
+        if (expected.empty() ||
+            !SamePixels(drawn.picture.data(), 4LL * width, width, height, expected, decodedWidth))
+            return ::testing::AssertionFailure()
+                   << "the picture drawn as frame " << drawn.frame_number + 1 << " is not its own";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace playertest
+
+namespace playertest {
+
+// The notices of a clip's damage in frame order, frames lost and frames shown given (by one-based
+// number, frames frames): each run of lost frames, each run of frames that were read but cannot be
+// shown.
+inline std::vector<std::wstring> DamageNotices(const std::set<int>& lost, const std::vector<bool>& showable,
+                                               int frames) {
+    std::vector<std::wstring> notices;
+    for (int f = 1; f <= frames;) {
+        const bool isLost = lost.count(f) != 0;
+        if (!isLost && showable[static_cast<size_t>(f)]) {
+            ++f;
+            continue;
+        }
+        int last = f;
+        while (last + 1 <= frames && (lost.count(last + 1) != 0) == isLost &&
+               !showable[static_cast<size_t>(last + 1)])
+            ++last;
+        notices.push_back(isLost ? DamageNotice(f, last) : UndecodableNotice(f, last));
+        f = last + 1;
+    }
+    return notices;
 }
 
 }  // namespace playertest

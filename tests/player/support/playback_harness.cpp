@@ -149,7 +149,12 @@ void PlaybackHarness::OnNotify(KYV::Broadcaster&, int code, void*) {
     const KYV::PreparedVideoSample* sample = window->GetCurrentPendingFrame(&picture);
     if (sample == nullptr || picture == nullptr) return;
     HDC dc = GetDC(*window);
-    DrawnFrame record{sample->frame_number, sample->frame_type, {}, picture->pixel_addr()};
+    DrawnFrame record{sample->frame_number, sample->frame_type, {}, {}, picture->pixel_addr(), time.seconds};
+    if (keep_pictures) {
+        GdiFlush();
+        record.picture.assign(picture->pixel_addr(),
+                              picture->pixel_addr() + picture->rowbytes() * picture->height());
+    }
     if (capture) {
         // Drawn into a picture of its own and then shown: read back from the screen, the window's
         // pixels would be those of any other test's window that lies over it on the shared display.

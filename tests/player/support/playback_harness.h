@@ -78,7 +78,9 @@ struct DrawnFrame {
     int frame_number;                 // zero-based
     KYV::MediaSampleDependency type;  // as handed to DrawFrame
     std::vector<uint8_t> pixels;      // the window's client area after the draw (when captured)
+    std::vector<uint8_t> picture;     // the picture handed to DrawFrame, without overlays (when kept)
     const uint8_t* source = nullptr;  // the pixels of the picture handed to DrawFrame
+    double at = 0.0;                  // the harness's virtual seconds at the draw
 };
 
 // An error that a playback turn raised (the window's process_error throws a wide text).
@@ -128,7 +130,8 @@ public:
     // Lets virtual time run on while the loader lags, for the tests of underruns and refills.
     bool time_outruns_loader = false;
     unsigned long loader_wait_ms = 30000;
-    bool capture = false;  // keep the drawn client area of each frame
+    bool capture = false;        // keep the drawn client area of each frame
+    bool keep_pictures = false;  // keep the picture of each frame drawn, without the overlays
     std::vector<int> notifications;
     std::vector<DrawnFrame> drawn;
     std::map<int, int> counts;  // notifications by code
