@@ -102,7 +102,7 @@ public:
     virtual void Create(const DovivozEravereWindowCreationParameters& parameters);
     virtual void RelationshipToParentHasChanged();
     virtual void SetVirtualScreenRectangle(const RECT& screen);
-    // Escape (27) sends notification 9.
+    // Escape sends PlayerNotification::kEscape.
     virtual bool handle_keyboard_event(int key, long long& result);
     virtual bool handle_keydown_event(int key, long long& result);
     virtual void ShowTemporaryMessage(TemporaryMessage::Kind kind, bool on, double seconds);

@@ -22,10 +22,10 @@ public:
     string file_name;                 // blanks around it are trimmed
     wchar_t* error_buffer = nullptr;  // receives the text of a fatal playback error
     int error_buffer_length = 0;      // characters, terminator included; used only when at least 1
-    bool loop = kLoopPlayback;        // without looping the clip's end is reported (notification 3)
+    bool loop = kLoopPlayback;        // without looping the clip's end is reported (kNoFramesLeft)
     double frame_rate = 0.0;          // 0: the stream's native rate
     unsigned int cache_size_mb = kDefaultFrameCacheSizeMB;  // MiB
-    bool buffered = true;  // read the file through a read-ahead buffer
+    bool buffered = true;                                   // read the file through a read-ahead buffer
     int buffer_size_mb = 6;
     bool output_to_console = kDontOutputToConsole;
     dibsection* control_bitmaps = nullptr;  // the first of five, kept by the caller

@@ -69,9 +69,17 @@ bool DovivozEravereWindow::handle_window_event(unsigned int message, unsigned lo
         case WM_KEYDOWN:
             input_idle.reset();
             return false;
-        case WM_KEYUP:
+        case WM_KEYUP: {
             input_idle.reset();
-            return handle_keyboard_event(static_cast<int>(wParam), result);
+            if (handle_keyboard_event(static_cast<int>(wParam), result)) return true;
+            // A key the player does not take is the window's it sits in, as its commands are: the
+            // shell answers its own keys while the player has the focus.
+            HWND parent = GetParent(m_hWnd);
+            if (parent == nullptr) return false;
+            SendMessageW(parent, WM_KEYUP, wParam, lParam);
+            result = 0;
+            return true;
+        }
         case WM_COMMAND: {
             HWND parent = GetParent(m_hWnd);
             if (parent == nullptr) return false;

@@ -415,8 +415,8 @@ protected:
     int shown_index = 0;
     // The layout's first frame has yet to be drawn and the picture it leaves spare to be written.
     bool spare_drawing_picture_due = false;
-    // The clock's notification 4 for a frame due is under way: the shell draws the cache's oldest
-    // frame. DrawFrame ends it.
+    // The clock's kFrameDue is under way: the shell draws the cache's oldest frame. DrawFrame
+    // ends it.
     bool drawing_due = false;
     // The refill animation's time, and the step last drawn (-1: none since the refill began).
     PlayerStopwatch animation_clock;

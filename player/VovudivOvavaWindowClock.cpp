@@ -1,7 +1,7 @@
 // The playback clock: one turn per idle call of the UI thread. It raises errors recorded by the
 // loader, waits while the cache refills, works out from a stopwatch and the player frame rate which
-// frame is due, announces it (notification 4, on which the shell draws the cache's oldest frame)
-// and retires it (notification 5) so the loader can refill the slot: the tail is the next frame to
+// frame is due, announces it (kFrameDue, on which the shell draws the cache's oldest frame) and
+// retires it (kFrameAdvanced) so the loader can refill the slot: the tail is the next frame to
 // draw. The frame on screen is kept apart from the cache, and a pause keeps it current. Between
 // turns the shell's loop may wait as long as IdleWaitSeconds says: nothing is due before then
 // that the loader would not announce through the wake event.

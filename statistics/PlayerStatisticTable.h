@@ -18,7 +18,10 @@
 //
 // A file that includes this defines the three macros it needs (the others default to nothing)
 // and gets them undefined again afterwards. Content identifiers are stored in the registry: keep
-// them.
+// them. They are not the statistics core's row identifiers (KYV::StatName,
+// statistics/core/StatDescription.h), which number the statistics collected below the player:
+// the two numberings are separate, and one number names different statistics in each (42 here
+// is a zoomed stream's compression percentage, there "Time Lag").
 
 #ifndef KYV_CONTENT_STATISTIC
 #define KYV_CONTENT_STATISTIC(id, enumerator, name, description, member, shown)

@@ -227,6 +227,14 @@ kyv_with_display() {
   return $rc
 }
 
+# Runs every test of the build (or those the ctest arguments pick) once, on a virtual display, as
+# many side by side as the processors this process may use: tools/test and tools/load-run.
+# A test that fails only on a busy machine is a fault to find in the product or the test, not
+# something a second attempt should hide. Run from the build folder.
+kyv_ctest() {
+  kyv_with_display ctest --output-on-failure -j "$(nproc)" "$@"
+}
+
 # The build's Wine prefix is made by the first program that runs in it; that takes a while once.
 kyv_wine_note() {
   [ -f "$KYV_BUILD/wineprefix/.kyv-ready" ] || echo "Preparing the Wine prefix $KYV_BUILD/wineprefix (once)" >&2

@@ -15,7 +15,6 @@
 namespace KYV {
 
 namespace {
-constexpr int kIconId = 107;
 
 HFONT properties_font() {
     static HFONT font = CreateFontW(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, L"Segoe UI");
@@ -52,12 +51,14 @@ SIZE string_bounds(HDC dc, const string& text) {
     return bounds;
 }
 
-StaticPropertiesDialog::StaticPropertiesDialog(unsigned int templateId, const string& title,
-                                               unsigned int namesId, unsigned int valuesId,
-                                               unsigned int extraId, const string& names,
-                                               const string& values, COLORREF valuesColor)
+StaticPropertiesDialog::StaticPropertiesDialog(unsigned int templateId, unsigned int iconId,
+                                               const string& title, unsigned int namesId,
+                                               unsigned int valuesId, unsigned int extraId,
+                                               const string& names, const string& values,
+                                               COLORREF valuesColor)
     : m_title(title),
       m_templateId(templateId),
+      m_iconId(iconId),
       m_namesId(namesId),
       m_valuesId(valuesId),
       m_extraId(extraId),
@@ -77,7 +78,7 @@ void StaticPropertiesDialog::Run(HWND parent) {
 void StaticPropertiesDialog::initialize(HWND dialog) {
     m_hDlg = dialog;
     SetWindowTextW(dialog, m_title.c_str());
-    m_icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconId), IMAGE_ICON,
+    m_icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_iconId), IMAGE_ICON,
                                            GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
     if (m_icon) {
         SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));

@@ -12,11 +12,12 @@ namespace KYV {
 
 class StaticPropertiesDialog {
 public:
-    // names and values: one line per entry, separated by line feeds; not copied.
-    // extraId: one more control to show, 0 for none. valuesColor: the values' text colour.
-    StaticPropertiesDialog(unsigned int templateId, const string& title, unsigned int namesId,
-                           unsigned int valuesId, unsigned int extraId, const string& names,
-                           const string& values, COLORREF valuesColor);
+    // iconId: the caption's icon, a resource of the program's module. names and values: one line
+    // per entry, separated by line feeds; not copied. extraId: one more control to show, 0 for
+    // none. valuesColor: the values' text colour.
+    StaticPropertiesDialog(unsigned int templateId, unsigned int iconId, const string& title,
+                           unsigned int namesId, unsigned int valuesId, unsigned int extraId,
+                           const string& names, const string& values, COLORREF valuesColor);
     StaticPropertiesDialog(const StaticPropertiesDialog&) = delete;
     StaticPropertiesDialog& operator=(const StaticPropertiesDialog&) = delete;
     ~StaticPropertiesDialog();
@@ -35,6 +36,7 @@ private:
 
     string m_title;
     unsigned int m_templateId;
+    unsigned int m_iconId;
     unsigned int m_namesId;
     unsigned int m_valuesId;
     unsigned int m_extraId;

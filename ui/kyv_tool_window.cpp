@@ -2,9 +2,18 @@
 
 namespace KYV {
 
-void ToolWindow::AddKeepOnTopItem(unsigned int command) {
+void ToolWindow::AddKeepOnTopItem(unsigned int command, const wchar_t* text) {
     m_keepOnTopCommand = command;
-    AppendMenuW(GetSystemMenu(m_hWnd, FALSE), MF_STRING, command, L"Keep on Top");
+    AppendMenuW(GetSystemMenu(m_hWnd, FALSE), MF_STRING, command, text);
+}
+
+void ToolWindow::SetNotificationCodes(int closed, int keepOnTop) {
+    m_closedCode = closed;
+    m_keepOnTopCode = keepOnTop;
+}
+
+void ToolWindow::notify(int code) {
+    if (code >= 0) NotifyListeners(code, nullptr);
 }
 
 bool ToolWindow::handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
@@ -16,12 +25,12 @@ bool ToolWindow::handle_window_event(unsigned int message, unsigned long long wP
             return false;
         case WM_CLOSE:
             show(false);
-            NotifyListeners(kNotifyClosed, nullptr);
+            notify(m_closedCode);
             result = 0;
             return true;
         case WM_SYSCOMMAND:
             if (m_keepOnTopCommand == 0 || wParam != m_keepOnTopCommand) return false;
-            NotifyListeners(kNotifyKeepOnTop, nullptr);
+            notify(m_keepOnTopCode);
             result = 0;
             return true;
         default:

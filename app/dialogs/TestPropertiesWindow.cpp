@@ -34,7 +34,7 @@ TestPropertiesWindow::~TestPropertiesWindow() {
 
 void TestPropertiesWindow::Create(HWND owner, HINSTANCE resources) {
     m_resources = resources;
-    RegisterToolWindowClass(kClassName, kIconResource, kBackground);
+    RegisterToolWindowClass(kClassName, kBackground);
     CreateWin32Window(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
                       kInitialWidth, kInitialHeight, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
     AddKeepOnTopItem();

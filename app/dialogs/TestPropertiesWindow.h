@@ -1,8 +1,9 @@
 // The developer's test bench of the property list: a tool window with three groups ("Group A" with
 // an integer, "Resource-based" with the template-built row of file boxes, "Group B" with another
 // integer) above an "Apply" button. It is on no menu: Ctrl+Shift+F2 in the main window makes a
-// new one each time. "Apply" notifies 0, closing hides it and notifies 1005, its system menu's
-// "Keep on Top" notifies 1006; the shell acts on none of them. UI thread only.
+// new one each time. A button notifies its id less kApplyButton ("Apply" 0); closing and its
+// system menu's "Keep on Top" notify as every tool window does. The shell acts on none of them.
+// UI thread only.
 #pragma once
 
 #include <windows.h>
@@ -18,7 +19,6 @@ class TestPropertiesWindow : public ListToolWindow {
 public:
     static constexpr const wchar_t* kClassName = L"zunk_veloma_zuzidiv_udizev_properties_window";
     static constexpr const wchar_t* kTitle = L"Test Properties";
-    static constexpr int kIconResource = 107;
     static constexpr COLORREF kBackground = RGB(220, 220, 220);
     static constexpr int kApplyButton = 10;
     static constexpr int kButtonWidth = 75;

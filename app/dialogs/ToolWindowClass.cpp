@@ -6,22 +6,45 @@
 
 namespace KYV::shell {
 
-void RegisterToolWindowClass(const wchar_t* className, int iconResource, COLORREF background) {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
+namespace {
+
+bool registered(const wchar_t* className) {
     WNDCLASSW existing;
-    if (GetClassInfoW(instance, className, &existing)) return;
+    return GetClassInfoW(GetModuleHandleW(nullptr), className, &existing) != FALSE;
+}
+
+// False when the system refused the class.
+bool register_class(const wchar_t* className, HBRUSH background) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW wc = {};
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = KYV::Window_procedure;
     wc.hInstance = instance;
-    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(iconResource));
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_VELOMAPLAYER));
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = CreateSolidBrush(background);
+    wc.hbrBackground = background;
     wc.lpszClassName = className;
-    if (!RegisterClassW(&wc)) {
-        DeleteObject(wc.hbrBackground);
-        KYV::throw_traced(KYV::cant_register_window_class(className, L"Unknown file", __LINE__, "Create"));
+    return RegisterClassW(&wc) != 0;
+}
+
+[[noreturn]] void refused(const wchar_t* className) {
+    KYV::throw_traced(KYV::cant_register_window_class(className, L"Unknown file", __LINE__, "Create"));
+}
+
+}  // namespace
+
+void RegisterToolWindowClass(const wchar_t* className, COLORREF background) {
+    if (registered(className)) return;
+    HBRUSH brush = CreateSolidBrush(background);
+    if (!register_class(className, brush)) {
+        DeleteObject(brush);
+        refused(className);
     }
+}
+
+void RegisterToolWindowClass(const wchar_t* className, HBRUSH stockBackground) {
+    if (registered(className)) return;
+    if (!register_class(className, stockBackground)) refused(className);
 }
 
 void PaintButtonStripSeparator(HWND window, int y) {

@@ -4,15 +4,18 @@
 
 #include <windows.h>
 
+#include "app/resources/resource.h"
 #include "common/kyv_notify.h"
 #include "ui/kyv_tool_window.h"
 
 namespace KYV::shell {
 
-// Registers the class in the program's module once, with the shell's procedure, the icon resource,
+// Registers the class in the program's module once, with the shell's procedure, the program's icon,
 // the arrow cursor and a solid background; later calls find it registered. Throws
 // cant_register_window_class with the class name.
-void RegisterToolWindowClass(const wchar_t* className, int iconResource, COLORREF background);
+void RegisterToolWindowClass(const wchar_t* className, COLORREF background);
+// The same with a brush of the system's (a stock brush, never deleted).
+void RegisterToolWindowClass(const wchar_t* className, HBRUSH stockBackground);
 
 // Paints the window's client area: a black and, below it, a white line across the whole width at
 // y, where the list ends and the button strip begins.
@@ -25,7 +28,7 @@ void PaintButtonStripSeparator(HWND window, int y);
 class ListToolWindow : public KYV::ToolWindow, public KYV::Listener {
 public:
     // The system menu's "Keep on Top" item.
-    static constexpr unsigned int kKeepOnTopCommand = 32957;
+    static constexpr unsigned int kKeepOnTopCommand = ID_OPTIONS_KEEP_ON_TOP;
 
     bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
                              long long& result) override;

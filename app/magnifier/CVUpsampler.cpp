@@ -22,22 +22,23 @@ void BlurAndSharpen(const cv::Mat& image, cv::Mat& out, int edgeWeight) {
     cv::addWeighted(image, 1.5, out, -0.5, 0.0, out, image.depth());
 }
 
+using Settings = CVUpsampler::SharpeningSettings;
+
 // The Gaussian-blur-and-sharpen result lives in one matrix that keeps its
 // buffer from call to call; the destination shares it.
-void GaussianSharpen(const cv::Mat& work, cv::Mat& destination, int edgeWeight) {
+void SharpenGaussian(const cv::Mat& work, cv::Mat& destination, const Settings& s) {
     static cv::Mat sharpennedMat;
     // A caller that hands a previous result back in would otherwise have the
     // blur overwrite the very pixels the weighting still needs.
     if (SharePixels(work, sharpennedMat)) sharpennedMat.release();
-    BlurAndSharpen(work, sharpennedMat, edgeWeight);
+    BlurAndSharpen(work, sharpennedMat, s.edgeWeight);
     destination = sharpennedMat;
 }
 
 // Colour channels x become x * (brightness + contrast * a / 255), a being the
 // 8-bit Laplacian magnitude of the grey image; the fourth channel becomes
 // alpha * (1 + brightness). Needs four channels.
-void LaplacianWeighting(const cv::Mat& work, cv::Mat& destination, double brightness, double contrast,
-                        unsigned thickness) {
+void SharpenLaplacian(const cv::Mat& work, cv::Mat& destination, const Settings& s) {
     cv::Mat copy;
     work.copyTo(copy);
     // RGB order on a DIB's blue-green-red bytes: blue weighs 0.299 and red
@@ -47,18 +48,18 @@ void LaplacianWeighting(const cv::Mat& work, cv::Mat& destination, double bright
     cv::Mat greyF;
     grey.convertTo(greyF, CV_32F, 1, 0);
     cv::Mat laplacian;
-    cv::Laplacian(greyF, laplacian, CV_32F, static_cast<int>(thickness), 1, 0, cv::BORDER_DEFAULT);
+    cv::Laplacian(greyF, laplacian, CV_32F, static_cast<int>(s.thickness), 1, 0, cv::BORDER_DEFAULT);
     cv::Mat magnitude;
     cv::convertScaleAbs(laplacian, magnitude, 1, 0);
     cv::Mat weight;
-    cv::multiply(magnitude, cv::Scalar::all(contrast / 255.0), weight, 1, CV_32F);
+    cv::multiply(magnitude, cv::Scalar::all(s.contrast / 255.0), weight, 1, CV_32F);
     cv::Mat weight4;  // the weight in the colour channels, 1 in the fourth
     cv::cvtColor(weight, weight4, cv::COLOR_GRAY2BGRA);
 
     cv::Mat p;
     copy.convertTo(p, CV_32F, 1, 0);
     cv::Mat q;
-    cv::multiply(p, cv::Scalar::all(brightness), q);
+    cv::multiply(p, cv::Scalar::all(s.brightness), q);
     p = p.mul(weight4);
     cv::add(p, q, p, cv::noArray(), CV_32F);
     // The deep copy is no longer needed, so the result reuses its buffer.
@@ -66,7 +67,48 @@ void LaplacianWeighting(const cv::Mat& work, cv::Mat& destination, double bright
     p.convertTo(destination, copy.type(), 1, 0);
 }
 
+// The blurred image replaces W for the whole weighting.
+void SharpenLaplacianOfBlur(const cv::Mat& work, cv::Mat& destination, const Settings& s) {
+    cv::Mat blurred;
+    if (s.edgeWeight == 0) {
+        blurred = work;  // no blur
+    } else {
+        cv::GaussianBlur(work, blurred, cv::Size(0, 0), s.edgeWeight, 0, cv::BORDER_DEFAULT);
+    }
+    SharpenLaplacian(blurred, destination, s);
+}
+
+void SharpenLaplacianOfSharpened(const cv::Mat& work, cv::Mat& destination, const Settings& s) {
+    cv::Mat sharpened;
+    BlurAndSharpen(work, sharpened, s.edgeWeight);
+    SharpenLaplacian(sharpened, destination, s);
+}
+
+// Each menu text underlines a letter of its own, so that a key chooses its item.
+constexpr CVUpsampler::SharpeningKind kKinds[] = {
+    {CVUpsampler::kNoSharpening, 116, L"&None", false, false, nullptr},
+    {CVUpsampler::kGaussianBlurAndSharpen, 117, L"&Gaussian Blur and Sharpen", false, true, &SharpenGaussian},
+    {CVUpsampler::kLaplacian, 118, L"&Laplacian", true, false, &SharpenLaplacian},
+    {CVUpsampler::kLaplacianWithGaussianBlur, 119, L"Laplacian &With Gaussian Blur", true, true,
+     &SharpenLaplacianOfBlur},
+    {CVUpsampler::kLaplacianWithGaussianBlurAndSharpen, 120, L"Laplacian With Gaussian Blur and S&harpen",
+     true, true, &SharpenLaplacianOfSharpened},
+};
+
+constexpr bool RowsInValueOrder() {
+    for (size_t i = 0; i < std::size(kKinds); ++i)
+        if (kKinds[i].kind != int(i)) return false;
+    return true;
+}
+static_assert(RowsInValueOrder(), "row i of the sharpening kinds is kind i");
+
 }  // namespace
+
+std::span<const CVUpsampler::SharpeningKind> CVUpsampler::SharpeningKinds() { return kKinds; }
+
+const CVUpsampler::SharpeningKind* CVUpsampler::FindSharpeningKind(int kind) {
+    return kind >= 0 && size_t(kind) < std::size(kKinds) ? &kKinds[kind] : nullptr;
+}
 
 int CVUpsampler::ConvertInterpolation(UP_SAMPLING_METHOD method, bool useGPU) {
     if (useGPU) return cv::INTER_LINEAR;
@@ -95,10 +137,13 @@ void CVUpsampler::UpSample(cv::Mat& source, cv::Mat& destination, int scale, UP_
         return;
     }
 
+    const SharpeningKind* row = FindSharpeningKind(sharpening);
+    const bool sharpens = row != nullptr && row->sharpen != nullptr;
+
     // The working image W: the source itself at scale 1, else the resized image.
     cv::Mat work;
     if (scale == 1) {
-        if (sharpening == kNoSharpening) {
+        if (!sharpens) {
             destination = source;
             return;
         }
@@ -107,46 +152,17 @@ void CVUpsampler::UpSample(cv::Mat& source, cv::Mat& destination, int scale, UP_
         const cv::Size size(source.cols * scale, source.rows * scale);
         if (!useGPU) {
             cv::resize(source, destination, size, 0, 0, ConvertInterpolation(method, useGPU));
-            if (sharpening == kNoSharpening) return;
+            if (!sharpens) return;
             work = destination;
         } else {
             cv::resize(source, work, size, 0, 0, cv::INTER_LINEAR);
-            if (sharpening == kNoSharpening) {
+            if (!sharpens) {
                 destination = work;
                 return;
             }
         }
     }
-
-    switch (sharpening) {
-        case kGaussianBlurAndSharpen:
-            GaussianSharpen(work, destination, edgeWeight);
-            return;
-        case kLaplacian:
-            LaplacianWeighting(work, destination, brightness, contrast, thickness);
-            return;
-        case kLaplacianWithGaussianBlur: {
-            // The blurred image replaces W for the whole weighting.
-            cv::Mat blurred;
-            if (edgeWeight == 0) {
-                blurred = work;  // no blur
-            } else {
-                cv::GaussianBlur(work, blurred, cv::Size(0, 0), edgeWeight, 0, cv::BORDER_DEFAULT);
-            }
-            LaplacianWeighting(blurred, destination, brightness, contrast, thickness);
-            return;
-        }
-        case kLaplacianWithGaussianBlurAndSharpen: {
-            cv::Mat sharpened;
-            BlurAndSharpen(work, sharpened, edgeWeight);
-            LaplacianWeighting(sharpened, destination, brightness, contrast, thickness);
-            return;
-        }
-        default:
-            // No kind beyond these exists; such a value leaves W unsharpened.
-            destination = work;
-            return;
-    }
+    row->sharpen(work, destination, SharpeningSettings{brightness, contrast, thickness, edgeWeight});
 }
 
 }  // namespace KYV::shell

@@ -1,6 +1,7 @@
 // The magnifier window: creation, title, region, drawing, painting, mouse and commands.
 #include "app/magnifier/MagnifierWindow.h"
 
+#include "app/dialogs/ToolWindowClass.h"
 #include "app/magnifier/LimitRect.h"
 #include "common/kyv_bitmap_cv.h"
 #include "player/DovivozEravereWindow.h"
@@ -14,40 +15,21 @@ namespace KYV::shell {
 namespace {
 
 const wchar_t kClassName[] = L"zunk_veloma_magnifier_window";
-constexpr int kIconResource = 107;
 
 }  // namespace
 
-MagnifierWindow::MagnifierWindow()
-    : m_dialogItems{{1001, 1033}, {1004, 1034}, {1006, 1035}, {1008, 1007}, {1021, 1017},
-                    {1022, 1018}, {1023, 1019}, {1024, 1020}, {1009, 1010}, {1011, 1012},
-                    {1013, 1014}, {1025, 1026}, {1027, 1028}, {1029, 1030}, {1031, 1032}} {}
+MagnifierWindow::MagnifierWindow() = default;
 
 MagnifierWindow::~MagnifierWindow() {
     if (m_popup != nullptr) DestroyMenu(m_popup);
 }
 
 void MagnifierWindow::Create(HWND owner) {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSW existing;
-    if (!GetClassInfoW(instance, kClassName, &existing)) {
-        WNDCLASSW wc = {};
-        wc.style = CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = Window_procedure;
-        wc.hInstance = instance;
-        wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        wc.lpszClassName = kClassName;
-        if (!RegisterClassW(&wc)) KYV_THROW(cant_register_window_class, kClassName);
-    }
+    RegisterToolWindowClass(kClassName, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     CreateWin32Window(0, kClassName, L"Magnifier", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0,
-                      0, 400, 400, owner, nullptr, instance, nullptr);
-    HMENU system = GetSystemMenu(m_hWnd, FALSE);
-    if (system != nullptr) {
-        AppendMenuW(system, MF_STRING, kCmdKeepOnTop, L"&Keep on Top of Main");
-        KYV::make_menu_modeless(system);
-    }
+                      0, 400, 400, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
+    AddKeepOnTopItem(kCmdKeepOnTop, L"&Keep on Top of Main");
+    if (HMENU system = GetSystemMenu(m_hWnd, FALSE)) KYV::make_menu_modeless(system);
     SetTitle();
 }
 
@@ -162,8 +144,10 @@ void MagnifierWindow::handle_paint_event() {
 }
 
 void MagnifierWindow::resized(int width, int height) {
-    m_dib.create(width, height, L"Arial", 12, false);
-    Redraw();
+    Guarded([&] {
+        m_dib.create(width, height, L"Arial", 12, false);
+        Redraw();
+    });
 }
 
 bool MagnifierWindow::SetScale(double scale) {
@@ -256,21 +240,6 @@ void MagnifierWindow::HandleCommand(unsigned int id) {
         case kCmdLanczos4:
             SetScaleMethod(CVUpsampler::kLanczos4);
             break;
-        case kCmdNoFilter:
-            SetSharpeningMethod(CVUpsampler::kNoSharpening);
-            break;
-        case kCmdGaussian:
-            SetSharpeningMethod(CVUpsampler::kGaussianBlurAndSharpen);
-            break;
-        case kCmdLaplacian:
-            SetSharpeningMethod(CVUpsampler::kLaplacian);
-            break;
-        case kCmdLapWithGausB:
-            SetSharpeningMethod(CVUpsampler::kLaplacianWithGaussianBlur);
-            break;
-        case kCmdLapWithGausBS:
-            SetSharpeningMethod(CVUpsampler::kLaplacianWithGaussianBlurAndSharpen);
-            break;
         case kCmdFilterSettings:
             SetSharpeningSettings();
             break;
@@ -278,6 +247,8 @@ void MagnifierWindow::HandleCommand(unsigned int id) {
             SaveMagnifierImage();
             break;
         default:
+            for (const CVUpsampler::SharpeningKind& row : CVUpsampler::SharpeningKinds())
+                if (row.command == id) SetSharpeningMethod(row.kind);
             break;
     }
 }
@@ -298,15 +269,12 @@ bool IsCommand(unsigned long long id) {
         case MagnifierWindow::kCmdCubic:
         case MagnifierWindow::kCmdArea:
         case MagnifierWindow::kCmdLanczos4:
-        case MagnifierWindow::kCmdNoFilter:
-        case MagnifierWindow::kCmdGaussian:
-        case MagnifierWindow::kCmdLaplacian:
-        case MagnifierWindow::kCmdLapWithGausB:
-        case MagnifierWindow::kCmdLapWithGausBS:
         case MagnifierWindow::kCmdFilterSettings:
         case MagnifierWindow::kCmdSaveMagnifierImage:
             return true;
         default:
+            for (const CVUpsampler::SharpeningKind& row : CVUpsampler::SharpeningKinds())
+                if (row.command == id) return true;
             return false;
     }
 }
@@ -315,15 +283,9 @@ bool IsCommand(unsigned long long id) {
 
 bool MagnifierWindow::handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
                                           long long& result) {
-    if (Window::handle_window_event(message, wParam, lParam, result)) return true;
+    if (ToolWindow::handle_window_event(message, wParam, lParam, result)) return true;
     result = 0;
     switch (message) {
-        case WM_SIZE:
-            if (wParam != SIZE_MINIMIZED) {
-                const int width = LOWORD(lParam), height = HIWORD(lParam);
-                Guarded([&] { resized(width, height); });
-            }
-            return false;
         case WM_PAINT:
             handle_paint_event();
             return true;
@@ -331,10 +293,6 @@ bool MagnifierWindow::handle_window_event(unsigned int message, unsigned long lo
             // Escape closes the tool window as its close box does.
             if (wParam != VK_ESCAPE) return false;
             SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
-            return true;
-        case WM_CLOSE:
-            ShowWindow(m_hWnd, SW_HIDE);
-            NotifyListeners(kNotifyClosed, nullptr);
             return true;
         case WM_COMMAND:
         case WM_SYSCOMMAND:

@@ -2,14 +2,14 @@
 // The magnifier: a tool window showing an enlarged, optionally sharpened region
 // of the frame the player shows, around an origin in the player's client area.
 // The main window owns it, hands it the player and every drawn frame, and
-// supplies the magnifying strategy. UI thread only.
+// supplies the magnifying strategy. Closing and "Keep on Top" are the toolkit's
+// tool window's. UI thread only.
 
 #include <windows.h>
 
 #include <opencv2/core.hpp>
 
 #include <functional>
-#include <vector>
 
 #include "app/magnifier/CVUpsampler.h"
 #include "app/magnifier/Magnifier.h"
@@ -18,7 +18,7 @@
 #include "common/kyv_notify.h"
 #include "common/kyv_string.h"
 #include "ui/kyv_user_parameters_dialog.h"
-#include "ui/kyv_window.h"
+#include "ui/kyv_tool_window.h"
 
 namespace KYV {
 class DovivozEravereWindow;
@@ -26,9 +26,10 @@ class DovivozEravereWindow;
 
 namespace KYV::shell {
 
-class MagnifierWindow : public KYV::Window, public KYV::Broadcaster, public KYV::Listener {
+class MagnifierWindow : public KYV::ToolWindow, public KYV::Listener {
 public:
-    // Commands of the system menu and the context menu (WM_COMMAND and WM_SYSCOMMAND).
+    // Commands of the system menu and the context menu (WM_COMMAND and WM_SYSCOMMAND); the
+    // sharpening kinds' commands are their rows' (CVUpsampler::SharpeningKinds).
     enum Command : unsigned int {
         kCmdKeepOnTop = 100,
         kCmd100 = 101,
@@ -42,21 +43,11 @@ public:
         kCmdCubic = 113,
         kCmdArea = 114,
         kCmdLanczos4 = 115,
-        kCmdNoFilter = 116,
-        kCmdGaussian = 117,
-        kCmdLaplacian = 118,
-        kCmdLapWithGausB = 119,
-        kCmdLapWithGausBS = 120,
         kCmdFilterSettings = 121,
         kCmdSaveMagnifierImage = 153,
     };
-    // Sent to the listeners: the user closed (hid) the window, or chose "Keep on Top".
-    static constexpr int kNotifyClosed = 1005;
-    static constexpr int kNotifyKeepOnTop = 1006;
     // Handled by the window's own OnNotify only: data is a MagnificationRequest.
     static constexpr int kNotifyMagnify = 11;
-    // The shell's generic parameter dialog.
-    static constexpr unsigned int kParametersTemplate = 129;
 
     MagnifierWindow();
     ~MagnifierWindow() override;
@@ -95,7 +86,8 @@ public:
     void handle_creation_event() override {}
     virtual void handle_paint_event();
     virtual bool handle_button_click() { return false; }
-    virtual void resized(int width, int height);
+    // Draws again at the new size; an error is shown as a command's is.
+    void resized(int width, int height) override;
 
     // The context menu as the window builds it, items checked and greyed for the current
     // settings; the caller destroys it.
@@ -157,7 +149,6 @@ private:
     unsigned m_thickness = 1;
     int m_edgeWeight = 3;
     KYV::UserParametersDialog m_settingsDialog;
-    std::vector<KYV::UserDialogItem> m_dialogItems;
     bool m_moving = false;
     POINT m_pressPoint{0, 0};
     RECT m_rectAtPress{0, 0, 0, 0};

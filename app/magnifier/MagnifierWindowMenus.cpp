@@ -5,7 +5,9 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "app/dialogs/ParametersDialogItems.h"
 #include "app/magnifier/MagnifierWindow.h"
+#include "app/resources/resource.h"
 #include "common/kyv_bitmap.h"
 #include "common/kyv_bitmap_cv.h"
 #include "common/kyv_filelib.h"
@@ -54,13 +56,13 @@ bool Refuse(string& message, const wchar_t* text) {
 }
 
 bool UsesLaplacian(CVUpsampler::SHARPENING_METHOD kind) {
-    return kind == CVUpsampler::kLaplacian || kind == CVUpsampler::kLaplacianWithGaussianBlur ||
-           kind == CVUpsampler::kLaplacianWithGaussianBlurAndSharpen;
+    const CVUpsampler::SharpeningKind* row = CVUpsampler::FindSharpeningKind(kind);
+    return row != nullptr && row->takesLaplacianSettings;
 }
 
 bool UsesBlur(CVUpsampler::SHARPENING_METHOD kind) {
-    return kind == CVUpsampler::kGaussianBlurAndSharpen || kind == CVUpsampler::kLaplacianWithGaussianBlur ||
-           kind == CVUpsampler::kLaplacianWithGaussianBlurAndSharpen;
+    const CVUpsampler::SharpeningKind* row = CVUpsampler::FindSharpeningKind(kind);
+    return row != nullptr && row->takesEdgeWeight;
 }
 
 }  // namespace
@@ -83,11 +85,8 @@ void MagnifierWindow::AppendMagnifierMenus(HMENU menu) const {
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(zoom), L"&Zoom");
 
     HMENU sharpen = CreatePopupMenu();
-    AppendMenuW(sharpen, MF_STRING, kCmdNoFilter, L"&None");
-    AppendMenuW(sharpen, MF_STRING, kCmdGaussian, L"&Gaussian Blur and Sharpen");
-    AppendMenuW(sharpen, MF_STRING, kCmdLaplacian, L"&Laplacian");
-    AppendMenuW(sharpen, MF_STRING, kCmdLapWithGausB, L"Laplacian &With Gaussian Blur");
-    AppendMenuW(sharpen, MF_STRING, kCmdLapWithGausBS, L"Laplacian With Gaussian Blur and S&harpen");
+    for (const CVUpsampler::SharpeningKind& row : CVUpsampler::SharpeningKinds())
+        AppendMenuW(sharpen, MF_STRING, row.command, row.menuText);
     AppendMenuW(sharpen, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(sharpen, MF_STRING, kCmdFilterSettings, L"&Settings...");
     AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sharpen), L"S&harpen");
@@ -117,13 +116,10 @@ void MagnifierWindow::UpdateMagnifierMenus(HMENU menu) const {
     MenuHelper::SetEnable(menu, kCmdArea, zoomed && !m_useGPU);
     MenuHelper::SetCheck(menu, kCmdLanczos4, !m_useGPU && m_method == CVUpsampler::kLanczos4);
     MenuHelper::SetEnable(menu, kCmdLanczos4, zoomed && !m_useGPU);
-    MenuHelper::SetCheck(menu, kCmdNoFilter, m_sharpening == CVUpsampler::kNoSharpening);
-    MenuHelper::SetCheck(menu, kCmdGaussian, m_sharpening == CVUpsampler::kGaussianBlurAndSharpen);
-    MenuHelper::SetCheck(menu, kCmdLaplacian, m_sharpening == CVUpsampler::kLaplacian);
-    MenuHelper::SetCheck(menu, kCmdLapWithGausB, m_sharpening == CVUpsampler::kLaplacianWithGaussianBlur);
-    MenuHelper::SetCheck(menu, kCmdLapWithGausBS,
-                         m_sharpening == CVUpsampler::kLaplacianWithGaussianBlurAndSharpen);
-    MenuHelper::SetEnable(menu, kCmdFilterSettings, m_sharpening != CVUpsampler::kNoSharpening);
+    for (const CVUpsampler::SharpeningKind& row : CVUpsampler::SharpeningKinds())
+        MenuHelper::SetCheck(menu, row.command, m_sharpening == row.kind);
+    // Only a kind that takes settings has any to show.
+    MenuHelper::SetEnable(menu, kCmdFilterSettings, UsesLaplacian(m_sharpening) || UsesBlur(m_sharpening));
     MenuHelper::SetEnable(menu, kCmdSaveMagnifierImage, m_player != nullptr && m_player->CanSaveVideoFrame());
 }
 
@@ -184,7 +180,7 @@ bool MagnifierWindow::SetSharpeningSettings() {
     }
     if (UsesBlur(m_sharpening))
         fields.emplace_back(L"Edge &Weight:", edgeWeight, -1, &SharpenEdgeWeightValidator, nullptr);
-    m_settingsDialog.Run(m_hWnd, kParametersTemplate, m_dialogItems, L"Sharpen Settings", fields,
+    m_settingsDialog.Run(m_hWnd, IDD_GET_PARAMETERS, ParametersDialogItems(), L"Sharpen Settings", fields,
                          &DoneSharpeningSettings, this);
     return true;
 }

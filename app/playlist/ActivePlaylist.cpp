@@ -46,7 +46,7 @@ bool same_file_path(const KYV::string& a, const KYV::string& b) {
 }  // namespace
 
 ActivePlaylist::ActivePlaylist(bool looping) : m_looping(looping) {
-    SetMessageIDs(KYV::PlaylistMessageIDs(0, 0, 0));
+    SetMessageIDs(KYV::PlaylistMessageIDs(kChangedCode, kChangedCode, kChangedCode));
 }
 
 void ActivePlaylist::Open(const KYV::string& path) {

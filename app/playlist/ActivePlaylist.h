@@ -13,9 +13,12 @@
 
 namespace KYV::shell {
 
-// UI thread only; no locks. Changes, selection changes and the clean state all notify code 0.
+// UI thread only; no locks. Changes, selection changes and the clean state all notify
+// kChangedCode.
 class ActivePlaylist : public KYV::Playlist, public KYV::Listener {
 public:
+    // Sent for every change of the list, its selection and its clean state (no data).
+    static constexpr int kChangedCode = 0;
     // Sent with a pointer to the entry to play next; it stays valid only during the notification.
     static constexpr int kNextItemCode = 9;
     // Playlist files nested deeper than this (the opened file is level 1) stop the open.

@@ -1,25 +1,23 @@
 // The "Playlist" tool window: a top-level window whose client area is one playlist grid over the
-// shell's active playlist. Closing it only hides it. It passes on to its listeners everything its
-// grid reports, adds its own close and "Keep on Top" notifications, and sends the command
-// messages that reach it on to its owner, the main window.
+// shell's active playlist. Closing it only hides it (the toolkit's tool window), with the codes
+// its owner gave it for closing and "Keep on Top". It passes on to its listeners everything its
+// grid reports, and sends the command messages that reach it on to its owner, the main window.
 #pragma once
 
 #include "common/kyv_font.h"
 #include "common/kyv_notify.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistDataGrid.h"
-#include "ui/kyv_window.h"
+#include "ui/kyv_tool_window.h"
 
 namespace KYV::shell {
 
 // UI thread only; no locks.
-class PlaylistWindow : public KYV::Window, public KYV::Broadcaster, public KYV::Listener {
+class PlaylistWindow : public KYV::ToolWindow, public KYV::Listener {
 public:
     static constexpr const wchar_t* kClassName = L"zunk_veloma_active_playlist_window";
     // The system menu's "Keep on Top" item.
     static constexpr unsigned int kKeepOnTopCommand = 100;
-    // The class icon, a resource of the program.
-    static constexpr int kIconResource = 107;
     static constexpr int kInitialWidth = 800;
     static constexpr int kInitialHeight = 200;
 
@@ -27,9 +25,8 @@ public:
     // Destroys the window (and with it the grid's windows) while the object is still whole.
     ~PlaylistWindow() override;
 
-    // Size changes (not to minimized) re-lay the grid; a close request hides the window and
-    // notifies kWindowClosed; command messages are posted on to the owner (to the thread's
-    // queue when there is none); the system menu's "Keep on Top" notifies kKeepOnTop. The focus
+    // The tool window's handling, with the codes kWindowClosed and kKeepOnTop of the ids; command
+    // messages are posted on to the owner (to the thread's queue when there is none). The focus
     // goes on to the grid.
     bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
                              long long& result) override;
@@ -53,7 +50,7 @@ public:
     void Update() { m_grid.Update(); }
     void DrawNow() { m_grid.DrawNow(); }
     // The grid takes the whole client area.
-    void resized(int width, int height);
+    void resized(int width, int height) override;
 
     KYV::PlaylistDataGrid& Grid() { return m_grid; }
     const KYV::Font& GetFont() const { return m_font; }
@@ -61,8 +58,6 @@ public:
     const KYV::PlaylistDataGridMessageIDs& GetMessageIDs() const { return m_ids; }
 
 private:
-    void notify(int position);
-
     KYV::Playlist* m_playlist = nullptr;
     KYV::PlaylistDataGrid m_grid;
     KYV::Font m_font;

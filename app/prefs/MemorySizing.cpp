@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "player/FrameCacheBudget.h"
 
@@ -41,6 +42,8 @@ uint64_t DetectMaxBufferSizeMB(const MachineFigures& machine) {
 }
 
 uint64_t DetectMaxBufferSizeMB() { return DetectMaxBufferSizeMB(CurrentMachineFigures()); }
+
+int LargestBufferSizeMB() { return int(std::min<uint64_t>(DetectMaxBufferSizeMB(), INT_MAX)); }
 
 int DefaultFrameCacheSizeMB(const MachineFigures& machine) {
     return KYV::DefaultFrameCacheSizeMB(machine.memoryKnown, machine.totalPhysicalBytes);

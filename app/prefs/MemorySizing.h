@@ -25,6 +25,8 @@ MachineFigures CurrentMachineFigures();
 // Half the physical memory in MiB, at most 0xFFFFFFFFFFF; 4096 when the memory is unknown.
 uint64_t DetectMaxBufferSizeMB(const MachineFigures& machine);
 uint64_t DetectMaxBufferSizeMB();
+// The same within an int: the largest read-ahead buffer the options offer.
+int LargestBufferSizeMB();
 
 // The player's default frame cache for the machine (KYV::DefaultFrameCacheSizeMB).
 int DefaultFrameCacheSizeMB(const MachineFigures& machine);

@@ -4,7 +4,8 @@
 // expanding its own list (KYV_DECLARE_ROWS, in VelomaPlayerPrefs.h), and KYV_PREFERENCE_ROWS
 // strings all the lists together in the registry's order, from which VelomaPlayerPrefs labels the
 // properties, copies the values into them and back, keeps them in step when a command sets a
-// value, and reads or writes the registry.
+// value, reads or writes the registry, and gives a value outside its kind its default back
+// (after loading, on "Apply" and when a command sets it).
 //
 // Adding a preference is one row in the list of its class; showing it in the options window is
 // one more line there, in the group it belongs to (VelomaPlayerOptionsWindow::build_groups).
@@ -20,8 +21,8 @@
 // owner: the object holding the field as the walks over every preference see it (logging,
 //   playlistHandling.window; (*this) for the preferences' own fields). A list takes it as its
 //   last argument and hands it to each row; a class declaring its rows passes nothing.
-// kind: Bool, Int, Text, Color or Rect (preference_kind below): the field's type and, for an
-//   edited row, its property's type.
+// kind: Bool, Int, Int(from, to), Count (1 and more), Text, Color or Rect (preference_kind
+//   below): the field's type, for an edited row its property's type, and the values it holds.
 // name: the field; initial: its default, evaluated when a preferences object is made.
 // key: the sub-key below the preferences' own key (empty or starting with a backslash); value:
 //   the registry value's name; label: the property's label in the options window; effect: one of
@@ -38,32 +39,62 @@
 
 #include <windows.h>
 
+#include <climits>
+#include <type_traits>
+
 #include "common/kyv_string.h"
 #include "ui/kyv_data_property.h"
 
 namespace KYV::shell::preference_kind {
 
-struct Bool {
+// A kind names a field's type, its property's type and the values the field may hold; a value
+// outside them (read from the registry, typed into the options window, set by a command) gives
+// way to the row's default.
+struct BoolKind {
     using Field = bool;
     using Property = KYV::BooleanProperty;
+    constexpr bool holds(bool) const { return true; }
 };
-struct Int {
+struct IntKind {
     using Field = int;
     using Property = KYV::IntegerProperty;
+    int lowest = INT_MIN;
+    int highest = INT_MAX;
+    // The kind of the integers from lowest to highest: Int(0, 1).
+    constexpr IntKind operator()(int from, int to) const { return IntKind{from, to}; }
+    constexpr bool holds(int value) const { return value >= lowest && value <= highest; }
 };
-struct Text {
+struct TextKind {
     using Field = KYV::string;
     using Property = KYV::TextProperty;
+    bool holds(const KYV::string&) const { return true; }
 };
-struct Color {
+struct ColorKind {
     using Field = unsigned long;  // COLORREF
     using Property = KYV::RgbColorProperty;
+    constexpr bool holds(unsigned long) const { return true; }
 };
-struct Rect {
+struct RectKind {
     using Field = RECT;  // stored only: no property edits a rectangle
+    constexpr bool holds(const RECT& rect) const { return rect.right >= rect.left; }
 };
 
+inline constexpr BoolKind Bool;
+inline constexpr IntKind Int;                // any integer; Int(from, to) a range
+inline constexpr IntKind Count{1, INT_MAX};  // sizes and counts: 1 and more
+inline constexpr TextKind Text;
+inline constexpr ColorKind Color;
+inline constexpr RectKind Rect;  // right never left of left
+
 }  // namespace KYV::shell::preference_kind
+
+// The field type and property type of a row's kind.
+#define KYV_PREFERENCE_FIELD(kind) std::remove_cvref_t<decltype(::KYV::shell::preference_kind::kind)>::Field
+#define KYV_PREFERENCE_PROPERTY(kind) \
+    std::remove_cvref_t<decltype(::KYV::shell::preference_kind::kind)>::Property
+// Gives the field its default back when its kind does not hold its value.
+#define KYV_MEND_PREFERENCE(owner, kind, name, initial) \
+    if (!::KYV::shell::preference_kind::kind.holds(owner.name)) owner.name = initial;
 
 // clang-format off
 
@@ -71,10 +102,10 @@ struct Rect {
 // property of every edited row.
 #define KYV_DECLARE_ROWS(LIST) LIST(KYV_DECLARE_EDITED_ROW, KYV_DECLARE_STORED_ROW, )
 #define KYV_DECLARE_EDITED_ROW(owner, kind, name, initial, key, value, label, effect)                         \
-    preference_kind::kind::Field name = initial;                                                              \
-    preference_kind::kind::Property name##Property;
+    KYV_PREFERENCE_FIELD(kind) name = initial;                                                                \
+    KYV_PREFERENCE_PROPERTY(kind) name##Property;
 #define KYV_DECLARE_STORED_ROW(owner, kind, name, initial, key, value)                                        \
-    preference_kind::kind::Field name = initial;
+    KYV_PREFERENCE_FIELD(kind) name = initial;
 
 // VelomaPlayerPrefs' own. Sizes in MiB; the full-screen rectangle is used only when its width is
 // above 0.
@@ -90,13 +121,14 @@ struct Rect {
            kReopen)                                                                                           \
     EDITED(owner, Bool, pauseOnOpen, false, L"", L"PauseOnOpen", L"Open media files in paused state",         \
            kNoRestart)                                                                                        \
-    EDITED(owner, Int, playerFrameCacheSize, DefaultFrameCacheSizeMB(), L"", L"PlayerFrameCacheSize",         \
+    EDITED(owner, Count, playerFrameCacheSize, DefaultFrameCacheSizeMB(), L"", L"PlayerFrameCacheSize",       \
            L"Video frame cache size", kReopen)                                                                \
     EDITED(owner, Bool, centerWhenZooming, true, L"", L"CenterWhenZooming", L"Center when zooming",           \
            kNoRestart)                                                                                        \
-    EDITED(owner, Int, numberOfDecodingThreads, 4, L"", L"NumberOfDecodingThreads",                           \
+    EDITED(owner, Count, numberOfDecodingThreads, 4, L"", L"NumberOfDecodingThreads",                         \
            L"Number of decoding threads", kReopen)                                                            \
-    EDITED(owner, Int, fileBufferSize, 64, L"", L"FileBufferSize", L"Read-ahead file buffer size", kReopen)   \
+    EDITED(owner, Int(1, LargestBufferSizeMB()), fileBufferSize, 64, L"", L"FileBufferSize",                  \
+           L"Read-ahead file buffer size", kReopen)                                                           \
     EDITED(owner, Bool, autoCalcPerformance, true, L"", L"AutoCalcPerformance",                               \
            L"Auto-calculate performance settings", kNoRestart)
 
@@ -105,7 +137,7 @@ struct Rect {
     EDITED(owner, Text, outputFile, DefaultLogOutputFile(), L"\\Logging", L"OutputFile", L"Output file",      \
            kRestart)                                                                                          \
     EDITED(owner, Int, level, 200, L"\\Logging", L"Level", L"Log messages up to level", kRestart)             \
-    EDITED(owner, Int, format, 0, L"\\Logging", L"Format", L"Log file format", kRestart)
+    EDITED(owner, Int(0, 1), format, 0, L"\\Logging", L"Format", L"Log file format", kRestart)
 
 #define KYV_STATS_CSV_LOG_ROWS(EDITED, STORED, owner)                                                         \
     EDITED(owner, Bool, enabled, true, L"\\StatsCsvLog", L"Enabled", L"Enable per-frame stats CSV logging",   \
@@ -138,7 +170,7 @@ struct Rect {
            L"Controls visible if mouse over player's application window too", kNoRestart)                     \
     EDITED(owner, Bool, autoHide, true, L"\\PlayerControls", L"AutoHide",                                     \
            L"Auto-hide controls when player not in use", kNoRestart)                                          \
-    EDITED(owner, Int, position, 0, L"\\PlayerControls", L"Position", L"Position", kNoRestart)
+    EDITED(owner, Int(0, 1), position, 0, L"\\PlayerControls", L"Position", L"Position", kNoRestart)
 
 #define KYV_PLAYLIST_ROWS(EDITED, STORED, owner)                                                              \
     EDITED(owner, Bool, loop, true, L"\\PlaylistHandling", L"Loop", L"Loop playlist playback", kNoRestart)    \
@@ -172,13 +204,13 @@ struct Rect {
 // shadowed); confWndAlwaysOnTop is the statistics manager's keep-on-top state.
 #define KYV_STATISTICS_ROWS(EDITED, STORED, owner)                                                            \
     EDITED(owner, Bool, visible, false, L"\\Statistics", L"Visible", L"Show", kNoRestart)                     \
-    EDITED(owner, Int, fontSizeFullScreen, 36, L"\\Statistics", L"FontSizeFullScreen",                        \
+    EDITED(owner, Count, fontSizeFullScreen, 36, L"\\Statistics", L"FontSizeFullScreen",                      \
            L"Font size (fullscreen)", kNoRestart)                                                             \
     STORED(owner, Text, fontName, L"Arial", L"\\Statistics", L"Font")                                         \
-    STORED(owner, Int, fontSize, 16, L"\\Statistics", L"FontSize")                                            \
+    STORED(owner, Count, fontSize, 16, L"\\Statistics", L"FontSize")                                          \
     STORED(owner, Bool, fontBold, false, L"\\Statistics", L"FontBold")                                        \
-    EDITED(owner, Int, textProtection, kProtectShadowed, L"\\Statistics", L"TextProtection",                  \
-           L"Text protection", kNoRestart)                                                                    \
+    EDITED(owner, Int(kProtectNone, kProtectBlocked), textProtection, kProtectShadowed, L"\\Statistics",     \
+           L"TextProtection", L"Text protection", kNoRestart)                                                 \
     EDITED(owner, Bool, drawLines, true, L"\\Statistics", L"DrawLines", L"Show lines between items",          \
            kNoRestart)                                                                                        \
     STORED(owner, Bool, confWndAlwaysOnTop, true, L"\\Statistics", L"ConfWndAlwaysOnTop")
@@ -186,14 +218,14 @@ struct Rect {
 // Font sizes in points; editorApp is the outside program for subtitle and narration files.
 #define KYV_SUBTITLE_ROWS(EDITED, STORED, owner)                                                              \
     STORED(owner, Text, fontName, L"Arial", L"\\Streams\\Subtitles", L"Font")                                 \
-    EDITED(owner, Int, fontSizeFullScreen, 36, L"\\Streams\\Subtitles", L"FontSizeFullScreen",                \
+    EDITED(owner, Count, fontSizeFullScreen, 36, L"\\Streams\\Subtitles", L"FontSizeFullScreen",              \
            L"Font size when fullscreen", kNoRestart)                                                          \
-    STORED(owner, Int, fontSize, 24, L"\\Streams\\Subtitles", L"FontSize")                                    \
+    STORED(owner, Count, fontSize, 24, L"\\Streams\\Subtitles", L"FontSize")                                  \
     STORED(owner, Bool, fontBold, true, L"\\Streams\\Subtitles", L"FontBold")                                 \
     EDITED(owner, Bool, speak, false, L"\\Streams\\Subtitles", L"Speak", L"Speak", kNoRestart)                \
     EDITED(owner, Bool, enabled, false, L"\\Streams\\Subtitles", L"Enabled", L"Show", kNoRestart)             \
-    EDITED(owner, Int, textProtection, kProtectOutlined, L"\\Streams\\Subtitles", L"TextProtection",          \
-           L"Text protection", kNoRestart)                                                                    \
+    EDITED(owner, Int(kProtectNone, kProtectBlocked), textProtection, kProtectOutlined,                       \
+           L"\\Streams\\Subtitles", L"TextProtection", L"Text protection", kNoRestart)                        \
     EDITED(owner, Text, editorApp, L"", L"\\Streams\\Subtitles", L"EditorApp", L"Subtitle editor",            \
            kNoRestart)                                                                                        \
     EDITED(owner, Color, fontColor, RGB(255, 255, 0), L"\\Streams\\Subtitles", L"FontColor", L"Color",        \

@@ -29,12 +29,12 @@ VelomaPlayerOptionsWindow::~VelomaPlayerOptionsWindow() {
 
 void VelomaPlayerOptionsWindow::Create(HWND owner, VelomaPlayerPrefs* prefs) {
     m_prefs = prefs;
-    RegisterToolWindowClass(kClassName, kIconResource, 0xEEECEB);
+    RegisterToolWindowClass(kClassName, 0xEEECEB);
     CreateWin32Window(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0,
                       kInitialWidth, kInitialHeight, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (s_hPropertiesTitleIcon == nullptr)
         s_hPropertiesTitleIcon = static_cast<HICON>(
-            LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+            LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_VELOMAPLAYER), IMAGE_ICON,
                        GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     if (s_hPropertiesTitleIcon != nullptr) {
         SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(s_hPropertiesTitleIcon));

@@ -1,6 +1,6 @@
 // The options tool window: the editable preferences in a scrolling property list, grouped under
 // collapsible headings, with "Apply", "Expand All" and "Collapse All" beneath. Edits reach the
-// preferences only through "Apply": the window tells its listeners (notification 0) and the
+// preferences only through "Apply": the window tells its listeners (kNotifyApply) and the
 // shell then calls ApplyChanges. Closing only hides it. UI thread only; no locks.
 #pragma once
 
@@ -21,7 +21,6 @@ class VelomaPlayerOptionsWindow : public ListToolWindow {
 public:
     static constexpr const wchar_t* kClassName = L"zunk_veloma_player_properties_window";
     static constexpr const wchar_t* kTitle = L"VELOMA Video Player Options";
-    static constexpr int kIconResource = 107;
     // Buttons beneath the list.
     static constexpr int kApplyButton = 10;
     static constexpr int kExpandAllButton = 11;

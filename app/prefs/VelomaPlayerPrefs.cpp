@@ -21,13 +21,11 @@ void copy_font_out(const KYV::FontProperty& property, KYV::string& name, int& si
 
 // Whether "Apply" changes a value. A file path that differs only in letter case names the same
 // file: not a change.
-template <class T, class P>
-bool differs(const T& value, const P& property) {
-    return value != static_cast<T>(property);
+template <class T>
+bool differs(const T& value, const T& taken) {
+    return value != taken;
 }
-bool differs(const KYV::string& value, const KYV::TextProperty& property) {
-    return !KYV::strequal_ci(value, KYV::string(property));
-}
+bool differs(const KYV::string& value, const KYV::string& taken) { return !KYV::strequal_ci(value, taken); }
 
 }  // namespace
 
@@ -113,12 +111,20 @@ void VelomaPlayerPrefs::UpdateProperties() {
 void VelomaPlayerPrefs::UpdateFromProperties(bool& performanceChanged, bool& loggingChanged) {
     performanceChanged = false;
     loggingChanged = false;
-#define KYV_COPY_OUT(owner, kind, name, initial, key, value, label, effect) \
-    if (differs(owner.name, owner.name##Property)) {                        \
-        performanceChanged = performanceChanged || (effect) == kReopen;     \
-        loggingChanged = loggingChanged || (effect) == kRestart;            \
-    }                                                                       \
-    owner.name = static_cast<preference_kind::kind::Field>(owner.name##Property);
+    // A value outside its row's kind gives way to the default, which the window then shows.
+#define KYV_COPY_OUT(owner, kind, name, initial, key, value, label, effect)         \
+    {                                                                               \
+        auto taken = static_cast<KYV_PREFERENCE_FIELD(kind)>(owner.name##Property); \
+        if (!preference_kind::kind.holds(taken)) {                                  \
+            taken = initial;                                                        \
+            owner.name##Property = taken;                                           \
+        }                                                                           \
+        if (differs(owner.name, taken)) {                                           \
+            performanceChanged = performanceChanged || (effect) == kReopen;         \
+            loggingChanged = loggingChanged || (effect) == kRestart;                \
+        }                                                                           \
+        owner.name = taken;                                                         \
+    }
 #define KYV_SKIP(...)
     KYV_PREFERENCE_ROWS(KYV_COPY_OUT, KYV_SKIP, KYV_SKIP)
 #undef KYV_COPY_OUT
@@ -144,12 +150,18 @@ void VelomaPlayerPrefs::UpdateFromProperties(bool& performanceChanged, bool& log
 void VelomaPlayerPrefs::refresh_property_of(const void* changed) {
 #define KYV_REFRESH(owner, kind, name, initial, key, value, label, effect) \
     if (changed == &owner.name) {                                          \
+        KYV_MEND_PREFERENCE(owner, kind, name, initial)                    \
         owner.name##Property = owner.name;                                 \
         return;                                                            \
     }
+#define KYV_MEND_STORED(owner, kind, name, initial, key, value) \
+    if (changed == &owner.name) {                               \
+        KYV_MEND_PREFERENCE(owner, kind, name, initial)         \
+    }
 #define KYV_SKIP(...)
-    KYV_PREFERENCE_ROWS(KYV_REFRESH, KYV_SKIP, KYV_SKIP)
+    KYV_PREFERENCE_ROWS(KYV_REFRESH, KYV_MEND_STORED, KYV_SKIP)
 #undef KYV_REFRESH
+#undef KYV_MEND_STORED
 #undef KYV_SKIP
     // The font properties are made of three fields each.
     if (changed == &statistics.fontName || changed == &statistics.fontSize || changed == &statistics.fontBold)

@@ -136,7 +136,8 @@ public:
 
     // Copies every value into its property (each assignment notifies the property's editors).
     void UpdateProperties();
-    // Copies every property back into its value. performanceChanged: buffered reading, the
+    // Copies every property back into its value; a value outside its row's kind gives way to the
+    // row's default, in the value and its property. performanceChanged: buffered reading, the
     // read-ahead buffer size, the frame-cache size or the thread count changed (a reopen takes
     // them); loggingChanged: the log output settings changed (a restart takes them). Outlined
     // statistics text protection is refused: it becomes shadowed, its property is refreshed and
@@ -145,7 +146,8 @@ public:
 
     // Commands that change a preference use Set: the value and its property change together,
     // so that "Apply" in the options window does not restore an older value. field is one of
-    // this object's fields; one without a property is only set.
+    // this object's fields; one without a property is only set. A value outside the field's kind
+    // gives way to its default.
     template <class T, class V>
     void Set(T& field, const V& value) {
         field = value;
@@ -162,7 +164,7 @@ public:
     void SetStatisticsFontSize(int points);
 
     // The registry. settings: the product key opened for writing; subKey: kSettingsRegKey.
-    // Load reads every value found (missing, wrong-type or out-of-domain values leave the
+    // Load reads every value found (missing, wrong-type or out-of-kind values leave the
     // field's default), then refreshes the properties; Save writes every value that differs from
     // what this object last read or wrote there (all of them, before any load), and leaves the
     // properties alone. The statistics list counts as one value. Failures throw the registry's
@@ -200,9 +202,9 @@ public:
 private:
     // Copies the field at this address into its property, if it has one.
     void refresh_property_of(const void* field);
-    // Values outside their field's domain (an enumeration outside its list, a size, count or
-    // font size of 0 or less, a rectangle with right < left) go back to the field's default.
-    void mend_out_of_domain();
+    // Values outside their row's kind (an enumeration outside its list, a size, count or font
+    // size of 0 or less, a rectangle with right < left) go back to the row's default.
+    void mend_out_of_kind();
 
     bool statistics_held_whole(KYV::ApplicationSettings& settings, const KYV::string& items) const;
 

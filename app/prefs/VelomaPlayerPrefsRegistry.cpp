@@ -132,7 +132,7 @@ void VelomaPlayerPrefs::Load(ApplicationSettings& settings, const KYV::string& s
     GetOrSet(settings, subKey, ApplicationSettings::Read);
     // Outlined statistics text is not offered: a stored one shows shadowed.
     if (statistics.textProtection == kProtectOutlined) statistics.textProtection = kProtectShadowed;
-    mend_out_of_domain();
+    mend_out_of_kind();
     UpdateProperties();
 }
 
@@ -148,44 +148,12 @@ void VelomaPlayerPrefs::SaveStatisticsList(ApplicationSettings& settings, const 
     GetOrSetStatisticsList(settings, subKey + L"\\Statistics", ApplicationSettings::Write);
 }
 
-namespace {
-
-void mend_positive(int& value, int fallback) {
-    if (value <= 0) value = fallback;
-}
-
-void mend_choice(int& value, int last, int fallback) {
-    if (value < 0 || value > last) value = fallback;
-}
-
-void mend_rect(RECT& rect, const RECT& fallback) {
-    if (rect.right < rect.left) rect = fallback;
-}
-
-}  // namespace
-
-void VelomaPlayerPrefs::mend_out_of_domain() {
-    // A fresh object holds every field's default, the frame-cache size the machine's.
-    const VelomaPlayerPrefs d;
-    mend_positive(fileBufferSize, d.fileBufferSize);
-    mend_positive(playerFrameCacheSize, d.playerFrameCacheSize);
-    mend_positive(numberOfDecodingThreads, d.numberOfDecodingThreads);
-    mend_rect(fullScreenRect, d.fullScreenRect);
-    mend_rect(windows.appWindowRect, d.windows.appWindowRect);
-    mend_rect(windows.playlistWindowRect, d.windows.playlistWindowRect);
-    mend_rect(windows.statsConfigWindowRect, d.windows.statsConfigWindowRect);
-    mend_rect(windows.propertiesWindowRect, d.windows.propertiesWindowRect);
-    mend_rect(windows.consoleWindowRect, d.windows.consoleWindowRect);
-    mend_rect(windows.magnifierWindowRect, d.windows.magnifierWindowRect);
-    // The enumerations' lists: log formats 0 and 1, positions 0 and 1, text protections 0 to 3.
-    mend_choice(logging.format, 1, d.logging.format);
-    mend_choice(playerControls.position, 1, d.playerControls.position);
-    mend_choice(statistics.textProtection, kProtectBlocked, d.statistics.textProtection);
-    mend_choice(subtitles.textProtection, kProtectBlocked, d.subtitles.textProtection);
-    mend_positive(statistics.fontSize, d.statistics.fontSize);
-    mend_positive(statistics.fontSizeFullScreen, d.statistics.fontSizeFullScreen);
-    mend_positive(subtitles.fontSize, d.subtitles.fontSize);
-    mend_positive(subtitles.fontSizeFullScreen, d.subtitles.fontSizeFullScreen);
+void VelomaPlayerPrefs::mend_out_of_kind() {
+#define KYV_MEND(owner, kind, name, initial, ...) KYV_MEND_PREFERENCE(owner, kind, name, initial)
+#define KYV_SKIP(...)
+    KYV_PREFERENCE_ROWS(KYV_MEND, KYV_MEND, KYV_SKIP)
+#undef KYV_MEND
+#undef KYV_SKIP
 }
 
 }  // namespace KYV::shell

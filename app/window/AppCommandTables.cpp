@@ -52,20 +52,6 @@ const std::array<StatsFontSizeCommand, 11> g_statsFontSizes = {{
     {ID_STATS_FONT_72, 72},
 }};
 
-const std::array<unsigned int, 19> g_globalCommandIds = {
-    IDM_ABOUT,          ID_FILE_OPEN,        ID_CACHE_TINY,
-    ID_CACHE_SMALL,     ID_CACHE_MEDIUM,     ID_CACHE_LARGE,
-    ID_CACHE_MAXIMUM,   ID_CACHE_ULTRA,      ID_BUFFERED_READING,
-    ID_VIEW_STATISTICS, ID_KEEP_WINDOW_SIZE, ID_PAUSE_ON_OPEN,
-    ID_STATS_FONT_12,   ID_STATS_FONT_14,    ID_STATS_FONT_16,
-    ID_STATS_FONT_18,   ID_STATS_FONT_24,    ID_STATS_FONT_36,
-    IDM_EXIT,
-};
-
-bool command_is_global(unsigned int id) {
-    return std::find(g_globalCommandIds.begin(), g_globalCommandIds.end(), id) != g_globalCommandIds.end();
-}
-
 KYV::string QuoteCommandLineArgument(const KYV::string& path) {
     KYV::string quoted = L"\"";
     size_t backslashes = 0;

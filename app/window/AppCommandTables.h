@@ -33,11 +33,6 @@ uint64_t FrameCacheCommandMegabytes(const FrameCacheSizeCommand& row);
 // The statistics font sizes: the menu bar lists the first nine, the context menu all eleven.
 extern const std::array<StatsFontSizeCommand, 11> g_statsFontSizes;
 inline constexpr int kMenuBarStatsFontSizes = 9;
-// Commands that make sense without an open file.
-extern const std::array<unsigned int, 19> g_globalCommandIds;
-
-bool command_is_global(unsigned int id);
-
 // The path as exactly one argument of a command line: always in double quotes, a quote inside
 // escaped with a backslash, and the backslashes before a quote (the closing one included) doubled,
 // so the program's argument parser gives back the path unchanged whatever it holds.

@@ -1,4 +1,5 @@
-// The main window's construction, creation, tool windows and state tests.
+// The main window's construction, creation, tool windows and their remembered places, and state
+// tests.
 #include "app/window/AppWindow.h"
 
 #include <shellapi.h>
@@ -23,9 +24,9 @@ namespace KYV::shell {
 namespace {
 
 constexpr int kResourceTextLength = 100;
-constexpr unsigned int kConsoleKeepOnTopCommand = 32961;
 // Bitmap resources of the five control pictures, in picture order.
-constexpr unsigned int kControlBitmaps[5] = {135, 140, 139, 138, 137};
+constexpr unsigned int kControlBitmaps[5] = {IDB_VOLUME_MUTED, IDB_VOLUME_ZERO, IDB_VOLUME_LOW,
+                                             IDB_VOLUME_MEDIUM, IDB_VOLUME_HIGH};
 
 KYV::string LoadResourceText(unsigned int id) {
     wchar_t buffer[kResourceTextLength + 1] = {};
@@ -63,7 +64,7 @@ AppWindow::AppWindow()
 }
 
 void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
-    const KYV::string className = LoadResourceText(kClassNameString);
+    const KYV::string className = LoadResourceText(IDS_WINDOW_CLASS);
     HINSTANCE instance = ResourceModule();
     WNDCLASSEXW existing{};
     existing.cbSize = sizeof(existing);
@@ -73,15 +74,15 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
         wc.style = CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
         wc.lpfnWndProc = reinterpret_cast<WNDPROC>(&KYV::Window_procedure);
         wc.hInstance = instance;
-        wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
+        wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_VELOMAPLAYER));
         wc.hIconSm = wc.hIcon;
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.lpszMenuName = MAKEINTRESOURCEW(kMenuResource);
+        wc.lpszMenuName = MAKEINTRESOURCEW(IDR_MAINMENU);
         wc.lpszClassName = className.c_str();
         if (!RegisterClassExW(&wc)) throw "could not register kyvwindow window class";
     }
 
-    m_title = LoadResourceText(kTitleString);
+    m_title = LoadResourceText(IDS_APP_TITLE);
     for (wchar_t& c : m_title)
         if (c == L'_') c = L' ';
 
@@ -204,8 +205,31 @@ void AppWindow::create_console_window(bool show) {
         [](KYV::ConsoleWindow&) {},
         [this](KYV::ConsoleWindow& w) {
             w.Create(OwnerFor(g_prefs.console.alwaysOnTop, m_hWnd), L"Veloma Player Console",
-                     kConsoleKeepOnTopCommand);
+                     ID_CONSOLE_KEEP_ON_TOP);
         });
+}
+
+// The places the windows made above take back: what the next start places them by.
+void AppWindow::remember_window_places() {
+    if (exists()) {
+        // Full screen covers the configured rectangle; the window's own place is the one it had
+        // before, where leaving full screen puts it back.
+        const KYV::PositionAndSize& before = m_window_position;
+        KYV::Rect r;
+        decorated_rect(r);
+        g_prefs.windows.appWindowRect =
+            is_full_screen() ? RECT{before.x, before.y, before.x + before.width, before.y + before.height}
+                             : RECT{r.left, r.top, r.right, r.bottom};
+    }
+    // A tool window never placed stands where it was made, at the screen's corner: its remembered
+    // place stays what it was, so the next start places it beside the main window again.
+    auto keep = [](KYV::Window* window, bool placed, RECT& into) {
+        if (placed && window && window->exists()) GetWindowRect(window->GetHwnd(), &into);
+    };
+    keep(m_magnifier_window.get(), m_magnifier_placed, g_prefs.windows.magnifierWindowRect);
+    keep(m_playlist_window.get(), m_playlist_placed, g_prefs.windows.playlistWindowRect);
+    keep(m_stats_config_window.get(), m_stats_config_placed, g_prefs.windows.statsConfigWindowRect);
+    keep(m_options_window.get(), m_options_placed, g_prefs.windows.propertiesWindowRect);
 }
 
 bool* AppWindow::placed_flag(const KYV::Window* window) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/playlist/ActivePlaylist.h"
+#include "app/resources/resource.h"
 #include "app/window/AppLayout.h"
 #include "app/window/CommandDispatch.h"
 #include "app/window/CommandStates.h"
@@ -68,13 +69,7 @@ class AppWindow : public KYV::Window,
                   public ZoomCommands::Host,
                   public CommandDispatch::Host {
 public:
-    static constexpr unsigned int kClassNameString = 109;
-    static constexpr unsigned int kTitleString = 103;
-    static constexpr unsigned int kIconResource = 107;
-    static constexpr unsigned int kMenuResource = 109;
-    static constexpr unsigned int kAcceleratorResource = 109;
-    static constexpr unsigned int kRecentPlaceholderCommand = 32896;
-    static constexpr unsigned int kFirstRecentCommand = 34980;
+    static constexpr unsigned int kAcceleratorResource = IDR_ACCELERATORS;
     static constexpr int kRecentCapacity = 10;
     static constexpr int kPlayerErrorTextLength = 1024;
     static constexpr int kScrollLineStep = 32;  // pixels
@@ -169,9 +164,6 @@ public:
     void draw(HDC dc) const;
     void handle_paint_event();
     void handle_escape_key();
-    // The subtitle display preferences onto the open player, with the font size of the current
-    // mode (windowed or full screen).
-    void apply_subtitle_preferences();
     // Applies the preferences after the options window's "Apply": the commands' part.
     void apply_preferences(bool reopenNeeded, bool restartNeeded);
 

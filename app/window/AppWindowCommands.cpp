@@ -9,6 +9,7 @@
 #include "app/resources/resource.h"
 #include "app/window/AppWindow.h"
 #include "app/window/FileReopener.h"
+#include "app/window/PlayerPreferences.h"
 #include "statistics/StatisticsConfigWindow.h"
 
 namespace KYV::shell {
@@ -76,18 +77,6 @@ void AppWindow::toggle_keep_on_top(unsigned int id) {
     (this->*recreate)(visible);
 }
 
-void AppWindow::apply_subtitle_preferences() {
-    KYV::VisualSubtitles& subtitles = m_player->GetSubtitles();
-    subtitles.SetSpeaking(g_prefs.subtitles.speak);
-    subtitles.SetProtection(static_cast<KYV::TextProtectionMode>(g_prefs.subtitles.textProtection));
-    subtitles.SetColor(g_prefs.subtitles.fontColor);
-    subtitles.SetBold(g_prefs.subtitles.fontBold);
-    subtitles.SetFont(g_prefs.subtitles.fontName);
-    // Each mode has its size; leaving or entering full screen sets it again.
-    subtitles.SetFontSize(is_full_screen() ? g_prefs.subtitles.fontSizeFullScreen
-                                           : g_prefs.subtitles.fontSize);
-}
-
 void AppWindow::apply_preferences(bool reopenNeeded, bool restartNeeded) {
     save_settings();
     m_active_playlist.SetLooping(g_prefs.playlistHandling.loop);
@@ -101,18 +90,8 @@ void AppWindow::apply_preferences(bool reopenNeeded, bool restartNeeded) {
             FileReopener reopener(*this, m_start_time, m_end_time, g_prefs.keepWindowSize);
             reopener.Reopen();
         } else {
-            m_player->EnableSubtitles(g_prefs.subtitles.enabled);
-            apply_subtitle_preferences();
-            m_player->SetControlsAutoHide(g_prefs.playerControls.autoHide);
-            m_player->SetControlsRequireMouseOver(g_prefs.playerControls.visibleWhenMouseOver);
-            m_player->SetMouseCanBeInParentWindow(g_prefs.playerControls.mouseCanBeOutside);
-            m_player->SetControlsPosition(
-                static_cast<KYV::ZuzidivUdizevControlsPosition>(g_prefs.playerControls.position));
-            m_player->SetStatisticsTextProtection(
-                static_cast<KYV::TextProtectionMode>(g_prefs.statistics.textProtection));
-            m_player->SetStatisticsLineDrawing(g_prefs.statistics.drawLines);
-            m_player->SetStatisticsFont(g_prefs.statistics.fontName, double(g_prefs.statistics.fontSize),
-                                        g_prefs.statistics.fontBold);
+            // The same list an opening hands over.
+            PushPlayerPreferences(g_prefs, is_full_screen(), *m_player);
         }
     }
     // The Options menu shows some of these values as checks.

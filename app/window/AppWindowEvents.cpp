@@ -25,28 +25,6 @@ constexpr double kNarrationNoticeSeconds = 10.0;
 
 }  // namespace
 
-void AppWindow::remember_window_places() {
-    if (exists()) {
-        // Full screen covers the configured rectangle; the window's own place is the one it had
-        // before, where leaving full screen puts it back.
-        const KYV::PositionAndSize& before = m_window_position;
-        KYV::Rect r;
-        decorated_rect(r);
-        g_prefs.windows.appWindowRect =
-            is_full_screen() ? RECT{before.x, before.y, before.x + before.width, before.y + before.height}
-                             : RECT{r.left, r.top, r.right, r.bottom};
-    }
-    // A tool window never placed stands where it was made, at the screen's corner: its remembered
-    // place stays what it was, so the next start places it beside the main window again.
-    auto keep = [](KYV::Window* window, bool placed, RECT& into) {
-        if (placed && window && window->exists()) GetWindowRect(window->GetHwnd(), &into);
-    };
-    keep(m_magnifier_window.get(), m_magnifier_placed, g_prefs.windows.magnifierWindowRect);
-    keep(m_playlist_window.get(), m_playlist_placed, g_prefs.windows.playlistWindowRect);
-    keep(m_stats_config_window.get(), m_stats_config_placed, g_prefs.windows.statsConfigWindowRect);
-    keep(m_options_window.get(), m_options_placed, g_prefs.windows.propertiesWindowRect);
-}
-
 void AppWindow::save_preferences_at_exit() {
     remember_window_places();
     save_settings();

@@ -7,7 +7,7 @@
 #include "app/dialogs/PlaySubrangeDialog.h"
 #include "app/resources/VelomaColors.h"
 #include "app/resources/resource.h"
-#include "app/window/ParametersDialogItems.h"
+#include "app/dialogs/ParametersDialogItems.h"
 #include "common/kyv_error.h"
 #include "common/kyv_geometry.h"
 #include "ui/kyv_message_box.h"
@@ -145,9 +145,10 @@ void AppWindow::command_properties() {
     m_player->Properties(m_properties_box.labels, m_properties_box.values);
     const bool image = m_player->NumberOfVideoFrames() == 1;
     m_properties_box.dialog = std::make_unique<KYV::StaticPropertiesDialog>(
-        IDD_PROPERTIES, image ? L"Properties of VELOMA Image" : L"Properties of VELOMA Video",
-        IDC_PROPS_LABELS, IDC_PROPS_VALUES, image ? IDC_PROPS_IMAGE_PICTURE : IDC_PROPS_VIDEO_PICTURE,
-        m_properties_box.labels, m_properties_box.values, kVelomaBlue);
+        IDD_PROPERTIES, IDI_VELOMAPLAYER,
+        image ? L"Properties of VELOMA Image" : L"Properties of VELOMA Video", IDC_PROPS_LABELS,
+        IDC_PROPS_VALUES, image ? IDC_PROPS_IMAGE_PICTURE : IDC_PROPS_VIDEO_PICTURE, m_properties_box.labels,
+        m_properties_box.values, kVelomaBlue);
     m_properties_box.dialog->Run(m_hWnd);
 }
 

@@ -11,6 +11,7 @@
 #include "app/playlist/PlaylistWindow.h"
 #include "app/prefs/PreferencesStore.h"
 #include "app/prefs/VelomaPlayerOptionsWindow.h"
+#include "app/resources/resource.h"
 #include "common/kyv_bitmap_cv.h"
 #include "common/kyv_drawing.h"
 #include "common/kyv_drawing_scoped.h"
@@ -27,12 +28,6 @@ namespace KYV::shell {
 
 namespace {
 
-// Command ids posted when a tool window asks for its keep-on-top state to change.
-constexpr unsigned int kPlaylistKeepOnTop = 32951;
-constexpr unsigned int kStatsManagerKeepOnTop = 32953;
-constexpr unsigned int kOptionsKeepOnTop = 32957;
-constexpr unsigned int kConsoleKeepOnTop = 32961;
-constexpr unsigned int kMagnifierKeepOnTop = 32962;
 constexpr int kToolClosed = KYV::ToolWindow::kNotifyClosed;
 constexpr int kToolKeepOnTop = KYV::ToolWindow::kNotifyKeepOnTop;
 
@@ -57,12 +52,12 @@ void AppWindow::OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) {
     if (fromToolWindow && !CommandDispatch::accepting() && code != kToolClosed) return;
     if (dynamic_cast<MagnifierWindow*>(&broadcaster)) {
         if (code == kToolClosed) update_menus();
-        if (code == kToolKeepOnTop) PostMessageW(m_hWnd, WM_COMMAND, kMagnifierKeepOnTop, 0);
+        if (code == kToolKeepOnTop) PostMessageW(m_hWnd, WM_COMMAND, ID_MAGNIFIER_KEEP_ON_TOP, 0);
         return;
     }
     if (dynamic_cast<KYV::ConsoleWindow*>(&broadcaster)) {
         if (code == kToolClosed) update_menus();
-        if (code == kToolKeepOnTop) PostMessageW(m_hWnd, WM_COMMAND, kConsoleKeepOnTop, 0);
+        if (code == kToolKeepOnTop) PostMessageW(m_hWnd, WM_COMMAND, ID_CONSOLE_KEEP_ON_TOP, 0);
         return;
     }
     if (auto* options = dynamic_cast<VelomaPlayerOptionsWindow*>(&broadcaster)) {
@@ -72,7 +67,7 @@ void AppWindow::OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) {
             apply_preferences(performanceChanged, loggingChanged);
         }
         if (code == kToolClosed) update_menus();
-        if (code == kToolKeepOnTop) PostMessageW(m_hWnd, WM_COMMAND, kOptionsKeepOnTop, 0);
+        if (code == kToolKeepOnTop) PostMessageW(m_hWnd, WM_COMMAND, ID_OPTIONS_KEEP_ON_TOP, 0);
         return;
     }
     if (dynamic_cast<KYV::StatisticsConfigWindow*>(&broadcaster)) {
@@ -87,7 +82,7 @@ void AppWindow::OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) {
         } else if (code == kToolClosed) {
             update_menus();
         } else if (code == kToolKeepOnTop) {
-            PostMessageW(m_hWnd, WM_COMMAND, kStatsManagerKeepOnTop, 0);
+            PostMessageW(m_hWnd, WM_COMMAND, ID_STATS_MANAGER_KEEP_ON_TOP, 0);
         }
         return;
     }
@@ -98,7 +93,7 @@ void AppWindow::OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) {
             if (m_active_playlist.CountSelected(true) == 1)
                 m_active_playlist.Seek(m_active_playlist.FirstSelected(true));
         } else if (code == m_playlist_message_ids[KYV::PlaylistDataGridMessageIDs::kKeepOnTop]) {
-            PostMessageW(m_hWnd, WM_COMMAND, kPlaylistKeepOnTop, 0);
+            PostMessageW(m_hWnd, WM_COMMAND, ID_PLAYLIST_KEEP_ON_TOP, 0);
         }
         return;
     }

@@ -5,8 +5,8 @@
 #include "app/prefs/AppSettings.h"
 #include "app/window/AppWindow.h"
 #include "app/magnifier/MagnifierWindow.h"
-#include "app/prefs/MemorySizing.h"
 #include "app/playlist/PlaylistWindow.h"
+#include "app/window/PlayerPreferences.h"
 #include "common/kyv_filelib.h"
 #include "player/DovivozEravereWindowFactory.h"
 #include "ui/kyv_dropped_files.h"
@@ -75,17 +75,13 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
         parameters.error_buffer_length = kPlayerErrorTextLength;
         parameters.loop = loop;
         parameters.frame_rate = 0.0;
-        parameters.cache_size_mb = static_cast<unsigned int>(g_prefs.playerFrameCacheSize);
-        parameters.buffered = g_prefs.bufferFileReading;
-        parameters.buffer_size_mb = g_prefs.fileBufferSize;
         parameters.output_to_console = KYV::kDontOutputToConsole;
         parameters.control_bitmaps = m_control_bitmaps.data();
         parameters.visible = show;
         parameters.start_time = m_start_time;
         parameters.end_time = m_end_time;
-        parameters.threads = g_prefs.numberOfDecodingThreads;
         parameters.log_statistics = false;
-        if (g_prefs.autoCalcPerformance) CalcPerformance(parameters.buffer_size_mb, parameters.threads);
+        TakeCreationPreferences(g_prefs, parameters);
         if (m_speech.Exists() && (!m_active_playlist.IsEmpty() || !m_active_playlist.NeedsAudio()))
             parameters.speech_system = &m_speech;
 
@@ -106,21 +102,7 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
         const int playerHeight = m_player->VideoFrameHeight();
         MoveWindow(m_player->GetHwnd(), 0, 0, playerWidth, playerHeight, FALSE);
         apply_stats_list();
-
-        m_player->ShowStatistics(g_prefs.statistics.visible);
-        m_player->SetStatisticsFont(g_prefs.statistics.fontName, double(g_prefs.statistics.fontSize),
-                                    g_prefs.statistics.fontBold);
-        m_player->SetStatisticsTextProtection(
-            static_cast<KYV::TextProtectionMode>(g_prefs.statistics.textProtection));
-        m_player->SetStatisticsLineDrawing(g_prefs.statistics.drawLines);
-        m_player->SetControlsAutoHide(g_prefs.playerControls.autoHide);
-        m_player->SetControlsRequireMouseOver(g_prefs.playerControls.visibleWhenMouseOver);
-        m_player->SetMouseCanBeInParentWindow(g_prefs.playerControls.mouseCanBeOutside);
-        m_player->SetControlsPosition(
-            static_cast<KYV::ZuzidivUdizevControlsPosition>(g_prefs.playerControls.position));
-        m_player->EnableNarration(g_prefs.localNarration.enabled);
-        m_player->EnableSubtitles(g_prefs.subtitles.enabled);
-        apply_subtitle_preferences();
+        PushPlayerPreferences(g_prefs, is_full_screen(), *m_player);
         m_player->GetSubtitles().SetDirty(false);
         m_player->SetVirtualScreenRectangle(m_virtual_screen);
 
@@ -150,14 +132,13 @@ void AppWindow::get_library_lists_menu_handles() {
     HMENU file = GetSubMenu(GetMenu(m_hWnd), 0);
     HMENU found = nullptr;
     unsigned int position = 0;
-    if (!file ||
-        !KYV::MenuHelper::FindMenuItem(file, kRecentPlaceholderCommand, found, position, nullptr, nullptr))
+    if (!file || !KYV::MenuHelper::FindMenuItem(file, ID_FILE_MRU_1, found, position, nullptr, nullptr))
         throw "MRU menu item placeholder missing";
     m_recent_menu = found;
 }
 
 void AppWindow::load_MRU_file_list() {
-    m_mru_list.Init(m_recent_menu, kRegKey, kFirstRecentCommand, kRecentCapacity);
+    m_mru_list.Init(m_recent_menu, kRegKey, ID_MRU_FIRST, kRecentCapacity);
     DrawMenuBar(m_hWnd);
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // The main window's command dispatch: every command id (menus, accelerators, the context menu,
 // posted keep-on-top requests, the command line's) first passes the window's rule of greyed
-// commands, then goes to the first that takes it of the recent-file range, the frame-rate and
-// statistics-font rows, the command groups the window hands over, and the rows of the single
-// commands. A greyed command does nothing, whatever its source: accelerators in full screen, where
-// no menu bar exists for the system to look at, obey the same rule as the menus. An error of any
-// command is shown in one "Error" box owned by the main window, and the menus are refreshed after
-// every command, whatever happened. While a modal dialog or message box of the program is open,
-// the guard refuses every command: the command that opened it holds what it read before it.
+// commands, then goes to the first that takes it of the recent-file range, the frame-rate,
+// frame-cache and statistics-font rows, the command groups the window hands over, and the rows of
+// the command table (CommandTable). A greyed command does nothing, whatever its source:
+// accelerators in full screen, where no menu bar exists for the system to look at, obey the same
+// rule as the menus. An error of any command is shown in one "Error" box owned by the main window,
+// and the menus are refreshed after every command, whatever happened. While a modal dialog or
+// message box of the program is open, the guard refuses every command: the command that opened it
+// holds what it read before it.
 
 #include <functional>
 #include <vector>
@@ -15,8 +16,9 @@
 #include "app/window/AppLayout.h"
 
 namespace KYV {
+class DovivozEravereWindow;
 class Window;
-}
+}  // namespace KYV
 
 namespace KYV::shell {
 
@@ -29,6 +31,8 @@ public:
     // What the rows call on the main window.
     class Host {
     public:
+        // The open file's player window; null without one.
+        virtual KYV::DovivozEravereWindow* player() const = 0;
         // An id of the recent-file range opens the entry that the menu shows; false outside it.
         virtual bool handle_MRU_access_event(int id) = 0;
         virtual void command_set_frame_rate(double framesPerSecond) = 0;

@@ -4,48 +4,12 @@
 
 #include "app/resources/resource.h"
 #include "app/window/AppCommandTables.h"
+#include "app/window/CommandTable.h"
 #include "player/DovivozEravereWindow.h"
 
 namespace KYV::shell {
 
 namespace {
-
-struct Rule {
-    unsigned int id;
-    bool (*enabled)(const CommandFacts& facts);
-};
-
-bool Open(const CommandFacts& f) { return f.open; }
-bool Multi(const CommandFacts& f) { return f.multi; }
-
-const Rule kRules[] = {
-    {ID_FILE_PROPERTIES, &Open},
-    {ID_FILE_CLOSE, &Open},
-    {ID_FILE_OPEN_FOLDER, &Open},
-    {ID_VIEW_GO_TO_FRAME, &Multi},
-    {ID_VIEW_ACTUAL_SIZE, &Open},
-    // Entering needs a file; leaving does not, so a file closed while full screen never strands
-    // the window without its menu and frame.
-    {ID_VIEW_FULLSCREEN, [](const CommandFacts& f) { return f.open || f.fullScreen; }},
-    {ID_VIEW_VELOMA_ZOOM, [](const CommandFacts& f) { return f.canZoom; }},
-    {ID_VIEW_CROP_BOTTOM, &Open},
-    {ID_MODFILE_TOGGLE_ZOOM, &Open},
-    {ID_MODFILE_DEFAULT_ZOOM_100, [](const CommandFacts& f) { return f.zoomEncoded; }},
-    {ID_MODFILE_DEFAULT_ZOOM_200, [](const CommandFacts& f) { return f.zoomEncoded; }},
-    {ID_MODFILE_DISPLAY_SIZE, &Open},
-    {ID_RESIZE_FIT_CHILD, &Open},
-    {ID_RESIZE_KEEP_CHILD, &Open},
-    {ID_RESIZE_SCALE_CHILD, &Open},
-    {ID_FILE_SAVE_FRAME, [](const CommandFacts& f) { return f.canSaveFrame; }},
-    {ID_VIEW_STATISTICS, &Open},
-    {ID_ACCESS_PLAYLIST_FILE, [](const CommandFacts& f) { return f.playlistEditable; }},
-    {ID_SUBTITLE_ADD, [](const CommandFacts& f) { return f.paused; }},
-    {ID_SUBTITLE_EDIT, [](const CommandFacts& f) { return f.onSubtitle; }},
-    {ID_SUBTITLE_DELETE, [](const CommandFacts& f) { return f.onSubtitle; }},
-    {ID_SUBTITLES_SAVE, [](const CommandFacts& f) { return f.subtitleEdits; }},
-    {ID_ACCESS_SUBTITLE_FILE, [](const CommandFacts& f) { return f.hasSubtitles; }},
-    {ID_ACCESS_NARRATION_FILE, [](const CommandFacts& f) { return f.hasNarration; }},
-};
 
 bool IsFrameRateCommand(unsigned int id) {
     for (const FrameRateCommand& row : g_frameRateCmds)
@@ -88,8 +52,8 @@ CommandFacts PlayerCommandFacts(const KYV::DovivozEravereWindow* player) {
 }
 
 bool CommandEnabled(unsigned int id, const CommandFacts& facts) {
-    for (const Rule& rule : kRules)
-        if (rule.id == id) return rule.enabled(facts);
+    if (const CommandRow* row = FindCommandRow(id); row != nullptr && row->enabled != nullptr)
+        return row->enabled(facts);
     if (IsFrameRateCommand(id)) return facts.multi;
     if (IsStatisticsFontCommand(id)) return facts.open;
     const int recent = RecentEntry(id);
@@ -100,7 +64,8 @@ bool CommandEnabled(unsigned int id, const CommandFacts& facts) {
 std::span<const unsigned int> GreyableCommands() {
     static const std::vector<unsigned int> ids = [] {
         std::vector<unsigned int> all;
-        for (const Rule& rule : kRules) all.push_back(rule.id);
+        for (const CommandRow& row : CommandRows())
+            if (row.enabled != nullptr) all.push_back(row.id);
         for (const FrameRateCommand& row : g_frameRateCmds) all.push_back(unsigned(row.id));
         for (const StatsFontSizeCommand& row : g_statsFontSizes) all.push_back(unsigned(row.id));
         return all;

@@ -1,8 +1,9 @@
 #pragma once
-// The greyed state of the main window's commands: one rule per command id over what the open file
-// and the window are at the moment. The menu bar, the context menu, the command dispatch's guard
-// and the commands' own checks all read it, so a command shown greyed does nothing whatever its
-// source (menu, accelerator, context menu, tool window, posted message, command line).
+// The greyed state of the main window's commands: one rule per command id (its row's in
+// CommandTable, the frame rates' here) over what the open file and the window are at the moment.
+// The menu bar, the context menu, the command dispatch's guard and the commands' own checks all
+// read it, so a command shown greyed does nothing whatever its source (menu, accelerator, context
+// menu, tool window, posted message, command line).
 
 #include <span>
 

@@ -6,7 +6,7 @@
 #include "app/prefs/AppSettings.h"
 #include "app/program/AppGlobals.h"
 #include "app/resources/resource.h"
-#include "app/window/ParametersDialogItems.h"
+#include "app/dialogs/ParametersDialogItems.h"
 #include "ui/kyv_menu_helper.h"
 #include "ui/kyv_message_box.h"
 #include "ui/kyv_window.h"

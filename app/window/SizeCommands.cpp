@@ -6,7 +6,7 @@
 #include "app/program/AppGlobals.h"
 #include "app/resources/resource.h"
 #include "app/window/FullScreenLayout.h"
-#include "app/window/ParametersDialogItems.h"
+#include "app/dialogs/ParametersDialogItems.h"
 #include "player/DovivozEravereWindow.h"
 #include "ui/kyv_menu_helper.h"
 #include "ui/kyv_message_box.h"

@@ -6,7 +6,7 @@
 #include "app/resources/resource.h"
 #include "app/window/FileRewrites.h"
 #include "app/window/FullScreenLayout.h"
-#include "app/window/ParametersDialogItems.h"
+#include "app/dialogs/ParametersDialogItems.h"
 #include "common/kyv_geometry.h"
 #include "player/DovivozEravereWindow.h"
 #include "ui/kyv_message_box.h"

@@ -10,7 +10,11 @@
 
 namespace KYV {
 
-// Row identifiers; stable, 41 has no row.
+// Row identifiers; stable, 41 has no row. They name the statistics collected below the player (the
+// byte streams', the Matroska library's) and are not the player's statistic identifiers
+// (statistics/PlayerStatisticTable.h), which the statistics list and the registry keep: the two
+// numberings are separate, and one number names different statistics in each (42 is "Time Lag"
+// here, a zoomed stream's compression percentage there).
 enum StatName : int {
     kStatFilename = 0,
     kStatThreads = 1,

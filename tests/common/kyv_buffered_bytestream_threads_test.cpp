@@ -4,10 +4,12 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "common/kyv_buffered_bytestream.h"
@@ -52,15 +54,36 @@ TEST(BufferedStop, RightAfterConstruction) {
     }
 }
 
+// The stream's end waits for a fill that is inside the source: it does not end, and the source is
+// not deleted, while that read is held; once the read returns the end comes, and the source goes
+// with no read inside it.
 TEST(BufferedStop, WhileFillerIsInsideASourceRead) {
-    auto* source = new GateSource(kyvtest::pattern_bytes(1000));
+    GateSource::Witness witness;
+    auto* source = new GateSource(kyvtest::pattern_bytes(1000), nullptr, &witness);
     source->arm();
     auto stream = std::make_unique<KYV::BufferedByteStream>(source, 16);
     source->wait_entered(1);
-    std::thread destroyer([&] { stream.reset(); });
-    source->open();  // the read in progress completes, then the filler sees the stop
-    destroyer.join();
-    EXPECT_EQ(stream, nullptr);
+    std::atomic<bool> ending{false}, ended{false};
+    std::thread destroyer([&] {
+        ending = true;
+        stream.reset();
+        ended = true;
+    });
+    while (!ending) SwitchToThread();
+    // Turns for the destroyer to get as far as it can; with the read held that is the wait for
+    // the filler, and no further. (A correct end never gets further, whatever the turns.)
+    for (int turn = 0; turn < 10000 && !witness.deleted && !ended; ++turn) Sleep(0);
+    EXPECT_FALSE(ended.load()) << "the stream ended while its filler was inside a source read";
+    const bool deletedUnderItsRead = witness.deleted;
+    EXPECT_FALSE(deletedUnderItsRead) << "the source was deleted under its read";
+    if (!deletedUnderItsRead) {
+        EXPECT_EQ(source->entered(), 1);
+        source->open();  // the read in progress completes, then the filler sees the stop
+    }
+    EXPECT_TRUE(finishes([&] { destroyer.join(); }));
+    EXPECT_TRUE(ended.load());
+    EXPECT_TRUE(witness.deleted.load());
+    EXPECT_EQ(witness.readsInsideAtDeletion.load(), 0);
 }
 
 TEST(BufferedFailure, SmallReadGetsTheSourceError) {

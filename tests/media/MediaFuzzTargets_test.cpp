@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 
 #include "media/AudioParser.h"
@@ -64,7 +65,14 @@ std::vector<Bytes> Damaged(const Bytes& seed, Seed kind) {
         if (random() % 4 == 0) mutant.resize(random() % mutant.size());
         inputs.push_back(mutant);
     }
-    return inputs;
+    // Each distinct input once, the seed itself apart (it is read first): a target reads the same
+    // bytes the same way, and a patch that writes the value already there, or a mutation that
+    // repeats another, would only pay for the target's files again.
+    std::set<Bytes> seen{seed};
+    std::vector<Bytes> distinct;
+    for (Bytes& input : inputs)
+        if (seen.insert(input).second) distinct.push_back(std::move(input));
+    return distinct;
 }
 
 // Runs the target over every damaged form of the seed: it returns (no crash, nothing but the

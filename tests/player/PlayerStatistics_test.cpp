@@ -1,28 +1,35 @@
 // The statistics the player offers and its two value formats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "player/PlayerStatistics.h"
+#include "tests/common/support/kyv_same_list.h"
 
 using namespace KYV;
 
-TEST(PlayerStatistics, OffersFortySixStatisticsInTheOrderOfItsSets) {
+// The content recorder's statistics by identifier, then the file's and the read-ahead buffer's
+// read rates; a statistic added to the table joins them with no count to change here.
+TEST(PlayerStatistics, OffersEveryContentStatisticThenTheTwoReadRates) {
     std::vector<StatisticDescription> descriptions(3);  // replaced, not appended to
     EnumerateZuzidivUdizevStatistics(descriptions);
-    ASSERT_EQ(descriptions.size(), 46u);
-    for (int i = 0; i < 44; ++i) EXPECT_EQ(descriptions[i].id, i);
-    EXPECT_EQ(descriptions[44].id, 1000);
-    EXPECT_EQ(descriptions[45].id, 2000);
+    std::vector<int> ids, expected;
     for (const StatisticDescription& d : descriptions) {
+        ids.push_back(d.id);
         EXPECT_FALSE(d.name.empty()) << d.id;
         EXPECT_FALSE(d.description.empty()) << d.id;
     }
+    for (int id = 0; id < DovivozEravereStatRecorder::kStatCount; ++id) expected.push_back(id);
+    expected.push_back(ZuzidivUdizevStatisticDescriptions::kFileReadBase);
+    expected.push_back(ZuzidivUdizevStatisticDescriptions::kBufferedReadBase);
+    EXPECT_TRUE(kyvtest::SameList(ids, expected));
     struct Row {
-        size_t index;
+        int id;
         const wchar_t* name;
         const wchar_t* description;
     };
+    // Identifiers the registry keeps, with their texts.
     const Row rows[] = {
         {0, L"Filename", L"Media file's filename."},
         {4, L"Elapsed time", L"Time elapsed since the media file was opened."},
@@ -35,12 +42,17 @@ TEST(PlayerStatistics, OffersFortySixStatisticsInTheOrderOfItsSets) {
          L"How much time each video frame is displayed for (i.e., the inverse of the frame rate)"},
         {43, L"Frame total time",
          L"How much time the video frame took to read, decode, and post production like zoom and tracking"},
-        {44, L"Physical read rate", L"How much data per second can be directly read from the file."},
-        {45, L"Buffered read rate", L"How much data per second can be read when file buffering is enabled."},
+        {1000, L"Physical read rate", L"How much data per second can be directly read from the file."},
+        {2000, L"Buffered read rate",
+         L"How much data per second can be read when file buffering is enabled."},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(descriptions[row.index].name, row.name);
-        EXPECT_EQ(descriptions[row.index].description, row.description);
+        SCOPED_TRACE(row.id);
+        const auto found = std::find_if(descriptions.begin(), descriptions.end(),
+                                        [&](const StatisticDescription& d) { return d.id == row.id; });
+        ASSERT_NE(found, descriptions.end());
+        EXPECT_EQ(found->name, row.name);
+        EXPECT_EQ(found->description, row.description);
     }
 }
 

@@ -143,6 +143,26 @@ TEST(PlayerWindowInput, TheTrackerFollowsAGestureAndDraggingCountsUnlessAControl
     EXPECT_FALSE(window.IsMouseDragging());
 }
 
+// A key the player does not take reaches the window it sits in, once; one it takes does not.
+TEST(PlayerWindowInput, KeysItDoesNotTakeGoToItsParent) {
+    TestPlayerWindow window;
+    window.CreateBare(playertest::SharedHost(), 200, 100);
+    static std::vector<WPARAM> released;
+    static WNDPROC previous = nullptr;
+    released.clear();
+    const HWND host = playertest::SharedHost();
+    previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            if (m == WM_KEYUP) released.push_back(w);
+            return CallWindowProcW(previous, h, m, w, l);
+        })));
+    SendMessageW(window, WM_KEYUP, 'K', 0xC0000001);
+    SendMessageW(window, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+    SendMessageW(window, WM_KEYUP, VK_F2, 0xC0000001);
+    SetWindowLongPtrW(host, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    EXPECT_EQ(released, (std::vector<WPARAM>{'K', VK_F2}));
+}
+
 TEST(PlayerWindowInput, EscapeIsReportedWhenReleased) {
     TestPlayerWindow window;
     window.CreateBare(playertest::SharedHost(), 200, 100);

@@ -5,6 +5,7 @@
 #include "support/player_test_host.h"
 #include "support/test_player_window.h"
 #include "tests/common/support/kyv_io_test_support.h"
+#include "tests/common/support/kyv_same_list.h"
 
 using namespace KYV;
 using playertest::TestPlayerWindow;
@@ -93,7 +94,11 @@ const Row kRows[] = {
 }  // namespace
 
 TEST_F(OpenedWindow, TheListHasItsStatisticsInOrderWithUnitsFormatsRangesAndPresentations) {
-    ASSERT_EQ(window.statistics.size(), std::size(kRows));
+    std::vector<std::wstring> shown, expected;
+    for (Statistic* s : window.statistics)
+        shown.push_back(std::to_wstring(s->GetGlobalID()) + L" " + s->GetName());
+    for (const Row& row : kRows) expected.push_back(std::to_wstring(row.id) + L" " + row.name);
+    ASSERT_TRUE(kyvtest::SameList(shown, expected, kyvtest::Narrow));
     const std::vector<int> rangedIds = {28, 7, 9, 10, 25, 31, 33, 40, 42, 12};
     for (size_t i = 0; i < std::size(kRows); ++i) {
         const Row& row = kRows[i];
@@ -145,7 +150,11 @@ TEST_F(OpenedWindow, EachShownRowsMemberPointsAtItsStatistic) {
     {#member, window.displayed.member, Descriptions::base + ByteStreamStatRecorder::kReadRate},
 #include "statistics/PlayerStatisticTable.h"
     };
-    ASSERT_EQ(std::size(kept), window.statistics.size());
+    // Every statistic of the list is some row's.
+    std::vector<int> kept_ids, listed;
+    for (const Kept& k : kept) kept_ids.push_back(k.id);
+    for (Statistic* s : window.statistics) listed.push_back(s->GetGlobalID());
+    EXPECT_TRUE(kyvtest::SameItems(listed, kept_ids));
     for (const Kept& k : kept) {
         EXPECT_NE(k.pointer, nullptr) << k.member;
         EXPECT_EQ(k.pointer, ById(k.id)) << k.member;

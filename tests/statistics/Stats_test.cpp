@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 #include "support/print_string.h"
+#include "tests/common/support/kyv_same_list.h"
 
 namespace {
 
@@ -34,17 +35,20 @@ private:
     bool m_texts;
 };
 
-TEST(StatisticSets, PlayersCollectionListsItsFortySixGlobalIdentifiersInOrder) {
+// The content recorder's identifiers, then the two read rates' bases, which the registry keeps.
+TEST(StatisticSets, PlayersCollectionListsItsGlobalIdentifiersInOrder) {
     const KYV::StatisticSetCollection& all = KYV::g_zuzidivUdizevStatDescs;
-    ASSERT_EQ(all.GetStatCount(), 46);
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0]->GetBaseStatId(), 0);
     EXPECT_EQ(all[1]->GetBaseStatId(), 1000);
     EXPECT_EQ(all[2]->GetBaseStatId(), 2000);
-    for (int i = 0; i < 44; ++i) EXPECT_EQ(all.GetStatIdForIndex(i), i);
-    EXPECT_EQ(all.GetStatIdForIndex(44), 1000);
-    EXPECT_EQ(all.GetStatIdForIndex(45), 2000);
-    EXPECT_EQ(all.GetStatIdForIndex(46), -1);
+    std::vector<int> ids, expected;
+    for (int i = 0; i < all.GetStatCount(); ++i) ids.push_back(all.GetStatIdForIndex(i));
+    for (int id = 0; id < KYV::DovivozEravereStatRecorder::kStatCount; ++id) expected.push_back(id);
+    expected.push_back(1000);
+    expected.push_back(2000);
+    EXPECT_TRUE(kyvtest::SameList(ids, expected));
+    EXPECT_EQ(all.GetStatIdForIndex(all.GetStatCount()), -1);
     EXPECT_EQ(all.GetStatIdForIndex(-1), -1);
 }
 
@@ -70,7 +74,7 @@ TEST(StatisticSets, CollectionOfOwnMembersAddsTheirBases) {
     EXPECT_EQ(sets.GetStatIdForIndex(0), 10);
     EXPECT_EQ(sets.GetStatIdForIndex(1), 20);
     EXPECT_EQ(sets.GetIndexForStatId(9), -1);
-    EXPECT_EQ(sets.GetStatCount() + content.GetStatCount(), 46);
+    EXPECT_EQ(sets.GetStatCount() + content.GetStatCount(), KYV::g_zuzidivUdizevStatDescs.GetStatCount());
 
     KYV::StatisticSetCollection empty;
     EXPECT_EQ(empty.GetStatCount(), 0);
@@ -102,7 +106,7 @@ TEST(StatisticSets, ContentRecorderNotifiesWithTheLocalIdentifierAndTheValue) {
     EXPECT_EQ(texts.calls[0].code, 0);
     EXPECT_EQ(texts.calls[0].text, L"clip.kyv");
 
-    EXPECT_EQ(recorder.GetStatCount(), 44);
+    EXPECT_EQ(recorder.GetStatCount(), KYV::DovivozEravereStatRecorder::kStatCount);
     EXPECT_EQ(recorder.GetStatIdForIndex(17), 17);
     EXPECT_EQ(recorder.GetIndexForStatId(17), 17);
 }

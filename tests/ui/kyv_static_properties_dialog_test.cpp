@@ -58,8 +58,9 @@ TEST(StaticPropertiesDialog, SizesItsTextsAndPlacesOk) {
     HostWindow host(300, 200);
     const KYV::string names = L"File:\nSize:\nFrames:";
     const KYV::string values = L"c:\\clips\\a rather long file name.kyv\n1920 x 1080\n2,400";
-    KYV::StaticPropertiesDialog dialog(IDD_UI_TEST_PROPERTIES, L"Video Properties", IDC_UI_TEST_NAMES,
-                                       IDC_UI_TEST_VALUES, IDC_UI_TEST_EXTRA, names, values, kValuesBlue);
+    KYV::StaticPropertiesDialog dialog(IDD_UI_TEST_PROPERTIES, IDI_UI_TEST_ICON, L"Video Properties",
+                                       IDC_UI_TEST_NAMES, IDC_UI_TEST_VALUES, IDC_UI_TEST_EXTRA, names,
+                                       values, kValuesBlue);
     dialog.Run(host);
     HWND d = dialog.GetHwnd();
     ASSERT_TRUE(IsWindow(d));
@@ -107,9 +108,9 @@ TEST(StaticPropertiesDialog, WithoutTheExtraControlAndTwoAtOnce) {
     HostWindow host(300, 200);
     const KYV::string names = L"A:", values = L"1";
     auto first = std::make_unique<KYV::StaticPropertiesDialog>(
-        IDD_UI_TEST_PROPERTIES, L"First", IDC_UI_TEST_NAMES, IDC_UI_TEST_VALUES, 0, names, values,
-        kValuesBlue);
-    KYV::StaticPropertiesDialog second(IDD_UI_TEST_PROPERTIES, L"Second", IDC_UI_TEST_NAMES,
+        IDD_UI_TEST_PROPERTIES, IDI_UI_TEST_ICON, L"First", IDC_UI_TEST_NAMES, IDC_UI_TEST_VALUES, 0, names,
+        values, kValuesBlue);
+    KYV::StaticPropertiesDialog second(IDD_UI_TEST_PROPERTIES, IDI_UI_TEST_ICON, L"Second", IDC_UI_TEST_NAMES,
                                        IDC_UI_TEST_VALUES, 999, names, values, kValuesRed);
     first->Run(host);
     second.Run(host);
@@ -140,8 +141,8 @@ TEST(StaticPropertiesDialog, BlankLinesBetweenGroupsKeepTheLastLineShown) {
     HostWindow host(300, 200);
     const KYV::string names = L"File:\nSize:\n\nFrames:\n\n\nAudio:";
     const KYV::string values = L"a.kyv\n1 KB\n\n12\n\n\nNo";
-    KYV::StaticPropertiesDialog dialog(IDD_UI_TEST_PROPERTIES, L"Video Properties", IDC_UI_TEST_NAMES,
-                                       IDC_UI_TEST_VALUES, 0, names, values, kValuesBlue);
+    KYV::StaticPropertiesDialog dialog(IDD_UI_TEST_PROPERTIES, IDI_UI_TEST_ICON, L"Video Properties",
+                                       IDC_UI_TEST_NAMES, IDC_UI_TEST_VALUES, 0, names, values, kValuesBlue);
     dialog.Run(host);
     HWND d = dialog.GetHwnd();
     ASSERT_TRUE(IsWindow(d));

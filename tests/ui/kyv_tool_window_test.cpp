@@ -16,12 +16,14 @@ constexpr unsigned int kKeepOnTop = 32999;
 // A tool window that records the sizes it was laid out for.
 class RecordingToolWindow : public KYV::ToolWindow {
 public:
-    void Create(unsigned int keepOnTop) {
+    void Create(unsigned int keepOnTop, const wchar_t* itemText = nullptr) {
         KYV::RegisterWindowClass(L"kyv_test_tool_window", CS_HREDRAW | CS_VREDRAW, nullptr);
         CreateWin32Window(0, L"kyv_test_tool_window", L"tool", WS_OVERLAPPEDWINDOW, 100, 100, 300, 200,
                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-        if (keepOnTop != 0) AddKeepOnTopItem(keepOnTop);
+        if (keepOnTop != 0 && itemText) AddKeepOnTopItem(keepOnTop, itemText);
+        if (keepOnTop != 0 && !itemText) AddKeepOnTopItem(keepOnTop);
     }
+    using KYV::ToolWindow::SetNotificationCodes;
     void resized(int width, int height) override { sizes.push_back(SIZE{width, height}); }
     std::vector<SIZE> sizes;
 };
@@ -38,6 +40,9 @@ TEST(ToolWindow, TheKeepOnTopItemIsAddedOnlyWhenAsked) {
     without.Create(0);
     EXPECT_EQ(MenuText(GetSystemMenu(with, FALSE), kKeepOnTop), L"Keep on Top");
     EXPECT_EQ(MenuText(GetSystemMenu(without, FALSE), kKeepOnTop), L"<none>");
+    RecordingToolWindow worded;
+    worded.Create(kKeepOnTop, L"&Keep on Top of Main");
+    EXPECT_EQ(MenuText(GetSystemMenu(worded, FALSE), kKeepOnTop), L"&Keep on Top of Main");
 }
 
 // What each message does to a shown tool window: whether it stays visible (and is still a
@@ -50,6 +55,9 @@ struct MessageCase {
     bool visibleAfter;
     bool iconicAfter;
     std::vector<int> codes;
+    // The codes the window was given for closing and "Keep on Top" (its own by default).
+    int closedCode = KYV::ToolWindow::kNotifyClosed;
+    int keepOnTopCode = KYV::ToolWindow::kNotifyKeepOnTop;
 };
 
 class ToolWindowMessages : public testing::TestWithParam<MessageCase> {};
@@ -60,6 +68,7 @@ TEST_P(ToolWindowMessages, AnswerAsAToolWindowShould) {
     NotificationRecorder listener;
     window.Subscribe(&listener);
     window.Create(c.withItem ? kKeepOnTop : 0);
+    window.SetNotificationCodes(c.closedCode, c.keepOnTopCode);
     window.show(true);
     kyvtest::PumpMessages();
     SendMessageW(window, c.message, c.wParam, 0);
@@ -78,7 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"close hides without the item too", false, WM_CLOSE, 0, false, false, {1005}},
         MessageCase{"keep on top", true, WM_SYSCOMMAND, kKeepOnTop, true, false, {1006}},
         MessageCase{"keep on top's id without the item", false, WM_SYSCOMMAND, kKeepOnTop, true, false, {}},
-        MessageCase{"minimise keeps its default", true, WM_SYSCOMMAND, SC_MINIMIZE, true, true, {}}),
+        MessageCase{"minimise keeps its default", true, WM_SYSCOMMAND, SC_MINIMIZE, true, true, {}},
+        MessageCase{"close sends the code given", true, WM_CLOSE, 0, false, false, {7}, 7, 8},
+        MessageCase{
+            "keep on top sends the code given", true, WM_SYSCOMMAND, kKeepOnTop, true, false, {8}, 7, 8},
+        MessageCase{"no code given, close still hides", true, WM_CLOSE, 0, false, false, {}, -1, -1},
+        MessageCase{
+            "no code given for keep on top", true, WM_SYSCOMMAND, kKeepOnTop, true, false, {}, -1, -1}),
     [](const testing::TestParamInfo<MessageCase>& info) {
         std::string name = info.param.name;
         for (char& ch : name)

@@ -9,11 +9,14 @@ import ctypes
 import ctypes.util
 import os
 import pathlib
+import select
 import shutil
 import signal
 import subprocess
 import tempfile
 import time
+
+import xscreen
 
 PRODUCT_KEY = r"Software\ZUNK\VELOMA Zuzidiv Udizev\1.1"
 SETTINGS_KEY = PRODUCT_KEY + r"\Settings"
@@ -124,6 +127,72 @@ class DriverResult:
         return Rect(self[name])
 
 
+class Driver:
+    """The driver program kept running for the whole scenario ("serve"): one Wine process answers
+    every step, where a process for each step would pay a Wine start (a second and more on a busy
+    machine) dozens of times a scenario. Its standard error, with what wine-run says when it ends
+    badly, goes to a file of the scenario's folder."""
+
+    def __init__(self, wine_run, exe, err_path):
+        self.err_path = err_path
+        self.err = open(err_path, "ab")
+        self.process = subprocess.Popen([wine_run, exe, "serve"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=self.err, start_new_session=True)
+        self.pending = b""
+
+    def running(self):
+        return self.process.poll() is None
+
+    def ask(self, args, timeout):
+        """The command's output lines and its exit code (0, 1 or 2) with the error line, or
+        (None, lines, what became of the driver) when it ended before it answered."""
+        lines = []
+        try:
+            self.process.stdin.write(("\t".join(args) + "\n").encode("utf-8"))
+            self.process.stdin.flush()
+        except OSError:
+            return None, lines, self.ended()
+        deadline = time.monotonic() + timeout
+        descriptor = self.process.stdout.fileno()
+        while True:
+            while b"\n" in self.pending:
+                raw, self.pending = self.pending.split(b"\n", 1)
+                line = raw.decode("utf-8", "replace").rstrip("\r")
+                if line.startswith("done="):
+                    error = next((u[6:] for u in lines if u.startswith("error=")), "")
+                    return int(line[5:]), lines, unescaped(error)
+                lines.append(line)
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                self.close()
+                return None, lines, f"no answer within {timeout} s"
+            if select.select([descriptor], [], [], remaining)[0]:
+                chunk = os.read(descriptor, 65536)
+                if not chunk:
+                    return None, lines, self.ended()
+                self.pending += chunk
+
+    def ended(self):
+        """What the driver left when it ended without being asked to: its exit code and words."""
+        try:
+            code = self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            code = "none (still running)"
+        self.close()
+        words = pathlib.Path(self.err_path).read_bytes().decode("utf-8", "replace").strip()
+        return f"the driver ended with exit code {code}; its standard error: {words[-2000:] or '(nothing)'}"
+
+    def close(self):
+        if self.running():
+            try:
+                self.process.stdin.close()
+                self.process.wait(timeout=30)
+            except (OSError, subprocess.TimeoutExpired):
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait()
+        self.err.close()
+
+
 class Child:
     def __init__(self, text):
         hwnd, cls, ident, visible, rect, label = text.split("|", 5)
@@ -137,7 +206,8 @@ class Child:
 
 
 class Image:
-    """A region of a screenshot as 8-bit RGB, read through ImageMagick."""
+    """A region of a screenshot as 8-bit RGB, read through ImageMagick, or of the screen itself
+    (from_screen)."""
 
     def __init__(self, png, x, y, width, height):
         self.width, self.height = width, height
@@ -145,6 +215,17 @@ class Image:
             ["convert", str(png), "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-depth", "8", "rgb:-"],
             check=True, capture_output=True).stdout
         check(len(self.data) == width * height * 3, f"screenshot region {width}x{height}+{x}+{y} not read")
+
+    @classmethod
+    def from_screen(cls, screen, rect):
+        """The rectangle of the X display as it is now: a millisecond's read where a screenshot
+        file costs a program's start and a second on a busy machine."""
+        pixels = screen.grab(rect.left, rect.top, rect.width, rect.height)
+        check(pixels is not None and (pixels.width, pixels.height) == (rect.width, rect.height),
+              f"the screen's region {rect} not read")
+        image = cls.__new__(cls)
+        image.width, image.height, image.data = pixels.width, pixels.height, pixels.data
+        return image
 
     def pixel(self, x, y):
         i = (y * self.width + x) * 3
@@ -214,6 +295,7 @@ class Player:
         self.process = subprocess.Popen([harness.wine_run, str(program), *args], stdout=self.log,
                                         stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=env,
                                         cwd=harness.work, start_new_session=True)
+        harness.say(f"started {pathlib.Path(program).name} {' '.join(args)} (output: {log})")
         self.main = None
 
     def output(self):
@@ -230,10 +312,12 @@ class Player:
 
     def wait_exit(self, limit=EXIT_LIMIT_S):
         try:
-            return self.process.wait(timeout=limit)
+            code = self.process.wait(timeout=limit)
         except subprocess.TimeoutExpired:
             self.kill()
             raise ScenarioFailure(f"the player did not end within {limit} s")
+        self.harness.say(f"the player ended with exit code {code}")
+        return code
 
     def close(self):
         """Closes the main window as a person would and waits for the program's end."""
@@ -282,16 +366,47 @@ class Harness:
         self.record_path = self.work / "recorder.txt"
         self.players = []
         self.shots = 0
+        self.started = time.monotonic()
+        self.steps = 0
+        self.helper = None
+        self.screen = None
+        if os.environ.get("KYV_E2E_DISPLAY") == "lane":
+            self.end_left_programs()
 
     # The driver and Wine's own tools.
 
+    def say(self, text):
+        """One line of the scenario's log, with the seconds since it began: when a scenario fails
+        or runs out of time, its output shows the steps it took and how long each took."""
+        print(f"{time.monotonic() - self.started:7.1f} s  {text}", flush=True)
+
     def driver(self, *args, check_result=True, timeout=120):
-        code, out, err = run_wine_program(self.wine_run, [self.driver_exe, *args], timeout)
+        if self.helper is None or not self.helper.running():
+            self.helper = Driver(self.wine_run, self.driver_exe, self.work / "driver.err")
+        self.steps += 1
+        began = time.monotonic()
+        code, lines, error = self.helper.ask(args, timeout)
+        self.say(f"driver {' '.join(args)}: {'ended' if code is None else code}"
+                 f"{': ' + error if error else ''} ({time.monotonic() - began:.2f} s)")
+        if code is None:
+            # The driver is gone: the window it was asked about is looked at by a new one.
+            about = self.window_now(args[1]) if len(args) > 1 and args[1].startswith("0x") else ""
+            raise ScenarioFailure(f"driver {' '.join(args)}: {error}{about}")
         if check_result and code != 0:
-            raise ScenarioFailure(f"driver {' '.join(args)}: exit {code}: {err.strip()}")
-        result = DriverResult(out)
+            raise ScenarioFailure(f"driver {' '.join(args)}: exit {code}: {error}")
+        result = DriverResult("\n".join(lines))
         result.returncode = code
         return result
+
+    def window_now(self, hwnd):
+        """What a new driver finds of the window, for the report of one that ended."""
+        self.helper = Driver(self.wine_run, self.driver_exe, self.work / "driver.err")
+        code, lines, error = self.helper.ask(["info", hwnd], 120)
+        if code == 0:
+            found = DriverResult("\n".join(lines))
+            return (f"; window {hwnd} exists: class {found.get('class')!r}, title {found.get('title')!r}, "
+                    f"visible {found.get('visible')}")
+        return f"; window {hwnd}: {error}"
 
     def reg_query(self, key, recursive=False):
         """`wine reg query` of a key of the current user: {subkey path: {name: (type, data)}}."""
@@ -342,12 +457,38 @@ class Harness:
         self.shared.mkdir(parents=True, exist_ok=True)
         path = self.shared / name
         if not path.exists() or path.stat().st_mtime < os.path.getmtime(self.samplegen_exe):
-            temporary = self.shared / ("writing-" + name)
+            # A name of this process's own: the scenarios of two lanes may write it at once.
+            temporary = self.shared / f"writing-{os.getpid()}-{name}"
             code, _, err = run_wine_program(self.wine_run, [self.samplegen_exe, *options, windows_path(temporary)],
                                             240)
             check(code == 0 and temporary.exists(), f"the sample generator failed: {err}")
             os.replace(temporary, path)
         return path
+
+    def processes(self, name):
+        """The processes of the scenario's prefix whose command line holds the name (pids)."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                if name not in pathlib.Path(f"/proc/{pid}/cmdline").read_bytes().decode("utf-8", "replace"):
+                    continue
+                environment = pathlib.Path(f"/proc/{pid}/environ").read_bytes().split(b"\0")
+            except OSError:
+                continue
+            if f"WINEPREFIX={self.prefix}".encode() in environment:
+                found.append(int(pid))
+        return found
+
+    def end_left_programs(self):
+        """On a lane (tools/e2e-lane) the programs a scenario starts end with it; one that was
+        stopped from outside may have left some, which would answer for this scenario's windows."""
+        for name in (pathlib.Path(self.player_exe).name, self.recorder_exe.name):
+            for pid in self.processes(name):
+                self.say(f"ended {name} (process {pid}), left by the lane's last scenario")
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except OSError:
+                    pass
 
     def recorder_calls(self):
         """The recorder's calls: lists of the arguments after the program's name."""
@@ -369,10 +510,17 @@ class Harness:
         self.shots += 1
         path = self.screenshots / f"e2e_{self.name}_{label}.png"
         subprocess.run(["import", "-window", "root", str(path)], check=True, capture_output=True, timeout=60)
+        self.say(f"screenshot {path.name}")
         return path
 
     def region(self, png, rect):
         return Image(png, rect.left, rect.top, rect.width, rect.height)
+
+    def look(self, rect):
+        """The rectangle of the display as it is now (no file); screenshot() keeps a picture."""
+        if self.screen is None:
+            self.screen = xscreen.Display()
+        return Image.from_screen(self.screen, rect)
 
     # Waiting for what the player shows.
 
@@ -398,6 +546,10 @@ class Harness:
     def finish(self):
         for player in self.players:
             player.finish()
+        if self.helper is not None:
+            self.helper.close()
+        if self.screen is not None:
+            self.screen.close()
 
 
 def statics(children):

@@ -5,6 +5,9 @@ import time
 
 import e2e
 
+# Spaces the looks at the screen while a wait polls it; nothing is timed by it.
+LOOK_PAUSE_S = 0.05
+
 
 def player_child(h, main):
     """The player window inside the main window: handle and screen rectangle."""
@@ -22,15 +25,17 @@ def picture_rect(child):
 
 
 def wait_picture(h, label, rect, condition, what, limit_s=30):
-    """Screenshots until the region satisfies the condition; returns the last region."""
+    """Looks at the region until it satisfies the condition; returns the last look. A screenshot
+    keeps the moment it did (or the last look when it never did)."""
     deadline = time.monotonic() + limit_s
     while True:
-        png = h.screenshot(label)
-        image = h.region(png, rect)
+        image = h.look(rect)
         if condition(image):
+            h.screenshot(label)
             return image
         if time.monotonic() > deadline:
-            raise e2e.ScenarioFailure(f"the picture never {what} (see {png})")
+            raise e2e.ScenarioFailure(f"the picture never {what} (see {h.screenshot(label)})")
+        time.sleep(LOOK_PAUSE_S)
 
 
 # The sample's frame counter (the generator's test pattern): 3 x 5 cell digits at the top left,
@@ -68,39 +73,56 @@ def read_counter(image, origin_x, origin_y, unit, digits=3):
 class Counter:
     """Reads the frame counter of the player's picture from screenshots."""
 
-    def __init__(self, h, child, frame_width, frame_height):
-        self.h, self.child = h, child
+    def __init__(self, h, child, frame_width, frame_height, main=None):
+        """main: the player's main window, when the player may still be moving inside it (a layout
+        that has not settled); each look then reads the counter where the player is at the time."""
+        self.h, self.main = h, main
         self.unit = counter_unit(frame_width, frame_height)
+        self.place(child)
+
+    def place(self, child):
+        self.child = child
         r = child.rect
         self.rect = e2e.Rect(f"{r.left},{r.top},{r.left + 16 * self.unit},{r.top + 8 * self.unit}")
 
-    def read(self, label):
-        png = self.h.screenshot(label)
-        return read_counter(self.h.region(png, self.rect), 0, 0, self.unit), png
+    def read(self, label=None):
+        """The index the counter shows now; with a label, a screenshot keeps the moment."""
+        if self.main is not None:
+            self.place(player_child(self.h, self.main))
+        value = read_counter(self.h.look(self.rect), 0, 0, self.unit)
+        if label is not None:
+            self.h.screenshot(label)
+        return value
 
     def wait(self, label, expected, what):
         deadline = time.monotonic() + 30
         while True:
-            value, png = self.read(label)
+            value = self.read()
             if value == expected if not callable(expected) else (value is not None and expected(value)):
+                self.h.screenshot(label)
                 return value
             if time.monotonic() > deadline:
-                raise e2e.ScenarioFailure(f"the frame counter never {what}: it shows {value} (see {png})")
+                raise e2e.ScenarioFailure(f"the frame counter never {what}: it shows {value} "
+                                          f"(see {self.h.screenshot(label)})")
+            time.sleep(LOOK_PAUSE_S)
 
     def resting(self, label, span_s=2.0):
-        """The index once screenshots over span_s seconds all show it: the player stopped (a
-        playing one, however slowed by the machine's load, moves on within that time)."""
+        """The index once every look over span_s seconds shows it: the player stopped (a playing
+        one, however slowed by the machine's load, moves on within that time)."""
         first, since = None, None
         deadline = time.monotonic() + 30
         while True:
-            value, png = self.read(label)
+            value = self.read()
             now = time.monotonic()
             if value is None or value != first:
                 first, since = value, now
             elif now - since >= span_s:
+                self.h.screenshot(label)
                 return value
             if now > deadline:
-                raise e2e.ScenarioFailure(f"the frame counter never came to rest (see {png})")
+                raise e2e.ScenarioFailure(f"the frame counter never came to rest: it last read {value} at "
+                                          f"{self.rect} (see {self.h.screenshot(label)})")
+            time.sleep(LOOK_PAUSE_S)
 
 
 def halved(image):

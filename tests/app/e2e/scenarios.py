@@ -30,12 +30,28 @@ for module in (scenarios_playback, scenarios_playlists, scenarios_damage, scenar
     SCENARIOS.update(module.SCENARIOS)
 
 
+def lane_display(folder):
+    """The display of a lane that is up (tools/e2e-lane), or None."""
+    try:
+        with open(os.path.join(folder, "display")) as display, open(os.path.join(folder, "server.pid")) as server:
+            name, pid = display.read().strip(), int(server.read())
+        os.kill(pid, 0)
+    except (TypeError, OSError, ValueError):
+        return None
+    return name or None
+
+
 def main():
     if len(sys.argv) != 3 or sys.argv[2] not in SCENARIOS:
         print(f"usage: {sys.argv[0]} BUILD_DIR {'|'.join(SCENARIOS)}", file=sys.stderr)
         return 2
     lane = os.environ.get("KYV_E2E_PREFIX")
-    if not os.environ.get("KYV_E2E_DISPLAY") and (lane or not os.environ.get("DISPLAY")):
+    display = lane_display(os.environ.get("KYV_E2E_LANE"))
+    if lane and display and not os.environ.get("KYV_E2E_DISPLAY"):
+        # A lane that tools/e2e-lane keeps up for the run's scenarios, which take it in turn: its
+        # display and its prefix's Wine programs are there already, and stay for the next one.
+        os.environ.update(DISPLAY=display, KYV_WINEPREFIX=lane, KYV_E2E_DISPLAY="lane")
+    elif not os.environ.get("KYV_E2E_DISPLAY") and (lane or not os.environ.get("DISPLAY")):
         # Run alone, or beside the other tests of a run (KYV_E2E_PREFIX, a Wine prefix of the
         # scenarios' own, which they take in turn): a display of its own for this scenario, so no
         # other test's window takes the focus from the keys it types, and the prefix's Wine server

@@ -13,7 +13,7 @@ import e2e
 from e2e import check
 from pictures import Counter, player_child, read_counter
 from scenarios_playlists import play_playlist
-from steps import caption_for, go_to, step
+from steps import caption_for, check_still_open, go_to, step
 
 WIDTH, HEIGHT = 320, 240
 FRAMES = 150
@@ -169,7 +169,7 @@ def play_past_damage(h, make, into_damage):
     # It plays to its last frame and stays there, the file still open, no error box.
     check(counter.resting("end", span_s=3.0) == FRAMES - 1, "the player did not come to rest on the last frame")
     check(h.driver("count", e2e.DIALOG_CLASS, "Error")["count"] == "0", "an error box opened")
-    check(h.driver("info", player.main)["title"] == caption_for(sample), "the file was closed")
+    check_still_open(h, player, sample)
     # Go to the last frame before the damage: the notice comes with it and, paused, stays.
     h.driver("focus", child.hwnd)
     go_to(h, player, str(lost[0] - 1))

@@ -9,34 +9,30 @@ from pictures import Counter, player_child
 from scenarios_keyboard import close_menus, menu_popup
 from steps import open_sample
 
-# Screenshots inside each modal loop: at least this many, over at least this many seconds (the
-# sample runs 30 frames a second; a screenshot takes up to a second on a busy machine).
-WATCH_SHOTS = 5
+# Looks at the picture inside each modal loop: at least this many, over at least this many seconds
+# (the sample runs 30 frames a second), a pause between two (which only spaces them).
+WATCH_LOOKS = 5
 WATCH_S = 2.5
-# Distinct frames those screenshots must show: a picture that stood still shows one.
+WATCH_PAUSE_S = 0.1
+# Distinct frames those looks must show: a picture that stood still shows one.
 FRAMES_SEEN = 3
 
 
-def counter_now(h, main, label):
-    """The frame the picture shows, read where the player window is now."""
-    child = player_child(h, main)
-    return Counter(h, child, 640, 360).read(label)
-
-
 def frames_shown(h, main, label, between=None):
-    """The distinct frames that WATCH_SHOTS screenshots or more over WATCH_S seconds or more show;
-    between() runs after each."""
-    seen, last_png = set(), None
+    """The distinct frames that WATCH_LOOKS looks or more over WATCH_S seconds or more show, each
+    read where the player window is then; between() runs after each. A screenshot keeps the last."""
+    seen = set()
     deadline = time.monotonic() + WATCH_S
     step = 0
-    while step < WATCH_SHOTS or time.monotonic() < deadline:
-        value, last_png = counter_now(h, main, label)
+    while step < WATCH_LOOKS or time.monotonic() < deadline:
+        value = Counter(h, player_child(h, main), 640, 360).read()
         if value is not None:
             seen.add(value)
         if between:
             between(step)
         step += 1
-    return seen, last_png
+        time.sleep(WATCH_PAUSE_S)
+    return seen, h.screenshot(label)
 
 
 def playing_in_modal_loops(h):

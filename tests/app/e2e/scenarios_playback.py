@@ -116,18 +116,7 @@ def crash_log(h):
 
 def crash_debuggers(h):
     """Wine's crash debuggers running in the scenario's prefix (pids)."""
-    prefix = str(h.prefix)
-    found = []
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            if "winedbg" not in pathlib.Path(f"/proc/{pid}/cmdline").read_bytes().decode("utf-8", "replace"):
-                continue
-            environment = pathlib.Path(f"/proc/{pid}/environ").read_bytes().split(b"\0")
-        except OSError:
-            continue
-        if f"WINEPREFIX={prefix}".encode() in environment:
-            found.append(int(pid))
-    return found
+    return h.processes("winedbg")
 
 
 def unix_path(h, windows):
@@ -205,6 +194,15 @@ def tools_run(h):
     clip.write_bytes(h.sample().read_bytes())
     cases = [("no_file", [], h.build / "samples" / "sample.mkv"), ("file", ["clip.mkv"], clip)]
     steps = ("First run", "Installing", "Enabling", "Building", "Configuring", "Preparing", "Writing")
+    try:
+        tools_run_cases(h, source, env, cases, steps)
+    finally:
+        # tools/run on a display takes the prefix's "Managed" value away, for a person's desktop and
+        # its window manager; the tests after this one share the run's display, which has none.
+        h.driver("set-string", e2e.X11_KEY, "Managed", "N")
+
+
+def tools_run_cases(h, source, env, cases, steps):
     for label, args, expected in cases:
         h.reset_prefix()
         # After tools/test's build nothing is left to set up: only a sample that is missing or older

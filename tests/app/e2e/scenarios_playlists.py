@@ -7,10 +7,12 @@ import subprocess
 import e2e
 from e2e import check, windows_path
 from pictures import Counter, player_child
-from steps import caption_for, go_to, pause
+from steps import caption_for, check_still_open, go_to, pause
 
 PLAYLIST_CLASS = "zunk_veloma_active_playlist_window"
 ID_ACCESS_PLAYLIST_FILE = 32941
+IDM_ABOUT = 104
+IDOK = 1
 
 
 def write_playlist(path, entries, based_on=None):
@@ -113,7 +115,7 @@ def cut_sample(h):
     counter.wait("end", whole - 1, f"showed the last whole frame, {whole - 1}")
     check(counter.resting("end", span_s=3.0) == whole - 1, "the player left the last whole frame")
     check(h.driver("count", e2e.DIALOG_CLASS, "Error")["count"] == "0", "an error box opened")
-    check(h.driver("info", player.main)["title"] == caption_for(sample), "the file was closed")
+    check_still_open(h, player, sample)
     check(player.close() == 0, "exit code after closing")
 
 
@@ -157,11 +159,19 @@ def playlist_editor_argument(h):
             check(calls[0] == expected, f"{label}: arguments {calls[0]}")
         else:
             # The path with quotes is not kept: with no playlist file the command is greyed, and
-            # sent all the same it does nothing (no box, no editor).
-            found = h.driver("wait", e2e.DIALOG_CLASS, "Playlist editor", "3000", check_result=False)
+            # sent all the same it does nothing (no box, no editor). The About box asked for after
+            # it shows once the command has been handled: by then a box or an editor it started
+            # would be there, and an editor started would be running or have written its record.
+            h.driver("command", player.main, str(IDM_ABOUT))
+            about, _, _ = h.box("About*")
+            boxes = h.driver("count", e2e.DIALOG_CLASS, "Playlist editor")["count"]
+            editors = h.processes("kyv_e2e_recorder.exe")
             h.screenshot(label)
-            check(found.returncode != 0, f"{label}: a box came up for a greyed command")
-            check(not h.recorder_calls(), f"{label}: the editor was started: {h.recorder_calls()}")
+            check(boxes == "0", f"{label}: a box came up for a greyed command")
+            check(not editors and not h.recorder_calls(),
+                  f"{label}: the editor was started: {editors or h.recorder_calls()}")
+            h.driver("press", about, str(IDOK))
+            h.driver("wait-gone", about, str(e2e.WAIT_LIMIT_MS))
         check(player.close() == 0, "exit code after closing")
 
 

@@ -13,7 +13,8 @@ WM_HSCROLL, WM_VSCROLL, SB_LEFT, SB_TOP = 0x114, 0x115, 6, 6
 
 
 def wait_window(h, hwnd, what, condition):
-    """The window's state (the driver's info) once the condition holds for it."""
+    """The window's state (the driver's info) once the condition holds for it; when it never does,
+    the failure says where the window was last."""
     found = []
 
     def holds():
@@ -21,7 +22,13 @@ def wait_window(h, hwnd, what, condition):
         found[:] = [info]
         return condition(info)
 
-    h.wait_until(what, holds)
+    try:
+        h.wait_until(what, holds)
+    except e2e.ScenarioFailure as failure:
+        last = found[0] if found else None
+        where = (f": the window at {last.rect('window')}, its client area at {last.rect('client')}, menu "
+                 f"{last['menu']}" if last else "")
+        raise e2e.ScenarioFailure(f"{failure}{where}") from None
     return found[0]
 
 
@@ -57,11 +64,15 @@ def zoom_and_full_screen(h):
     # F5: full screen over the configured rectangle, without the menu; Escape restores the window.
     before = h.driver("info", player.main)
     h.driver("keys", player.main, "f5")
-    full = wait_window(h, player.main, "full screen", lambda info: info["menu"] == "0")
-    check(full.rect("window") == FULL_SCREEN, f"the full-screen window is at {full.rect('window')}")
-    check(full.rect("client") == FULL_SCREEN, f"the full-screen client area is {full.rect('client')}")
+    # The menu goes first, then the window takes the rectangle and lays out its client area again
+    # (the scroll bars go): the state to look at is the last.
+    wait_window(h, player.main, "full screen over the configured rectangle, all of it client area",
+                lambda info: info["menu"] == "0" and info.rect("window") == FULL_SCREEN and
+                info.rect("client") == FULL_SCREEN)
     inside = player_child(h, player.main)
-    check(Counter(h, inside, 640, 360).resting("full_screen") == frame, "full screen shows another frame")
+    check(Counter(h, inside, 640, 360, main=player.main).resting("full_screen") == frame,
+          "full screen shows another frame")
+    inside = player_child(h, player.main)
     png = h.screenshot("full_screen")
     r = FULL_SCREEN
     for x, y, colour in ((r.left, r.top, (200, 40, 40)), (r.right - 1, r.bottom - 1, (200, 40, 40)),
@@ -70,9 +81,8 @@ def zoom_and_full_screen(h):
         check(pixel == colour, f"the screen at {x},{y} is {pixel}, not {colour}")
     h.driver("focus", inside.hwnd)
     h.driver("keys", player.main, "escape")
-    restored = wait_window(h, player.main, "the window back", lambda info: info["menu"] == "1")
-    check(restored.rect("window") == before.rect("window"),
-          f"Escape restored the window at {restored.rect('window')}, not {before.rect('window')}")
+    wait_window(h, player.main, f"Escape to restore the window with its menu at {before.rect('window')}",
+                lambda info: info["menu"] == "1" and info.rect("window") == before.rect("window"))
     h.screenshot("restored")
     check(player.close() == 0, "exit code after closing")
     # The rectangle is kept as it was configured.

@@ -13,6 +13,23 @@ def caption_for(path):
     return f"{e2e.TITLE} - {windows_path(path)}"
 
 
+def caption_problem(caption, path):
+    """What is wrong with the main window's caption while the file at path should be open; None
+    when nothing is."""
+    expected = caption_for(path)
+    if caption == expected:
+        return None
+    if caption == e2e.TITLE:
+        return f"the file was closed: the caption reads {caption!r}"
+    return f"the caption reads {caption!r}, not {expected!r}"
+
+
+def check_still_open(h, player, path):
+    """The file at path is still the open one, as the main window's caption says."""
+    problem = caption_problem(h.driver("info", player.main)["title"], path)
+    check(problem is None, problem)
+
+
 def open_sample(h, *settings, sample=None):
     """The player started on the sample (the shared one unless a path is given), with the settings
     in the registry; returns the sample's path and the player."""

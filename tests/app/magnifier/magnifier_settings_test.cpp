@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/dialogs/ParametersDialogItems.h"
+#include "app/magnifier/CVUpsampler.h"
 #include "app/magnifier/MagnifierWindow.h"
 #include "devkit/media/SampleVideo.h"
 #include "support/playback_harness.h"
@@ -99,19 +101,22 @@ TEST_F(MagnifierDialogTest, TheDialogShowsTheFieldsOfTheKind) {
         std::vector<std::wstring> labels;
         std::vector<std::wstring> values;
     };
-    const Case cases[] = {
-        {MagnifierWindow::kCmdGaussian, {L"Edge &Weight:"}, {L"3"}},
-        {MagnifierWindow::kCmdLaplacian,
-         {L"&Brightness:", L"&Contrast:", L"&Thickness:"},
-         {L"0.95", L"1.05", L"1"}},
-        {MagnifierWindow::kCmdLapWithGausB,
-         {L"&Brightness:", L"&Contrast:", L"&Thickness:", L"Edge &Weight:"},
-         {L"0.95", L"1.05", L"1", L"3"}},
-        {MagnifierWindow::kCmdLapWithGausBS,
-         {L"&Brightness:", L"&Contrast:", L"&Thickness:", L"Edge &Weight:"},
-         {L"0.95", L"1.05", L"1", L"3"}},
-    };
+    // Every kind that takes settings: the Laplacian's three, then the edge weight.
+    std::vector<Case> cases;
+    for (const CVUpsampler::SharpeningKind& row : CVUpsampler::SharpeningKinds()) {
+        Case c{row.command, {}, {}};
+        if (row.takesLaplacianSettings) {
+            c.labels = {L"&Brightness:", L"&Contrast:", L"&Thickness:"};
+            c.values = {L"0.95", L"1.05", L"1"};
+        }
+        if (row.takesEdgeWeight) {
+            c.labels.push_back(L"Edge &Weight:");
+            c.values.push_back(L"3");
+        }
+        if (!c.labels.empty()) cases.push_back(c);
+    }
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "command " << c.command);
         SendMessageW(magnifier, WM_COMMAND, c.command, 0);
         SendMessageW(magnifier, WM_COMMAND, MagnifierWindow::kCmdFilterSettings, 0);
         RethrowWindowError();
@@ -126,8 +131,8 @@ TEST_F(MagnifierDialogTest, TheDialogShowsTheFieldsOfTheKind) {
             EXPECT_TRUE(IsWindowVisible(dialog.GetField(int(i))));
         }
         // The template's next row is not used.
-        const unsigned int fields[] = {1033, 1034, 1035, 1007, 1017};
-        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog.GetHwnd(), int(fields[c.labels.size()]))));
+        const unsigned int next = ParametersDialogItems()[c.labels.size()].fieldId;
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog.GetHwnd(), int(next))));
         SendMessageW(dialog.GetHwnd(), WM_COMMAND, IDCANCEL, 0);
         kyvtest::PumpMessages();
     }
@@ -135,7 +140,8 @@ TEST_F(MagnifierDialogTest, TheDialogShowsTheFieldsOfTheKind) {
 
 TEST_F(MagnifierDialogTest, RefusedValuesKeepTheDialogOpenAndTheSettingsAsBefore) {
     kyvtest::MessageBoxRecorder boxes;
-    SendMessageW(magnifier, WM_COMMAND, MagnifierWindow::kCmdLapWithGausBS, 0);
+    SendMessageW(magnifier, WM_COMMAND,
+                 apptest::SharpenCommand(CVUpsampler::kLaplacianWithGaussianBlurAndSharpen), 0);
     SendMessageW(magnifier, WM_COMMAND, MagnifierWindow::kCmdFilterSettings, 0);
     HWND dialog = magnifier.SettingsDialog().GetHwnd();
     ASSERT_NE(dialog, nullptr);
@@ -332,7 +338,8 @@ TEST_F(MagnifierDialogTest, AChoiceInTheContextMenuArrivesAsACommand) {
     std::thread driver([&] {
         auto visibleMenus = [&] {
             return int(apptest::DesktopWindows([owner](HWND w) {
-                           return apptest::IsOfThread(w, owner) && apptest::IsShownOfClass(w, apptest::kMenuClass);
+                           return apptest::IsOfThread(w, owner) &&
+                                  apptest::IsShownOfClass(w, apptest::kMenuClass);
                        }).size());
         };
         const ULONGLONG start = GetTickCount64();

@@ -91,6 +91,11 @@ UINT ItemState(HMENU menu, unsigned int id) {
     return info.fState;
 }
 bool Checked(HMENU menu, unsigned int id) { return (ItemState(menu, id) & MFS_CHECKED) != 0; }
+
+// The GPU flag and the interpolation methods: greyed at 100 %.
+const unsigned int kZoomChoices[] = {MagnifierWindow::kCmdZoomGPU, MagnifierWindow::kCmdNN,
+                                     MagnifierWindow::kCmdLinear,  MagnifierWindow::kCmdCubic,
+                                     MagnifierWindow::kCmdArea,    MagnifierWindow::kCmdLanczos4};
 bool Greyed(HMENU menu, unsigned int id) { return (ItemState(menu, id) & MFS_GRAYED) != 0; }
 
 TEST_F(MagnifierWindowTest, TitlesAndTheMenuItemsFollowTheSettings) {
@@ -98,9 +103,9 @@ TEST_F(MagnifierWindowTest, TitlesAndTheMenuItemsFollowTheSettings) {
     {
         HMENU menu = magnifier.BuildContextMenu();
         EXPECT_TRUE(Checked(menu, MagnifierWindow::kCmd100));
-        for (unsigned id : {110u, 111u, 112u, 113u, 114u, 115u}) EXPECT_TRUE(Greyed(menu, id)) << id;
+        for (unsigned id : kZoomChoices) EXPECT_TRUE(Greyed(menu, id)) << id;
         EXPECT_TRUE(Greyed(menu, MagnifierWindow::kCmdFilterSettings));
-        EXPECT_TRUE(Checked(menu, MagnifierWindow::kCmdNoFilter));
+        EXPECT_TRUE(Checked(menu, apptest::SharpenCommand(CVUpsampler::kNoSharpening)));
         EXPECT_TRUE(Checked(menu, MagnifierWindow::kCmdCubic));
         // No player handed in yet: nothing to save.
         EXPECT_TRUE(Greyed(menu, MagnifierWindow::kCmdSaveMagnifierImage));
@@ -116,7 +121,7 @@ TEST_F(MagnifierWindowTest, TitlesAndTheMenuItemsFollowTheSettings) {
         EXPECT_FALSE(Checked(menu, MagnifierWindow::kCmd100));
         EXPECT_TRUE(Checked(menu, MagnifierWindow::kCmdNN));
         EXPECT_FALSE(Checked(menu, MagnifierWindow::kCmdLinear));
-        for (unsigned id : {110u, 111u, 112u, 113u, 114u, 115u}) EXPECT_FALSE(Greyed(menu, id)) << id;
+        for (unsigned id : kZoomChoices) EXPECT_FALSE(Greyed(menu, id)) << id;
         // Paused: the picture can be saved.
         EXPECT_FALSE(Greyed(menu, MagnifierWindow::kCmdSaveMagnifierImage));
         DestroyMenu(menu);
@@ -124,27 +129,54 @@ TEST_F(MagnifierWindowTest, TitlesAndTheMenuItemsFollowTheSettings) {
     // The GPU flag: cubic, area and Lanczos greyed and unchecked; linear checked unless nearest.
     Command(MagnifierWindow::kCmdZoomGPU);
     EXPECT_TRUE(magnifier.ScaleUsingGPU());
-    for (unsigned method : {111u, 113u}) {
+    for (unsigned method : {MagnifierWindow::kCmdNN, MagnifierWindow::kCmdCubic}) {
         Command(method);
         HMENU menu = magnifier.BuildContextMenu();
         EXPECT_TRUE(Checked(menu, MagnifierWindow::kCmdZoomGPU));
-        EXPECT_EQ(Checked(menu, MagnifierWindow::kCmdLinear), method != 111u);
-        for (unsigned id : {113u, 114u, 115u}) {
+        EXPECT_EQ(Checked(menu, MagnifierWindow::kCmdLinear), method != MagnifierWindow::kCmdNN);
+        for (unsigned id :
+             {MagnifierWindow::kCmdCubic, MagnifierWindow::kCmdArea, MagnifierWindow::kCmdLanczos4}) {
             EXPECT_TRUE(Greyed(menu, id)) << id;
             EXPECT_FALSE(Checked(menu, id)) << id;
         }
         DestroyMenu(menu);
     }
-    Command(MagnifierWindow::kCmdGaussian);
+    Command(apptest::SharpenCommand(CVUpsampler::kGaussianBlurAndSharpen));
     HMENU menu = magnifier.BuildContextMenu();
     EXPECT_FALSE(Greyed(menu, MagnifierWindow::kCmdFilterSettings));
-    EXPECT_TRUE(Checked(menu, MagnifierWindow::kCmdGaussian));
+    EXPECT_TRUE(Checked(menu, apptest::SharpenCommand(CVUpsampler::kGaussianBlurAndSharpen)));
     DestroyMenu(menu);
     // Without a player the save item is greyed again.
     magnifier.CalculateClientRegion(nullptr);
     menu = magnifier.BuildContextMenu();
     EXPECT_TRUE(Greyed(menu, MagnifierWindow::kCmdSaveMagnifierImage));
     DestroyMenu(menu);
+}
+
+// The "Sharpen" menu lists every sharpening kind in value order, with the kind's text; choosing
+// one checks it alone, and "Settings..." is offered exactly when the kind takes settings.
+TEST_F(MagnifierWindowTest, EverySharpeningKindHasItsItemInTheSharpenMenu) {
+    const auto kinds = CVUpsampler::SharpeningKinds();
+    for (const CVUpsampler::SharpeningKind& chosen : kinds) {
+        SCOPED_TRACE(testing::Message() << "sharpening kind " << int(chosen.kind));
+        Command(chosen.command);
+        EXPECT_EQ(magnifier.SharpeningMethod(), chosen.kind);
+        HMENU menu = magnifier.BuildContextMenu();
+        HMENU sharpen = GetSubMenu(menu, 1);
+        ASSERT_NE(sharpen, nullptr);
+        // The kinds, a separator and "Settings...".
+        ASSERT_EQ(GetMenuItemCount(sharpen), int(kinds.size()) + 2);
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            wchar_t text[128] = L"";
+            GetMenuStringW(sharpen, UINT(i), text, 128, MF_BYPOSITION);
+            EXPECT_STREQ(text, kinds[i].menuText);
+            EXPECT_EQ(GetMenuItemID(sharpen, int(i)), kinds[i].command);
+            EXPECT_EQ(Checked(menu, kinds[i].command), &kinds[i] == &chosen) << kinds[i].command;
+        }
+        EXPECT_EQ(!Greyed(menu, MagnifierWindow::kCmdFilterSettings),
+                  chosen.takesLaplacianSettings || chosen.takesEdgeWeight);
+        DestroyMenu(menu);
+    }
 }
 
 // A letter typed in the open menu chooses its item at once: no two items of a menu share one.
@@ -221,8 +253,9 @@ TEST_F(MagnifierWindowTest, ThePaintedPixelsAreTheUpsamplersOutputForEachSharpen
     kyvtest::PumpMessages();
     Command(MagnifierWindow::kCmd300);
     magnifier.SetOrigin(160, 120, true);
-    for (unsigned kind : {116u, 117u, 118u, 119u, 120u}) {
-        Command(kind);
+    for (const CVUpsampler::SharpeningKind& row : CVUpsampler::SharpeningKinds()) {
+        Command(row.command);
+        ASSERT_EQ(magnifier.SharpeningMethod(), row.kind) << row.command;
         magnifier.DrawFrame(&Player());
         RethrowWindowError();
         dibsection source;
@@ -243,7 +276,7 @@ TEST_F(MagnifierWindowTest, ThePaintedPixelsAreTheUpsamplersOutputForEachSharpen
                 const cv::Vec4b e = expected.at<cv::Vec4b>(y, x);
                 if (image.at(x, y) != RGB(e[2], e[1], e[0])) ++wrong;
             }
-        EXPECT_EQ(wrong, 0) << "kind command " << kind;
+        EXPECT_EQ(wrong, 0) << "sharpening kind " << int(row.kind);
     }
 }
 
@@ -279,7 +312,7 @@ TEST_F(MagnifierWindowTest, ASmallPlayerIsMagnifiedFromItsNativeSizeCopy) {
 }
 
 TEST_F(MagnifierWindowTest, EdgeWeightZeroAndAnEmptyRegionRaiseNothing) {
-    Command(MagnifierWindow::kCmdGaussian);
+    Command(apptest::SharpenCommand(CVUpsampler::kGaussianBlurAndSharpen));
     magnifier.SetOrigin(100, 100, true);
     magnifier.CalculateClientRegion(&Player());
     // Edge weight 0 through the dialog's accept step.

@@ -30,11 +30,14 @@ struct Parameters {
     int edgeWeight;
 };
 
-TEST(UpSampleSharpen, KindsOneToFourMatchThePixelReference) {
+// Every kind that sharpens, the reference naming any it does not know.
+TEST(UpSampleSharpen, EverySharpeningKindMatchesThePixelReference) {
     const Parameters kParameters[] = {
         {0.95, 1.05, 1, 3}, {1.3, 2.5, 3, 1}, {0.5, 4.0, 1, 2}, {1.0, 0.2, 3, 5}};
     uint64_t seed = 1;
-    for (int kind = 1; kind <= 4; ++kind) {
+    for (const CVUpsampler::SharpeningKind& row : CVUpsampler::SharpeningKinds()) {
+        if (!row.sharpen) continue;
+        const int kind = row.kind;
         for (const Parameters& p : kParameters) {
             for (int scale : {1, 2, 3}) {
                 for (bool gpu : {false, true}) {

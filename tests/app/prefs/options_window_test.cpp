@@ -11,9 +11,12 @@
 #include "app/prefs/ApplyQuestions.h"
 #include "app/prefs/ChoiceLists.h"
 #include "app/prefs/PreferencesStore.h"
+#include "app/prefs/MemorySizing.h"
 #include "app/prefs/VelomaPlayerOptionsWindow.h"
+#include "app/window/PlayerPreferences.h"
 #include "support/modal_box_watcher.h"
 #include "support/product_key.h"
+#include "tests/common/support/kyv_same_list.h"
 #include "ui/kyv_property_rows.h"
 #include "ui/kyv_widget_helper.h"
 #include "ui/support/kyv_notification_recorder.h"
@@ -128,28 +131,40 @@ TEST(OptionsWindow, ShowsFourGroupsOfThePreferencesProperties) {
         {L"Statistics", {L"Show lines between items", L"Font", L"Text protection"}},
     };
     const std::vector<KYV::PropertyListWindow*> groups = f.groups();
-    ASSERT_EQ(groups.size(), shown.size());
+    std::vector<KYV::string> groupNames, expectedNames;
+    for (KYV::PropertyListWindow* group : groups) {
+        ASSERT_NE(group, nullptr);
+        groupNames.push_back(group->GetConstData()->GetName());
+    }
+    for (const auto& group : shown) expectedNames.push_back(group.first);
+    ASSERT_TRUE(kyvtest::SameList(groupNames, expectedNames, kyvtest::Narrow));
     for (size_t g = 0; g < shown.size(); ++g) {
-        ASSERT_NE(groups[g], nullptr);
-        EXPECT_EQ(groups[g]->GetConstData()->GetName(), shown[g].first);
+        SCOPED_TRACE(kyvtest::Narrow(shown[g].first));
         std::vector<KYV::string> rows;
         for (KYV::PropertyWindow* row : groups[g]->Items()) rows.push_back(row->GetConstData()->GetName());
-        EXPECT_EQ(rows, shown[g].second) << g;
+        EXPECT_TRUE(kyvtest::SameList(rows, shown[g].second, kyvtest::Narrow));
     }
     // The rows edit the preferences' own properties.
     EXPECT_NE(f.row_of(f.prefs.playerFrameCacheSizeProperty), nullptr);
     EXPECT_NE(f.row_of(f.prefs.statistics.textProtectionProperty), nullptr);
     EXPECT_EQ(f.row_of(f.prefs.subtitles.textProtectionProperty), nullptr);
     // The four groups that are built but not shown.
-    EXPECT_EQ(member_names(f.window.GetGroup(Window::kSubtitles)),
-              (std::vector<KYV::string>{L"Show", L"Speak", L"Font", L"Font size when fullscreen", L"Color",
-                                        L"Text protection"}));
-    EXPECT_EQ(
-        member_names(f.window.GetGroup(Window::kPlaylistBehavior)),
-        (std::vector<KYV::string>{L"Loop playlist playback", L"Keep window size when playing playlist"}));
-    EXPECT_EQ(f.window.GetGroup(Window::kPlaylistWindow).GetCount(), 11);
-    EXPECT_EQ(member_names(f.window.GetGroup(Window::kHelperApplications)),
-              (std::vector<KYV::string>{L"Subtitle editor", L"Playlist editor"}));
+    using Names = std::vector<KYV::string>;
+    EXPECT_TRUE(kyvtest::SameList(
+        member_names(f.window.GetGroup(Window::kSubtitles)),
+        Names{L"Show", L"Speak", L"Font", L"Font size when fullscreen", L"Color", L"Text protection"},
+        kyvtest::Narrow));
+    EXPECT_TRUE(kyvtest::SameList(member_names(f.window.GetGroup(Window::kPlaylistBehavior)),
+                                  Names{L"Loop playlist playback", L"Keep window size when playing playlist"},
+                                  kyvtest::Narrow));
+    EXPECT_TRUE(kyvtest::SameList(
+        member_names(f.window.GetGroup(Window::kPlaylistWindow)),
+        Names{L"Font", L"List item spacing", L"Grid header background", L"Grid header text background",
+              L"Grid header text", L"Grid background", L"Grid text", L"Grid selected text", L"Grid selection",
+              L"Grid tracked item", L"Grid drag target"},
+        kyvtest::Narrow));
+    EXPECT_TRUE(kyvtest::SameList(member_names(f.window.GetGroup(Window::kHelperApplications)),
+                                  Names{L"Subtitle editor", L"Playlist editor"}, kyvtest::Narrow));
 }
 
 TEST(OptionsWindow, LaysOutListButtonsAndSeparatorBelowTheList) {
@@ -311,6 +326,42 @@ TEST(OptionsWindow, ApplySavesAndAsksForAReopenAfterAPerformanceChange) {
     EXPECT_FALSE(f.prefs.centerWhenZooming);
     EXPECT_EQ(stored_dword(L"", L"CenterWhenZooming"), 0u);
     EXPECT_EQ(shell.applied, 3);
+}
+
+// A frame cache of -1 and -3 threads typed in and applied: the defaults are kept, shown and
+// stored, and a player opened afterwards is made with them, never with a cache of 2^31-1 MiB.
+TEST(OptionsWindow, ApplyKeepsTheDefaultsOfNumbersOutsideTheirRange) {
+    kyvtest::ProductKeyGuard key;
+    OptionsFixture f;
+    ShellOnApply shell(f);
+    f.prefs.Set(f.prefs.autoCalcPerformance, false);
+    const int defaultCache = DefaultFrameCacheSizeMB();
+    f.window.show(true);
+    auto* cache = dynamic_cast<KYV::TextPropertyWindow*>(f.row_of(f.prefs.playerFrameCacheSizeProperty));
+    auto* threads = dynamic_cast<KYV::TextPropertyWindow*>(f.row_of(f.prefs.numberOfDecodingThreadsProperty));
+    ASSERT_NE(cache, nullptr);
+    ASSERT_NE(threads, nullptr);
+    SetWindowTextW(cache->ValueControl(), L"-1");
+    SetWindowTextW(threads->ValueControl(), L"-3");
+    {
+        kyvtest::ModalBoxWatcher boxes;
+        f.click(Window::kApplyButton);
+        // Nothing changed, so there is no reopen to ask for.
+        EXPECT_TRUE(boxes.Boxes().empty());
+    }
+    EXPECT_EQ(shell.applied, 1);
+    EXPECT_FALSE(shell.performance);
+    EXPECT_EQ(f.prefs.playerFrameCacheSize, defaultCache);
+    EXPECT_EQ(f.prefs.numberOfDecodingThreads, 4);
+    EXPECT_EQ(text_of(cache->ValueControl()), std::to_wstring(defaultCache));
+    EXPECT_EQ(text_of(threads->ValueControl()), L"4");
+    EXPECT_EQ(stored_dword(L"", L"PlayerFrameCacheSize"), DWORD(defaultCache));
+    EXPECT_EQ(stored_dword(L"", L"NumberOfDecodingThreads"), 4u);
+
+    KYV::DovivozEravereWindowCreationParameters parameters;
+    TakeCreationPreferences(f.prefs, parameters);
+    EXPECT_EQ(parameters.cache_size_mb, unsigned(defaultCache));
+    EXPECT_EQ(parameters.threads, 4);
 }
 
 TEST(OptionsWindow, ApplyAfterACommandKeepsTheCommandsValue) {

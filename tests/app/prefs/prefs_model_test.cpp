@@ -247,6 +247,80 @@ TEST(PrefsModel, OutlinedStatisticsAreRefusedOnceWithAWarningWhileSubtitlesKeepT
     EXPECT_TRUE(none.Boxes().empty());
 }
 
+// A number outside its row's range, typed in the options window or set by a command, gives way
+// to the row's default, in the value and in what the window shows; one in range stays.
+TEST(PrefsModel, ApplyAndSetGiveValuesOutsideTheirRangeTheDefault) {
+    const MachineFiguresSource previous = SetMachineFiguresSource([] {
+        return MachineFigures{true, 8ull << 30, 4};
+    });
+    struct Row {
+        const char* name;
+        int VelomaPlayerPrefs::*field;  // a field of the preferences' own, or null
+        int* (*nested)(VelomaPlayerPrefs&);
+        KYV::IntegerProperty* (*property)(VelomaPlayerPrefs&);
+        int typed;
+        int kept;  // what Apply leaves: the typed value, or the default
+    };
+    const auto own = [](int VelomaPlayerPrefs::*f) { return f; };
+    const Row rows[] = {
+        {"frame cache -1", own(&VelomaPlayerPrefs::playerFrameCacheSize), nullptr,
+         [](VelomaPlayerPrefs& p) { return &p.playerFrameCacheSizeProperty; }, -1, 1024},
+        {"frame cache 0", own(&VelomaPlayerPrefs::playerFrameCacheSize), nullptr,
+         [](VelomaPlayerPrefs& p) { return &p.playerFrameCacheSizeProperty; }, 0, 1024},
+        {"frame cache 100000", own(&VelomaPlayerPrefs::playerFrameCacheSize), nullptr,
+         [](VelomaPlayerPrefs& p) { return &p.playerFrameCacheSizeProperty; }, 100000, 100000},
+        {"threads -3", own(&VelomaPlayerPrefs::numberOfDecodingThreads), nullptr,
+         [](VelomaPlayerPrefs& p) { return &p.numberOfDecodingThreadsProperty; }, -3, 4},
+        {"threads 1", own(&VelomaPlayerPrefs::numberOfDecodingThreads), nullptr,
+         [](VelomaPlayerPrefs& p) { return &p.numberOfDecodingThreadsProperty; }, 1, 1},
+        {"read-ahead 0", own(&VelomaPlayerPrefs::fileBufferSize), nullptr,
+         [](VelomaPlayerPrefs& p) { return &p.fileBufferSizeProperty; }, 0, 64},
+        // Above the largest buffer the list offers (half of the 8 GiB machine).
+        {"read-ahead 8192", own(&VelomaPlayerPrefs::fileBufferSize), nullptr,
+         [](VelomaPlayerPrefs& p) { return &p.fileBufferSizeProperty; }, 8192, 64},
+        {"read-ahead 4096", own(&VelomaPlayerPrefs::fileBufferSize), nullptr,
+         [](VelomaPlayerPrefs& p) { return &p.fileBufferSizeProperty; }, 4096, 4096},
+        {"controls position 2", nullptr, [](VelomaPlayerPrefs& p) { return &p.playerControls.position; },
+         [](VelomaPlayerPrefs& p) { return &p.playerControls.positionProperty; }, 2, 0},
+        {"log format -1", nullptr, [](VelomaPlayerPrefs& p) { return &p.logging.format; },
+         [](VelomaPlayerPrefs& p) { return &p.logging.formatProperty; }, -1, 0},
+        {"subtitle protection 7", nullptr, [](VelomaPlayerPrefs& p) { return &p.subtitles.textProtection; },
+         [](VelomaPlayerPrefs& p) { return &p.subtitles.textProtectionProperty; }, 7, 2},
+        {"subtitle protection 0", nullptr, [](VelomaPlayerPrefs& p) { return &p.subtitles.textProtection; },
+         [](VelomaPlayerPrefs& p) { return &p.subtitles.textProtectionProperty; }, 0, 0},
+        {"statistics full-screen font 0", nullptr,
+         [](VelomaPlayerPrefs& p) { return &p.statistics.fontSizeFullScreen; },
+         [](VelomaPlayerPrefs& p) { return &p.statistics.fontSizeFullScreenProperty; }, 0, 36},
+        {"log level -5", nullptr, [](VelomaPlayerPrefs& p) { return &p.logging.level; },
+         [](VelomaPlayerPrefs& p) { return &p.logging.levelProperty; }, -5, -5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        BoundPrefs b;
+        VelomaPlayerPrefs& p = b.prefs;
+        int& value = row.field ? p.*row.field : *row.nested(p);
+        KYV::IntegerProperty& property = *row.property(p);
+        const int before = value;
+        property = row.typed;
+        bool performance = false, logging = false;
+        p.UpdateFromProperties(performance, logging);
+        EXPECT_EQ(value, row.kept);
+        EXPECT_EQ(int(property), row.kept);  // the window shows what was kept
+        // A value put back to the default it had is no change.
+        if (row.kept == before) {
+            EXPECT_FALSE(performance);
+            EXPECT_FALSE(logging);
+        }
+        // A command's value obeys the same range.
+        BoundPrefs c;
+        int& commanded = row.field ? c.prefs.*row.field : *row.nested(c.prefs);
+        c.prefs.Set(commanded, row.typed);
+        EXPECT_EQ(commanded, row.kept);
+        EXPECT_EQ(int(*row.property(c.prefs)), row.kept);
+    }
+    SetMachineFiguresSource(previous);
+}
+
 // A command's change reaches the property too, so a later "Apply" keeps it.
 TEST(PrefsModel, CommandSettersKeepValueAndPropertyTogether) {
     BoundPrefs b;

@@ -11,6 +11,7 @@
 #include "app/prefs/PreferencesStore.h"
 #include "app/prefs/VelomaPlayerPrefs.h"
 #include "support/product_key.h"
+#include "tests/common/support/kyv_same_list.h"
 
 using namespace KYV::shell;
 
@@ -28,7 +29,8 @@ struct Row {
 
 #define FIELD(expr) [](VelomaPlayerPrefs& p) -> void* { return &p.expr; }
 
-// The 63 values of the schema in its order; the statistics list (row 54) is checked apart.
+// The values of the schema in its order; the statistics list, which stands between the statistics
+// group and the subtitles, is checked apart.
 const std::vector<Row>& schema() {
     static const std::vector<Row> rows = {
         {L"", L"KeepWindowSize", kBool, FIELD(keepWindowSize)},
@@ -231,7 +233,6 @@ const std::wstring kSettings = std::wstring(kRegKey) + L"\\Settings";
 
 TEST(PrefsRegistry, SavingWritesEverySchemaRowAtItsPlaceWithItsType) {
     kyvtest::ProductKeyGuard key;
-    ASSERT_EQ(schema().size(), 63u);  // with the statistics list, the schema's 64 rows
     VelomaPlayerPrefs defaults;
     SavePreferences(defaults);
     for (const Row& row : schema())
@@ -273,9 +274,9 @@ void collect_values(HKEY parent, const std::wstring& path, std::vector<std::wstr
     RegCloseKey(key);
 }
 
-TEST(PrefsRegistry, SavingWritesNoValueOutsideTheSchema) {
-    // A preference added to the program but not to the schema above fails here, so its place,
-    // type and round trip get checked.
+TEST(PrefsRegistry, SavingWritesExactlyTheSchemasValues) {
+    // A preference added to the program but not to the schema above fails here, named, so its
+    // place, type and round trip get checked; a row of the schema that is not written fails too.
     kyvtest::ProductKeyGuard key;
     VelomaPlayerPrefs prefs;
     SavePreferences(prefs);
@@ -291,13 +292,14 @@ TEST(PrefsRegistry, SavingWritesNoValueOutsideTheSchema) {
         if (parts.empty()) expected.push_back(std::wstring(row.subKey) + L"|" + row.name);
         for (const wchar_t* part : parts) expected.push_back(path + row.name + L"|" + part);
     }
-    std::vector<std::wstring> outside;
+    std::vector<std::wstring> written;
     for (const std::wstring& v : values) {
         // The statistics list is checked with rows of its own below.
         if (v.rfind(L"Statistics\\ItemConfigs", 0) == 0) continue;
-        if (std::find(expected.begin(), expected.end(), v) == expected.end()) outside.push_back(v);
+        written.push_back(v);
     }
-    EXPECT_TRUE(outside.empty()) << "first: " << (outside.empty() ? std::wstring() : outside[0]);
+    // The registry lists values in no particular order.
+    EXPECT_TRUE(kyvtest::SameItems(written, expected, kyvtest::Narrow));
 }
 
 TEST(PrefsRegistry, EveryRowRoundTripsAndThePlaylistFontStartsOver) {

@@ -8,11 +8,12 @@
 #include <algorithm>
 #include <cwctype>
 #include <string>
-#include <tuple>
 #include <vector>
 
+#include "app/dialogs/ParametersDialogItems.h"
 #include "app/resources/resource.h"
 #include "support/menu_letters.h"
+#include "tests/common/support/kyv_same_list.h"
 
 namespace {
 
@@ -73,8 +74,52 @@ void flatten(HMENU menu, int depth, std::vector<Item>& out) {
 }
 
 std::ostream& operator<<(std::ostream& os, const Item& item) {
-    return os << item.depth << " '" << std::string(item.text.begin(), item.text.end()) << "' " << item.id
+    return os << "level " << item.depth << " '" << kyvtest::Narrow(item.text) << "' " << item.id
               << (item.greyed ? " greyed" : "");
+}
+
+// One accelerator: its flags (FVIRTKEY, FCONTROL, FALT), key and command.
+struct Key {
+    BYTE flags;
+    WORD key;
+    WORD command;
+    bool operator==(const Key& o) const { return flags == o.flags && key == o.key && command == o.command; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Key& k) {
+    os << ((k.flags & FCONTROL) ? "Ctrl+" : "") << ((k.flags & FALT) ? "Alt+" : "");
+    if (k.flags & FVIRTKEY) {
+        if (k.key >= VK_F1 && k.key <= VK_F24)
+            os << "F" << (k.key - VK_F1 + 1);
+        else
+            os << char(k.key);
+    } else {
+        os << "'" << char(k.key) << "'";
+    }
+    return os << " -> " << k.command;
+}
+
+// The menu bar's items, flattened.
+std::vector<Item> MenuBarItems(HMODULE module) {
+    std::vector<Item> items;
+    HMENU menu = LoadMenuW(module, MAKEINTRESOURCEW(IDR_MAINMENU));
+    if (menu == nullptr) return items;
+    flatten(menu, 0, items);
+    DestroyMenu(menu);
+    return items;
+}
+
+// The accelerator table's entries in their order.
+std::vector<Key> Accelerators(HMODULE module) {
+    std::vector<Key> keys;
+    HACCEL table = LoadAcceleratorsW(module, MAKEINTRESOURCEW(IDR_ACCELERATORS));
+    if (table == nullptr) return keys;
+    std::vector<ACCEL> entries(size_t(CopyAcceleratorTableW(table, nullptr, 0)));
+    CopyAcceleratorTableW(table, entries.data(), int(entries.size()));
+    DestroyAcceleratorTable(table);
+    for (const ACCEL& entry : entries)
+        keys.push_back({BYTE(entry.fVirt & ~0x80), entry.key, entry.cmd});  // 0x80 marks the last
+    return keys;
 }
 
 }  // namespace
@@ -85,11 +130,8 @@ TEST_F(ProgramResources, StringsNameTheWindowClassAndTheTitle) {
 }
 
 TEST_F(ProgramResources, TheMenuBarHoldsEveryItemWithItsId) {
-    HMENU menu = LoadMenuW(module, MAKEINTRESOURCEW(IDR_MAINMENU));
-    ASSERT_NE(menu, nullptr);
-    std::vector<Item> items;
-    flatten(menu, 0, items);
-    DestroyMenu(menu);
+    const std::vector<Item> items = MenuBarItems(module);
+    ASSERT_FALSE(items.empty());
     const std::vector<Item> expected = {
         {0, L"&File", 0, false},
         {1, L"&Open...\tCtrl+O", 32771, false},
@@ -158,8 +200,7 @@ TEST_F(ProgramResources, TheMenuBarHoldsEveryItemWithItsId) {
         {1, L"&About ...\tAlt+?", 104, false},
         {1, L"&User Manual\tF1", 32916, false},
     };
-    ASSERT_EQ(items.size(), expected.size());
-    for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i], expected[i]) << i;
+    EXPECT_TRUE(kyvtest::SameList(items, expected));
 }
 
 // Alt and a letter open each menu of the bar: every title underlines one letter ("&&" would be a
@@ -207,25 +248,70 @@ TEST_F(ProgramResources, EveryMenuUnderlinesLettersOfItsOwn) {
 }
 
 TEST_F(ProgramResources, TheAcceleratorsInTheirOrder) {
-    HACCEL table = LoadAcceleratorsW(module, MAKEINTRESOURCEW(IDR_ACCELERATORS));
-    ASSERT_NE(table, nullptr);
-    ACCEL entries[32];
-    const int count = CopyAcceleratorTableW(table, entries, 32);
-    DestroyAcceleratorTable(table);
+    const std::vector<Key> keys = Accelerators(module);
+    ASSERT_FALSE(keys.empty());
     const BYTE key = FVIRTKEY, ctrl = FVIRTKEY | FCONTROL;
-    const std::vector<std::tuple<BYTE, WORD, WORD>> expected = {
+    const std::vector<Key> expected = {
         {key, VK_F1, 32916}, {key, VK_F3, 32809},  {key, VK_F5, 32803}, {key, VK_F6, 32928},
         {key, VK_F8, 32831}, {key, VK_F10, 32801}, {ctrl, 'G', 32829},  {ctrl, 'O', 32771},
         {ctrl, 'S', 32831},  {ctrl, 'W', 32772},   {FALT, '/', 104},    {FALT, '?', 104},
         {ctrl, '1', 32896},  {ctrl, '2', 32897},   {ctrl, '3', 32898},  {ctrl, '4', 32899},
         {ctrl, '5', 32900},  {ctrl, '6', 32901},   {ctrl, '7', 32902},
     };
-    ASSERT_EQ(count, int(expected.size()));
-    for (int i = 0; i < count; ++i) {
-        EXPECT_EQ(entries[i].fVirt & ~0x80, std::get<0>(expected[size_t(i)])) << i;  // 0x80 marks the last
-        EXPECT_EQ(entries[i].key, std::get<1>(expected[size_t(i)])) << i;
-        EXPECT_EQ(entries[i].cmd, std::get<2>(expected[size_t(i)])) << i;
+    EXPECT_TRUE(kyvtest::SameList(keys, expected));
+}
+
+namespace {
+
+// The key a menu item's text names after its tab ("Ctrl+G", "Alt+?", "F10", and "Ctrl-S" as the
+// save item writes it), as an accelerator for the item's command.
+bool ShortcutOf(const Item& item, Key& key) {
+    const size_t tab = item.text.find(L'\t');
+    if (tab == std::wstring::npos || item.id <= 0) return false;
+    std::wstring keys = item.text.substr(tab + 1);
+    key = {FVIRTKEY, 0, WORD(item.id)};
+    for (const auto& [prefix, flag] : {std::pair{L"Ctrl", BYTE(FCONTROL)}, std::pair{L"Alt", BYTE(FALT)}}) {
+        const std::wstring name = prefix;
+        if (keys.rfind(name, 0) == 0 && keys.size() > name.size() + 1 &&
+            (keys[name.size()] == L'+' || keys[name.size()] == L'-')) {
+            key.flags |= flag;
+            keys = keys.substr(name.size() + 1);
+        }
     }
+    if (keys.size() > 1 && keys[0] == L'F') {
+        key.key = WORD(VK_F1 + std::stoi(keys.substr(1)) - 1);
+    } else if (keys.size() == 1 && iswalnum(keys[0])) {
+        key.key = WORD(towupper(keys[0]));
+    } else if (keys.size() == 1) {
+        key.flags &= BYTE(~FVIRTKEY);  // a character, as typed
+        key.key = WORD(keys[0]);
+    }
+    return true;
+}
+
+}  // namespace
+
+// A key a menu item names is the accelerator of its command, so the menu never promises a key that
+// does nothing; Alt+F4 is the system's own.
+TEST_F(ProgramResources, EveryKeyAMenuItemNamesIsItsAccelerator) {
+    const std::vector<Item> items = MenuBarItems(module);
+    const std::vector<Key> accelerators = Accelerators(module);
+    ASSERT_FALSE(items.empty());
+    ASSERT_FALSE(accelerators.empty());
+    std::vector<Key> named;
+    for (const Item& item : items) {
+        Key key{};
+        if (!ShortcutOf(item, key)) continue;
+        if (item.id == IDM_EXIT) continue;  // Alt+F4 closes any window
+        named.push_back(key);
+    }
+    ASSERT_FALSE(named.empty());
+    std::vector<Key> given;
+    for (const Key& key : named)
+        if (std::find(accelerators.begin(), accelerators.end(), key) != accelerators.end())
+            given.push_back(key);
+    EXPECT_TRUE(kyvtest::SameList(given, named))
+        << "(missing: keys the menu names that no accelerator gives)";
 }
 
 TEST_F(ProgramResources, FiveDistinctVolumePicturesAndTheIcon) {
@@ -272,6 +358,13 @@ TEST_F(ProgramResources, TheParameterDialogHasFifteenRowsAndItsButtons) {
     const int pairs[15][2] = {{1001, 1033}, {1004, 1034}, {1006, 1035}, {1008, 1007}, {1021, 1017},
                               {1022, 1018}, {1023, 1019}, {1024, 1020}, {1009, 1010}, {1011, 1012},
                               {1013, 1014}, {1025, 1026}, {1027, 1028}, {1029, 1030}, {1031, 1032}};
+    // The program fills its parameter dialogs through these pairs, in this order.
+    const std::vector<KYV::UserDialogItem>& used = KYV::shell::ParametersDialogItems();
+    ASSERT_EQ(used.size(), std::size(pairs));
+    for (size_t i = 0; i < used.size(); ++i) {
+        EXPECT_EQ(used[i].labelId, unsigned(pairs[i][0])) << "row " << i + 1;
+        EXPECT_EQ(used[i].fieldId, unsigned(pairs[i][1])) << "row " << i + 1;
+    }
     int previousTop = -1;
     for (const auto& pair : pairs) {
         HWND label = GetDlgItem(dialog, pair[0]);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+#include "app/magnifier/CVUpsampler.h"
 #include "app/magnifier/MagnifierWindow.h"
 #include "support/playback_harness.h"
 #include "ui/support/kyv_message_pump.h"
@@ -32,6 +33,13 @@ inline void ShowMagnifier(KYV::shell::MagnifierWindow& magnifier, KYV::shell::IM
     magnifier.Create(nullptr);
     magnifier.resize(width, height);
     ShowWindow(magnifier, SW_SHOWNOACTIVATE);
+}
+
+// The magnifier's menu command that chooses the sharpening kind.
+inline unsigned int SharpenCommand(KYV::shell::CVUpsampler::SHARPENING_METHOD kind) {
+    const KYV::shell::CVUpsampler::SharpeningKind* row = KYV::shell::CVUpsampler::FindSharpeningKind(kind);
+    EXPECT_NE(row, nullptr) << "sharpening kind " << int(kind) << " has no row";
+    return row ? row->command : 0;
 }
 
 }  // namespace apptest

@@ -1,5 +1,6 @@
 #include "support/sharpen_reference.h"
 
+#include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -91,7 +92,8 @@ cv::Mat ReferenceSharpen(const cv::Mat& work, int kind, double brightness, doubl
         case 4:
             return LaplacianWeighting(Sharpen(work, blurred), brightness, contrast, thickness);
         default:
-            return work.clone();
+            ADD_FAILURE() << "the reference has no arithmetic for sharpening kind " << kind;
+            return cv::Mat();
     }
 }
 

@@ -54,11 +54,7 @@ TEST(CommandArgument, EveryPathIsExactlyOneQuotedArgument) {
     }
 }
 
-TEST(CommandTables, GlobalCommandsAndTableOrder) {
-    EXPECT_TRUE(command_is_global(IDM_EXIT));
-    EXPECT_TRUE(command_is_global(ID_KEEP_WINDOW_SIZE));
-    EXPECT_FALSE(command_is_global(ID_FILE_CLOSE));
-    EXPECT_FALSE(command_is_global(ID_STATS_FONT_9));
+TEST(CommandTables, TableOrder) {
     EXPECT_EQ(g_frameRateCmds.front().id, ID_FRAMERATE_1);
     EXPECT_EQ(g_frameRateCmds.back().framesPerSecond, 120.0);
     EXPECT_EQ(g_statsFontSizes[kMenuBarStatsFontSizes - 1].points, 36.0);

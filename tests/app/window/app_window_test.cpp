@@ -94,8 +94,8 @@ private:
         if (code == HCBT_CREATEWND && s_main) {
             const HWND main = s_main->GetHwnd();
             const bool shown = main && IsWindowVisible(main);
-            s_made.push_back({reinterpret_cast<HWND>(wParam), shown, shown && !GetUpdateRect(main, nullptr, FALSE),
-                              s_main->file_is_open()});
+            s_made.push_back({reinterpret_cast<HWND>(wParam), shown,
+                              shown && !GetUpdateRect(main, nullptr, FALSE), s_main->file_is_open()});
         }
         return CallNextHookEx(nullptr, code, wParam, lParam);
     }
@@ -335,6 +335,56 @@ TEST_F(AppWindowTest, AWidePlayerReachesItsEndByTheThumb) {
     EXPECT_EQ(ChildRect(Player().GetHwnd()).left, -extent);
     GetScrollInfo(*window, SB_HORZ, &info);
     EXPECT_EQ(info.nPos, last);
+}
+
+// "Apply" hands the open player the same preferences an opening does: after it the player shows
+// what a player opened with those preferences shows.
+TEST_F(AppWindowTest, ApplyHandsThePlayerWhatAnOpeningDoes) {
+    struct Row {
+        const char* name;
+        void (*change)(VelomaPlayerPrefs&);
+        int (*shown)(KYV::DovivozEravereWindow&);
+    };
+    const Row rows[] = {
+        {"statistics shown", [](VelomaPlayerPrefs& p) { p.statistics.visible = !p.statistics.visible; },
+         [](KYV::DovivozEravereWindow& w) { return int(w.StatisticsVisible()); }},
+        {"statistics font size", [](VelomaPlayerPrefs& p) { p.statistics.fontSize += 6; },
+         [](KYV::DovivozEravereWindow& w) { return int(w.StatisticsFontSize()); }},
+        {"narration", [](VelomaPlayerPrefs& p) { p.localNarration.enabled = !p.localNarration.enabled; },
+         [](KYV::DovivozEravereWindow& w) { return int(w.IsNarrationEnabled()); }},
+        {"subtitles", [](VelomaPlayerPrefs& p) { p.subtitles.enabled = !p.subtitles.enabled; },
+         [](KYV::DovivozEravereWindow& w) { return int(w.AreSubtitlesEnabled()); }},
+        {"subtitle size", [](VelomaPlayerPrefs& p) { p.subtitles.fontSize += 5; },
+         [](KYV::DovivozEravereWindow& w) { return w.GetSubtitles().font_size; }},
+        {"subtitle colour", [](VelomaPlayerPrefs& p) { p.subtitles.fontColor = RGB(10, 20, 30); },
+         [](KYV::DovivozEravereWindow& w) { return int(w.GetSubtitles().GetColor()); }},
+        {"subtitles spoken", [](VelomaPlayerPrefs& p) { p.subtitles.speak = !p.subtitles.speak; },
+         [](KYV::DovivozEravereWindow& w) { return int(w.GetSubtitles().speaking); }},
+    };
+    const bool pauseOnOpen = g_prefs.pauseOnOpen;
+    const PlayerStatisticsOptions* statistics = &g_prefs.statistics;
+    const bool statisticsVisible = statistics->visible, narration = g_prefs.localNarration.enabled;
+    const int statisticsFontSize = statistics->fontSize;
+    const bool subtitles = g_prefs.subtitles.enabled, speak = g_prefs.subtitles.speak;
+    const int subtitleSize = g_prefs.subtitles.fontSize;
+    const unsigned long subtitleColour = g_prefs.subtitles.fontColor;
+    g_prefs.pauseOnOpen = true;
+    OpenPaused(Sample());
+    for (const Row& row : rows) row.change(g_prefs);
+    window->apply_preferences(false, false);
+    std::vector<int> applied;
+    for (const Row& row : rows) applied.push_back(row.shown(Player()));
+    OpenPaused(Sample());
+    for (size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(applied[i], rows[i].shown(Player())) << rows[i].name << ": after Apply, after an opening";
+    g_prefs.pauseOnOpen = pauseOnOpen;
+    g_prefs.statistics.visible = statisticsVisible;
+    g_prefs.statistics.fontSize = statisticsFontSize;
+    g_prefs.localNarration.enabled = narration;
+    g_prefs.subtitles.enabled = subtitles;
+    g_prefs.subtitles.speak = speak;
+    g_prefs.subtitles.fontSize = subtitleSize;
+    g_prefs.subtitles.fontColor = subtitleColour;
 }
 
 TEST_F(AppWindowTest, AQueuedItemThatFailsGivesOneOwnedErrorBoxAndTheLoopGoesOn) {

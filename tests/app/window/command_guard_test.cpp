@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "app/window/FrameSaving.h"
 #include "support/box_watcher.h"
 #include "support/full_screen_fixture.h"
+#include "tests/common/support/kyv_same_list.h"
 #include "ui/kyv_static_properties_dialog.h"
 
 using namespace KYV::shell;
@@ -203,11 +203,14 @@ protected:
         std::make_unique<BoxWatcher>(GetCurrentProcessId(), GetCurrentThreadId(), IDCANCEL);
 };
 
+// A command given a rule of greying but missing here is named, as is one of this table that has
+// no rule.
 TEST_F(CommandGuardTest, TheTableNamesEveryGreyableCommand) {
-    std::set<unsigned int> table, rule;
-    for (const Row& row : Table()) table.insert(row.id);
-    for (unsigned int id : GreyableCommands()) rule.insert(id);
-    EXPECT_EQ(table, rule);
+    std::vector<unsigned int> table, rule;
+    for (const Row& row : Table()) table.push_back(row.id);
+    for (unsigned int id : GreyableCommands()) rule.push_back(id);
+    EXPECT_TRUE(
+        kyvtest::SameItems(table, rule, [](unsigned int id) { return "command " + std::to_string(id); }));
 }
 
 TEST_F(CommandGuardTest, AGreyedCommandDoesNothingFromAnySourceWindowedOrFullScreen) {

@@ -14,15 +14,30 @@ namespace kyvtest {
 
 class GateSource : public MemoryByteStream {
 public:
-    explicit GateSource(Bytes data, bool* deleted = nullptr)
-        : MemoryByteStream(std::move(data)), m_deleted(deleted) {}
+    // What outlives the source: whether it was deleted, and how many reads were inside it then.
+    struct Witness {
+        std::atomic<bool> deleted{false};
+        std::atomic<int> readsInsideAtDeletion{-1};
+    };
+
+    explicit GateSource(Bytes data, bool* deleted = nullptr, Witness* witness = nullptr)
+        : MemoryByteStream(std::move(data)), m_deleted(deleted), m_witness(witness) {}
     ~GateSource() override {
         if (m_deleted != nullptr) *m_deleted = true;
+        if (m_witness != nullptr) {
+            m_witness->readsInsideAtDeletion = m_inside.load();
+            m_witness->deleted = true;
+        }
     }
 
     using MemoryByteStream::Read;
 
     unsigned long long Read(unsigned char* buffer, unsigned long long count) override {
+        struct Inside {
+            explicit Inside(std::atomic<int>& n) : count(n) { ++count; }
+            ~Inside() { --count; }
+            std::atomic<int>& count;
+        } inside(m_inside);
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             ++m_entered;
@@ -75,7 +90,9 @@ private:
     int m_entered = 0;
     std::atomic<long long> m_failAt{-1};
     std::atomic<int> m_seeks{0};
+    std::atomic<int> m_inside{0};
     bool* m_deleted;
+    Witness* m_witness;
 };
 
 // Runs work on a thread of its own; false when it has not finished after a generous time

@@ -2,8 +2,6 @@
 // Resource identifiers of the window tests' own resources (ui_test_resources.rc).
 
 #define IDI_UI_TEST_ICON 101
-// The caption icon of the properties dialog.
-#define IDI_UI_TEST_PROPERTIES_ICON 107
 
 // A parameter dialog: four label and field pairs, OK and Cancel.
 #define IDD_UI_TEST_PARAMS 200

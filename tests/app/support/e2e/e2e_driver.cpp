@@ -5,11 +5,16 @@
 // registry.
 //
 //   kyv_e2e_driver <command> [arguments] [+ <command> [arguments]] ...
+//   kyv_e2e_driver serve        (the same, one line of standard input at a time; see Serve)
 //
 // Each command prints "name=value" lines on standard output (UTF-8). Windows are named by their
 // handle in hexadecimal as printed by "wait". Every wait has a limit in milliseconds; a wait that
 // runs out, a window that is gone or a failed call ends the program with exit code 1 and a line on
-// standard error, a wrong command line with exit code 2.
+// standard error that names the command and says what became of the window it was about (or, for
+// a wait by class, which windows of that class there were); a wrong command line ends it with
+// exit code 2.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -77,22 +82,41 @@ long long Number(const std::wstring& text) {
     return value;
 }
 
+// How long the player's windows and the system may take to do what a command asks (answer a
+// message, come to the front, move the cursor): a limit that only guards a failing program, as
+// the scenarios' own waits do, so that a slow machine is never taken for a failing program.
+constexpr long long kAnswerLimitMs = 30000;
+
+// A message sent to a window of another process and its answer, waited for up to the limit.
+LRESULT Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const char* what) {
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, UINT(kAnswerLimitMs), &answer))
+        Fail(std::string(what) + " not answered (error " + std::to_string(GetLastError()) + ")");
+    return LRESULT(answer);
+}
+
 HWND Handle(const std::wstring& text) {
     const HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(Number(text)));
     if (!IsWindow(window)) Fail("no window " + Utf8(text));
     return window;
 }
 
+// A window's text; none for a window that is gone (a menu or a box closing while the windows are
+// searched), which has nothing to say.
 std::wstring WindowText(HWND window) {
     wchar_t text[4096] = L"";
     if (GetAncestor(window, GA_PARENT) == GetDesktopWindow()) {
         // A caption is read without a message, so a busy window cannot stall the search.
         GetWindowTextW(window, text, 4096);
-    } else {
+    } else if (IsWindow(window)) {
         // Controls of other processes keep their text to themselves: it takes WM_GETTEXT.
         DWORD_PTR copied = 0;
-        SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
-                            &copied);
+        if (!SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                                 UINT(kAnswerLimitMs), &copied)) {
+            const DWORD error = GetLastError();
+            if (IsWindow(window)) Fail("WM_GETTEXT not answered (error " + std::to_string(error) + ")");
+            text[0] = L'\0';
+        }
     }
     return text;
 }
@@ -224,22 +248,29 @@ void CmdAbove(const Args& a) {
     Fail("neither window is on the desktop");
 }
 
-BOOL CALLBACK PrintChild(HWND child, LPARAM) {
-    RECT r{};
-    GetWindowRect(child, &r);
-    std::printf("child=%s|%s|%d|%d|%s|%s\n", Hex(child).c_str(), Escaped(ClassName(child)).c_str(),
-                GetDlgCtrlID(child), IsWindowVisible(child) ? 1 : 0, RectText(r).c_str(),
-                Escaped(WindowText(child)).c_str());
+BOOL CALLBACK CollectChild(HWND child, LPARAM data) {
+    reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
     return TRUE;
 }
 
 // children HWND: every descendant as child=HWND|CLASS|ID|VISIBLE|RECT|TEXT (a dialog's statics,
-// buttons and fields among them).
+// buttons and fields among them). The texts are asked for after the listing: no failure leaves
+// through the system's enumeration. A child destroyed meanwhile is left out.
 void CmdChildren(const Args& a) {
     if (a.size() != 1) throw Usage("children HWND");
     const HWND window = Handle(a[0]);
     PrintWindow(window);
-    EnumChildWindows(window, &PrintChild, 0);
+    std::vector<HWND> children;
+    EnumChildWindows(window, &CollectChild, reinterpret_cast<LPARAM>(&children));
+    for (HWND child : children) {
+        if (!IsWindow(child)) continue;
+        RECT r{};
+        GetWindowRect(child, &r);
+        const std::wstring text = WindowText(child);
+        std::printf("child=%s|%s|%d|%d|%s|%s\n", Hex(child).c_str(), Escaped(ClassName(child)).c_str(),
+                    GetDlgCtrlID(child), IsWindowVisible(child) ? 1 : 0, RectText(r).c_str(),
+                    Escaped(text).c_str());
+    }
 }
 
 // command HWND ID: posts WM_COMMAND as a menu item or accelerator would.
@@ -314,7 +345,7 @@ INPUT KeyInput(WORD vk, bool up) {
 
 // Brings the window to the front, so that SendInput's keys reach it.
 void Activate(HWND window) {
-    const bool active = WaitFor(5000, [&] {
+    const bool active = WaitFor(kAnswerLimitMs, [&] {
         if (GetForegroundWindow() == window) return true;
         SetForegroundWindow(window);
         return false;
@@ -405,7 +436,7 @@ void CmdMouseMove(const Args& a) {
         LONG((p.y * 65535LL + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1));
     SendInputs({move});
     if (a.size() == 4) return;
-    if (!WaitFor(5000, [&] {
+    if (!WaitFor(kAnswerLimitMs, [&] {
             POINT now{};
             GetCursorPos(&now);
             return now.x == p.x && now.y == p.y;
@@ -473,9 +504,7 @@ void CmdSetText(const Args& a) {
     if (a.size() != 3) throw Usage("set-text HWND ID TEXT");
     const HWND window = Handle(a[0]);
     const HWND target = Number(a[1]) == 0 ? window : Control(window, a[1]);
-    DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(target, WM_SETTEXT, 0, LPARAM(a[2].c_str()), SMTO_ABORTIFHUNG, 5000, &result))
-        Fail("WM_SETTEXT failed");
+    if (!Ask(target, WM_SETTEXT, 0, LPARAM(a[2].c_str()), "WM_SETTEXT")) Fail("WM_SETTEXT refused");
 }
 
 // get-text HWND ID
@@ -491,8 +520,7 @@ void CmdSelectAll(const Args& a) {
     if (a.empty() || a.size() > 2) throw Usage("select-all HWND [ID]");
     const HWND window = Handle(a[0]);
     const HWND control = a.size() == 1 || Number(a[1]) == 0 ? window : Control(window, a[1]);
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(control, EM_SETSEL, 0, -1, SMTO_ABORTIFHUNG, 5000, &result);
+    Ask(control, EM_SETSEL, 0, -1, "EM_SETSEL");
 }
 
 // choose HWND ID INDEX: the item of the dialog's combo box chosen as a person's choice would report
@@ -501,9 +529,7 @@ void CmdChoose(const Args& a) {
     if (a.size() != 3) throw Usage("choose HWND ID INDEX");
     const HWND dialog = Handle(a[0]);
     const HWND combo = Control(dialog, a[1]);
-    DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(combo, CB_SETCURSEL, WPARAM(Number(a[2])), 0, SMTO_ABORTIFHUNG, 5000, &result) ||
-        LRESULT(result) == CB_ERR)
+    if (Ask(combo, CB_SETCURSEL, WPARAM(Number(a[2])), 0, "CB_SETCURSEL") == CB_ERR)
         Fail("no item " + Utf8(a[2]));
     // A choice from the list reports the change, then that the choice is made.
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(UINT(Number(a[1])), CBN_SELCHANGE), LPARAM(combo));
@@ -633,80 +659,169 @@ void CmdSetValue(const Args& a, bool dword) {
     if (status != ERROR_SUCCESS) Fail("cannot set " + Utf8(a[1]));
 }
 
+// What became of a window that a failed command was about: gone, or its class, title, state and
+// process, so that one line of a test's log tells a closed dialog from a hidden or a busy one.
+std::string Describe(HWND window) {
+    if (!IsWindow(window)) return "window " + Hex(window) + " does not exist";
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    std::string title;
+    try {
+        title = Escaped(WindowText(window));
+    } catch (const Failure& failure) {
+        title = std::string("(") + failure.what() + ")";
+    }
+    return "window " + Hex(window) + " exists: class \"" + Escaped(ClassName(window)) + "\", title \"" +
+           title + "\", " + (IsWindowVisible(window) ? "visible" : "hidden") +
+           (IsHungAppWindow(window) ? ", not answering" : "") + ", process " + std::to_string(process);
+}
+
+// The visible top-level windows of a class ("*" any) as "HWND "TITLE"", for a wait that found none
+// with its title.
+std::string Listing(const std::wstring& className) {
+    Search search{className, L"*", {}};
+    EnumWindows(&Collect, reinterpret_cast<LPARAM>(&search));
+    if (search.found.empty()) return "no visible window of class " + Utf8(className);
+    std::string text = "visible windows of class " + Utf8(className) + ":";
+    for (HWND window : search.found) text += " " + Hex(window) + " \"" + Escaped(WindowText(window)) + "\"";
+    return text;
+}
+
+// What the command's arguments say of the windows it was about.
+enum class About { Nothing, FirstWindow, FirstClass };
+
 struct Command {
     const wchar_t* name;
     void (*run)(const Args&);
+    About about;
 };
 
 const Command kCommands[] = {
-    {L"wait", &CmdWait},
-    {L"count", &CmdCount},
-    {L"wait-gone", &CmdWaitGone},
-    {L"wait-title", &CmdWaitTitle},
-    {L"info", &CmdInfo},
-    {L"above", &CmdAbove},
-    {L"children", &CmdChildren},
-    {L"command", &CmdCommand},
-    {L"post", &CmdPost},
-    {L"key-post", &CmdKeyPost},
-    {L"focus", &CmdFocus},
-    {L"focused", &CmdFocused},
-    {L"keys", &CmdKeys},
-    {L"key-down", [](const Args& a) { CmdKeyHold(a, false); }},
-    {L"key-up", [](const Args& a) { CmdKeyHold(a, true); }},
-    {L"mouse-move", &CmdMouseMove},
-    {L"click", &CmdClick},
-    {L"button", &CmdButton},
-    {L"key-state", &CmdKeyState},
-    {L"type", &CmdType},
-    {L"press", &CmdPress},
-    {L"set-text", &CmdSetText},
-    {L"get-text", &CmdGetText},
-    {L"select-all", &CmdSelectAll},
-    {L"choose", &CmdChoose},
-    {L"move", &CmdMove},
-    {L"screen", &CmdScreen},
-    {L"crash-thread", &CmdCrashThread},
-    {L"temp-path", &CmdTempPath},
-    {L"hold", &CmdHold},
-    {L"reset-key", &CmdResetKey},
-    {L"set-string", [](const Args& a) { CmdSetValue(a, false); }},
-    {L"set-dword", [](const Args& a) { CmdSetValue(a, true); }},
+    {L"wait", &CmdWait, About::FirstClass},
+    {L"count", &CmdCount, About::FirstClass},
+    {L"wait-gone", &CmdWaitGone, About::FirstWindow},
+    {L"wait-title", &CmdWaitTitle, About::FirstWindow},
+    {L"info", &CmdInfo, About::FirstWindow},
+    {L"above", &CmdAbove, About::FirstWindow},
+    {L"children", &CmdChildren, About::FirstWindow},
+    {L"command", &CmdCommand, About::FirstWindow},
+    {L"post", &CmdPost, About::FirstWindow},
+    {L"key-post", &CmdKeyPost, About::FirstWindow},
+    {L"focus", &CmdFocus, About::FirstWindow},
+    {L"focused", &CmdFocused, About::FirstWindow},
+    {L"keys", &CmdKeys, About::FirstWindow},
+    {L"key-down", [](const Args& a) { CmdKeyHold(a, false); }, About::FirstWindow},
+    {L"key-up", [](const Args& a) { CmdKeyHold(a, true); }, About::FirstWindow},
+    {L"mouse-move", &CmdMouseMove, About::FirstWindow},
+    {L"click", &CmdClick, About::Nothing},
+    {L"button", &CmdButton, About::Nothing},
+    {L"key-state", &CmdKeyState, About::Nothing},
+    {L"type", &CmdType, About::FirstWindow},
+    {L"press", &CmdPress, About::FirstWindow},
+    {L"set-text", &CmdSetText, About::FirstWindow},
+    {L"get-text", &CmdGetText, About::FirstWindow},
+    {L"select-all", &CmdSelectAll, About::FirstWindow},
+    {L"choose", &CmdChoose, About::FirstWindow},
+    {L"move", &CmdMove, About::FirstWindow},
+    {L"screen", &CmdScreen, About::Nothing},
+    {L"crash-thread", &CmdCrashThread, About::FirstWindow},
+    {L"temp-path", &CmdTempPath, About::Nothing},
+    {L"hold", &CmdHold, About::Nothing},
+    {L"reset-key", &CmdResetKey, About::Nothing},
+    {L"set-string", [](const Args& a) { CmdSetValue(a, false); }, About::Nothing},
+    {L"set-dword", [](const Args& a) { CmdSetValue(a, true); }, About::Nothing},
 };
 
-void Run(const std::wstring& name, const Args& args) {
-    for (const Command& command : kCommands) {
-        if (name == command.name) {
-            command.run(args);
-            return;
-        }
-    }
+const Command& Find(const std::wstring& name) {
+    for (const Command& command : kCommands)
+        if (name == command.name) return command;
     throw Usage("unknown command " + Utf8(name));
+}
+
+// The failed command, what went wrong and what became of the window it was about.
+std::string FailureText(const std::wstring& name, const Args& args, const char* what) {
+    std::string text = Utf8(name);
+    for (const std::wstring& arg : args) text += " " + Utf8(arg);
+    text += ": ";
+    text += what;
+    const About about = Find(name).about;
+    if (about == About::FirstWindow && !args.empty()) {
+        try {
+            text += "; " + Describe(reinterpret_cast<HWND>(static_cast<uintptr_t>(Number(args[0]))));
+        } catch (const Usage&) {
+        }
+    } else if (about == About::FirstClass && !args.empty()) {
+        text += "; " + Listing(args[0]);
+    }
+    return text;
+}
+
+// How a line of commands ended: 0, 1 with "failed: ..." or 2 with "usage: ...".
+struct Outcome {
+    int code = 0;
+    std::string message;
+};
+
+// Runs the commands of one line of words, "+" between two commands, until one fails.
+Outcome RunWords(const std::vector<std::wstring>& words) {
+    std::wstring name;
+    Args args;
+    try {
+        if (words.empty()) throw Usage("no command");
+        size_t i = 0;
+        while (i < words.size()) {
+            name = words[i++];
+            args.clear();
+            while (i < words.size() && words[i] != L"+") args.push_back(words[i++]);
+            if (i < words.size()) ++i;  // the "+" between commands
+            Find(name).run(args);
+            std::fflush(stdout);
+        }
+    } catch (const Usage& usage) {
+        return {2, std::string("usage: ") + usage.what()};
+    } catch (const std::exception& failure) {
+        return {1, "failed: " + FailureText(name, args, failure.what())};
+    } catch (...) {
+        return {1, "failed: " + FailureText(name, args, "an unknown exception")};
+    }
+    return {};
+}
+
+// serve: the commands of each line of standard input (UTF-8, words separated by tabs), so that
+// one process answers a whole scenario instead of a Wine process started for every step. Each
+// line's output ends with "done=CODE", after "error=MESSAGE" when it failed; the end of the
+// input ends the program.
+int Serve() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    std::string line;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, stdin)) {
+        line += buffer;
+        if (line.back() != '\n') continue;  // the rest of a long line comes next
+        line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::wstring> words;
+        for (size_t start = 0;;) {
+            const size_t tab = line.find('\t', start);
+            words.push_back(e2e::Wide(line.substr(start, tab - start)));
+            if (tab == std::string::npos) break;
+            start = tab + 1;
+        }
+        line.clear();
+        const Outcome outcome = RunWords(words);
+        if (outcome.code != 0) Print("error", Escaped(e2e::Wide(outcome.message)));
+        Print("done", std::to_string(outcome.code));
+        std::fflush(stdout);
+    }
+    return 0;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    std::vector<std::wstring> words(argv + 1, argv + argc);
-    try {
-        if (words.empty()) throw Usage("no command");
-        size_t i = 0;
-        while (i < words.size()) {
-            const std::wstring name = words[i++];
-            Args args;
-            while (i < words.size() && words[i] != L"+") args.push_back(words[i++]);
-            if (i < words.size()) ++i;  // the "+" between commands
-            Run(name, args);
-            std::fflush(stdout);
-        }
-    } catch (const Usage& usage) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "usage: %s\n", usage.what());
-        return 2;
-    } catch (const std::exception& failure) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "failed: %s\n", failure.what());
-        return 1;
-    }
-    return 0;
+    if (argc == 2 && std::wstring(argv[1]) == L"serve") return Serve();
+    const Outcome outcome = RunWords(std::vector<std::wstring>(argv + 1, argv + argc));
+    std::fflush(stdout);
+    if (outcome.code != 0) std::fprintf(stderr, "%s\n", outcome.message.c_str());
+    return outcome.code;
 }
