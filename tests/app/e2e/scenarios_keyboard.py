@@ -10,7 +10,7 @@ import e2e
 from e2e import check, windows_path
 from pictures import Counter, player_child
 from scenarios_playback import crash_debuggers, missing_settings, unix_path
-from steps import GO_TO_TITLE, PARAMETER_FIELD, caption_for, open_sample
+from steps import GO_TO_TITLE, PARAMETER_FIELD, caption_for, open_sample, type_into
 
 # The program's parameter dialog: its first four fields in their tab order.
 RECTANGLE_FIELDS = [1033, 1034, 1035, 1007]
@@ -112,12 +112,9 @@ def greyed_accelerator(h):
 def go_to_by_keys(h, player, number, key):
     """Ctrl+G, the number typed into the field that has the focus, and key to close the box."""
     h.driver("keys", player.main, "ctrl+g")
-    dialog, _, _ = h.box(GO_TO_TITLE)
+    dialog, children, _ = h.box(GO_TO_TITLE)
     wait_focused(h, dialog, PARAMETER_FIELD)
-    h.driver("select-all", dialog, str(PARAMETER_FIELD))
-    h.driver("type", dialog, number)
-    h.wait_until(f"the field to hold {number}",
-                 lambda: h.driver("get-text", dialog, str(PARAMETER_FIELD))["text"] == number)
+    type_into(h, dialog, next(c.hwnd for c in children if c.id == PARAMETER_FIELD), number)
     dismiss(h, dialog, key)
 
 
@@ -259,7 +256,7 @@ def every_window_then_exit(h):
     # View > Go to Frame by keys pauses on the frame: saving a frame wants a paused picture.
     counter = Counter(h, player_child(h, player.main), 640, 360)
     h.driver("keys", player.main, "alt+v", "g")
-    dialog, _, _ = h.box(GO_TO_TITLE)
+    dialog, children, _ = h.box(GO_TO_TITLE)
     wait_focused(h, dialog, PARAMETER_FIELD)
     h.driver("select-all", dialog, str(PARAMETER_FIELD))
     h.driver("type", dialog, "31")

@@ -56,9 +56,14 @@ def step(h, player, key, counter, label, expected):
 
 def type_into(h, dialog, field, text):
     """The text typed into the field (a control's handle) of the dialog, replacing what it held;
-    returns once the field holds it (the keys are handled after messages posted later)."""
+    returns once the field holds it (the keys are handled after messages posted later). The field
+    is emptied by Delete first: a dialog may open holding the very text (the go-to box holds the
+    frame asked last), and a field that holds it before the keys are handled would let a button
+    pressed next take the text half typed."""
     h.driver("focus", field)
     h.driver("select-all", field)
+    h.driver("keys", dialog, "delete")
+    h.wait_until("the field to be emptied", lambda: h.driver("get-text", field, "0")["text"] == "")
     h.driver("type", dialog, text)
     h.wait_until(f"the field to hold {text!r}", lambda: h.driver("get-text", field, "0")["text"] == text)
 
