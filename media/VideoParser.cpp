@@ -205,29 +205,36 @@ bool VideoParser::SizeStandsWithoutNextId(uint64_t chunkStart, uint64_t chunkEnd
 }
 
 uint64_t VideoParser::CountWholeChunks(uint64_t position) {
-    // Follows the sizes from one whole chunk to the next up to the end of the stream; 0 when one
-    // of them is not whole. A walk stops at the next damage, so the walks from each damaged place
-    // read each chunk once; one that meets a place counted before takes its count.
-    const uint64_t start = position;
+    // Follows the chunks from one whole chunk to the next up to the end of the stream, as reading
+    // numbers them; 0 when one of them is not whole. A chunk whose size runs over chunks takes one
+    // number and the chunks it ran over take theirs: counted as one, the count would come up short.
+    // Every place passed is noted with its count, so each chunk is read once however many walks
+    // pass it.
+    std::vector<uint64_t> passed;
     uint64_t count = 0;
+    const auto note = [&](uint64_t total) {
+        for (size_t i = 0; i < passed.size(); ++i) m_chunksToEnd[passed[i]] = total == 0 ? 0 : total - i;
+        return total;
+    };
     while (position < m_streamSize) {
         auto counted = m_chunksToEnd.find(position);
-        if (counted != m_chunksToEnd.end()) {
-            count = counted->second == 0 ? 0 : count + counted->second;
-            m_chunksToEnd[start] = count;
-            return count;
-        }
+        if (counted != m_chunksToEnd.end()) return note(counted->second == 0 ? 0 : count + counted->second);
         unsigned char header[kChunkHeaderSize] = {};
         if (!hwo::IsWholeChunkAt(*m_byteStream, m_streamSize, position) ||
-            !hwo::ReadAt(*m_byteStream, m_streamSize, position, header, kChunkHeaderSize)) {
-            m_chunksToEnd[start] = 0;
-            return 0;
-        }
-        position += hwo::PaddedChunkLength(GetLE32(header + kIdSize));
+            !hwo::ReadAt(*m_byteStream, m_streamSize, position, header, kChunkHeaderSize))
+            return note(0);
+        passed.push_back(position);
         ++count;
+        const uint64_t length = hwo::PaddedChunkLength(GetLE32(header + kIdSize));
+        m_walkScratch.resize(static_cast<size_t>(length - kChunkHeaderSize));
+        if (!hwo::ReadAt(*m_byteStream, m_streamSize, position + kChunkHeaderSize, m_walkScratch.data(),
+                         m_walkScratch.size()))
+            return note(0);
+        position = hwo::EndsWithChunks(m_walkScratch.data(), m_walkScratch.size())
+                       ? hwo::FindWholeChunk(*m_byteStream, m_streamSize, position + 1)
+                       : position + length;
     }
-    m_chunksToEnd[start] = count;
-    return count;
+    return note(count);
 }
 
 uint64_t VideoParser::BytesFrom(uint64_t position) const {

@@ -114,7 +114,8 @@ private:
     // chunk id stands, is to be trusted all the same (see the rule in the source); decided once a
     // chunk.
     bool SizeStandsWithoutNextId(uint64_t chunkStart, uint64_t chunkEnd, uint64_t number);
-    // The whole chunks from the one at position to the end of the stream, one after another; 0
+    // The chunks from the whole one at position to the end of the stream, numbered as reading
+    // numbers them (a size that runs over chunks is one, the chunks it ran over their own); 0
     // when they do not all read.
     uint64_t CountWholeChunks(uint64_t position);
     // How many chunks the damage from chunkStart (numbered number) to resumeAt, the next whole
@@ -137,7 +138,8 @@ private:
     // Where the next chunk's id was read with the payload before it (the stream stands after the
     // id); all ones when none was.
     uint64_t m_tagReadAt = ~uint64_t{0};
-    std::vector<unsigned char> m_scratch;  // the payloads that skipping reads
+    std::vector<unsigned char> m_scratch;      // the payloads that skipping reads
+    std::vector<unsigned char> m_walkScratch;  // the payloads that counting chunks reads
     bool m_failureAtEnd = false;
     // Damaged chunks met: where each starts, and where reading goes on after it.
     struct Resume {

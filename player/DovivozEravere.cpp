@@ -57,7 +57,8 @@ std::unique_ptr<IMediaSample> DovivozEravere::next_sample_past_damage() {
     }
 }
 
-std::unique_ptr<IMediaSample> DovivozEravere::first_decodable_sample(std::unique_ptr<IMediaSample> landed) {
+std::unique_ptr<IMediaSample> DovivozEravere::first_decodable_sample(std::unique_ptr<IMediaSample> landed,
+                                                                     std::vector<unsigned long long>& read) {
     // Frames that come before the stream's first key frame decode from nothing (a stream cut
     // from a longer one, say): a clip that would start among them starts at that key frame. A
     // frame after it is left to the reader's rule, which lands where its key frames allow.
@@ -66,7 +67,10 @@ std::unique_ptr<IMediaSample> DovivozEravere::first_decodable_sample(std::unique
         std::unique_ptr<IMediaSample> sample = next_sample_past_damage();
         // Without any key frame there is nothing better than where the reader landed.
         if (!sample) return landed;
-        if (flagged_dependent(*sample)) continue;
+        if (flagged_dependent(*sample)) {
+            read.push_back(sample->GetNumber());
+            continue;
+        }
         return sample->GetNumber() > landed->GetNumber() ? std::move(sample) : std::move(landed);
     }
 }
@@ -100,7 +104,8 @@ void DovivozEravere::Init(const Time& start, const Time& end, bool loopClip) {
     const unsigned long long passed = video.reader->FramesPassedOverBeforeKeyFrame() - passedBefore;
     const unsigned long long met = first->GetNumber() > passed ? first->GetNumber() - passed : 1;
     const unsigned long long due = sample_due_at(start_time);
-    if (flagged_dependent(*first)) first = first_decodable_sample(std::move(first));
+    std::vector<unsigned long long> read;  // frames before the first key frame read whole
+    if (flagged_dependent(*first)) first = first_decodable_sample(std::move(first), read);
     const unsigned long long key = first->GetNumber();
     const bool damagedStart = met > due && due <= key;
     current_sample = 0;
@@ -133,7 +138,17 @@ void DovivozEravere::Init(const Time& start, const Time& end, bool loopClip) {
     account.Reset(static_cast<int>(GetNumberOfVideoFrames()));
     if (damagedStart) {
         note(due, met - 1, FrameAccount::State::Lost);
-        note(met, key - 1, FrameAccount::State::Undecodable);
+        // The frames the reader met before the key frame cannot be decoded; those it passed over
+        // between the ones read whole are lost.
+        unsigned long long from = met;
+        for (size_t i = 0; i < read.size() && read[i] < key; ++i) {
+            const unsigned long long next = i + 1 < read.size() ? std::min(read[i + 1], key) : key;
+            if (next <= read[i] + 1) continue;
+            if (read[i] >= from) note(from, read[i], FrameAccount::State::Undecodable);
+            note(read[i] + 1, next - 1, FrameAccount::State::Lost);
+            from = next;
+        }
+        if (from < key) note(from, key - 1, FrameAccount::State::Undecodable);
     }
     SetVideoStreamPosition(Time());
 
@@ -148,6 +163,7 @@ void DovivozEravere::SetVideoStreamPosition(const Time& clipTime) {
     trace(L"Seeking to time %.6f seconds\n", clipTime.TotalSeconds());
     video.reader->SetPosition(clipTime + start_time);
     current_sample = 0;
+    passed_over = 0;
     key_frame_seen = false;
     positioned_sample =
         sample_due_at(clipTime) + static_cast<unsigned long long>(std::max(first_sample, 1)) - 1;
@@ -168,8 +184,18 @@ IMediaSample* DovivozEravere::GetNextVideoFrame() {
         // precede the stream's first key frame (a file without a cue for it) or that depend on
         // frames damage took: they are passed over, never decoded.
         if (sample && flagged_dependent(*sample) &&
-            sample->GetNumber() < static_cast<unsigned long long>(first_key_sample))
+            sample->GetNumber() < static_cast<unsigned long long>(first_key_sample)) {
+            // Read all the same: what the reader fails on after it is damage, and a jump in the
+            // numbers from it is frames lost.
+            const unsigned long long number = sample->GetNumber();
+            if (positioned_sample > 0) {
+                if (number > positioned_sample)
+                    note(positioned_sample, number - 1, FrameAccount::State::Lost, true);
+                positioned_sample = number + 1;
+            }
+            passed_over = static_cast<int>(number);
             continue;
+        }
         if (sample) {
             const unsigned long long number = sample->GetNumber();
             if (number < static_cast<unsigned long long>(first_sample) ||
@@ -219,10 +245,11 @@ IMediaSample* DovivozEravere::read_video_sample() {
         return video.reader->GetNextSample();
     } catch (const exception& e) {
         // Right after positioning nothing tells a cut or damage from a stream that cannot be read:
-        // the error stands.
-        if (current_sample <= 0) throw;
+        // the error stands. After a frame read, whether delivered or passed over, it is damage.
+        const int after = current_sample > 0 ? current_sample : passed_over;
+        if (after <= 0) throw;
         const bool cut = video.reader->FailureReachedEndOfBytes();
-        trace(L"Video stream fails after sample %d: %s\n", current_sample, e.describe().c_str());
+        trace(L"Video stream fails after sample %d: %s\n", after, e.describe().c_str());
         // A reader that goes on after damaged bytes delivers the next frame it found whole; how far
         // its number jumps tells the frames lost.
         try {
@@ -232,14 +259,14 @@ IMediaSample* DovivozEravere::read_video_sample() {
         }
         if (!cut) {
             // Nothing whole after the damage: every frame from it to the clip's end is lost.
-            note(static_cast<unsigned long long>(current_sample) + 1,
-                 static_cast<unsigned long long>(last_sample), FrameAccount::State::Lost);
+            note(static_cast<unsigned long long>(after) + 1, static_cast<unsigned long long>(last_sample),
+                 FrameAccount::State::Lost);
         } else if (!early_end_told) {
             // The bytes of a file cut short (a download that stopped) end there.
             early_end_text = e.describe();
             early_end_told = true;
         }
-        trace(L"Video stream ends early after sample %d\n", current_sample);
+        trace(L"Video stream ends early after sample %d\n", after);
         return nullptr;
     }
 }

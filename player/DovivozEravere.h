@@ -117,8 +117,10 @@ public:
     std::vector<string> side_file_errors;
 
 private:
-    // The sample a clip starts at when the reader landed on one that is not a key frame.
-    std::unique_ptr<IMediaSample> first_decodable_sample(std::unique_ptr<IMediaSample> landed);
+    // The sample a clip starts at when the reader landed on one that is not a key frame; read: the
+    // numbers of the samples before it read whole, in order.
+    std::unique_ptr<IMediaSample> first_decodable_sample(std::unique_ptr<IMediaSample> landed,
+                                                         std::vector<unsigned long long>& read);
     // The reader's next sample, damage on the way passed over; null at its end.
     std::unique_ptr<IMediaSample> next_sample_past_damage();
     // The sample number of the frame due at a time of the stream.
@@ -134,6 +136,9 @@ private:
     bool early_end_told = false;  // loader only: early_end_text has been written
     // The sample number of the frame the last positioning was for, until a sample is delivered.
     unsigned long long positioned_sample = 0;
+    // The last sample passed over since the last positioning (one before the clip's first key
+    // frame); 0 when none was.
+    int passed_over = 0;
 };
 
 // The path with its extension (the text after the last dot of the last path element) replaced by

@@ -516,6 +516,62 @@ TEST(VideoParser, AnIdAndASizeDamagedInOneStreamEachCostTheirOwnFrameOnly) {
     }
 }
 
+TEST(VideoParser, ASizeThatFallsShortAndALaterSizeThatRunsOverChunksEachCostTheirOwnFrameOnly) {
+    // The chunks counted after a short size, to weigh it against the header's count, include one
+    // whose size runs over others: counted as one, they come up short, and the short size would be
+    // trusted and every frame up to the later damage numbered one late.
+    const std::vector<uint8_t> types = {1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0};
+    const std::vector<Bytes> frames = mediatest::HwoFrames(types);
+    const std::vector<size_t> starts = ChunkStarts(frames);
+    const Bytes whole = mediatest::WriteHwo(HwoHeader(), frames);
+    const auto over = [&](size_t chunk, size_t chunks) {
+        return static_cast<uint32_t>(ChunkDataSize(whole, starts[chunk]) + starts[chunk + 1 + chunks] -
+                                     starts[chunk + 1]);
+    };
+    struct Case {
+        size_t shortChunk;  // zero-based
+        uint32_t shortBy;
+        size_t overChunk;  // zero-based
+        size_t runOver;    // chunks its size runs over exactly
+    };
+    const Case cases[] = {{1, 12, 6, 1}, {1, 6, 6, 1}, {2, 12, 4, 2}, {1, 12, 9, 1}};
+    for (const Case& c : cases) {
+        for (bool partialReads : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "chunk " << c.shortChunk + 1 << " " << c.shortBy
+                                            << " bytes short, chunk " << c.overChunk + 1 << " over "
+                                            << c.runOver << (partialReads ? ", partial reads" : ""));
+            Bytes file = WithChunkSize(whole, starts, c.overChunk, over(c.overChunk, c.runOver));
+            mediatest::PutLE32(file, starts[c.shortChunk] + 4,
+                               ChunkDataSize(whole, starts[c.shortChunk]) - c.shortBy);
+            auto parser = ParserOver(file, partialReads);
+            for (size_t i = 0; i < frames.size(); ++i) {
+                if (i == c.shortChunk || i == c.overChunk) {
+                    EXPECT_THROW(parser->GetNextSample(), data_exception) << "frame " << i + 1;
+                    continue;
+                }
+                auto sample = Next(*parser);
+                ASSERT_NE(sample, nullptr) << "frame " << i + 1;
+                EXPECT_EQ(sample->GetNumber(), i + 1);
+                EXPECT_EQ(Bytes(sample->GetData(), sample->GetData() + frames[i].size()), frames[i]);
+            }
+            EXPECT_EQ(parser->GetNextSample(), nullptr);
+            const auto& toc = parser->GetTableOfContents();
+            ASSERT_EQ(toc.size(), frames.size());
+            for (size_t i = 0; i < toc.size(); ++i) EXPECT_EQ(toc[i].position, starts[i]) << "entry " << i;
+            // Positioning by skipping over chunks not read yet numbers them the same: it lands on
+            // the last key frame at or before the time that is not damaged.
+            size_t key = 9;  // frame 10, at 0.36 s
+            while (types[key] != 1 || key == c.shortChunk || key == c.overChunk) --key;
+            auto fresh = ParserOver(file, partialReads);
+            fresh->SetPosition(Seconds(0.37));
+            auto landed = Next(*fresh);
+            ASSERT_NE(landed, nullptr);
+            EXPECT_EQ(landed->GetNumber(), key + 1);
+            EXPECT_EQ(Bytes(landed->GetData(), landed->GetData() + frames[key].size()), frames[key]);
+        }
+    }
+}
+
 TEST(VideoParser, WithoutTheHeadersCountToTellOnlyASizeWhereTheDamagedChunkStartsKeepsTheOneBeforeIt) {
     // Where no id follows a chunk's size, the header's count of frames tells whether chunks of their
     // own stand where it leads. A count too small for the chunks read (here two too few) cannot tell:

@@ -11,9 +11,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 
 #include "common/kyv_geometry.h"
 #include "common/kyv_trace.h"
@@ -138,7 +141,13 @@ public:
         clip = playertest::WriteDamageableClip(folder.path(), Carrier::Hwo, static_cast<unsigned>(frames),
                                                keyInterval);
         damage = DamageAtRandom(clip, frames, random);
-        w = &playertest::OpenDamaged(h, clip, 1 + random() % 2);  // 15 or 31 frames cached
+        try {
+            w = &playertest::OpenDamaged(h, clip, 1 + random() % 2);  // 15 or 31 frames cached
+        } catch (const std::exception& e) {
+            throw std::runtime_error(std::string(e.what()) + " opening " + std::to_string(frames) +
+                                     " frames, a key every " + std::to_string(keyInterval) + ", " +
+                                     damage.told);
+        }
         reference = playertest::ReferenceOfDamaged(*w->decoder, clip.video, damage.lost);
         model.showable = playertest::ShowableFrames(clip.video, damage.lost, damage.undecodable, reference);
         model.length = frames;
@@ -265,10 +274,21 @@ TEST(DamageRandom, EveryMoveLandsWhereTheModelSaysAndShowsTheReferencePicture) {
     const int rounds = only != 0 ? 1 : EnvironmentNumber("KYV_DAMAGE_RANDOM_ROUNDS", kDefaultRounds);
     for (int r = 0; r < rounds; ++r) {
         const uint32_t seed = only != 0 ? static_cast<uint32_t>(only) : static_cast<uint32_t>(5501 + r);
-        Round round(seed);
-        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << round.clip.video.frames.size()
-                                        << " frames, " << round.damage.told);
-        round.Run(16);
+        // A round that throws (a clip the window refuses, an error while it plays) names its seed.
+        std::unique_ptr<Round> round;
+        try {
+            round = std::make_unique<Round>(seed);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "seed " << seed << ": " << e.what();
+            break;
+        }
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << round->clip.video.frames.size()
+                                        << " frames, " << round->damage.told);
+        try {
+            round->Run(16);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
         if (HasFatalFailure()) break;
     }
     if (only != 0) KYV::set_trace_sink(before);

@@ -47,6 +47,18 @@ TEST(DamagedOpening, AClipWhoseFirstFramesAreDamagedOpensOnItsFirstFrameThatCanB
          {},
          6,
          {L"The file is damaged at frame 1", L"Frames 2 to 5 cannot be decoded"}},
+        // Frames read whole after the first damage, then damage again that takes the first key frame.
+        {"HWO, the ids of the first two chunks and of the first key frame and the one before it damaged",
+         Carrier::Hwo,
+         [](DamagedClip& c) {
+             for (int f : {1, 2, 5, 6}) playertest::DamageChunkId(c, f);
+             c.lost = {1, 2, 5, 6};
+         },
+         {1, 2, 5, 6},
+         {},
+         11,
+         {L"The file is damaged at frames 1 to 2", L"Frames 3 to 4 cannot be decoded",
+          L"The file is damaged at frames 5 to 6", L"Frames 7 to 10 cannot be decoded"}},
         // The Matroska reader's recovery passes over the first frame's block and goes on after it.
         {"Matroska, the first frame's block zeroed",
          Carrier::Matroska,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -19,9 +20,9 @@
 namespace playertest {
 
 struct DamagedClip {
-    FractalVideo video;           // the clip as written, before the damage
-    std::vector<int> lost;        // one-based numbers of the frames whose bytes were touched
-    std::vector<size_t> starts;   // where each frame's encoded bytes start in the file
+    FractalVideo video;          // the clip as written, before the damage
+    std::vector<int> lost;       // one-based numbers of the frames whose bytes were touched
+    std::vector<size_t> starts;  // where each frame's encoded bytes start in the file
 };
 
 // Where each frame's encoded bytes start in the file (they lie in order).
@@ -41,7 +42,8 @@ inline std::vector<size_t> FrameStarts(const FractalVideo& video, const std::vec
 inline void DamageBytes(DamagedClip& clip, size_t from, size_t to, unsigned char value) {
     std::vector<unsigned char> bytes = ReadBytes(clip.video.path);
     if (clip.starts.empty()) clip.starts = FrameStarts(clip.video, bytes);
-    std::fill(bytes.begin() + static_cast<long long>(from), bytes.begin() + static_cast<long long>(to), value);
+    std::fill(bytes.begin() + static_cast<long long>(from), bytes.begin() + static_cast<long long>(to),
+              value);
     WriteBytes(clip.video.path, bytes);
     clip.lost.clear();
     for (size_t i = 0; i < clip.video.frames.size(); ++i) {
@@ -50,16 +52,51 @@ inline void DamageBytes(DamagedClip& clip, size_t from, size_t to, unsigned char
     }
 }
 
-// A clip of frames frames of 64 x 32 at rate fps with a key frame every keyInterval.
+// A clip of frames frames of 64 x 32 at rate fps with a key frame every keyInterval, written into
+// folder. The generator takes most of a damage test's time and makes the same frames from the same
+// options: each stream is made once, written once in each carrier, and its bytes are copied for the
+// tests after.
 inline DamagedClip WriteDamageableClip(const std::wstring& folder, Carrier carrier, unsigned frames,
                                        unsigned keyInterval, unsigned rate = 25) {
+    struct Stream {
+        unsigned frames, keyInterval, rate;
+        std::vector<KYV::devkit::ZerovurStreamFrame> made;
+    };
+    struct Written {
+        Carrier carrier;
+        const Stream* stream;
+        std::wstring name;  // the file's name in its folder
+        DamagedClip clip;
+        std::vector<unsigned char> bytes;
+    };
+    static std::deque<Stream> streams;
+    static std::vector<Written> written;
     FractalVideoRecipe recipe;
     recipe.stream = SmallStream(64, 32, frames, keyInterval);
     recipe.stream.rate = KYV::Ratio<unsigned int>(rate, 1);
     recipe.carrier = carrier;
-    DamagedClip clip;
-    clip.video = WriteFractalVideo(folder, L"damaged", recipe);
-    clip.starts = FrameStarts(clip.video, ReadBytes(clip.video.path));
+    auto stream = std::find_if(streams.begin(), streams.end(), [&](const Stream& s) {
+        return s.frames == frames && s.keyInterval == keyInterval && s.rate == rate;
+    });
+    if (stream == streams.end()) {
+        streams.push_back(Stream{frames, keyInterval, rate, KYV::devkit::MakeZerovurStream(recipe.stream)});
+        stream = streams.end() - 1;
+    }
+    auto it = std::find_if(written.begin(), written.end(),
+                           [&](const Written& w) { return w.carrier == carrier && w.stream == &*stream; });
+    if (it == written.end()) {
+        DamagedClip clip;
+        clip.video = WriteFractalVideo(folder, L"damaged", recipe, stream->made);
+        const std::vector<unsigned char> bytes = ReadBytes(clip.video.path);
+        clip.starts = FrameStarts(clip.video, bytes);
+        // An image sequence is a file a frame: only one-file clips are copied.
+        if (clip.video.frameFiles.empty())
+            written.push_back(Written{carrier, &*stream, clip.video.path.substr(folder.size()), clip, bytes});
+        return clip;
+    }
+    DamagedClip clip = it->clip;
+    clip.video.path = folder + it->name;
+    WriteBytes(clip.video.path, it->bytes);
     return clip;
 }
 

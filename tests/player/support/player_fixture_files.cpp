@@ -139,8 +139,14 @@ void write_matroska(const std::wstring& path, const FractalVideoRecipe& recipe, 
 
 FractalVideo WriteFractalVideo(const std::wstring& folder, const std::wstring& name,
                                const FractalVideoRecipe& recipe) {
+    return WriteFractalVideo(folder, name, recipe, KYV::devkit::MakeZerovurStream(recipe.stream));
+}
+
+FractalVideo WriteFractalVideo(const std::wstring& folder, const std::wstring& name,
+                               const FractalVideoRecipe& recipe,
+                               std::vector<KYV::devkit::ZerovurStreamFrame> frames) {
     FractalVideo video;
-    video.frames = KYV::devkit::MakeZerovurStream(recipe.stream);
+    video.frames = std::move(frames);
     if (recipe.carrier == Carrier::Matroska) {
         video.frames.erase(video.frames.begin(),
                            video.frames.begin() + std::min<size_t>(recipe.cutFrames, video.frames.size()));

@@ -42,6 +42,11 @@ struct FractalVideo {
 // Writes the video into folder under name (a name without extension gets ".hwo", ".xml" or ".mkv").
 FractalVideo WriteFractalVideo(const std::wstring& folder, const std::wstring& name,
                                const FractalVideoRecipe& recipe);
+// The same with the frames the generator made from recipe.stream already: one stream written in
+// several carriers is made once.
+FractalVideo WriteFractalVideo(const std::wstring& folder, const std::wstring& name,
+                               const FractalVideoRecipe& recipe,
+                               std::vector<KYV::devkit::ZerovurStreamFrame> frames);
 
 // Small options: width x height, frames, a key frame every keyInterval, groups of predicted and
 // repeated frames only (so that the HWO reader's key frames are exactly the generator's).
