@@ -199,9 +199,14 @@ void AppWindow::process_message(MSG& message, HACCEL accelerators) {
     }
     // The context-menu key asks for the menu at no position, as Shift+F10 does through the
     // window procedure; that procedure does not make the request from this key everywhere.
-    // Answered here on its release, so that no window procedure makes it a second time.
+    // Answered here on its release, so that no window procedure makes it a second time. Where the
+    // system posts its own request for the release, that one is taken from the queue first: the
+    // menu's loop would deliver it and open the menu again over this one, closing this one.
     if (message.message == WM_KEYUP && message.wParam == VK_APPS &&
         (message.hwnd == m_hWnd || IsChild(m_hWnd, message.hwnd))) {
+        MSG posted{};
+        while (PeekMessageW(&posted, message.hwnd, WM_CONTEXTMENU, WM_CONTEXTMENU, PM_REMOVE)) {
+        }
         SendMessageW(message.hwnd, WM_CONTEXTMENU, WPARAM(message.hwnd), MAKELPARAM(-1, -1));
         KYV::RethrowWindowError();
         return;

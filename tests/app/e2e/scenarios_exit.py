@@ -6,7 +6,7 @@ import e2e
 from e2e import check, windows_path
 from pictures import Counter, player_child
 from scenarios_playback import crash_debuggers, missing_settings, unix_path
-from steps import caption_for
+from steps import caption_for, menu_keys
 
 FULL_HD = (1920, 1080)
 # A bound that only a hang (or a wait for something that never answers) passes.
@@ -30,7 +30,7 @@ def exit_while_playing_full_hd(h):
     first = counter.wait("playing", lambda value: True, "showed a frame number")
     counter.wait("playing", lambda value: value != first, f"moved on from frame {first}")
     window = h.driver("info", player.main).rect("window")
-    h.driver("keys", player.main, "alt+f", "x")
+    menu_keys(h, player.main, "alt+f", "x")
     # From the moment the driver has delivered the keys: its own start under Wine is not the
     # program's exit.
     delivered = time.monotonic()

@@ -10,7 +10,7 @@ import e2e
 from e2e import check, windows_path
 from pictures import Counter, player_child
 from scenarios_playback import crash_debuggers, missing_settings, unix_path
-from steps import GO_TO_TITLE, PARAMETER_FIELD, caption_for, open_sample, type_into
+from steps import GO_TO_TITLE, PARAMETER_FIELD, caption_for, menu_keys, open_sample, type_into
 
 # The program's parameter dialog: its first four fields in their tab order.
 RECTANGLE_FIELDS = [1033, 1034, 1035, 1007]
@@ -19,7 +19,6 @@ SAVE_TITLE = "Save Current Veloma Player Video Frame"
 PLAYLIST_CLASS = "zunk_veloma_active_playlist_window"
 OPTIONS_CLASS = "zunk_veloma_player_properties_window"
 STATS_MANAGER_CLASS = "zunk_veloma_statslist_window"
-MENU_CLASS = "#32768"
 ABOUT_TITLE = "About*"
 PROPERTIES_TITLE = "Properties of VELOMA Video"
 CROP_TITLE = "Crop Bottom Edge"
@@ -55,7 +54,7 @@ def rectangle_tab_order(h):
     goes back; Escape closes the box and the rectangle stays as it was."""
     player = start_with(h)
     before = h.reg_query(e2e.SETTINGS_KEY)
-    h.driver("keys", player.main, "alt+v", "n")
+    menu_keys(h, player.main, "alt+v", "n")
     dialog, _, _ = h.box(RECTANGLE_TITLE)
     wait_focused(h, dialog, RECTANGLE_FIELDS[0])
     for field in RECTANGLE_FIELDS[1:]:
@@ -140,7 +139,7 @@ def about_and_properties_keys(h):
     sample, player = open_sample(h)
     for title, letters in ((ABOUT_TITLE, ("alt+h", "a")), (PROPERTIES_TITLE, ("alt+f", "p"))):
         for key in ("enter", "escape"):
-            h.driver("keys", player.main, *letters)
+            menu_keys(h, player.main, *letters)
             box, _, _ = h.box(title)
             h.screenshot(f"{letters[1]}_{key}")
             dismiss(h, box, key)
@@ -148,10 +147,10 @@ def about_and_properties_keys(h):
     check(player.close() == 0, "exit code after closing")
 
 
-def menu_popup(h):
-    """The menu popup shown now: its handle and rectangle."""
-    found = h.driver("wait", MENU_CLASS, "*", str(e2e.WAIT_LIMIT_MS))
-    return found["hwnd"], h.driver("info", found["hwnd"]).rect("window")
+def menu_popup(h, main, opener):
+    """The menu the key opens: its popup's handle and rectangle."""
+    popup = menu_keys(h, main, opener)
+    return popup, h.driver("info", popup).rect("window")
 
 
 def close_menus(h, main, popup):
@@ -168,15 +167,14 @@ def menu_letters(h):
     window = h.driver("info", player.main).rect("window")
     lefts = []
     for letter in MENU_LETTERS:
-        h.driver("keys", player.main, "alt+" + letter)
-        popup, rect = menu_popup(h)
+        popup, rect = menu_popup(h, player.main, "alt+" + letter)
         h.screenshot(f"menu_{letter}")
         lefts.append(rect.left)
         close_menus(h, player.main, popup)
     check(lefts == sorted(set(lefts)), f"the menus opened at {lefts}, not one under each title in order")
     check(window.left <= lefts[0] and lefts[-1] < window.right, f"the menus opened at {lefts}, outside {window}")
     # The letter of an item in the opened menu chooses it: Help > About.
-    h.driver("keys", player.main, "alt+h", "a")
+    menu_keys(h, player.main, "alt+h", "a")
     box, _, _ = h.box(ABOUT_TITLE)
     dismiss(h, box, "escape")
     check(player.close() == 0, "exit code after closing")
@@ -193,16 +191,13 @@ def context_menu_keys(h):
     centre = ((visible.left + visible.right) // 2, (visible.top + visible.bottom) // 2)
     for key in ("shift+f10", "apps"):
         h.driver("focus", child.hwnd)
-        h.driver("keys", player.main, key)
-        popup, rect = menu_popup(h)
+        popup, rect = menu_popup(h, player.main, key)
         h.screenshot(key.replace("+", "_"))
         check((rect.left, rect.top) == centre, f"{key}: the menu opened at {rect}, not at the centre {centre}")
         h.driver("keys", player.main, "escape")
         h.driver("wait-gone", popup, str(e2e.WAIT_LIMIT_MS))
     h.driver("focus", child.hwnd)
-    h.driver("keys", player.main, "apps")
-    popup, _ = menu_popup(h)
-    h.driver("keys", player.main, "down", "enter")
+    menu_keys(h, player.main, "apps", "down", "enter")
     dialog, _, _ = h.box(GO_TO_TITLE)
     dismiss(h, dialog, "escape")
     check(player.close() == 0, "exit code after closing")
@@ -227,7 +222,7 @@ def stored_rect(h, name):
 
 def open_by_menu(h, player, sample):
     """File > Open (Alt+F, O): the file's path typed into the open dialog and Enter."""
-    h.driver("keys", player.main, "alt+f", "o")
+    menu_keys(h, player.main, "alt+f", "o")
     dialog, children, _ = h.box(OPEN_TITLE)
     fields = [c for c in children if c.cls == "Edit" and c.id == FILE_NAME]
     check(fields, f"no file name field in the open dialog: {children}")
@@ -255,12 +250,10 @@ def every_window_then_exit(h):
     open_by_menu(h, player, sample)
     # View > Go to Frame by keys pauses on the frame: saving a frame wants a paused picture.
     counter = Counter(h, player_child(h, player.main), 640, 360)
-    h.driver("keys", player.main, "alt+v", "g")
+    menu_keys(h, player.main, "alt+v", "g")
     dialog, children, _ = h.box(GO_TO_TITLE)
     wait_focused(h, dialog, PARAMETER_FIELD)
-    h.driver("select-all", dialog, str(PARAMETER_FIELD))
-    h.driver("type", dialog, "31")
-    h.wait_until("the field to hold 31", lambda: h.driver("get-text", dialog, str(PARAMETER_FIELD))["text"] == "31")
+    type_into(h, dialog, next(c.hwnd for c in children if c.id == PARAMETER_FIELD), "31")
     dismiss(h, dialog, "enter")
     counter.wait("paused", 30, "showed frame 31 after going to it")
     dialogs = [
@@ -272,7 +265,7 @@ def every_window_then_exit(h):
         (("alt+h", "a"), ABOUT_TITLE),
     ]
     for keys, title in dialogs:
-        h.driver("keys", player.main, *keys)
+        menu_keys(h, player.main, *keys)
         box, _, _ = h.box(title)
         h.screenshot("dialog_" + keys[1])
         dismiss(h, box, "escape")
@@ -280,6 +273,9 @@ def every_window_then_exit(h):
              (("alt+v", "e"), STATS_MANAGER_CLASS)]
     windows = {}
     for keys, window_class in tools:
+        # A tool window just shown takes the activation back from the main window late, when its
+        # thread next waits, and that closes a menu opened meanwhile: the next tool's menu keys
+        # go in one sequence, handled before the thread waits.
         h.driver("keys", player.main, *keys)
         windows[window_class] = h.driver("wait", window_class, "*", str(e2e.WAIT_LIMIT_MS))["hwnd"]
     child = player_child(h, player.main)
@@ -296,7 +292,7 @@ def every_window_then_exit(h):
         check((places[window_class].left, places[window_class].top) == (x, y),
               f"{window_class} not moved to {x},{y}: {places[window_class]}")
     h.screenshot("tool_windows")
-    h.driver("keys", player.main, "alt+f", "x")
+    menu_keys(h, player.main, "alt+f", "x")
     check(player.wait_exit() == 0, "exit code after File > Exit")
     for window_class, value in WINDOW_PLACES.items():
         stored = stored_rect(h, value)

@@ -43,15 +43,13 @@ def playing_in_modal_loops(h):
     child = player_child(h, player.main)
     Counter(h, child, 640, 360).wait("playing", lambda value: value is not None, "showed a frame")
 
-    h.driver("keys", player.main, "alt+h")
-    popup, _ = menu_popup(h)
+    popup, _ = menu_popup(h, player.main, "alt+h")
     seen, png = frames_shown(h, player.main, "menu_bar")
     check(len(seen) >= FRAMES_SEEN, f"with the Help menu open the picture showed frames {sorted(seen)} (see {png})")
     close_menus(h, player.main, popup)
 
     h.driver("focus", child.hwnd)
-    h.driver("keys", player.main, "shift+f10")
-    popup, _ = menu_popup(h)
+    popup, _ = menu_popup(h, player.main, "shift+f10")
     seen, png = frames_shown(h, player.main, "context_menu")
     check(len(seen) >= FRAMES_SEEN, f"with the context menu open the picture showed frames {sorted(seen)} (see {png})")
     h.driver("keys", player.main, "escape")

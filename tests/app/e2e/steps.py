@@ -5,6 +5,7 @@ from e2e import check, windows_path
 
 
 GO_TO_TITLE = "Go to Specific Frame"
+MENU_CLASS = "#32768"
 PARAMETER_FIELD = 1033  # the first field of the program's parameter dialog
 IDOK = 1
 
@@ -45,6 +46,26 @@ def pause(h, player, child):
     """Space on the focused player pauses it."""
     h.driver("focus", child.hwnd)
     h.driver("keys", player.main, "space")
+
+
+def menu_keys(h, window, opener, *items):
+    """A menu opened by keys as a person opens one: the window brought to the front, and once its
+    thread holds it as the active window and is in no menu (after a box closes, the activation
+    comes back later than the box goes), the key that opens the menu (Alt with a title's letter,
+    Shift+F10, the context-menu key); once its popup shows, the keys that choose in it. Returns
+    the popup's handle."""
+
+    def ready():
+        state = h.driver("focused", window)
+        return state["active"] == window and state["foreground"] == window and state["menu"] == "0"
+
+    h.driver("activate", window)
+    h.wait_until(f"window {window} to be active and in no menu", ready)
+    h.driver("keys", window, opener)
+    popup = h.driver("wait", MENU_CLASS, "*", str(e2e.WAIT_LIMIT_MS))["hwnd"]
+    if items:
+        h.driver("keys", window, *items)
+    return popup
 
 
 def step(h, player, key, counter, label, expected):

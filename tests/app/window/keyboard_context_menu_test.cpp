@@ -136,6 +136,78 @@ TEST_F(KeyboardContextMenuTest, ShiftF10AndTheMenuKeyOpenItAtTheCentreOfTheVideo
     DestroyAcceleratorTable(accelerators);
 }
 
+// Keys sent through the system's input reach the loop as a person's do, with whatever the system
+// makes of them on the way: one press and release of the context-menu key opens one menu. Every
+// menu shown is closed with Escape; the popups made are counted as they are created.
+int g_popups_created = 0;
+
+LRESULT CALLBACK CountPopups(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+        const auto* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam);
+        const LPCWSTR name = create->lpcs->lpszClass;
+        if (IS_INTRESOURCE(name) ? LOWORD(reinterpret_cast<ULONG_PTR>(name)) == 32768
+                                 : wcscmp(name, L"#32768") == 0)
+            ++g_popups_created;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(KeyboardContextMenuTest, OnePressOfTheMenuKeyOpensOneMenu) {
+    Create(L"\"" + Sample() + L"\"");
+    ASSERT_TRUE(window->file_is_open());
+    Player().Pause();
+    const HWND picture = window->player()->GetHwnd();
+    ASSERT_TRUE(SetForegroundWindow(*window));
+    SetFocus(picture);
+    kyvtest::PumpMessages();
+    ASSERT_EQ(GetFocus(), picture);
+    HHOOK hook = SetWindowsHookExW(WH_CBT, &CountPopups, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    g_popups_created = 0;
+    const DWORD thread = GetCurrentThreadId();
+    std::atomic<bool> done{false};
+    std::atomic<int> closed{0};
+    std::thread closer([&] {
+        const ULONGLONG deadline = GetTickCount64() + 20000;
+        while (!done && GetTickCount64() < deadline) {
+            if (HWND menu = ShownMenu(thread)) {
+                PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+                ++closed;
+                while (!done && IsWindow(menu) && IsWindowVisible(menu)) Sleep(10);  // polling, not timing
+            }
+            Sleep(10);  // polling for a menu to appear, not timing anything
+        }
+    });
+    INPUT keys[2] = {};
+    for (INPUT& key : keys) {
+        key.type = INPUT_KEYBOARD;
+        key.ki.wVk = VK_APPS;
+        key.ki.wScan = WORD(MapVirtualKeyW(VK_APPS, MAPVK_VK_TO_VSC));
+        key.ki.dwFlags = KEYEVENTF_EXTENDEDKEY;
+    }
+    keys[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+    ASSERT_EQ(SendInput(2, keys, sizeof(INPUT)), 2u);
+    // The loop's handling of each message, until the key's release has been handled and no
+    // request is left in the queue.
+    bool released = false;
+    const ULONGLONG deadline = GetTickCount64() + 20000;
+    MSG msg{};
+    while (GetTickCount64() < deadline) {
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (released) break;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+            continue;
+        }
+        if (msg.message == WM_KEYUP && msg.wParam == VK_APPS) released = true;
+        window->process_message(msg, nullptr);
+    }
+    done = true;
+    closer.join();
+    UnhookWindowsHookEx(hook);
+    EXPECT_TRUE(released);
+    EXPECT_EQ(g_popups_created, 1);
+}
+
 // Without a file there is no context menu: the keys open nothing and take nothing else.
 TEST_F(KeyboardContextMenuTest, WithoutAFileTheKeysOpenNothing) {
     Create();

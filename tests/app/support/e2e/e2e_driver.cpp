@@ -353,6 +353,12 @@ void Activate(HWND window) {
     if (!active) Fail("window " + Hex(window) + " does not come to the front");
 }
 
+// activate HWND: the window to the front, as a click on it would bring it.
+void CmdActivate(const Args& a) {
+    if (a.size() != 1) throw Usage("activate HWND");
+    Activate(Handle(a[0]));
+}
+
 // focus HWND: the window's top-level window to the front and the keyboard focus on the window
 // itself, as a click on it would leave them (the driver joins the window thread's input for it).
 void CmdFocus(const Args& a) {
@@ -390,7 +396,8 @@ void CmdKeys(const Args& a) {
 }
 
 // focused HWND: the window that has the keyboard focus in the window's thread, with its
-// control id and class ("hwnd=0x0" when none has it).
+// control id and class ("hwnd=0x0" when none has it), whether the thread is in a menu, the
+// thread's active window and the desktop's foreground window.
 void CmdFocused(const Args& a) {
     if (a.size() != 1) throw Usage("focused HWND");
     GUITHREADINFO info{};
@@ -401,6 +408,8 @@ void CmdFocused(const Args& a) {
     Print("id", std::to_string(info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) : 0));
     Print("class", Escaped(info.hwndFocus ? ClassName(info.hwndFocus) : std::wstring()));
     Print("menu", (info.flags & GUI_INMENUMODE) != 0 ? "1" : "0");
+    Print("active", Hex(info.hwndActive));
+    Print("foreground", Hex(GetForegroundWindow()));
 }
 
 // key-down HWND KEY and key-up HWND KEY: one key pressed and held, then released. Keys that the
@@ -707,6 +716,7 @@ const Command kCommands[] = {
     {L"command", &CmdCommand, About::FirstWindow},
     {L"post", &CmdPost, About::FirstWindow},
     {L"key-post", &CmdKeyPost, About::FirstWindow},
+    {L"activate", &CmdActivate, About::FirstWindow},
     {L"focus", &CmdFocus, About::FirstWindow},
     {L"focused", &CmdFocused, About::FirstWindow},
     {L"keys", &CmdKeys, About::FirstWindow},
