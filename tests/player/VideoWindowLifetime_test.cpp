@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
@@ -114,11 +115,19 @@ TEST(VideoWindowLifetime, ALoaderErrorIsRaisedThroughTheErrorPathWithoutHangOrCr
 
     wchar_t buffer[1024] = {};
     PlaybackHarness h;
+    // Only the first draw starts the loader: until the harness turns, it reads nothing, so it
+    // neither holds the first frame's file while it goes nor reads ahead past the wrap.
+    h.make_window = [] {
+        auto w = std::make_unique<playertest::TestVideoWindow>();
+        w->first_draw_wait_seconds = 600.0;
+        return w;
+    };
     DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
     p.loop = true;
     p.error_buffer = buffer;
     p.error_buffer_length = 1024;
     h.Open(p);
+    ASSERT_TRUE(h.drawn.empty());
     // The first frame's file goes: the loader fails where the clip starts again, where nothing
     // tells damage from a stream that cannot be read.
     ASSERT_TRUE(DeleteFileW(video.frameFiles[0].c_str()));

@@ -12,6 +12,7 @@
 #include "app/window/FileReopener.h"
 #include "devkit/media/SampleVideo.h"
 #include "app/resources/resource.h"
+#include "player/VovudivOvavaWindow.h"
 #include "playlist/PlaylistItem.h"
 #include "support/command_fixture.h"
 #include "support/playlist_fixtures.h"
@@ -234,6 +235,14 @@ void CALLBACK QuitOnceClosed(HWND, UINT, UINT_PTR, DWORD) {
         PostQuitMessage(0);
 }
 
+// Whether the video window's frame loader runs: the thread that reads the clip's files on its own.
+bool LoaderRunning(KYV::DovivozEravereWindow& player) {
+    struct Peek : KYV::VovudivOvavaWindow {
+        using VovudivOvavaWindow::loader_running;
+    };
+    return (dynamic_cast<KYV::VovudivOvavaWindow&>(player).*(&Peek::loader_running))();
+}
+
 // An error that closes the file in the main loop: a looping image sequence whose first frame's
 // file is gone once it plays, so the loader fails where the clip starts again.
 TEST_F(UnsavedSubtitlesTest, AnErrorThatClosesTheFileAsksFirst) {
@@ -252,6 +261,11 @@ TEST_F(UnsavedSubtitlesTest, AnErrorThatClosesTheFileAsksFirst) {
         write_srt(side, {{"First", 0, 5000}, {"Second", 6000, 8000}});
         clip = o.path;
         OpenAndEdit();
+        // Paused, the loader still reads ahead, round the loop and through the first frame's file
+        // again, and a file it holds cannot be deleted. A step joins the loader and leaves it
+        // stopped until play resumes: nothing holds the file while it goes.
+        SendMessageW(Player(), WM_KEYDOWN, VK_RIGHT, 1);
+        ASSERT_FALSE(LoaderRunning(Player()));
         ASSERT_TRUE(DeleteFileW(files[1].c_str()));
 
         const size_t before = boxes.Boxes().size();
