@@ -369,17 +369,16 @@ TEST_F(WindowsInSightTest, EveryToolWindowOpenAtOnceStaysAboveTheFullScreenWindo
                 << "the main window covers it on the screen";
         }
     };
-    // The picture holds the focus throughout, as in the program after a file opened: showing a
-    // tool window hands it back to the picture, which then sees no change of focus.
-    // All four at once, then handled together, as a person's quick keys arrive.
-    const auto toggleAll = [&](int times) {
+    // All four commands at once, then handled together, as a person's quick keys arrive, while
+    // the picture holds the focus, as in the program after a file opened: showing a tool window
+    // hands the focus back to the picture, which then sees no change of focus.
+    const auto toggleAll = [&] {
         SetFocus(window->player()->GetHwnd());
-        for (int i = 0; i < times; ++i)
-            for (const Tool& tool : tools) PostMessageW(*window, WM_COMMAND, tool.command, 0);
+        for (const Tool& tool : tools) PostMessageW(*window, WM_COMMAND, tool.command, 0);
         kyvtest::PumpMessages();
     };
     // Open already when the main window goes full screen, as on a second start.
-    toggleAll(1);
+    toggleAll();
     Command(ID_VIEW_FULLSCREEN);
     ASSERT_TRUE(window->is_full_screen());
     expectAllAbove("shown");
