@@ -141,14 +141,23 @@ bool Window::handle_window_event(unsigned int message, unsigned long long wParam
         m_mouseOver = false;
         m_leaveTrackingArmed = true;
     } else if (message == WM_WINDOWPOSCHANGED) {
-        // A window that came up in the z-order keeps the windows it owns (tool windows, dialogs)
-        // above it.
         const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
-        if (position && !(position->flags & SWP_NOZORDER)) RaiseOwnedWindows(m_hWnd);
+        // A window that came up in the order keeps the windows it owns (tool windows, dialogs)
+        // above it.
+        if (position && !(position->flags & SWP_NOZORDER)) RestackOwnedWindows(m_hWnd);
+        // An owned window shown keeps its old place, which may be under its owner.
+        if (position && (position->flags & SWP_SHOWWINDOW))
+            if (HWND owner = GetWindow(m_hWnd, GW_OWNER)) RestackOwnedWindows(owner);
     } else if (message == WM_SETFOCUS) {
         // The window that takes the focus comes to the top: its top-level window's owned windows
         // (tool windows, dialogs) stay above it.
         RestackOwnedWindows(GetAncestor(m_hWnd, GA_ROOT));
+    } else if (message == WM_PAINT || message == WM_NCPAINT) {
+        // The system's order may have followed the display's without a message (see
+        // RestackOwnedWindows), and a repaint comes after that: an owner found covering its owned
+        // windows puts them back above it.
+        HWND root = GetAncestor(m_hWnd, GA_ROOT);
+        if (CoversOwnedWindow(root)) RestackOwnedWindows(root);
     }
     return false;
 }

@@ -79,32 +79,59 @@ void PlaceOverOwner(HWND dialog) {
     MoveFor(dialog, owner, &RectOver);
 }
 
-void RaiseOwnedWindows(HWND owner) {
-    if (!owner || (GetWindowLongW(owner, GWL_STYLE) & WS_CHILD)) return;
-    // Below the owner, from the highest down.
-    std::vector<HWND> covered;
+namespace {
+
+bool Shown(HWND window) { return IsWindowVisible(window) != FALSE; }
+bool Topmost(HWND window) { return (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+bool OwnedBy(HWND window, HWND owner) {
+    for (HWND w = GetWindow(window, GW_OWNER); w; w = GetWindow(w, GW_OWNER))
+        if (w == owner) return true;
+    return false;
+}
+
+// No shown window above the owner but its own and topmost ones.
+bool LeadsTheOrder(HWND owner) {
+    for (HWND w = GetTopWindow(nullptr); w && w != owner; w = GetWindow(w, GW_HWNDNEXT))
+        if (Shown(w) && !Topmost(w) && !OwnedBy(w, owner)) return false;
+    return true;
+}
+
+// The shown windows that owner owns and that lie below it go just above it, so the first ends
+// highest, as it was; those above it stay where they are.
+void RaiseCoveredWindows(HWND owner) {
+    std::vector<HWND> covered;  // from the highest down
     for (HWND w = GetWindow(owner, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
-        if (GetWindow(w, GW_OWNER) == owner && IsWindowVisible(w)) covered.push_back(w);
-    // Each goes just above the owner, so the first ends highest, as it was.
+        if (GetWindow(w, GW_OWNER) == owner && Shown(w)) covered.push_back(w);
     for (HWND w : covered) {
         HWND above = GetWindow(owner, GW_HWNDPREV);
         SetWindowPos(w, above ? above : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 }
 
-}  // namespace KYV
+}  // namespace
 
-namespace KYV {
+bool CoversOwnedWindow(HWND owner) {
+    if (!owner || (GetWindowLongW(owner, GWL_STYLE) & WS_CHILD)) return false;
+    for (HWND w = GetWindow(owner, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (GetWindow(w, GW_OWNER) == owner && Shown(w)) return true;
+    return false;
+}
 
 void RestackOwnedWindows(HWND owner) {
     if (!owner || (GetWindowLongW(owner, GWL_STYLE) & WS_CHILD)) return;
+    if (!LeadsTheOrder(owner)) {
+        RaiseCoveredWindows(owner);
+        return;
+    }
     std::vector<HWND> owned;  // from the highest down
     for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
-        if (GetWindow(w, GW_OWNER) == owner && IsWindowVisible(w)) owned.push_back(w);
+        if (GetWindow(w, GW_OWNER) == owner && Shown(w)) owned.push_back(w);
+    const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
     // Each goes on top from the lowest up, so the highest ends highest, as it was. A window that is
     // on top already would be left where it is, and the display with it: each first goes just
-    // under its owner, then on top, where the display raises it too.
-    const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    // under its owner (which the system turns into just above it), then on top, where the display
+    // raises it too.
     for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
         SetWindowPos(*it, owner, 0, 0, 0, 0, flags);
         SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, flags);

@@ -28,16 +28,20 @@ void PlaceBeside(HWND window, HWND anchor);
 // hidden or minimised, stays where it is.
 void PlaceOverOwner(HWND dialog);
 
-// Puts the shown windows that owner owns and that lie below it in the z-order back just above it,
-// keeping their order among themselves. The system keeps owned windows above their owner; Wine
-// lets an owner that comes to the top cover them.
-void RaiseOwnedWindows(HWND owner);
+// Owned windows kept above their owner. Windows keeps every owned window above its owner; Wine
+// keeps two orders, its own and the X display's, and moves the display only for a window that
+// ends at the top of its own. Where they differ, Wine's own order follows the display's whenever
+// the display says what it shows (an exposed area, the pointer over a window), without a message
+// to any window: a main window that the display shows over its tool windows is then lifted over
+// them in the system's order too.
 
-// Puts the shown windows that owner owns on top, above it, keeping their order, for an owner that
-// has just taken the keyboard focus. Under Wine a window taking the focus is raised on the X
-// display above the windows it owns, and the system's order follows the display's at the next
-// repaint; a window already on top in the system's order is not raised on the display again, so
-// each is first put under its owner.
+// Puts each shown window that owner owns above it, keeping their order among themselves, so that
+// the display shows them above it too: each goes on top in turn from the lowest up when the owner
+// leads the order (no shown window but its own and topmost ones above it); otherwise, behind
+// another program's window, those below the owner go just above it and the others stay.
 void RestackOwnedWindows(HWND owner);
+
+// True when a shown window that owner owns lies below it in the system's order.
+bool CoversOwnedWindow(HWND owner);
 
 }  // namespace KYV

@@ -309,5 +309,103 @@ TEST_F(WindowsInSightTest, ToolWindowsMadeAtStartShowAboveTheMainWindowAndStayTh
     g_prefs.fullScreenRect = fullScreen;
 }
 
+// A person's pointer moved to a point of the screen, through the system's input as a mouse would.
+void PointerTo(POINT at, DWORD buttons = 0) {
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input[3]{};
+    input[0].type = INPUT_MOUSE;
+    input[0].mi.dx = LONG((at.x * 65535LL + width / 2) / (width - 1));
+    input[0].mi.dy = LONG((at.y * 65535LL + height / 2) / (height - 1));
+    input[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    UINT count = 1;
+    if (buttons) {
+        input[1].type = input[2].type = INPUT_MOUSE;
+        input[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        input[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        count = 3;
+    }
+    ASSERT_EQ(SendInput(count, input, sizeof(INPUT)), count);
+    Settle();
+}
+
+// Every tool window open at once over the full-screen main window, as a person opens them one
+// after another: each lies above the main window in the system's order and on the screen, also
+// once they were hidden and shown again there, and after the pointer crossed them to click the
+// main window where none covers it (the display tells the system which window is under the
+// pointer, so a screen that disagrees with the system's order would lift the main window).
+TEST_F(WindowsInSightTest, EveryToolWindowOpenAtOnceStaysAboveTheFullScreenWindow) {
+    const auto background = g_prefs.backgroundColor;
+    const RECT fullScreen = g_prefs.fullScreenRect;
+    g_prefs.backgroundColor = RGB(200, 40, 40);
+    g_prefs.fullScreenRect = RECT{0, 0, 0, 0};
+    const RECT work = [] {
+        RECT r{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
+        return r;
+    }();
+    // Side by side, two rows, none covering another.
+    const std::vector<Tool> tools = Tools();
+    for (size_t i = 0; i < tools.size(); ++i) {
+        *tools[i].keepOnTop = true;
+        const int left = work.left + 40 + int(i % 2) * 480, top = work.top + 40 + int(i / 2) * 320;
+        g_prefs.windows.*tools[i].remembered = RECT{left, top, left + 440, top + 280};
+    }
+    Create();
+    g_prefs.fullScreenRect = work;
+    window->open_file(Sample(), true, true, true);
+    kyvtest::PumpMessages();
+    const auto inside = [&](const Tool& tool) {
+        const RECT r = WindowRect(tool.hwnd(*window));
+        return POINT{r.left + 10, r.bottom - 10};
+    };
+    const auto expectAllAbove = [&](const char* when) {
+        Settle();
+        for (const Tool& tool : tools) {
+            SCOPED_TRACE(std::string(tool.name) + ", " + when);
+            HWND hwnd = tool.hwnd(*window);
+            ASSERT_TRUE(IsWindowVisible(hwnd));
+            EXPECT_TRUE(Above(hwnd, *window));
+            EXPECT_NE(ScreenPixel(inside(tool)), RGB(200, 40, 40))
+                << "the main window covers it on the screen";
+        }
+    };
+    // All four commands at once, then handled together, as a person's quick keys arrive, while
+    // the picture holds the focus, as in the program after a file opened: showing a tool window
+    // hands the focus back to the picture, which then sees no change of focus.
+    const auto toggleAll = [&] {
+        SetFocus(window->player()->GetHwnd());
+        for (const Tool& tool : tools) PostMessageW(*window, WM_COMMAND, tool.command, 0);
+        kyvtest::PumpMessages();
+    };
+    // Open already when the main window goes full screen, as on a second start.
+    toggleAll();
+    Command(ID_VIEW_FULLSCREEN);
+    ASSERT_TRUE(window->is_full_screen());
+    expectAllAbove("shown");
+    // A busy program: hidden and shown again, each command handled at once, and what the display
+    // said of each step read only after the last.
+    const auto sendAll = [&] {
+        for (const Tool& tool : tools) SendMessageW(*window, WM_COMMAND, tool.command, 0);
+    };
+    sendAll();
+    ScreenPixel(POINT{0, 0});
+    sendAll();
+    expectAllAbove("hidden and shown again at once");
+    // The main window brought to the top while they are hidden, as a click on it does.
+    sendAll();
+    SetForegroundWindow(*window);
+    SetWindowPos(*window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ScreenPixel(POINT{0, 0});
+    sendAll();
+    expectAllAbove("hidden and shown again");
+    for (const Tool& tool : tools) PointerTo(inside(tool));
+    PointerTo(POINT{work.right - 12, work.bottom - 12}, MOUSEEVENTF_LEFTDOWN);
+    expectAllAbove("after a click on the main window");
+    for (const Tool& tool : tools) Command(tool.command);
+    Command(ID_VIEW_FULLSCREEN);
+    g_prefs.backgroundColor = background;
+    g_prefs.fullScreenRect = fullScreen;
+}
+
 }  // namespace
 }  // namespace apptest
