@@ -188,8 +188,15 @@ void AppWindow::toggle_palette_window(KYV::Window* window) {
     if (placement.showCmd == SW_SHOWMINIMIZED || placement.showCmd == SW_MINIMIZE) {
         ShowWindow(hwnd, SW_RESTORE);
     } else {
-        if (!IsWindowVisible(hwnd)) place_tool_window_once(window);
-        window->show(!IsWindowVisible(hwnd));
+        if (IsWindowVisible(hwnd)) {
+            window->show(false);
+        } else {
+            place_tool_window_once(window);
+            // Shown without taking the activation, which the picture takes back just below: under
+            // Wine the display's word of the tool window's activation arrives later and takes it
+            // from the main window again, closing a menu the person opened there meanwhile.
+            ShowWindow(hwnd, SW_SHOWNA);
+        }
     }
     ::SetFocus(m_player ? m_player->GetHwnd() : m_hWnd);
     update_menus();

@@ -273,10 +273,7 @@ def every_window_then_exit(h):
              (("alt+v", "e"), STATS_MANAGER_CLASS)]
     windows = {}
     for keys, window_class in tools:
-        # A tool window just shown takes the activation back from the main window late, when its
-        # thread next waits, and that closes a menu opened meanwhile: the next tool's menu keys
-        # go in one sequence, handled before the thread waits.
-        h.driver("keys", player.main, *keys)
+        menu_keys(h, player.main, *keys)
         windows[window_class] = h.driver("wait", window_class, "*", str(e2e.WAIT_LIMIT_MS))["hwnd"]
     child = player_child(h, player.main)
     h.driver("mouse-move", child.hwnd, str(child.rect.width // 2), str(child.rect.height // 3))

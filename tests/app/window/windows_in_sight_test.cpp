@@ -3,6 +3,7 @@
 // centred over the main window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -405,6 +406,42 @@ TEST_F(WindowsInSightTest, EveryToolWindowOpenAtOnceStaysAboveTheFullScreenWindo
     Command(ID_VIEW_FULLSCREEN);
     g_prefs.backgroundColor = background;
     g_prefs.fullScreenRect = fullScreen;
+}
+
+// The playlist, the statistics manager and the magnifier, shown by their commands, leave the
+// activation with the main window, whose picture keeps the keys: under Wine an activation taken
+// and given back at once comes back from the display late and closes a menu opened meanwhile.
+// (The options window takes the focus when it shows.)
+std::vector<HWND> g_activated;
+
+TEST_F(WindowsInSightTest, AToolWindowShownByItsCommandLeavesTheMainWindowActive) {
+    Create(L"\"" + Sample() + L"\"");
+    ASSERT_TRUE(window->file_is_open());
+    HHOOK hook = SetWindowsHookExW(
+        WH_CBT,
+        [](int code, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            if (code == HCBT_ACTIVATE) g_activated.push_back(reinterpret_cast<HWND>(wParam));
+            return CallNextHookEx(nullptr, code, wParam, lParam);
+        },
+        nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    for (const Tool& tool : Tools()) {
+        if (tool.command == ID_WINDOW_OPTIONS) continue;
+        SCOPED_TRACE(tool.name);
+        HWND hwnd = tool.hwnd(*window);
+        SetActiveWindow(*window);
+        SetFocus(window->player()->GetHwnd());
+        kyvtest::PumpMessages();
+        g_activated.clear();
+        Command(tool.command);
+        EXPECT_TRUE(IsWindowVisible(hwnd));
+        EXPECT_EQ(std::count(g_activated.begin(), g_activated.end(), hwnd), 0)
+            << "the tool window took the activation";
+        EXPECT_EQ(GetActiveWindow(), window->GetHwnd());
+        EXPECT_EQ(GetFocus(), window->player()->GetHwnd());
+        Command(tool.command);  // hidden again
+    }
+    UnhookWindowsHookEx(hook);
 }
 
 }  // namespace
