@@ -4,6 +4,8 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
+#include <iterator>
 
 #include "media/AudioParser.h"
 #include "fuzz/media/MediaFuzzSupport.h"
@@ -79,10 +81,15 @@ std::vector<Bytes> Damaged(const Bytes& seed, Seed kind) {
 // family escapes, no hang) and never allocates more than `factor` times what the input holds.
 // slack: what a parser may allocate beyond that whatever the input says (the WAVE format record;
 // libpng's own structures).
+// part and parts: only every parts-th damaged form from the part-th (the seed itself with the
+// first), so the forms of a slow target can run as several tests side by side.
 void Survives(int (*target)(const unsigned char*, size_t), const Bytes& seed,
-              size_t slack = sizeof(WAVEFORMATEX), Seed kind = Seed::kBinary, size_t factor = 1) {
-    EXPECT_EQ(target(seed.data(), seed.size()), 0);
-    for (const Bytes& input : Damaged(seed, kind)) {
+              size_t slack = sizeof(WAVEFORMATEX), Seed kind = Seed::kBinary, size_t factor = 1,
+              size_t part = 0, size_t parts = 1) {
+    if (part == 0) EXPECT_EQ(target(seed.data(), seed.size()), 0);
+    const std::vector<Bytes> inputs = Damaged(seed, kind);
+    for (size_t i = part; i < inputs.size(); i += parts) {
+        const Bytes& input = inputs[i];
         ResetLargestMediaAllocation();
         ASSERT_EQ(target(input.data(), input.size()), 0);
         ASSERT_LE(LargestMediaAllocation(), factor * input.size() + slack) << "input of " << input.size();
@@ -163,27 +170,46 @@ TEST(MediaFuzzTargets, XmlHeaderSurvivesDamage) {
              Seed::kText);
 }
 
-TEST(MediaFuzzTargets, ImageSequenceFromAHeaderSurvivesDamage) {
-    Survives(&FuzzImageSequence, AsBytes(mediatest::SequenceHeaderXml()), kLibrarySlack, Seed::kText);
+// An image sequence's target writes each input to a file and reads it through every image reader,
+// the slowest of the targets per input: each seed's damaged forms run in parts, each part a test
+// of its own, so the parts run side by side.
+struct SequenceSeed {
+    const char* name;
+    Bytes (*bytes)();
+    Seed kind;
+};
+
+const SequenceSeed kSequenceSeeds[] = {
+    {"Header", [] { return AsBytes(mediatest::SequenceHeaderXml()); }, Seed::kText},
+    {"BmpFile", [] { return mediatest::BmpBytes(8, 2, 24); }, Seed::kBinary},
+    {"PngFile", [] { return mediatest::PngBytes(4, 2, PNG_COLOR_TYPE_RGB, 8); }, Seed::kBinary},
+    {"TiffFile", [] { return mediatest::TiffBytes(2, 2, 3, true); }, Seed::kBinary},
+    {"DngFiles",
+     [] {
+         mediatest::DngSpec spec;
+         spec.width = 4;
+         spec.height = 2;
+         spec.orientation = 6;
+         spec.defaultScale = std::vector<float>{1.5f, 1};
+         return mediatest::DngBytes(spec);
+     },
+     Seed::kBinary},
+};
+constexpr int kSequenceParts = 4;
+
+class ImageSequenceDamage : public testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(ImageSequenceDamage, Survives) {
+    const SequenceSeed& seed = kSequenceSeeds[std::get<0>(GetParam())];
+    Survives(&FuzzImageSequence, seed.bytes(), kLibrarySlack, seed.kind, 1, std::get<1>(GetParam()),
+             kSequenceParts);
 }
 
-TEST(MediaFuzzTargets, ImageSequenceFromABmpFileSurvivesDamage) {
-    Survives(&FuzzImageSequence, mediatest::BmpBytes(8, 2, 24), kLibrarySlack);
-}
-
-TEST(MediaFuzzTargets, ImageSequenceFromAPngFileSurvivesDamage) {
-    Survives(&FuzzImageSequence, mediatest::PngBytes(4, 2, PNG_COLOR_TYPE_RGB, 8), kLibrarySlack);
-}
-
-TEST(MediaFuzzTargets, ImageSequenceFromATiffFileSurvivesDamage) {
-    Survives(&FuzzImageSequence, mediatest::TiffBytes(2, 2, 3, true), kLibrarySlack);
-}
-
-TEST(MediaFuzzTargets, ImageSequenceFromDngFilesSurvivesDamage) {
-    mediatest::DngSpec spec;
-    spec.width = 4;
-    spec.height = 2;
-    spec.orientation = 6;
-    spec.defaultScale = std::vector<float>{1.5f, 1};
-    Survives(&FuzzImageSequence, mediatest::DngBytes(spec), kLibrarySlack);
-}
+INSTANTIATE_TEST_SUITE_P(MediaFuzzTargets, ImageSequenceDamage,
+                         testing::Combine(testing::Range(0, int(std::size(kSequenceSeeds))),
+                                          testing::Range(0, kSequenceParts)),
+                         [](const testing::TestParamInfo<std::tuple<int, int>>& info) {
+                             return std::string(kSequenceSeeds[std::get<0>(info.param)].name) + "Part" +
+                                    std::to_string(std::get<1>(info.param) + 1) + "of" +
+                                    std::to_string(kSequenceParts);
+                         });
