@@ -243,20 +243,35 @@ void Settle() {
     }
 }
 
+// A main window whose background shows red wherever it covers a tool window on the screen, and
+// whose full-screen rectangle each case sets; both put back at the end of the case.
+struct RedBackground {
+    RedBackground() {
+        g_prefs.backgroundColor = kRed;
+        g_prefs.fullScreenRect = RECT{0, 0, 0, 0};
+    }
+    ~RedBackground() {
+        g_prefs.backgroundColor = background;
+        g_prefs.fullScreenRect = fullScreen;
+    }
+    static constexpr COLORREF kRed = RGB(200, 40, 40);
+    const decltype(g_prefs.backgroundColor) background = g_prefs.backgroundColor;
+    const RECT fullScreen = g_prefs.fullScreenRect;
+};
+
+RECT PrimaryWorkArea() {
+    RECT r{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
+    return r;
+}
+
 // The tool windows as the program makes them (at its start, hidden), kept on top and remembered
 // over the main window, as on a second start: each shows above the main window, on the screen as
 // in the system's order, and stays above when the person comes back to the main window, by a
 // click on it or on the picture; windowed and in full screen.
 TEST_F(WindowsInSightTest, ToolWindowsMadeAtStartShowAboveTheMainWindowAndStayThere) {
-    const auto background = g_prefs.backgroundColor;
-    const RECT fullScreen = g_prefs.fullScreenRect;
-    g_prefs.backgroundColor = RGB(200, 40, 40);
-    g_prefs.fullScreenRect = RECT{0, 0, 0, 0};
-    const RECT work = [] {
-        RECT r{};
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
-        return r;
-    }();
+    const RedBackground red;
+    const RECT work = PrimaryWorkArea();
     for (const Tool& tool : Tools()) {
         *tool.keepOnTop = true;
         g_prefs.windows.*tool.remembered =
@@ -299,15 +314,14 @@ TEST_F(WindowsInSightTest, ToolWindowsMadeAtStartShowAboveTheMainWindowAndStayTh
                 back.act();
                 Settle();
                 EXPECT_TRUE(Above(hwnd, *window));
-                EXPECT_NE(ScreenPixel(inside), RGB(200, 40, 40)) << "the main window covers it on the screen";
+                EXPECT_NE(ScreenPixel(inside), RedBackground::kRed)
+                    << "the main window covers it on the screen";
             }
             Command(tool.command);  // hidden again
             EXPECT_FALSE(IsWindowVisible(hwnd));
         }
     }
     Command(ID_VIEW_FULLSCREEN);
-    g_prefs.backgroundColor = background;
-    g_prefs.fullScreenRect = fullScreen;
 }
 
 // A person's pointer moved to a point of the screen, through the system's input as a mouse would.
@@ -335,15 +349,8 @@ void PointerTo(POINT at, DWORD buttons = 0) {
 // main window where none covers it (the display tells the system which window is under the
 // pointer, so a screen that disagrees with the system's order would lift the main window).
 TEST_F(WindowsInSightTest, EveryToolWindowOpenAtOnceStaysAboveTheFullScreenWindow) {
-    const auto background = g_prefs.backgroundColor;
-    const RECT fullScreen = g_prefs.fullScreenRect;
-    g_prefs.backgroundColor = RGB(200, 40, 40);
-    g_prefs.fullScreenRect = RECT{0, 0, 0, 0};
-    const RECT work = [] {
-        RECT r{};
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
-        return r;
-    }();
+    const RedBackground red;
+    const RECT work = PrimaryWorkArea();
     // Side by side, two rows, none covering another.
     const std::vector<Tool> tools = Tools();
     for (size_t i = 0; i < tools.size(); ++i) {
@@ -366,7 +373,7 @@ TEST_F(WindowsInSightTest, EveryToolWindowOpenAtOnceStaysAboveTheFullScreenWindo
             HWND hwnd = tool.hwnd(*window);
             ASSERT_TRUE(IsWindowVisible(hwnd));
             EXPECT_TRUE(Above(hwnd, *window));
-            EXPECT_NE(ScreenPixel(inside(tool)), RGB(200, 40, 40))
+            EXPECT_NE(ScreenPixel(inside(tool)), RedBackground::kRed)
                 << "the main window covers it on the screen";
         }
     };
@@ -404,8 +411,6 @@ TEST_F(WindowsInSightTest, EveryToolWindowOpenAtOnceStaysAboveTheFullScreenWindo
     expectAllAbove("after a click on the main window");
     for (const Tool& tool : tools) Command(tool.command);
     Command(ID_VIEW_FULLSCREEN);
-    g_prefs.backgroundColor = background;
-    g_prefs.fullScreenRect = fullScreen;
 }
 
 // The playlist, the statistics manager and the magnifier, shown by their commands, leave the
