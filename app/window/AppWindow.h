@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/playlist/ActivePlaylist.h"
@@ -83,6 +84,9 @@ public:
     void Create(const KYV::string& commandLine, int width, int height);
     // The main loop; returns the exit code.
     int RunEventLoop();
+    // Ends the main loop with code. The quit message alone is not enough: a modal loop of the
+    // system's own (under Wine the window's move and size loop) takes it and ends itself instead.
+    void request_quit(int code);
     // For the program's exit: the destructor, once it has saved the preferences and closed the tool
     // windows and the player, leaves the main window to the end of the process instead of
     // destroying it. Destroying a visible top-level window hides it first, and under Wine a hide
@@ -318,6 +322,7 @@ protected:
     std::array<KYV::dibsection, 5> m_control_bitmaps;
     ActivePlaylist m_active_playlist;
     KYV::PlaylistItem m_pending_item;
+    std::optional<int> m_quit_code;  // set by request_quit until the loop ends
     bool m_keep_previous_picture = false;
     KYV::dibsection m_previous_picture;
     RECT m_pan_start_rect{0, 0, 0, 0};

@@ -22,7 +22,7 @@ void AppWindow::update_menus() {
 void AppWindow::command_exit() {
     if (!m_subtitle_commands.ask_to_save_edits(true)) return;
     delete_player();
-    PostQuitMessage(0);
+    request_quit(0);
 }
 
 void AppWindow::command_toggle_options_window() {

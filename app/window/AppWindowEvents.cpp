@@ -106,8 +106,7 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             return true;
         case WM_CLOSE:
             // Beneath a modal dialog or box the window takes no close, as it takes no input.
-            if (CommandDispatch::accepting() && m_subtitle_commands.ask_to_save_edits(true))
-                PostQuitMessage(0);
+            if (CommandDispatch::accepting() && m_subtitle_commands.ask_to_save_edits(true)) request_quit(0);
             result = 0;
             return true;
         case WM_QUERYENDSESSION:

@@ -82,13 +82,29 @@ void AppWindow::close_file_after_error() {
     command_close_file();
 }
 
+void AppWindow::request_quit(int code) {
+    m_quit_code = code;
+    PostQuitMessage(code);
+}
+
 int AppWindow::RunEventLoop() {
     HACCEL accelerators = LoadAcceleratorsW(ResourceModule(), MAKEINTRESOURCEW(kAcceleratorResource));
     KYV::stopwatch keepAlive;
     int result = 0;
     bool swallowMouseMoves = false;
     StartupMark(L"main loop");
+    // A quit asked for inside a modal loop that took the quit message ends the loop at its next turn.
+    // The quit message, when no modal loop took it, goes with it.
+    const auto finish = [this](int code) {
+        if (!m_quit_code) return code;
+        const int quit = *m_quit_code;
+        m_quit_code.reset();
+        MSG pending{};
+        PeekMessageW(&pending, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        return quit;
+    };
     while (exists()) {
+        if (m_quit_code) return finish(result);
         bool turnCompleted = false;
         try {
             if (!m_pending_item.GetReference().empty()) open_pending_item();
@@ -97,7 +113,7 @@ int AppWindow::RunEventLoop() {
                 handle_idle_event();
                 if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
                     result = static_cast<int>(msg.wParam);
-                    if (msg.message == WM_QUIT) return result;
+                    if (msg.message == WM_QUIT) return finish(result);
                     if (swallowMouseMoves && msg.message == WM_MOUSEMOVE) {
                         MSG further{};
                         while (PeekMessageW(&further, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {
@@ -120,7 +136,7 @@ int AppWindow::RunEventLoop() {
                 const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
                 if (got == -1) throw "internal error";
                 result = static_cast<int>(msg.wParam);
-                if (got == 0 || msg.message == WM_QUIT) return result;
+                if (got == 0 || msg.message == WM_QUIT) return finish(result);
                 process_message(msg, accelerators);
             }
             turnCompleted = true;
@@ -130,7 +146,7 @@ int AppWindow::RunEventLoop() {
         // An error raised by this closing ends the loop and reaches the program entry.
         if (!turnCompleted && file_is_open()) close_file_after_error();
     }
-    return result;
+    return finish(result);
 }
 
 bool AppWindow::translate_accelerator(MSG& message, HACCEL accelerators) {

@@ -54,6 +54,8 @@ def playing_in_modal_loops(h):
     check(len(seen) >= FRAMES_SEEN, f"with the context menu open the picture showed frames {sorted(seen)} (see {png})")
     h.driver("keys", player.main, "escape")
     h.driver("wait-gone", popup, "30000")
+    # The popup goes before the menu's loop ends; a press meanwhile would only end the loop.
+    h.wait_until("the context menu's loop to end", lambda: h.driver("focused", player.main)["menu"] == "0")
 
     # The right border, half way down: pressed, then moved right a few pixels at a time.
     info = h.driver("info", player.main)
@@ -62,6 +64,8 @@ def playing_in_modal_loops(h):
     h.driver("mouse-move", player.main, str(x), str(y))
     h.driver("button", "down")
     try:
+        h.wait_until("the border press to start the window's sizing loop",
+                     lambda: h.driver("focused", player.main)["movesize"] == "1")
         seen, png = frames_shown(
             h, player.main, "border_drag",
             lambda step: h.driver("mouse-move", player.main, str(x + 6 * (step + 1)), str(y), "nowait"))

@@ -83,6 +83,35 @@ TEST_F(AppWindowEventsTest, TheLoopEndsWithTheQuitMessagesCode) {
     EXPECT_EQ(window->RunEventLoop(), 3);
 }
 
+HWND g_closed_inside = nullptr;
+
+// A close handled inside a modal loop of the system's that takes the quit message and ends itself
+// (under Wine the window's move and size loop does) still ends the main loop, with the close's code.
+TEST_F(AppWindowEventsTest, ACloseHandledInsideALoopThatTakesTheQuitMessageStillEndsTheLoop) {
+    Create();
+    g_closed_inside = *window;
+    // The timer's first turn runs such a loop, in which the close arrives.
+    SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        PostMessageW(g_closed_inside, WM_CLOSE, 0, 0);
+        MSG msg{};
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    });
+    // Should the loop go on, a quit of another code ends it after a while.
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const DWORD self = GetCurrentThreadId();
+    std::thread watchdog([done, self] {
+        if (WaitForSingleObject(done, 20000) == WAIT_TIMEOUT) PostThreadMessageW(self, WM_QUIT, 99, 0);
+    });
+    EXPECT_EQ(window->RunEventLoop(), 0);
+    SetEvent(done);
+    watchdog.join();
+    CloseHandle(done);
+    // Nothing is left for the next loop: it runs until its own quit.
+    PostQuitMessage(5);
+    EXPECT_EQ(window->RunEventLoop(), 5);
+}
+
 TEST_F(AppWindowEventsTest, AtTheProgramsExitTheWindowIsLeftToTheProcessEndAfterEverythingElse) {
     Create();
     window->open_file(Sample(), true, true, true);

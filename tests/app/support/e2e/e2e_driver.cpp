@@ -396,8 +396,8 @@ void CmdKeys(const Args& a) {
 }
 
 // focused HWND: the window that has the keyboard focus in the window's thread, with its
-// control id and class ("hwnd=0x0" when none has it), whether the thread is in a menu, the
-// thread's active window and the desktop's foreground window.
+// control id and class ("hwnd=0x0" when none has it), whether the thread is in a menu or in a window's move
+// or size loop, the thread's active window and the desktop's foreground window.
 void CmdFocused(const Args& a) {
     if (a.size() != 1) throw Usage("focused HWND");
     GUITHREADINFO info{};
@@ -408,6 +408,7 @@ void CmdFocused(const Args& a) {
     Print("id", std::to_string(info.hwndFocus ? GetDlgCtrlID(info.hwndFocus) : 0));
     Print("class", Escaped(info.hwndFocus ? ClassName(info.hwndFocus) : std::wstring()));
     Print("menu", (info.flags & GUI_INMENUMODE) != 0 ? "1" : "0");
+    Print("movesize", (info.flags & GUI_INMOVESIZE) != 0 ? "1" : "0");
     Print("active", Hex(info.hwndActive));
     Print("foreground", Hex(GetForegroundWindow()));
 }
