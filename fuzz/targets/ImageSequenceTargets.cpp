@@ -20,12 +20,12 @@ std::vector<Bytes> HeaderSeeds() {
 }
 
 std::vector<Bytes> SequenceSeeds() {
-    mediatest::DngSpec cfa;
+    mediatest::DngImage cfa;
     cfa.width = 4;
     cfa.height = 2;
     cfa.orientation = 6;
     cfa.defaultScale = std::vector<float>{1.5f, 1};
-    mediatest::DngSpec linear = cfa;
+    mediatest::DngImage linear = cfa;
     linear.photometric = 34892;
     linear.samplesPerPixel = 3;
     linear.writeCfaTags = false;

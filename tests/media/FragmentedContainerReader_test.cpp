@@ -316,7 +316,7 @@ TEST(FragmentedContainerReader, StillImageKindsUseTheirProbes) {
     EXPECT_EQ(pngReader.GetStreams()[0]->GetMediaStreamSubtype(), kSubtypePNG24);
 
     const std::wstring dng = folder.path(L"d_01.dng");
-    mediatest::WriteDng(dng, mediatest::DngSpec());
+    mediatest::WriteDng(dng, mediatest::DngImage());
     for (KYVByteStreamType type : {kByteStreamTIFF, kByteStreamDNG}) {
         FragmentedContainerReader reader(dng, type);  // discovery calls a DNG file TIFF
         EXPECT_EQ(reader.GetStreams()[0]->GetMediaStreamSubtype(), kSubtypeDNG24);

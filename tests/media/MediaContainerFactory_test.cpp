@@ -131,7 +131,7 @@ TEST(MediaContainerFactory, ImageSequenceKindsMakeTheSequenceReaderFromTheFileNa
     const std::wstring tif = folder.path(L"t_01.tif");
     mediatest::WriteTiff(tif, 31, 7, 3, false);
     const std::wstring dng = folder.path(L"d_01.dng");
-    mediatest::WriteDng(dng, mediatest::DngSpec());
+    mediatest::WriteDng(dng, mediatest::DngImage());
     Bytes dpxBytes(200, 0);
     std::copy_n("SDPX", 4, dpxBytes.begin());
     const std::wstring dpx = folder.write(L"x_01.dpx", dpxBytes);

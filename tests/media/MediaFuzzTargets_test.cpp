@@ -186,12 +186,12 @@ const SequenceSeed kSequenceSeeds[] = {
     {"TiffFile", [] { return mediatest::TiffBytes(2, 2, 3, true); }, Seed::kBinary},
     {"DngFiles",
      [] {
-         mediatest::DngSpec spec;
-         spec.width = 4;
-         spec.height = 2;
-         spec.orientation = 6;
-         spec.defaultScale = std::vector<float>{1.5f, 1};
-         return mediatest::DngBytes(spec);
+         mediatest::DngImage raw;
+         raw.width = 4;
+         raw.height = 2;
+         raw.orientation = 6;
+         raw.defaultScale = std::vector<float>{1.5f, 1};
+         return mediatest::DngBytes(raw);
      },
      Seed::kBinary},
 };

@@ -13,7 +13,7 @@
 
 using namespace KYV;
 using mediatest::Bytes;
-using mediatest::DngSpec;
+using mediatest::DngImage;
 using mediatest::ExpectFailure;
 
 namespace {
@@ -187,62 +187,62 @@ TEST(StillImageProbes, TiffWithoutWhatTheProbeNeedsIsRefused) {
 TEST(StillImageProbes, DngFilesGiveTheirRenderedSize) {
     struct Case {
         const char* name;
-        std::function<void(DngSpec&)> change;
+        std::function<void(DngImage&)> change;
         MediaStreamSubtype subtype;
         unsigned int width;
         unsigned int height;
     };
     const Case cases[] = {
-        {"CFA RGGB", [](DngSpec&) {}, kSubtypeDNG24, 64, 48},
-        {"CFA turned by 90 degrees", [](DngSpec& s) { s.orientation = 6; }, kSubtypeDNG24, 48, 64},
+        {"CFA RGGB", [](DngImage&) {}, kSubtypeDNG24, 64, 48},
+        {"CFA turned by 90 degrees", [](DngImage& s) { s.orientation = 6; }, kSubtypeDNG24, 48, 64},
         {"CFA of four colours",
-         [](DngSpec& s) {
+         [](DngImage& s) {
              s.cfaPattern = {0, 1, 3, 2};
          },
          kSubtypeDNG32, 64, 48},
         {"LinearRaw RGB",
-         [](DngSpec& s) {
+         [](DngImage& s) {
              s.photometric = 34892;
              s.samplesPerPixel = 3;
              s.writeCfaTags = false;
          },
          kSubtypeDNG24, 64, 48},
         {"LinearRaw of four channels",
-         [](DngSpec& s) {
+         [](DngImage& s) {
              s.photometric = 34892;
              s.samplesPerPixel = 4;
              s.writeCfaTags = false;
          },
          kSubtypeDNG32, 64, 48},
         {"crop and scale",
-         [](DngSpec& s) {
+         [](DngImage& s) {
              s.defaultCropSize = std::vector<float>{60, 40};
              s.defaultScale = std::vector<float>{1.5f, 1};
          },
          kSubtypeDNG24, 90, 40},
         {"crop and scale, turned",
-         [](DngSpec& s) {
+         [](DngImage& s) {
              s.defaultCropSize = std::vector<float>{60, 40};
              s.defaultScale = std::vector<float>{1.5f, 1};
              s.orientation = 6;
          },
          kSubtypeDNG24, 40, 90},
         {"scale rounds",
-         [](DngSpec& s) {
+         [](DngImage& s) {
              s.defaultScale = std::vector<float>{0.5f, 0.33f};
          },
          kSubtypeDNG24, 32, 16},
-        {"raw image in a SubIFD", [](DngSpec& s) { s.rawInSubIfd = true; }, kSubtypeDNG24, 64, 48},
-        {"backward version by default", [](DngSpec& s) { s.dngBackwardVersion.reset(); }, kSubtypeDNG24, 64,
+        {"raw image in a SubIFD", [](DngImage& s) { s.rawInSubIfd = true; }, kSubtypeDNG24, 64, 48},
+        {"backward version by default", [](DngImage& s) { s.dngBackwardVersion.reset(); }, kSubtypeDNG24, 64,
          48},
     };
     kyvtest::TempFolder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DngSpec spec;
-        c.change(spec);
+        DngImage raw;
+        c.change(raw);
         const std::wstring path = folder.path(L"raw.dng");
-        mediatest::WriteDng(path, spec);
+        mediatest::WriteDng(path, raw);
         EXPECT_TRUE(ContainerDng::IsContainerDngFile(path));
         ExpectDescribed(ContainerDng().createVideoMediaStream(path), c.subtype, c.width, c.height);
     }
@@ -251,31 +251,31 @@ TEST(StillImageProbes, DngFilesGiveTheirRenderedSize) {
 TEST(StillImageProbes, FilesThatAreNoValidDngAreRefused) {
     struct Case {
         const char* name;
-        std::function<void(DngSpec&)> change;
+        std::function<void(DngImage&)> change;
         const wchar_t* why;
     };
     const Case cases[] = {
         {"version 0",
-         [](DngSpec& s) {
+         [](DngImage& s) {
              s.dngVersion = {0, 0, 0, 0};
          },
          L"its DNGVersion is 0"},
         {"needs a newer reader",
-         [](DngSpec& s) {
+         [](DngImage& s) {
              s.dngBackwardVersion = Bytes{2, 0, 0, 0};
          },
          L"it needs a reader of DNG version 2"},
-        {"no CFA pattern", [](DngSpec& s) { s.writeCfaTags = false; },
+        {"no CFA pattern", [](DngImage& s) { s.writeCfaTags = false; },
          L"the CFA image has no CFARepeatPatternDim"},
         {"pattern of the wrong size",
-         [](DngSpec& s) {
+         [](DngImage& s) {
              s.cfaPattern = {0, 1, 2};
          },
          L"the CFA image has no CFAPattern of CFARepeatPatternDim's size"},
-        {"RGB photometric", [](DngSpec& s) { s.photometric = 2; },
+        {"RGB photometric", [](DngImage& s) { s.photometric = 2; },
          L"photometric 2 is neither CFA nor LinearRaw"},
         {"no scale",
-         [](DngSpec& s) {
+         [](DngImage& s) {
              s.defaultScale = std::vector<float>{0, 1};
          },
          L"the default crop or scale gives no size"},
@@ -283,10 +283,10 @@ TEST(StillImageProbes, FilesThatAreNoValidDngAreRefused) {
     kyvtest::TempFolder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DngSpec spec;
-        c.change(spec);
+        DngImage raw;
+        c.change(raw);
         const std::wstring path = folder.path(L"bad.dng");
-        mediatest::WriteDng(path, spec);
+        mediatest::WriteDng(path, raw);
         EXPECT_FALSE(ContainerDng::IsContainerDngFile(path));
         ExpectFailure<data_exception>([&] { delete ContainerDng().createVideoMediaStream(path); },
                                       L"Not a valid DNG file '" + path + L"': " + c.why);
@@ -296,7 +296,7 @@ TEST(StillImageProbes, FilesThatAreNoValidDngAreRefused) {
     ExpectFailure<data_exception>([&] { delete ContainerDng().createVideoMediaStream(plain); },
                                   L"Not a valid DNG file '" + plain + L"': it has no DNGVersion");
     // A valid DNG of two channels: accepted by the test, yet outside the subtype table.
-    DngSpec two;
+    DngImage two;
     two.photometric = 34892;
     two.samplesPerPixel = 2;
     two.writeCfaTags = false;
@@ -318,9 +318,9 @@ TEST(StillImageProbes, NonAsciiPathsOpenTheRightFile) {
     mediatest::WriteTiff(tif, 7, 8, 3, true);
     ExpectDescribed(ContainerTiff().createVideoMediaStream(tif), kSubtypeTIFF24, 7, 8);
     const std::wstring dng = dir + L"\\\u00e9t\u00e9.dng";
-    DngSpec spec;
-    spec.orientation = 8;
-    mediatest::WriteDng(dng, spec);
+    DngImage raw;
+    raw.orientation = 8;
+    mediatest::WriteDng(dng, raw);
     ExpectDescribed(ContainerDng().createVideoMediaStream(dng), kSubtypeDNG24, 48, 64);
     const std::wstring bmp = dir + L"\\\u00e9t\u00e9.bmp";
     mediatest::WriteFile(bmp, mediatest::BmpBytes(9, 10, 24));

@@ -68,8 +68,8 @@ Bytes TiffBytes(uint32_t width, uint32_t height, uint16_t samplesPerPixel, bool 
         [&](const std::wstring& path) { WriteTiff(path, width, height, samplesPerPixel, bigEndian); });
 }
 
-Bytes DngBytes(const DngSpec& spec) {
-    return WrittenBytes([&](const std::wstring& path) { WriteDng(path, spec); });
+Bytes DngBytes(const DngImage& raw) {
+    return WrittenBytes([&](const std::wstring& path) { WriteDng(path, raw); });
 }
 
 Bytes BmpBytes(int32_t width, int32_t height, uint16_t bitsPerPixel) {
@@ -139,33 +139,33 @@ void WriteTiff(const std::wstring& path, uint32_t width, uint32_t height, uint16
     TIFFClose(tiff);
 }
 
-void WriteDng(const std::wstring& path, const DngSpec& spec) {
+void WriteDng(const std::wstring& path, const DngImage& raw) {
     TIFF* tiff = OpenTiffForWriting(path, "wl");
     const auto writeRaw = [&] {
         TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, 0);
-        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, spec.width);
-        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, spec.height);
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, raw.width);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, raw.height);
         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
-        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, spec.samplesPerPixel);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, spec.photometric);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, raw.samplesPerPixel);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, raw.photometric);
         TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        if (spec.writeCfaTags) {
-            TIFFSetField(tiff, TIFFTAG_CFAREPEATPATTERNDIM, spec.cfaDimensions.data());
-            TIFFSetField(tiff, TIFFTAG_CFAPATTERN, static_cast<uint16_t>(spec.cfaPattern.size()),
-                         spec.cfaPattern.data());
+        if (raw.writeCfaTags) {
+            TIFFSetField(tiff, TIFFTAG_CFAREPEATPATTERNDIM, raw.cfaDimensions.data());
+            TIFFSetField(tiff, TIFFTAG_CFAPATTERN, static_cast<uint16_t>(raw.cfaPattern.size()),
+                         raw.cfaPattern.data());
         }
-        if (spec.defaultCropSize) TIFFSetField(tiff, TIFFTAG_DEFAULTCROPSIZE, spec.defaultCropSize->data());
-        if (spec.defaultScale) TIFFSetField(tiff, TIFFTAG_DEFAULTSCALE, spec.defaultScale->data());
-        WriteZeroRows(tiff, spec.width, spec.height, spec.samplesPerPixel, 16);
+        if (raw.defaultCropSize) TIFFSetField(tiff, TIFFTAG_DEFAULTCROPSIZE, raw.defaultCropSize->data());
+        if (raw.defaultScale) TIFFSetField(tiff, TIFFTAG_DEFAULTSCALE, raw.defaultScale->data());
+        WriteZeroRows(tiff, raw.width, raw.height, raw.samplesPerPixel, 16);
     };
     const auto writeIfd0Tags = [&] {
-        TIFFSetField(tiff, TIFFTAG_DNGVERSION, spec.dngVersion.data());
-        if (spec.dngBackwardVersion)
-            TIFFSetField(tiff, TIFFTAG_DNGBACKWARDVERSION, spec.dngBackwardVersion->data());
-        TIFFSetField(tiff, TIFFTAG_ORIENTATION, spec.orientation);
+        TIFFSetField(tiff, TIFFTAG_DNGVERSION, raw.dngVersion.data());
+        if (raw.dngBackwardVersion)
+            TIFFSetField(tiff, TIFFTAG_DNGBACKWARDVERSION, raw.dngBackwardVersion->data());
+        TIFFSetField(tiff, TIFFTAG_ORIENTATION, raw.orientation);
         TIFFSetField(tiff, TIFFTAG_MAKE, "media tests");
     };
-    if (!spec.rawInSubIfd) {
+    if (!raw.rawInSubIfd) {
         writeIfd0Tags();
         writeRaw();
     } else {

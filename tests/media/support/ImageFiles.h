@@ -21,7 +21,7 @@ Bytes WritePng(const std::wstring& path, uint32_t width, uint32_t height, int co
 void WriteTiff(const std::wstring& path, uint32_t width, uint32_t height, uint16_t samplesPerPixel,
                bool bigEndian);
 
-struct DngSpec {
+struct DngImage {
     uint32_t width = 64;
     uint32_t height = 48;
     uint16_t photometric = 32803;  // CFA; 34892 is LinearRaw
@@ -38,7 +38,7 @@ struct DngSpec {
 };
 
 // A DNG of 16-bit raw samples, all zero.
-void WriteDng(const std::wstring& path, const DngSpec& spec);
+void WriteDng(const std::wstring& path, const DngImage& raw);
 
 // One entry of a hand-made little-endian TIFF directory; values of up to 4 bytes stand in the entry.
 struct TiffEntry {
@@ -53,7 +53,7 @@ Bytes HandMadeTiff(const std::vector<TiffEntry>& entries, size_t pixelBytes);
 // The bytes of such files, written to a scratch file of the temporary folder and read back.
 Bytes PngBytes(uint32_t width, uint32_t height, int colorType, int bitDepth);
 Bytes TiffBytes(uint32_t width, uint32_t height, uint16_t samplesPerPixel, bool bigEndian);
-Bytes DngBytes(const DngSpec& spec);
+Bytes DngBytes(const DngImage& raw);
 
 // Writes the bytes under the wide name; false when the file cannot be made.
 bool WriteFile(const std::wstring& path, const Bytes& bytes);
