@@ -84,6 +84,11 @@ namespace {
 bool Shown(HWND window) { return IsWindowVisible(window) != FALSE; }
 bool Topmost(HWND window) { return (GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
+// A shown window that owner owns itself.
+bool ShownAndOwnedBy(HWND window, HWND owner) {
+    return GetWindow(window, GW_OWNER) == owner && Shown(window);
+}
+
 bool OwnedBy(HWND window, HWND owner) {
     for (HWND w = GetWindow(window, GW_OWNER); w; w = GetWindow(w, GW_OWNER))
         if (w == owner) return true;
@@ -102,7 +107,7 @@ bool LeadsTheOrder(HWND owner) {
 void RaiseCoveredWindows(HWND owner) {
     std::vector<HWND> covered;  // from the highest down
     for (HWND w = GetWindow(owner, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
-        if (GetWindow(w, GW_OWNER) == owner && Shown(w)) covered.push_back(w);
+        if (ShownAndOwnedBy(w, owner)) covered.push_back(w);
     for (HWND w : covered) {
         HWND above = GetWindow(owner, GW_HWNDPREV);
         SetWindowPos(w, above ? above : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -114,7 +119,7 @@ void RaiseCoveredWindows(HWND owner) {
 bool CoversOwnedWindow(HWND owner) {
     if (!owner || (GetWindowLongW(owner, GWL_STYLE) & WS_CHILD)) return false;
     for (HWND w = GetWindow(owner, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
-        if (GetWindow(w, GW_OWNER) == owner && Shown(w)) return true;
+        if (ShownAndOwnedBy(w, owner)) return true;
     return false;
 }
 
@@ -126,7 +131,7 @@ void RestackOwnedWindows(HWND owner) {
     }
     std::vector<HWND> owned;  // from the highest down
     for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
-        if (GetWindow(w, GW_OWNER) == owner && Shown(w)) owned.push_back(w);
+        if (ShownAndOwnedBy(w, owner)) owned.push_back(w);
     const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
     // Each goes on top from the lowest up, so the highest ends highest, as it was. A window that is
     // on top already would be left where it is, and the display with it: each first goes just
