@@ -61,6 +61,8 @@ def menu_keys(h, window, opener, *items):
 
     h.driver("activate", window)
     h.wait_until(f"window {window} to be active and in no menu", ready)
+    # A person opening a menu by its keys: the mouse rests where the menu does not drop down.
+    h.driver("mouse-away")
     h.driver("keys", window, opener)
     popup = h.driver("wait", MENU_CLASS, "*", str(e2e.WAIT_LIMIT_MS))["hwnd"]
     if items:

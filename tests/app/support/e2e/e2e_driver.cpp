@@ -429,6 +429,24 @@ INPUT MouseInput(DWORD flags) {
     return input;
 }
 
+// The mouse to a point of the screen through SendInput; waits until the cursor is there when asked.
+void MoveMouseTo(POINT p, bool wait) {
+    INPUT move = MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE);
+    // Absolute positions run from 0 to 65535 over the primary screen.
+    move.mi.dx =
+        LONG((p.x * 65535LL + GetSystemMetrics(SM_CXSCREEN) / 2) / (GetSystemMetrics(SM_CXSCREEN) - 1));
+    move.mi.dy =
+        LONG((p.y * 65535LL + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1));
+    SendInputs({move});
+    if (!wait) return;
+    if (!WaitFor(kAnswerLimitMs, [&] {
+            POINT now{};
+            GetCursorPos(&now);
+            return now.x == p.x && now.y == p.y;
+        }))
+        Fail("the mouse did not get there");
+}
+
 // mouse-move HWND X Y [nowait]: the mouse to the point of the window's client area, through
 // SendInput, and waits until the cursor is there; with nowait it does not wait (while a button
 // drags a window's border the system may hold the cursor back).
@@ -438,20 +456,15 @@ void CmdMouseMove(const Args& a) {
     Activate(GetAncestor(window, GA_ROOT));
     POINT p{LONG(Number(a[1])), LONG(Number(a[2]))};
     ClientToScreen(window, &p);
-    INPUT move = MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE);
-    // Absolute positions run from 0 to 65535 over the primary screen.
-    move.mi.dx =
-        LONG((p.x * 65535LL + GetSystemMetrics(SM_CXSCREEN) / 2) / (GetSystemMetrics(SM_CXSCREEN) - 1));
-    move.mi.dy =
-        LONG((p.y * 65535LL + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1));
-    SendInputs({move});
-    if (a.size() == 4) return;
-    if (!WaitFor(kAnswerLimitMs, [&] {
-            POINT now{};
-            GetCursorPos(&now);
-            return now.x == p.x && now.y == p.y;
-        }))
-        Fail("the mouse did not get there");
+    MoveMouseTo(p, a.size() == 3);
+}
+
+// mouse-away: the mouse to the screen's bottom-right corner, and waits until it is there. A menu
+// opened by its keys under a resting mouse takes the item there as pointed at, and may open that
+// item's submenu, which then takes the keys meant for the menu.
+void CmdMouseAway(const Args& a) {
+    if (!a.empty()) throw Usage("mouse-away");
+    MoveMouseTo(POINT{GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1}, true);
 }
 
 // click [right]: a click where the mouse is (mouse-move puts it there), through SendInput. A
@@ -724,6 +737,7 @@ const Command kCommands[] = {
     {L"key-down", [](const Args& a) { CmdKeyHold(a, false); }, About::FirstWindow},
     {L"key-up", [](const Args& a) { CmdKeyHold(a, true); }, About::FirstWindow},
     {L"mouse-move", &CmdMouseMove, About::FirstWindow},
+    {L"mouse-away", &CmdMouseAway, About::Nothing},
     {L"click", &CmdClick, About::Nothing},
     {L"button", &CmdButton, About::Nothing},
     {L"key-state", &CmdKeyState, About::Nothing},
