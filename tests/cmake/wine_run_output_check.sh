@@ -41,7 +41,8 @@ eventually() {
 ours() {
   local pid
   for pid in $(pgrep -f -- "^[^ ]*$1" | sort -n); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
+    # A process may end between the search and the read.
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
   done
 }
 desktop_running() { [ -n "$(ours 'explorer\.exe /desktop')" ]; }
@@ -49,6 +50,7 @@ desktop_gone() { ! desktop_running; }
 players() { ours "$(basename "$program")" | wc -l; }
 two_players() { [ "$(players)" -ge 2 ]; }
 two_windows() { [ "$(xdotool search --onlyvisible --name . 2>/dev/null | wc -l)" -ge 2 ]; }
+command -v xdotool >/dev/null || fail "xdotool is missing (tools/setup-system installs it)"
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 display_server=$!
