@@ -147,7 +147,10 @@ bool Window::handle_window_event(unsigned int message, unsigned long long wParam
         if (position && !(position->flags & SWP_NOZORDER)) RestackOwnedWindows(m_hWnd);
         // An owned window shown keeps its old place, which may be under its owner.
         if (position && (position->flags & SWP_SHOWWINDOW))
-            if (HWND owner = GetWindow(m_hWnd, GW_OWNER)) RestackOwnedWindows(owner);
+            if (HWND owner = GetWindow(m_hWnd, GW_OWNER)) {
+                RestackOwnedWindows(owner);
+                WatchOwnedWindows(owner);
+            }
     } else if (message == WM_SETFOCUS) {
         // The window that takes the focus comes to the top: its top-level window's owned windows
         // (tool windows, dialogs) stay above it.

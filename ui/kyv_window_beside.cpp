@@ -123,6 +123,39 @@ bool CoversOwnedWindow(HWND owner) {
     return false;
 }
 
+namespace {
+
+// The watch's timer, on the owner; a timer procedure of its own, so the owner's window procedure
+// never sees it.
+constexpr UINT_PTR kOwnedWindowsTimer = 0x4B59;
+// Marks an owner whose watch runs.
+constexpr const wchar_t* kWatchedProperty = L"KyvOwnedWindowsWatched";
+
+bool OwnsShownWindow(HWND owner) {
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (ShownAndOwnedBy(w, owner)) return true;
+    return false;
+}
+
+void CALLBACK CheckOwnedWindows(HWND owner, UINT, UINT_PTR timer, DWORD) {
+    if (!OwnsShownWindow(owner)) {
+        KillTimer(owner, timer);
+        RemovePropW(owner, kWatchedProperty);
+        return;
+    }
+    if (CoversOwnedWindow(owner)) RestackOwnedWindows(owner);
+}
+
+}  // namespace
+
+void WatchOwnedWindows(HWND owner) {
+    if (!owner || (GetWindowLongW(owner, GWL_STYLE) & WS_CHILD)) return;
+    // A second SetTimer would only put the next check off.
+    if (GetPropW(owner, kWatchedProperty)) return;
+    SetPropW(owner, kWatchedProperty, reinterpret_cast<HANDLE>(1));
+    SetTimer(owner, kOwnedWindowsTimer, kOwnedWindowsCheckMs, &CheckOwnedWindows);
+}
+
 void RestackOwnedWindows(HWND owner) {
     if (!owner || (GetWindowLongW(owner, GWL_STYLE) & WS_CHILD)) return;
     if (!LeadsTheOrder(owner)) {

@@ -44,4 +44,11 @@ void RestackOwnedWindows(HWND owner);
 // True when a shown window that owner owns lies below it in the system's order.
 bool CoversOwnedWindow(HWND owner);
 
+// While owner owns a shown window, checks every kOwnedWindowsCheckMs that none lies below it and
+// restacks them when one does: Wine's order may follow the display's without a message to any
+// window, so no message can be relied on to come after it. The check stops by itself once owner
+// owns no shown window; calling this again while it runs changes nothing.
+constexpr unsigned kOwnedWindowsCheckMs = 200;
+void WatchOwnedWindows(HWND owner);
+
 }  // namespace KYV

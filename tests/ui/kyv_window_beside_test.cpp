@@ -132,4 +132,32 @@ TEST(OwnedWindows, StayAboveTheirOwnerWhenItComesToTheTop) {
     for (HWND w : {lower, upper, hidden}) DestroyWindow(w);
 }
 
+// Wine may put an owner over the windows it owns without a message to any window (its order then
+// follows the display's). Here, with plain windows that restack nothing themselves, a window made
+// owned where it lies, under its new owner: the owner's watch puts it back above, the owner's
+// other window staying on top.
+TEST(OwnedWindows, TheWatchPutsThemBackAboveAnOwnerThatCameOverThemUnannounced) {
+    HWND owner = CreateWindowExW(0, L"kyvwindow", L"owner", WS_OVERLAPPEDWINDOW, 400, 60, 400, 300, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+    ShowWindow(owner, SW_SHOWNOACTIVATE);
+    HWND upper = MakeOwned(owner, L"upper", 460);
+    HWND below = MakeOwned(nullptr, L"below", 420);
+    // Put under the owner once the display's answers to the showing have come in.
+    kyvtest::PumpUntil([&] { return Stacking({owner, below, upper}) == std::vector<HWND>{below, upper, owner}; },
+                       5000);
+    SetWindowPos(below, owner, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    kyvtest::PumpUntil([&] { return Stacking({owner, below, upper}) == std::vector<HWND>{upper, owner, below}; },
+                       5000);
+    ASSERT_EQ(Stacking({owner, below, upper}), (std::vector<HWND>{upper, owner, below}));
+    KYV::WatchOwnedWindows(owner);
+    SetWindowLongPtrW(below, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+    ASSERT_EQ(GetWindow(below, GW_OWNER), owner);
+    ASSERT_TRUE(KYV::CoversOwnedWindow(owner));
+    const std::vector<HWND> expected{upper, below, owner};
+    kyvtest::PumpUntil([&] { return Stacking({owner, below, upper}) == expected; },
+                       20 * KYV::kOwnedWindowsCheckMs);
+    EXPECT_EQ(Stacking({owner, below, upper}), expected);
+    for (HWND w : {below, upper, owner}) DestroyWindow(w);
+}
+
 }  // namespace

@@ -120,19 +120,27 @@ def check_tools_above(h, player, shown, label):
     """Each tool window shown lies above the main window in the window order, also once the person
     came back to the main window with a click on it, where no tool window covers it."""
 
-    def above(when):
+    def below():
         args = []
         for hwnd in shown.values():
             args += ["above", hwnd, player.main, "+"]
         answers = h.driver(*args[:-1]).all("above")
-        below = [name for name, answer in zip(shown, answers) if answer != "1"]
-        check(not below, f"{label}, {when}: under the main window: {below}")
+        return [name for name, answer in zip(shown, answers) if answer != "1"]
 
-    above("shown")
+    # Wine may lift the main window over them without telling the program (after a show, an
+    # exposure or a click), and the program puts them back at its next check: each time they are
+    # awaited above it.
+    def awaited(when):
+        try:
+            h.wait_until("the tool windows above the main window", lambda: not below(), limit_s=10)
+        except e2e.ScenarioFailure:
+            check(False, f"{label}, {when}: under the main window: {below()}")
+
+    awaited("shown")
     client = h.driver("info", player.main).rect("client")
     h.driver("mouse-move", player.main, str(client.width - 12), str(client.height - 12), "+", "click")
+    awaited("after a click on the main window")
     h.screenshot(label)
-    above("after a click on the main window")
 
 
 def tool_windows_in_sight(h):
