@@ -190,13 +190,27 @@ TEST(PlayerEngineSlots, PlayFromACacheEmptiedByAStepGrowsNothingAtOnce) {
 TEST(PlayerEngineSlots, ACacheRunDryUnderTheClockGrowsTheSlotsOnceAtOnce) {
     GroupsClip clip(12);
     auto& w = clip.Window();
+    // A full cache: the loader has fed a whole group of 12, ended by the next key frame.
+    ASSERT_TRUE(kyvtest::PumpUntil([&] { return w.NumberOfVideoFramesCached() >= w.MaxNumberOfVideoFramesCacheable(); }));
     w.Play();
-    // Time runs far ahead of the loader: each turn draws a frame, and the cache runs dry.
+    clip.h.step = 1.0 / 25;
+    ASSERT_TRUE(clip.h.RunUntil([&] { return clip.h.advanced.size() >= 3; }));
+    // The loader falls behind the clock, here for good: stopped, it leaves the clock to use up
+    // the cache whatever the machine's load lets the loader do.
+    w.enable_video_frames_loader_thread(false);
     clip.h.time_outruns_loader = true;
     clip.h.step = 0.5;
-    ASSERT_TRUE(clip.h.RunUntil([&] { return clip.h.advanced.size() >= 3 && w.IsRefillingVideoFrameCache(); }));
-    ASSERT_TRUE(clip.h.RunUntil([&] { return clip.Slots() == 36u; })) << clip.Slots() << " slots";
+    ASSERT_TRUE(clip.h.RunUntil([&] { return w.IsRefillingVideoFrameCache(); }));
+    ASSERT_EQ(w.NumberOfVideoFramesCached(), 0);
+    EXPECT_TRUE(w.slots_grow_at_once.load());
+    const size_t before = clip.Slots();
+    ASSERT_LT(before, 36u);
+    // The loader's first pass adds all the slots before it publishes a frame, so the refill ends
+    // on them; one at a time they would have needed a full cache.
+    w.enable_video_frames_loader_thread(true);
+    ASSERT_TRUE(clip.h.RunUntil([&] { return !w.IsRefillingVideoFrameCache(); }));
+    EXPECT_EQ(clip.Slots(), 36u) << "from " << before;
     // The request is answered: it does not stand for every later growth.
-    ASSERT_TRUE(kyvtest::PumpUntil([&] { return !w.slots_grow_at_once.load(); }));
+    EXPECT_FALSE(w.slots_grow_at_once.load());
     EXPECT_TRUE(clip.WithinBudget(clip.Slots(), clip.Pictures()));
 }
