@@ -163,9 +163,15 @@ using kyvtest::FailingWindow;
 TEST_F(SubtitleDialogTest, AnErrorKeptWhileItRanIsThrownAfterCancelAndKeptAfterOk) {
     KYV::DiscardWindowError();
     FailingWindow other;
+    // Sent from the driver's thread, the failure is handled inside the dialog's loop before the
+    // button is pressed. (A message posted before the dialog could still be waiting in the queue
+    // when a quick button ended it, and then no loop of the dialog's would handle it.)
+    const auto failWhileOpen = [&](HWND) { SendMessageW(other, FailingWindow::kFailNow, 0, 0); };
     {
-        SubtitleDialogDriver driver({});      // cancels
-        PostMessageW(other, FailingWindow::kFailNow, 0, 0);  // dispatched by the dialog's loop
+        SubtitleStep cancel;
+        cancel.button = IDCANCEL;
+        cancel.first = failWhileOpen;
+        SubtitleDialogDriver driver({cancel});
         try {
             Run(Item(L"Old", 1, 2, L""), nullptr);
             ADD_FAILURE() << "no error";
@@ -175,8 +181,10 @@ TEST_F(SubtitleDialogTest, AnErrorKeptWhileItRanIsThrownAfterCancelAndKeptAfterO
     }
     EXPECT_FALSE(KYV::HasWindowError());
     {
-        SubtitleDialogDriver driver({SubtitleStep{{}, {}, L"New", {}, false, IDOK}});
-        PostMessageW(other, FailingWindow::kFailNow, 0, 0);
+        SubtitleStep ok;
+        ok.text = L"New";
+        ok.first = failWhileOpen;
+        SubtitleDialogDriver driver({ok});
         EXPECT_TRUE(Run(Item(L"Old", 1, 2, L""), nullptr));
     }
     EXPECT_EQ(dialog.item().subtitle.GetText(), L"New");

@@ -10,7 +10,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,6 +32,8 @@ struct SubtitleStep {
     std::optional<std::wstring> start, duration, text, narration;
     bool calculate = false;
     int button = IDOK;
+    // Run on the driver's thread when the dialog is found, before its fields are filled.
+    std::function<void(HWND dialog)> first;
 };
 
 struct SubtitleDialogSeen {
@@ -56,8 +61,12 @@ public:
     SubtitleDialogDriver(const SubtitleDialogDriver&) = delete;
     SubtitleDialogDriver& operator=(const SubtitleDialogDriver&) = delete;
 
+    // What the driver saw of every dialog it has found, each record complete: a button that ended
+    // a dialog lets the dialog's thread run on before the driver has written what it saw, so the
+    // record of a dialog being answered is waited for (at most 30 s).
     std::vector<SubtitleDialogSeen> Seen() const {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_answered.wait_for(lock, std::chrono::seconds(30), [this] { return !m_answering; });
         return m_seen;
     }
 
@@ -90,6 +99,10 @@ private:
                 Sleep(10);  // polling for the dialog, not timing anything
                 continue;
             }
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_answering = true;
+            }
             SubtitleDialogSeen seen;
             seen.title = text_of(dialog);
             seen.owner = GetWindow(dialog, GW_OWNER);
@@ -105,6 +118,7 @@ private:
                 step = m_steps.front();
                 m_steps.pop_front();
             }
+            if (step.first) step.first(dialog);
             set(dialog, IDC_SUBTITLE_START, step.start);
             set(dialog, IDC_SUBTITLE_DURATION, step.duration);
             set(dialog, IDC_SUBTITLE_TEXT, step.text);
@@ -122,7 +136,9 @@ private:
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_seen.push_back(seen);
+                m_answering = false;
             }
+            m_answered.notify_all();
             if (!seen.stayedOpen) {
                 // Wait for the ended dialog to go, so it is never taken for the next one.
                 while (IsWindow(dialog) && !m_stop) Sleep(10);
@@ -134,6 +150,8 @@ private:
     DWORD m_thread;
     mutable std::mutex m_mutex;
     std::vector<SubtitleDialogSeen> m_seen;
+    bool m_answering = false;  // a dialog found is not yet recorded
+    mutable std::condition_variable m_answered;
     std::atomic<bool> m_stop{false};
     std::thread m_worker;
 };
