@@ -191,7 +191,8 @@ TEST(PlayerEngineSlots, ACacheRunDryUnderTheClockGrowsTheSlotsOnceAtOnce) {
     GroupsClip clip(12);
     auto& w = clip.Window();
     // A full cache: the loader has fed a whole group of 12, ended by the next key frame.
-    ASSERT_TRUE(kyvtest::PumpUntil([&] { return w.NumberOfVideoFramesCached() >= w.MaxNumberOfVideoFramesCacheable(); }));
+    ASSERT_TRUE(kyvtest::PumpUntil(
+        [&] { return w.NumberOfVideoFramesCached() >= w.MaxNumberOfVideoFramesCacheable(); }));
     w.Play();
     clip.h.step = 1.0 / 25;
     ASSERT_TRUE(clip.h.RunUntil([&] { return clip.h.advanced.size() >= 3; }));

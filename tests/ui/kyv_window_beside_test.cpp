@@ -142,21 +142,19 @@ TEST(OwnedWindows, TheWatchPutsThemBackAboveAnOwnerThatCameOverThemUnannounced) 
     ShowWindow(owner, SW_SHOWNOACTIVATE);
     HWND upper = MakeOwned(owner, L"upper", 460);
     HWND below = MakeOwned(nullptr, L"below", 420);
+    const auto order = [&] { return Stacking({owner, below, upper}); };
     // Put under the owner once the display's answers to the showing have come in.
-    kyvtest::PumpUntil([&] { return Stacking({owner, below, upper}) == std::vector<HWND>{below, upper, owner}; },
-                       5000);
+    kyvtest::PumpUntil([&] { return order() == std::vector<HWND>{below, upper, owner}; }, 5000);
     SetWindowPos(below, owner, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    kyvtest::PumpUntil([&] { return Stacking({owner, below, upper}) == std::vector<HWND>{upper, owner, below}; },
-                       5000);
-    ASSERT_EQ(Stacking({owner, below, upper}), (std::vector<HWND>{upper, owner, below}));
+    kyvtest::PumpUntil([&] { return order() == std::vector<HWND>{upper, owner, below}; }, 5000);
+    ASSERT_EQ(order(), (std::vector<HWND>{upper, owner, below}));
     KYV::WatchOwnedWindows(owner);
     SetWindowLongPtrW(below, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
     ASSERT_EQ(GetWindow(below, GW_OWNER), owner);
     ASSERT_TRUE(KYV::CoversOwnedWindow(owner));
     const std::vector<HWND> expected{upper, below, owner};
-    kyvtest::PumpUntil([&] { return Stacking({owner, below, upper}) == expected; },
-                       20 * KYV::kOwnedWindowsCheckMs);
-    EXPECT_EQ(Stacking({owner, below, upper}), expected);
+    kyvtest::PumpUntil([&] { return order() == expected; }, 20 * KYV::kOwnedWindowsCheckMs);
+    EXPECT_EQ(order(), expected);
     for (HWND w : {below, upper, owner}) DestroyWindow(w);
 }
 
