@@ -32,6 +32,11 @@ def focused_id(h, hwnd):
     return int(h.driver("focused", hwnd)["id"])
 
 
+def is_active(h, hwnd):
+    state = h.driver("focused", hwnd)
+    return state["active"] == hwnd and state["foreground"] == hwnd
+
+
 def wait_focused(h, hwnd, control_id):
     h.wait_until(f"control {control_id} to have the focus", lambda: focused_id(h, hwnd) == control_id)
 
@@ -269,12 +274,18 @@ def every_window_then_exit(h):
         box, _, _ = h.box(title)
         h.screenshot("dialog_" + keys[1])
         dismiss(h, box, "escape")
-    tools = [(("alt+w", "p"), PLAYLIST_CLASS), (("alt+w", "o"), OPTIONS_CLASS),
-             (("alt+v", "e"), STATS_MANAGER_CLASS)]
+    # The options window takes the activation as it opens; the others leave it to the main window.
+    tools = [(("alt+w", "p"), PLAYLIST_CLASS, False), (("alt+w", "o"), OPTIONS_CLASS, True),
+             (("alt+v", "e"), STATS_MANAGER_CLASS, False)]
     windows = {}
-    for keys, window_class in tools:
+    for keys, window_class, takes_activation in tools:
         menu_keys(h, player.main, *keys)
-        windows[window_class] = h.driver("wait", window_class, "*", str(e2e.WAIT_LIMIT_MS))["hwnd"]
+        hwnd = h.driver("wait", window_class, "*", str(e2e.WAIT_LIMIT_MS))["hwnd"]
+        if takes_activation:
+            # The window shows before it is activated: a person sees it come up active before
+            # clicking the main window again, so the next menu waits for that.
+            h.wait_until(f"the {window_class} window to be active", lambda: is_active(h, hwnd))
+        windows[window_class] = hwnd
     child = player_child(h, player.main)
     h.driver("mouse-move", child.hwnd, str(child.rect.width // 2), str(child.rect.height // 3))
     with e2e.XModifier(h, player.main):
