@@ -516,11 +516,16 @@ class Harness:
     def region(self, png, rect):
         return Image(png, rect.left, rect.top, rect.width, rect.height)
 
-    def look(self, rect):
-        """The rectangle of the display as it is now (no file); screenshot() keeps a picture."""
+    def display(self):
+        """The X display itself (one connection for the scenario): its pixels, its input focus and
+        keys pressed through its server."""
         if self.screen is None:
             self.screen = xscreen.Display()
-        return Image.from_screen(self.screen, rect)
+        return self.screen
+
+    def look(self, rect):
+        """The rectangle of the display as it is now (no file); screenshot() keeps a picture."""
+        return Image.from_screen(self.display(), rect)
 
     # Waiting for what the player shows.
 

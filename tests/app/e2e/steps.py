@@ -48,22 +48,34 @@ def pause(h, player, child):
     h.driver("keys", player.main, "space")
 
 
+# The driver's names of the keys that open menus, as the X server names them.
+X_KEYS = {"alt": "Alt_L", "shift": "Shift_L", "ctrl": "Control_L", "f10": "F10", "apps": "Menu"}
+
+
 def menu_keys(h, window, opener, *items):
     """A menu opened by keys as a person opens one: the window brought to the front, and once its
     thread holds it as the active window and is in no menu (after a box closes, the activation
-    comes back later than the box goes), the key that opens the menu (Alt with a title's letter,
-    Shift+F10, the context-menu key); once its popup shows, the keys that choose in it. Returns
-    the popup's handle."""
+    comes back later than the box goes) and the display's input focus is on it, the key that opens
+    the menu (Alt with a title's letter, Shift+F10, the context-menu key), pressed on the display
+    as a keyboard's keys are; once its popup shows, the keys that choose in it. Returns the
+    popup's handle.
+
+    Wine reads the display's word of each change of focus late, when the program next reads its
+    events, and acts on it then: a window's loss of the focus cancels a menu open on the foreground
+    window, and a window's gain of it puts Alt, Ctrl and Shift back as the display holds them. Keys
+    sent by SendInput bypass the display and could come before that word, and the menu they opened
+    was closed or their Alt released. The display's own keys come after it, as a person's do."""
 
     def ready():
         state = h.driver("focused", window)
-        return state["active"] == window and state["foreground"] == window and state["menu"] == "0"
+        return (state["active"] == window and state["foreground"] == window and state["menu"] == "0"
+                and h.display().focus() == int(state["xwindow"]))
 
     h.driver("activate", window)
-    h.wait_until(f"window {window} to be active and in no menu", ready)
+    h.wait_until(f"window {window} to be active, in no menu and focused on the display", ready)
     # A person opening a menu by its keys: the mouse rests where the menu does not drop down.
     h.driver("mouse-away")
-    h.driver("keys", window, opener)
+    h.display().press(*(X_KEYS.get(key, key) for key in opener.split("+")))
     popup = h.driver("wait", MENU_CLASS, "*", str(e2e.WAIT_LIMIT_MS))["hwnd"]
     if items:
         h.driver("keys", window, *items)

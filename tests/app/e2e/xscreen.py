@@ -85,6 +85,8 @@ class Display:
         x.XFlush.argtypes = [ctypes.c_void_p]
         x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong),
+                                     ctypes.POINTER(ctypes.c_int)]
         x.XDisplayWidth.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
         self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
@@ -191,6 +193,12 @@ class Display:
         return Pixels(w, h, bytes(rgb))
 
     # Input.
+
+    def focus(self):
+        """The X window that has the keyboard's input focus (0 for none, 1 for the pointer's)."""
+        window, revert = ctypes.c_ulong(), ctypes.c_int()
+        self.x11.XGetInputFocus(self.display, ctypes.byref(window), ctypes.byref(revert))
+        return window.value
 
     def move_pointer(self, x, y):
         self.xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)

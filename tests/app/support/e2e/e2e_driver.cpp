@@ -397,7 +397,8 @@ void CmdKeys(const Args& a) {
 
 // focused HWND: the window that has the keyboard focus in the window's thread, with its
 // control id and class ("hwnd=0x0" when none has it), whether the thread is in a menu or in a window's move
-// or size loop, the thread's active window and the desktop's foreground window.
+// or size loop, the thread's active window, the desktop's foreground window and the X window of
+// the window's top-level window.
 void CmdFocused(const Args& a) {
     if (a.size() != 1) throw Usage("focused HWND");
     GUITHREADINFO info{};
@@ -411,6 +412,10 @@ void CmdFocused(const Args& a) {
     Print("movesize", (info.flags & GUI_INMOVESIZE) != 0 ? "1" : "0");
     Print("active", Hex(info.hwndActive));
     Print("foreground", Hex(GetForegroundWindow()));
+    // The X window that Wine shows the window's top-level window in (0 when it has none): keys of
+    // the X server reach the window once the display's input focus is there.
+    const HANDLE xwindow = GetPropW(GetAncestor(Handle(a[0]), GA_ROOT), L"__wine_x11_whole_window");
+    Print("xwindow", std::to_string(reinterpret_cast<uintptr_t>(xwindow)));
 }
 
 // key-down HWND KEY and key-up HWND KEY: one key pressed and held, then released. Keys that the
