@@ -352,6 +352,8 @@ protected:
 
     // Temporary messages, the on-screen notices (VovudivOvavaWindowNotices.cpp).
     void show_temporary_message(TemporaryMessage::Kind kind, bool on, const string& text, double seconds);
+    // The free text shows in the line of the earlier text while that shows, else as a new notice.
+    void replace_temporary_text(const string& earlier, const string& text, double seconds);
     void draw_temporary_messages(HDC dc, int width, int height);
     // Subtitles and narration of the frame drawn.
     void draw_subtitles_and_narration(HDC dc, bool controlsVisible);
@@ -371,6 +373,8 @@ protected:
     // Shows a notice for each run the account has learned of since the last look that lies next to
     // the frame on screen.
     void tell_learned_damage();
+    // The notice of one run; a run that grew from one told before takes over that one's line.
+    void tell_damage_run(const FrameAccount::Run& run);
     // An idle turn's work after its notices: the refill, the end, the clock's draw.
     void idle_turn();
 
@@ -503,6 +507,8 @@ protected:
     // The account's runs of damage at the last look, and its version then.
     std::vector<FrameAccount::Run> damage_runs_seen;
     unsigned long long damage_version_seen = 0;
+    // The runs whose notices were shown, each once.
+    std::vector<FrameAccount::Run> damage_runs_told;
 
     friend unsigned long thread_load_frames(void* window);
 };

@@ -62,8 +62,26 @@ void VovudivOvavaWindow::tell_damage(int drawn) {
         const FrameAccount::Run whole = extent(span);
         const bool across = std::min(from, to) <= whole.first - 1 && std::max(from, to) >= whole.last + 1;
         if (!beside(whole, to) && !across) continue;
-        for (const FrameAccount::Run& run : span) ShowTemporaryText(damage_text(run), kNoticeSeconds);
+        for (const FrameAccount::Run& run : span) tell_damage_run(run);
     }
+}
+
+void VovudivOvavaWindow::tell_damage_run(const FrameAccount::Run& run) {
+    // A run learned a piece at a time (a frame that cannot be decoded, then the frames of its group
+    // after it, which the loader reaches later) is one account of the damage: its notice corrects
+    // the one told of its first piece in that one's line instead of adding a second.
+    for (auto told = damage_runs_told.begin(); told != damage_runs_told.end(); ++told) {
+        if (*told == run || told->state != run.state || told->first < run.first || told->last > run.last)
+            continue;
+        const FrameAccount::Run piece = *told;
+        damage_runs_told.erase(told);
+        damage_runs_told.push_back(run);
+        replace_temporary_text(damage_text(piece), damage_text(run), kNoticeSeconds);
+        return;
+    }
+    if (std::find(damage_runs_told.begin(), damage_runs_told.end(), run) == damage_runs_told.end())
+        damage_runs_told.push_back(run);
+    ShowTemporaryText(damage_text(run), kNoticeSeconds);
 }
 
 void VovudivOvavaWindow::tell_learned_damage() {
@@ -78,7 +96,7 @@ void VovudivOvavaWindow::tell_learned_damage() {
             return std::find(damage_runs_seen.begin(), damage_runs_seen.end(), run) == damage_runs_seen.end();
         });
         if (!learned || damage_watch_frame < 1 || !beside(extent(span), damage_watch_frame)) continue;
-        for (const FrameAccount::Run& run : span) ShowTemporaryText(damage_text(run), kNoticeSeconds);
+        for (const FrameAccount::Run& run : span) tell_damage_run(run);
         told = true;
     }
     damage_runs_seen = runs;

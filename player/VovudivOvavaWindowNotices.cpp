@@ -33,18 +33,28 @@ int FindMessage(const std::vector<TemporaryMessage>& messages, TemporaryMessage:
     return -1;
 }
 
+bool is_showing(const TemporaryMessage& message) {
+    return message.duration > 0.0 && message.age.elapsed() <= message.duration;
+}
+
+// The free-text message showing that text, or -1.
+int FindShowingText(const std::vector<TemporaryMessage>& messages, const string& text) {
+    for (size_t i = 0; i < messages.size(); ++i)
+        if (messages[i].kind == TemporaryMessage::kText && is_showing(messages[i]) &&
+            messages[i].text == text)
+            return static_cast<int>(i);
+    return -1;
+}
+
 // The free-text message to show the text in: the one showing that text, else an expired one, else
 // -1 (a new one).
 int FindTextSlot(const std::vector<TemporaryMessage>& messages, const string& text) {
-    int expired = -1;
-    for (size_t i = 0; i < messages.size(); ++i) {
-        const TemporaryMessage& message = messages[i];
-        if (message.kind != TemporaryMessage::kText) continue;
-        const bool showing = message.duration > 0.0 && message.age.elapsed() <= message.duration;
-        if (showing && message.text == text) return static_cast<int>(i);
-        if (!showing && expired < 0) expired = static_cast<int>(i);
-    }
-    return expired;
+    const int showing = FindShowingText(messages, text);
+    if (showing >= 0) return showing;
+    for (size_t i = 0; i < messages.size(); ++i)
+        if (messages[i].kind == TemporaryMessage::kText && !is_showing(messages[i]))
+            return static_cast<int>(i);
+    return -1;
 }
 
 // Erases the messages of that kind, one at a time.
@@ -114,6 +124,20 @@ void VovudivOvavaWindow::show_temporary_message(TemporaryMessage::Kind kind, boo
         for (TemporaryMessage::Kind other :
              {TemporaryMessage::kZoom50, TemporaryMessage::kZoom100, TemporaryMessage::kZoom200})
             if (other != kind) StripMessage(temporary_messages, other);
+}
+
+void VovudivOvavaWindow::replace_temporary_text(const string& earlier, const string& text, double seconds) {
+    const int line = FindShowingText(temporary_messages, earlier);
+    if (line >= 0 && FindShowingText(temporary_messages, text) < 0) {
+        TemporaryMessage& message = temporary_messages[static_cast<size_t>(line)];
+        message.text = text;
+        message.age.SetSource(time_source);
+        message.duration = seconds;
+        return;
+    }
+    // The text shows already in a line of its own: the earlier line goes rather than tell it twice.
+    if (line >= 0) temporary_messages.erase(temporary_messages.begin() + line);
+    show_temporary_message(TemporaryMessage::kText, true, text, seconds);
 }
 
 void VovudivOvavaWindow::draw_temporary_messages(HDC dc, int, int) {

@@ -144,6 +144,34 @@ TEST(DamageMoves, PlayPassesFramesThatCannotBeDecodedAndShowsEveryOtherAtItsTime
     }
 }
 
+// A run of damage learned a piece at a time (a frame that cannot be decoded, then the frames of its
+// group after it, which the loader reaches later) is told as one: the notice of its first piece is
+// corrected in its own line, not followed by a second that tells the same frames again. Playing
+// with a small cache on a busy machine, the loader reaches the piece after the picture comes next
+// to the first.
+TEST(DamageMoves, ARunLearnedAPieceAtATimeIsToldInOneNotice) {
+    Opened o(Damage{}, 1);
+    o.Settle();
+    o.W().SeekToVideoFrameHighLevel(17);
+    o.Settle();
+    ASSERT_TRUE(o.Shows(17));
+    o.W().enable_video_frames_loader_thread(false);  // what the account learns comes from the test
+    // Paused, the window takes no idle turns of its own: the shell's turn is made here.
+    o.W().content.account.Note(18, 18, FrameAccount::State::Undecodable);
+    o.W().handle_idle_event();
+    EXPECT_EQ(playertest::TextNotices(o.W()),
+              std::vector<std::wstring>{playertest::UndecodableNotice(18, 18)});
+    o.W().content.account.Note(19, 20, FrameAccount::State::Undecodable);
+    o.W().handle_idle_event();
+    EXPECT_EQ(playertest::TextNotices(o.W()),
+              std::vector<std::wstring>{playertest::UndecodableNotice(18, 20)});
+    // Met again, the whole run is told in that line once more.
+    o.W().SeekToVideoFrameHighLevel(21);
+    o.Settle();
+    EXPECT_EQ(playertest::TextNotices(o.W()),
+              std::vector<std::wstring>{playertest::UndecodableNotice(18, 20)});
+}
+
 TEST(DamageMoves, AGoToPastAFrameThatCannotBeDecodedWhilePlayingPlaysOn) {
     Damage d;
     d.undecodable = {18};
