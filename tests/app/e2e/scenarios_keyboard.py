@@ -10,7 +10,8 @@ import e2e
 from e2e import check, windows_path
 from pictures import Counter, player_child
 from scenarios_playback import crash_debuggers, missing_settings, unix_path
-from steps import GO_TO_TITLE, PARAMETER_FIELD, caption_for, menu_keys, open_sample, type_into
+from steps import (GO_TO_TITLE, PARAMETER_FIELD, active_in_front, caption_for, menu_keys, open_sample,
+                   type_into)
 
 # The program's parameter dialog: its first four fields in their tab order.
 RECTANGLE_FIELDS = [1033, 1034, 1035, 1007]
@@ -30,11 +31,6 @@ MENU_LETTERS = "fvowh"
 
 def focused_id(h, hwnd):
     return int(h.driver("focused", hwnd)["id"])
-
-
-def is_active(h, hwnd):
-    state = h.driver("focused", hwnd)
-    return state["active"] == hwnd and state["foreground"] == hwnd
 
 
 def wait_focused(h, hwnd, control_id):
@@ -284,7 +280,8 @@ def every_window_then_exit(h):
         if takes_activation:
             # The window shows before it is activated: a person sees it come up active before
             # clicking the main window again, so the next menu waits for that.
-            h.wait_until(f"the {window_class} window to be active", lambda: is_active(h, hwnd))
+            h.wait_until(f"the {window_class} window to be active",
+                         lambda: active_in_front(h.driver("focused", hwnd), hwnd))
         windows[window_class] = hwnd
     child = player_child(h, player.main)
     h.driver("mouse-move", child.hwnd, str(child.rect.width // 2), str(child.rect.height // 3))

@@ -48,6 +48,12 @@ def pause(h, player, child):
     h.driver("keys", player.main, "space")
 
 
+def active_in_front(state, window):
+    """Whether the driver's "focused" answer of the window's thread has the window active and in
+    front."""
+    return state["active"] == window and state["foreground"] == window
+
+
 # The driver's names of the keys that open menus, as the X server names them.
 X_KEYS = {"alt": "Alt_L", "shift": "Shift_L", "ctrl": "Control_L", "f10": "F10", "apps": "Menu"}
 
@@ -68,7 +74,7 @@ def menu_keys(h, window, opener, *items):
 
     def ready():
         state = h.driver("focused", window)
-        return (state["active"] == window and state["foreground"] == window and state["menu"] == "0"
+        return (active_in_front(state, window) and state["menu"] == "0"
                 and h.display().focus() == int(state["xwindow"]))
 
     h.driver("activate", window)
