@@ -95,8 +95,9 @@ bool ContainerParser::ReadElement(unsigned long long& id) {
         m_reader->ReadID(id);
         m_memory.AddElement();
         if (!m_recovery.ElementValidInContext(id)) {
-            // An element the table does not know, inside a master that it fits, is passed over.
-            unsigned long long end = m_recovery.UnknownElementEnd(this, id, start);
+            // An element that may not stand here (one the table does not know, or one of the table
+            // in the wrong place), inside a master that it fits, is passed over.
+            unsigned long long end = m_recovery.StrayElementEnd(this, id, start);
             if (end == UNKNOWN_VALUE)
                 KYV_THROW(KYV::matroska_invalid_element_exception, L"Element invalid in this context");
             m_reader->SetCurrentPosition(end, false);
@@ -108,7 +109,11 @@ bool ContainerParser::ReadElement(unsigned long long& id) {
         if (m_parserState == 0) m_preParse.ReadUpTo(m_reader->GetCurrentPosition());
     } catch (const KYV::exception&) {
         if (m_memory.ObjectsOverBound()) RefuseElementMemory();  // a refusal, not damage to recover from
-        m_recovery.FixStackAfterIdReadError();
+        // The failed element is the top entry when it entered the stack; an entry that it did not
+        // enter (its master, or the element before it) keeps the end it has, which bounds the
+        // recovery.
+        if (m_recovery.Stack().size() != 0 && m_recovery.LastPositionOnStack() == start)
+            m_recovery.FixStackAfterIdReadError();
         unsigned long long lastId = m_recovery.LastElementIdOnStack();
         unsigned long long lastPosition = m_recovery.LastPositionOnStack();
         m_reader->SetCurrentPosition(lastPosition == UNKNOWN_VALUE ? start : lastPosition, false);
@@ -134,6 +139,10 @@ void ContainerParser::SkipElement(_elementState state) {
         const unsigned long long end = std::min(m_reader->GetEOFPosition(), m_reader->GetPayloadLimit());
         if (end != UNKNOWN_VALUE && (payloadStart > end || size > end - payloadStart))
             KYV_THROW(KYV::matroska_invalid_data_exception, L"Element reaches past its end");
+        // Damaged bytes that read as an element and a size would pass over whole elements behind
+        // them: what follows must verify.
+        if (state != kElementStateProbe && !m_recovery.MayResumeAt(this, payloadStart + size))
+            KYV_THROW(KYV::matroska_invalid_data_exception, L"Nothing that fits follows the element");
         m_reader->SetCurrentPosition(payloadStart + size, false);
     } catch (...) {
         if (state == kElementStateProbe) {

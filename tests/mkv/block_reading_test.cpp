@@ -376,15 +376,21 @@ TEST(DamagedBlock, ABlockReachingPastItsClusterOrTheFileIsRefused) {
     std::vector<Frame> frames = puller.PullAll(1);
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[1].bytes, Bytes{3});
-    // At the end of the file nothing is left to resume at: the recovery's error reaches the pull,
-    // after every frame before the damage.
+    // At the end of the file the damage ends the track after every frame before it.
     Puller cut(
         File({Master(kTracksId, {Track(1, 1)}), Cluster(0, {SimpleBlock(1, 0, true, Bytes{1}), past})}));
     std::optional<Frame> first = cut.Pull(1);
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->bytes, Bytes{1});
-    EXPECT_THROW(cut.Pull(1), KYV::matroska_invalid_data_exception);
     EXPECT_FALSE(cut.Pull(1).has_value());
+    // Where nothing is left to resume at (a cluster of unknown size), the recovery's error reaches
+    // the pull.
+    Puller open(
+        File({Master(kTracksId, {Track(1, 1)}),
+              UnknownSizeMaster(kClusterId, {Uint(0xE7, 0), SimpleBlock(1, 0, true, Bytes{1}), past})}));
+    ASSERT_TRUE(open.Pull(1).has_value());
+    EXPECT_THROW(open.Pull(1), KYV::matroska_invalid_data_exception);
+    EXPECT_FALSE(open.Pull(1).has_value());
 }
 
 TEST(BlockFields, AFailingFieldLeavesWithItsDefaultAndRecoversNothingItself) {

@@ -121,9 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(ElementRead, AFailureThatTheRecoveryCannotResolveLeavesTheRead) {
-    // A tag's leaf fails: the grammar names no successor in the tags.
-    Bytes bytes =
-        File({Master(kTagsId, {Master(0x7373, {Master(0x67C8, {Concat({Id(0x4484), Vint(9, 1)})})})})});
+    // A tag's leaf fails in tags of unknown size, with nothing ahead to resume at.
+    Bytes bytes = File({UnknownSizeMaster(
+        kTagsId,
+        {UnknownSizeMaster(0x7373, {UnknownSizeMaster(0x67C8, {Concat({Id(0x4484), Vint(9, 1)})})})})});
     ParserOver parser(bytes);
     unsigned long long at = Find(bytes, {0x44, 0x84, 0x89});
     // The stack holds the path down to the simple tag, as the loop leaves it.
