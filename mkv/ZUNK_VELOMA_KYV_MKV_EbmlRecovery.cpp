@@ -235,7 +235,7 @@ unsigned long long MkvEbmlRecovery::ParentEnd(unsigned long long id, unsigned lo
 }
 
 unsigned long long MkvEbmlRecovery::EnclosingEnd(unsigned long long position, bool& enclosed,
-                                                 _MkvEbmlElementLevel* level) {
+                                                 _MkvEbmlElementLevel* level, unsigned long long* id) {
     // The innermost master on the stack that position lies inside of: one that starts before it
     // (an entry at position is the element there itself) and has not ended.
     enclosed = false;
@@ -246,6 +246,7 @@ unsigned long long MkvEbmlRecovery::EnclosingEnd(unsigned long long position, bo
         if (KnownEnd(next) && position >= next) continue;  // that master has ended
         enclosed = true;
         if (level != nullptr) *level = entry->Level();
+        if (id != nullptr) *id = entry->ID();
         return KnownEnd(next) ? next : UNKNOWN_VALUE;
     }
     return UNKNOWN_VALUE;
@@ -311,6 +312,12 @@ struct Candidate {
 // The chain of likely successors can name every element of a track entry: room for all of them.
 constexpr size_t kMostCandidates = 64;
 
+// Whether position is the file's end or past it (a resumption there reads nothing).
+bool AtEndOfFile(IContainerReader* reader, unsigned long long position) {
+    const unsigned long long eof = reader->GetEOFPosition();
+    return eof != UNKNOWN_VALUE && position >= eof;
+}
+
 }  // namespace
 
 bool MkvEbmlRecovery::RecoverFromReadError(ContainerParser* parser, unsigned long long failedId,
@@ -341,7 +348,8 @@ unsigned long long MkvEbmlRecovery::OwnEnd(ContainerParser* parser, unsigned lon
         // A master's read is its header: one that failed has no end to trust.
         if (!WellFormedId(id) || IsMaster(id)) return UNKNOWN_VALUE;
         const unsigned long long end = PassableEnd(parser, id, position);
-        if (end == UNKNOWN_VALUE) return UNKNOWN_VALUE;
+        // Nothing to read behind it: the failure stands, so that the loss is told.
+        if (end == UNKNOWN_VALUE || AtEndOfFile(reader, end)) return UNKNOWN_VALUE;
         StackMark mark(m_stack);
         const bool fits = VerifyAt(parser, end, 2);
         mark.Restore();
@@ -410,18 +418,20 @@ bool MkvEbmlRecovery::VerifyAt(ContainerParser* parser, unsigned long long posit
             reader->SetCurrentElementPosition(position);
             unsigned long long id = 0;
             reader->ReadID(id);
-            if (id == kVoidId || id == kCrc32Id) {
-                // As the loop passes it over, by the value of its size field. One whose size does
-                // not fit is damage of its own, behind what verified before it.
-                position = VoidEnd(parser, id, position);
-                if (position == UNKNOWN_VALUE) return verified != 0;
-                if (++passedOver > kMostPassedOver) return false;
-                continue;
-            }
-            if (Level(id) == kLevelUnknown) {
-                position = PassableEnd(parser, id, position);
-                if (position == UNKNOWN_VALUE) RejectFollower();
-                if (++passedOver > kMostPassedOver) return false;
+            const bool voidOrCrc = id == kVoidId || id == kCrc32Id;
+            if (voidOrCrc || Level(id) == kLevelUnknown) {
+                // As the loop passes them over: a Void or CRC-32 by the value of its size field (one
+                // whose size does not fit is damage of its own, behind what verified before it), one
+                // the table does not know when its size fits its master.
+                position = voidOrCrc ? VoidEnd(parser, id, position) : PassableEnd(parser, id, position);
+                if (position == UNKNOWN_VALUE) {
+                    if (voidOrCrc) return verified != 0;
+                    RejectFollower();
+                }
+                // Where only a place is asked for, a Void or CRC-32 that is passed over whole in
+                // its turn will stand (random bytes rarely make one, while IDs outside the table
+                // they make easily); a long run of them is no chance of random bytes either.
+                if ((elements == 0 && voidOrCrc) || ++passedOver > kMostPassedOver) return true;
                 continue;
             }
             if (!ElementValidInContext(id)) RejectFollower();
@@ -463,7 +473,8 @@ bool MkvEbmlRecovery::ScanForSuccessor(ContainerParser* parser, unsigned long lo
     // may go on when nothing before it does.
     bool enclosed = false;
     _MkvEbmlElementLevel masterLevel = kLevel0;
-    unsigned long long masterEnd = EnclosingEnd(floor, enclosed, &masterLevel);
+    unsigned long long masterId = 0;
+    unsigned long long masterEnd = EnclosingEnd(floor, enclosed, &masterLevel, &masterId);
     if (masterEnd != UNKNOWN_VALUE && eof != UNKNOWN_VALUE && masterEnd > eof) masterEnd = eof;
 
     Candidate candidates[kMostCandidates];
@@ -544,8 +555,11 @@ bool MkvEbmlRecovery::ScanForSuccessor(ContainerParser* parser, unsigned long lo
                     break;  // IDs are prefix free: no other candidate starts here
                 }
             }
-            if (position == masterEnd) {
-                // Nothing in the rest of the master: reading goes on behind it when that fits.
+            if (position == masterEnd && !AtEndOfFile(reader, position) &&
+                (masterId != MkvCluster::m_id || reader->PeekID(position) == MkvCluster::m_id)) {
+                // Nothing in the rest of the master: reading goes on behind it when that fits. Frames
+                // lost at a cluster's end are told unless a cluster follows (the scan goes on for one;
+                // at the file's end nothing would follow, and the failure stands).
                 const bool fits = VerifyAt(parser, position, 1);
                 mark.Restore();
                 if (fits) {

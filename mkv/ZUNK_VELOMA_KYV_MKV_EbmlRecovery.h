@@ -149,9 +149,10 @@ public:
     // position lies in); UNKNOWN_VALUE when no such entry gives a known end.
     unsigned long long ParentEnd(unsigned long long id, unsigned long long position);
     // The end of the innermost master on the stack that position lies inside of (UNKNOWN_VALUE
-    // when its end is not known); enclosed tells whether there is one, level gives its level.
+    // when its end is not known); enclosed tells whether there is one, level and id give its level
+    // and ID.
     unsigned long long EnclosingEnd(unsigned long long position, bool& enclosed,
-                                    _MkvEbmlElementLevel* level = nullptr);
+                                    _MkvEbmlElementLevel* level = nullptr, unsigned long long* id = nullptr);
     // Called by a probing read that failed, so the recovery rejects its candidate.
     void ProbeFailed() { m_probeFailed = true; }
 

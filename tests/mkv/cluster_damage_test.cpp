@@ -232,15 +232,72 @@ TEST(ClusterDamage, ASizeSpoiledInsideItsClusterCostsWhatItCovers) {
               Range(static_cast<long long>(next), 40));
 }
 
-TEST(ClusterDamage, AtTheEndOfTheFileEndsTheTrackWithTheFramesBeforeIt) {
+TEST(ClusterDamage, AtTheEndOfTheFileIsToldAfterTheFramesBeforeIt) {
+    // Nothing follows to resume at: the track's frames before the damage, then its failure, so the
+    // lost frame is told rather than the track ending as if whole.
     const Blocks blocks = Build(2, 10);
     Bytes file = blocks.file;
     Zero(file, blocks.at.back() + 1, file.size());
     KYV::TraceVisibilityChange quiet(false);
     Puller puller(file);
     std::vector<Frame> frames;
-    ASSERT_NO_THROW(frames = puller.PullAll(1));
+    for (int i = 0; i < 19; ++i) {
+        std::optional<Frame> frame = puller.Pull(1);
+        ASSERT_TRUE(frame.has_value());
+        frames.push_back(*frame);
+    }
     EXPECT_EQ(Which(frames, blocks), Range(0, 19));
+    EXPECT_THROW(puller.Pull(1), KYV::exception);
 }
+
+}  // namespace
+
+namespace {
+
+// Damage inside attachments, chapters or tags, in front of the clusters, costs the file no frame:
+// reading goes on behind the damaged element, behind its master, or at the next cluster.
+struct UnusedDamage {
+    const char* name;
+    Bytes head;  // stands between the track list and the clusters
+};
+
+class DamagedUnusedData : public testing::TestWithParam<UnusedDamage> {};
+
+TEST_P(DamagedUnusedData, CostsNoFrame) {
+    const Blocks clean = Build(3, 10);
+    // The clean file's clusters behind the track list and the damaged element, in a segment of
+    // unknown size.
+    const unsigned long long clustersAt = Find(clean.file, Id(kClusterId));
+    const Bytes file =
+        Concat({EbmlHeader(), Id(kSegmentId), Bytes{0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                Master(kTracksId, {Track(1, 1)}), GetParam().head,
+                Bytes(clean.file.begin() + static_cast<long long>(clustersAt), clean.file.end())});
+    const Read read = PullAll(file);
+    EXPECT_EQ(Which(read.frames, clean), Range(0, 30));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Head, DamagedUnusedData,
+    testing::Values(
+        // A tag's name whose size runs past its tag.
+        UnusedDamage{
+            "TagNamePastItsTag",
+            Master(kTagsId, {Master(0x7373, {Master(0x67C8, {Id(0x45A3), Vint(90, 1), Bytes{'T'}})})})},
+        // A simple tag whose size field cannot be read.
+        UnusedDamage{"SimpleTagSizeUnreadable",
+                     Master(kTagsId, {Master(0x7373, {Bytes{0x67, 0xC8, 0x00, 0x00}})})},
+        // A tag value of more than 8 bytes where a number stands.
+        UnusedDamage{"TagDefaultTooLong",
+                     Master(kTagsId, {Master(0x7373, {Master(0x67C8, {Element(0x4484, Bytes(9, 1))})})})},
+        // A chapter atom whose size runs past its edition.
+        UnusedDamage{"ChapterAtomPastItsEdition",
+                     Master(kChaptersId, {Master(0x45B9, {Id(0xB6), Vint(200, 1), Uint(0x73C4, 1)})})},
+        // Tags of unknown size holding bytes that read as nothing.
+        UnusedDamage{"GarbageInTagsOfUnknownSize",
+                     UnknownSizeMaster(kTagsId, {Bytes{0x73, 0x73, 0x00, 0x11, 0x22, 0x00, 0x00, 0x00}})},
+        // An attached file's name of unknown size.
+        UnusedDamage{"AttachedFileNameOfUnknownSize",
+                     Master(kAttachmentsId, {Master(0x61A7, {Id(0x466E), Bytes{0xFF}, Bytes{'a'}})})}),
+    [](const testing::TestParamInfo<UnusedDamage>& info) { return std::string(info.param.name); });
 
 }  // namespace
