@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "common/kyv_trace.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Container.h"
@@ -118,6 +119,12 @@ TEST_P(LinearGrowth, FourTimesTheElementsCostAboutFourTimesTheWork) {
     EXPECT_GT(small.frames + small.trackErrors, 0u);
     EXPECT_EQ(large.trackErrors, small.trackErrors);
     EXPECT_GE(large.frames, small.frames);
+    // The shapes of damage and strays in clusters give every whole frame, one a cluster.
+    const std::string name = GetParam().shape;
+    if (name == "misplaced_in_clusters" || name == "damaged_in_clusters" || name == "spoiled_blocks") {
+        EXPECT_EQ(small.frames, n);
+        EXPECT_EQ(large.frames, 4 * n);
+    }
     // Linear, with room for the parts of a file that do not grow (its head, the last cluster).
     EXPECT_GE(large.elements, 3 * small.elements);
     EXPECT_LE(large.elements, 4 * small.elements + small.elements / 2 + 64)
