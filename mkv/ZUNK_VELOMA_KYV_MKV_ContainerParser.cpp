@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 #include "common/kyv_time.h"
 #include "common/kyv_trace.h"
@@ -15,6 +16,41 @@ namespace {
 
 [[noreturn]] void RefuseElementMemory() {
     KYV_THROW(KYV::matroska_invalid_file_exception, L"The file's elements exceed the reader's memory limit");
+}
+
+// Whether id is Attachments, Chapters or Tags or stands inside one: data the player never uses.
+bool UnusedData(unsigned long long id) {
+    static const std::vector<unsigned long long> ids = [] {
+        std::vector<unsigned long long> out;
+        unsigned long long count = 0;
+        const ElementInfo* catalog = ElementCatalog(&count);
+        for (unsigned long long i = 0; i < count; ++i) {
+            const ElementInfo* info = &catalog[i];
+            while (info != nullptr && info->level > kLevel1) info = FindElementInfo(info->parentId);
+            if (info != nullptr && (info->id == MkvAttachments::m_id || info->id == MkvChapters::m_id ||
+                                    info->id == MkvTags::m_id))
+                out.push_back(catalog[i].id);
+        }
+        return out;  // sorted, as the catalog is
+    }();
+    return std::binary_search(ids.begin(), ids.end(), id);
+}
+
+// Whether an empty master of id may be passed over: it holds nothing its parent would not hold
+// without it. Not a root or a cluster (the pre-parse ends at a cluster, a seek starts at one), and
+// not a content encoding, whose defaults compress.
+bool EmptyPassesOver(const ElementInfo* info) {
+    if (info == nullptr || info->type != ElementType::Master || info->level == kLevel0) return false;
+    switch (info->id) {
+        case MkvCluster::m_id:
+        case MkvContentEncodings::m_id:
+        case MkvContentEncoding::m_id:
+        case MkvContentCompression::m_id:
+        case MkvContentEncryption::m_id:
+            return false;
+        default:
+            return true;
+    }
 }
 
 }  // namespace
@@ -95,8 +131,9 @@ bool ContainerParser::ReadElement(unsigned long long& id) {
         m_reader->ReadID(id);
         m_memory.AddElement();
         if (!m_recovery.ElementValidInContext(id)) {
-            // An element the table does not know, inside a master that it fits, is passed over.
-            unsigned long long end = m_recovery.UnknownElementEnd(this, id, start);
+            // An element that may not stand here (one the table does not know, or one of the table
+            // in the wrong place), inside a master that it fits, is passed over.
+            unsigned long long end = m_recovery.StrayElementEnd(this, id, start);
             if (end == UNKNOWN_VALUE)
                 KYV_THROW(KYV::matroska_invalid_element_exception, L"Element invalid in this context");
             m_reader->SetCurrentPosition(end, false);
@@ -104,11 +141,21 @@ bool ContainerParser::ReadElement(unsigned long long& id) {
             return false;
         }
         LimitPayloadToParent(id);
-        ReadElementPayload(id, kElementStateNormal);
+        if (!PassOverUnheld(id, start)) {
+            // Attachments, chapters and tags are held up to a budget of their own.
+            const bool unused = m_parserState == 0 && UnusedData(id);
+            const unsigned long long before = m_memory.ObjectBytes();
+            ReadElementPayload(id, kElementStateNormal);
+            if (unused && m_memory.ObjectBytes() > before) m_unusedHeld += m_memory.ObjectBytes() - before;
+        }
         if (m_parserState == 0) m_preParse.ReadUpTo(m_reader->GetCurrentPosition());
     } catch (const KYV::exception&) {
         if (m_memory.ObjectsOverBound()) RefuseElementMemory();  // a refusal, not damage to recover from
-        m_recovery.FixStackAfterIdReadError();
+        // The failed element is the top entry when it entered the stack; an entry that it did not
+        // enter (its master, or the element before it) keeps the end it has, which bounds the
+        // recovery.
+        if (m_recovery.Stack().size() != 0 && m_recovery.LastPositionOnStack() == start)
+            m_recovery.FixStackAfterIdReadError();
         unsigned long long lastId = m_recovery.LastElementIdOnStack();
         unsigned long long lastPosition = m_recovery.LastPositionOnStack();
         m_reader->SetCurrentPosition(lastPosition == UNKNOWN_VALUE ? start : lastPosition, false);
@@ -125,16 +172,63 @@ void ContainerParser::FollowNextCues() {
         m_reader->SetCurrentPosition(next, false);
 }
 
+bool ContainerParser::PassOverUnheld(unsigned long long id, unsigned long long start) {
+    const ElementInfo* info = FindElementInfo(id);
+    // An empty master of attachments, chapters or tags is held as read within their budget, so
+    // the tree tells what an ordinary file holds there (an empty tag's targets).
+    const bool unusedData = UnusedData(id);
+    const bool empty = !unusedData && EmptyPassesOver(info);
+    const bool unused = m_parserState == 0 && m_unusedHeld >= kUnusedDataBudget && unusedData;
+    if (!empty && !unused) return false;
+    const unsigned long long afterId = m_reader->GetCurrentPosition();
+    unsigned long long size = 0;
+    unsigned long long payloadStart = 0;
+    try {
+        payloadStart = m_reader->ReadContainer(size);
+    } catch (const KYV::exception&) {
+        m_reader->SetCurrentPosition(afterId, false);
+        return false;  // the element's read fails as it would
+    }
+    if (empty && size == 0) return true;
+    if (!unused) {
+        m_reader->SetCurrentPosition(afterId, false);
+        return false;
+    }
+    if (size == UNKNOWN_VALUE && info != nullptr && info->type == ElementType::Master) {
+        // Its end is where an element that it cannot hold stands: its children follow, each
+        // passed over in its turn.
+        m_recovery.AddElement(id, start, kElementStateNormal, UNKNOWN_VALUE);
+        return true;
+    }
+    PassOverPayload(payloadStart, size);
+    return true;
+}
+
+void ContainerParser::PassOverPayload(unsigned long long payloadStart, unsigned long long size) {
+    // A size that runs past the parent or the file is damage at this place: the loop's recovery
+    // resumes at the next element it finds, as for any other damage.
+    const unsigned long long end = std::min(m_reader->GetEOFPosition(), m_reader->GetPayloadLimit());
+    if (size == UNKNOWN_VALUE || (end != UNKNOWN_VALUE && (payloadStart > end || size > end - payloadStart)))
+        KYV_THROW(KYV::matroska_invalid_data_exception, L"Element reaches past its end");
+    // Damaged bytes that read as an element and a size would pass over whole elements behind
+    // them: what follows must verify.
+    if (!m_recovery.MayResumeAt(this, payloadStart + size))
+        KYV_THROW(KYV::matroska_invalid_data_exception, L"Nothing that fits follows the element");
+    m_reader->SetCurrentPosition(payloadStart + size, false);
+}
+
 void ContainerParser::SkipElement(_elementState state) {
     try {
         unsigned long long size = 0;
         const unsigned long long payloadStart = m_reader->ReadVInt(size, false);
-        // A size that runs past the parent or the file is damage at this place: the loop's
-        // recovery resumes at the next element it finds, as for any other damage.
-        const unsigned long long end = std::min(m_reader->GetEOFPosition(), m_reader->GetPayloadLimit());
-        if (end != UNKNOWN_VALUE && (payloadStart > end || size > end - payloadStart))
-            KYV_THROW(KYV::matroska_invalid_data_exception, L"Element reaches past its end");
-        m_reader->SetCurrentPosition(payloadStart + size, false);
+        if (state == kElementStateProbe) {
+            const unsigned long long end = std::min(m_reader->GetEOFPosition(), m_reader->GetPayloadLimit());
+            if (end != UNKNOWN_VALUE && (payloadStart > end || size > end - payloadStart))
+                KYV_THROW(KYV::matroska_invalid_data_exception, L"Element reaches past its end");
+            m_reader->SetCurrentPosition(payloadStart + size, false);
+            return;
+        }
+        PassOverPayload(payloadStart, size);
     } catch (...) {
         if (state == kElementStateProbe) {
             m_recovery.ProbeFailed();

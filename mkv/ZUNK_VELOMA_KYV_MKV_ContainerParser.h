@@ -62,9 +62,12 @@ public:
     // the object of the tree that receives it; skips an ID outside the table by its size.
     void ReadElementPayload(unsigned long long id, _elementState state);
     // The dispatch's skip of an element it does not read, by its size, which must fit its parent
-    // and the file. A failure goes to the loop's recovery (in a probing read it only fails the
-    // probe).
+    // and the file and be followed by an element that fits. A failure goes to the loop's recovery
+    // (in a probing read it only fails the probe).
     void SkipElement(_elementState state);
+    // What the tree holds of the attachments, chapters and tags (data the player never uses) is
+    // bounded: once their objects take this much, the rest of them is passed over by its size.
+    static constexpr unsigned long long kUnusedDataBudget = 4ULL << 20;
     // Once the pre-parse has ended, a level-1 element of the file's head (SeekHead, Info, Tracks,
     // Cues, Attachments, Chapters, Tags) met among the clusters is passed over by its size, and
     // reading goes on behind it: the head read at opening stands, since the tracks and cues in
@@ -118,6 +121,9 @@ public:
     // Element IDs read by the loop so far: the parser's work, for the checks that it stays
     // linear in the file.
     unsigned long long ElementsRead() const { return m_memory.Elements(); }
+    // The whole work of the reading: the elements read and the other work (Operations), as the
+    // growth checks and the fuzz driver's work cap count it.
+    unsigned long long Work() const { return m_memory.Elements() + m_memory.Work(); }
     // The reader's other work that depends on what the file holds (tracks reset by seeks,
     // content encodings settled, cues walked, clusters let go): with ElementsRead, what must
     // grow no faster than the file.
@@ -148,6 +154,15 @@ public:
     }
 
 private:
+    // Passes over, before the dispatch, an element the tree does not hold: an empty master that
+    // holds nothing its parent would not hold without it (outside attachments, chapters and
+    // tags), or attachments, chapters and tags past their budget (by its size, or its header only when that
+    // size is unknown). Whether it did; the reader stands behind the ID otherwise.
+    bool PassOverUnheld(unsigned long long id, unsigned long long start);
+    // Passes over a payload whose size must fit the parent and the file and be followed by an
+    // element that fits; throws the damage otherwise.
+    void PassOverPayload(unsigned long long payloadStart, unsigned long long size);
+
     // First: everything below is charged to it, and it goes last.
     ReaderMemory m_memory{mkvReaderMemoryLimit};
     IContainerReader* m_reader;  // not owned
@@ -162,6 +177,8 @@ private:
     KYV::StatDefinition m_preParseStatistic;
     PreParsePass m_preParse;
     ReaderVector<MkvTrackEntry*> m_tracksWithState;
+    // The objects the attachments, chapters and tags read so far took.
+    unsigned long long m_unusedHeld = 0;
 };
 
 }  // namespace MKV

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Exceptions.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Types.h"
 
 namespace MKV {
@@ -13,6 +14,8 @@ namespace {
 
 // Largest chunk of a search, and of a payload read while the end of the file is unknown.
 constexpr unsigned long long kChunk = 4096;
+// The bytes a stream call copies that count as one unit of the reader's work beside the call.
+constexpr unsigned long long kCountedBytes = 4096;
 
 // Frame buffers of readers that are gone, for the readers that come: a file opened after
 // another reads into the last one's buffers instead of allocating them again. What it keeps at
@@ -101,6 +104,8 @@ unsigned long long ContainerReader::ReadStream(unsigned long long position, unsi
     unsigned long long delivered = stream->Read(destination, count);
     m_readTime += m_readWatch.elapsed();
     m_streamPosition = position + delivered;
+    // A call of the stream, and the bytes it copies: a window read again and again is work.
+    ReaderMemory::CountWork(1 + delivered / kCountedBytes);
     return delivered;
 }
 
@@ -456,22 +461,25 @@ bool ContainerReader::HasParsingStopped() {
 bool ContainerReader::FindElement(unsigned long long id, bool fromStart, unsigned long long limit) {
     if (limit == 0) limit = UNKNOWN_VALUE;
     if (fromStart) SetCurrentPosition(0, true);
-    std::vector<unsigned char> pattern;
+    unsigned char pattern[8];
+    size_t length = 0;
     for (int shift = 56; shift >= 0; shift -= 8) {
         unsigned char byte = static_cast<unsigned char>(id >> shift);
-        if (byte != 0) pattern.push_back(byte);
+        if (byte != 0) pattern[length++] = byte;
     }
     unsigned long long chunkStart = m_position;
     unsigned long long chunkSize = std::min(kChunk, limit);
     unsigned long long total = 0;
-    std::vector<unsigned char> buffer;
+    unsigned char buffer[kChunk];
     for (;;) {
-        buffer.assign(static_cast<size_t>(chunkSize), 0);
-        unsigned long long delivered = Read(chunkSize, buffer.data());
-        auto end = buffer.begin() + static_cast<long long>(delivered);
-        auto match = std::search(buffer.begin(), end, pattern.begin(), pattern.end());
+        unsigned long long delivered = Read(chunkSize, buffer);
+        unsigned char* end = buffer + delivered;
+        unsigned char* match = std::search(buffer, end, pattern, pattern + length);
+        // Every place looked at is the reader's work.
+        ReaderMemory::CountWork(match != end ? static_cast<unsigned long long>(match - buffer) + 1
+                                             : delivered);
         if (match != end) {
-            SetCurrentPosition(chunkStart + static_cast<unsigned long long>(match - buffer.begin()), false);
+            SetCurrentPosition(chunkStart + static_cast<unsigned long long>(match - buffer), false);
             return true;
         }
         total += delivered;
@@ -480,7 +488,7 @@ bool ContainerReader::FindElement(unsigned long long id, bool fromStart, unsigne
                       L"Encountered end of file while searching for an element");
         if (total >= limit) return false;
         // The next chunk overlaps this one, so a pattern across the boundary is read whole.
-        chunkStart += chunkSize - pattern.size();
+        chunkStart += chunkSize - length;
         SetCurrentPosition(chunkStart, false);
     }
 }

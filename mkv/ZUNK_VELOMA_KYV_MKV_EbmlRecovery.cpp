@@ -1,6 +1,7 @@
 #include "mkv/ZUNK_VELOMA_KYV_MKV_EbmlRecovery.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/kyv_trace.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
@@ -10,7 +11,7 @@ namespace MKV {
 
 namespace {
 
-// The largest piece of a window that one element search reads.
+// The bytes the scan of a recovery reads at a time.
 constexpr unsigned long long kSearchPiece = 4096;
 
 // Whether the generated list that at(0), at(1), ... walks, ended by UNKNOWN_VALUE, holds id.
@@ -21,14 +22,6 @@ bool ListHolds(At at, unsigned long long id) {
         if (entry == UNKNOWN_VALUE) return false;
         if (entry == id) return true;
     }
-}
-
-// The bytes of an ID as the search looks for them (its non-zero bytes).
-unsigned long long PatternLength(unsigned long long id) {
-    unsigned long long length = 0;
-    for (int shift = 56; shift >= 0; shift -= 8)
-        if (((id >> shift) & 0xFF) != 0) ++length;
-    return length;
 }
 
 // An ID of one to four bytes whose value bits are neither all zeros nor all ones (both reserved).
@@ -49,6 +42,40 @@ bool IsMaster(unsigned long long id) {
 
 // A next position that bounds nothing: unknown, a master of unknown size, a leaf not yet read.
 bool KnownEnd(unsigned long long end) { return end != 0 && end < UNKNOWN_VALUE; }
+
+// The recovery stack as it stood, put back after the probes that entered what they read.
+class StackMark {
+public:
+    explicit StackMark(MkvElementDataStack& stack) : m_stack(stack) {
+        m_depth = std::min<unsigned long long>(stack.size(), kDepth);
+        for (unsigned long long i = 0; i < m_depth; ++i) {
+            ElementData* e = stack[i];
+            m_saved[i] = {e->ID(),       e->Position(), e->Level(),
+                          e->NameText(), e->State(),    e->NextElementPosition()};
+        }
+    }
+    void Restore() {
+        while (m_stack.size() != 0) m_stack.pop_back();
+        for (unsigned long long i = 0; i < m_depth; ++i) {
+            const Saved& e = m_saved[i];
+            m_stack.emplace_back(e.id, e.position, e.level, e.name, e.state, e.next);
+        }
+    }
+
+private:
+    struct Saved {
+        unsigned long long id;
+        unsigned long long position;
+        _MkvEbmlElementLevel level;
+        const wchar_t* const* name;
+        _elementState state;
+        unsigned long long next;
+    };
+    static constexpr unsigned long long kDepth = 20;  // the stack's slots
+    MkvElementDataStack& m_stack;
+    Saved m_saved[kDepth];
+    unsigned long long m_depth = 0;
+};
 
 [[noreturn]] void ThrowEndOfFile() {
     KYV::throw_traced(
@@ -207,15 +234,19 @@ unsigned long long MkvEbmlRecovery::ParentEnd(unsigned long long id, unsigned lo
     return UNKNOWN_VALUE;
 }
 
-unsigned long long MkvEbmlRecovery::EnclosingEnd(unsigned long long position, bool& enclosed) {
-    // The innermost master on the stack that position lies inside of.
+unsigned long long MkvEbmlRecovery::EnclosingEnd(unsigned long long position, bool& enclosed,
+                                                 _MkvEbmlElementLevel* level, unsigned long long* id) {
+    // The innermost master on the stack that position lies inside of: one that starts before it
+    // (an entry at position is the element there itself) and has not ended.
     enclosed = false;
     for (unsigned long long slot = m_stack.size(); slot-- > 0;) {
         ElementData* entry = m_stack[slot];
-        if (!IsMaster(entry->ID())) continue;
+        if (!IsMaster(entry->ID()) || entry->Position() >= position) continue;
         unsigned long long next = entry->NextElementPosition();
         if (KnownEnd(next) && position >= next) continue;  // that master has ended
         enclosed = true;
+        if (level != nullptr) *level = entry->Level();
+        if (id != nullptr) *id = entry->ID();
         return KnownEnd(next) ? next : UNKNOWN_VALUE;
     }
     return UNKNOWN_VALUE;
@@ -223,7 +254,37 @@ unsigned long long MkvEbmlRecovery::EnclosingEnd(unsigned long long position, bo
 
 unsigned long long MkvEbmlRecovery::UnknownElementEnd(ContainerParser* parser, unsigned long long id,
                                                       unsigned long long position) {
-    if (Level(id) != kLevelUnknown || !WellFormedId(id)) return UNKNOWN_VALUE;
+    if (Level(id) != kLevelUnknown) return UNKNOWN_VALUE;
+    return PassableEnd(parser, id, position);
+}
+
+unsigned long long MkvEbmlRecovery::StrayElementEnd(ContainerParser* parser, unsigned long long id,
+                                                    unsigned long long position) {
+    // The EBML header and the Segment are never passed over: a second one starts another file.
+    if (Level(id) == kLevel0) return UNKNOWN_VALUE;
+    const unsigned long long end = PassableEnd(parser, id, position);
+    // Damaged bytes read as an ID and a size would pass over what follows them: what stands behind
+    // a stray element must verify.
+    return end != UNKNOWN_VALUE && MayResumeAt(parser, end) ? end : UNKNOWN_VALUE;
+}
+
+bool MkvEbmlRecovery::MayResumeAt(ContainerParser* parser, unsigned long long position) {
+    IContainerReader* reader = parser->Reader();
+    const unsigned long long at = reader->GetCurrentPosition();
+    const unsigned long long element = reader->GetCurrentElementPosition();
+    const unsigned long long limit = reader->GetPayloadLimit();
+    StackMark mark(m_stack);
+    const bool fits = VerifyAt(parser, position, 0);
+    mark.Restore();
+    reader->SetCurrentPosition(at, false);
+    reader->SetCurrentElementPosition(element);
+    reader->SetPayloadLimit(limit);
+    return fits;
+}
+
+unsigned long long MkvEbmlRecovery::PassableEnd(ContainerParser* parser, unsigned long long id,
+                                                unsigned long long position) {
+    if (!WellFormedId(id)) return UNKNOWN_VALUE;
     bool enclosed = false;
     unsigned long long end = EnclosingEnd(position, enclosed);
     if (!enclosed) return UNKNOWN_VALUE;
@@ -238,6 +299,27 @@ unsigned long long MkvEbmlRecovery::UnknownElementEnd(ContainerParser* parser, u
 
 // The resynchronisation ----------------------------------------------------------------------
 
+namespace {
+
+// One element the scan looks for: its ID's bytes and where a match may start.
+struct Candidate {
+    unsigned long long id;
+    unsigned char bytes[4];
+    unsigned length;
+    unsigned long long end;  // a match starts before it
+};
+
+// The chain of likely successors can name every element of a track entry: room for all of them.
+constexpr size_t kMostCandidates = 64;
+
+// Whether position is the file's end or past it (a resumption there reads nothing).
+bool AtEndOfFile(IContainerReader* reader, unsigned long long position) {
+    const unsigned long long eof = reader->GetEOFPosition();
+    return eof != UNKNOWN_VALUE && position >= eof;
+}
+
+}  // namespace
+
 bool MkvEbmlRecovery::RecoverFromReadError(ContainerParser* parser, unsigned long long failedId,
                                            unsigned long long failedPosition) {
     IContainerReader* reader = parser->Reader();
@@ -245,105 +327,253 @@ bool MkvEbmlRecovery::RecoverFromReadError(ContainerParser* parser, unsigned lon
         const unsigned long long start = reader->GetCurrentPosition();
         const unsigned long long floor =
             failedPosition != UNKNOWN_VALUE && failedPosition > start ? failedPosition : start;
-        std::vector<unsigned long long> tried;
-        unsigned long long candidate = failedId;
-        for (;;) {
-            candidate = NextLikelySuccessorID(candidate);
-            unsigned long long window = SearchLength(candidate);
-            if (candidate == 0 || candidate == UNKNOWN_VALUE) break;  // the grammar names none
-            if (candidate == MkvTrackEntry::m_id && IsElementOnStack(MkvTrackEntry::m_id)) {
-                candidate = MkvCluster::m_id;
-                window = SearchLength(MkvCluster::m_id);
-                reader->SetCurrentPosition(start, false);
-            }
-            if (std::find(tried.begin(), tried.end(), candidate) != tried.end()) {
-                // The chain has come round: the next cluster anywhere ahead is the last hope.
-                AddElement(MkvCluster::m_id, start, kElementStateNormal, UNKNOWN_VALUE);
-                reader->SetCurrentPosition(floor + 1, false);
-                if (SearchCandidate(parser, MkvCluster::m_id, UNKNOWN_VALUE, floor + 1, floor)) return true;
-                break;
-            }
-            tried.push_back(candidate);
-            AddElement(candidate, start, kElementStateNormal, UNKNOWN_VALUE);
-            if (SearchCandidate(parser, candidate, window, start, floor)) return true;
-            AddElement(failedId, start, kElementStateNormal, UNKNOWN_VALUE);
-            reader->SetCurrentPosition(start, false);
+        // Damage inside an element whose ID and size are whole costs that element only.
+        const unsigned long long own = OwnEnd(parser, floor);
+        if (own != UNKNOWN_VALUE) {
+            reader->SetCurrentPosition(own, false);
+            return true;
         }
+        if (ScanForSuccessor(parser, failedId, start, floor)) return true;
     } catch (...) {
     }
     ThrowEndOfFile();
 }
 
-bool MkvEbmlRecovery::SearchCandidate(ContainerParser* parser, unsigned long long candidate,
-                                      unsigned long long window, unsigned long long start,
-                                      unsigned long long floor) {
-    IContainerReader* reader = parser->Reader();
-    unsigned long long patternLength = PatternLength(candidate);
-    // A match is taken when its first byte lies in the window and beyond floor.
-    unsigned long long regionEnd =
-        window == UNKNOWN_VALUE ? UNKNOWN_VALUE : start + window + patternLength - 1;
-    unsigned long long eof = reader->GetEOFPosition();
-    if (eof != UNKNOWN_VALUE) regionEnd = std::min(regionEnd, eof);
-    // Only the candidate on top of the stack can stand here (the attempt has just entered it).
-    if (LastElementIdOnStack() != candidate) return false;
-    if (window != UNKNOWN_VALUE && start + window <= floor + 1) return false;  // nothing to take here
-    // Matches up to floor are never taken, so the search need not look at them.
-    if (reader->GetCurrentPosition() <= floor) reader->SetCurrentPosition(floor + 1, false);
-    for (;;) {
-        unsigned long long position = reader->GetCurrentPosition();
-        if (position >= regionEnd) return false;
-        if (!FindInWindow(parser, candidate, regionEnd - position)) return false;
-        unsigned long long match = reader->GetCurrentPosition();
-        if (match > floor && VerifyMatch(parser, match)) {
-            reader->SetCurrentPosition(match, false);
-            return true;
-        }
-        reader->SetCurrentPosition(match + 1, false);
-    }
-}
-
-bool MkvEbmlRecovery::FindInWindow(ContainerParser* parser, unsigned long long id,
-                                   unsigned long long length) {
-    IContainerReader* reader = parser->Reader();
-    unsigned long long patternLength = PatternLength(id);
-    unsigned long long end = reader->GetCurrentPosition() + std::min(length, UNKNOWN_VALUE);
-    for (;;) {
-        unsigned long long position = reader->GetCurrentPosition();
-        unsigned long long piece = std::min(kSearchPiece, end - position);
-        if (piece < patternLength) return false;
-        // Pieces never pass the window, so a window cut at the end of the file reads no further.
-        if (reader->FindElement(id, false, piece)) return true;
-        if (position + piece >= end) return false;
-        reader->SetCurrentPosition(position + piece - (patternLength - 1), false);
-    }
-}
-
-bool MkvEbmlRecovery::VerifyMatch(ContainerParser* parser, unsigned long long position) {
+unsigned long long MkvEbmlRecovery::OwnEnd(ContainerParser* parser, unsigned long long position) {
     IContainerReader* reader = parser->Reader();
     try {
         reader->SetCurrentPosition(position, false);
-        reader->SetCurrentElementPosition(position);
         unsigned long long id = 0;
         reader->ReadID(id);
-        parser->LimitPayloadToParent(id);
-        m_probeFailed = false;
-        parser->ReadElementPayload(id, kElementStateProbe);
-        if (m_probeFailed) {
-            m_probeFailed = false;
-            return false;
-        }
-        unsigned long long nextAt = reader->GetCurrentPosition();
-        unsigned long long next = 0;
-        reader->ReadID(next);
-        if (ElementValidInContext(next) || UnknownElementEnd(parser, next, nextAt) != UNKNOWN_VALUE)
-            return true;
-        KYV::throw_traced(
-            KYV::matroska_invalid_element_exception(L"Read error: element invalid in this context",
-                                                    L"Unknown file", __LINE__, "RecoverFromReadError"));
-    } catch (...) {
-        m_probeFailed = false;
-        return false;
+        // A master's read is its header: one that failed has no end to trust.
+        if (!WellFormedId(id) || IsMaster(id)) return UNKNOWN_VALUE;
+        const unsigned long long end = PassableEnd(parser, id, position);
+        // Nothing to read behind it: the failure stands, so that the loss is told.
+        if (end == UNKNOWN_VALUE || AtEndOfFile(reader, end)) return UNKNOWN_VALUE;
+        StackMark mark(m_stack);
+        const bool fits = VerifyAt(parser, end, 2);
+        mark.Restore();
+        return fits ? end : UNKNOWN_VALUE;
+    } catch (const KYV::exception&) {
+        return UNKNOWN_VALUE;
     }
+}
+
+namespace {
+
+// A match followed by something that cannot stand there: the trace tells, the match is rejected.
+[[noreturn]] void RejectFollower() {
+    KYV::throw_traced(KYV::matroska_invalid_element_exception(
+        L"Read error: element invalid in this context", L"Unknown file", __LINE__, "RecoverFromReadError"));
+}
+
+}  // namespace
+
+unsigned long long MkvEbmlRecovery::HeaderEnd(ContainerParser* parser, unsigned long long id,
+                                              unsigned long long position) {
+    IContainerReader* reader = parser->Reader();
+    unsigned long long size = 0;
+    const unsigned long long payload = reader->ReadContainer(size);
+    const bool master = IsMaster(id);
+    unsigned long long limit = ParentEnd(id, position);
+    const unsigned long long eof = reader->GetEOFPosition();
+    if (eof != UNKNOWN_VALUE && eof < limit) limit = eof;
+    if (size == UNKNOWN_VALUE) {
+        if (!master) return UNKNOWN_VALUE;
+    } else if (payload > limit || size > limit - payload) {
+        return UNKNOWN_VALUE;
+    }
+    if (!master) return payload + size;
+    // Its children follow: they stand in it.
+    AddElement(id, position, kElementStateNormal, size == UNKNOWN_VALUE ? UNKNOWN_VALUE : payload + size);
+    return payload;
+}
+
+unsigned long long MkvEbmlRecovery::VoidEnd(ContainerParser* parser, unsigned long long id,
+                                            unsigned long long position) {
+    IContainerReader* reader = parser->Reader();
+    unsigned long long size = 0;
+    const unsigned long long payload = reader->ReadVInt(size, false);
+    unsigned long long limit = ParentEnd(id, position);
+    const unsigned long long eof = reader->GetEOFPosition();
+    if (eof != UNKNOWN_VALUE && eof < limit) limit = eof;
+    if (limit != UNKNOWN_VALUE && (payload > limit || size > limit - payload)) return UNKNOWN_VALUE;
+    return payload + size;
+}
+
+bool MkvEbmlRecovery::VerifyAt(ContainerParser* parser, unsigned long long position, int elements) {
+    // Void, CRC-32 and IDs outside the table tell nothing of a place (random bytes make them
+    // easily): they are passed over by their size, a few of them, and the elements that verify
+    // are ones of the table.
+    constexpr int kMostPassedOver = 8;
+    IContainerReader* reader = parser->Reader();
+    const unsigned long long eof = reader->GetEOFPosition();
+    int verified = 0;
+    int passedOver = 0;
+    try {
+        for (;;) {
+            if (eof != UNKNOWN_VALUE && position >= eof) return position == eof;
+            ReaderMemory::CountWork(1);
+            reader->SetCurrentPosition(position, false);
+            reader->SetCurrentElementPosition(position);
+            unsigned long long id = 0;
+            reader->ReadID(id);
+            const bool voidOrCrc = id == kVoidId || id == kCrc32Id;
+            if (voidOrCrc || Level(id) == kLevelUnknown) {
+                // As the loop passes them over: a Void or CRC-32 by the value of its size field (one
+                // whose size does not fit is damage of its own, behind what verified before it), one
+                // the table does not know when its size fits its master.
+                position = voidOrCrc ? VoidEnd(parser, id, position) : PassableEnd(parser, id, position);
+                if (position == UNKNOWN_VALUE) {
+                    if (voidOrCrc) return verified != 0;
+                    RejectFollower();
+                }
+                // Where only a place is asked for, a Void or CRC-32 that is passed over whole in
+                // its turn will stand (random bytes rarely make one, while IDs outside the table
+                // they make easily); a long run of them is no chance of random bytes either.
+                if ((elements == 0 && voidOrCrc) || ++passedOver > kMostPassedOver) return true;
+                continue;
+            }
+            if (!ElementValidInContext(id)) RejectFollower();
+            // With no element to verify, the one there must stand whole: its size fits.
+            if (verified == elements)
+                return elements != 0 || HeaderEnd(parser, id, position) != UNKNOWN_VALUE;
+            if (verified != 0) {
+                // The elements after the first are looked at as they stand.
+                position = HeaderEnd(parser, id, position);
+                if (position == UNKNOWN_VALUE) return false;
+                ++verified;
+                continue;
+            }
+            parser->LimitPayloadToParent(id);
+            m_probeFailed = false;
+            parser->ReadElementPayload(id, kElementStateProbe);
+            if (m_probeFailed) {
+                m_probeFailed = false;
+                return false;
+            }
+            ++verified;
+            position = reader->GetCurrentPosition();
+        }
+    } catch (const KYV::matroska_invalid_element_exception&) {
+        return false;  // what follows cannot stand there
+    } catch (...) {
+        // Bytes that do not read as an element at all: damage of its own when it stands behind
+        // what verified.
+        m_probeFailed = false;
+        return verified != 0;
+    }
+}
+
+bool MkvEbmlRecovery::ScanForSuccessor(ContainerParser* parser, unsigned long long failedId,
+                                       unsigned long long start, unsigned long long floor) {
+    IContainerReader* reader = parser->Reader();
+    const unsigned long long eof = reader->GetEOFPosition();
+    // The master the failure lies in: its children are looked for up to its end, where reading
+    // may go on when nothing before it does.
+    bool enclosed = false;
+    _MkvEbmlElementLevel masterLevel = kLevel0;
+    unsigned long long masterId = 0;
+    unsigned long long masterEnd = EnclosingEnd(floor, enclosed, &masterLevel, &masterId);
+    if (masterEnd != UNKNOWN_VALUE && eof != UNKNOWN_VALUE && masterEnd > eof) masterEnd = eof;
+
+    Candidate candidates[kMostCandidates];
+    size_t count = 0;
+    auto add = [&](unsigned long long id, unsigned long long end) {
+        if (eof != UNKNOWN_VALUE) end = std::min(end, eof);
+        for (size_t i = 0; i < count; ++i)
+            if (candidates[i].id == id) {
+                candidates[i].end = std::max(candidates[i].end, end);
+                return;
+            }
+        // Only what may stand here is looked for.
+        if (count == kMostCandidates || !ElementValidInContext(id)) return;
+        Candidate& c = candidates[count++];
+        c.id = id;
+        c.length = 1;
+        while (c.length < 4 && (id >> (8 * c.length)) != 0) ++c.length;
+        for (unsigned i = 0; i < c.length; ++i)
+            c.bytes[i] = static_cast<unsigned char>(id >> (8 * (c.length - 1 - i)));
+        c.end = end;
+    };
+    // The chain of likely successors from the failed element, each within its window from the
+    // start, a child of the master the failure lies in up to that master's end; a chain that comes
+    // round or names none ends with the next cluster anywhere ahead.
+    unsigned long long tried[kMostCandidates];
+    size_t triedCount = 0;
+    for (unsigned long long candidate = failedId; triedCount < kMostCandidates;) {
+        candidate = NextLikelySuccessorID(candidate);
+        if (candidate == 0 || candidate == UNKNOWN_VALUE) break;
+        unsigned long long window = SearchLength(candidate);
+        if (candidate == MkvTrackEntry::m_id && IsElementOnStack(MkvTrackEntry::m_id)) {
+            candidate = MkvCluster::m_id;
+            window = SearchLength(MkvCluster::m_id);
+        }
+        if (std::find(tried, tried + triedCount, candidate) != tried + triedCount) break;
+        tried[triedCount++] = candidate;
+        const bool child = masterEnd != UNKNOWN_VALUE && Level(candidate) > masterLevel;
+        add(candidate, child ? masterEnd : (window > UNKNOWN_VALUE - start ? UNKNOWN_VALUE : start + window));
+    }
+    add(MkvCluster::m_id, UNKNOWN_VALUE);
+
+    // Where the scan ends: past the last place a candidate may start, and past the master's end.
+    unsigned long long scanEnd = masterEnd != UNKNOWN_VALUE ? masterEnd + 1 : floor + 1;
+    bool firstByte[256] = {};
+    for (size_t i = 0; i < count; ++i) {
+        scanEnd = std::max(scanEnd, candidates[i].end);
+        firstByte[candidates[i].bytes[0]] = true;
+    }
+    if (eof != UNKNOWN_VALUE) scanEnd = std::min(scanEnd, eof + 1);
+
+    // One pass over the bytes from the failure on: every place is looked at once, and the first
+    // that verifies ends it. A piece holds 3 bytes more, for an ID that starts at its end.
+    StackMark mark(m_stack);
+    unsigned char piece[kSearchPiece + 3];
+    for (unsigned long long at = floor + 1; at < scanEnd;) {
+        const unsigned long long want = std::min<unsigned long long>(kSearchPiece, scanEnd - at);
+        const unsigned long long ask =
+            eof == UNKNOWN_VALUE ? want + 3 : std::min(want + 3, eof > at ? eof - at : 0);
+        reader->SetCurrentPosition(at, false);
+        const unsigned long long got = ask == 0 ? 0 : reader->Read(ask, piece);
+        for (unsigned long long i = 0; i < want; ++i) {
+            const unsigned long long position = at + i;
+            if (i < got && firstByte[piece[i]]) {
+                for (size_t k = 0; k < count; ++k) {
+                    const Candidate& c = candidates[k];
+                    if (position >= c.end || piece[i] != c.bytes[0]) continue;
+                    if (i + c.length > got || std::memcmp(piece + i, c.bytes, c.length) != 0) continue;
+                    // The candidate enters the stack as the next element, as if it were read.
+                    AddElement(c.id, start, kElementStateNormal, UNKNOWN_VALUE);
+                    const bool verified = VerifyAt(parser, position, 2);
+                    mark.Restore();
+                    if (verified) {
+                        ReaderMemory::CountWork(i + 1);
+                        AddElement(c.id, start, kElementStateNormal, UNKNOWN_VALUE);
+                        reader->SetCurrentPosition(position, false);
+                        return true;
+                    }
+                    break;  // IDs are prefix free: no other candidate starts here
+                }
+            }
+            if (position == masterEnd && !AtEndOfFile(reader, position) &&
+                (masterId != MkvCluster::m_id || reader->PeekID(position) == MkvCluster::m_id)) {
+                // Nothing in the rest of the master: reading goes on behind it when that fits. Frames
+                // lost at a cluster's end are told unless a cluster follows (the scan goes on for one;
+                // at the file's end nothing would follow, and the failure stands).
+                const bool fits = VerifyAt(parser, position, 1);
+                mark.Restore();
+                if (fits) {
+                    ReaderMemory::CountWork(i + 1);
+                    reader->SetCurrentPosition(position, false);
+                    return true;
+                }
+            }
+        }
+        ReaderMemory::CountWork(want);
+        if (got < std::min(want, ask)) return false;  // the stream ended early
+        at += want;
+    }
+    return false;
 }
 
 }  // namespace MKV

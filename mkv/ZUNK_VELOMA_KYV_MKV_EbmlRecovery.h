@@ -1,13 +1,16 @@
 #pragma once
 // The recovery stack: the path of elements being read (one entry per nesting level, with its
-// position and the position right after it) and the resynchronisation after a failed read, which
-// searches forward for the element most likely to follow, probes each match and resumes at the
-// first one that parses and is followed by an ID that fits.
+// position and the position right after it) and the resynchronisation after a failed read.
 //
-// A recovery always ends and always moves forward: matches at or before the position where the
-// read failed are never taken, a candidate met again in the chain of likely successors ends the
-// chain with one search for a Cluster up to the end of the file, and only the end of the file
-// (or a chain that names no successor) fails it.
+// Damage costs the bytes it spoils and no more. An element whose ID and size are whole is passed
+// over by its size when what follows it fits. Otherwise one pass over the bytes after the failure
+// looks for the elements most likely to follow (each within its window, a child of the master
+// the failure lies in up to that master's end), probes each match, and resumes at the first
+// place that verifies: a match that parses and is followed by an ID that fits, or the end of
+// that master when what stands there fits. At last the next cluster anywhere ahead is looked for.
+// A recovery always moves forward (nothing at or before the failure is taken), looks at each byte
+// once, and counts the bytes it looks at and its probes as the reader's work; only the end of the
+// file fails it.
 
 #include <vector>
 
@@ -87,9 +90,9 @@ public:
 
     // Resynchronises after the element id failed, the reader standing where the recovery starts
     // (that element's start, or the last entry's). failedPosition is where the failure happened
-    // when that lies further on (UNKNOWN_VALUE: the start). True leaves the reader on the first
-    // byte of a verified successor beyond both; otherwise it throws
-    // matroska_invalid_data_exception "Encountered end of file while searching for an element".
+    // when that lies further on (UNKNOWN_VALUE: the start). True leaves the reader beyond both,
+    // where reading goes on; otherwise it throws matroska_invalid_data_exception "Encountered end
+    // of file while searching for an element".
     bool RecoverFromReadError(ContainerParser* parser, unsigned long long id,
                               unsigned long long failedPosition = UNKNOWN_VALUE);
 
@@ -132,13 +135,24 @@ public:
     // else UNKNOWN_VALUE. The reader is left behind the size field.
     unsigned long long UnknownElementEnd(ContainerParser* parser, unsigned long long id,
                                          unsigned long long position);
+    // The same for any element that may not stand where it stands, an ID of the table as well
+    // (a track entry inside a cluster), when what follows it verifies: passed over like an unknown
+    // one. Never the EBML header or a Segment. The reader is left elsewhere.
+    unsigned long long StrayElementEnd(ContainerParser* parser, unsigned long long id,
+                                       unsigned long long position);
+    // Whether reading may go on at position: an element of the table that may stand there, of a
+    // size that fits, stands there (or the file ends); Void, CRC-32 and IDs outside the table in
+    // front of it are passed over. The reader and the stack are left as they stood.
+    bool MayResumeAt(ContainerParser* parser, unsigned long long position);
     // The end of the master that holds an element of id at position (the nearest entry one level
     // up that may hold it; for a Void or CRC-32, which stand anywhere, the innermost master that
     // position lies in); UNKNOWN_VALUE when no such entry gives a known end.
     unsigned long long ParentEnd(unsigned long long id, unsigned long long position);
     // The end of the innermost master on the stack that position lies inside of (UNKNOWN_VALUE
-    // when its end is not known); enclosed tells whether there is one.
-    unsigned long long EnclosingEnd(unsigned long long position, bool& enclosed);
+    // when its end is not known); enclosed tells whether there is one, level and id give its level
+    // and ID.
+    unsigned long long EnclosingEnd(unsigned long long position, bool& enclosed,
+                                    _MkvEbmlElementLevel* level = nullptr, unsigned long long* id = nullptr);
     // Called by a probing read that failed, so the recovery rejects its candidate.
     void ProbeFailed() { m_probeFailed = true; }
 
@@ -147,15 +161,32 @@ public:
     static KYV::string m_string;
 
 private:
-    // Searches for candidate from the reader's position within window bytes (cut at the end of
-    // the file), taking only a match beyond floor that passes the probe. The attempt started at
-    // start (for the window's end).
-    bool SearchCandidate(ContainerParser* parser, unsigned long long candidate, unsigned long long window,
-                         unsigned long long start, unsigned long long floor);
-    // Probes the match at position: reads it in the probing state and checks the ID after it.
-    bool VerifyMatch(ContainerParser* parser, unsigned long long position);
-    // One window of the search: true leaves the reader on the first match.
-    bool FindInWindow(ContainerParser* parser, unsigned long long id, unsigned long long window);
+    // A well-formed ID at position whose size fits the master it stands in: its end.
+    unsigned long long PassableEnd(ContainerParser* parser, unsigned long long id,
+                                   unsigned long long position);
+    // The end of the element at position, which is no master, when its size fits the master it
+    // stands in and what follows it verifies (or the file ends there); else UNKNOWN_VALUE.
+    unsigned long long OwnEnd(ContainerParser* parser, unsigned long long position);
+    // Whether reading may go on at position: the element there parses in the probing state, the
+    // ones after it (elements in all) stand where they stand (an ID that fits, a size that fits
+    // its master), and an element of the table that fits follows them (or the file ends; with
+    // no element to verify, one whose size fits too). Void, CRC-32 and IDs outside the table
+    // between them are passed over by their size and verify nothing; bytes that do not read as an
+    // element behind what verified are damage of their own. A match of random bytes rarely passes.
+    bool VerifyAt(ContainerParser* parser, unsigned long long position, int elements);
+    // The end of the Void or CRC-32 of id at position, the reader behind its ID, as the dispatch
+    // passes it over (by the value of its size field); UNKNOWN_VALUE when that does not fit.
+    unsigned long long VoidEnd(ContainerParser* parser, unsigned long long id, unsigned long long position);
+    // The element of id at position, the reader behind its ID, looked at as it stands: where what
+    // follows it starts (its payload, for a master, which enters the stack), or UNKNOWN_VALUE when
+    // its size does not fit.
+    unsigned long long HeaderEnd(ContainerParser* parser, unsigned long long id, unsigned long long position);
+    // The one pass over the bytes after floor for the likely successors of failedId (each within
+    // its window from start, a child of the master the failure lies in up to that master's end,
+    // and at last the next cluster), and for the end of that master: the first place that
+    // verifies leaves the reader there (true).
+    bool ScanForSuccessor(ContainerParser* parser, unsigned long long failedId, unsigned long long start,
+                          unsigned long long floor);
 
     MkvElementDataStack m_stack;
     bool m_probeFailed = false;

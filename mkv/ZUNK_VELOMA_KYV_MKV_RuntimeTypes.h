@@ -6,6 +6,7 @@
 // parser, the block reader and the multiplexer.
 
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -32,11 +33,15 @@ class MkvElementIndex {
 public:
     MkvElementIndex() = default;
     virtual ~MkvElementIndex() = default;
+    // Made while a file is read: charged to its account like the elements.
+    static void* operator new(size_t size) { return ReaderMemory::Allocate(size); }
+    static void operator delete(void* memory) noexcept { ReaderMemory::Free(memory); }
 
     // Appends the location, not visited, unless the index holds it already; whether it did.
     bool AddLocation(unsigned long long location);
     // The first location not yet visited, in the order of adding, now marked visited;
-    // UNKNOWN_VALUE when every location is visited or the index is empty.
+    // UNKNOWN_VALUE when every location is visited or the index is empty. Each location the
+    // walk passes is the reader's work.
     unsigned long long ProcessNextLocation();
     // The first location added, visited or not; UNKNOWN_VALUE for an empty index.
     unsigned long long FirstLocation() const;
@@ -49,7 +54,7 @@ private:
     ReaderVector<bool> m_processed;
     // The same locations, sorted, so a duplicate is found in logarithmic time.
     ReaderSet<unsigned long long> m_known;
-    // Every location before this index is visited.
+    // Every location before this index is visited: the walk to the next one starts here.
     unsigned long long m_firstUnvisited = 0;
 };
 

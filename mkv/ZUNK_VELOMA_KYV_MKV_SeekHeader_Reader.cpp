@@ -26,6 +26,12 @@ int SlotOf(unsigned long long id) {
     return -1;
 }
 
+// What a kind's index reads as while nothing of it is filed (never added to).
+MkvElementIndex* NothingFiled() {
+    static MkvElementIndex nothing;
+    return &nothing;
+}
+
 }  // namespace
 
 bool MkvElementIndex::AddLocation(unsigned long long location) {
@@ -36,10 +42,18 @@ bool MkvElementIndex::AddLocation(unsigned long long location) {
 }
 
 unsigned long long MkvElementIndex::ProcessNextLocation() {
-    // Flags are only ever set here, first to last, so the visited ones are a prefix.
-    if (m_firstUnvisited >= m_locations.size()) return UNKNOWN_VALUE;
-    m_processed[m_firstUnvisited] = true;
-    return m_locations[m_firstUnvisited++];
+    // Flags are only ever set here, first to last, so the visited ones are a prefix: the walk
+    // passes none of them twice.
+    unsigned long long at = m_firstUnvisited;
+    while (at < m_locations.size() && m_processed[at]) {
+        ReaderMemory::CountWork(1);
+        ++at;
+    }
+    m_firstUnvisited = at;
+    if (at >= m_locations.size()) return UNKNOWN_VALUE;
+    ReaderMemory::CountWork(1);
+    m_processed[at] = true;
+    return m_locations[at];
 }
 
 unsigned long long MkvElementIndex::FirstLocation() const {
@@ -53,22 +67,28 @@ bool MkvSeekHeader::AddLocation(unsigned long long id, unsigned long long locati
         if (m_clusterMet) return false;  // the first cluster met only
         m_clusterMet = true;
     }
-    return m_startLocations[slot].AddLocation(location);
+    return Filed(slot)->AddLocation(location);
+}
+
+MkvElementIndex* MkvSeekHeader::Filed(int slot) {
+    if (!m_startLocations[slot]) m_startLocations[slot].reset(new MkvElementIndex);
+    return m_startLocations[slot].get();
 }
 
 MkvElementIndex* MkvSeekHeader::LocationIndex(unsigned long long id) {
     int slot = SlotOf(id);
-    return slot < 0 ? nullptr : &m_startLocations[slot];
+    if (slot < 0) return nullptr;
+    return m_startLocations[slot] ? m_startLocations[slot].get() : NothingFiled();
 }
 
 unsigned long long MkvSeekHeader::ProcessNextCuesSection() {
-    return m_startLocations[kCuesSlot].ProcessNextLocation();
+    return m_startLocations[kCuesSlot] ? m_startLocations[kCuesSlot]->ProcessNextLocation() : UNKNOWN_VALUE;
 }
 
 unsigned long long MkvSeekHeader::CuesStartLocationsContainerCount() {
-    return m_startLocations[kCuesSlot].Size();
+    return m_startLocations[kCuesSlot] ? m_startLocations[kCuesSlot]->Size() : 0;
 }
 
-MkvElementIndex* MkvSeekHeader::ClustersStartLocationsContainer() { return &m_startLocations[kClusterSlot]; }
+MkvElementIndex* MkvSeekHeader::ClustersStartLocationsContainer() { return LocationIndex(MkvCluster::m_id); }
 
 }  // namespace MKV

@@ -106,9 +106,9 @@ class LaceTimes : public ::testing::TestWithParam<LaceTimeCase> {};
 // each rounded to the nearest tick from nanoseconds (no drift along the lace).
 TEST_P(LaceTimes, StepByTheDefaultDurationInTicksOfTheSegment) {
     const LaceTimeCase& c = GetParam();
-    Bytes file = File({Master(kInfoId, {Uint(0x2AD7B1, c.scale)}),
-                       Master(kTracksId, {Track(2, 2, c.defaultDuration)}),
-                       Cluster(1000, {FixedLace(2, 0, 4, Pattern(16, 5))})});
+    Bytes file =
+        File({Master(kInfoId, {Uint(0x2AD7B1, c.scale)}), Master(kTracksId, {Track(2, 2, c.defaultDuration)}),
+              Cluster(1000, {FixedLace(2, 0, 4, Pattern(16, 5))})});
     Puller puller(file);
     EXPECT_EQ(Times(puller.PullAll(2)), c.times);
 }
@@ -173,7 +173,8 @@ Bytes ScopedCompression(unsigned long long scope, unsigned long long algorithm, 
     Bytes compression = Uint(0x4254, algorithm);
     if (!settings.empty()) compression = compression + Element(0x4255, settings);
     Bytes scoped = Uint(0x5032, scope);
-    Bytes encoding = scopeFirst ? scoped + Element(0x5034, compression) : Element(0x5034, compression) + scoped;
+    Bytes encoding =
+        scopeFirst ? scoped + Element(0x5034, compression) : Element(0x5034, compression) + scoped;
     return Master(0x6D80, {Element(0x6240, encoding)});
 }
 
@@ -246,16 +247,13 @@ TEST_P(ReadNow, DecidesBetweenReadingKeepingAndSkipping) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, ReadNow,
-    ::testing::Values(RuleCase{"UnderTheLimitEverythingIsRead", false, 2000, {0, 40, 80}, "RRR"},
-                      // Over the limit a large block is kept as a position once its track holds two blocks.
-                      RuleCase{"OverTheLimitLargeBlocksWait", true, 2000, {0, 40, 80, 120}, "RRPP"},
-                      RuleCase{"OverTheLimitSmallBlocksAreRead", true, 100, {0, 40, 80}, "RRR"},
-                      // Only a fractal track skips times that do not rise (frame_time_test.cpp).
-                      RuleCase{"TimesThatDoNotRiseAreReadOnOtherTracks",
-                               false,
-                               10,
-                               {0, 0, 120, 40, 80, 200},
-                               "RRRRRR"}),
+    ::testing::Values(
+        RuleCase{"UnderTheLimitEverythingIsRead", false, 2000, {0, 40, 80}, "RRR"},
+        // Over the limit a large block is kept as a position once its track holds two blocks.
+        RuleCase{"OverTheLimitLargeBlocksWait", true, 2000, {0, 40, 80, 120}, "RRPP"},
+        RuleCase{"OverTheLimitSmallBlocksAreRead", true, 100, {0, 40, 80}, "RRR"},
+        // Only a fractal track skips times that do not rise (frame_time_test.cpp).
+        RuleCase{"TimesThatDoNotRiseAreReadOnOtherTracks", false, 10, {0, 0, 120, 40, 80, 200}, "RRRRRR"}),
     [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
 
 TEST(ReadNow, ARelativeTimeOfMinusOneIsOneTickBeforeTheCluster) {
@@ -377,14 +375,17 @@ TEST(DamagedBlock, ABlockReachingPastItsClusterOrTheFileIsRefused) {
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[1].bytes, Bytes{3});
     // At the end of the file nothing is left to resume at: the recovery's error reaches the pull,
-    // after every frame before the damage.
-    Puller cut(
-        File({Master(kTracksId, {Track(1, 1)}), Cluster(0, {SimpleBlock(1, 0, true, Bytes{1}), past})}));
-    std::optional<Frame> first = cut.Pull(1);
-    ASSERT_TRUE(first.has_value());
-    EXPECT_EQ(first->bytes, Bytes{1});
-    EXPECT_THROW(cut.Pull(1), KYV::matroska_invalid_data_exception);
-    EXPECT_FALSE(cut.Pull(1).has_value());
+    // after every frame before the damage; so it does in a cluster of unknown size.
+    for (const Bytes& cluster :
+         {Cluster(0, {SimpleBlock(1, 0, true, Bytes{1}), past}),
+          UnknownSizeMaster(kClusterId, {Uint(0xE7, 0), SimpleBlock(1, 0, true, Bytes{1}), past})}) {
+        Puller cut(File({Master(kTracksId, {Track(1, 1)}), cluster}));
+        std::optional<Frame> first = cut.Pull(1);
+        ASSERT_TRUE(first.has_value());
+        EXPECT_EQ(first->bytes, Bytes{1});
+        EXPECT_THROW(cut.Pull(1), KYV::matroska_invalid_data_exception);
+        EXPECT_FALSE(cut.Pull(1).has_value());
+    }
 }
 
 TEST(BlockFields, AFailingFieldLeavesWithItsDefaultAndRecoversNothingItself) {

@@ -124,10 +124,12 @@ TEST(Parse, AFileOfAnEbmlHeaderAloneOpensEmptyAndSetsTheStatistic) {
 TEST(Parse, AFailureThatEndsThePreParseIsSwallowedAndTraced) {
     TraceCapture trace;
     KYV::TraceVisibilityChange visible(true);
-    // A tag whose leaf fails: the grammar names no successor in the tags.
-    Bytes bytes =
-        File({Master(kInfoId, {Uint(0x2AD7B1, 7)}),
-              Master(kTagsId, {Master(0x7373, {Master(0x67C8, {Concat({Id(0x4484), Vint(9, 1)})})})})});
+    // A tag whose leaf fails, in tags of unknown size: nothing ahead to resume at.
+    Bytes bytes = File(
+        {Master(kInfoId, {Uint(0x2AD7B1, 7)}),
+         UnknownSizeMaster(
+             kTagsId,
+             {UnknownSizeMaster(0x7373, {UnknownSizeMaster(0x67C8, {Concat({Id(0x4484), Vint(9, 1)})})})})});
     ParserOver parser(bytes);
     EXPECT_FALSE(parser->Parse());
     EXPECT_EQ(parser.Seg().Info()->TimecodeScale()->Value(), 7u);
@@ -156,20 +158,35 @@ TEST(ReadElement, AStopRequestEndsOneCallAndIsCleared) {
     EXPECT_EQ(id, kEbmlId);
 }
 
-TEST(ReadElement, AnElementOutOfContextIsRecoveredInTheSameCall) {
-    // A cluster-level element inside the EBML header; the recovery finds the Segment.
-    Bytes bytes = Concat({Master(kEbmlId, {Uint(0x4286, 1), Uint(0xE7, 5), Uint(0x4287, 2)}),
+TEST(ReadElement, AnElementOutOfContextIsPassedOverOrRecoveredInTheSameCall) {
+    // A cluster-level element inside the EBML header: passed over by its size, which fits, as an
+    // element the table does not know would be.
+    Bytes version = Uint(0x4287, 2);
+    Bytes bytes = Concat({Master(kEbmlId, {Uint(0x4286, 1), Uint(0xE7, 5), version}),
                           Segment({Master(kInfoId, {Uint(0x2AD7B1, 9)})})});
     ParserOver parser(bytes);
     parser.Reader().SeekEOF();
     unsigned long long id = 0;
     EXPECT_FALSE(parser->ReadElement(id));  // EBML
     EXPECT_FALSE(parser->ReadElement(id));  // EBMLVersion
-    EXPECT_FALSE(parser->ReadElement(id));  // ClusterTimecode: refused and recovered
+    EXPECT_FALSE(parser->ReadElement(id));  // ClusterTimecode: passed over
     EXPECT_EQ(id, 0xE7u);
-    EXPECT_EQ(parser.Reader().GetCurrentPosition(), Find(bytes, Id(kSegmentId)));
+    EXPECT_EQ(parser.Reader().GetCurrentPosition(), Find(bytes, version));
     parser.ReadAll();
+    EXPECT_EQ(parser->EBML()->DocTypeVersion()->Value(), 2u);
     EXPECT_EQ(parser.Seg().Info()->TimecodeScale()->Value(), 9u);
+    // One whose size runs past the header is refused and recovered: the recovery finds the Segment.
+    Bytes past = Concat({Master(kEbmlId, {Uint(0x4286, 1), Id(0xE7), Vint(40, 1), version}),
+                         Segment({Master(kInfoId, {Uint(0x2AD7B1, 9)})})});
+    ParserOver recovered(past);
+    recovered.Reader().SeekEOF();
+    EXPECT_FALSE(recovered->ReadElement(id));
+    EXPECT_FALSE(recovered->ReadElement(id));
+    EXPECT_FALSE(recovered->ReadElement(id));
+    EXPECT_EQ(id, 0xE7u);
+    EXPECT_EQ(recovered.Reader().GetCurrentPosition(), Find(past, Id(kSegmentId)));
+    recovered.ReadAll();
+    EXPECT_EQ(recovered.Seg().Info()->TimecodeScale()->Value(), 9u);
 }
 
 TEST(ContainerParser, TheMemoryAccountNeverGoesBelowZero) {

@@ -285,24 +285,22 @@ TEST(Seek, AFileThatNamesNoClusterEndsEveryTrack) {
 }
 
 TEST(Seek, AClusterListedByAnEarlierSeekHeadIsFoundWhenTheLastListsNone) {
-    // The first seek head lists the cluster, the second only the tracks; a Tag whose size field
-    // is damaged ends the pre-parse (no element is likely to follow it) before any cluster.
-    Bytes damagedTags = Element(kTagsId, Concat({Id(0x7373), Bytes{0x00, 0x00}}));
-    SegmentBuilder probe;
-    probe.Add(SeekHead({{kClusterId, 0}}));
-    probe.Add(SeekHead({{kTracksId, 0}}));
-    probe.Add(Master(kTracksId, {Track(1, 1)}));
-    probe.Add(damagedTags);
-    SegmentBuilder segment;
-    segment.Add(SeekHead({{kClusterId, probe.Size()}}));
-    segment.Add(SeekHead({{kTracksId, 0}}));
-    segment.Add(Master(kTracksId, {Track(1, 1)}));
-    segment.Add(damagedTags);
-    segment.Add(Cluster(0, {SimpleBlock(1, 0, true, Bytes{5})}));
-    Puller puller(segment.File());
+    // The first seek head lists the cluster, the second only the tracks; the cluster stands inside
+    // a Void, which the pre-parse passes over, so it meets no cluster.
+    const Bytes cluster = Cluster(0, {SimpleBlock(1, 0, true, Bytes{5})});
+    auto build = [&](unsigned long long clusterAt) {
+        SegmentBuilder segment;
+        segment.Add(SeekHead({{kClusterId, clusterAt}}));
+        segment.Add(SeekHead({{kTracksId, 0}}));
+        segment.Add(Master(kTracksId, {Track(1, 1)}));
+        const unsigned long long voidAt = segment.Add(Element(0xEC, cluster));
+        return std::make_pair(segment, voidAt + 1 + Sized(cluster).size() - cluster.size());
+    };
+    const unsigned long long clusterAt = build(0).second;
+    Puller puller(build(clusterAt).first.File());
     ASSERT_EQ(puller->Segment()->SeekHeaderCount(), 2u);
     EXPECT_EQ(puller->Segment()->SeekHeader()->ClustersStartLocationsContainer()->Size(), 0u);
-    EXPECT_EQ(puller.Seek(1, 0).second, probe.Size());
+    EXPECT_EQ(puller.Seek(1, 0).second, clusterAt);
     EXPECT_EQ(puller.Pull(1)->bytes, Bytes{5});
 }
 

@@ -179,11 +179,24 @@ TEST(Demuxer, AFailedOpeningPassesTheParsersErrorOnAndLeavesNothingBehind) {
 
 TEST(Demuxer, DamageInsideTheFileDoesNotFailTheOpening) {
     Bytes file = TwoClusterVideo();
-    // The second cluster's ID is garbage: recovery passes over it.
+    // The second cluster's ID is garbage: the first cluster's frames come, then the damage is
+    // told where no cluster follows.
     unsigned long long second = Find(file, Id(kClusterId), Find(file, Id(kClusterId)) + 1);
     file[second] = 0x00;
     auto demuxer = Open(file);
-    std::vector<Sample> frames = PullAll(*demuxer, 1);
+    std::vector<Sample> frames;
+    for (;;) {
+        MKV::MkvBlockDataVector* data = nullptr;
+        Sample s;
+        try {
+            if (demuxer->GetNextSample(1, &data, s.time, s.duration, s.key)) break;
+        } catch (const KYV::exception&) {
+            break;
+        }
+        data->clear();
+        delete data;
+        frames.push_back(s);
+    }
     ASSERT_GE(frames.size(), 2u);
     EXPECT_EQ(frames[1].time, 40u);
 }

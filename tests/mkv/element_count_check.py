@@ -2,8 +2,8 @@
 """Files of many small elements stay within the reader's memory account, and the work stays
 linear: mkvdump opens crafted files under Wine.
 
-- 2,000,000 empty TrackEntry elements (4 MB of AE 80): the opening is refused with the parser's
-  error, the heap's peak below the 700 MiB account and a constant.
+- 2,000,000 empty TrackEntry elements (4 MB of AE 80): each is read, and past the first ones
+  passed over, so the heap's peak stays below 64 MiB.
 - 100,000 and 200,000 empty clusters before a cluster with one block: the block is delivered, the
   peak stays below the account and a constant and grows with the cluster count no faster than
   linearly, and so does the number of elements the parser read.
@@ -97,8 +97,9 @@ def main():
         return doc
 
     doc = run("entries_2000000", empty_entries(2000000))
-    if doc["error"] is None or "memory limit" not in doc["error"] or "Invalid file format" not in doc["error"]:
-        problems.append("2,000,000 empty track entries: not refused with the parser's error: %s" % doc["error"])
+    if doc["heap_peak"] > CONSTANT or doc["elements_read"] < 2000000:
+        problems.append("2,000,000 empty track entries: heap peak %d, %d elements read" %
+                        (doc["heap_peak"], doc["elements_read"]))
 
     docs = {}
     for count in (100000, 200000):

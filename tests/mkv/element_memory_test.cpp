@@ -8,6 +8,8 @@
 #include <string>
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Exceptions.h"
+#include "common/kyv_trace.h"
+#include "support/mkv_crafted_shapes.h"
 #include "support/mkv_pull_support.h"
 
 using namespace mkvtest;
@@ -17,15 +19,16 @@ namespace {
 // A generous bound on what the queues and nodes add to an object (slots, queue blocks, nodes).
 constexpr unsigned long long kPerObjectOverhead = 128;
 
-Bytes EmptyEntries(int count) {
+// count track entries, each holding its number.
+Bytes NumberedEntries(int count) {
     Bytes entries;
-    for (int i = 0; i < count; ++i) entries = entries + Bytes{0xAE, 0x80};
+    for (int i = 0; i < count; ++i) entries = entries + Master(kTrackEntryId, {Uint(0xD7, 1 + i % 100)});
     return File({Element(kTracksId, entries)});
 }
 
-TEST(ElementMemory, EmptyTrackEntriesChargeTheAccountPerEntry) {
+TEST(ElementMemory, TrackEntriesChargeTheAccountPerEntry) {
     for (int count : {1000, 4000}) {
-        ParserOver parser(EmptyEntries(count));
+        ParserOver parser(NumberedEntries(count));
         parser->Parse();
         ASSERT_EQ(parser->Segment()->Tracks()->TrackEntryCount(), static_cast<unsigned long long>(count));
         const unsigned long long use = parser->ElementMemoryUse();
@@ -33,6 +36,32 @@ TEST(ElementMemory, EmptyTrackEntriesChargeTheAccountPerEntry) {
         EXPECT_LE(use, count * (MKV::MadeBytes<MKV::MkvTrackEntry>() + kPerObjectOverhead)) << count;
         // Frame data has an account of its own.
         EXPECT_EQ(parser->ReaderMemoryUse(), 0u);
+    }
+}
+
+// An empty master holds nothing that its parent would not hold without it: no object is made
+// for it, whatever its kind, and it is read as an element all the same. Inside attachments,
+// chapters and tags it is held as read, within their budget.
+TEST(ElementMemory, EmptyMastersHoldNothing) {
+    for (const shapes::EmptyMastersKind& kind : shapes::EmptyMastersKinds()) {
+        SCOPED_TRACE(kind.name);
+        const unsigned long long top = kind.parents.empty() ? kind.id : kind.parents.front();
+        const bool unusedData = top == kAttachmentsId || top == kChaptersId || top == kTagsId;
+        unsigned long long use[2] = {};
+        unsigned long long elements[2] = {};
+        size_t frames[2] = {};
+        const int counts[2] = {100, 4000};
+        for (int i = 0; i < 2; ++i) {
+            KYV::TraceVisibilityChange quiet(false);
+            Puller puller(shapes::EmptyMasters(kind, counts[i]));
+            frames[i] = puller.PullAll(1).size();
+            use[i] = puller->Memory().PeakBytes();
+            elements[i] = puller->ElementsRead();
+        }
+        EXPECT_GE(frames[0], 1u);
+        EXPECT_EQ(frames[1], frames[0]);
+        EXPECT_GE(elements[1] - elements[0], static_cast<unsigned long long>(counts[1] - counts[0]));
+        EXPECT_LE(use[1], use[0] + (unusedData ? MKV::ContainerParser::kUnusedDataBudget : 0));
     }
 }
 
@@ -199,6 +228,31 @@ TEST(TrackLookup, ByNumberFindsTheFirstEntryBeforeAndAfterTheIndexIsMade) {
     tracks->IndexTrackNumbers();
     EXPECT_EQ(tracks->TrackIndex(7), 4u);
     EXPECT_EQ(tracks->TrackIndex(11), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+// Attachments, chapters and tags are data the player never uses: past their budget they are passed
+// over by their size, and what the tree holds of them stays bounded however many the file holds.
+TEST(ElementMemory, AttachmentsChaptersAndTagsAreHeldUpToTheirBudget) {
+    for (const char* name : {"named_tags", "numbered_chapters"}) {
+        SCOPED_TRACE(name);
+        const shapes::Shape* shape = shapes::FindShape(name);
+        ASSERT_NE(shape, nullptr);
+        KYV::TraceVisibilityChange quiet(false);
+        Puller puller(shapes::Build(*shape, 40000));
+        EXPECT_EQ(puller.PullAll(1).size(), 1u);
+        EXPECT_LE(puller->Memory().PeakBytes(), MKV::ContainerParser::kUnusedDataBudget + (1ULL << 20));
+        // The first of them are in the tree, as read.
+        MKV::MkvSegment* segment = puller->Segment();
+        const unsigned long long held = std::string(name) == "named_tags"
+                                            ? segment->Tags()->Tag()->TagSimpleCount()
+                                            : segment->Chapters()->EditionEntry()->ChapterAtomCount();
+        EXPECT_GT(held, 1000u);
+        EXPECT_LT(held, 40000u);
+    }
 }
 
 }  // namespace

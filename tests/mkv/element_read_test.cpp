@@ -121,9 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(ElementRead, AFailureThatTheRecoveryCannotResolveLeavesTheRead) {
-    // A tag's leaf fails: the grammar names no successor in the tags.
-    Bytes bytes =
-        File({Master(kTagsId, {Master(0x7373, {Master(0x67C8, {Concat({Id(0x4484), Vint(9, 1)})})})})});
+    // A tag's leaf fails in tags of unknown size, with nothing ahead to resume at.
+    Bytes bytes = File({UnknownSizeMaster(
+        kTagsId,
+        {UnknownSizeMaster(0x7373, {UnknownSizeMaster(0x67C8, {Concat({Id(0x4484), Vint(9, 1)})})})})});
     ParserOver parser(bytes);
     unsigned long long at = Find(bytes, {0x44, 0x84, 0x89});
     // The stack holds the path down to the simple tag, as the loop leaves it.
@@ -176,15 +177,16 @@ TEST(ElementRead, TheSegmentReadFixesTheSegmentStart) {
 
 TEST(ElementRead, WithoutASegmentHeaderTheFirstLevel1ElementFixesTheStart) {
     // A SeekHead whose payload starts at 100, then an Info: the start is 95 and stays.
-    ParserOver parser(Concat({Bytes(95, 0x00), Master(kSeekHeadId, {}), Master(kInfoId, {})}));
+    ParserOver parser(Concat({Bytes(95, 0x00), Master(kSeekHeadId, {Bytes{0xEC, 0x81, 0x00}}),
+                              Master(kInfoId, {Uint(0x2AD7B1, 1)})}));
     parser.Recovery().AddElement(kSegmentId, 0, MKV::kElementStateNormal, UNKNOWN_VALUE);
     parser.Reader().SetCurrentPosition(95, false);
     parser.ReadAll();
     EXPECT_EQ(parser->SegmentStartPosition(), 95u);
-    // The Info at 100 lies 5 bytes into the segment; the seek head ignores its own location.
+    // The Info at 103 lies 8 bytes into the segment; the seek head ignores its own location.
     MKV::MkvSeekHeader* seekHead = parser.Seg().SeekHeader();
     EXPECT_EQ(seekHead->LocationIndex(kInfoId)->Size(), 1u);
-    EXPECT_EQ(seekHead->LocationIndex(kInfoId)->FirstLocation(), 5u);
+    EXPECT_EQ(seekHead->LocationIndex(kInfoId)->FirstLocation(), 8u);
 }
 
 TEST(ElementRead, AProbingReadFixesNoSegmentStartAndFilesNoLocation) {
@@ -202,7 +204,7 @@ TEST(ElementRead, AProbingReadFixesNoSegmentStartAndFilesNoLocation) {
 }
 
 TEST(ElementRead, AnInfoBeforeAnySeekHeadLeavesOneSeekHeadWithItsLocation) {
-    ParserOver parser(File({Uint(0xEC, 0), Master(kInfoId, {})}));
+    ParserOver parser(File({Uint(0xEC, 0), Master(kInfoId, {Uint(0x2AD7B1, 1)})}));
     parser->Parse();
     ASSERT_EQ(parser.Seg().SeekHeaderCount(), 1u);
     EXPECT_EQ(parser.Seg().SeekHeader()->LocationIndex(kInfoId)->FirstLocation(), 3u);

@@ -84,21 +84,20 @@ struct PastItsParent {
     bool inCluster;  // else between the track list and the clusters
     unsigned long long id;
     unsigned long long size;
-    size_t frames;  // of 200: the frames that the recovery passes over in the damaged cluster are lost
+    size_t frames;  // of 200
 };
 
 // A Void, a CRC-32 and a repeated element that is passed over by its size (a cluster's second
 // ClusterPosition), each with a size past the file or past its parent: damage at that place, never
-// the end of the file. The recovery resumes where its grammar finds the next element: at the next
-// cluster behind a Void in a cluster (the frames behind the Void in its cluster are lost), at the
-// next block behind a cluster position.
+// the end of the file. The recovery resumes at the next element behind the damaged bytes: no frame
+// is lost.
 TEST(SizesPastTheirParent, AreDamageAtTheirPlaceAndTheFramesAfterThemAreRead) {
     KYV::TraceVisibilityChange quiet(false);
     const PastItsParent cases[] = {
         {"a Void of 2^56 among the head", false, 0xEC, (1ULL << 56) - 2, 200},
         {"a CRC-32 of 2^56 among the head", false, 0xBF, (1ULL << 56) - 2, 200},
-        {"a Void of 2^56 in a cluster", true, 0xEC, (1ULL << 56) - 2, 200 - kPerCluster + 1},
-        {"a Void past its cluster, inside the file", true, 0xEC, 600, 200 - kPerCluster + 1},
+        {"a Void of 2^56 in a cluster", true, 0xEC, (1ULL << 56) - 2, 200},
+        {"a Void past its cluster, inside the file", true, 0xEC, 600, 200},
         {"a repeated cluster position of 2^56", true, 0xA7, (1ULL << 56) - 2, 200},
     };
     for (const PastItsParent& c : cases) {

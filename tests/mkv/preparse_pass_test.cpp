@@ -65,7 +65,8 @@ TEST_P(PreParseOfListedPlaces, ReadsEachElementOnceAndEachPlaceOnce) {
     ASSERT_NO_THROW(demuxer = std::make_unique<Demuxer>(new KYV::MemoryByteStream(file)));
     MKV::ContainerParser* parser = demuxer->Parser();
     EXPECT_LE(parser->ElementsRead(), file.size() / 2);
-    EXPECT_LE(parser->Operations(), 2 * GetParam().count + 16);
+    // A place looked at, and what follows each element passed over by its size checked.
+    EXPECT_LE(parser->Operations(), 4 * GetParam().count + 16);
     EXPECT_EQ(parser->Segment()->Cues()->CueDataCount(), GetParam().cues);
     MKV::MkvBlockDataVector* data = nullptr;
     unsigned long long time = 0, duration = 0;

@@ -96,9 +96,10 @@ TEST(ReaderMemory, TheBoundFollowsTheFileLengthUpToTheLimit) {
 }
 
 TEST(ReaderMemory, ObjectsPastTheBoundRefuseTheFileAtTheNextElement) {
-    // 2000 empty track entries (4 kB) make more than 4 MB of objects: with all but 1 MiB of the
-    // bound taken, the pre-parse stops at the bound and the file is refused.
-    ParserOver parser(File({Element(kTracksId, shapes::Repeated(Bytes{0xAE, 0x80}, 2000))}));
+    // 2000 track entries of a number each (10 kB) make more than 4 MB of objects: with all but
+    // 1 MiB of the bound taken, the pre-parse stops at the bound and the file is refused.
+    ParserOver parser(
+        File({Element(kTracksId, shapes::Repeated(Master(kTrackEntryId, {Uint(0xD7, 1)}), 2000))}));
     parser->ChargeElementMemory(ReaderMemory::kBoundBase - (1ULL << 20), false);
     try {
         parser->Parse();
@@ -106,7 +107,7 @@ TEST(ReaderMemory, ObjectsPastTheBoundRefuseTheFileAtTheNextElement) {
     } catch (const KYV::matroska_invalid_file_exception& e) {
         EXPECT_NE(e.describe().find(L"exceed the reader's memory limit"), std::wstring::npos);
     }
-    // The bound the file's 4 kB give, and one track entry beyond it at most.
+    // The bound the file's 10 kB give, and one track entry beyond it at most.
     EXPECT_LT(parser->ElementMemoryBound(), ReaderMemory::kBoundBase + (1ULL << 20));
     EXPECT_GT(parser->ElementMemoryUse(), parser->ElementMemoryBound());
     EXPECT_LE(parser->ElementMemoryUse(), parser->ElementMemoryBound() + sizeof(MKV::MkvTrackEntry) + 1024);

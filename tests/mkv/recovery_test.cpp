@@ -152,16 +152,17 @@ struct Damaged {
     ParserOver parser;
 };
 
-TEST(Recover, TakesTheFirstLikelySuccessorThatParsesAndIsFollowedByAFittingId) {
-    // The failed TrackNumber is followed by junk, a CodecID and a TrackType: TrackType comes first
-    // in the chain, so it wins though the CodecID stands before it.
+TEST(Recover, TakesTheFirstPlaceWhereALikelySuccessorParsesAndIsFollowedByAFittingId) {
+    // The failed TrackNumber is followed by junk, a CodecID and a TrackType, both likely
+    // successors: the CodecID stands first and wins, though TrackType comes first in the chain.
+    // Each byte is looked at once.
     Bytes codec = Text(0x86, "V_A");
     Bytes type = Uint(0x83, 1);
     Bytes bytes = Concat({Bytes{0xD7, 0x00}, Bytes(10, 0x55), codec, type, Uint(0x9C, 0)});
     Damaged d(bytes, {{kSegmentId, 0}, {kTracksId, 0}, {kTrackEntryId, 0}}, 0);
     EXPECT_TRUE(d.Recover(0xD7));
-    EXPECT_EQ(d.At(), Find(bytes, type));
-    EXPECT_EQ(d.parser.Recovery().LastElementIdOnStack(), 0x83u);
+    EXPECT_EQ(d.At(), Find(bytes, codec));
+    EXPECT_EQ(d.parser.Recovery().LastElementIdOnStack(), 0x86u);
 }
 
 TEST(Recover, InsideATrackEntryTheNextTrackEntryIsNotSoughtButACluster) {
@@ -173,12 +174,19 @@ TEST(Recover, InsideATrackEntryTheNextTrackEntryIsNotSoughtButACluster) {
     EXPECT_EQ(d.At(), Find(bytes, cluster));
 }
 
-TEST(Recover, FailsAtOnceWhereTheGrammarNamesNoSuccessor) {
+TEST(Recover, WhereTheGrammarNamesNoSuccessorTheNextClusterIsTaken) {
+    // Inside attachments, chapters or tags, or for an ID the table does not know: data the player
+    // never uses costs no frames.
+    const Bytes cluster = Master(kClusterId, {});
     for (unsigned long long id : {kAttachmentsId, 0x4484ULL, 0ULL}) {
-        Damaged d(Concat({Bytes(20, 0x55), Master(kClusterId, {})}), {{kSegmentId, 0}}, 0);
+        Damaged d(Concat({Bytes(20, 0x55), cluster}), {{kSegmentId, 0}}, 0);
+        EXPECT_TRUE(d.Recover(id)) << std::hex << id;
+        EXPECT_EQ(d.At(), 20u) << std::hex << id;
+        // Without a cluster ahead only the end of the file ends it.
+        Damaged none(Bytes(20, 0x55), {{kSegmentId, 0}}, 0);
         try {
-            d.Recover(id);
-            FAIL() << std::hex << id;
+            none.Recover(id);
+            ADD_FAILURE() << std::hex << id;
         } catch (const KYV::matroska_invalid_data_exception& e) {
             EXPECT_NE(e.describe().find(L"Encountered end of file while searching for an element"),
                       std::wstring::npos);
@@ -279,8 +287,11 @@ TEST_P(Windows, BoundWhereACandidateIsSought) {
 INSTANTIATE_TEST_SUITE_P(
     Recover, Windows,
     testing::Values(
-        WindowCase{
-            "SegmentAfterTheHeader", {kEbmlId}, 0x4286, Master(kSegmentId, {Master(kInfoId, {})}), 1024},
+        WindowCase{"SegmentAfterTheHeader",
+                   {kEbmlId},
+                   0x4286,
+                   Master(kSegmentId, {Master(kInfoId, {}), Master(kInfoId, {})}),
+                   1024},
         WindowCase{"TrackEntryInTracks", {kSegmentId, kTracksId}, kTracksId, Master(kTrackEntryId, {}), 512},
         WindowCase{"PixelWidth", {kSegmentId, kTracksId, kTrackEntryId, 0xE0}, 0x53B8, Uint(0xB0, 64), 16},
         WindowCase{

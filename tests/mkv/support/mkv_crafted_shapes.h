@@ -30,9 +30,12 @@ inline Bytes OpenSegment(const Bytes& payload) {
     return out;
 }
 
-// An audio track entry numbered number (one byte of track number up to 126).
+// An audio track entry numbered number (one byte of track number up to 126): 8-bit samples, one
+// channel, 8 kHz, as the peers read it too.
 inline Bytes AudioTrack(unsigned long long number, const Bytes& more = {}) {
-    return Element(kTrackEntryId, Uint(0xD7, number) + Uint(0x83, 2) + Text(0x86, "A_PCM/INT/LIT") + more);
+    return Element(kTrackEntryId,
+                   Uint(0xD7, number) + Uint(0x73C5, number) + Uint(0x83, 2) + Text(0x86, "A_PCM/INT/LIT") +
+                       Element(0xE1, Float(0xB5, 8000.0, 4) + Uint(0x9F, 1) + Uint(0x6264, 8)) + more);
 }
 
 // The cluster that ends every shape: one frame of track 1.
@@ -81,10 +84,11 @@ inline Bytes OneFrameClusters(unsigned long long count) {
     return OpenSegment(out);
 }
 
-// count empty Cues elements in front of the clusters: each is a place the pre-parse visits.
+// count Cues elements in front of the clusters, each holding an empty cue point: each is a place
+// the pre-parse visits.
 inline Bytes EmptyCues(unsigned long long count) {
-    return OpenSegment(Element(kTracksId, AudioTrack(1)) + Repeated(Element(kCuesId, {}), count) +
-                       ClosingCluster(0));
+    return OpenSegment(Element(kTracksId, AudioTrack(1)) +
+                       Repeated(Element(kCuesId, Bytes{0xBB, 0x80}), count) + ClosingCluster(0));
 }
 
 // count empty clusters, then one with a frame.
@@ -199,6 +203,50 @@ inline Bytes CuesListedInsideCluster(unsigned long long count) {
     return OpenSegment(out);
 }
 
+// count clusters of a time code and one frame, each followed by what may not stand in a cluster:
+// an empty track entry, passed over by its size (misplaced), or a track entry whose size runs past
+// its cluster, damage that the recovery passes (damaged).
+inline Bytes StraysInClusters(unsigned long long count, const Bytes& stray) {
+    Bytes out = Element(kTracksId, AudioTrack(1));
+    for (unsigned long long c = 0; c < count; ++c)
+        Append(out, Element(kClusterId, Uint(0xE7, c * 10) +
+                                            SimpleBlock(1, 0, true, Bytes{static_cast<unsigned char>(c)}) +
+                                            stray));
+    return OpenSegment(out);
+}
+
+// count clusters of a time code and two frames, the first one's header zeroed (its ID and size
+// whole): each is passed over by its size.
+inline Bytes SpoiledBlocks(unsigned long long count) {
+    Bytes out = Element(kTracksId, AudioTrack(1));
+    for (unsigned long long c = 0; c < count; ++c)
+        Append(out, Element(kClusterId, Uint(0xE7, c * 10) + Bytes{0xA3, 0x86, 0, 0, 0, 0, 1, 2} +
+                                            SimpleBlock(1, 5, true, Bytes{static_cast<unsigned char>(c)})));
+    return OpenSegment(out);
+}
+
+// Data the player never uses, in numbers: count simple tags of a name each, count chapter atoms of
+// a UID each, or count seek heads of one entry each.
+inline Bytes NamedTags(unsigned long long count) {
+    return OpenSegment(
+        Element(kTracksId, AudioTrack(1)) +
+        Element(kTagsId, Element(0x7373, Repeated(Element(0x67C8, Text(0x45A3, "T")), count))) +
+        ClosingCluster(0));
+}
+
+inline Bytes NumberedChapters(unsigned long long count) {
+    Bytes atoms;
+    for (unsigned long long i = 0; i < count; ++i) Append(atoms, Element(0xB6, Uint(0x73C4, i + 1)));
+    return OpenSegment(Element(kTracksId, AudioTrack(1)) + Element(kChaptersId, Element(0x45B9, atoms)) +
+                       ClosingCluster(0));
+}
+
+inline Bytes RepeatedSeekHeads(unsigned long long count) {
+    const Bytes head =
+        Element(kSeekHeadId, Element(kSeekId, Element(0x53AB, BigEndian(kInfoId, 4)) + Uint(0x53AC, 5)));
+    return OpenSegment(Repeated(head, count) + Element(kTracksId, AudioTrack(1)) + ClosingCluster(0));
+}
+
 // count empty masters of one kind where the table places it (inside before, closed by after),
 // then the closing cluster.
 struct EmptyMastersKind {
@@ -287,6 +335,23 @@ inline const std::vector<Shape>& Shapes() {
              [](unsigned long long n, const EmptyMastersKind*) { return CuesListedBackwards(n); }, false},
             {"cues_inside_cluster",
              [](unsigned long long n, const EmptyMastersKind*) { return CuesListedInsideCluster(n); }, true},
+            {"misplaced_in_clusters",
+             [](unsigned long long n, const EmptyMastersKind*) {
+                 return StraysInClusters(n, Bytes{0xAE, 0x80});
+             },
+             false},
+            {"damaged_in_clusters",
+             [](unsigned long long n, const EmptyMastersKind*) {
+                 return StraysInClusters(n, Bytes{0xAE, 0x9F});
+             },
+             false},
+            {"spoiled_blocks", [](unsigned long long n, const EmptyMastersKind*) { return SpoiledBlocks(n); },
+             false},
+            {"named_tags", [](unsigned long long n, const EmptyMastersKind*) { return NamedTags(n); }, false},
+            {"numbered_chapters",
+             [](unsigned long long n, const EmptyMastersKind*) { return NumberedChapters(n); }, false},
+            {"repeated_seek_heads",
+             [](unsigned long long n, const EmptyMastersKind*) { return RepeatedSeekHeads(n); }, false},
         };
         for (const EmptyMastersKind& kind : kinds)
             out.push_back(
