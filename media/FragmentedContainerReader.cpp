@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/kyv_file_bytestream.h"
+#include "media/CodedFrame.h"
 #include "media/ContainerXMLHeader.h"
 #include "media/ContainerXMLHeaderNames.h"
 #include "media/MediaMemory.h"
@@ -62,6 +63,20 @@ bool CanOpen(const string& name) {
     if (file == nullptr) return false;
     std::fclose(file);
     return true;
+}
+
+// What the first bytes of a coded frame's file say; a file that does not open or is empty is
+// missing, as reading takes it.
+enum class FrameHead { Missing, Key, Dependent };
+
+FrameHead ReadFrameHead(const string& name) {
+    FILE* file = _wfopen(name.c_str(), L"rb");
+    if (file == nullptr) return FrameHead::Missing;
+    unsigned char bytes[2] = {};
+    const size_t got = std::fread(bytes, 1, sizeof bytes, file);
+    std::fclose(file);
+    if (got == 0) return FrameHead::Missing;
+    return coded_frame::IsKeyFrame(bytes, got) ? FrameHead::Key : FrameHead::Dependent;
 }
 
 }  // namespace
@@ -137,11 +152,16 @@ void FragmentedContainerReader::Append(IMediaStream* stream, const FileNamePatte
     m_kinds.reserve(m_kinds.size() + 1);
     m_positions.reserve(m_positions.size() + 1);
     m_fileNamePatterns.reserve(m_fileNamePatterns.size() + 1);
+    m_codedFrames.reserve(m_codedFrames.size() + 1);
+    m_readSincePositioning.reserve(m_readSincePositioning.size() + 1);
     m_streams.push_back(stream);
     m_firstFileIndices.push_back(firstIndex);
     m_positions.push_back(0);
     m_fileNamePatterns.push_back(pattern);
     m_kinds.push_back(kind);
+    m_codedFrames.push_back(kind == kByteStreamXMLHeader &&
+                            dynamic_cast<VELOMAVideoMediaStream*>(stream) != nullptr);
+    m_readSincePositioning.push_back(false);
 }
 
 string FragmentedContainerReader::GetFirstFilename(const string& pattern, unsigned long long number) {
@@ -163,18 +183,47 @@ size_t FragmentedContainerReader::FindMatchingStreamById(unsigned long long id) 
     media_throw<exception>(L"No matching stream found.", "FindMatchingStreamById", __LINE__);
 }
 
-bool FragmentedContainerReader::NextFileName(size_t index, string& name) const {
+bool FragmentedContainerReader::FileName(size_t index, unsigned long long position, string& name) const {
     const unsigned long long first = m_firstFileIndices[index];
-    const unsigned long long position = m_positions[index];
     if (!m_fileNamePatterns[index].HasNumber())
         return position == 0 && m_fileNamePatterns[index].TryName(0, name);
     if (position > ~0ull - first) return false;
     return m_fileNamePatterns[index].TryName(first + position, name);
 }
 
-bool FragmentedContainerReader::IsEndOfStream(IMediaStream& stream) {
+bool FragmentedContainerReader::WithinDeclared(size_t index, unsigned long long position) const {
+    return m_codedFrames[index] && position < m_streams[index]->GetNumberOfSamples();
+}
+
+unsigned long long FragmentedContainerReader::PresentFile(size_t index, unsigned long long position) const {
     string name;
-    return !NextFileName(FindMatchingStreamById(stream.GetId()), name) || !CanOpen(name);
+    for (unsigned long long at = position, missing = 0;; ++at) {
+        if (!FileName(index, at, name)) return kNoFile;
+        if (CanOpen(name)) return at;
+        if (!WithinDeclared(index, at) || ++missing > kMaxMissingRun) return kNoFile;
+    }
+}
+
+unsigned long long FragmentedContainerReader::KeyFrameAtOrBefore(size_t index,
+                                                                 unsigned long long position) const {
+    // Back file by file: a group is read anyway when it is decoded, and its first bytes are little.
+    // Without a key frame before it, the first file: the frames before the first key frame are the
+    // reader's caller's to pass over.
+    string name;
+    for (unsigned long long at = position, missing = 0;; --at) {
+        const FrameHead head = FileName(index, at, name) ? ReadFrameHead(name) : FrameHead::Missing;
+        if (head == FrameHead::Key) return at;
+        if (head != FrameHead::Missing)
+            missing = 0;
+        else if (++missing > kMaxMissingRun)
+            return position;  // no file before it in reach: reading finds what there is
+        if (at == 0) return 0;
+    }
+}
+
+bool FragmentedContainerReader::IsEndOfStream(IMediaStream& stream) {
+    const size_t index = FindMatchingStreamById(stream.GetId());
+    return PresentFile(index, m_positions[index]) == kNoFile;
 }
 
 unsigned char* FragmentedContainerReader::ReadBuffer(size_t size) {
@@ -192,29 +241,44 @@ unsigned char* FragmentedContainerReader::ReadBuffer(size_t size) {
 }
 
 IMediaSample* FragmentedContainerReader::GetNextSample(IMediaStream& stream) {
-    if (IsEndOfStream(stream)) return nullptr;
     const size_t index = FindMatchingStreamById(stream.GetId());
     string name;
-    NextFileName(index, name);
-    FileByteStream file(name, bytestream::mode_read);
-    file.SetPartialReadPolicy(true);
-    file.SetPosition(0, kSeekEnd);
-    const unsigned long long size = file.GetPosition();
-    if (size >= kMaxSampleFileSize)
-        media_throw<exception>(L"File is too big (not supported)", "GetNextSample", __LINE__);
-    file.SetPosition(0ull);
-    unsigned char* buffer = ReadBuffer(static_cast<size_t>(size));
-    const auto bytesRead = static_cast<unsigned int>(file.Read(buffer, size));
-    CheckSampleFile(index, name, buffer, bytesRead);
+    for (;;) {
+        const unsigned long long position = PresentFile(index, m_positions[index]);
+        if (position == kNoFile) {
+            // Right after positioning it is the end, as beyond the last file.
+            if (!m_readSincePositioning[index] || !WithinDeclared(index, m_positions[index])) return nullptr;
+            FileName(index, m_positions[index], name);
+            const string message = L"The frame file '" + name + L"' is missing, and none after it";
+            media_throw<file_not_found>(message.c_str(), "GetNextSample", __LINE__);
+        }
+        m_positions[index] = position;
+        FileName(index, position, name);
+        FileByteStream file(name, bytestream::mode_read);
+        file.SetPartialReadPolicy(true);
+        file.SetPosition(0, kSeekEnd);
+        const unsigned long long size = file.GetPosition();
+        if (size >= kMaxSampleFileSize)
+            media_throw<exception>(L"File is too big (not supported)", "GetNextSample", __LINE__);
+        file.SetPosition(0ull);
+        unsigned char* buffer = ReadBuffer(static_cast<size_t>(size));
+        const auto bytesRead = static_cast<unsigned int>(file.Read(buffer, size));
+        if (bytesRead == 0 && WithinDeclared(index, position)) {
+            ++m_positions[index];  // a frame without bytes: lost, as a missing one
+            continue;
+        }
+        CheckSampleFile(index, name, buffer, bytesRead);
 
-    const unsigned long long position = m_positions[index];
-    const Time duration = m_streams[index]->GetSampleDuration();
-    Time timeStamp;
-    timeStamp.SetTotalSeconds(static_cast<double>(position) * duration.TotalSeconds());
-    auto* sample = new BaseMediaSample(timeStamp, duration, position + 1, position == 0, bytesRead, buffer,
-                                       kCopyModeCopied);
-    ++m_positions[index];
-    return sample;
+        const Time duration = m_streams[index]->GetSampleDuration();
+        Time timeStamp;
+        timeStamp.SetTotalSeconds(static_cast<double>(position) * duration.TotalSeconds());
+        const bool key = m_codedFrames[index] ? coded_frame::IsKeyFrame(buffer, bytesRead) : position == 0;
+        auto* sample =
+            new BaseMediaSample(timeStamp, duration, position + 1, key, bytesRead, buffer, kCopyModeCopied);
+        ++m_positions[index];
+        m_readSincePositioning[index] = true;
+        return sample;
+    }
 }
 
 // A sample is never empty, and a still-image sequence holds pictures of one kind and size: a file
@@ -225,7 +289,8 @@ void FragmentedContainerReader::CheckSampleFile(size_t index, const string& name
     const KYVByteStreamType kind = m_kinds[index];
     if (kind == kByteStreamXMLHeader) return;
     if (!OfKind(kind, data, size))
-        media_throw<exception>(L"File is not of the sequence's kind (not supported)", "GetNextSample", __LINE__);
+        media_throw<exception>(L"File is not of the sequence's kind (not supported)", "GetNextSample",
+                               __LINE__);
     std::unique_ptr<VideoMediaStream> probed;
     try {
         probed.reset(ProbeFirstFile(kind, name));
@@ -235,17 +300,25 @@ void FragmentedContainerReader::CheckSampleFile(size_t index, const string& name
     const auto* first = dynamic_cast<const VideoMediaStream*>(m_streams[index]);
     if (probed == nullptr || first == nullptr ||
         probed->GetMediaStreamSubtype() != first->GetMediaStreamSubtype())
-        media_throw<exception>(L"File is not of the sequence's kind (not supported)", "GetNextSample", __LINE__);
-    if (probed->GetPixelWidth() != first->GetPixelWidth() || probed->GetPixelHeight() != first->GetPixelHeight())
+        media_throw<exception>(L"File is not of the sequence's kind (not supported)", "GetNextSample",
+                               __LINE__);
+    if (probed->GetPixelWidth() != first->GetPixelWidth() ||
+        probed->GetPixelHeight() != first->GetPixelHeight())
         media_throw<exception>(L"Picture size differs from the sequence's (not supported)", "GetNextSample",
                                __LINE__);
 }
 
 void FragmentedContainerReader::SetPosition(IMediaStream& stream, Time time) {
     const size_t index = FindMatchingStreamById(stream.GetId());
-    const double position = time.TotalSeconds() * m_streams[index]->GetNumberOfSamplesPerSecond().AsDouble();
+    const double seconds = time.TotalSeconds() * m_streams[index]->GetNumberOfSamplesPerSecond().AsDouble();
     // Saturated: a time beyond every file is simply the end.
-    m_positions[index] = TruncatedUInt64(position);
+    unsigned long long position = TruncatedUInt64(seconds);
+    // A fractal stream's frame is decoded from its group's key frame on; beyond the declared
+    // samples and the files there are, it is the end all the same.
+    if (m_codedFrames[index] && (WithinDeclared(index, position) || PresentFile(index, position) == position))
+        position = KeyFrameAtOrBefore(index, position);
+    m_positions[index] = position;
+    m_readSincePositioning[index] = false;
 }
 
 }  // namespace KYV

@@ -87,11 +87,11 @@ inline DamagedClip WriteDamageableClip(const std::wstring& folder, Carrier carri
     if (it == written.end()) {
         DamagedClip clip;
         clip.video = WriteFractalVideo(folder, L"damaged", recipe, stream->made);
+        // An image sequence is a file a frame: only one-file clips are copied.
+        if (!clip.video.frameFiles.empty()) return clip;
         const std::vector<unsigned char> bytes = ReadBytes(clip.video.path);
         clip.starts = FrameStarts(clip.video, bytes);
-        // An image sequence is a file a frame: only one-file clips are copied.
-        if (clip.video.frameFiles.empty())
-            written.push_back(Written{carrier, &*stream, clip.video.path.substr(folder.size()), clip, bytes});
+        written.push_back(Written{carrier, &*stream, clip.video.path.substr(folder.size()), clip, bytes});
         return clip;
     }
     DamagedClip clip = it->clip;
@@ -128,27 +128,50 @@ inline size_t ChunkBytes(const DamagedClip& clip, int frame) {
 
 // The clip's frame made undecodable: its don't-display flag becomes 2, which no decoder takes.
 inline void MakeUndecodable(DamagedClip& clip, int frame) {
+    if (!clip.video.frameFiles.empty()) {
+        const std::wstring& file = clip.video.frameFiles.at(static_cast<size_t>(frame - 1));
+        std::vector<unsigned char> bytes = ReadBytes(file);
+        bytes.at(0) = 2;
+        WriteBytes(file, bytes);
+        return;
+    }
     const size_t at = clip.starts[static_cast<size_t>(frame - 1)];
     std::vector<int> lost = clip.lost;
     DamageBytes(clip, at, at + 1, 2);
     clip.lost = lost;
 }
 
-// The picture of each frame (by zero-based number) as one decoder makes it that is handed every
-// frame of the clip in order but those named (one-based), which it never sees; empty for those and
-// for frames the decoder fails on (a frame whose group's key frame it never saw).
-inline std::vector<std::vector<uint8_t>> ReferenceWithout(KYV::KYVDecoderEx& engine,
-                                                          const FractalVideo& video,
-                                                          const std::set<int>& without) {
+// The image sequence's file of frame (one-based) deleted.
+inline void DeleteFrameFile(DamagedClip& clip, int frame) {
+    if (!DeleteFileW(clip.video.frameFiles.at(static_cast<size_t>(frame - 1)).c_str()))
+        throw std::runtime_error("a frame file cannot be deleted");
+    clip.lost = {frame};
+}
+
+// The image sequence's file of frame cut to its first keep bytes; an empty one is lost.
+inline void CutFrameFile(DamagedClip& clip, int frame, size_t keep) {
+    const std::wstring& file = clip.video.frameFiles.at(static_cast<size_t>(frame - 1));
+    std::vector<unsigned char> bytes = ReadBytes(file);
+    bytes.resize(std::min(bytes.size(), keep));
+    WriteBytes(file, bytes);
+    clip.lost.clear();
+    if (keep == 0) clip.lost = {frame};
+}
+
+// The picture of each frame (by zero-based number) as one decoder makes it that is handed the
+// samples in order, an empty one never; empty for those and for frames the decoder fails on (a
+// frame whose group's key frame it never saw).
+inline std::vector<std::vector<uint8_t>> ReferenceOfSamples(KYV::KYVDecoderEx& engine,
+                                                            const std::vector<std::vector<uint8_t>>& samples) {
     Init_decode_info_typeEX info;
     unsigned long long frameBytes = 0;
     engine.BuildInitDecodeInfo(info, frameBytes);
     KYV::BinaryDecoder decoder;
     if (decoder.Init(&info) < 0) throw std::runtime_error("the reference decoder refused the stream");
-    std::vector<std::vector<uint8_t>> pictures(video.frames.size());
-    for (size_t i = 0; i < video.frames.size(); ++i) {
-        if (without.count(static_cast<int>(i) + 1) != 0) continue;
-        const std::vector<uint8_t>& sample = video.frames[i].sample;
+    std::vector<std::vector<uint8_t>> pictures(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const std::vector<uint8_t>& sample = samples[i];
+        if (sample.empty()) continue;
         uint8_t* pixels = nullptr;
         try {
             if (decoder.Decode(sample.data(), sample.size(), &pixels) < 0 || pixels == nullptr) continue;
@@ -158,6 +181,43 @@ inline std::vector<std::vector<uint8_t>> ReferenceWithout(KYV::KYVDecoderEx& eng
         pictures[i].assign(pixels, pixels + frameBytes);
     }
     return pictures;
+}
+
+// The same for every frame of the clip as written but those named (one-based).
+inline std::vector<std::vector<uint8_t>> ReferenceWithout(KYV::KYVDecoderEx& engine,
+                                                          const FractalVideo& video,
+                                                          const std::set<int>& without) {
+    std::vector<std::vector<uint8_t>> samples(video.frames.size());
+    for (size_t i = 0; i < video.frames.size(); ++i)
+        if (without.count(static_cast<int>(i) + 1) == 0) samples[i] = video.frames[i].sample;
+    return ReferenceOfSamples(engine, samples);
+}
+
+// The bytes a reader hands out for each frame of the damaged clip, as its files hold them now (a
+// one-file clip's bytes at the frame's place, an image sequence's frame file); empty for the frames
+// named lost, and the bytes as written for those named: a frame whose don't-display flag the
+// engine refuses is decoded all the same, from the bytes it was made of.
+inline std::vector<std::vector<uint8_t>> SamplesAsRead(const DamagedClip& clip, const std::set<int>& lost,
+                                                       const std::set<int>& asWritten = {}) {
+    const std::vector<unsigned char> file = clip.video.frameFiles.empty() ? ReadBytes(clip.video.path)
+                                                                         : std::vector<unsigned char>();
+    std::vector<std::vector<uint8_t>> samples(clip.video.frames.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const int frame = static_cast<int>(i) + 1;
+        const std::vector<uint8_t>& written = clip.video.frames[i].sample;
+        if (lost.count(frame) != 0) continue;
+        if (asWritten.count(frame) != 0) {
+            samples[i] = written;
+        } else if (!clip.video.frameFiles.empty()) {
+            samples[i] = ReadBytes(clip.video.frameFiles[i]);
+        } else {
+            const size_t at = clip.starts.at(i);
+            if (at + written.size() > file.size()) throw std::runtime_error("a frame runs past the file");
+            samples[i].assign(file.begin() + static_cast<long long>(at),
+                              file.begin() + static_cast<long long>(at + written.size()));
+        }
+    }
+    return samples;
 }
 
 // The texts of the window's free-text notices, showing or not.

@@ -1,0 +1,144 @@
+// Moves on whole clips of every carrier: go-to, End and steps show the very frame they land on,
+// decoded from its group's key frame, whatever the reader does when it is positioned (land on a key
+// frame at or before the time, or on the very frame asked for), and nothing of a whole file is ever
+// taken for damage.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "support/damaged_clips.h"
+#include "support/playback_harness.h"
+#include "support/player_test_host.h"
+#include "tests/common/support/kyv_io_test_support.h"
+
+using namespace KYV;
+using playertest::Carrier;
+using playertest::DamagedClip;
+using playertest::PlaybackHarness;
+
+namespace {
+
+constexpr int kFrames = 40;
+constexpr unsigned kKeyInterval = 5;  // key frames 1, 6, 11, ... 36
+
+const char* CarrierName(Carrier carrier) {
+    return carrier == Carrier::Hwo ? "HWO" : carrier == Carrier::Matroska ? "Matroska" : "image sequence";
+}
+
+// A reader that lands on the very frame asked for: positioned, it reads on from where the reader
+// it wraps lands, and hands out the frame due at the time first.
+class ExactLanding : public IMediaStreamReader {
+public:
+    explicit ExactLanding(IMediaStreamReader& inner) : inner(inner) {}
+    IMediaStream& GetMediaStream() override { return inner.GetMediaStream(); }
+    IMediaSample* GetNextSample() override {
+        if (pending) return pending.release();
+        return inner.GetNextSample();
+    }
+    void SetPosition(Time time) override {
+        pending.reset();
+        inner.SetPosition(time);
+        const double due = time.TotalSeconds() * GetMediaStream().GetNumberOfSamplesPerSecond().AsDouble();
+        while (std::unique_ptr<IMediaSample> sample{inner.GetNextSample()}) {
+            if (static_cast<double>(sample->GetNumber()) + 1e-6 >= due + 1.0) {
+                pending = std::move(sample);
+                return;
+            }
+        }
+    }
+
+    IMediaStreamReader& inner;
+
+private:
+    std::unique_ptr<IMediaSample> pending;
+};
+
+struct Step {
+    const char* what;
+    std::function<void(playertest::TestVideoWindow&)> act;
+    int lands;
+};
+
+Step GoTo(int frame) {
+    return {"go-to", [frame](playertest::TestVideoWindow& w) { w.SeekToVideoFrameHighLevel(frame); }, frame};
+}
+Step KeyDown(const char* what, int key, int lands) {
+    return {what,
+            [key](playertest::TestVideoWindow& w) {
+                long long result = 0;
+                w.handle_keydown_event(key, result);
+            },
+            lands};
+}
+Step KeyUp(const char* what, int key, int lands) {
+    return {what,
+            [key](playertest::TestVideoWindow& w) {
+                long long result = 0;
+                w.handle_keyboard_event(key, result);
+            },
+            lands};
+}
+
+// Opens the whole clip paused and makes the moves in turn: each lands where it says with that
+// frame's own picture, and the account of the clip learns no damage, nor do the notices tell any.
+void MakeMoves(Carrier carrier, bool exactLanding, const std::vector<Step>& steps) {
+    kyvtest::TempFolder folder;
+    const DamagedClip clip = playertest::WriteDamageableClip(folder.path(), carrier, kFrames, kKeyInterval);
+    PlaybackHarness h;
+    auto& w = playertest::OpenDamaged(h, clip, 1);
+    const auto settle = [&] {
+        ASSERT_TRUE(h.RunUntil([&] { return !w.needs_idle_events(); }, 200000, 60000))
+            << playertest::Joined(h.notifications);
+        for (int i = 0; i < 4; ++i) h.Turn();
+    };
+    settle();
+    std::unique_ptr<ExactLanding> exact;
+    if (exactLanding) {
+        w.enable_video_frames_loader_thread(false);
+        exact = std::make_unique<ExactLanding>(*w.content.video.reader);
+        w.content.video.reader = exact.get();
+    }
+    const auto reference = playertest::ReferenceOfDamaged(*w.decoder, clip.video, {});
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.what << " to " << step.lands);
+        step.act(w);
+        settle();
+        EXPECT_EQ(w.CurrentPhysicalVideoFrame(), step.lands);
+        EXPECT_TRUE(playertest::ShowsPicture(h, step.lands - 1, reference))
+            << "drawn as frame " << (h.drawn.empty() ? 0 : h.drawn.back().frame_number + 1);
+    }
+    EXPECT_TRUE(w.content.account.Damage().empty())
+        << "first run of damage at frame " << w.content.account.Damage().front().first;
+    EXPECT_EQ(playertest::TextNotices(w), std::vector<std::wstring>{});
+    EXPECT_EQ(w.NumberOfVideoFrames(), kFrames);
+    // The reader goes back where it came from before the window goes.
+    if (exact) {
+        w.enable_video_frames_loader_thread(false);
+        w.content.video.reader = &exact->inner;
+    }
+    EXPECT_FALSE(w.ErrorOccurred());
+}
+
+}  // namespace
+
+TEST(CarrierMoves, GoToEndAndStepsShowTheFrameTheyLandOnOnEveryCarrier) {
+    for (Carrier carrier : {Carrier::Hwo, Carrier::XmlSequence, Carrier::Matroska}) {
+        SCOPED_TRACE(CarrierName(carrier));
+        // Go-to frames inside groups (the last of one, the third of another, the third of the one
+        // before), End (9/10 of the clip: frame 36, a key frame) and a step back into the group
+        // before it, then forward again.
+        MakeMoves(carrier, false,
+                  {GoTo(37), GoTo(12), GoTo(8), KeyUp("End", VK_END, 36), KeyDown("Left", VK_LEFT, 35),
+                   KeyDown("Left", VK_LEFT, 34), KeyDown("Right", VK_RIGHT, 35), GoTo(40), GoTo(1)});
+    }
+}
+
+TEST(CarrierMoves, AReaderThatLandsOnTheFrameAskedForIsDecodedFromItsKeyFrame) {
+    for (Carrier carrier : {Carrier::Hwo, Carrier::XmlSequence}) {
+        SCOPED_TRACE(CarrierName(carrier));
+        MakeMoves(
+            carrier, true,
+            {GoTo(37), GoTo(12), GoTo(8), KeyUp("End", VK_END, 36), KeyDown("Left", VK_LEFT, 35), GoTo(24)});
+    }
+}
