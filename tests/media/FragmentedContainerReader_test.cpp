@@ -208,7 +208,8 @@ TEST(FragmentedContainerReader, FileSizeLimit) {
     kyvtest::TempFolder folder;
     const std::wstring first = WriteBmpSequence(folder.path(), L"big_%d.bmp", 1, 1);
     // Pictures of the sequence's kind and size, grown at their ends.
-    for (const auto& [name, size] : {std::pair{L"big_2.bmp", 104857599ull}, std::pair{L"big_3.bmp", 104857600ull}}) {
+    for (const auto& [name, size] :
+         {std::pair{L"big_2.bmp", 104857599ull}, std::pair{L"big_3.bmp", 104857600ull}}) {
         const std::wstring path = folder.write(name, BmpFrame(2));
         ASSERT_TRUE(GrowFile(path, size));
     }
@@ -245,9 +246,13 @@ TEST(FragmentedContainerReader, RefusesLaterFilesUnlikeTheFirst) {
         {"plain bytes", kByteStreamBMP, L"b_%02d.bmp", [] { return BmpFrame(1); }, [] { return Frame(3); },
          L"File is not of the sequence's kind (not supported)"},
         {"cut header", kByteStreamBMP, L"c_%02d.bmp", [] { return BmpFrame(1); },
-         [] { return Bytes{'B', 'M', 0, 0}; }, L"File is not of the sequence's kind (not supported)"},
+         [] {
+             return Bytes{'B', 'M', 0, 0};
+         },
+         L"File is not of the sequence's kind (not supported)"},
         {"wider bmp", kByteStreamBMP, L"w_%02d.bmp", [] { return BmpFrame(1); },
-         [] { return mediatest::BmpBytes(5, 2, 24); }, L"Picture size differs from the sequence's (not supported)"},
+         [] { return mediatest::BmpBytes(5, 2, 24); },
+         L"Picture size differs from the sequence's (not supported)"},
         {"taller png", kByteStreamPNG, L"t_%02d.png", [&] { return png; },
          [] { return mediatest::PngBytes(4, 3, PNG_COLOR_TYPE_RGB, 8); },
          L"Picture size differs from the sequence's (not supported)"},
@@ -255,7 +260,8 @@ TEST(FragmentedContainerReader, RefusesLaterFilesUnlikeTheFirst) {
          [] { return mediatest::PngBytes(4, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8); },
          L"File is not of the sequence's kind (not supported)"},
         {"tiff among dng", kByteStreamTIFF, L"d_%02d.dng", [] { return mediatest::DngBytes({}); },
-         [] { return mediatest::TiffBytes(64, 48, 3, false); }, L"File is not of the sequence's kind (not supported)"},
+         [] { return mediatest::TiffBytes(64, 48, 3, false); },
+         L"File is not of the sequence's kind (not supported)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,7 +297,8 @@ TEST(FragmentedContainerReader, HeaderStreamsRefuseEmptyFiles) {
     FragmentedContainerReader reader(folder.path(L"seq.xml"), kByteStreamXMLHeader);
     IMediaStream& stream = *reader.GetStreams()[0];
     EXPECT_EQ(Data(*Next(reader, stream)), Frame(0));
-    ExpectFailure<KYV::exception>([&] { Next(reader, stream); }, L"File is empty (not supported)", "GetNextSample");
+    ExpectFailure<KYV::exception>([&] { Next(reader, stream); }, L"File is empty (not supported)",
+                                  "GetNextSample");
     mediatest::WriteFile(folder.path(L"v_1.kyv"), Frame(1));
     EXPECT_EQ(Data(*Next(reader, stream)), Frame(1));
 }
@@ -477,4 +484,159 @@ TEST(FragmentedContainerReader, WrittenHeaderOpensItsFractalFrames) {
     EXPECT_EQ(Data(*Next(reader, *fractal)), Frame(1));
     EXPECT_EQ(Data(*Next(reader, *fractal)), Frame(2));
     EXPECT_EQ(Next(reader, *fractal), nullptr);
+}
+
+namespace {
+
+// A fractal header stream of declared coded frames at 25 per second over "c_%04d.kyv" from 0: file
+// n is a key frame when key(n), else a predicted one, with distinct bytes.
+class CodedSequence {
+public:
+    CodedSequence(int files, int declared, const std::function<bool(int)>& key) {
+        for (int n = 0; n < files; ++n) Write(n, key(n));
+        folder.write(L"seq.xml", HeaderXml({mediatest::FractalStreamText()
+                                                .Set("FileNamePattern", "c_%04d.kyv")
+                                                .Set("NumberOfSamples", std::to_string(declared))}));
+        reader = std::make_unique<FragmentedContainerReader>(folder.path(L"seq.xml"), kByteStreamXMLHeader);
+    }
+    static Bytes Coded(int n, bool key) {
+        Bytes bytes = Frame(n);
+        bytes[0] = 0;
+        bytes[1] = key ? 1 : static_cast<unsigned char>(n % 3 == 0 ? 2 : 0);
+        return bytes;
+    }
+    void Write(int n, bool key) { mediatest::WriteFile(Name(n), Coded(n, key)); }
+    void Delete(int n) { DeleteFileW(Name(n).c_str()); }
+    void Empty(int n) { mediatest::WriteFile(Name(n), Bytes()); }
+    std::wstring Name(int n) const {
+        wchar_t name[32];
+        swprintf(name, 32, L"c_%04d.kyv", n);
+        return folder.path(name);
+    }
+    IMediaStream& Stream() { return *reader->GetStreams()[0]; }
+    // The numbers of the samples read on, up to count or the end.
+    std::vector<unsigned long long> Numbers(size_t count = 100) {
+        std::vector<unsigned long long> numbers;
+        while (numbers.size() < count) {
+            std::unique_ptr<IMediaSample> sample = Next(*reader, Stream());
+            if (!sample) break;
+            numbers.push_back(sample->GetNumber());
+        }
+        return numbers;
+    }
+    // Positioned inside the time of file.
+    void Position(int file) { reader->SetPosition(Stream(), Seconds((file + 0.5) / 25.0)); }
+
+    kyvtest::TempFolder folder;
+    std::unique_ptr<FragmentedContainerReader> reader;
+};
+
+bool EveryFourth(int n) { return n % 4 == 0; }
+
+}  // namespace
+
+// A fractal stream's frame depends on the ones before it: a sample is a key frame by its coded type,
+// and a positioning lands on the key frame at or before the time.
+TEST(FragmentedContainerReader, FractalStreamsFlagTheirKeyFramesAndLandOnThem) {
+    CodedSequence seq(12, 12, EveryFourth);
+    for (int n = 0; n < 12; ++n) {
+        std::unique_ptr<IMediaSample> sample = Next(*seq.reader, seq.Stream());
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(sample->GetNumber(), static_cast<unsigned long long>(n + 1));
+        EXPECT_EQ(sample->IsKeyFrame(), n % 4 == 0) << "file " << n;
+        EXPECT_EQ(Data(*sample), CodedSequence::Coded(n, n % 4 == 0));
+        EXPECT_EQ(sample->GetTimeStamp().TotalNanoseconds(), n * 40000000ull);
+    }
+    EXPECT_EQ(Next(*seq.reader, seq.Stream()), nullptr);
+    struct Case {
+        int file;         // the frame due at the time
+        int firstNumber;  // what comes first; 0 for the end
+    };
+    const Case cases[] = {{0, 1}, {3, 1}, {4, 5}, {6, 5}, {8, 9}, {11, 9}, {12, 0}, {40, 0}};
+    for (const Case& c : cases) {
+        seq.Position(c.file);
+        const std::vector<unsigned long long> numbers = seq.Numbers(1);
+        EXPECT_EQ(numbers.empty() ? 0ull : numbers[0], static_cast<unsigned long long>(c.firstNumber))
+            << "positioned at " << c.file;
+    }
+    // Without a key frame before it, the first file; a file past the declared samples is read on.
+    CodedSequence late(6, 4, [](int n) { return n == 2; });
+    late.Position(1);
+    EXPECT_EQ(late.Numbers(), (std::vector<unsigned long long>{1, 2, 3, 4, 5, 6}));
+    late.Position(5);
+    EXPECT_EQ(late.Numbers(), (std::vector<unsigned long long>{3, 4, 5, 6}));
+}
+
+// Missing and empty files before the declared samples are damage: reading passes over them, and
+// the numbers jump. Missing files with none after them are where the sequence was cut.
+TEST(FragmentedContainerReader, FractalStreamsPassOverDamagedFilesAndFailWhereTheyAreCut) {
+    CodedSequence seq(12, 12, EveryFourth);
+    seq.Delete(5);
+    seq.Empty(9);
+    seq.Delete(4);
+    EXPECT_EQ(seq.Numbers(), (std::vector<unsigned long long>{1, 2, 3, 4, 7, 8, 9, 11, 12}));
+    // Back over the damaged key frame's group to the one before it.
+    seq.Position(6);
+    EXPECT_EQ(seq.Numbers(2), (std::vector<unsigned long long>{1, 2}));
+    seq.Position(10);
+    EXPECT_EQ(seq.Numbers(2), (std::vector<unsigned long long>{9, 11}));
+
+    seq.Delete(10);
+    seq.Delete(11);
+    seq.Position(8);
+    EXPECT_EQ(seq.Numbers(1), (std::vector<unsigned long long>{9}));
+    for (int again = 0; again < 2; ++again)
+        ExpectFailure<file_not_found>([&] { Next(*seq.reader, seq.Stream()); },
+                                      L"c_0010.kyv' is missing, and none after it", "GetNextSample");
+    // Positioned inside the cut, reading starts at the group before it and meets the cut after it.
+    seq.Position(11);
+    EXPECT_EQ(seq.Numbers(1), (std::vector<unsigned long long>{9}));
+    EXPECT_THROW(Next(*seq.reader, seq.Stream()), file_not_found);
+    // Beyond the declared samples, and right after a positioning that finds no file before it in
+    // reach, it is the end.
+    seq.Position(12);
+    EXPECT_TRUE(seq.reader->IsEndOfStream(seq.Stream()));
+    EXPECT_EQ(Next(*seq.reader, seq.Stream()), nullptr);
+    // The cut mended, the stream goes on from where it stood.
+    seq.Write(9, false);
+    seq.Position(9);
+    EXPECT_EQ(seq.Numbers(2), (std::vector<unsigned long long>{9, 10}));
+}
+
+// A declared count far beyond the files: a run of more than 256 missing files ends the stream, so
+// the end is found without trying every name up to the count.
+TEST(FragmentedContainerReader, AFractalStreamEndsAfterALongRunOfMissingFiles) {
+    CodedSequence seq(4, 1000, EveryFourth);
+    seq.Write(200, true);
+    seq.Write(600, true);
+    EXPECT_EQ(seq.Numbers(5), (std::vector<unsigned long long>{1, 2, 3, 4, 201}));
+    ExpectFailure<file_not_found>([&] { Next(*seq.reader, seq.Stream()); },
+                                  L"c_0201.kyv' is missing, and none after it");
+    // Positioned far into a gap, with no file in reach before it: reading goes on with the next file
+    // there is, or finds the end.
+    seq.Position(500);
+    EXPECT_EQ(seq.Numbers(1), (std::vector<unsigned long long>{601}));
+    seq.Position(900);
+    EXPECT_EQ(Next(*seq.reader, seq.Stream()), nullptr);
+    seq.Position(650);
+    EXPECT_EQ(seq.Numbers(1), (std::vector<unsigned long long>{601}));
+}
+
+// A header stream that is not fractal keeps the plain rules: exact positions, the first file alone
+// a key frame, and the first missing file ends it.
+TEST(FragmentedContainerReader, OtherHeaderStreamsEndAtTheirFirstMissingFile) {
+    kyvtest::TempFolder folder;
+    for (int n = 0; n < 6; ++n)
+        mediatest::WriteFile(folder.path(L"p_" + std::to_wstring(n) + L".kyv"), Frame(n));
+    DeleteFileW(folder.path(L"p_3.kyv").c_str());
+    folder.write(L"seq.xml", HeaderXml({StreamText().Set("FileNamePattern", "p_%d.kyv")}));
+    FragmentedContainerReader reader(folder.path(L"seq.xml"), kByteStreamXMLHeader);
+    IMediaStream& stream = *reader.GetStreams()[0];
+    std::vector<bool> keys;
+    while (std::unique_ptr<IMediaSample> sample = Next(reader, stream)) keys.push_back(sample->IsKeyFrame());
+    EXPECT_EQ(keys, (std::vector<bool>{true, false, false}));
+    reader.SetPosition(stream, Seconds(2.5 / 25.0));
+    EXPECT_EQ(Next(reader, stream)->GetNumber(), 3u);
+    reader.SetPosition(stream, Seconds(4.5 / 25.0));
+    EXPECT_EQ(Next(reader, stream)->GetNumber(), 5u);
 }
