@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "media/CodedFrame.h"
 #include "media/GuardedBuffer.h"
 #include "media/KYVDecoderEx.h"
 #include "media/KYVDecoderExInternal.h"
@@ -98,6 +99,10 @@ void KYVDecoderEx::DoTransform(SampleEntry& slot) {
     const unsigned int size = input.GetDataSize();
     const unsigned char* data = input.GetData();
     if (size < 2 || data == nullptr) media_throw<exception>(L"Invalid KYV encoded frame", "DoTransform", 425);
+    // A key frame may go to any worker: one whose bytes are another kind of frame's (its data
+    // damaged, its container's flag whole) would be decoded onto a picture it was not made from.
+    if (IsKeyFrameSample(input) && !coded_frame::IsKeyFrame(data, size))
+        media_throw<data_exception>(L"The key frame's bytes are not a key frame's", "DoTransform", __LINE__);
     BaseMediaSample& output = *slot.output;
     output.SetAttributeValue(kSampleDecodeStart, Real(m_clock.elapsed()));
     stopwatch watch;

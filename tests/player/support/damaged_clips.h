@@ -161,8 +161,8 @@ inline void CutFrameFile(DamagedClip& clip, int frame, size_t keep) {
 // The picture of each frame (by zero-based number) as one decoder makes it that is handed the
 // samples in order, an empty one never; empty for those and for frames the decoder fails on (a
 // frame whose group's key frame it never saw).
-inline std::vector<std::vector<uint8_t>> ReferenceOfSamples(KYV::KYVDecoderEx& engine,
-                                                            const std::vector<std::vector<uint8_t>>& samples) {
+inline std::vector<std::vector<uint8_t>> ReferenceOfSamples(
+    KYV::KYVDecoderEx& engine, const std::vector<std::vector<uint8_t>>& samples) {
     Init_decode_info_typeEX info;
     unsigned long long frameBytes = 0;
     engine.BuildInitDecodeInfo(info, frameBytes);
@@ -199,8 +199,8 @@ inline std::vector<std::vector<uint8_t>> ReferenceWithout(KYV::KYVDecoderEx& eng
 // engine refuses is decoded all the same, from the bytes it was made of.
 inline std::vector<std::vector<uint8_t>> SamplesAsRead(const DamagedClip& clip, const std::set<int>& lost,
                                                        const std::set<int>& asWritten = {}) {
-    const std::vector<unsigned char> file = clip.video.frameFiles.empty() ? ReadBytes(clip.video.path)
-                                                                         : std::vector<unsigned char>();
+    const std::vector<unsigned char> file =
+        clip.video.frameFiles.empty() ? ReadBytes(clip.video.path) : std::vector<unsigned char>();
     std::vector<std::vector<uint8_t>> samples(clip.video.frames.size());
     for (size_t i = 0; i < samples.size(); ++i) {
         const int frame = static_cast<int>(i) + 1;
@@ -276,9 +276,12 @@ namespace playertest {
 // reference picture could be made) from its group's key frame with every frame of the group before
 // it read and decoded. So a lost or undecodable frame costs the rest of its group, and the frames
 // before the first key frame read (they depend on one that was lost) are not shown.
+// A frame is a key frame as its reader flags it (keys, by zero-based frame, when given), else as
+// the generator made it.
 inline std::vector<bool> ShowableFrames(const FractalVideo& video, const std::set<int>& lost,
                                         const std::set<int>& undecodable,
-                                        const std::vector<std::vector<uint8_t>>& reference) {
+                                        const std::vector<std::vector<uint8_t>>& reference,
+                                        const std::vector<bool>* keys = nullptr) {
     std::vector<bool> showable(video.frames.size() + 1, false);
     bool chain = false;  // every frame of the group so far read and decoded
     for (int f = 1; f <= static_cast<int>(video.frames.size()); ++f) {
@@ -287,7 +290,8 @@ inline std::vector<bool> ShowableFrames(const FractalVideo& video, const std::se
             continue;
         }
         const bool decodes = undecodable.count(f) == 0 && !reference.at(static_cast<size_t>(f - 1)).empty();
-        if (video.frames[static_cast<size_t>(f - 1)].keyFrame) chain = true;
+        const size_t i = static_cast<size_t>(f - 1);
+        if (keys != nullptr ? (*keys)[i] : video.frames[i].keyFrame) chain = true;
         showable[static_cast<size_t>(f)] = chain && decodes;
         if (!decodes) chain = false;
     }
