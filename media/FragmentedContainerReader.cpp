@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -65,18 +66,21 @@ bool CanOpen(const string& name) {
     return true;
 }
 
-// What the first bytes of a coded frame's file say; a file that does not open or is empty is
-// missing, as reading takes it.
-enum class FrameHead { Missing, Key, Dependent };
-
-FrameHead ReadFrameHead(const string& name) {
+// The bytes of a file (up to limit, or its first two when head), into bytes; false when it does
+// not open.
+bool ReadFile(const string& name, bool head, size_t limit, std::vector<unsigned char>& bytes) {
     FILE* file = _wfopen(name.c_str(), L"rb");
-    if (file == nullptr) return FrameHead::Missing;
-    unsigned char bytes[2] = {};
-    const size_t got = std::fread(bytes, 1, sizeof bytes, file);
+    if (file == nullptr) return false;
+    bytes.resize(head ? 2 : 65536);
+    size_t got = 0;
+    for (;;) {
+        got += std::fread(bytes.data() + got, 1, bytes.size() - got, file);
+        if (head || got < bytes.size() || bytes.size() >= limit) break;
+        bytes.resize(std::min(bytes.size() * 2, limit));
+    }
     std::fclose(file);
-    if (got == 0) return FrameHead::Missing;
-    return coded_frame::IsKeyFrame(bytes, got) ? FrameHead::Key : FrameHead::Dependent;
+    bytes.resize(got);
+    return true;
 }
 
 }  // namespace
@@ -109,6 +113,7 @@ FragmentedContainerReader::FragmentedContainerReader(const string& pattern, KYVB
 FragmentedContainerReader::~FragmentedContainerReader() { Release(); }
 
 void FragmentedContainerReader::Release() {
+    m_probes.clear();  // they read the streams
     for (IMediaStream* stream : m_streams) delete stream;
     m_streams = MediaStreamCollection();
     std::free(m_readBuffer);
@@ -154,14 +159,19 @@ void FragmentedContainerReader::Append(IMediaStream* stream, const FileNamePatte
     m_fileNamePatterns.reserve(m_fileNamePatterns.size() + 1);
     m_codedFrames.reserve(m_codedFrames.size() + 1);
     m_readSincePositioning.reserve(m_readSincePositioning.size() + 1);
+    m_probes.reserve(m_probes.size() + 1);
+    m_keyFrames.reserve(m_keyFrames.size() + 1);
+    auto* fractal = kind == kByteStreamXMLHeader ? dynamic_cast<VELOMAVideoMediaStream*>(stream) : nullptr;
+    std::unique_ptr<IndependentFrameProbe> probe(fractal ? new IndependentFrameProbe(*fractal) : nullptr);
     m_streams.push_back(stream);
     m_firstFileIndices.push_back(firstIndex);
     m_positions.push_back(0);
     m_fileNamePatterns.push_back(pattern);
     m_kinds.push_back(kind);
-    m_codedFrames.push_back(kind == kByteStreamXMLHeader &&
-                            dynamic_cast<VELOMAVideoMediaStream*>(stream) != nullptr);
+    m_codedFrames.push_back(fractal != nullptr);
     m_readSincePositioning.push_back(false);
+    m_probes.push_back(std::move(probe));
+    m_keyFrames.emplace_back();
 }
 
 string FragmentedContainerReader::GetFirstFilename(const string& pattern, unsigned long long number) {
@@ -204,16 +214,43 @@ unsigned long long FragmentedContainerReader::PresentFile(size_t index, unsigned
     }
 }
 
-unsigned long long FragmentedContainerReader::KeyFrameAtOrBefore(size_t index,
-                                                                 unsigned long long position) const {
-    // Back file by file: a group is read anyway when it is decoded, and its first bytes are little.
-    // Without a key frame before it, the first file: the frames before the first key frame are the
-    // reader's caller's to pass over.
+bool FragmentedContainerReader::IsKeyFrameAt(size_t index, unsigned long long position,
+                                             const unsigned char* bytes, size_t size) {
+    // The sequence starts with a key frame: its first file is one whatever its bytes, which, when
+    // they do not decode, are damage.
+    if (position == 0) return true;
+    if (!coded_frame::IsKeyFrame(bytes, size)) return false;
+    auto known = m_keyFrames[index].find(position);
+    if (known != m_keyFrames[index].end()) return known->second;
+    const bool key = m_probes[index]->DecodesAlone(bytes, size);
+    m_keyFrames[index].emplace(position, key);
+    return key;
+}
+
+FragmentedContainerReader::FileHolds FragmentedContainerReader::FileAt(size_t index,
+                                                                       unsigned long long position) {
     string name;
+    std::vector<unsigned char> bytes;
+    if (!FileName(index, position, name) || !ReadFile(name, true, 2, bytes) || bytes.empty())
+        return FileHolds::Nothing;
+    if (position == 0) return FileHolds::KeyFrame;
+    if (!coded_frame::IsKeyFrame(bytes.data(), bytes.size())) return FileHolds::OtherFrame;
+    auto known = m_keyFrames[index].find(position);
+    if (known == m_keyFrames[index].end()) {
+        if (!ReadFile(name, false, kMaxSampleFileSize, bytes) || bytes.empty()) return FileHolds::Nothing;
+        IsKeyFrameAt(index, position, bytes.data(), bytes.size());
+        known = m_keyFrames[index].find(position);
+    }
+    return known->second ? FileHolds::KeyFrame : FileHolds::OtherFrame;
+}
+
+unsigned long long FragmentedContainerReader::KeyFrameAtOrBefore(size_t index, unsigned long long position) {
+    // Back file by file: a group is read anyway when it is decoded. Without a key frame before it
+    // (the first file missing), the first position.
     for (unsigned long long at = position, missing = 0;; --at) {
-        const FrameHead head = FileName(index, at, name) ? ReadFrameHead(name) : FrameHead::Missing;
-        if (head == FrameHead::Key) return at;
-        if (head != FrameHead::Missing)
+        const FileHolds holds = FileAt(index, at);
+        if (holds == FileHolds::KeyFrame) return at;
+        if (holds != FileHolds::Nothing)
             missing = 0;
         else if (++missing > kMaxMissingRun)
             return position;  // no file before it in reach: reading finds what there is
@@ -242,14 +279,17 @@ unsigned char* FragmentedContainerReader::ReadBuffer(size_t size) {
 
 IMediaSample* FragmentedContainerReader::GetNextSample(IMediaStream& stream) {
     const size_t index = FindMatchingStreamById(stream.GetId());
+    const unsigned long long from = m_positions[index];
     string name;
     for (;;) {
         const unsigned long long position = PresentFile(index, m_positions[index]);
         if (position == kNoFile) {
-            // Right after positioning it is the end, as beyond the last file.
-            if (!m_readSincePositioning[index] || !WithinDeclared(index, m_positions[index])) return nullptr;
-            FileName(index, m_positions[index], name);
-            const string message = L"The frame file '" + name + L"' is missing, and none after it";
+            // Right after positioning it is the end, as beyond the last file; empty files passed
+            // over before the missing ones are part of the cut.
+            if (!m_readSincePositioning[index] || !WithinDeclared(index, from)) return nullptr;
+            m_positions[index] = from;
+            FileName(index, from, name);
+            const string message = L"The frame files from '" + name + L"' on are missing or empty";
             media_throw<file_not_found>(message.c_str(), "GetNextSample", __LINE__);
         }
         m_positions[index] = position;
@@ -272,7 +312,8 @@ IMediaSample* FragmentedContainerReader::GetNextSample(IMediaStream& stream) {
         const Time duration = m_streams[index]->GetSampleDuration();
         Time timeStamp;
         timeStamp.SetTotalSeconds(static_cast<double>(position) * duration.TotalSeconds());
-        const bool key = m_codedFrames[index] ? coded_frame::IsKeyFrame(buffer, bytesRead) : position == 0;
+        const bool key =
+            m_codedFrames[index] ? IsKeyFrameAt(index, position, buffer, bytesRead) : position == 0;
         auto* sample =
             new BaseMediaSample(timeStamp, duration, position + 1, key, bytesRead, buffer, kCopyModeCopied);
         ++m_positions[index];

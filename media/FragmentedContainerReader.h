@@ -4,16 +4,21 @@
 // streams is kept. A sample is a file's whole content, never decoded.
 //
 // A header's fractal stream holds one coded frame a file, and its frames depend on the ones before
-// them: a sample is a key frame when its frame type says so, and positioning lands on the key frame
-// at or before the time asked for. Its files are damage where they are missing or empty before the
-// samples the stream declares: reading passes over them to the next file there is (the numbers
-// jump), and a missing file with none after it is where the sequence was cut.
+// them: a sample is a key frame when it decodes from its own bytes alone (IndependentFrameProbe,
+// asked once a file), or is the first file, and positioning lands on the key frame at or before
+// the time asked for. Its files are
+// damage where they are missing or empty before the samples the stream declares: reading passes over them to
+// the next file there is (the numbers jump), and a missing file with none after it is where the sequence was
+// cut.
 #pragma once
 
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "media/ByteStreamTypeDiscoverer.h"
 #include "media/FileNamePattern.h"
+#include "media/IndependentFrameProbe.h"
 #include "media/MediaContainer.h"
 
 namespace KYV {
@@ -51,8 +56,8 @@ public:
     // stream is matched to its entry by its id. An empty file, and in a still-image sequence a
     // file of another kind or picture size than the first, throws exception (the position stays).
     // A fractal stream passes over its damaged files (see above); once a file was read since the
-    // last positioning, a missing file before the declared samples with none after it throws
-    // file_not_found (the position stays), as a read of a file cut short fails.
+    // last positioning, missing or empty files from before the declared samples' end with none
+    // after them throw file_not_found (the position stays), as a read of a file cut short fails.
     IMediaSample* GetNextSample(IMediaStream& stream) override;
     // The next sample becomes the one at that time (rate x seconds, truncated), or, in a fractal
     // stream, the key frame at or before it; not limited.
@@ -87,7 +92,13 @@ private:
     // more than kMaxMissingRun missing files. kNoFile when there is none.
     unsigned long long PresentFile(size_t index, unsigned long long position) const;
     // A fractal stream: the position of the key frame at or before position (see SetPosition).
-    unsigned long long KeyFrameAtOrBefore(size_t index, unsigned long long position) const;
+    unsigned long long KeyFrameAtOrBefore(size_t index, unsigned long long position);
+    // A fractal stream: whether the file at position, whose bytes these are, is a key frame.
+    bool IsKeyFrameAt(size_t index, unsigned long long position, const unsigned char* bytes, size_t size);
+    // A fractal stream: what the file at position holds: nothing (missing or empty), a key frame or
+    // another frame. Reads the file whole only when its frame type is the I-frame's.
+    enum class FileHolds { Nothing, KeyFrame, OtherFrame };
+    FileHolds FileAt(size_t index, unsigned long long position);
     // Whether a missing file at position is damage before the declared samples end.
     bool WithinDeclared(size_t index, unsigned long long position) const;
     // A buffer of at least size bytes, kept for later samples.
@@ -105,6 +116,9 @@ private:
     std::vector<FileNamePattern> m_fileNamePatterns;
     std::vector<KYVByteStreamType> m_kinds;
     std::vector<bool> m_codedFrames;  // a header's fractal stream: one coded frame a file
+    // Per fractal stream (null for the others): the probe, and what it found of each position.
+    std::vector<std::unique_ptr<IndependentFrameProbe>> m_probes;
+    std::vector<std::unordered_map<unsigned long long, bool>> m_keyFrames;
     // A file was read since the stream was last positioned (or made).
     std::vector<bool> m_readSincePositioning;
     unsigned char* m_readBuffer = nullptr;  // from media_malloc

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "media/ContainerXMLHeader.h"
 #include "media/FragmentedContainerReader.h"
@@ -13,6 +14,7 @@
 #include "media/VideoMediaStream.h"
 #include "support/HeaderText.h"
 #include "support/ImageFiles.h"
+#include "support/EngineTestSupport.h"
 #include "support/MediaTestSupport.h"
 #include "tests/common/support/kyv_io_test_support.h"
 
@@ -488,24 +490,45 @@ TEST(FragmentedContainerReader, WrittenHeaderOpensItsFractalFrames) {
 
 namespace {
 
-// A fractal header stream of declared coded frames at 25 per second over "c_%04d.kyv" from 0: file
-// n is a key frame when key(n), else a predicted one, with distinct bytes.
+// A fractal header stream over "c_%04d.kyv" from 0 at 25 frames per second, declaring declared
+// samples: the generator's frames from skip on, one a file, with a key frame every keyInterval and
+// in each group a predicted frame that sends a colour-fill code, an I-frame after it that may copy
+// through that code, and a repeated frame.
 class CodedSequence {
 public:
-    CodedSequence(int files, int declared, const std::function<bool(int)>& key) {
-        for (int n = 0; n < files; ++n) Write(n, key(n));
-        folder.write(L"seq.xml", HeaderXml({mediatest::FractalStreamText()
-                                                .Set("FileNamePattern", "c_%04d.kyv")
-                                                .Set("NumberOfSamples", std::to_string(declared))}));
-        reader = std::make_unique<FragmentedContainerReader>(folder.path(L"seq.xml"), kByteStreamXMLHeader);
+    CodedSequence(int files, int declared, unsigned keyInterval, int skip = 0) {
+        KYV::devkit::ZerovurStreamOptions o = enginetest::SmallStreamOptions(files + skip, keyInterval, 31);
+        o.references = false;
+        o.groupPattern = {KYV::devkit::ZerovurFrameKind::Predicted, KYV::devkit::ZerovurFrameKind::Fresh,
+                          KYV::devkit::ZerovurFrameKind::Repeated};
+        frames = KYV::devkit::MakeZerovurStream(o);
+        frames.erase(frames.begin(), frames.begin() + skip);
+        for (int n = 0; n < files; ++n) Write(n);
+        std::unique_ptr<VELOMAVideoMediaStream> stream = KYV::devkit::ZerovurStreamGenerator(o).MakeStream();
+        stream->SetNumberOfSamples(static_cast<unsigned long long>(declared));
+        const std::wstring header = folder.path(L"seq.xml");
+        ContainerXMLHeader writer(L"fragmented", header, {L"c_%04d.kyv"}, {0});
+        writer.AddMediaStream(*stream);
+        EXPECT_TRUE(writer.Write(header));
+        reader = std::make_unique<FragmentedContainerReader>(header, kByteStreamXMLHeader);
     }
-    static Bytes Coded(int n, bool key) {
-        Bytes bytes = Frame(n);
-        bytes[0] = 0;
-        bytes[1] = key ? 1 : static_cast<unsigned char>(n % 3 == 0 ? 2 : 0);
-        return bytes;
+    // Whether the frame of file n is a key frame: the first one, and every I-frame that copies
+    // nothing through an earlier code (it decodes alone).
+    bool Key(int n) const {
+        if (n == 0) return true;
+        const auto& f = frames.at(static_cast<size_t>(n));
+        return f.frameType == 1 && !f.usesColourFillMethods;
     }
-    void Write(int n, bool key) { mediatest::WriteFile(Name(n), Coded(n, key)); }
+    // The position of the key frame at or before file n among the files there are; 0 without one.
+    int KeyAtOrBefore(int n, const std::set<int>& gone = {}) const {
+        for (int f = n; f > 0; --f)
+            if (gone.count(f) == 0 && Key(f)) return f;
+        return 0;
+    }
+    void Write(int n) {
+        mediatest::WriteFile(Name(n), Bytes(frames.at(static_cast<size_t>(n)).sample.begin(),
+                                            frames.at(static_cast<size_t>(n)).sample.end()));
+    }
     void Delete(int n) { DeleteFileW(Name(n).c_str()); }
     void Empty(int n) { mediatest::WriteFile(Name(n), Bytes()); }
     std::wstring Name(int n) const {
@@ -524,62 +547,71 @@ public:
         }
         return numbers;
     }
+    unsigned long long First(int file) {
+        Position(file);
+        const std::vector<unsigned long long> numbers = Numbers(1);
+        return numbers.empty() ? 0 : numbers[0];
+    }
     // Positioned inside the time of file.
     void Position(int file) { reader->SetPosition(Stream(), Seconds((file + 0.5) / 25.0)); }
 
     kyvtest::TempFolder folder;
+    std::vector<KYV::devkit::ZerovurStreamFrame> frames;
     std::unique_ptr<FragmentedContainerReader> reader;
 };
 
-bool EveryFourth(int n) { return n % 4 == 0; }
-
 }  // namespace
 
-// A fractal stream's frame depends on the ones before it: a sample is a key frame by its coded type,
-// and a positioning lands on the key frame at or before the time.
+// A fractal stream's frame depends on the ones before it: a sample is a key frame when it decodes
+// alone (an I-frame that copies a block through an earlier frame's colour-fill code does not), and a
+// positioning lands on the key frame at or before the time.
 TEST(FragmentedContainerReader, FractalStreamsFlagTheirKeyFramesAndLandOnThem) {
-    CodedSequence seq(12, 12, EveryFourth);
-    for (int n = 0; n < 12; ++n) {
+    CodedSequence seq(16, 16, 4);
+    int dependentIFrames = 0;
+    for (int n = 0; n < 16; ++n) {
         std::unique_ptr<IMediaSample> sample = Next(*seq.reader, seq.Stream());
         ASSERT_NE(sample, nullptr);
         EXPECT_EQ(sample->GetNumber(), static_cast<unsigned long long>(n + 1));
-        EXPECT_EQ(sample->IsKeyFrame(), n % 4 == 0) << "file " << n;
-        EXPECT_EQ(Data(*sample), CodedSequence::Coded(n, n % 4 == 0));
+        EXPECT_EQ(sample->IsKeyFrame(), seq.Key(n)) << "file " << n;
+        EXPECT_EQ(Data(*sample), Bytes(seq.frames[static_cast<size_t>(n)].sample.begin(),
+                                       seq.frames[static_cast<size_t>(n)].sample.end()));
         EXPECT_EQ(sample->GetTimeStamp().TotalNanoseconds(), n * 40000000ull);
+        if (seq.frames[static_cast<size_t>(n)].frameType == 1 && !seq.Key(n)) ++dependentIFrames;
     }
+    EXPECT_GT(dependentIFrames, 0) << "no I-frame that copies through an earlier code to tell apart";
     EXPECT_EQ(Next(*seq.reader, seq.Stream()), nullptr);
-    struct Case {
-        int file;         // the frame due at the time
-        int firstNumber;  // what comes first; 0 for the end
-    };
-    const Case cases[] = {{0, 1}, {3, 1}, {4, 5}, {6, 5}, {8, 9}, {11, 9}, {12, 0}, {40, 0}};
-    for (const Case& c : cases) {
-        seq.Position(c.file);
-        const std::vector<unsigned long long> numbers = seq.Numbers(1);
-        EXPECT_EQ(numbers.empty() ? 0ull : numbers[0], static_cast<unsigned long long>(c.firstNumber))
-            << "positioned at " << c.file;
+    for (int file = 0; file < 16; ++file)
+        EXPECT_EQ(seq.First(file), static_cast<unsigned long long>(seq.KeyAtOrBefore(file) + 1))
+            << "positioned at " << file;
+    EXPECT_EQ(seq.First(16), 0u);
+    EXPECT_EQ(seq.First(40), 0u);
+    // A sequence starts with a key frame: its first file is one whatever its frame (here a predicted
+    // one, the stream cut from a longer one). Files past the declared samples are read on.
+    CodedSequence late(7, 4, 3, 1);
+    ASSERT_EQ(late.frames[0].frameType, 0);
+    EXPECT_TRUE(Next(*late.reader, late.Stream())->IsKeyFrame());
+    for (int file = 0; file < 7; ++file) {
+        late.Position(file);
+        std::vector<unsigned long long> rest;
+        for (int n = late.KeyAtOrBefore(file); n < 7; ++n)
+            rest.push_back(static_cast<unsigned long long>(n + 1));
+        EXPECT_EQ(late.Numbers(), rest) << "positioned at " << file;
     }
-    // Without a key frame before it, the first file; a file past the declared samples is read on.
-    CodedSequence late(6, 4, [](int n) { return n == 2; });
-    late.Position(1);
-    EXPECT_EQ(late.Numbers(), (std::vector<unsigned long long>{1, 2, 3, 4, 5, 6}));
-    late.Position(5);
-    EXPECT_EQ(late.Numbers(), (std::vector<unsigned long long>{3, 4, 5, 6}));
 }
 
 // Missing and empty files before the declared samples are damage: reading passes over them, and
 // the numbers jump. Missing files with none after them are where the sequence was cut.
 TEST(FragmentedContainerReader, FractalStreamsPassOverDamagedFilesAndFailWhereTheyAreCut) {
-    CodedSequence seq(12, 12, EveryFourth);
+    CodedSequence seq(12, 12, 4);
     seq.Delete(5);
     seq.Empty(9);
     seq.Delete(4);
     EXPECT_EQ(seq.Numbers(), (std::vector<unsigned long long>{1, 2, 3, 4, 7, 8, 9, 11, 12}));
     // Back over the damaged key frame's group to the one before it.
-    seq.Position(6);
-    EXPECT_EQ(seq.Numbers(2), (std::vector<unsigned long long>{1, 2}));
-    seq.Position(10);
-    EXPECT_EQ(seq.Numbers(2), (std::vector<unsigned long long>{9, 11}));
+    const std::set<int> gone{4, 5, 9};
+    for (int file : {6, 7, 10, 11})
+        EXPECT_EQ(seq.First(file), static_cast<unsigned long long>(seq.KeyAtOrBefore(file, gone) + 1))
+            << "positioned at " << file;
 
     seq.Delete(10);
     seq.Delete(11);
@@ -587,18 +619,24 @@ TEST(FragmentedContainerReader, FractalStreamsPassOverDamagedFilesAndFailWhereTh
     EXPECT_EQ(seq.Numbers(1), (std::vector<unsigned long long>{9}));
     for (int again = 0; again < 2; ++again)
         ExpectFailure<file_not_found>([&] { Next(*seq.reader, seq.Stream()); },
-                                      L"c_0010.kyv' is missing, and none after it", "GetNextSample");
+                                      L"from '" + seq.Name(9) + L"' on are missing or empty",
+                                      "GetNextSample");
     // Positioned inside the cut, reading starts at the group before it and meets the cut after it.
     seq.Position(11);
     EXPECT_EQ(seq.Numbers(1), (std::vector<unsigned long long>{9}));
     EXPECT_THROW(Next(*seq.reader, seq.Stream()), file_not_found);
-    // Beyond the declared samples, and right after a positioning that finds no file before it in
-    // reach, it is the end.
+    // Empty files at the end are part of the cut.
+    CodedSequence emptyEnd(4, 4, 4);
+    emptyEnd.Empty(3);
+    EXPECT_EQ(emptyEnd.Numbers(3), (std::vector<unsigned long long>{1, 2, 3}));
+    ExpectFailure<file_not_found>([&] { Next(*emptyEnd.reader, emptyEnd.Stream()); },
+                                  L"from '" + emptyEnd.Name(3) + L"' on are missing or empty");
+    // Beyond the declared samples it is the end.
     seq.Position(12);
     EXPECT_TRUE(seq.reader->IsEndOfStream(seq.Stream()));
     EXPECT_EQ(Next(*seq.reader, seq.Stream()), nullptr);
     // The cut mended, the stream goes on from where it stood.
-    seq.Write(9, false);
+    seq.Write(9);
     seq.Position(9);
     EXPECT_EQ(seq.Numbers(2), (std::vector<unsigned long long>{9, 10}));
 }
@@ -606,14 +644,15 @@ TEST(FragmentedContainerReader, FractalStreamsPassOverDamagedFilesAndFailWhereTh
 // A declared count far beyond the files: a run of more than 256 missing files ends the stream, so
 // the end is found without trying every name up to the count.
 TEST(FragmentedContainerReader, AFractalStreamEndsAfterALongRunOfMissingFiles) {
-    CodedSequence seq(4, 1000, EveryFourth);
-    seq.Write(200, true);
-    seq.Write(600, true);
+    CodedSequence seq(4, 1000, 4);
+    const std::wstring keyFrame = seq.Name(0);
+    ASSERT_TRUE(CopyFileW(keyFrame.c_str(), seq.Name(200).c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(keyFrame.c_str(), seq.Name(600).c_str(), FALSE));
     EXPECT_EQ(seq.Numbers(5), (std::vector<unsigned long long>{1, 2, 3, 4, 201}));
     ExpectFailure<file_not_found>([&] { Next(*seq.reader, seq.Stream()); },
-                                  L"c_0201.kyv' is missing, and none after it");
+                                  L"from '" + seq.Name(201) + L"' on are missing or empty");
     // Positioned far into a gap, with no file in reach before it: reading goes on with the next file
-    // there is, or finds the end.
+    // there is, or, right after positioning, finds the end.
     seq.Position(500);
     EXPECT_EQ(seq.Numbers(1), (std::vector<unsigned long long>{601}));
     seq.Position(900);

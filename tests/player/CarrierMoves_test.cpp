@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "support/damaged_clips.h"
+#include "support/exact_landing.h"
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
 #include "tests/common/support/kyv_io_test_support.h"
@@ -25,34 +26,6 @@ constexpr unsigned kKeyInterval = 5;  // key frames 1, 6, 11, ... 36
 const char* CarrierName(Carrier carrier) {
     return carrier == Carrier::Hwo ? "HWO" : carrier == Carrier::Matroska ? "Matroska" : "image sequence";
 }
-
-// A reader that lands on the very frame asked for: positioned, it reads on from where the reader
-// it wraps lands, and hands out the frame due at the time first.
-class ExactLanding : public IMediaStreamReader {
-public:
-    explicit ExactLanding(IMediaStreamReader& inner) : inner(inner) {}
-    IMediaStream& GetMediaStream() override { return inner.GetMediaStream(); }
-    IMediaSample* GetNextSample() override {
-        if (pending) return pending.release();
-        return inner.GetNextSample();
-    }
-    void SetPosition(Time time) override {
-        pending.reset();
-        inner.SetPosition(time);
-        const double due = time.TotalSeconds() * GetMediaStream().GetNumberOfSamplesPerSecond().AsDouble();
-        while (std::unique_ptr<IMediaSample> sample{inner.GetNextSample()}) {
-            if (static_cast<double>(sample->GetNumber()) + 1e-6 >= due + 1.0) {
-                pending = std::move(sample);
-                return;
-            }
-        }
-    }
-
-    IMediaStreamReader& inner;
-
-private:
-    std::unique_ptr<IMediaSample> pending;
-};
 
 struct Step {
     const char* what;
@@ -93,10 +66,10 @@ void MakeMoves(Carrier carrier, bool exactLanding, const std::vector<Step>& step
         for (int i = 0; i < 4; ++i) h.Turn();
     };
     settle();
-    std::unique_ptr<ExactLanding> exact;
+    std::unique_ptr<playertest::ExactLanding> exact;
     if (exactLanding) {
         w.enable_video_frames_loader_thread(false);
-        exact = std::make_unique<ExactLanding>(*w.content.video.reader);
+        exact = std::make_unique<playertest::ExactLanding>(*w.content.video.reader);
         w.content.video.reader = exact.get();
     }
     const auto reference = playertest::ReferenceOfDamaged(*w.decoder, clip.video, {});

@@ -316,10 +316,13 @@ public:
         const unsigned keyInterval = 2 + random() % 5;
         // Matroska at one or two frames a second: a cluster spans 10 s, so the clip has several.
         const unsigned rate = carrier == Carrier::Matroska ? 1 + random() % 2 : 25;
+        // I-frames that are no key frames, in the carriers that can tell them apart.
+        const bool dependentIFrames = carrier != Carrier::Hwo && random() % 2 == 0;
         clip = playertest::WriteDamageableClip(folder.path(), carrier, static_cast<unsigned>(frames),
-                                               keyInterval, rate);
+                                               keyInterval, rate, dependentIFrames);
         std::ostringstream what;
         what << CarrierName(carrier) << ", " << frames << " frames, a key every " << keyInterval;
+        if (dependentIFrames) what << ", dependent I-frames";
         if (carrier == Carrier::Matroska) {
             const size_t clusters = playertest::matroska::FramesByCluster(clip).size();
             if (clusters < 2) throw std::runtime_error("a Matroska clip of one cluster");
@@ -340,13 +343,18 @@ public:
         const auto samples = playertest::SamplesAsRead(clip, damage.lost, damage.undecodable);
         reference = playertest::ReferenceOfSamples(*w->decoder, samples);
         // The Matroska reader flags a key frame by its block, which damage to the frame's data
-        // leaves whole; the others by the frame's own bytes. A frame flagged a key frame whose bytes
-        // are no key frame's cannot be decoded.
+        // leaves whole; the HWO reader every I-frame; an image sequence's reader its first frame and
+        // every frame that decodes alone. A frame flagged a key frame whose bytes are no key frame's cannot
+        // be decoded.
         std::vector<bool> keys(static_cast<size_t>(frames));
         std::set<int> undecodable = damage.undecodable;
         for (size_t i = 0; i < keys.size(); ++i) {
             const bool bytesKey = KYV::coded_frame::IsKeyFrame(samples[i].data(), samples[i].size());
-            keys[i] = carrier == Carrier::Matroska ? clip.video.frames[i].keyFrame : bytesKey;
+            keys[i] =
+                carrier == Carrier::Matroska ? clip.video.frames[i].keyFrame
+                : carrier == Carrier::XmlSequence
+                    ? i == 0 || (bytesKey && playertest::DecodesOnAFreshDecoder(*w->decoder, samples[i]))
+                    : bytesKey;
             if (keys[i] && !bytesKey && damage.lost.count(static_cast<int>(i) + 1) == 0)
                 undecodable.insert(static_cast<int>(i) + 1);
         }

@@ -53,13 +53,17 @@ inline void DamageBytes(DamagedClip& clip, size_t from, size_t to, unsigned char
 }
 
 // A clip of frames frames of 64 x 32 at rate fps with a key frame every keyInterval, written into
-// folder. The generator takes most of a damage test's time and makes the same frames from the same
-// options: each stream is made once, written once in each carrier, and its bytes are copied for the
-// tests after.
+// folder; with dependentIFrames, its groups hold I-frames that copy blocks through the colour-fill
+// code of an earlier frame of the group (no key frames, though of the key frame's type: a carrier
+// that flags every I-frame a key frame, HWO, cannot hold them). The generator takes most of a
+// damage test's time and makes the same frames from the same options: each stream is made once,
+// written once in each carrier, and its bytes are copied for the tests after.
 inline DamagedClip WriteDamageableClip(const std::wstring& folder, Carrier carrier, unsigned frames,
-                                       unsigned keyInterval, unsigned rate = 25) {
+                                       unsigned keyInterval, unsigned rate = 25,
+                                       bool dependentIFrames = false) {
     struct Stream {
         unsigned frames, keyInterval, rate;
+        bool dependentIFrames;
         std::vector<KYV::devkit::ZerovurStreamFrame> made;
     };
     struct Written {
@@ -74,12 +78,18 @@ inline DamagedClip WriteDamageableClip(const std::wstring& folder, Carrier carri
     FractalVideoRecipe recipe;
     recipe.stream = SmallStream(64, 32, frames, keyInterval);
     recipe.stream.rate = KYV::Ratio<unsigned int>(rate, 1);
+    if (dependentIFrames)
+        recipe.stream.groupPattern = {KYV::devkit::ZerovurFrameKind::Predicted,
+                                      KYV::devkit::ZerovurFrameKind::Fresh,
+                                      KYV::devkit::ZerovurFrameKind::Repeated};
     recipe.carrier = carrier;
     auto stream = std::find_if(streams.begin(), streams.end(), [&](const Stream& s) {
-        return s.frames == frames && s.keyInterval == keyInterval && s.rate == rate;
+        return s.frames == frames && s.keyInterval == keyInterval && s.rate == rate &&
+               s.dependentIFrames == dependentIFrames;
     });
     if (stream == streams.end()) {
-        streams.push_back(Stream{frames, keyInterval, rate, KYV::devkit::MakeZerovurStream(recipe.stream)});
+        streams.push_back(Stream{frames, keyInterval, rate, dependentIFrames,
+                                 KYV::devkit::MakeZerovurStream(recipe.stream)});
         stream = streams.end() - 1;
     }
     auto it = std::find_if(written.begin(), written.end(),
@@ -181,6 +191,22 @@ inline std::vector<std::vector<uint8_t>> ReferenceOfSamples(
         pictures[i].assign(pixels, pixels + frameBytes);
     }
     return pictures;
+}
+
+// Whether the encoded frame decodes on a decoder that has decoded nothing before: a key frame, for a
+// carrier that does not flag them.
+inline bool DecodesOnAFreshDecoder(KYV::KYVDecoderEx& engine, const std::vector<uint8_t>& sample) {
+    Init_decode_info_typeEX info;
+    unsigned long long frameBytes = 0;
+    engine.BuildInitDecodeInfo(info, frameBytes);
+    KYV::BinaryDecoder decoder;
+    if (decoder.Init(&info) < 0) throw std::runtime_error("the reference decoder refused the stream");
+    uint8_t* pixels = nullptr;
+    try {
+        return decoder.Decode(sample.data(), sample.size(), &pixels) >= 0 && pixels != nullptr;
+    } catch (...) {
+        return false;
+    }
 }
 
 // The same for every frame of the clip as written but those named (one-based).
