@@ -25,7 +25,8 @@ public:
     IndependentFrameProbe& operator=(const IndependentFrameProbe&) = delete;
 
     // Whether the encoded frame (display flag, types, payload) decodes alone: a key frame. A frame
-    // that does not decode at all is none; so is every frame when no decoder can be made.
+    // that does not decode at all is none; so is every frame when no decoder can be made, or the
+    // picture is larger than an 8K frame.
     bool DecodesAlone(const unsigned char* bytes, size_t size);
 
 private:

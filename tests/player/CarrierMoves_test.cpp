@@ -55,9 +55,11 @@ Step KeyUp(const char* what, int key, int lands) {
 
 // Opens the whole clip paused and makes the moves in turn: each lands where it says with that
 // frame's own picture, and the account of the clip learns no damage, nor do the notices tell any.
-void MakeMoves(Carrier carrier, bool exactLanding, const std::vector<Step>& steps) {
+void MakeMoves(Carrier carrier, bool exactLanding, const std::vector<Step>& steps,
+               bool dependentIFrames = false) {
     kyvtest::TempFolder folder;
-    const DamagedClip clip = playertest::WriteDamageableClip(folder.path(), carrier, kFrames, kKeyInterval);
+    const DamagedClip clip =
+        playertest::WriteDamageableClip(folder.path(), carrier, kFrames, kKeyInterval, 25, dependentIFrames);
     PlaybackHarness h;
     auto& w = playertest::OpenDamaged(h, clip, 1);
     const auto settle = [&] {
@@ -96,14 +98,27 @@ void MakeMoves(Carrier carrier, bool exactLanding, const std::vector<Step>& step
 }  // namespace
 
 TEST(CarrierMoves, GoToEndAndStepsShowTheFrameTheyLandOnOnEveryCarrier) {
+    // Go-to frames inside groups (the last of one, the third of another, the third of the one
+    // before), End (9/10 of the clip: frame 36, a key frame) and a step back into the group before
+    // it, then forward again.
+    const std::vector<Step> steps = {GoTo(37),
+                                     GoTo(12),
+                                     GoTo(8),
+                                     KeyUp("End", VK_END, 36),
+                                     KeyDown("Left", VK_LEFT, 35),
+                                     KeyDown("Left", VK_LEFT, 34),
+                                     KeyDown("Right", VK_RIGHT, 35),
+                                     GoTo(40),
+                                     GoTo(1)};
     for (Carrier carrier : {Carrier::Hwo, Carrier::XmlSequence, Carrier::Matroska}) {
         SCOPED_TRACE(CarrierName(carrier));
-        // Go-to frames inside groups (the last of one, the third of another, the third of the one
-        // before), End (9/10 of the clip: frame 36, a key frame) and a step back into the group
-        // before it, then forward again.
-        MakeMoves(carrier, false,
-                  {GoTo(37), GoTo(12), GoTo(8), KeyUp("End", VK_END, 36), KeyDown("Left", VK_LEFT, 35),
-                   KeyDown("Left", VK_LEFT, 34), KeyDown("Right", VK_RIGHT, 35), GoTo(40), GoTo(1)});
+        MakeMoves(carrier, false, steps);
+    }
+    // Groups with I-frames that copy blocks through the colour-fill code of an earlier frame of
+    // theirs: no key frames, though of the key frame's type (the sample generator writes such).
+    for (Carrier carrier : {Carrier::XmlSequence, Carrier::Matroska}) {
+        SCOPED_TRACE(testing::Message() << CarrierName(carrier) << ", dependent I-frames");
+        MakeMoves(carrier, false, steps, true);
     }
 }
 
