@@ -372,9 +372,18 @@ public:
         told += frames_told.str();
     }
 
+    // Turns until the paused window rests. A window that waits for a loader that has stopped (with
+    // no error to show) would wait for ever: that is told at once.
     void Settle() {
-        ASSERT_TRUE(h.RunUntil([&] { return !w->needs_idle_events(); }, 400000, 60000))
-            << playertest::Joined(h.notifications);
+        bool stuck = false;
+        ASSERT_TRUE(h.RunUntil(
+            [&] {
+                stuck = w->needs_idle_events() && !w->loader_running() && !w->ErrorOccurred();
+                return stuck || !w->needs_idle_events();
+            },
+            400000, 60000))
+            << "the window does not rest";
+        ASSERT_FALSE(stuck) << "the window waits for a frame loader that has stopped";
         for (int i = 0; i < 3; ++i) h.Turn();
     }
 
