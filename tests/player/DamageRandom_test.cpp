@@ -589,6 +589,7 @@ TEST(DamageRandom, EveryMoveOnEveryCarrierLandsWhereTheModelSaysAndShowsAndTells
     for (int r = 0; r < rounds; ++r) {
         const uint32_t seed = only != 0 ? static_cast<uint32_t>(only) : kFirstSeed + static_cast<uint32_t>(r);
         // A round that throws (a clip the window refuses, an error while it plays) names its seed.
+        const KYV::stopwatch made;
         std::unique_ptr<Round> round;
         try {
             round = std::make_unique<Round>(seed);
@@ -603,7 +604,8 @@ TEST(DamageRandom, EveryMoveOnEveryCarrierLandsWhereTheModelSaysAndShowsAndTells
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
         }
-        std::printf("seed %u: %s (%.1f s)\n", seed, round->told.c_str(), took.elapsed());
+        std::printf("seed %u: %s (%.1f s, %.1f s to make and open)\n", seed, round->told.c_str(),
+                    took.elapsed(), made.elapsed() - took.elapsed());
     }
     if (only != 0) KYV::set_trace_sink(before);
 }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -56,24 +55,26 @@ inline void DamageBytes(DamagedClip& clip, size_t from, size_t to, unsigned char
 // folder; with dependentIFrames, its groups hold I-frames that copy blocks through the colour-fill
 // code of an earlier frame of the group (no key frames, though of the key frame's type: a carrier
 // that flags every I-frame a key frame, HWO, cannot hold them). The generator takes most of a
-// damage test's time and makes the same frames from the same options: each stream is made once,
-// written once in each carrier, and its bytes are copied for the tests after.
+// damage test's time and makes the same frames from the same options: each stream is made once
+// (a shorter clip of it takes its first frames), each clip written once in each carrier, and its
+// bytes are copied for the tests after.
 inline DamagedClip WriteDamageableClip(const std::wstring& folder, Carrier carrier, unsigned frames,
                                        unsigned keyInterval, unsigned rate = 25,
                                        bool dependentIFrames = false) {
     struct Stream {
-        unsigned frames, keyInterval, rate;
+        unsigned keyInterval;
         bool dependentIFrames;
-        std::vector<KYV::devkit::ZerovurStreamFrame> made;
+        std::vector<KYV::devkit::ZerovurStreamFrame> made;  // as many as a clip asked for so far
     };
     struct Written {
         Carrier carrier;
-        const Stream* stream;
+        unsigned frames, keyInterval, rate;
+        bool dependentIFrames;
         std::wstring name;  // the file's name in its folder
         DamagedClip clip;
         std::vector<unsigned char> bytes;
     };
-    static std::deque<Stream> streams;
+    static std::vector<Stream> streams;
     static std::vector<Written> written;
     FractalVideoRecipe recipe;
     recipe.stream = SmallStream(64, 32, frames, keyInterval);
@@ -83,25 +84,29 @@ inline DamagedClip WriteDamageableClip(const std::wstring& folder, Carrier carri
                                       KYV::devkit::ZerovurFrameKind::Fresh,
                                       KYV::devkit::ZerovurFrameKind::Repeated};
     recipe.carrier = carrier;
-    auto stream = std::find_if(streams.begin(), streams.end(), [&](const Stream& s) {
-        return s.frames == frames && s.keyInterval == keyInterval && s.rate == rate &&
-               s.dependentIFrames == dependentIFrames;
+    auto it = std::find_if(written.begin(), written.end(), [&](const Written& w) {
+        return w.carrier == carrier && w.frames == frames && w.keyInterval == keyInterval && w.rate == rate &&
+               w.dependentIFrames == dependentIFrames;
     });
-    if (stream == streams.end()) {
-        streams.push_back(Stream{frames, keyInterval, rate, dependentIFrames,
-                                 KYV::devkit::MakeZerovurStream(recipe.stream)});
-        stream = streams.end() - 1;
-    }
-    auto it = std::find_if(written.begin(), written.end(),
-                           [&](const Written& w) { return w.carrier == carrier && w.stream == &*stream; });
     if (it == written.end()) {
+        auto stream = std::find_if(streams.begin(), streams.end(), [&](const Stream& s) {
+            return s.keyInterval == keyInterval && s.dependentIFrames == dependentIFrames;
+        });
+        if (stream == streams.end()) {
+            streams.push_back(Stream{keyInterval, dependentIFrames, {}});
+            stream = streams.end() - 1;
+        }
+        if (stream->made.size() < frames) stream->made = KYV::devkit::MakeZerovurStream(recipe.stream);
         DamagedClip clip;
-        clip.video = WriteFractalVideo(folder, L"damaged", recipe, stream->made);
+        clip.video = WriteFractalVideo(folder, L"damaged", recipe,
+                                       std::vector<KYV::devkit::ZerovurStreamFrame>(
+                                           stream->made.begin(), stream->made.begin() + frames));
         // An image sequence is a file a frame: only one-file clips are copied.
         if (!clip.video.frameFiles.empty()) return clip;
         const std::vector<unsigned char> bytes = ReadBytes(clip.video.path);
         clip.starts = FrameStarts(clip.video, bytes);
-        written.push_back(Written{carrier, &*stream, clip.video.path.substr(folder.size()), clip, bytes});
+        written.push_back(Written{carrier, frames, keyInterval, rate, dependentIFrames,
+                                  clip.video.path.substr(folder.size()), clip, bytes});
         return clip;
     }
     DamagedClip clip = it->clip;
