@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "devkit/media/SampleVideo.h"
 #include "support/damaged_clips.h"
 #include "support/exact_landing.h"
 #include "support/playback_harness.h"
@@ -53,15 +54,14 @@ Step KeyUp(const char* what, int key, int lands) {
             lands};
 }
 
-// Opens the whole clip paused and makes the moves in turn: each lands where it says with that
-// frame's own picture, and the account of the clip learns no damage, nor do the notices tell any.
-void MakeMoves(Carrier carrier, bool exactLanding, const std::vector<Step>& steps,
-               bool dependentIFrames = false) {
-    kyvtest::TempFolder folder;
-    const DamagedClip clip =
-        playertest::WriteDamageableClip(folder.path(), carrier, kFrames, kKeyInterval, 25, dependentIFrames);
+// Opens the whole clip at path, whose frames these are, paused, and makes the moves in turn: each
+// lands where it says with that frame's own picture, and the account of the clip learns no damage,
+// nor do the notices tell any.
+void MakeMoves(const std::wstring& path, const std::vector<std::vector<uint8_t>>& samples, bool exactLanding,
+               const std::vector<Step>& steps) {
     PlaybackHarness h;
-    auto& w = playertest::OpenDamaged(h, clip, 1);
+    auto& w = h.OpenFile(path, [](auto& p) { p.loop = false; });
+    h.step = 0.25 / w.PlayerVideoFrameRate();
     const auto settle = [&] {
         ASSERT_TRUE(h.RunUntil([&] { return !w.needs_idle_events(); }, 200000, 60000))
             << playertest::Joined(h.notifications);
@@ -74,7 +74,7 @@ void MakeMoves(Carrier carrier, bool exactLanding, const std::vector<Step>& step
         exact = std::make_unique<playertest::ExactLanding>(*w.content.video.reader);
         w.content.video.reader = exact.get();
     }
-    const auto reference = playertest::ReferenceOfDamaged(*w.decoder, clip.video, {});
+    const auto reference = playertest::ReferenceOfSamples(*w.decoder, samples);
     for (const Step& step : steps) {
         SCOPED_TRACE(testing::Message() << step.what << " to " << step.lands);
         step.act(w);
@@ -86,7 +86,7 @@ void MakeMoves(Carrier carrier, bool exactLanding, const std::vector<Step>& step
     EXPECT_TRUE(w.content.account.Damage().empty())
         << "first run of damage at frame " << w.content.account.Damage().front().first;
     EXPECT_EQ(playertest::TextNotices(w), std::vector<std::wstring>{});
-    EXPECT_EQ(w.NumberOfVideoFrames(), kFrames);
+    EXPECT_EQ(w.NumberOfVideoFrames(), static_cast<int>(samples.size()));
     // The reader goes back where it came from before the window goes.
     if (exact) {
         w.enable_video_frames_loader_thread(false);
@@ -95,31 +95,66 @@ void MakeMoves(Carrier carrier, bool exactLanding, const std::vector<Step>& step
     EXPECT_FALSE(w.ErrorOccurred());
 }
 
+// The same on a clip of 40 frames with a key frame every 5 in the carrier.
+void MakeMoves(Carrier carrier, bool exactLanding, const std::vector<Step>& steps,
+               bool dependentIFrames = false) {
+    kyvtest::TempFolder folder;
+    const DamagedClip clip =
+        playertest::WriteDamageableClip(folder.path(), carrier, kFrames, kKeyInterval, 25, dependentIFrames);
+    MakeMoves(clip.video.path, playertest::SamplesAsRead(clip, {}), exactLanding, steps);
+}
+
+const std::vector<Step>& Moves() {
+    // Go-to frames inside groups (the last of one, the third of another, the third of the one
+    // before), End (9/10 of the clip: frame 36, a key frame) and steps back into the group before
+    // it and forward again.
+    static const std::vector<Step> steps = {GoTo(37),
+                                            GoTo(12),
+                                            GoTo(8),
+                                            KeyUp("End", VK_END, 36),
+                                            KeyDown("Left", VK_LEFT, 35),
+                                            KeyDown("Left", VK_LEFT, 34),
+                                            KeyDown("Right", VK_RIGHT, 35),
+                                            KeyDown("Right", VK_RIGHT, 36),
+                                            GoTo(40),
+                                            GoTo(1)};
+    return steps;
+}
+
 }  // namespace
 
 TEST(CarrierMoves, GoToEndAndStepsShowTheFrameTheyLandOnOnEveryCarrier) {
-    // Go-to frames inside groups (the last of one, the third of another, the third of the one
-    // before), End (9/10 of the clip: frame 36, a key frame) and a step back into the group before
-    // it, then forward again.
-    const std::vector<Step> steps = {GoTo(37),
-                                     GoTo(12),
-                                     GoTo(8),
-                                     KeyUp("End", VK_END, 36),
-                                     KeyDown("Left", VK_LEFT, 35),
-                                     KeyDown("Left", VK_LEFT, 34),
-                                     KeyDown("Right", VK_RIGHT, 35),
-                                     GoTo(40),
-                                     GoTo(1)};
     for (Carrier carrier : {Carrier::Hwo, Carrier::XmlSequence, Carrier::Matroska}) {
         SCOPED_TRACE(CarrierName(carrier));
-        MakeMoves(carrier, false, steps);
+        MakeMoves(carrier, false, Moves());
     }
     // Groups with I-frames that copy blocks through the colour-fill code of an earlier frame of
-    // theirs: no key frames, though of the key frame's type (the sample generator writes such).
+    // theirs: no key frames, though of the key frame's type.
     for (Carrier carrier : {Carrier::XmlSequence, Carrier::Matroska}) {
         SCOPED_TRACE(testing::Message() << CarrierName(carrier) << ", dependent I-frames");
-        MakeMoves(carrier, false, steps, true);
+        MakeMoves(carrier, false, Moves(), true);
     }
+}
+
+// The sample generator's image sequence of the moving test pattern (its groups hold frames of
+// every kind), at 320 x 180 and 10 frames a second.
+TEST(CarrierMoves, TheSampleGeneratorsImageSequenceShowsTheFrameEachMoveLandsOn) {
+    kyvtest::TempFolder folder;
+    KYV::devkit::SampleVideoOptions o = KYV::devkit::DefaultSampleVideoOptions();
+    o.container = KYV::devkit::SampleContainer::XmlSequence;
+    o.path = folder.path(L"seq.xml");
+    o.stream.frameCount = kFrames;
+    o.stream.keyFrameInterval = kKeyInterval;
+    o.stream.width = 320;
+    o.stream.height = 184;  // the coded size: the displayed 180 rounded up to the largest block
+    o.stream.displayWidth = 320;
+    o.stream.displayHeight = 180;
+    o.stream.rate = KYV::Ratio<unsigned int>(10, 1);
+    const std::vector<KYV::string> written = KYV::devkit::WriteSampleVideo(o);
+    std::vector<std::vector<uint8_t>> samples;
+    for (size_t i = 1; i < written.size(); ++i) samples.push_back(playertest::ReadBytes(written[i]));
+    ASSERT_EQ(samples.size(), static_cast<size_t>(kFrames));
+    MakeMoves(written[0], samples, false, Moves());
 }
 
 TEST(CarrierMoves, AReaderThatLandsOnTheFrameAskedForIsDecodedFromItsKeyFrame) {
