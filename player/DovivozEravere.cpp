@@ -170,7 +170,8 @@ void DovivozEravere::SetVideoStreamPosition(const Time& clipTime) {
 }
 
 int DovivozEravere::FrameDueAt(const Time& clipTime) const {
-    return static_cast<int>(std::min<unsigned long long>(sample_due_at(clipTime), std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::min<unsigned long long>(sample_due_at(clipTime), std::numeric_limits<int>::max()));
 }
 
 IMediaSample* DovivozEravere::GetNextVideoFrame() {

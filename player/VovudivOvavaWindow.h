@@ -410,14 +410,10 @@ protected:
     // A frame of the group being decoded was lost or could not be decoded, or no key frame has
     // been decoded since the content was positioned (away from the clip's start): the group's
     // frames after it cannot be shown. The frame decoded last since the content was positioned (0
-    // for none). Frames up to positioning_shadow (0 for none) cannot be shown only because of
-    // where the positioning started decoding: met before any key frame and any frame lost, they
-    // are not noted as damage. Written by whoever decodes (the loader while it runs, else the UI
-    // thread).
+    // for none). Written by whoever decodes (the loader while it runs, else the UI thread).
     bool chain_broken = false;
     unsigned long long decoded_since_positioning = 0;
     int positioned_frame = 1;  // the frame due where the content was positioned last
-    int positioning_shadow = 0;
     WaitingGraphic waiting_graphic;
     int cache_size_mb = kDefaultFrameCacheSizeMB;
     // The window's own frame: the picture a paused window shows and saves, and the target of the

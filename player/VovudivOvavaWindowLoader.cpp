@@ -576,10 +576,6 @@ bool VovudivOvavaWindow::learn_decoding(unsigned long long number, bool key, boo
     const bool shown = decoded && (key || !chain_broken);
     if (!decoded) chain_broken = true;
     decoded_since_positioning = number;
-    // Before the first key frame after positioning a frame has no chain to be decoded in: unless
-    // damage came first, that says nothing of the file.
-    if (key || gap) positioning_shadow = 0;
-    if (!key && number <= static_cast<unsigned long long>(std::max(positioning_shadow, 0))) return shown;
     if (!shown && number >= 1 && number <= 0x7FFFFFFFull)
         content.account.Note(static_cast<int>(number), static_cast<int>(number),
                              FrameAccount::State::Undecodable);

@@ -38,17 +38,17 @@ bool VovudivOvavaWindow::set_video_stream_position(const Time& position) {
 void VovudivOvavaWindow::position_content(const Time& position) {
     content.SetVideoStreamPosition(position);
     // Decoding starts again where the content lands. At the clip's start the content's opening
-    // rules chose that frame; elsewhere only a key frame starts a chain that can be shown, and the
-    // frames before it are no damage of the file.
+    // rules chose that frame; elsewhere only a key frame starts a chain that can be shown (see
+    // fetch_from_key_frame: decoding starts at one, or at the first frame after damage).
     positioned_frame = content.FrameDueAt(position);
     chain_broken = positioned_frame > 1;
-    positioning_shadow = positioned_frame > 1 ? positioned_frame : 0;
     decoded_since_positioning = 0;
 }
 
 bool VovudivOvavaWindow::fetch_from_key_frame(Time position) {
     // Each time back goes twice as far as the last, so a reader that lands on the very frame asked
-    // for costs a few positionings, not one a frame.
+    // for costs a few positionings, not one a frame. What decoding then meets is the file's: no
+    // frame fails or goes unshown because of where decoding started.
     for (int back = 1;; back *= 2) {
         position_content(position);
         if (!fetch_next()) return false;
