@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "common/kyv_file_bytestream.h"
+#include "media/CodedFrame.h"
 #include "media/ContainerXMLHeader.h"
 #include "media/ContainerXMLHeaderNames.h"
 #include "media/MediaMemory.h"
@@ -64,6 +66,23 @@ bool CanOpen(const string& name) {
     return true;
 }
 
+// The bytes of a file (up to limit, or its first two when head), into bytes; false when it does
+// not open.
+bool ReadFile(const string& name, bool head, size_t limit, std::vector<unsigned char>& bytes) {
+    FILE* file = _wfopen(name.c_str(), L"rb");
+    if (file == nullptr) return false;
+    bytes.resize(head ? 2 : 65536);
+    size_t got = 0;
+    for (;;) {
+        got += std::fread(bytes.data() + got, 1, bytes.size() - got, file);
+        if (head || got < bytes.size() || bytes.size() >= limit) break;
+        bytes.resize(std::min(bytes.size() * 2, limit));
+    }
+    std::fclose(file);
+    bytes.resize(got);
+    return true;
+}
+
 }  // namespace
 
 FragmentedContainerReader::FragmentedContainerReader(const string& path, KYVByteStreamType type) {
@@ -94,6 +113,7 @@ FragmentedContainerReader::FragmentedContainerReader(const string& pattern, KYVB
 FragmentedContainerReader::~FragmentedContainerReader() { Release(); }
 
 void FragmentedContainerReader::Release() {
+    m_probes.clear();  // they read the streams
     for (IMediaStream* stream : m_streams) delete stream;
     m_streams = MediaStreamCollection();
     std::free(m_readBuffer);
@@ -137,11 +157,21 @@ void FragmentedContainerReader::Append(IMediaStream* stream, const FileNamePatte
     m_kinds.reserve(m_kinds.size() + 1);
     m_positions.reserve(m_positions.size() + 1);
     m_fileNamePatterns.reserve(m_fileNamePatterns.size() + 1);
+    m_codedFrames.reserve(m_codedFrames.size() + 1);
+    m_readSincePositioning.reserve(m_readSincePositioning.size() + 1);
+    m_probes.reserve(m_probes.size() + 1);
+    m_keyFrames.reserve(m_keyFrames.size() + 1);
+    auto* fractal = kind == kByteStreamXMLHeader ? dynamic_cast<VELOMAVideoMediaStream*>(stream) : nullptr;
+    std::unique_ptr<IndependentFrameProbe> probe(fractal ? new IndependentFrameProbe(*fractal) : nullptr);
     m_streams.push_back(stream);
     m_firstFileIndices.push_back(firstIndex);
     m_positions.push_back(0);
     m_fileNamePatterns.push_back(pattern);
     m_kinds.push_back(kind);
+    m_codedFrames.push_back(fractal != nullptr);
+    m_readSincePositioning.push_back(false);
+    m_probes.push_back(std::move(probe));
+    m_keyFrames.emplace_back();
 }
 
 string FragmentedContainerReader::GetFirstFilename(const string& pattern, unsigned long long number) {
@@ -163,18 +193,74 @@ size_t FragmentedContainerReader::FindMatchingStreamById(unsigned long long id) 
     media_throw<exception>(L"No matching stream found.", "FindMatchingStreamById", __LINE__);
 }
 
-bool FragmentedContainerReader::NextFileName(size_t index, string& name) const {
+bool FragmentedContainerReader::FileName(size_t index, unsigned long long position, string& name) const {
     const unsigned long long first = m_firstFileIndices[index];
-    const unsigned long long position = m_positions[index];
     if (!m_fileNamePatterns[index].HasNumber())
         return position == 0 && m_fileNamePatterns[index].TryName(0, name);
     if (position > ~0ull - first) return false;
     return m_fileNamePatterns[index].TryName(first + position, name);
 }
 
-bool FragmentedContainerReader::IsEndOfStream(IMediaStream& stream) {
+bool FragmentedContainerReader::WithinDeclared(size_t index, unsigned long long position) const {
+    return m_codedFrames[index] && position < m_streams[index]->GetNumberOfSamples();
+}
+
+unsigned long long FragmentedContainerReader::PresentFile(size_t index, unsigned long long position) const {
     string name;
-    return !NextFileName(FindMatchingStreamById(stream.GetId()), name) || !CanOpen(name);
+    for (unsigned long long at = position, missing = 0;; ++at) {
+        if (!FileName(index, at, name)) return kNoFile;
+        if (CanOpen(name)) return at;
+        if (!WithinDeclared(index, at) || ++missing > kMaxMissingRun) return kNoFile;
+    }
+}
+
+bool FragmentedContainerReader::IsKeyFrameAt(size_t index, unsigned long long position,
+                                             const unsigned char* bytes, size_t size) {
+    // The sequence starts with a key frame: its first file is one whatever its bytes, which, when
+    // they do not decode, are damage.
+    if (position == 0) return true;
+    if (!coded_frame::IsKeyFrame(bytes, size)) return false;
+    auto known = m_keyFrames[index].find(position);
+    if (known != m_keyFrames[index].end()) return known->second;
+    const bool key = m_probes[index]->DecodesAlone(bytes, size);
+    m_keyFrames[index].emplace(position, key);
+    return key;
+}
+
+FragmentedContainerReader::FileHolds FragmentedContainerReader::FileAt(size_t index,
+                                                                       unsigned long long position) {
+    string name;
+    std::vector<unsigned char> bytes;
+    if (!FileName(index, position, name) || !ReadFile(name, true, 2, bytes) || bytes.empty())
+        return FileHolds::Nothing;
+    if (position == 0) return FileHolds::KeyFrame;
+    if (!coded_frame::IsKeyFrame(bytes.data(), bytes.size())) return FileHolds::OtherFrame;
+    auto known = m_keyFrames[index].find(position);
+    if (known == m_keyFrames[index].end()) {
+        if (!ReadFile(name, false, kMaxSampleFileSize, bytes) || bytes.empty()) return FileHolds::Nothing;
+        IsKeyFrameAt(index, position, bytes.data(), bytes.size());
+        known = m_keyFrames[index].find(position);
+    }
+    return known->second ? FileHolds::KeyFrame : FileHolds::OtherFrame;
+}
+
+unsigned long long FragmentedContainerReader::KeyFrameAtOrBefore(size_t index, unsigned long long position) {
+    // Back file by file: a group is read anyway when it is decoded. Without a key frame before it
+    // (the first file missing), the first position.
+    for (unsigned long long at = position, missing = 0;; --at) {
+        const FileHolds holds = FileAt(index, at);
+        if (holds == FileHolds::KeyFrame) return at;
+        if (holds != FileHolds::Nothing)
+            missing = 0;
+        else if (++missing > kMaxMissingRun)
+            return position;  // no file before it in reach: reading finds what there is
+        if (at == 0) return 0;
+    }
+}
+
+bool FragmentedContainerReader::IsEndOfStream(IMediaStream& stream) {
+    const size_t index = FindMatchingStreamById(stream.GetId());
+    return PresentFile(index, m_positions[index]) == kNoFile;
 }
 
 unsigned char* FragmentedContainerReader::ReadBuffer(size_t size) {
@@ -192,29 +278,48 @@ unsigned char* FragmentedContainerReader::ReadBuffer(size_t size) {
 }
 
 IMediaSample* FragmentedContainerReader::GetNextSample(IMediaStream& stream) {
-    if (IsEndOfStream(stream)) return nullptr;
     const size_t index = FindMatchingStreamById(stream.GetId());
+    const unsigned long long from = m_positions[index];
     string name;
-    NextFileName(index, name);
-    FileByteStream file(name, bytestream::mode_read);
-    file.SetPartialReadPolicy(true);
-    file.SetPosition(0, kSeekEnd);
-    const unsigned long long size = file.GetPosition();
-    if (size >= kMaxSampleFileSize)
-        media_throw<exception>(L"File is too big (not supported)", "GetNextSample", __LINE__);
-    file.SetPosition(0ull);
-    unsigned char* buffer = ReadBuffer(static_cast<size_t>(size));
-    const auto bytesRead = static_cast<unsigned int>(file.Read(buffer, size));
-    CheckSampleFile(index, name, buffer, bytesRead);
+    for (;;) {
+        const unsigned long long position = PresentFile(index, m_positions[index]);
+        if (position == kNoFile) {
+            // Right after positioning it is the end, as beyond the last file; empty files passed
+            // over before the missing ones are part of the cut.
+            if (!m_readSincePositioning[index] || !WithinDeclared(index, from)) return nullptr;
+            m_positions[index] = from;
+            FileName(index, from, name);
+            const string message = L"The frame files from '" + name + L"' on are missing or empty";
+            media_throw<file_not_found>(message.c_str(), "GetNextSample", __LINE__);
+        }
+        m_positions[index] = position;
+        FileName(index, position, name);
+        FileByteStream file(name, bytestream::mode_read);
+        file.SetPartialReadPolicy(true);
+        file.SetPosition(0, kSeekEnd);
+        const unsigned long long size = file.GetPosition();
+        if (size >= kMaxSampleFileSize)
+            media_throw<exception>(L"File is too big (not supported)", "GetNextSample", __LINE__);
+        file.SetPosition(0ull);
+        unsigned char* buffer = ReadBuffer(static_cast<size_t>(size));
+        const auto bytesRead = static_cast<unsigned int>(file.Read(buffer, size));
+        if (bytesRead == 0 && WithinDeclared(index, position)) {
+            ++m_positions[index];  // a frame without bytes: lost, as a missing one
+            continue;
+        }
+        CheckSampleFile(index, name, buffer, bytesRead);
 
-    const unsigned long long position = m_positions[index];
-    const Time duration = m_streams[index]->GetSampleDuration();
-    Time timeStamp;
-    timeStamp.SetTotalSeconds(static_cast<double>(position) * duration.TotalSeconds());
-    auto* sample = new BaseMediaSample(timeStamp, duration, position + 1, position == 0, bytesRead, buffer,
-                                       kCopyModeCopied);
-    ++m_positions[index];
-    return sample;
+        const Time duration = m_streams[index]->GetSampleDuration();
+        Time timeStamp;
+        timeStamp.SetTotalSeconds(static_cast<double>(position) * duration.TotalSeconds());
+        const bool key =
+            m_codedFrames[index] ? IsKeyFrameAt(index, position, buffer, bytesRead) : position == 0;
+        auto* sample =
+            new BaseMediaSample(timeStamp, duration, position + 1, key, bytesRead, buffer, kCopyModeCopied);
+        ++m_positions[index];
+        m_readSincePositioning[index] = true;
+        return sample;
+    }
 }
 
 // A sample is never empty, and a still-image sequence holds pictures of one kind and size: a file
@@ -225,7 +330,8 @@ void FragmentedContainerReader::CheckSampleFile(size_t index, const string& name
     const KYVByteStreamType kind = m_kinds[index];
     if (kind == kByteStreamXMLHeader) return;
     if (!OfKind(kind, data, size))
-        media_throw<exception>(L"File is not of the sequence's kind (not supported)", "GetNextSample", __LINE__);
+        media_throw<exception>(L"File is not of the sequence's kind (not supported)", "GetNextSample",
+                               __LINE__);
     std::unique_ptr<VideoMediaStream> probed;
     try {
         probed.reset(ProbeFirstFile(kind, name));
@@ -235,17 +341,25 @@ void FragmentedContainerReader::CheckSampleFile(size_t index, const string& name
     const auto* first = dynamic_cast<const VideoMediaStream*>(m_streams[index]);
     if (probed == nullptr || first == nullptr ||
         probed->GetMediaStreamSubtype() != first->GetMediaStreamSubtype())
-        media_throw<exception>(L"File is not of the sequence's kind (not supported)", "GetNextSample", __LINE__);
-    if (probed->GetPixelWidth() != first->GetPixelWidth() || probed->GetPixelHeight() != first->GetPixelHeight())
+        media_throw<exception>(L"File is not of the sequence's kind (not supported)", "GetNextSample",
+                               __LINE__);
+    if (probed->GetPixelWidth() != first->GetPixelWidth() ||
+        probed->GetPixelHeight() != first->GetPixelHeight())
         media_throw<exception>(L"Picture size differs from the sequence's (not supported)", "GetNextSample",
                                __LINE__);
 }
 
 void FragmentedContainerReader::SetPosition(IMediaStream& stream, Time time) {
     const size_t index = FindMatchingStreamById(stream.GetId());
-    const double position = time.TotalSeconds() * m_streams[index]->GetNumberOfSamplesPerSecond().AsDouble();
+    const double seconds = time.TotalSeconds() * m_streams[index]->GetNumberOfSamplesPerSecond().AsDouble();
     // Saturated: a time beyond every file is simply the end.
-    m_positions[index] = TruncatedUInt64(position);
+    unsigned long long position = TruncatedUInt64(seconds);
+    // A fractal stream's frame is decoded from its group's key frame on; beyond the declared
+    // samples and the files there are, it is the end all the same.
+    if (m_codedFrames[index] && (WithinDeclared(index, position) || PresentFile(index, position) == position))
+        position = KeyFrameAtOrBefore(index, position);
+    m_positions[index] = position;
+    m_readSincePositioning[index] = false;
 }
 
 }  // namespace KYV

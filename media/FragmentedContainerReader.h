@@ -1,13 +1,24 @@
 // Image sequences: numbered files presented as a container of media streams, one file per sample.
 // The streams come from an XML container header or, for a numbered still image, from a probe of
 // the first file. Files are opened by name for one call at a time; none of the caller's byte
-// streams is kept. A sample is a file's whole content, neither parsed nor decoded.
+// streams is kept. A sample is a file's whole content, never decoded.
+//
+// A header's fractal stream holds one coded frame a file, and its frames depend on the ones before
+// them: a sample is a key frame when it decodes from its own bytes alone (IndependentFrameProbe,
+// asked once a file), or is the first file, and positioning lands on the key frame at or before
+// the time asked for. Its files are
+// damage where they are missing or empty before the samples the stream declares: reading passes over them to
+// the next file there is (the numbers jump), and a missing file with none after it is where the sequence was
+// cut.
 #pragma once
 
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "media/ByteStreamTypeDiscoverer.h"
 #include "media/FileNamePattern.h"
+#include "media/IndependentFrameProbe.h"
 #include "media/MediaContainer.h"
 
 namespace KYV {
@@ -44,10 +55,15 @@ public:
     // The stream's next file as a new sample, or null once the next file cannot be opened. A
     // stream is matched to its entry by its id. An empty file, and in a still-image sequence a
     // file of another kind or picture size than the first, throws exception (the position stays).
+    // A fractal stream passes over its damaged files (see above); once a file was read since the
+    // last positioning, missing or empty files from before the declared samples' end with none
+    // after them throw file_not_found (the position stays), as a read of a file cut short fails.
     IMediaSample* GetNextSample(IMediaStream& stream) override;
-    // The next sample becomes the one at that time (rate x seconds, truncated); not limited.
+    // The next sample becomes the one at that time (rate x seconds, truncated), or, in a fractal
+    // stream, the key frame at or before it; not limited.
     void SetPosition(IMediaStream& stream, Time time) override;
-    // True when the stream's next file cannot be opened, or a one-file stream has been read.
+    // True when the stream's next file cannot be opened (in a fractal stream: nor any file after
+    // it that reading would pass on to), or a one-file stream has been read.
     bool IsEndOfStream(IMediaStream& stream);
 
     // The first entry whose stream id is id; exception "No matching stream found." otherwise.
@@ -69,17 +85,42 @@ private:
     // Refuses a sample file that is empty or, for a still-image stream, not a picture of the kind,
     // subtype and size of the stream's first file.
     void CheckSampleFile(size_t index, const string& name, const unsigned char* data, size_t size) const;
-    // The name of the stream's next file; false when none can be formed.
-    bool NextFileName(size_t index, string& name) const;
+    // The name of the stream's file at position; false when none can be formed.
+    bool FileName(size_t index, unsigned long long position, string& name) const;
+    // The position of the file that reading from position goes on with: that file when it opens,
+    // else, in a fractal stream, the next one that opens before the declared samples end, past no
+    // more than kMaxMissingRun missing files. kNoFile when there is none.
+    unsigned long long PresentFile(size_t index, unsigned long long position) const;
+    // A fractal stream: the position of the key frame at or before position (see SetPosition).
+    unsigned long long KeyFrameAtOrBefore(size_t index, unsigned long long position);
+    // A fractal stream: whether the file at position, whose bytes these are, is a key frame.
+    bool IsKeyFrameAt(size_t index, unsigned long long position, const unsigned char* bytes, size_t size);
+    // A fractal stream: what the file at position holds: nothing (missing or empty), a key frame or
+    // another frame. Reads the file whole only when its frame type is the I-frame's.
+    enum class FileHolds { Nothing, KeyFrame, OtherFrame };
+    FileHolds FileAt(size_t index, unsigned long long position);
+    // Whether a missing file at position is damage before the declared samples end.
+    bool WithinDeclared(size_t index, unsigned long long position) const;
     // A buffer of at least size bytes, kept for later samples.
     unsigned char* ReadBuffer(size_t size);
     void Release();
+
+    // Runs of missing files longer than this end a fractal stream: the end is found without
+    // trying every name up to a declared count that may be far too high.
+    static constexpr unsigned long long kMaxMissingRun = 256;
+    static constexpr unsigned long long kNoFile = ~0ull;
 
     MediaStreamCollection m_streams;  // owned
     std::vector<unsigned long long> m_firstFileIndices;
     std::vector<unsigned long long> m_positions;
     std::vector<FileNamePattern> m_fileNamePatterns;
     std::vector<KYVByteStreamType> m_kinds;
+    std::vector<bool> m_codedFrames;  // a header's fractal stream: one coded frame a file
+    // Per fractal stream (null for the others): the probe, and what it found of each position.
+    std::vector<std::unique_ptr<IndependentFrameProbe>> m_probes;
+    std::vector<std::unordered_map<unsigned long long, bool>> m_keyFrames;
+    // A file was read since the stream was last positioned (or made).
+    std::vector<bool> m_readSincePositioning;
     unsigned char* m_readBuffer = nullptr;  // from media_malloc
     size_t m_readBufferSize = 0;
     HandedOutAdapters<IMediaStreamReader> m_readers;

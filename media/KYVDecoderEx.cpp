@@ -13,16 +13,6 @@ namespace {
 
 BinaryDecoder* MakeBinaryDecoder() { return new BinaryDecoder(); }
 
-// A sample without a readable key-frame attribute is taken for a frame that depends on its
-// predecessor: sent to another worker it would decode wrong.
-bool IsKeyFrameSample(IMediaSample& sample) {
-    try {
-        return sample.IsKeyFrame();
-    } catch (const exception&) {
-        return false;
-    }
-}
-
 // Frees a slot taken off the queue when retrieval ends, whatever way it ends.
 class SlotRelease {
 public:

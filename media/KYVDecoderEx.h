@@ -136,6 +136,9 @@ public:
     // The decoders' initialisation record for the stream's current scaling ratio, and the byte size
     // of a decoded frame (computed in 64 bits, saturating).
     void BuildInitDecodeInfo(Init_decode_info_typeEX& info, unsigned long long& size) const;
+    // The same for a stream at a zoom factor (1: the coded size), whatever its scaling ratio.
+    static void BuildInitDecodeInfo(const VELOMAVideoMediaStream& stream, unsigned long long zoom,
+                                    Init_decode_info_typeEX& info, unsigned long long& size);
 
 protected:
     // Decodes the slot's input into its buffer, on the worker the slot was given to.

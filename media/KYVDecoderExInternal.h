@@ -8,6 +8,16 @@
 
 namespace KYV {
 
+// A sample without a readable key-frame attribute is taken for a frame that depends on its
+// predecessor: sent to another worker it would decode wrong.
+inline bool IsKeyFrameSample(IMediaSample& sample) {
+    try {
+        return sample.IsKeyFrame();
+    } catch (const exception&) {
+        return false;
+    }
+}
+
 // One output slot. States (busy, done, failed): idle (no, no, no); queued or decoding (yes, no,
 // no); decoded (yes, yes, no); failed (yes, no, yes), left by the retrieval that reports it or by
 // Flush.

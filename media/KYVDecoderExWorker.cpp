@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "media/CodedFrame.h"
 #include "media/GuardedBuffer.h"
 #include "media/KYVDecoderEx.h"
 #include "media/KYVDecoderExInternal.h"
@@ -98,6 +99,10 @@ void KYVDecoderEx::DoTransform(SampleEntry& slot) {
     const unsigned int size = input.GetDataSize();
     const unsigned char* data = input.GetData();
     if (size < 2 || data == nullptr) media_throw<exception>(L"Invalid KYV encoded frame", "DoTransform", 425);
+    // A key frame may go to any worker: one whose bytes are another kind of frame's (its data
+    // damaged, its container's flag whole) would be decoded onto a picture it was not made from.
+    if (IsKeyFrameSample(input) && !coded_frame::IsKeyFrame(data, size))
+        media_throw<data_exception>(L"The key frame's bytes are not a key frame's", "DoTransform", __LINE__);
     BaseMediaSample& output = *slot.output;
     output.SetAttributeValue(kSampleDecodeStart, Real(m_clock.elapsed()));
     stopwatch watch;
@@ -157,18 +162,24 @@ std::map<AttributeID, LiberalVariant>& KYVDecoderEx::GetSampleInfo(
 }
 
 void KYVDecoderEx::BuildInitDecodeInfo(Init_decode_info_typeEX& info, unsigned long long& size) const {
-    std::memset(&info, 0, sizeof info);
     const VelomaCodecPrivateData* record = m_stream.GetVELOMACodecPrivateData();
+    const bool zoomed = record != nullptr && record->GetZoomEncodedFlag();
+    BuildInitDecodeInfo(m_stream, zoomed ? m_stream.GetScalingRatio().Numerator() : 1, info, size);
+}
+
+void KYVDecoderEx::BuildInitDecodeInfo(const VELOMAVideoMediaStream& stream, unsigned long long zoom,
+                                       Init_decode_info_typeEX& info, unsigned long long& size) {
+    std::memset(&info, 0, sizeof info);
+    const VelomaCodecPrivateData* record = stream.GetVELOMACodecPrivateData();
     if (record == nullptr)
         media_throw<exception>(L"The stream has no codec private data", "BuildInitDecodeInfo", __LINE__);
     if (record->GetZoomEncodedFlag()) {
-        const unsigned long long n = m_stream.GetScalingRatio().Numerator();
-        if (n > 8) media_throw<exception>(L"Not a valid zoom factor", "BuildInitDecodeInfo", 70);
-        info.zoomFactor = n == 1 ? 0 : static_cast<int32_t>(n);
+        if (zoom > 8) media_throw<exception>(L"Not a valid zoom factor", "BuildInitDecodeInfo", 70);
+        info.zoomFactor = zoom == 1 ? 0 : static_cast<int32_t>(zoom);
     }
     const unsigned long long z = info.zoomFactor > 1 ? static_cast<unsigned long long>(info.zoomFactor) : 1;
-    const unsigned long long width = m_stream.GetPixelWidth() * z;
-    const unsigned long long height = m_stream.GetPixelHeight() * z;
+    const unsigned long long width = stream.GetPixelWidth() * z;
+    const unsigned long long height = stream.GetPixelHeight() * z;
     info.width = DecoderValue(width);
     info.height = DecoderValue(height);
     info.bitsPerPixel = 32;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "common/kyv_filelib.h"
+#include "media/CodedFrame.h"
 #include "media/FreeDeleter.h"
 #include "media/HwoChunks.h"
 #include "media/LittleEndian.h"
@@ -20,7 +21,7 @@ namespace {
 using hwo::kChunkHeaderSize;
 constexpr unsigned int kSlackSize = 4;  // zeroed bytes behind each frame's payload
 constexpr unsigned int kIdSize = 4;
-constexpr uint8_t kKeyFrameType = 1;
+using coded_frame::kKeyFrameType;
 constexpr uint64_t kNoTag = ~uint64_t{0};
 
 }  // namespace
@@ -153,7 +154,7 @@ IMediaSample* VideoParser::ReadChunk(uint64_t chunkStart, uint64_t number, bool 
         m_tagReadAt = chunkEnd;
     }
 
-    const uint8_t frameType = bytes[1] & 0x0F;
+    const uint8_t frameType = coded_frame::Type(bytes);
     IMediaSample* sample = nullptr;
     if (!skip) {
         std::memset(bytes + payloadLength, 0, kSlackSize);

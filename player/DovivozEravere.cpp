@@ -169,6 +169,11 @@ void DovivozEravere::SetVideoStreamPosition(const Time& clipTime) {
         sample_due_at(clipTime) + static_cast<unsigned long long>(std::max(first_sample, 1)) - 1;
 }
 
+int DovivozEravere::FrameDueAt(const Time& clipTime) const {
+    return static_cast<int>(
+        std::min<unsigned long long>(sample_due_at(clipTime), std::numeric_limits<int>::max()));
+}
+
 IMediaSample* DovivozEravere::GetNextVideoFrame() {
     bool justWrapped = false;
     for (;;) {

@@ -68,6 +68,8 @@ public:
     IMediaSample* GetNextVideoFrame();
     // The next sample comes from the frame due at clipTime on (where the reader lands).
     void SetVideoStreamPosition(const Time& clipTime);
+    // The frame of the clip (from 1) due at clipTime, as positioning counts it.
+    int FrameDueAt(const Time& clipTime) const;
     // Subtitles, narration and side audio.
     void SeekAuxiliaryStreams(const Time& clipTime);
     // Reads the "srt" and "narration" files beside the video into the lists, each through the

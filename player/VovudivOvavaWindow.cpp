@@ -323,7 +323,7 @@ void VovudivOvavaWindow::reposition_after_layout(bool wasPaused, int width, int 
     Time position;
     position.SetTotalSeconds(std::max(
         0.0, CurrentNormalizedPosition() * content.GetVideoStreamDuration().TotalSeconds() - sampleSeconds));
-    position_content(position);
+    bool positioned = fetch_from_key_frame(position);
     // Nothing drawn yet, the frame decoded opens the cache, and the loader goes on from the next
     // one, so the clip's first frame is played like every other; it is decoded into the cache's
     // first slot, whose picture the layout made.
@@ -334,7 +334,8 @@ void VovudivOvavaWindow::reposition_after_layout(bool wasPaused, int width, int 
     // and so, opening, is a first frame that cannot be: the first one after it that can opens the
     // clip. One pass over the clip at most: a clip with nothing to show opens on the placeholder.
     for (int fetched = 0, frames = std::max(NumberOfVideoFrames(), 1); fetched <= frames; ++fetched) {
-        explicit_get_next_raw_video_frame(kWrapAround);
+        if (!positioned) explicit_get_next_raw_video_frame(kWrapAround);
+        positioned = false;
         decoded = decode_fetched_or_pass(false, target);
         if (decoded && static_cast<long long>(fetched_sample->GetNumber()) >= current_logical_frame) break;
     }

@@ -300,6 +300,11 @@ protected:
     bool set_video_stream_position(const Time& position);
     // Every positioning of the content by the window.
     void position_content(const Time& position);
+    // Positions the content at position and fetches its first sample, from further back when the
+    // reader landed on a frame that is no key frame at or before the one due there: decoding
+    // starts from a key frame, the clip's start, or the first frame after damage. False when the
+    // stream ended first.
+    bool fetch_from_key_frame(Time position);
     // Where a move towards wanted lands going direction: the account's nearest frame that can be
     // shown that way (a jump: else the other way); 0 for nowhere.
     int landing(int wanted, int direction, bool jump) const;
@@ -402,11 +407,13 @@ protected:
     bool output_to_console = false;
     bool loop_playback = false;
     std::atomic<bool> loader_reached_end{false};
-    // A frame of the group being decoded was lost or could not be decoded: the group's frames
-    // after it cannot be shown. And the frame decoded last since the content was positioned (0 for
-    // none). Written by whoever decodes (the loader while it runs, else the UI thread).
+    // A frame of the group being decoded was lost or could not be decoded, or no key frame has
+    // been decoded since the content was positioned (away from the clip's start): the group's
+    // frames after it cannot be shown. The frame decoded last since the content was positioned (0
+    // for none). Written by whoever decodes (the loader while it runs, else the UI thread).
     bool chain_broken = false;
     unsigned long long decoded_since_positioning = 0;
+    int positioned_frame = 1;  // the frame due where the content was positioned last
     WaitingGraphic waiting_graphic;
     int cache_size_mb = kDefaultFrameCacheSizeMB;
     // The window's own frame: the picture a paused window shows and saves, and the target of the

@@ -2,7 +2,7 @@
 // as the picture meets them (the last frame before them, the first after them, or a jump across
 // them; runs that touch are met together), and told as soon as the account learns of a run next to
 // the frame on screen, so that damage the picture never crosses (nothing after it can be shown)
-// is told too.
+// is told too; in a clip with nothing that can be shown, as soon as it is learned.
 #include <algorithm>
 
 #include "common/kyv_trace.h"
@@ -89,13 +89,17 @@ void VovudivOvavaWindow::tell_learned_damage() {
     if (version == damage_version_seen) return;
     damage_version_seen = version;
     const std::vector<FrameAccount::Run> runs = content.account.Damage();
+    // With no frame of the clip on screen and none that can be shown, the picture never comes next
+    // to any damage: all of it is told as it is learned.
+    const bool nothingToShow = damage_watch_frame < 1 && content.account.NearestShowable(1, 1) == 0;
     bool told = false;
     for (const std::vector<FrameAccount::Run>& span : spans_of(runs)) {
         // Learned while the picture stands next to it: the picture will not come to it again.
         const bool learned = std::any_of(span.begin(), span.end(), [&](const FrameAccount::Run& run) {
             return std::find(damage_runs_seen.begin(), damage_runs_seen.end(), run) == damage_runs_seen.end();
         });
-        if (!learned || damage_watch_frame < 1 || !beside(extent(span), damage_watch_frame)) continue;
+        const bool besidePicture = damage_watch_frame >= 1 && beside(extent(span), damage_watch_frame);
+        if (!learned || !(besidePicture || nothingToShow)) continue;
         for (const FrameAccount::Run& run : span) tell_damage_run(run);
         told = true;
     }

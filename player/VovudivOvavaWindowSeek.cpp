@@ -37,10 +37,25 @@ bool VovudivOvavaWindow::set_video_stream_position(const Time& position) {
 
 void VovudivOvavaWindow::position_content(const Time& position) {
     content.SetVideoStreamPosition(position);
-    // Decoding starts again where the content lands (at a key frame, but for readers that land on
-    // the very frame asked for).
-    chain_broken = false;
+    // Decoding starts again where the content lands. At the clip's start the content's opening
+    // rules chose that frame; elsewhere only a key frame starts a chain that can be shown (see
+    // fetch_from_key_frame: decoding starts at one, or at the first frame after damage).
+    positioned_frame = content.FrameDueAt(position);
+    chain_broken = positioned_frame > 1;
     decoded_since_positioning = 0;
+}
+
+bool VovudivOvavaWindow::fetch_from_key_frame(Time position) {
+    // Each time back goes twice as far as the last, so a reader that lands on the very frame asked
+    // for costs a few positionings, not one a frame. What decoding then meets is the file's: no
+    // frame fails or goes unshown because of where decoding started.
+    for (int back = 1;; back *= 2) {
+        position_content(position);
+        if (!fetch_next()) return false;
+        const int number = static_cast<int>(fetched_sample->GetNumber());
+        if (positioned_frame <= 1 || number > positioned_frame || is_key_frame(*fetched_sample)) return true;
+        video_frame_number_to_time(std::max(1, std::min(positioned_frame, number) - back), position);
+    }
 }
 
 int VovudivOvavaWindow::landing(int wanted, int direction, bool jump) const {
@@ -167,8 +182,7 @@ bool VovudivOvavaWindow::fetch_next() {
 
 int VovudivOvavaWindow::decode_to(int target, bool onward, int start) {
     Time position;
-    position_content(video_frame_number_to_time(start, position));
-    if (!fetch_next()) return 0;
+    if (!fetch_from_key_frame(video_frame_number_to_time(start, position))) return 0;
     bool shown = decode_fetched_or_pass(false);
     for (int previous = 0;;) {
         const int number = static_cast<int>(fetched_sample->GetNumber());

@@ -80,9 +80,14 @@ int FuzzImageSequence(const unsigned char* data, size_t size) {
     const string first = scratch.Write(L"seq_0001.img", data, size);
     scratch.Write(L"seq_0002.img", data, std::min<size_t>(size, 16));
     static const bool framesWritten = [&] {
+        // A fractal header's frames: the second of the I-frame's type, so that it is asked whether
+        // it decodes alone; a gap after the third.
         const unsigned char frame[] = {'K', 'Y', 'V'};
-        for (const wchar_t* name : {L"frame_0000.kyv", L"frame_0001.kyv", L"frame_0002.kyv"})
-            scratch.Write(name, frame, sizeof frame);
+        const unsigned char iFrame[] = {0, 0x11, 0, 4, 7, 9};
+        scratch.Write(L"frame_0000.kyv", frame, sizeof frame);
+        scratch.Write(L"frame_0001.kyv", iFrame, sizeof iFrame);
+        scratch.Write(L"frame_0002.kyv", frame, sizeof frame);
+        scratch.Write(L"frame_0004.kyv", iFrame, sizeof iFrame);
         return true;
     }();
     (void)framesWritten;

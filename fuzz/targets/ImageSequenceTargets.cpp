@@ -31,6 +31,7 @@ std::vector<Bytes> SequenceSeeds() {
     linear.writeCfaTags = false;
     linear.rawInSubIfd = true;
     return {AsBytes(mediatest::SequenceHeaderXml()),
+            AsBytes(mediatest::FractalHeaderXml()),
             mediatest::BmpBytes(8, 2, 24),
             mediatest::PngBytes(4, 2, PNG_COLOR_TYPE_RGBA, 8),
             mediatest::TiffBytes(2, 2, 3, true),

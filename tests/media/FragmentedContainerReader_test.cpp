@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "media/ContainerXMLHeader.h"
 #include "media/FragmentedContainerReader.h"
@@ -13,6 +14,7 @@
 #include "media/VideoMediaStream.h"
 #include "support/HeaderText.h"
 #include "support/ImageFiles.h"
+#include "support/EngineTestSupport.h"
 #include "support/MediaTestSupport.h"
 #include "tests/common/support/kyv_io_test_support.h"
 
@@ -208,7 +210,8 @@ TEST(FragmentedContainerReader, FileSizeLimit) {
     kyvtest::TempFolder folder;
     const std::wstring first = WriteBmpSequence(folder.path(), L"big_%d.bmp", 1, 1);
     // Pictures of the sequence's kind and size, grown at their ends.
-    for (const auto& [name, size] : {std::pair{L"big_2.bmp", 104857599ull}, std::pair{L"big_3.bmp", 104857600ull}}) {
+    for (const auto& [name, size] :
+         {std::pair{L"big_2.bmp", 104857599ull}, std::pair{L"big_3.bmp", 104857600ull}}) {
         const std::wstring path = folder.write(name, BmpFrame(2));
         ASSERT_TRUE(GrowFile(path, size));
     }
@@ -245,9 +248,13 @@ TEST(FragmentedContainerReader, RefusesLaterFilesUnlikeTheFirst) {
         {"plain bytes", kByteStreamBMP, L"b_%02d.bmp", [] { return BmpFrame(1); }, [] { return Frame(3); },
          L"File is not of the sequence's kind (not supported)"},
         {"cut header", kByteStreamBMP, L"c_%02d.bmp", [] { return BmpFrame(1); },
-         [] { return Bytes{'B', 'M', 0, 0}; }, L"File is not of the sequence's kind (not supported)"},
+         [] {
+             return Bytes{'B', 'M', 0, 0};
+         },
+         L"File is not of the sequence's kind (not supported)"},
         {"wider bmp", kByteStreamBMP, L"w_%02d.bmp", [] { return BmpFrame(1); },
-         [] { return mediatest::BmpBytes(5, 2, 24); }, L"Picture size differs from the sequence's (not supported)"},
+         [] { return mediatest::BmpBytes(5, 2, 24); },
+         L"Picture size differs from the sequence's (not supported)"},
         {"taller png", kByteStreamPNG, L"t_%02d.png", [&] { return png; },
          [] { return mediatest::PngBytes(4, 3, PNG_COLOR_TYPE_RGB, 8); },
          L"Picture size differs from the sequence's (not supported)"},
@@ -255,7 +262,8 @@ TEST(FragmentedContainerReader, RefusesLaterFilesUnlikeTheFirst) {
          [] { return mediatest::PngBytes(4, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8); },
          L"File is not of the sequence's kind (not supported)"},
         {"tiff among dng", kByteStreamTIFF, L"d_%02d.dng", [] { return mediatest::DngBytes({}); },
-         [] { return mediatest::TiffBytes(64, 48, 3, false); }, L"File is not of the sequence's kind (not supported)"},
+         [] { return mediatest::TiffBytes(64, 48, 3, false); },
+         L"File is not of the sequence's kind (not supported)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,7 +299,8 @@ TEST(FragmentedContainerReader, HeaderStreamsRefuseEmptyFiles) {
     FragmentedContainerReader reader(folder.path(L"seq.xml"), kByteStreamXMLHeader);
     IMediaStream& stream = *reader.GetStreams()[0];
     EXPECT_EQ(Data(*Next(reader, stream)), Frame(0));
-    ExpectFailure<KYV::exception>([&] { Next(reader, stream); }, L"File is empty (not supported)", "GetNextSample");
+    ExpectFailure<KYV::exception>([&] { Next(reader, stream); }, L"File is empty (not supported)",
+                                  "GetNextSample");
     mediatest::WriteFile(folder.path(L"v_1.kyv"), Frame(1));
     EXPECT_EQ(Data(*Next(reader, stream)), Frame(1));
 }
@@ -477,4 +486,196 @@ TEST(FragmentedContainerReader, WrittenHeaderOpensItsFractalFrames) {
     EXPECT_EQ(Data(*Next(reader, *fractal)), Frame(1));
     EXPECT_EQ(Data(*Next(reader, *fractal)), Frame(2));
     EXPECT_EQ(Next(reader, *fractal), nullptr);
+}
+
+namespace {
+
+// A fractal header stream over "c_%04d.kyv" from 0 at 25 frames per second, declaring declared
+// samples: the generator's frames from skip on, one a file, with a key frame every keyInterval and
+// in each group a predicted frame that sends a colour-fill code, an I-frame after it that may copy
+// through that code, and a repeated frame.
+class CodedSequence {
+public:
+    CodedSequence(int files, int declared, unsigned keyInterval, int skip = 0) {
+        KYV::devkit::ZerovurStreamOptions o = enginetest::SmallStreamOptions(files + skip, keyInterval, 31);
+        o.references = false;
+        o.groupPattern = {KYV::devkit::ZerovurFrameKind::Predicted, KYV::devkit::ZerovurFrameKind::Fresh,
+                          KYV::devkit::ZerovurFrameKind::Repeated};
+        frames = KYV::devkit::MakeZerovurStream(o);
+        frames.erase(frames.begin(), frames.begin() + skip);
+        for (int n = 0; n < files; ++n) Write(n);
+        std::unique_ptr<VELOMAVideoMediaStream> stream = KYV::devkit::ZerovurStreamGenerator(o).MakeStream();
+        stream->SetNumberOfSamples(static_cast<unsigned long long>(declared));
+        const std::wstring header = folder.path(L"seq.xml");
+        ContainerXMLHeader writer(L"fragmented", header, {L"c_%04d.kyv"}, {0});
+        writer.AddMediaStream(*stream);
+        EXPECT_TRUE(writer.Write(header));
+        reader = std::make_unique<FragmentedContainerReader>(header, kByteStreamXMLHeader);
+    }
+    // Whether the frame of file n is a key frame: the first one, and every I-frame that copies
+    // nothing through an earlier code (it decodes alone).
+    bool Key(int n) const {
+        if (n == 0) return true;
+        const auto& f = frames.at(static_cast<size_t>(n));
+        return f.frameType == 1 && !f.usesColourFillMethods;
+    }
+    // The position of the key frame at or before file n among the files there are; 0 without one.
+    int KeyAtOrBefore(int n, const std::set<int>& gone = {}) const {
+        for (int f = n; f > 0; --f)
+            if (gone.count(f) == 0 && Key(f)) return f;
+        return 0;
+    }
+    void Write(int n) {
+        mediatest::WriteFile(Name(n), Bytes(frames.at(static_cast<size_t>(n)).sample.begin(),
+                                            frames.at(static_cast<size_t>(n)).sample.end()));
+    }
+    void Delete(int n) { DeleteFileW(Name(n).c_str()); }
+    void Empty(int n) { mediatest::WriteFile(Name(n), Bytes()); }
+    std::wstring Name(int n) const {
+        wchar_t name[32];
+        swprintf(name, 32, L"c_%04d.kyv", n);
+        return folder.path(name);
+    }
+    IMediaStream& Stream() { return *reader->GetStreams()[0]; }
+    // The numbers of the samples read on, up to count or the end.
+    std::vector<unsigned long long> Numbers(size_t count = 100) {
+        std::vector<unsigned long long> numbers;
+        while (numbers.size() < count) {
+            std::unique_ptr<IMediaSample> sample = Next(*reader, Stream());
+            if (!sample) break;
+            numbers.push_back(sample->GetNumber());
+        }
+        return numbers;
+    }
+    unsigned long long First(int file) {
+        Position(file);
+        const std::vector<unsigned long long> numbers = Numbers(1);
+        return numbers.empty() ? 0 : numbers[0];
+    }
+    // Positioned inside the time of file.
+    void Position(int file) { reader->SetPosition(Stream(), Seconds((file + 0.5) / 25.0)); }
+
+    kyvtest::TempFolder folder;
+    std::vector<KYV::devkit::ZerovurStreamFrame> frames;
+    std::unique_ptr<FragmentedContainerReader> reader;
+};
+
+}  // namespace
+
+// A fractal stream's frame depends on the ones before it: a sample is a key frame when it decodes
+// alone (an I-frame that copies a block through an earlier frame's colour-fill code does not), and a
+// positioning lands on the key frame at or before the time.
+TEST(FragmentedContainerReader, FractalStreamsFlagTheirKeyFramesAndLandOnThem) {
+    CodedSequence seq(16, 16, 4);
+    int dependentIFrames = 0;
+    for (int n = 0; n < 16; ++n) {
+        std::unique_ptr<IMediaSample> sample = Next(*seq.reader, seq.Stream());
+        ASSERT_NE(sample, nullptr);
+        EXPECT_EQ(sample->GetNumber(), static_cast<unsigned long long>(n + 1));
+        EXPECT_EQ(sample->IsKeyFrame(), seq.Key(n)) << "file " << n;
+        EXPECT_EQ(Data(*sample), Bytes(seq.frames[static_cast<size_t>(n)].sample.begin(),
+                                       seq.frames[static_cast<size_t>(n)].sample.end()));
+        EXPECT_EQ(sample->GetTimeStamp().TotalNanoseconds(), n * 40000000ull);
+        if (seq.frames[static_cast<size_t>(n)].frameType == 1 && !seq.Key(n)) ++dependentIFrames;
+    }
+    EXPECT_GT(dependentIFrames, 0) << "no I-frame that copies through an earlier code to tell apart";
+    EXPECT_EQ(Next(*seq.reader, seq.Stream()), nullptr);
+    for (int file = 0; file < 16; ++file)
+        EXPECT_EQ(seq.First(file), static_cast<unsigned long long>(seq.KeyAtOrBefore(file) + 1))
+            << "positioned at " << file;
+    EXPECT_EQ(seq.First(16), 0u);
+    EXPECT_EQ(seq.First(40), 0u);
+    // A sequence starts with a key frame: its first file is one whatever its frame (here a predicted
+    // one, the stream cut from a longer one). Files past the declared samples are read on.
+    CodedSequence late(7, 4, 3, 1);
+    ASSERT_EQ(late.frames[0].frameType, 0);
+    EXPECT_TRUE(Next(*late.reader, late.Stream())->IsKeyFrame());
+    for (int file = 0; file < 7; ++file) {
+        late.Position(file);
+        std::vector<unsigned long long> rest;
+        for (int n = late.KeyAtOrBefore(file); n < 7; ++n)
+            rest.push_back(static_cast<unsigned long long>(n + 1));
+        EXPECT_EQ(late.Numbers(), rest) << "positioned at " << file;
+    }
+}
+
+// Missing and empty files before the declared samples are damage: reading passes over them, and
+// the numbers jump. Missing files with none after them are where the sequence was cut.
+TEST(FragmentedContainerReader, FractalStreamsPassOverDamagedFilesAndFailWhereTheyAreCut) {
+    CodedSequence seq(12, 12, 4);
+    seq.Delete(5);
+    seq.Empty(9);
+    seq.Delete(4);
+    EXPECT_EQ(seq.Numbers(), (std::vector<unsigned long long>{1, 2, 3, 4, 7, 8, 9, 11, 12}));
+    // Back over the damaged key frame's group to the one before it.
+    const std::set<int> gone{4, 5, 9};
+    for (int file : {6, 7, 10, 11})
+        EXPECT_EQ(seq.First(file), static_cast<unsigned long long>(seq.KeyAtOrBefore(file, gone) + 1))
+            << "positioned at " << file;
+
+    seq.Delete(10);
+    seq.Delete(11);
+    seq.Position(8);
+    EXPECT_EQ(seq.Numbers(1), (std::vector<unsigned long long>{9}));
+    for (int again = 0; again < 2; ++again)
+        ExpectFailure<file_not_found>([&] { Next(*seq.reader, seq.Stream()); },
+                                      L"from '" + seq.Name(9) + L"' on are missing or empty",
+                                      "GetNextSample");
+    // Positioned inside the cut, reading starts at the group before it and meets the cut after it.
+    seq.Position(11);
+    EXPECT_EQ(seq.Numbers(1), (std::vector<unsigned long long>{9}));
+    EXPECT_THROW(Next(*seq.reader, seq.Stream()), file_not_found);
+    // Empty files at the end are part of the cut.
+    CodedSequence emptyEnd(4, 4, 4);
+    emptyEnd.Empty(3);
+    EXPECT_EQ(emptyEnd.Numbers(3), (std::vector<unsigned long long>{1, 2, 3}));
+    ExpectFailure<file_not_found>([&] { Next(*emptyEnd.reader, emptyEnd.Stream()); },
+                                  L"from '" + emptyEnd.Name(3) + L"' on are missing or empty");
+    // Beyond the declared samples it is the end.
+    seq.Position(12);
+    EXPECT_TRUE(seq.reader->IsEndOfStream(seq.Stream()));
+    EXPECT_EQ(Next(*seq.reader, seq.Stream()), nullptr);
+    // The cut mended, the stream goes on from where it stood.
+    seq.Write(9);
+    seq.Position(9);
+    EXPECT_EQ(seq.Numbers(2), (std::vector<unsigned long long>{9, 10}));
+}
+
+// A declared count far beyond the files: a run of more than 256 missing files ends the stream, so
+// the end is found without trying every name up to the count.
+TEST(FragmentedContainerReader, AFractalStreamEndsAfterALongRunOfMissingFiles) {
+    CodedSequence seq(4, 1000, 4);
+    const std::wstring keyFrame = seq.Name(0);
+    ASSERT_TRUE(CopyFileW(keyFrame.c_str(), seq.Name(200).c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(keyFrame.c_str(), seq.Name(600).c_str(), FALSE));
+    EXPECT_EQ(seq.Numbers(5), (std::vector<unsigned long long>{1, 2, 3, 4, 201}));
+    ExpectFailure<file_not_found>([&] { Next(*seq.reader, seq.Stream()); },
+                                  L"from '" + seq.Name(201) + L"' on are missing or empty");
+    // Positioned far into a gap, with no file in reach before it: reading goes on with the next file
+    // there is, or, right after positioning, finds the end.
+    seq.Position(500);
+    EXPECT_EQ(seq.Numbers(1), (std::vector<unsigned long long>{601}));
+    seq.Position(900);
+    EXPECT_EQ(Next(*seq.reader, seq.Stream()), nullptr);
+    seq.Position(650);
+    EXPECT_EQ(seq.Numbers(1), (std::vector<unsigned long long>{601}));
+}
+
+// A header stream that is not fractal keeps the plain rules: exact positions, the first file alone
+// a key frame, and the first missing file ends it.
+TEST(FragmentedContainerReader, OtherHeaderStreamsEndAtTheirFirstMissingFile) {
+    kyvtest::TempFolder folder;
+    for (int n = 0; n < 6; ++n)
+        mediatest::WriteFile(folder.path(L"p_" + std::to_wstring(n) + L".kyv"), Frame(n));
+    DeleteFileW(folder.path(L"p_3.kyv").c_str());
+    folder.write(L"seq.xml", HeaderXml({StreamText().Set("FileNamePattern", "p_%d.kyv")}));
+    FragmentedContainerReader reader(folder.path(L"seq.xml"), kByteStreamXMLHeader);
+    IMediaStream& stream = *reader.GetStreams()[0];
+    std::vector<bool> keys;
+    while (std::unique_ptr<IMediaSample> sample = Next(reader, stream)) keys.push_back(sample->IsKeyFrame());
+    EXPECT_EQ(keys, (std::vector<bool>{true, false, false}));
+    reader.SetPosition(stream, Seconds(2.5 / 25.0));
+    EXPECT_EQ(Next(reader, stream)->GetNumber(), 3u);
+    reader.SetPosition(stream, Seconds(4.5 / 25.0));
+    EXPECT_EQ(Next(reader, stream)->GetNumber(), 5u);
 }

@@ -410,6 +410,59 @@ TEST(VideoParser, ADamagedChunkFailsOnceAndReadingGoesOnAtTheNextWholeChunk) {
     }
 }
 
+// A chunk id and a size inside a damaged chunk's payload look like a chunk of their own; but their
+// size leads to no chunk id and not to the end of the file, so they are no whole chunk, and reading
+// goes on at the next whole chunk, whose frame they would otherwise have cost.
+TEST(VideoParser, AnIdAndSizeInsideADamagedChunkAreNoChunkToResumeAt) {
+    //                                   1  2  3  4  5  6  7  8
+    const std::vector<uint8_t> types = {1, 0, 0, 1, 0, 0, 1, 0};
+    const std::vector<Bytes> frames = mediatest::HwoFrames(types);
+    const Bytes whole = mediatest::WriteHwo(HwoHeader(), frames);
+    const std::vector<size_t> starts = ChunkStarts(frames);
+    const size_t damaged = 2, planted = starts[damaged] + 8 + 4;
+    struct Case {
+        const char* what;
+        size_t leadsTo;  // where the planted size leads
+    };
+    const Case cases[] = {
+        {"into the next chunk's payload", starts[damaged + 1] + 20},
+        {"two bytes before the next chunk's id", starts[damaged + 1] - 2},
+        {"just past the next chunk's id", starts[damaged + 1] + 2},
+        {"into the chunk after the next", starts[damaged + 2] + 12},
+    };
+    for (const Case& c : cases) {
+        for (bool partialReads : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (partialReads ? ", partial reads" : ""));
+            Bytes file = whole;
+            Damage(file, starts[damaged], ChunkDamage::Id);
+            std::memcpy(file.data() + planted, "PICT", 4);
+            mediatest::PutLE32(file, planted + 4, static_cast<uint32_t>(c.leadsTo - planted - 8));
+            auto parser = ParserOver(file, partialReads);
+            for (size_t i = 0; i < frames.size(); ++i) {
+                if (i == damaged) {
+                    EXPECT_THROW(parser->GetNextSample(), exception);
+                    continue;
+                }
+                std::unique_ptr<IMediaSample> sample;
+                try {
+                    sample = Next(*parser);
+                } catch (const exception& e) {
+                    FAIL() << "frame " << i + 1 << " is lost: " << mediatest::Narrow(e.describe_simple());
+                }
+                ASSERT_NE(sample, nullptr) << "frame " << i + 1;
+                EXPECT_EQ(sample->GetNumber(), i + 1);
+                EXPECT_EQ(Bytes(sample->GetData(), sample->GetData() + frames[i].size()), frames[i]);
+            }
+            EXPECT_EQ(parser->GetNextSample(), nullptr);
+            // Positioned at the key frame after the damage, the reader lands on it.
+            parser->SetPosition(Seconds(static_cast<double>(damaged + 1) / 25.0 + 0.001));
+            auto sample = Next(*parser);
+            ASSERT_NE(sample, nullptr);
+            EXPECT_EQ(sample->GetNumber(), damaged + 2);
+        }
+    }
+}
+
 namespace {
 
 // The file with the size field of chunk (zero-based) set to size.

@@ -182,6 +182,36 @@ TEST(KYVDecoderExFailure, ALaterFailureLeavesEarlierFramesIntact) {
     EXPECT_EQ(listener.ErrorFunctions(), std::vector<std::string>{"DoTransform"});
 }
 
+// A key frame goes to whichever worker is least loaded and must decode from its own bytes: a sample
+// flagged a key frame whose bytes are a predicted frame's (a container's flag whole over damaged
+// data) fails at its frame; decoded on that worker's picture it would have come out wrong.
+TEST(KYVDecoderExFailure, AKeyFrameWhoseBytesAreAnotherKindOfFrameFails) {
+    SmallStream s(Small(8, 8));  // frame 0 a key frame, the others built on it
+    ASSERT_TRUE(s.frames[0].keyFrame);
+    // A frame whose type is not the I-frame's.
+    size_t other = 1;
+    while (other < s.frames.size() && s.frames[other].frameType == 1) ++other;
+    ASSERT_LT(other, s.frames.size());
+    KYVDecoderEx engine(*s.stream, 2, 8, nullptr);
+    std::atomic<int> deletions{0};
+    ASSERT_TRUE(engine.SetNextSample(*new CountedSample(s.frames[0].sample, true, deletions)));
+    auto* flagged = new CountedSample(s.frames[other].sample, true, deletions);
+    flagged->SetNumber(2);
+    ASSERT_TRUE(engine.SetNextSample(*flagged));
+    std::optional<Retrieved> first = RetrieveOne(engine);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(first->picture == s.frames[0].reference);
+    try {
+        RetrieveOne(engine);
+        ADD_FAILURE() << "the predicted frame flagged a key frame came out";
+    } catch (const frame_decoding_exception& e) {
+        EXPECT_EQ(e.sample_number(), 2u);
+        EXPECT_TRUE(e.key_frame());
+    }
+    EXPECT_FALSE(RetrieveOne(engine).has_value());
+    EXPECT_EQ(deletions, 2);
+}
+
 TEST(KYVDecoderExFailure, AFailureNobodyRetrievedIsGoneAfterFlush) {
     SmallStream s(Small(2, 1));
     RecordingListener listener;

@@ -1,17 +1,24 @@
-// The real window on virtual time against a plain model of a clip's frames, on clips with random
-// damage (lost runs of chunks, frames that cannot be decoded, first and last frames, neighbours,
-// chunk sizes) driven by random moves (steps, go-to, Home, End, Page keys, digits, the playbar,
-// Play and Pause): every move lands where the model says (the nearest frame that can be shown in
-// its direction, or nowhere at a true end), every picture is the reference decode of its frame, no
-// frame that cannot be shown is ever drawn, and playing draws each frame at its own time.
+// The real window on virtual time against a plain model of a clip's frames, on clips of every
+// carrier (HWO, Matroska of several clusters, image sequences) with groups of 2 to 6 frames, whole
+// or with random damage of the carrier's own kinds (HWO: chunk ids and sizes; Matroska: block data
+// zeroed, blocks damaged with their element headers whole, elements misplaced in a cluster; image
+// sequences: files missing, empty or cut; all: frames no decoder takes), driven by random moves
+// (steps, go-to, Home, End, Page keys, digits, the playbar, Play for a while or to the end): every
+// move lands where the model says (the nearest frame that can be shown in its direction, or nowhere
+// at a true end), every picture drawn is the reference decode of its frame, Play shows every frame
+// that can be shown in order, each at its own time, up to the end, and the notices tell each run of
+// damage the picture crosses, in one line, and nothing that is not damage.
 //
-// A fixed set of seeds runs by default; KYV_DAMAGE_RANDOM_ROUNDS asks for more rounds (the seeds
-// that follow), KYV_DAMAGE_RANDOM_SEED for one seed alone.
+// A fixed set of seeds runs by default, the carriers in turn; KYV_DAMAGE_RANDOM_ROUNDS asks for
+// more rounds (the seeds that follow), KYV_DAMAGE_RANDOM_SEED for one seed alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -20,7 +27,9 @@
 
 #include "common/kyv_geometry.h"
 #include "common/kyv_trace.h"
+#include "media/CodedFrame.h"
 #include "support/damaged_clips.h"
+#include "support/matroska_damage.h"
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
 #include "tests/common/support/kyv_io_test_support.h"
@@ -33,23 +42,62 @@ using playertest::PlaybackHarness;
 
 namespace {
 
-constexpr int kDefaultRounds = 4;
+constexpr int kDefaultRounds = 6;
+constexpr uint32_t kFirstSeed = 5501;
 
 int EnvironmentNumber(const char* name, int otherwise) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0' ? std::atoi(value) : otherwise;
 }
 
+// The seed's carrier: the seeds take the carriers in turn.
+Carrier CarrierOf(uint32_t seed) {
+    static const Carrier carriers[] = {Carrier::Hwo, Carrier::Matroska, Carrier::XmlSequence};
+    return carriers[seed % 3];
+}
+
+const char* CarrierName(Carrier carrier) {
+    return carrier == Carrier::Hwo ? "HWO" : carrier == Carrier::Matroska ? "Matroska" : "image sequence";
+}
+
+enum class Kind {
+    BrokenIds,         // HWO: chunk ids broken, their frames lost
+    ChunkSize,         // HWO: a chunk's size too small or running over the chunks after it
+    ZeroedData,        // Matroska: block data zeroed, the block's headers whole
+    DamagedBlock,      // Matroska: from a block's track number to its frame's end zeroed
+    MisplacedElement,  // Matroska: an element a cluster may not hold, after a block
+    MissingFiles,      // image sequence: frame files deleted
+    EmptyFile,         // image sequence: a frame file emptied
+    CutFile,           // image sequence: a frame file cut short
+    Undecodable,       // any: the don't-display flag 2, which no decoder takes
+};
+
+// KYV_DAMAGE_RANDOM_SKIP_MKV_READER_FAULTS=1 leaves out the Matroska damage of blocks and of
+// misplaced elements, which the Matroska reader does not yet read past as it should.
+std::vector<Kind> KindsOf(Carrier carrier) {
+    switch (carrier) {
+        case Carrier::Hwo:
+            return {Kind::BrokenIds, Kind::ChunkSize, Kind::Undecodable};
+        case Carrier::Matroska:
+            if (EnvironmentNumber("KYV_DAMAGE_RANDOM_SKIP_MKV_READER_FAULTS", 0) != 0)
+                return {Kind::Undecodable};
+            return {Kind::ZeroedData, Kind::DamagedBlock, Kind::MisplacedElement, Kind::Undecodable};
+        case Carrier::XmlSequence:
+            return {Kind::MissingFiles, Kind::EmptyFile, Kind::CutFile, Kind::Undecodable};
+    }
+    return {};
+}
+
 // The damage of one round, as the model takes it.
 struct RandomDamage {
-    std::set<int> lost;         // chunks whose id or size is damaged
-    std::set<int> undecodable;  // frames no decoder takes
+    std::set<int> lost;         // frames the reader cannot read
+    std::set<int> undecodable;  // frames no decoder takes, decoded all the same
     std::string told;           // what was done, for the failure message
 };
 
 // Damages a clip of frames frames at random: a few sites, apart enough that each one's damage is
 // its own (a damaged size is never next to other damage: nothing could tell whose bytes are whose).
-RandomDamage DamageAtRandom(DamagedClip& clip, int frames, std::mt19937& random) {
+RandomDamage DamageAtRandom(DamagedClip& clip, Carrier carrier, int frames, std::mt19937& random) {
     RandomDamage d;
     std::ostringstream told;
     std::set<int> touched;
@@ -58,47 +106,103 @@ RandomDamage DamageAtRandom(DamagedClip& clip, int frames, std::mt19937& random)
             if (touched.count(f) != 0) return false;
         return first >= 1 && last <= frames;
     };
+    const auto touch = [&](int first, int last) {
+        for (int f = first; f <= last; ++f) touched.insert(f);
+    };
+    const std::vector<Kind> kinds = KindsOf(carrier);
     const int sites = 1 + static_cast<int>(random() % 3);
     for (int site = 0, tries = 0; site < sites && tries < 50; ++tries) {
         // The first and last frames are drawn more often than their share.
         const unsigned pick = random() % 8;
-        int first = pick == 0   ? 1
-                    : pick == 1 ? frames
-                                : 1 + static_cast<int>(random() % static_cast<unsigned>(frames));
-        const int kind = static_cast<int>(random() % 3);
-        if (kind == 0) {
-            // A run of lost chunks: their ids broken.
-            const int last = std::min(frames, first + static_cast<int>(random() % 3));
-            if (!free(first, last, 0)) continue;
-            for (int f = first; f <= last; ++f) {
-                playertest::DamageChunkId(clip, f);
-                d.lost.insert(f);
-                touched.insert(f);
+        const int first = pick == 0   ? 1
+                          : pick == 1 ? frames
+                                      : 1 + static_cast<int>(random() % static_cast<unsigned>(frames));
+        const Kind kind = kinds[random() % kinds.size()];
+        const int last = std::min(frames, first + static_cast<int>(random() % 3));
+        switch (kind) {
+            case Kind::BrokenIds:
+            case Kind::MissingFiles: {
+                if (!free(first, last, 0)) continue;
+                for (int f = first; f <= last; ++f) {
+                    if (kind == Kind::BrokenIds)
+                        playertest::DamageChunkId(clip, f);
+                    else
+                        playertest::DeleteFrameFile(clip, f);
+                    d.lost.insert(f);
+                }
+                touch(first, last);
+                told << (kind == Kind::BrokenIds ? "ids " : "files missing ") << first << "-" << last << "; ";
+                break;
             }
-            told << "ids " << first << "-" << last << "; ";
-        } else if (kind == 1) {
-            // A run of frames no decoder takes.
-            const int last = std::min(frames, first + static_cast<int>(random() % 2));
-            if (!free(first, last, 0)) continue;
-            for (int f = first; f <= last; ++f) {
-                playertest::MakeUndecodable(clip, f);
-                d.undecodable.insert(f);
-                touched.insert(f);
+            case Kind::ChunkSize: {
+                // A size that says too little, one that runs over the next chunk, one into the middle
+                // of the chunk after the next. Not on the last chunk: no chunk after it tells its size.
+                if (first >= frames - 2 || !free(first, first + 2, 1)) continue;
+                const unsigned how = random() % 3;
+                const long long delta =
+                    how == 0   ? -12LL
+                    : how == 1 ? static_cast<long long>(playertest::ChunkBytes(clip, first + 1))
+                               : static_cast<long long>(playertest::ChunkBytes(clip, first + 1) + 20);
+                playertest::DamageChunkSize(clip, first, delta);
+                d.lost.insert(first);
+                touch(first, first + 2);
+                told << "size of " << first << " by " << delta << "; ";
+                break;
             }
-            told << "undecodable " << first << "-" << last << "; ";
-        } else {
-            // A size that says too little, one that runs over the next chunk, one into the middle
-            // of the chunk after the next. Not on the last chunk: no chunk after it tells its size.
-            if (first >= frames - 2 || !free(first, first + 2, 1)) continue;
-            const unsigned how = random() % 3;
-            const long long delta =
-                how == 0   ? -12LL
-                : how == 1 ? static_cast<long long>(playertest::ChunkBytes(clip, first + 1))
-                           : static_cast<long long>(playertest::ChunkBytes(clip, first + 1) + 20);
-            playertest::DamageChunkSize(clip, first, delta);
-            d.lost.insert(first);
-            for (int f = first; f <= first + 2; ++f) touched.insert(f);
-            told << "size of " << first << " by " << delta << "; ";
+            case Kind::Undecodable: {
+                const int end = std::min(last, first + 1);
+                if (!free(first, end, 0)) continue;
+                for (int f = first; f <= end; ++f) {
+                    playertest::MakeUndecodable(clip, f);
+                    d.undecodable.insert(f);
+                }
+                touch(first, end);
+                told << "undecodable " << first << "-" << end << "; ";
+                break;
+            }
+            case Kind::ZeroedData:
+            case Kind::DamagedBlock: {
+                // The block's ID and size stay whole; damaged, its track number, time code and flags
+                // (the four bytes before the frame's data) go too.
+                const int end = std::min(last, first + 1);
+                if (!free(first, end, 1)) continue;
+                const size_t before = kind == Kind::DamagedBlock ? 4 : 0;
+                for (int f = first; f <= end; ++f) {
+                    const size_t at = clip.starts[static_cast<size_t>(f - 1)];
+                    playertest::DamageBytes(clip, at - before,
+                                            at + clip.video.frames[static_cast<size_t>(f - 1)].sample.size(),
+                                            0);
+                    if (kind == Kind::DamagedBlock) d.lost.insert(f);
+                }
+                touch(first, end);
+                told << (kind == Kind::DamagedBlock ? "blocks damaged " : "data zeroed ") << first << "-"
+                     << end << "; ";
+                break;
+            }
+            case Kind::MisplacedElement: {
+                // An empty TrackEntry or ChapterAtom between two blocks of a cluster.
+                if (first >= frames || !free(first, first + 1, 1)) continue;
+                const bool chapter = random() % 2 == 0;
+                if (!playertest::matroska::InsertAfterFrame(clip, first,
+                                                            chapter ? std::vector<unsigned char>{0xB6, 0x80}
+                                                                    : std::vector<unsigned char>{0xAE, 0x80}))
+                    continue;
+                touch(first, first + 1);
+                told << (chapter ? "ChapterAtom" : "TrackEntry") << " after " << first << "; ";
+                break;
+            }
+            case Kind::EmptyFile:
+            case Kind::CutFile: {
+                if (!free(first, first, 0)) continue;
+                const size_t size = clip.video.frames[static_cast<size_t>(first - 1)].sample.size();
+                const size_t keep =
+                    kind == Kind::EmptyFile ? 0 : 1 + random() % std::max<size_t>(1, size / 2);
+                playertest::CutFrameFile(clip, first, keep);
+                if (keep == 0) d.lost.insert(first);
+                touch(first, first);
+                told << "file " << first << " cut to " << keep << " bytes; ";
+                break;
+            }
         }
         ++site;
     }
@@ -106,11 +210,23 @@ RandomDamage DamageAtRandom(DamagedClip& clip, int frames, std::mt19937& random)
     return d;
 }
 
-// The model: which frames can be shown, and the clip's length (its stream ends at the last chunk
-// that is not lost).
+// A run of frames the notices tell: lost, or read and not to be shown.
+struct DamageRun {
+    int first, last;
+    bool lost;
+    std::wstring Text() const {
+        return lost ? playertest::DamageNotice(first, last) : playertest::UndecodableNotice(first, last);
+    }
+};
+
+// The model: which frames can be shown, the clip's length (its stream ends at the last frame that
+// is not lost), and the runs of damage.
 struct Model {
     std::vector<bool> showable;  // by one-based frame
+    std::set<int> lost;
+    int frames = 0;  // as written
     int length = 0;
+    bool endsEarly = false;  // an image sequence cut before its last frame: its end is told as such
 
     bool Shows(int f) const { return f >= 1 && f <= length && showable[static_cast<size_t>(f)]; }
     int Nearest(int from, int direction) const {
@@ -131,39 +247,181 @@ struct Model {
         if (f == 0) f = Nearest(wanted, -direction);
         return f != 0 ? f : from;
     }
+    // The runs of frames lost or not to be shown, in order; those past an early end are gone.
+    std::vector<DamageRun> Runs() const {
+        std::vector<DamageRun> runs;
+        const int end = endsEarly ? length : frames;
+        for (int f = 1; f <= end; ++f) {
+            const bool isLost = lost.count(f) != 0;
+            if (!isLost && showable[static_cast<size_t>(f)]) continue;
+            if (!runs.empty() && runs.back().last == f - 1 && runs.back().lost == isLost)
+                runs.back().last = f;
+            else
+                runs.push_back(DamageRun{f, f, isLost});
+        }
+        return runs;
+    }
+    std::wstring EarlyEndText() const {
+        return L"The file ends early, after frame " + std::to_wstring(length);
+    }
+};
+
+// The frames a notice tells, when it tells damage.
+std::optional<DamageRun> ParseNotice(const std::wstring& text) {
+    int a = 0, b = 0;
+    wchar_t rest = 0;
+    if (std::swscanf(text.c_str(), L"The file is damaged at frames %d to %d%lc", &a, &b, &rest) == 2)
+        return DamageRun{a, b, true};
+    if (std::swscanf(text.c_str(), L"The file is damaged at frame %d%lc", &a, &rest) == 1)
+        return DamageRun{a, a, true};
+    if (std::swscanf(text.c_str(), L"Frames %d to %d cannot be decoded%lc", &a, &b, &rest) == 2)
+        return DamageRun{a, b, false};
+    if (std::swscanf(text.c_str(), L"Frame %d cannot be decoded%lc", &a, &rest) == 1)
+        return DamageRun{a, a, false};
+    return std::nullopt;
+}
+
+// The failures the running test has recorded so far: a round stops at its first.
+int FailedParts() {
+    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int failed = 0;
+    for (int i = 0; i < result->total_part_count(); ++i)
+        if (result->GetTestPartResult(i).failed()) ++failed;
+    return failed;
+}
+
+// The free-text notices showing now.
+std::vector<std::wstring> ShowingNotices(playertest::TestVideoWindow& w) {
+    std::vector<std::wstring> texts;
+    for (const KYV::TemporaryMessage& m : w.temporary_messages)
+        if (m.kind == KYV::TemporaryMessage::kText && m.duration > 0.0 && m.age.elapsed() <= m.duration)
+            texts.push_back(m.text);
+    return texts;
+}
+
+// The window, with every notice it starts written down.
+class TellingWindow : public playertest::TestVideoWindow {
+public:
+    void ShowTemporaryText(const KYV::string& text, double seconds) override {
+        told.push_back(text);
+        TestVideoWindow::ShowTemporaryText(text, seconds);
+    }
+    std::vector<std::wstring> told;
 };
 
 class Round {
 public:
-    Round(uint32_t seed) : random(seed) {
+    Round(uint32_t seed) : random(seed), carrier(CarrierOf(seed)) {
         const int frames = 24 + static_cast<int>(random() % 12);
-        const unsigned keyInterval = 3 + random() % 4;
-        clip = playertest::WriteDamageableClip(folder.path(), Carrier::Hwo, static_cast<unsigned>(frames),
-                                               keyInterval);
-        damage = DamageAtRandom(clip, frames, random);
+        const unsigned keyInterval = 2 + random() % 5;
+        // Matroska at one or two frames a second: a cluster spans 10 s, so the clip has several.
+        const unsigned rate = carrier == Carrier::Matroska ? 1 + random() % 2 : 25;
+        // I-frames that are no key frames, in the carriers that can tell them apart.
+        const bool dependentIFrames = carrier != Carrier::Hwo && random() % 2 == 0;
+        clip = playertest::WriteDamageableClip(folder.path(), carrier, static_cast<unsigned>(frames),
+                                               keyInterval, rate, dependentIFrames);
+        std::ostringstream what;
+        what << CarrierName(carrier) << ", " << frames << " frames, a key every " << keyInterval;
+        if (dependentIFrames) what << ", dependent I-frames";
+        if (carrier == Carrier::Matroska) {
+            const size_t clusters = playertest::matroska::FramesByCluster(clip).size();
+            if (clusters < 2) throw std::runtime_error("a Matroska clip of one cluster");
+            what << ", " << clusters << " clusters";
+        }
+        what << ", ";
+        // One round in four plays a whole clip.
+        if (random() % 4 != 0) damage = DamageAtRandom(clip, carrier, frames, random);
+        if (damage.told.empty()) damage.told = "whole; ";
+        told = what.str() + damage.told;
+        h.make_window = [] { return std::make_unique<TellingWindow>(); };
         try {
             w = &playertest::OpenDamaged(h, clip, 1 + random() % 2);  // 15 or 31 frames cached
         } catch (const std::exception& e) {
-            throw std::runtime_error(std::string(e.what()) + " opening " + std::to_string(frames) +
-                                     " frames, a key every " + std::to_string(keyInterval) + ", " +
-                                     damage.told);
+            throw std::runtime_error(std::string(e.what()) + " opening " + told);
         }
-        reference = playertest::ReferenceOfDamaged(*w->decoder, clip.video, damage.lost);
-        model.showable = playertest::ShowableFrames(clip.video, damage.lost, damage.undecodable, reference);
+        h.keep_pictures = true;
+        const auto samples = playertest::SamplesAsRead(clip, damage.lost, damage.undecodable);
+        reference = playertest::ReferenceOfSamples(*w->decoder, samples);
+        // The Matroska reader flags a key frame by its block, which damage to the frame's data
+        // leaves whole; the HWO reader every I-frame; an image sequence's reader its first frame and
+        // every frame that decodes alone. A frame flagged a key frame whose bytes are no key frame's cannot
+        // be decoded.
+        std::vector<bool> keys(static_cast<size_t>(frames));
+        std::set<int> undecodable = damage.undecodable;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const bool bytesKey = KYV::coded_frame::IsKeyFrame(samples[i].data(), samples[i].size());
+            keys[i] =
+                carrier == Carrier::Matroska ? clip.video.frames[i].keyFrame
+                : carrier == Carrier::XmlSequence
+                    ? i == 0 || (bytesKey && playertest::DecodesOnAFreshDecoder(*w->decoder, samples[i]))
+                    : bytesKey;
+            if (keys[i] && !bytesKey && damage.lost.count(static_cast<int>(i) + 1) == 0)
+                undecodable.insert(static_cast<int>(i) + 1);
+        }
+        model.frames = frames;
+        model.lost = damage.lost;
+        model.showable = playertest::ShowableFrames(clip.video, damage.lost, undecodable, reference, &keys);
         model.length = frames;
         while (model.length > 0 && damage.lost.count(model.length) != 0) --model.length;
+        model.endsEarly = carrier == Carrier::XmlSequence && model.length < frames;
         // For the failure message: K a key frame, then one letter a frame: + shown, - not.
         std::ostringstream frames_told;
         for (int f = 1; f <= frames; ++f)
             frames_told << (clip.video.frames[static_cast<size_t>(f - 1)].keyFrame ? "K" : "")
                         << (model.Shows(f) ? '+' : '-');
-        damage.told += frames_told.str();
+        told += frames_told.str();
     }
 
+    // Turns until the paused window rests. A window that waits for a loader that has stopped (with
+    // no error to show) would wait for ever: that is told at once.
     void Settle() {
-        ASSERT_TRUE(h.RunUntil([&] { return !w->needs_idle_events(); }, 400000, 60000))
-            << playertest::Joined(h.notifications);
+        bool stuck = false;
+        ASSERT_TRUE(h.RunUntil(
+            [&] {
+                stuck = w->needs_idle_events() && !w->loader_running() && !w->ErrorOccurred();
+                return stuck || !w->needs_idle_events();
+            },
+            400000, 60000))
+            << "the window does not rest";
+        ASSERT_FALSE(stuck) << "the window waits for a frame loader that has stopped";
         for (int i = 0; i < 3; ++i) h.Turn();
+    }
+
+    // Every notice showing tells a run of the model's damage whole, or its early end, and no two
+    // tell the same frames.
+    void CheckNotices() {
+        std::vector<DamageRun> showing;
+        const std::vector<DamageRun> runs = model.Runs();
+        for (const std::wstring& text : ShowingNotices(*w)) {
+            if (model.endsEarly && text == model.EarlyEndText()) continue;
+            const std::optional<DamageRun> run = ParseNotice(text);
+            ASSERT_TRUE(run.has_value()) << "a notice that tells no damage: " << Narrow(text);
+            ASSERT_TRUE(
+                std::any_of(runs.begin(), runs.end(), [&](const DamageRun& r) { return r.Text() == text; }))
+                << "a notice of damage the clip does not have: " << Narrow(text);
+            for (const DamageRun& other : showing)
+                ASSERT_TRUE(other.last < run->first || run->last < other.first)
+                    << "frames told twice: " << Narrow(text) << " beside " << Narrow(other.Text());
+            showing.push_back(*run);
+        }
+        // Nothing else was ever told, and a sequence's early end once at most.
+        const std::vector<std::wstring>& told = static_cast<TellingWindow*>(w)->told;
+        for (const std::wstring& text : told)
+            ASSERT_TRUE(ParseNotice(text).has_value() || (model.endsEarly && text == model.EarlyEndText()))
+                << "told: " << Narrow(text);
+        ASSERT_LE(std::count(told.begin(), told.end(), model.EarlyEndText()), 1)
+            << "the early end told again";
+    }
+
+    // The runs of damage between frames a and b (exclusive), crossed by the picture, show their
+    // notices now.
+    void CheckCrossed(int a, int b, const char* how) {
+        const std::vector<std::wstring> showing = ShowingNotices(*w);
+        for (const DamageRun& run : model.Runs()) {
+            if (run.last <= a || run.first >= b) continue;
+            ASSERT_NE(std::find(showing.begin(), showing.end(), run.Text()), showing.end())
+                << how << " from " << a << " to " << b << " without the notice " << Narrow(run.Text());
+        }
     }
 
     // Every frame drawn since from can be shown and is its reference picture.
@@ -172,6 +430,7 @@ public:
             const int f = h.drawn[i].frame_number + 1;
             ASSERT_TRUE(model.Shows(f)) << "frame " << f << " drawn";
         }
+        ASSERT_TRUE(playertest::DrawnPicturesAre(h, from, reference));
     }
 
     void CheckShows(int frame) {
@@ -179,14 +438,73 @@ public:
         ASSERT_TRUE(playertest::ShowsPicture(h, frame - 1, reference)) << "the picture of frame " << frame;
     }
 
+    // Plays from frame at for turns idle turns (0: to the end); each turn, the frames drawn come in
+    // the model's order and the damage they crossed is told. Returns the frame on screen after.
+    int Play(int at, int turns, const std::string& what) {
+        const size_t drawn = h.drawn.size();
+        size_t seen = drawn;
+        int previous = at;  // the frame on screen before the frames drawn since
+        w->Play();
+        const int most = turns > 0 ? turns : (model.frames + 8) * 40;
+        int t = 0;
+        for (; t < most && !(h.counts[kNoFramesLeft] > 0); ++t) {
+            h.Turn();
+            for (; seen < h.drawn.size(); ++seen) {
+                const int f = h.drawn[seen].frame_number + 1;
+                if (f == previous) continue;
+                const int expected = model.Nearest(previous + 1, 1);
+                if (f != expected) {
+                    ADD_FAILURE() << what << " from " << at << ": frame " << f << " shown after " << previous
+                                  << ", not " << expected;
+                    return w->CurrentPhysicalVideoFrame();
+                }
+                CheckCrossed(previous, f, what.c_str());
+                if (Failed()) return f;
+                previous = f;
+            }
+        }
+        if (turns == 0) {
+            // The end comes once every frame that can be shown was.
+            EXPECT_GT(h.counts[kNoFramesLeft], 0)
+                << what << " from " << at << ": no end after " << t << " turns";
+            EXPECT_EQ(previous, std::max(at, model.Nearest(model.length, -1)))
+                << what << " from " << at << " ended early";
+            // The damage after the last frame shown was met there, and a sequence cut short was told
+            // so once, when its end was found.
+            CheckCrossed(previous, model.frames + 1, "the end");
+            const std::vector<std::wstring>& told = static_cast<TellingWindow*>(w)->told;
+            EXPECT_EQ(std::count(told.begin(), told.end(), model.EarlyEndText()), model.endsEarly ? 1 : 0)
+                << "the early end told";
+        }
+        w->Pause();
+        EXPECT_EQ(w->CurrentPhysicalVideoFrame(), previous) << what << ": the frame on screen";
+        EXPECT_TRUE(playertest::DrawnAtTheirTimes(h, drawn)) << what;
+        h.counts[kNoFramesLeft] = 0;
+        return previous;
+    }
+
+    bool Failed() const { return FailedParts() > failures_before; }
+
     void Run(int moves) {
+        failures_before = FailedParts();
         Settle();
         int at = model.Nearest(1, 1);
-        ASSERT_NE(at, 0) << "nothing can be shown";
+        if (at == 0) {
+            // Nothing can be shown: the placeholder stays, and the damage is told all the same.
+            ASSERT_FALSE(h.drawn.empty());
+            EXPECT_EQ(h.drawn.back().frame_number, -1);
+            CheckNotices();
+            CheckCrossed(0, model.length + 1, "opening");
+            return;
+        }
         CheckShows(at);
+        // The opening passed the damage before its first frame.
+        CheckCrossed(0, at, "opening");
+        CheckNotices();
+        if (Failed()) return;
         for (int m = 0; m < moves; ++m) {
             const size_t drawn = h.drawn.size();
-            const unsigned kind = random() % 10;
+            const unsigned kind = random() % 12;
             long long result = 0;
             int expected = at;
             std::ostringstream what;
@@ -225,42 +543,38 @@ public:
                     w->SeekHighLevel(position);
                 }
             } else {
-                // Played for a while, then paused: the frames that can be shown, in order, each
-                // drawn at its own time.
-                const int turns = 4 + static_cast<int>(random() % 60);
-                what << "Play for " << turns << " turns";
-                w->Play();
-                for (int t = 0; t < turns && !(h.counts[kNoFramesLeft] > 0); ++t) h.Turn();
-                w->Pause();
-                std::vector<int> shown = h.ShownSince(drawn);
-                if (!shown.empty() && shown.front() == at - 1) shown.erase(shown.begin());
-                int next = at;
-                for (int f : shown) {
-                    next = model.Nearest(next + 1, 1);
-                    ASSERT_EQ(f + 1, next) << what.str() << " from " << at << ": shown out of turn";
-                }
-                expected = w->CurrentPhysicalVideoFrame();
-                ASSERT_TRUE(expected == at || model.Shows(expected)) << what.str();
-                ASSERT_TRUE(playertest::DrawnAtTheirTimes(h, drawn)) << what.str();
-                h.counts[kNoFramesLeft] = 0;
+                // Played for a while, or to the end, then paused.
+                const int turns = kind == 11 ? 0 : 4 + static_cast<int>(random() % 60);
+                what << (turns == 0 ? std::string("Play to the end")
+                                    : "Play for " + std::to_string(turns) + " turns");
+                expected = Play(at, turns, what.str());
             }
             SCOPED_TRACE(testing::Message() << "move " << m << ": " << what.str() << " from " << at);
+            if (Failed()) return;
             Settle();
             CheckDrawn(drawn);
             CheckShows(expected);
+            CheckNotices();
             ASSERT_FALSE(w->ErrorOccurred());
+            if (Failed()) return;
             at = expected;
         }
     }
 
     std::mt19937 random;
+    Carrier carrier;
     kyvtest::TempFolder folder;
     DamagedClip clip;
     RandomDamage damage;
+    std::string told;
     Model model;
     PlaybackHarness h;
     playertest::TestVideoWindow* w = nullptr;
     std::vector<std::vector<uint8_t>> reference;
+
+private:
+    int failures_before = 0;
+    static std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 };
 
 // One seed asked for alone is looked at closely: the window's trace goes to standard error.
@@ -268,28 +582,30 @@ void TraceToStandardError(const wchar_t* line) { std::fputws(line, stderr); }
 
 }  // namespace
 
-TEST(DamageRandom, EveryMoveLandsWhereTheModelSaysAndShowsTheReferencePicture) {
+TEST(DamageRandom, EveryMoveOnEveryCarrierLandsWhereTheModelSaysAndShowsAndTellsWhatItShould) {
     const int only = EnvironmentNumber("KYV_DAMAGE_RANDOM_SEED", 0);
     const KYV::TraceSink before = only != 0 ? KYV::set_trace_sink(&TraceToStandardError) : nullptr;
     const int rounds = only != 0 ? 1 : EnvironmentNumber("KYV_DAMAGE_RANDOM_ROUNDS", kDefaultRounds);
     for (int r = 0; r < rounds; ++r) {
-        const uint32_t seed = only != 0 ? static_cast<uint32_t>(only) : static_cast<uint32_t>(5501 + r);
+        const uint32_t seed = only != 0 ? static_cast<uint32_t>(only) : kFirstSeed + static_cast<uint32_t>(r);
         // A round that throws (a clip the window refuses, an error while it plays) names its seed.
+        const KYV::stopwatch made;
         std::unique_ptr<Round> round;
         try {
             round = std::make_unique<Round>(seed);
         } catch (const std::exception& e) {
             ADD_FAILURE() << "seed " << seed << ": " << e.what();
-            break;
+            continue;
         }
-        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << round->clip.video.frames.size()
-                                        << " frames, " << round->damage.told);
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << round->told);
+        const KYV::stopwatch took;
         try {
             round->Run(16);
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
         }
-        if (HasFatalFailure()) break;
+        std::printf("seed %u: %s (%.1f s, %.1f s to make and open)\n", seed, round->told.c_str(),
+                    took.elapsed(), made.elapsed() - took.elapsed());
     }
     if (only != 0) KYV::set_trace_sink(before);
 }

@@ -8,6 +8,7 @@
 #include "common/kyv_file_bytestream.h"
 #include "media/MediaContainerFactory.h"
 #include "player/DovivozEravere.h"
+#include "support/exact_landing.h"
 #include "support/player_fixture_files.h"
 #include "tests/common/support/kyv_io_test_support.h"
 
@@ -83,7 +84,8 @@ struct ClipCase {
 TEST(DovivozEravere, ClipRangesDeliverTheirFramesNumberedFromOne) {
     kyvtest::TempFolder folder;
     // 12 frames at 25 per second (0.48 s), key frames 1, 5 and 9 in the HWO file.
-    const FractalVideo hwo = playertest::WriteFractalVideo(folder.path(), L"clip", Recipe(12, 4, Carrier::Hwo));
+    const FractalVideo hwo =
+        playertest::WriteFractalVideo(folder.path(), L"clip", Recipe(12, 4, Carrier::Hwo));
     const FractalVideo xml =
         playertest::WriteFractalVideo(folder.path(), L"seq", Recipe(12, 4, Carrier::XmlSequence));
     const ClipCase cases[] = {
@@ -122,9 +124,9 @@ TEST(DovivozEravere, ClipRangesDeliverTheirFramesNumberedFromOne) {
          12,
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0},
          -1},
-        // The image sequence positions on the exact frame.
-        {"sequence from frame 6", Carrier::XmlSequence, 0.20, 0.32, true, 6, 8, {1, 2, 3, 1}, 4},
-        {"sequence last frame", Carrier::XmlSequence, 0.44, 0, false, 12, 12, {1, 0}, -1},
+        // The image sequence, as the HWO stream, lands on the key frame at or before the time.
+        {"sequence from frame 6", Carrier::XmlSequence, 0.20, 0.32, true, 5, 8, {1, 2, 3, 4, 1}, 5},
+        {"sequence last frame", Carrier::XmlSequence, 0.44, 0, false, 9, 12, {1, 2, 3, 4, 0}, -1},
     };
     for (const ClipCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,7 +170,8 @@ TEST(DovivozEravere, AStartPastTheEndOfTheStreamIsRefused) {
 
 TEST(DovivozEravere, AReaderThatStopsEarlyWrapsOrEnds) {
     kyvtest::TempFolder folder;
-    FractalVideo xml = playertest::WriteFractalVideo(folder.path(), L"seq", Recipe(6, 6, Carrier::XmlSequence));
+    FractalVideo xml =
+        playertest::WriteFractalVideo(folder.path(), L"seq", Recipe(6, 6, Carrier::XmlSequence));
     // The header promises six frames; only four are there.
     DeleteFileW(xml.frameFiles[4].c_str());
     DeleteFileW(xml.frameFiles[5].c_str());
@@ -290,9 +293,11 @@ TEST(DovivozEravere, GroupsOfPicturesAreCountedAcrossKeyFramesAndSeeks) {
 
 TEST(DovivozEravere, AfterASeekToANonKeyFrameTheCountWaitsForTheNextKeyFrame) {
     kyvtest::TempFolder folder;
-    // The image sequence has one key frame, its first; the reader positions on the exact frame.
+    // The image sequence has one key frame, its first; the reader lands on the very frame asked for.
     OpenedContent opened(folder.path(), L"seq", Recipe(8, 8, Carrier::XmlSequence));
     DovivozEravere& c = opened.content;
+    playertest::ExactLanding exact(*c.video.reader);
+    c.video.reader = &exact;
     c.Init(Time(), Time(), true);
     Pull(c, 4);
     EXPECT_EQ(c.CurrentGopCount(), 4);

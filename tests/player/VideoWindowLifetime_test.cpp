@@ -128,9 +128,9 @@ TEST(VideoWindowLifetime, ALoaderErrorIsRaisedThroughTheErrorPathWithoutHangOrCr
     p.error_buffer_length = 1024;
     h.Open(p);
     ASSERT_TRUE(h.drawn.empty());
-    // The first frame's file goes: the loader fails where the clip starts again, where nothing
-    // tells damage from a stream that cannot be read.
-    ASSERT_TRUE(DeleteFileW(video.frameFiles[0].c_str()));
+    // Every frame's file goes: the sequence ends after the frame the opening read, and the loader
+    // fails where the clip starts again, with nothing to read even there.
+    for (const std::wstring& file : video.frameFiles) ASSERT_TRUE(DeleteFileW(file.c_str()));
     h.step = 1.0 / 25;
     h.Window().Play();
     std::wstring raised;

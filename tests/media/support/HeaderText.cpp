@@ -77,19 +77,20 @@ std::string HeaderXml(const std::vector<StreamText>& streams, const std::string&
     return xml + "</MediaStreams></ZUNK>\n";
 }
 
-std::string FractalHeaderXml() {
-    return HeaderXml(
-        {StreamText().Set("CodecPrivateData", RecordXml("2", {{"PixelDepth", "24"},
-                                                              {"MaxBlockW", "16"},
-                                                              {"MinBlockW", "4"},
-                                                              {"ZoomEncodedFlag", "1"},
-                                                              {"Zoom", "4"},
-                                                              {"ZoomDefaultScale", "1"},
-                                                              {"EncodeMethod", "1"},
-                                                              {"VidovudBrinaryStreamVersion", "1"},
-                                                              {"Reserved1", "0"},
-                                                              {"Reserved2", "0"}}))});
+StreamText FractalStreamText() {
+    return StreamText().Set("CodecPrivateData", RecordXml("2", {{"PixelDepth", "24"},
+                                                                {"MaxBlockW", "16"},
+                                                                {"MinBlockW", "4"},
+                                                                {"ZoomEncodedFlag", "1"},
+                                                                {"Zoom", "4"},
+                                                                {"ZoomDefaultScale", "1"},
+                                                                {"EncodeMethod", "1"},
+                                                                {"VidovudBrinaryStreamVersion", "1"},
+                                                                {"Reserved1", "0"},
+                                                                {"Reserved2", "0"}}));
 }
+
+std::string FractalHeaderXml() { return HeaderXml({FractalStreamText()}); }
 
 std::string SequenceHeaderXml() {
     return HeaderXml({StreamText()

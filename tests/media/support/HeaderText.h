@@ -34,6 +34,9 @@ std::string RecordXml(const std::string& version,
 std::string HeaderXml(const std::vector<StreamText>& streams,
                       const std::string& containerType = "fragmented");
 
+// The default stream with a fractal record in the element form: its files are coded frames.
+StreamText FractalStreamText();
+
 // Seeds of the fuzz targets. One fractal stream whose record takes the element form:
 std::string FractalHeaderXml();
 // A WAVE stream with Base64 data whose files are "seq_0001.img" on, beside a video stream over

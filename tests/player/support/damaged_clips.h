@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -53,45 +52,61 @@ inline void DamageBytes(DamagedClip& clip, size_t from, size_t to, unsigned char
 }
 
 // A clip of frames frames of 64 x 32 at rate fps with a key frame every keyInterval, written into
-// folder. The generator takes most of a damage test's time and makes the same frames from the same
-// options: each stream is made once, written once in each carrier, and its bytes are copied for the
-// tests after.
+// folder; with dependentIFrames, its groups hold I-frames that copy blocks through the colour-fill
+// code of an earlier frame of the group (no key frames, though of the key frame's type: a carrier
+// that flags every I-frame a key frame, HWO, cannot hold them). The generator takes most of a
+// damage test's time and makes the same frames from the same options: each stream is made once
+// (a shorter clip of it takes its first frames), each clip written once in each carrier, and its
+// bytes are copied for the tests after.
 inline DamagedClip WriteDamageableClip(const std::wstring& folder, Carrier carrier, unsigned frames,
-                                       unsigned keyInterval, unsigned rate = 25) {
+                                       unsigned keyInterval, unsigned rate = 25,
+                                       bool dependentIFrames = false) {
     struct Stream {
-        unsigned frames, keyInterval, rate;
-        std::vector<KYV::devkit::ZerovurStreamFrame> made;
+        unsigned keyInterval;
+        bool dependentIFrames;
+        std::vector<KYV::devkit::ZerovurStreamFrame> made;  // as many as a clip asked for so far
     };
     struct Written {
         Carrier carrier;
-        const Stream* stream;
+        unsigned frames, keyInterval, rate;
+        bool dependentIFrames;
         std::wstring name;  // the file's name in its folder
         DamagedClip clip;
         std::vector<unsigned char> bytes;
     };
-    static std::deque<Stream> streams;
+    static std::vector<Stream> streams;
     static std::vector<Written> written;
     FractalVideoRecipe recipe;
     recipe.stream = SmallStream(64, 32, frames, keyInterval);
     recipe.stream.rate = KYV::Ratio<unsigned int>(rate, 1);
+    if (dependentIFrames)
+        recipe.stream.groupPattern = {KYV::devkit::ZerovurFrameKind::Predicted,
+                                      KYV::devkit::ZerovurFrameKind::Fresh,
+                                      KYV::devkit::ZerovurFrameKind::Repeated};
     recipe.carrier = carrier;
-    auto stream = std::find_if(streams.begin(), streams.end(), [&](const Stream& s) {
-        return s.frames == frames && s.keyInterval == keyInterval && s.rate == rate;
+    auto it = std::find_if(written.begin(), written.end(), [&](const Written& w) {
+        return w.carrier == carrier && w.frames == frames && w.keyInterval == keyInterval && w.rate == rate &&
+               w.dependentIFrames == dependentIFrames;
     });
-    if (stream == streams.end()) {
-        streams.push_back(Stream{frames, keyInterval, rate, KYV::devkit::MakeZerovurStream(recipe.stream)});
-        stream = streams.end() - 1;
-    }
-    auto it = std::find_if(written.begin(), written.end(),
-                           [&](const Written& w) { return w.carrier == carrier && w.stream == &*stream; });
     if (it == written.end()) {
+        auto stream = std::find_if(streams.begin(), streams.end(), [&](const Stream& s) {
+            return s.keyInterval == keyInterval && s.dependentIFrames == dependentIFrames;
+        });
+        if (stream == streams.end()) {
+            streams.push_back(Stream{keyInterval, dependentIFrames, {}});
+            stream = streams.end() - 1;
+        }
+        if (stream->made.size() < frames) stream->made = KYV::devkit::MakeZerovurStream(recipe.stream);
         DamagedClip clip;
-        clip.video = WriteFractalVideo(folder, L"damaged", recipe, stream->made);
+        clip.video = WriteFractalVideo(folder, L"damaged", recipe,
+                                       std::vector<KYV::devkit::ZerovurStreamFrame>(
+                                           stream->made.begin(), stream->made.begin() + frames));
+        // An image sequence is a file a frame: only one-file clips are copied.
+        if (!clip.video.frameFiles.empty()) return clip;
         const std::vector<unsigned char> bytes = ReadBytes(clip.video.path);
         clip.starts = FrameStarts(clip.video, bytes);
-        // An image sequence is a file a frame: only one-file clips are copied.
-        if (clip.video.frameFiles.empty())
-            written.push_back(Written{carrier, &*stream, clip.video.path.substr(folder.size()), clip, bytes});
+        written.push_back(Written{carrier, frames, keyInterval, rate, dependentIFrames,
+                                  clip.video.path.substr(folder.size()), clip, bytes});
         return clip;
     }
     DamagedClip clip = it->clip;
@@ -128,27 +143,50 @@ inline size_t ChunkBytes(const DamagedClip& clip, int frame) {
 
 // The clip's frame made undecodable: its don't-display flag becomes 2, which no decoder takes.
 inline void MakeUndecodable(DamagedClip& clip, int frame) {
+    if (!clip.video.frameFiles.empty()) {
+        const std::wstring& file = clip.video.frameFiles.at(static_cast<size_t>(frame - 1));
+        std::vector<unsigned char> bytes = ReadBytes(file);
+        bytes.at(0) = 2;
+        WriteBytes(file, bytes);
+        return;
+    }
     const size_t at = clip.starts[static_cast<size_t>(frame - 1)];
     std::vector<int> lost = clip.lost;
     DamageBytes(clip, at, at + 1, 2);
     clip.lost = lost;
 }
 
-// The picture of each frame (by zero-based number) as one decoder makes it that is handed every
-// frame of the clip in order but those named (one-based), which it never sees; empty for those and
-// for frames the decoder fails on (a frame whose group's key frame it never saw).
-inline std::vector<std::vector<uint8_t>> ReferenceWithout(KYV::KYVDecoderEx& engine,
-                                                          const FractalVideo& video,
-                                                          const std::set<int>& without) {
+// The image sequence's file of frame (one-based) deleted.
+inline void DeleteFrameFile(DamagedClip& clip, int frame) {
+    if (!DeleteFileW(clip.video.frameFiles.at(static_cast<size_t>(frame - 1)).c_str()))
+        throw std::runtime_error("a frame file cannot be deleted");
+    clip.lost = {frame};
+}
+
+// The image sequence's file of frame cut to its first keep bytes; an empty one is lost.
+inline void CutFrameFile(DamagedClip& clip, int frame, size_t keep) {
+    const std::wstring& file = clip.video.frameFiles.at(static_cast<size_t>(frame - 1));
+    std::vector<unsigned char> bytes = ReadBytes(file);
+    bytes.resize(std::min(bytes.size(), keep));
+    WriteBytes(file, bytes);
+    clip.lost.clear();
+    if (keep == 0) clip.lost = {frame};
+}
+
+// The picture of each frame (by zero-based number) as one decoder makes it that is handed the
+// samples in order, an empty one never; empty for those and for frames the decoder fails on (a
+// frame whose group's key frame it never saw).
+inline std::vector<std::vector<uint8_t>> ReferenceOfSamples(
+    KYV::KYVDecoderEx& engine, const std::vector<std::vector<uint8_t>>& samples) {
     Init_decode_info_typeEX info;
     unsigned long long frameBytes = 0;
     engine.BuildInitDecodeInfo(info, frameBytes);
     KYV::BinaryDecoder decoder;
     if (decoder.Init(&info) < 0) throw std::runtime_error("the reference decoder refused the stream");
-    std::vector<std::vector<uint8_t>> pictures(video.frames.size());
-    for (size_t i = 0; i < video.frames.size(); ++i) {
-        if (without.count(static_cast<int>(i) + 1) != 0) continue;
-        const std::vector<uint8_t>& sample = video.frames[i].sample;
+    std::vector<std::vector<uint8_t>> pictures(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const std::vector<uint8_t>& sample = samples[i];
+        if (sample.empty()) continue;
         uint8_t* pixels = nullptr;
         try {
             if (decoder.Decode(sample.data(), sample.size(), &pixels) < 0 || pixels == nullptr) continue;
@@ -158,6 +196,59 @@ inline std::vector<std::vector<uint8_t>> ReferenceWithout(KYV::KYVDecoderEx& eng
         pictures[i].assign(pixels, pixels + frameBytes);
     }
     return pictures;
+}
+
+// Whether the encoded frame decodes on a decoder that has decoded nothing before: a key frame, for a
+// carrier that does not flag them.
+inline bool DecodesOnAFreshDecoder(KYV::KYVDecoderEx& engine, const std::vector<uint8_t>& sample) {
+    Init_decode_info_typeEX info;
+    unsigned long long frameBytes = 0;
+    engine.BuildInitDecodeInfo(info, frameBytes);
+    KYV::BinaryDecoder decoder;
+    if (decoder.Init(&info) < 0) throw std::runtime_error("the reference decoder refused the stream");
+    uint8_t* pixels = nullptr;
+    try {
+        return decoder.Decode(sample.data(), sample.size(), &pixels) >= 0 && pixels != nullptr;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The same for every frame of the clip as written but those named (one-based).
+inline std::vector<std::vector<uint8_t>> ReferenceWithout(KYV::KYVDecoderEx& engine,
+                                                          const FractalVideo& video,
+                                                          const std::set<int>& without) {
+    std::vector<std::vector<uint8_t>> samples(video.frames.size());
+    for (size_t i = 0; i < video.frames.size(); ++i)
+        if (without.count(static_cast<int>(i) + 1) == 0) samples[i] = video.frames[i].sample;
+    return ReferenceOfSamples(engine, samples);
+}
+
+// The bytes a reader hands out for each frame of the damaged clip, as its files hold them now (a
+// one-file clip's bytes at the frame's place, an image sequence's frame file); empty for the frames
+// named lost, and the bytes as written for those named: a frame whose don't-display flag the
+// engine refuses is decoded all the same, from the bytes it was made of.
+inline std::vector<std::vector<uint8_t>> SamplesAsRead(const DamagedClip& clip, const std::set<int>& lost,
+                                                       const std::set<int>& asWritten = {}) {
+    const std::vector<unsigned char> file =
+        clip.video.frameFiles.empty() ? ReadBytes(clip.video.path) : std::vector<unsigned char>();
+    std::vector<std::vector<uint8_t>> samples(clip.video.frames.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const int frame = static_cast<int>(i) + 1;
+        const std::vector<uint8_t>& written = clip.video.frames[i].sample;
+        if (lost.count(frame) != 0) continue;
+        if (asWritten.count(frame) != 0) {
+            samples[i] = written;
+        } else if (!clip.video.frameFiles.empty()) {
+            samples[i] = ReadBytes(clip.video.frameFiles[i]);
+        } else {
+            const size_t at = clip.starts.at(i);
+            if (at + written.size() > file.size()) throw std::runtime_error("a frame runs past the file");
+            samples[i].assign(file.begin() + static_cast<long long>(at),
+                              file.begin() + static_cast<long long>(at + written.size()));
+        }
+    }
+    return samples;
 }
 
 // The texts of the window's free-text notices, showing or not.
@@ -216,9 +307,12 @@ namespace playertest {
 // reference picture could be made) from its group's key frame with every frame of the group before
 // it read and decoded. So a lost or undecodable frame costs the rest of its group, and the frames
 // before the first key frame read (they depend on one that was lost) are not shown.
+// A frame is a key frame as its reader flags it (keys, by zero-based frame, when given), else as
+// the generator made it.
 inline std::vector<bool> ShowableFrames(const FractalVideo& video, const std::set<int>& lost,
                                         const std::set<int>& undecodable,
-                                        const std::vector<std::vector<uint8_t>>& reference) {
+                                        const std::vector<std::vector<uint8_t>>& reference,
+                                        const std::vector<bool>* keys = nullptr) {
     std::vector<bool> showable(video.frames.size() + 1, false);
     bool chain = false;  // every frame of the group so far read and decoded
     for (int f = 1; f <= static_cast<int>(video.frames.size()); ++f) {
@@ -227,7 +321,8 @@ inline std::vector<bool> ShowableFrames(const FractalVideo& video, const std::se
             continue;
         }
         const bool decodes = undecodable.count(f) == 0 && !reference.at(static_cast<size_t>(f - 1)).empty();
-        if (video.frames[static_cast<size_t>(f - 1)].keyFrame) chain = true;
+        const size_t i = static_cast<size_t>(f - 1);
+        if (keys != nullptr ? (*keys)[i] : video.frames[i].keyFrame) chain = true;
         showable[static_cast<size_t>(f)] = chain && decodes;
         if (!decodes) chain = false;
     }

@@ -1,0 +1,61 @@
+#include "media/IndependentFrameProbe.h"
+
+#include <new>
+
+#include "decoder/BinaryDecoder.h"
+#include "decoder/ColourFill.h"
+#include "media/CodedFrame.h"
+#include "media/KYVDecoderEx.h"
+
+namespace KYV {
+
+namespace {
+
+// Pictures of more pixels than an 8K frame are not probed: the decoder's buffers for one would pass
+// what a reader may hold; such a sequence has its first frame alone for a key frame.
+constexpr unsigned long long kMostProbedPixels = 8192ull * 4352ull;
+
+}  // namespace
+
+IndependentFrameProbe::IndependentFrameProbe(const VELOMAVideoMediaStream& stream) : m_stream(stream) {}
+
+IndependentFrameProbe::~IndependentFrameProbe() = default;
+
+bool IndependentFrameProbe::DecodesAlone(const unsigned char* bytes, size_t size) {
+    if (!coded_frame::IsKeyFrame(bytes, size) || m_unusable) return false;
+    try {
+        if (!m_decoder) {
+            if (static_cast<unsigned long long>(m_stream.GetPixelWidth()) * m_stream.GetPixelHeight() >
+                kMostProbedPixels) {
+                m_unusable = true;
+                return false;
+            }
+            Init_decode_info_typeEX info;
+            unsigned long long frameBytes = 0;
+            KYVDecoderEx::BuildInitDecodeInfo(m_stream, 1, info, frameBytes);
+            auto decoder = std::make_unique<BinaryDecoder>();
+            decoder->Init(&info);
+            m_decoder = std::move(decoder);
+        }
+    } catch (const exception&) {
+        m_unusable = true;
+        return false;
+    } catch (const std::bad_alloc&) {
+        m_unusable = true;
+        return false;
+    }
+    // Whatever a frame probed before left in the decoder, an I-frame that copies blocks through an
+    // earlier frame's code must find none.
+    ForgetColourFillCode(static_cast<KYVDecodingContext*>(m_decoder->GetContext()));
+    try {
+        uint8_t* pixels = nullptr;
+        m_decoder->Decode(bytes, size, &pixels);
+        return pixels != nullptr;
+    } catch (const exception&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+}  // namespace KYV
