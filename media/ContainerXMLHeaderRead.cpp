@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/kyv_base64.h"
+#include "common/kyv_reader_work.h"
 #include "media/AudioMediaStream.h"
 #include "media/ContainerXMLHeader.h"
 #include "media/ContainerXMLHeaderNames.h"
@@ -53,13 +54,16 @@ unsigned int Number(const pugi::xml_node& parent, const string& name) {
 }
 
 // Whether the file is small enough to be loaded as a header. A file whose size cannot be asked is
-// left to the loader, which fails on it as it would anyway.
+// left to the loader, which fails on it as it would anyway. The loader parses what it reads by
+// itself, past the byte streams: its bytes are counted as the reader's work here.
 bool WithinHeaderLimit(const string& fileName) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(fileName.c_str(), GetFileExInfoStandard, &data)) return true;
     const unsigned long long size =
         (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    return size <= ContainerXMLHeader::kMaxHeaderFileSize;
+    if (size > ContainerXMLHeader::kMaxHeaderFileSize) return false;
+    CountReaderWork(size);
+    return true;
 }
 
 bool IsBase64Character(wchar_t c) {
@@ -156,6 +160,7 @@ void ContainerXMLHeader::Read(const string& fileName) {
     const size_t indicesBefore = m_firstFileIndices.size();
     try {
         for (const pugi::xml_node& element : streams.children(Tag::MediaStreamTag.c_str())) {
+            CountReaderWork(1);
             std::unique_ptr<BaseMediaStream> stream(ReadMediaStream(element));
             m_mediaStreams.push_back(stream.get());
             stream.release();

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Host-side test of the fuzz driver: a planted crash, hang, over-allocations (by malloc and by
 operator new, and past the cap that follows the input's size), work in the square of the input's
-size (counted through the Matroska reader's account) and unexpected exception are each reported
-as findings with their seed and iteration, and replay from the seed and iteration and from the
-saved input; a clean target, and one that holds what its inputs allow, report nothing.
+size for each way a reader counts its work (the Matroska reader's account; the readers' common
+count, by a byte stream read again and again, by a parse loop, and by a decoder whose cap
+follows the picture its input declares) and unexpected exception are each reported as findings
+with their seed and iteration, and replay from the seed and iteration and from the saved input;
+a clean target, and one that holds what its inputs allow, report nothing.
 
     planted_findings_test.py WINE_RUN PLANTED_EXE FINDINGS_DIR"""
 
@@ -32,6 +34,8 @@ def check(condition, message):
 for target, kind, trigger in [("planted_crash", "crash", 0xCC), ("planted_hang", "hang", 0xAA),
                               ("planted_alloc", "memory", 0xBB), ("planted_new", "memory", 0xEE),
                               ("planted_amplify", "memory", 0xAB), ("planted_quadratic", "work", 0x5A),
+                              ("planted_rescan", "work", 0x5B), ("planted_parse", "work", 0x5C),
+                              ("planted_picture", "work", 0x5D),
                               ("planted_throw", "exception", 0xDD)]:
     code, out = fuzz("run", target, "--seed", "7", "--iterations", "3000", "--max-findings", "1",
                      "--timeout-ms", "1500", "--memcap-mb", "512", "--findings", findings)
