@@ -191,7 +191,7 @@ RunResult Supervise(const Options& options) {
     }
     result.seconds = elapsed();
     if (!options.quiet)
-        std::printf("%s: %llu inputs from seed %llu in %.1f s, %llu findings; work at most %.4f of its cap "
+        std::printf("%s: %llu inputs from seed %llu in %.1f s, %llu findings; work at most %.3g of its cap "
                     "(iteration %llu)\n",
                     target->name.c_str(), static_cast<unsigned long long>(result.inputsRun),
                     static_cast<unsigned long long>(options.seed), result.seconds,
