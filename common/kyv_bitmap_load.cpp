@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/kyv_bitmap.h"
+#include "common/kyv_reader_work.h"
 
 namespace KYV {
 
@@ -149,6 +150,7 @@ bool CBitmap::ReadPixels(FILE* file, const _BGRA* palette)
     for (uint32_t y = 0; y < height; ++y) {
         if (!read_exact(file, row.data(), row.size()))
             return false;
+        CountReaderWork(row.size() + width);
         for (uint32_t x = 0; x < width; ++x, out += 4) {
             if (bitFields) {
                 uint32_t value = bitsPerPixel == 16 ? uint32_t(row[2 * x] | row[2 * x + 1] << 8)
@@ -203,6 +205,7 @@ bool CBitmap::ReadRunLength8(FILE* file, const _BGRA* palette)
     };
     uint8_t pair[2];
     while (std::fread(pair, 1, 2, file) == 2) {
+        CountReaderWork(2 + pair[0] + (pair[0] == 0 ? pair[1] : 0));
         if (pair[0] > 0) {
             for (int i = 0; i < pair[0]; ++i)
                 put(pair[1]);

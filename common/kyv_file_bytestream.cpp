@@ -10,6 +10,7 @@
 #include "common/kyv_file_errors.h"
 #include "common/kyv_file_faults.h"
 #include "common/kyv_filelib.h"
+#include "common/kyv_reader_work.h"
 #include "common/kyv_time.h"
 #include "common/kyv_trace.h"
 
@@ -120,6 +121,7 @@ unsigned long long FileByteStream::Read(unsigned char* buffer, unsigned long lon
     stopwatch watch;
     unsigned long long got = fread(buffer, 1, count, m_file);
     record_read_rate(got, watch.elapsed(), m_performanceStats, m_readRate.get());
+    CountReaderWork(got);
     if (int error = ferror(m_file)) {
         clearerr(m_file);  // the stream stays usable after a failed read
         string message;

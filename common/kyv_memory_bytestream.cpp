@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "common/kyv_error.h"
+#include "common/kyv_reader_work.h"
 
 namespace KYV {
 
@@ -15,6 +16,7 @@ unsigned long long MemoryByteStream::Read(unsigned char* buffer, unsigned long l
     unsigned long long got = count < left ? count : left;
     if (got != 0) std::memcpy(buffer, m_data.data() + m_position, static_cast<size_t>(got));
     m_position += got;
+    CountReaderWork(got);
     if (got != count && !m_partialReadsAllowed)
         KYV_THROW_NOTRACE(partial_read_exception, L"Number of bytes read different than requested");
     return got;

@@ -3,6 +3,7 @@
 // since a caught fault abandons these frames without unwinding.
 #include "decoder/FrameDecZerovur.h"
 
+#include "common/kyv_reader_work.h"
 #include "decoder/ColourFill.h"
 #include "decoder/FaultGuard.h"
 #include "decoder/FrameUtils.h"
@@ -177,6 +178,7 @@ int64_t FractalsBody(KYVDecodingContext* c, void* arg) {
     const int64_t rowEndStep = c->vidovud_rowend_increment;
     uint8_t* const end = c->Next_framebufptr + c->Framebufarea;
     uint8_t* rowEnd = c->Next_framebufptr + c->Framebufwidth;
+    const uint64_t rowBlocks = nextBlock > 0 ? static_cast<uint64_t>(c->Framebufwidth / nextBlock) : 1;
     p.dest = c->Next_framebufptr;
     for (;;) {
         // Past the end of the coded data the frame is cut off: stop reading.
@@ -208,6 +210,7 @@ int64_t FractalsBody(KYVDecodingContext* c, void* arg) {
             p.dest += nextBlock;
         }
         if (p.dest >= rowEnd) {
+            KYV::CountReaderWork(rowBlocks);
             const uint32_t moved = KYVNormalizeCursor(p.cursor);
             rowEnd += rowEndStep;
             p.dest += nextRow;

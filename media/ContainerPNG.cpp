@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/kyv_reader_work.h"
 #include "media/MediaMemory.h"
 #include "media/MediaThrow.h"
 #include "media/StillImageProbes.h"
@@ -32,6 +33,13 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+// libpng's reads of the file, counted as the reader's work.
+void ReadPngBytes(png_structp png, png_bytep data, size_t length) {
+    const size_t got = std::fread(data, 1, length, static_cast<FILE*>(png_get_io_ptr(png)));
+    CountReaderWork(got);
+    if (got != length) png_error(png, "Read Error");
+}
+
 png_voidp PngMalloc(png_structp, png_alloc_size_t size) { return media_malloc(size); }
 void PngFree(png_structp, png_voidp block) { std::free(block); }
 
@@ -55,7 +63,7 @@ bool ReadHeader(FILE* file, png_alloc_size_t fileSize, PngHeader& header) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    png_init_io(png, file);
+    png_set_read_fn(png, file, &ReadPngBytes);
     png_set_sig_bytes(png, static_cast<int>(kSignatureSize));
     // Only the header chunk matters: every ancillary chunk is skipped unread, and no chunk may
     // make libpng allocate more than the file holds.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/kyv_base64.h"
+#include "common/kyv_reader_work.h"
 #include "media/AudioMediaStream.h"
 #include "media/ContainerXMLHeader.h"
 #include "media/ContainerXMLHeaderNames.h"
@@ -52,14 +53,18 @@ unsigned int Number(const pugi::xml_node& parent, const string& name) {
     media_throw<data_exception>(message.c_str(), "Read", __LINE__);
 }
 
-// Whether the file is small enough to be loaded as a header. A file whose size cannot be asked is
-// left to the loader, which fails on it as it would anyway.
-bool WithinHeaderLimit(const string& fileName) {
+// Loads the file as a document when it is small enough to be a header. A file whose size cannot
+// be asked is left to the loader, which fails on it as it would anyway. The loader reads and
+// parses the file by itself, past the byte streams: its bytes are counted as the reader's work.
+bool LoadHeaderDocument(pugi::xml_document& document, const string& fileName) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(fileName.c_str(), GetFileExInfoStandard, &data)) return true;
-    const unsigned long long size =
-        (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    return size <= ContainerXMLHeader::kMaxHeaderFileSize;
+    if (GetFileAttributesExW(fileName.c_str(), GetFileExInfoStandard, &data)) {
+        const unsigned long long size =
+            (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        if (size > ContainerXMLHeader::kMaxHeaderFileSize) return false;
+        CountReaderWork(size);
+    }
+    return static_cast<bool>(document.load_file(fileName.c_str()));
 }
 
 bool IsBase64Character(wchar_t c) {
@@ -137,16 +142,14 @@ Geometry ReadGeometry(const pugi::xml_node& element) {
 }  // namespace
 
 bool ContainerXMLHeader::IsContainerXMLHeaderFile(const string& fileName) {
-    if (!WithinHeaderLimit(fileName)) return false;
     pugi::xml_document document;
-    return document.load_file(fileName.c_str()) &&
+    return LoadHeaderDocument(document, fileName) &&
            document.child(XMLElementTag::MasterElementTag.c_str()) != nullptr;
 }
 
 void ContainerXMLHeader::Read(const string& fileName) {
     // The document takes about three times the file: a larger file is not loaded at all.
-    if (!WithinHeaderLimit(fileName)) return;
-    if (!m_document->load_file(fileName.c_str())) return;
+    if (!LoadHeaderDocument(*m_document, fileName)) return;
     const pugi::xml_node root = m_document->child(Tag::MasterElementTag.c_str());
     m_containerType = root.child(Tag::ContainerType.c_str()).child_value();
     const pugi::xml_node streams = root.child(Tag::MediaStreamsTag.c_str());
@@ -156,6 +159,7 @@ void ContainerXMLHeader::Read(const string& fileName) {
     const size_t indicesBefore = m_firstFileIndices.size();
     try {
         for (const pugi::xml_node& element : streams.children(Tag::MediaStreamTag.c_str())) {
+            CountReaderWork(1);
             std::unique_ptr<BaseMediaStream> stream(ReadMediaStream(element));
             m_mediaStreams.push_back(stream.get());
             stream.release();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/kyv_reader_work.h"
 #include "media/LittleEndian.h"
 
 namespace KYV::hwo {
@@ -57,7 +58,9 @@ bool EndsWithChunks(const unsigned char* payload, size_t length) {
     for (size_t start = 0; start + kChunkHeaderSize <= length; ++start) {
         const void* found = std::memchr(payload + start, 'P', length - kChunkHeaderSize + 1 - start);
         if (found == nullptr) return false;
+        const size_t from = start;
         start = static_cast<size_t>(static_cast<const unsigned char*>(found) - payload);
+        CountReaderWork(start - from + 1);
         if (!IsChunkId(payload + start)) continue;
         if (deadEnd.empty()) deadEnd.assign(length, false);
         std::vector<size_t> walked;
@@ -68,6 +71,7 @@ bool EndsWithChunks(const unsigned char* payload, size_t length) {
                 !IsChunkId(payload + at) || GetLE32(payload + at + 4) < 2)
                 break;
             walked.push_back(static_cast<size_t>(at));
+            CountReaderWork(1);
             at += PaddedChunkLength(GetLE32(payload + at + 4));
         }
         for (size_t place : walked) deadEnd[place] = true;

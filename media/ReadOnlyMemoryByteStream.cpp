@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/kyv_reader_work.h"
+
 #include "media/MediaThrow.h"
 
 namespace KYV {
@@ -14,6 +16,7 @@ unsigned long long ReadOnlyMemoryByteStream::Read(unsigned char* buffer, unsigne
     const unsigned long long got = count < left ? count : left;
     if (got != 0) std::memcpy(buffer, m_bytes.data() + m_position, static_cast<size_t>(got));
     m_position += got;
+    CountReaderWork(got);
     if (got != count && !m_partialReadsAllowed)
         media_throw<partial_read_exception>(L"Number of bytes read different than requested", "Read",
                                             __LINE__);

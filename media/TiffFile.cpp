@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <vector>
+
+#include "common/kyv_reader_work.h"
 
 namespace KYV {
 
@@ -17,6 +20,40 @@ unsigned long long FileSize(const string& path) {
     return static_cast<unsigned long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
 }
 
+// The library reads the file through these, never through a mapping of it, so that every byte it
+// reads, again when it reads a directory twice, is counted as the reader's work.
+tmsize_t ReadFileBytes(thandle_t file, void* buffer, tmsize_t count) {
+    const size_t got = std::fread(buffer, 1, static_cast<size_t>(count), static_cast<FILE*>(file));
+    CountReaderWork(got);
+    return static_cast<tmsize_t>(got);
+}
+tmsize_t WriteNothing(thandle_t, void*, tmsize_t) { return 0; }
+toff_t SeekFile(thandle_t file, toff_t offset, int whence) {
+    if (_fseeki64(static_cast<FILE*>(file), static_cast<long long>(offset), whence) != 0)
+        return static_cast<toff_t>(-1);
+    return static_cast<toff_t>(_ftelli64(static_cast<FILE*>(file)));
+}
+int CloseFile(thandle_t file) { return std::fclose(static_cast<FILE*>(file)); }
+toff_t SizeOfFile(thandle_t file) {
+    FILE* f = static_cast<FILE*>(file);
+    const long long at = _ftelli64(f);
+    _fseeki64(f, 0, SEEK_END);
+    const long long size = _ftelli64(f);
+    _fseeki64(f, at, SEEK_SET);
+    return size < 0 ? 0 : static_cast<toff_t>(size);
+}
+int MapNothing(thandle_t, void**, toff_t*) { return 0; }
+void UnmapNothing(thandle_t, void*, toff_t) {}
+
+// The name the library puts in its messages, as it makes it from a wide name.
+std::string NarrowName(const string& path) {
+    const int size = WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return "<unknown>";
+    std::vector<char> name(static_cast<size_t>(size));
+    WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, name.data(), size, nullptr, nullptr);
+    return name.data();
+}
+
 }  // namespace
 
 TiffFile::TiffFile(const string& path) {
@@ -25,7 +62,14 @@ TiffFile::TiffFile(const string& path) {
     TIFFOpenOptionsSetErrorHandlerExtR(options, &TiffFile::OnError, this);
     TIFFOpenOptionsSetWarningHandlerExtR(options, &TiffFile::OnWarning, this);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(FileSize(path) + kLibraryBookkeeping));
-    m_tiff = TIFFOpenWExt(path.c_str(), "r", options);
+    if (FILE* file = _wfopen(path.c_str(), L"rb")) {
+        // The library closes the file once it is open; a failed opening leaves it to us.
+        m_tiff = TIFFClientOpenExt(NarrowName(path).c_str(), "rm", file, &ReadFileBytes, &WriteNothing,
+                                   &SeekFile, &CloseFile, &SizeOfFile, &MapNothing, &UnmapNothing, options);
+        if (m_tiff == nullptr) std::fclose(file);
+    } else {
+        m_tiff = TIFFOpenWExt(path.c_str(), "r", options);  // fails, with the library's words for why
+    }
     TIFFOpenOptionsFree(options);
 }
 

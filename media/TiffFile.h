@@ -1,6 +1,7 @@
-// libtiff over a file opened by its wide name. The library's errors and warnings are kept here
-// instead of being printed, and no single allocation of the library may exceed the file's size
-// by more than its own bookkeeping.
+// libtiff over a file opened by its wide name and read through reads that count as the reader's
+// work (common/kyv_reader_work.h). The library's errors and warnings are kept here instead of
+// being printed, and no single allocation of the library may exceed the file's size by more than
+// its own bookkeeping.
 #pragma once
 
 #include <tiffio.h>

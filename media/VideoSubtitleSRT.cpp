@@ -7,6 +7,7 @@
 #include "common/kyv_error.h"
 #include "common/kyv_file_bytestream.h"
 #include "common/kyv_filelib.h"
+#include "common/kyv_reader_work.h"
 #include "common/kyv_textfile.h"
 #include "common/kyv_whole_file.h"
 #include "media/SrtText.h"
@@ -186,6 +187,7 @@ void Subtitles::LoadSRT(IByteStream& stream) {
                begins_with_time_stamp(lines[i + 1].text);
     };
     for (size_t i = 0; i < lines.size(); ++i) {
+        CountReaderWork(1);
         const string& line = lines[i].text;
         try {
             if (state == State::kMoreText) {

@@ -6,6 +6,7 @@
 #include "common/kyv_error.h"
 #include "common/kyv_whole_file.h"
 #include "common/kyv_filelib.h"
+#include "common/kyv_reader_work.h"
 #include "common/kyv_textfile.h"
 #include "common/kyv_trace.h"
 
@@ -144,6 +145,7 @@ void PlaylistDocument::Read() {
     enum class State { kVersion, kHeaderItems, kBody };
     State state = State::kVersion;
     for (const string& line : lines) {
+        CountReaderWork(1);
         if (line.empty()) continue;
         switch (state) {
             case State::kVersion:

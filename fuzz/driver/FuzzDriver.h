@@ -30,6 +30,9 @@ struct RunResult {
     uint64_t inputsRun = 0;
     uint64_t findings = 0;
     double seconds = 0;
+    // The largest share of its work cap an input finished with (millionths), and that input.
+    uint64_t peakWorkPpm = 0;
+    uint64_t peakWorkIteration = 0;
 };
 
 // The target's seeds, then the files of the folders in name order.

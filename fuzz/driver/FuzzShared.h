@@ -27,6 +27,8 @@ struct SharedState {
     volatile uint32_t exceptionCode;   // of a processor fault
     volatile uint64_t requestedBytes;  // of the allocation over the cap
     volatile uint64_t workUnits;       // the work done when it passed the cap
+    volatile uint64_t peakWorkPpm;     // the largest share of its work cap an input took, in millionths
+    volatile uint64_t peakWorkIteration;
 };
 
 // Exit codes of a worker that ends itself, and of one the supervisor ends.
@@ -40,10 +42,13 @@ void SetMemoryCap(uint64_t bytes, SharedState* report);
 // The cap of the next input: bytes beyond what the process holds now (the cap must be set).
 void SetInputMemoryCap(uint64_t bytes);
 // The work cap of the next input (0: none) and where to report when it is passed; the count of
-// work starts again. While a cap is set the Matroska reader's work is watched.
+// work starts again. While a cap is set the readers' work (KYV::CountReaderWork) and the Matroska
+// reader's are watched.
 void SetInputWorkCap(uint64_t units, SharedState* report);
 // Work done for the input under way; past its cap, a finding: reported, and the process ends.
 void CountWork(uint64_t units);
+// The work counted for the input under way.
+uint64_t InputWork();
 // Turns processor faults and aborts into a report and an immediate exit, with no debugger or
 // dialog in between.
 void InstallCrashReporting(SharedState* report);

@@ -116,7 +116,7 @@ void Record(const Options& options, const TargetInfo& target, const std::vector<
     text << "target " << target.name << "\nkind " << FindingName(f.kind) << "\nseed " << options.seed
          << "\niteration " << f.iteration << "\nexit code 0x" << std::hex << f.exitCode
          << "\nexception code 0x" << f.exceptionCode << std::dec << "\nrequested bytes " << f.requestedBytes
-         << "\nwork units " << f.workUnits << " (cap " << InputWorkCap(input.size()) << ")"
+         << "\nwork units " << f.workUnits << " (cap " << WorkCapOf(target, input.data(), input.size()) << ")"
          << "\ninput bytes " << input.size() << "\nreplay: kyv_fuzz replay " << target.name << " --seed "
          << options.seed << " --iteration " << f.iteration << "\n    or: kyv_fuzz replay " << target.name
          << " --input " << base << ".bin\n";
@@ -175,6 +175,10 @@ RunResult Supervise(const Options& options) {
             if (options.seconds > 0 && elapsed() >= options.seconds) state->stop = 1;
         }
         CloseHandle(worker);
+        if (state->peakWorkPpm > result.peakWorkPpm) {
+            result.peakWorkPpm = state->peakWorkPpm;
+            result.peakWorkIteration = state->peakWorkIteration;
+        }
         if (finding.kind == kNoFinding) {
             result.inputsRun += state->completed - next;
             next = state->completed;
@@ -187,10 +191,12 @@ RunResult Supervise(const Options& options) {
     }
     result.seconds = elapsed();
     if (!options.quiet)
-        std::printf("%s: %llu inputs from seed %llu in %.1f s, %llu findings\n", target->name.c_str(),
-                    static_cast<unsigned long long>(result.inputsRun),
+        std::printf("%s: %llu inputs from seed %llu in %.1f s, %llu findings; work at most %.3g of its cap "
+                    "(iteration %llu)\n",
+                    target->name.c_str(), static_cast<unsigned long long>(result.inputsRun),
                     static_cast<unsigned long long>(options.seed), result.seconds,
-                    static_cast<unsigned long long>(result.findings));
+                    static_cast<unsigned long long>(result.findings), result.peakWorkPpm / 1e6,
+                    static_cast<unsigned long long>(result.peakWorkIteration));
     std::fflush(stdout);
     return result;
 }

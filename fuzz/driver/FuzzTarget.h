@@ -11,8 +11,9 @@
 //
 // A seventh argument, kMemoryFollowsInput, holds the target to the memory rule of the readers
 // that must keep what they hold in proportion to their input (InputMemoryCap) instead of the
-// driver's fixed cap; an eighth, kWorkFollowsInput, to the work rule (InputWorkCap) of the
-// readers whose work must grow with their input.
+// driver's fixed cap. Every target is held to the work rule (InputWorkCap) unless it says
+// otherwise: an eighth argument kWorkUnbounded frees it, and a ninth names a cap of its own for a
+// reader whose work one rule of the input's size cannot bound (a picture its input declares).
 
 #include <cstddef>
 #include <cstdint>
@@ -38,15 +39,16 @@ constexpr uint64_t InputMemoryCap(uint64_t inputBytes) {
 
 enum WorkCap : uint8_t {
     kWorkUnbounded,     // only the watchdog's time
-    kWorkFollowsInput,  // InputWorkCap of each input's size
+    kWorkFollowsInput,  // the target's cap of each input: InputWorkCap of its size unless it names one
 };
 
 // The work a reader may do for an input of that many bytes: a million units plus 64 a byte. The
-// Matroska reader's units are its element reads and its other work that follows the file
-// (MKV::ReaderMemory's count, which the driver watches): a demuxer reads a file's elements a few
-// times over (the opening, a pull of each track, the cue seeks), each element at least two bytes,
-// so a reading that follows the file stays far below; a quadratic path passes it once the input is
-// a few ten kilobytes long.
+// units are those the readers count where they work (common/kyv_reader_work.h: every byte a byte
+// stream delivers, every line, entry, chunk walked, row of pixels or of blocks) and the Matroska
+// reader's element reads and other work that follows the file (MKV::ReaderMemory's count). A
+// reader goes over its input a few times (a demuxer's opening, a pull of each track, the cue
+// seeks; a side file read as a stream and again as a file), so a reading that follows the input
+// stays far below; a quadratic path passes it once the input is a few ten kilobytes long.
 constexpr uint64_t InputWorkCap(uint64_t inputBytes) { return 1000000 + 64 * inputBytes; }
 
 struct TargetInfo {
@@ -59,10 +61,18 @@ struct TargetInfo {
     // Mutations that edit EBML IDs and sizes as well as bytes.
     bool ebmlAware = false;
     MemoryCap memoryCap = kMemoryFixed;
-    WorkCap workCap = kWorkUnbounded;
+    WorkCap workCap = kWorkFollowsInput;
+    // The work cap of one input when InputWorkCap of its size is not the reader's rule.
+    uint64_t (*inputWorkCap)(const uint8_t* data, size_t size) = nullptr;
     // Mutated inputs are cut to this many bytes.
     size_t maxInputSize = 1 << 20;
 };
+
+// The work the target may do for that input (0: no cap).
+inline uint64_t WorkCapOf(const TargetInfo& target, const uint8_t* data, size_t size) {
+    if (target.workCap == kWorkUnbounded) return 0;
+    return target.inputWorkCap != nullptr ? target.inputWorkCap(data, size) : InputWorkCap(size);
+}
 
 // Registers a target; targets are listed in name order.
 void RegisterTarget(const TargetInfo& target);

@@ -1,12 +1,14 @@
 // The work cap of a worker: the work of the input under way is counted where it is done (the
-// Matroska reader tells its element reads and its other work through its watch), and an input whose
-// work passes its cap is a finding, reported and ended at once like an allocation over the memory
-// cap, long before the watchdog would call it a hang.
+// readers tell theirs through the common core's watch, the Matroska reader its element reads and
+// other work through its own), and an input whose work passes its cap is a finding, reported and
+// ended at once like an allocation over the memory cap, long before the watchdog would call it a
+// hang.
 
 #include <windows.h>
 
 #include <atomic>
 
+#include "common/kyv_reader_work.h"
 #include "fuzz/driver/FuzzShared.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h"
 
@@ -18,7 +20,7 @@ std::atomic<uint64_t> g_cap{0};
 std::atomic<uint64_t> g_work{0};
 SharedState* g_report = nullptr;
 
-void WatchReader(unsigned long long done) { CountWork(done); }
+void WatchMatroska(unsigned long long done) { CountWork(done); }
 
 }  // namespace
 
@@ -26,8 +28,11 @@ void SetInputWorkCap(uint64_t units, SharedState* report) {
     g_report = report;
     g_work.store(0, std::memory_order_relaxed);
     g_cap.store(units, std::memory_order_relaxed);
-    MKV::ReaderMemory::SetWorkWatch(units == 0 ? nullptr : &WatchReader);
+    MKV::ReaderMemory::SetWorkWatch(units == 0 ? nullptr : &WatchMatroska);
+    SetReaderWorkWatch(units == 0 ? nullptr : &CountWork);
 }
+
+uint64_t InputWork() { return g_work.load(std::memory_order_relaxed); }
 
 void CountWork(uint64_t units) {
     const uint64_t cap = g_cap.load(std::memory_order_relaxed);

@@ -51,8 +51,9 @@ int RunWorker(const Options& options, const std::string& sharedName, uint64_t to
         // A reader held to the input rule may hold no more for this input than its size allows.
         if (target->memoryCap == kMemoryFollowsInput && options.memoryCapBytes != 0)
             SetInputMemoryCap(InputMemoryCap(input.size()));
-        // And one held to the work rule may do no more for it than its size allows.
-        if (target->workCap == kWorkFollowsInput) SetInputWorkCap(InputWorkCap(input.size()), g_state);
+        // Nor do more work for it than its cap allows.
+        const uint64_t workCap = WorkCapOf(*target, input.data(), input.size());
+        SetInputWorkCap(workCap, g_state);
         g_state->iteration = iteration;
         g_state->startedTick = GetTickCount64();
         g_state->running = 1;
@@ -62,6 +63,13 @@ int RunWorker(const Options& options, const std::string& sharedName, uint64_t to
             Unexpected();
         }
         g_state->running = 0;
+        if (workCap != 0) {
+            const uint64_t ppm = static_cast<uint64_t>(1e6 * double(InputWork()) / double(workCap));
+            if (ppm > g_state->peakWorkPpm) {
+                g_state->peakWorkPpm = ppm;
+                g_state->peakWorkIteration = iteration;
+            }
+        }
         g_state->completed = iteration + 1;
     }
     return 0;

@@ -102,6 +102,11 @@ std::vector<Bytes> Seeds() {
     return seeds;
 }
 
-KYV_FUZZ_TARGET(bmp, "BMP loader of the in-memory bitmap", Run, Seeds, 2500, false);
+// Two bytes of run-length code write up to 255 pixels: the loader's work follows its input at
+// twice the rate of the other readers.
+uint64_t WorkCap(const uint8_t*, size_t size) { return KYV::fuzz::InputWorkCap(2 * uint64_t(size)); }
+
+KYV_FUZZ_TARGET(bmp, "BMP loader of the in-memory bitmap", Run, Seeds, 2500, false, ::KYV::fuzz::kMemoryFixed,
+                ::KYV::fuzz::kWorkFollowsInput, &WorkCap);
 
 }  // namespace

@@ -75,7 +75,15 @@ std::vector<Bytes> Seeds() {
     return seeds;
 }
 
+// The decoder writes the whole picture whatever the frame holds: its work follows the picture, a
+// row of blocks at a time, and the frame's bytes it unpacks.
+uint64_t WorkCap(const uint8_t* data, size_t size) {
+    if (size == 0) return KYV::fuzz::InputWorkCap(0);
+    const ZerovurGeometry g = Zoomed(kGeometries[data[0] % std::size(kGeometries)]);
+    return KYV::fuzz::InputWorkCap(size) + 64 * uint64_t(g.width) * uint64_t(g.height);
+}
+
 KYV_FUZZ_TARGET(decoder, "payload unpacking and decoding through the decoder object", Run, Seeds, 1500,
-                false);
+                false, ::KYV::fuzz::kMemoryFixed, ::KYV::fuzz::kWorkFollowsInput, &WorkCap);
 
 }  // namespace

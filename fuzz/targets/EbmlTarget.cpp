@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/kyv_memory_bytestream.h"
+#include "common/kyv_reader_work.h"
 #include "common/kyv_trace.h"
 #include "fuzz/driver/FuzzTarget.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerWriter.h"
@@ -124,6 +125,9 @@ void Walk(MKV::IContainerReader& reader) {
             reader.SetCurrentPosition(start + 1, false);
         }
         if (reader.GetCurrentPosition() <= start) reader.SetCurrentPosition(start + 1, false);
+        // The primitive reader reads from the bytes a memory stream lends it, past the stream's
+        // count: the walk counts the bytes it passed.
+        KYV::CountReaderWork(reader.GetCurrentPosition() - start);
     }
 }
 

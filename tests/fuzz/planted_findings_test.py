@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Host-side test of the fuzz driver: a planted crash, hang, over-allocations (by malloc and by
 operator new, and past the cap that follows the input's size), work in the square of the input's
-size (counted through the Matroska reader's account) and unexpected exception are each reported
-as findings with their seed and iteration, and replay from the seed and iteration and from the
-saved input; a clean target, and one that holds what its inputs allow, report nothing.
+size for each way a reader counts its work (the Matroska reader's account; the readers' common
+count, by a byte stream read again and again, by a parse loop, and by a decoder whose cap
+follows the picture its input declares) and unexpected exception are each reported as findings
+with their seed and iteration, and replay from the seed and iteration and from the saved input;
+a clean target, and one that holds what its inputs allow, report nothing.
 
     planted_findings_test.py WINE_RUN PLANTED_EXE FINDINGS_DIR"""
 
@@ -29,9 +31,19 @@ def check(condition, message):
         failures.append(message)
 
 
+
+def picture_cap(data):
+    """The planted decoder's cap: the input rule and 64 units a pixel of the picture it declares."""
+    return 1000000 + 64 * len(data) + 64 * 4096 * (1 + data[0] % 4)
+
+
+# The work targets after the first count the way a kind of reader does; replaying is the driver's,
+# shown by the others, so they are only run.
 for target, kind, trigger in [("planted_crash", "crash", 0xCC), ("planted_hang", "hang", 0xAA),
                               ("planted_alloc", "memory", 0xBB), ("planted_new", "memory", 0xEE),
                               ("planted_amplify", "memory", 0xAB), ("planted_quadratic", "work", 0x5A),
+                              ("planted_rescan", "work", 0x5B), ("planted_parse", "work", 0x5C),
+                              ("planted_picture", "work", 0x5D),
                               ("planted_throw", "exception", 0xDD)]:
     code, out = fuzz("run", target, "--seed", "7", "--iterations", "3000", "--max-findings", "1",
                      "--timeout-ms", "1500", "--memcap-mb", "512", "--findings", findings)
@@ -44,7 +56,16 @@ for target, kind, trigger in [("planted_crash", "crash", 0xCC), ("planted_hang",
     base = os.path.join(findings, target, f"{kind}-seed7-iteration{iteration}")
     check(os.path.exists(base + ".txt"), f"{target}: no record")
     with open(base + ".bin", "rb") as f:
-        check(trigger in f.read(), f"{target}: the saved input lacks its trigger")
+        data = f.read()
+    check(trigger in data, f"{target}: the saved input lacks its trigger")
+    if kind == "work":
+        with open(base + ".txt") as f:
+            record = re.search(r"work units (\d+) \(cap (\d+)\)", f.read())
+        cap = picture_cap(data) if target == "planted_picture" else 1000000 + 64 * len(data)
+        check(record is not None and int(record.group(2)) == cap and int(record.group(1)) > cap,
+              f"{target}: the record does not give the work over the target's cap {cap}")
+    if target in ("planted_rescan", "planted_parse", "planted_picture"):
+        continue
     code, out = fuzz("replay", target, "--seed", "7", "--iteration", iteration, "--timeout-ms", "1500",
                      "--findings", os.path.join(findings, "replay"))
     check(code == 1 and f"FINDING {target} {kind} seed 7 iteration {iteration}" in out,

@@ -6,6 +6,7 @@
 #include "common/kyv_error.h"
 #include "playlist/PlaylistDocument.h"
 #include "support/playlist_test_support.h"
+#include "tests/common/support/kyv_reader_work_count.h"
 
 namespace {
 
@@ -300,3 +301,15 @@ TEST_F(PlaylistRead, LinesMayEndInLfAloneOrCrAlone) {
 }
 
 }  // namespace
+
+// The reader counts its work where it does it (common/kyv_reader_work.h): every byte its stream
+// delivers and every line it parses.
+TEST_F(PlaylistRead, CountsEveryByteAndLineItReads) {
+    std::wstring text = kHead + kColumns;
+    for (int i = 0; i < 40; ++i) text += L"E" + std::to_wstring(i) + L"\ta.kyv\tY\r\n";
+    const Bytes bytes = kyvtest::utf16le(text);
+    kyvtest::ReaderWorkCount work;
+    EXPECT_EQ(read(bytes), L"");
+    EXPECT_EQ(m_doc.Count(), 40);
+    EXPECT_GE(work.units(), bytes.size() + 40 + 2);
+}

@@ -1,12 +1,14 @@
 // Targets with planted faults, for the driver's own test: each misbehaves on an input that holds
-// its trigger byte, which mutations of the seed soon produce. The work target without its
-// trigger is one that the work cap lets through.
+// its trigger byte, which mutations of the seed soon produce. The work targets, one for each way
+// a reader counts its work, are without their trigger ones that the work cap lets through.
 
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
+#include "common/kyv_memory_bytestream.h"
+#include "common/kyv_reader_work.h"
 #include "fuzz/driver/FuzzTarget.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h"
 
@@ -74,6 +76,39 @@ void Work(const uint8_t* data, size_t size) {
         for (size_t i = 0; i < size; ++i) MKV::ReaderMemory::CountWork(1);
 }
 
+// A reader over a byte stream that reads its input again for every byte of it on 0x5B (a rescan
+// counts again), else eight times.
+void Rescan(const uint8_t* data, size_t size) {
+    KYV::MemoryByteStream stream(Bytes(data, data + size));
+    std::vector<unsigned char> buffer(size);
+    const size_t passes = Holds(data, size, 0x5B) ? size : 8;
+    for (size_t pass = 0; pass < passes; ++pass) {
+        stream.SetPosition(0, KYV::kSeekBegin);
+        stream.Read(buffer.data(), buffer.size());
+    }
+}
+
+// A parser that counts a unit for each byte it takes as a line; on 0x5C every line looks back at
+// every line before it.
+void Parse(const uint8_t* data, size_t size) {
+    const bool quadratic = Holds(data, size, 0x5C);
+    for (size_t line = 0; line < size; ++line)
+        for (size_t back = quadratic ? 0 : line; back <= line; ++back) KYV::CountReaderWork(1);
+}
+
+// A decoder whose input declares a picture of 64 by 64 pixels a first byte's worth: its cap
+// follows the picture. It counts the picture's rows once, or once for each input byte on 0x5D.
+size_t PicturePixels(const uint8_t* data, size_t size) { return size == 0 ? 0 : 4096 * (1 + data[0] % 4); }
+uint64_t PictureWorkCap(const uint8_t* data, size_t size) {
+    return KYV::fuzz::InputWorkCap(size) + 64 * PicturePixels(data, size);
+}
+void Decode(const uint8_t* data, size_t size) {
+    const size_t rows = PicturePixels(data, size) / 64;
+    const size_t pictures = Holds(data, size, 0x5D) ? size : 1;
+    for (size_t picture = 0; picture < pictures; ++picture)
+        for (size_t row = 0; row < rows; ++row) KYV::CountReaderWork(64);
+}
+
 void Throw(const uint8_t* data, size_t size) {
     if (Holds(data, size, 0xDD)) throw std::runtime_error("planted");
 }
@@ -99,6 +134,11 @@ KYV_FUZZ_TARGET(planted_within, "holds 48 MiB and 16 bytes an input byte", Withi
                 ::KYV::fuzz::kMemoryFollowsInput);
 KYV_FUZZ_TARGET(planted_quadratic, "counts work in the square of the input's size on 0x5A", Work, WorkSeeds,
                 100, false, ::KYV::fuzz::kMemoryFixed, ::KYV::fuzz::kWorkFollowsInput);
+KYV_FUZZ_TARGET(planted_rescan, "reads its byte stream again for every byte of it on 0x5B", Rescan, WorkSeeds,
+                100, false);
+KYV_FUZZ_TARGET(planted_parse, "a parse loop in the square of its lines on 0x5C", Parse, WorkSeeds, 100, false);
+KYV_FUZZ_TARGET(planted_picture, "decodes its declared picture once a byte on 0x5D", Decode, WorkSeeds, 100,
+                false, ::KYV::fuzz::kMemoryFixed, ::KYV::fuzz::kWorkFollowsInput, &PictureWorkCap);
 KYV_FUZZ_TARGET(planted_throw, "throws an unexpected exception on 0xDD", Throw, Seeds, 100, false);
 KYV_FUZZ_TARGET(planted_clean, "does nothing", Clean, Seeds, 100, false);
 
