@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "ui/kyv_window.h"
 #include "ui/kyv_window_beside.h"
 
 namespace KYV {
@@ -20,8 +21,10 @@ struct Collect {
 
 BOOL CALLBACK collect_window(HWND window, LPARAM data) {
     const Collect& c = *reinterpret_cast<const Collect*>(data);
-    if (window != c.spare && window != c.dialog && IsWindowVisible(window) && IsWindowEnabled(window))
-        c.into->push_back(window);
+    // The toolkit's hidden windows too (a tool window closed to its hidden state), which a message
+    // could still command or show; the system's hidden helper windows are left alone.
+    const bool ours = IsWindowVisible(window) || WindowFromHandle(window) != nullptr;
+    if (window != c.spare && window != c.dialog && ours && IsWindowEnabled(window)) c.into->push_back(window);
     return TRUE;
 }
 
@@ -47,6 +50,7 @@ LRESULT CALLBACK centre_hook(int code, WPARAM wParam, LPARAM lParam) {
 
 ModalScope::ModalScope(HWND spare, HWND dialog) {
     ++g_openScopes;
+    if (HWND root = root_of(spare); root && !IsWindowEnabled(root)) m_spareHeld = root;
     Collect collect{root_of(spare), root_of(dialog), &m_disabled};
     EnumThreadWindows(GetCurrentThreadId(), collect_window, reinterpret_cast<LPARAM>(&collect));
     for (HWND window : m_disabled) EnableWindow(window, FALSE);
@@ -56,10 +60,40 @@ ModalScope::~ModalScope() {
     // In reverse, as they were taken; a window destroyed meanwhile is passed over.
     for (auto it = m_disabled.rbegin(); it != m_disabled.rend(); ++it)
         if (IsWindow(*it)) EnableWindow(*it, TRUE);
+    if (m_spareHeld && IsWindow(m_spareHeld)) EnableWindow(m_spareHeld, FALSE);
     --g_openScopes;
 }
 
 bool ModalScope::IsOpen() { return g_openScopes.load() > 0; }
+
+bool IsInputMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if ((message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST))
+        return true;
+    switch (message) {
+        case WM_CONTEXTMENU:
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+        case WM_DROPFILES:
+            return true;
+        case WM_COMMAND:
+            // A menu's or accelerator's command (no control), or a click of a button.
+            return lParam == 0 || HIWORD(wParam) == BN_CLICKED;
+        case WM_SYSCOMMAND: {
+            const WPARAM command = wParam & 0xFFF0;
+            return command == SC_KEYMENU || command == SC_MOUSEMENU;
+        }
+        default:
+            return false;
+    }
+}
+
+bool HeldBeneathModal(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!ModalScope::IsOpen() || !IsInputMessage(message, wParam, lParam)) return false;
+    // A child of a disabled window takes no input either, as the system has it.
+    for (HWND w = window; w; w = (GetWindowLongW(w, GWL_STYLE) & WS_CHILD) ? GetParent(w) : nullptr)
+        if (!IsWindowEnabled(w)) return true;
+    return false;
+}
 
 CentreDialogOverOwner::CentreDialogOverOwner(HWND owner, void (*prepare)(HWND dialog))
     : m_previousOwner(t_centreOwner), m_previousDone(t_centred), m_previousPrepare(t_prepare) {

@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace apptest {
 
@@ -43,6 +45,40 @@ private:
     std::function<void(HWND)> m_action;
     HHOOK m_hook = nullptr;
     bool m_ran = false;
+};
+
+// The captions of the top-level dialogs and boxes that the thread opens while it lives, read at
+// their WM_INITDIALOG (a box answered at once has no caption left to read afterwards). One at a time.
+class DialogsOpened {
+public:
+    DialogsOpened() {
+        s_current = this;
+        m_hook = SetWindowsHookExW(WH_CALLWNDPROCRET, &hook, nullptr, GetCurrentThreadId());
+    }
+    ~DialogsOpened() {
+        if (m_hook) UnhookWindowsHookEx(m_hook);
+        s_current = nullptr;
+    }
+    DialogsOpened(const DialogsOpened&) = delete;
+    DialogsOpened& operator=(const DialogsOpened&) = delete;
+
+    const std::vector<std::wstring>& Captions() const { return m_captions; }
+
+private:
+    static LRESULT CALLBACK hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (code == HC_ACTION && s_current && call->message == WM_INITDIALOG &&
+            !(GetWindowLongW(call->hwnd, GWL_STYLE) & WS_CHILD)) {
+            wchar_t caption[256] = L"";
+            GetWindowTextW(call->hwnd, caption, 256);
+            s_current->m_captions.push_back(caption);
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    inline static DialogsOpened* s_current = nullptr;
+    std::vector<std::wstring> m_captions;
+    HHOOK m_hook = nullptr;
 };
 
 }  // namespace apptest
