@@ -77,12 +77,88 @@ HWND FileNameField(HWND dialog) {
 }
 
 namespace {
+constexpr wchar_t kFieldProcedure[] = L"kyv.file_name_field.procedure";
+constexpr wchar_t kFieldRefusedAt[] = L"kyv.file_name_field.refused_at";
+
+// The clipboard's text up to its first line break, as a one-line field pastes it.
+size_t clipboard_line_length(HWND owner) {
+    size_t length = 0;
+    if (!OpenClipboard(owner)) return 0;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
+            length = wcscspn(text, L"\r\n");
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return length;
+}
+
+// The characters that message would put into the field, or -1 when it puts none.
+long long inserted_by(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CHAR:
+        case WM_IME_CHAR:
+            if (wParam == 0x16) return static_cast<long long>(clipboard_line_length(field));  // Ctrl+V
+            return wParam >= L' ' && wParam != 0x7F ? 1 : -1;
+        case WM_PASTE:
+            return static_cast<long long>(clipboard_line_length(field));
+        case EM_REPLACESEL:
+            return lParam ? static_cast<long long>(wcslen(reinterpret_cast<const wchar_t*>(lParam))) : -1;
+        default:
+            return -1;
+    }
+}
+
+// The file name field takes a typed or pasted text whole or not at all: a path cut to the field's
+// limit would be saved under a name the person never typed. The first refusal says why; another
+// one while the field stands as it was only beeps.
+LRESULT CALLBACK whole_name_field(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto previous = reinterpret_cast<WNDPROC>(GetPropW(field, kFieldProcedure));
+    if (message == WM_NCDESTROY) {
+        RemovePropW(field, kFieldRefusedAt);
+        RemovePropW(field, kFieldProcedure);
+        SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    } else if (const long long inserted = inserted_by(field, message, wParam, lParam); inserted >= 0) {
+        DWORD start = 0, end = 0;
+        SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        const long long length = GetWindowTextLengthW(field);
+        const long long limit = static_cast<long long>(SendMessageW(field, EM_GETLIMITTEXT, 0, 0));
+        const long long selected = static_cast<long long>(end) - static_cast<long long>(start);
+        if (length - selected + inserted > limit) {
+            const auto stamp = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(length + 1));
+            if (GetPropW(field, kFieldRefusedAt) == stamp) {
+                MessageBeep(MB_ICONWARNING);
+            } else {
+                SetPropW(field, kFieldRefusedAt, stamp);
+                string text;
+                text.format(L"The path is too long for this dialog, which takes at most %lld characters. "
+                            L"Nothing of what was typed or pasted has been entered: choose a shorter "
+                            L"name or a folder nearer the top of the drive.",
+                            limit);
+                HWND dialog = GetAncestor(field, GA_ROOT);
+                wchar_t caption[256] = L"";
+                GetWindowTextW(dialog, caption, 256);
+                ShowMessageBox(dialog, text.c_str(), caption, MB_OK | MB_ICONWARNING);
+            }
+            return 0;
+        }
+    }
+    return previous ? CallWindowProcW(previous, field, message, wParam, lParam)
+                    : DefWindowProcW(field, message, wParam, lParam);
+}
+
 // The system dialog's own code builds the chosen path in a buffer of MAX_PATH characters (Wine's
 // overruns it, and the program falls, with a longer name typed): its file name field takes no
-// more. Longer paths come from the command line and from dropped files; the program's buffer
-// takes whatever the dialog gives.
+// more, and what does not fit is refused whole. Longer paths come from the command line and from
+// dropped files; the program's buffer takes whatever the dialog gives.
 void limit_typed_name(HWND dialog) {
-    if (HWND edit = FileNameField(dialog)) SendMessageW(edit, EM_LIMITTEXT, MAX_PATH - 1, 0);
+    HWND edit = FileNameField(dialog);
+    if (!edit) return;
+    SendMessageW(edit, EM_LIMITTEXT, MAX_PATH - 1, 0);
+    if (GetPropW(edit, kFieldProcedure)) return;
+    SetPropW(edit, kFieldProcedure, reinterpret_cast<HANDLE>(GetWindowLongPtrW(edit, GWLP_WNDPROC)));
+    SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&whole_name_field));
 }
 
 bool run_file_dialog(HWND owner, string& path, const std::vector<FileDialogFilter>& filters, int& filterIndex,
@@ -133,6 +209,11 @@ bool GetSaveFilespec(HWND owner, string& path, const std::vector<FileDialogFilte
     path = chosen;
     filterIndex = index;
     return true;
+}
+
+string SavedFileText(const string& description, const string& path) {
+    string text;
+    return text.format(L"%s file saved.\n%s", description.c_str(), path.c_str());
 }
 
 string OverwriteCandidate(const string& path, const string& extension) {

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -243,6 +245,97 @@ TEST(FileDialogPaths, TheDialogsFileNameFieldTakesNoMoreThanTheSystemHolds) {
         EXPECT_FALSE(chosen);
         ASSERT_TRUE(found);
         EXPECT_EQ(limit.load(), LRESULT(MAX_PATH - 1));
+    }
+}
+
+// What the field holds after each of a person's ways of entering text, in a real dialog: typed keys,
+// a paste, a replaced selection. Text that does not fit the field whole is refused whole, and the
+// first refusal says why; nothing is ever cut to the field's length.
+TEST(FileDialogPaths, AnEntryTheFieldCannotHoldWholeIsRefusedNotCut) {
+    kyvtest::HostWindow owner(300, 200, L"owner");
+    const std::wstring start(200, L'a');
+    struct Case {
+        const char* name;
+        std::function<void(HWND field)> enter;
+        std::wstring after;
+        size_t boxes;
+    };
+    auto typed = [](size_t count) {
+        return [count](HWND field) {
+            for (size_t i = 0; i < count; ++i) SendMessageW(field, WM_CHAR, L'x', 1);
+        };
+    };
+    auto pasted = [](std::wstring text) {
+        return [text](HWND field) {
+            ASSERT_TRUE(OpenClipboard(nullptr));
+            EmptyClipboard();
+            HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+            memcpy(GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+            GlobalUnlock(memory);
+            SetClipboardData(CF_UNICODETEXT, memory);
+            CloseClipboard();
+            SendMessageW(field, WM_PASTE, 0, 0);
+        };
+    };
+    const Case cases[] = {
+        {"typed to the limit", typed(59), start + std::wstring(59, L'x'), 0},
+        {"typed past the limit", typed(70), start + std::wstring(59, L'x'), 1},
+        {"pasted, fits", pasted(std::wstring(59, L'p')), start + std::wstring(59, L'p'), 0},
+        {"pasted, too long", pasted(std::wstring(60, L'p')), start, 1},
+        {"pasted, the first line fits", pasted(std::wstring(50, L'p') + L"\r\n" + std::wstring(50, L'q')),
+         start + std::wstring(50, L'p'), 0},
+        {"selection replaced, fits",
+         [](HWND field) {
+             SendMessageW(field, EM_SETSEL, 100, 200);
+             SendMessageW(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(std::wstring(159, L'r').c_str()));
+         },
+         std::wstring(100, L'a') + std::wstring(159, L'r'), 0},
+        {"selection replaced, too long",
+         [](HWND field) {
+             SendMessageW(field, EM_SETSEL, 100, 200);
+             SendMessageW(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(std::wstring(160, L'r').c_str()));
+         },
+         start, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageBoxRecorder boxes;
+        std::wstring held;
+        bool found = false;
+        const DWORD thread = GetCurrentThreadId();
+        std::thread person([&] {
+            const ULONGLONG deadline = GetTickCount64() + 60000;
+            HWND dialog = nullptr;
+            while (!dialog && GetTickCount64() < deadline) {
+                HWND w = FindWindowW(L"#32770", L"Save");
+                if (w && IsWindowVisible(w) && GetWindowThreadProcessId(w, nullptr) == thread)
+                    dialog = w;
+                else
+                    Sleep(10);  // polling for the dialog to show, not timing anything
+            }
+            if (!dialog) return;
+            found = true;
+            HWND field = KYV::FileNameField(dialog);
+            SetWindowTextW(field, start.c_str());
+            SendMessageW(field, EM_SETSEL, start.size(), start.size());  // typing goes on at the end
+            c.enter(field);
+            wchar_t text[1024] = L"";
+            GetWindowTextW(field, text, 1024);
+            held = text;
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+        KYV::string path;
+        int index = 0;
+        EXPECT_FALSE(KYV::GetSaveFilespec(owner, path, kVideoFilters, index, L"Save"));
+        person.join();
+        ASSERT_TRUE(found);
+        EXPECT_EQ(held, c.after);
+        ASSERT_EQ(boxes.Boxes().size(), c.boxes);
+        if (c.boxes) {
+            EXPECT_NE(boxes.Boxes()[0].text.find(L"at most 259 characters"), std::wstring::npos)
+                << boxes.Boxes()[0].text;
+            EXPECT_EQ(boxes.Boxes()[0].caption, L"Save");
+        }
     }
 }
 
