@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/dialogs/PlaySubrangeDialog.h"
@@ -23,6 +26,7 @@
 #include "support/command_fixture.h"
 #include "support/dropped_files.h"
 #include "support/inside_dialog.h"
+#include "support/window_search.h"
 #include "tests/media/support/SubtitleTestSupport.h"
 #include "ui/kyv_message_box.h"
 #include "ui/kyv_modal_scope.h"
@@ -48,6 +52,38 @@ BOOL WINAPI SaveDialogWithInterference(LPOPENFILENAMEW record) {
     record->nFilterIndex = 2;  // "Windows bitmap", after "Veloma image"
     return TRUE;
 }
+
+// Counts the menus that the thread shows and closes each as a person would, by Escape: a menu
+// opened beneath a dialog would otherwise hold the case in its loop.
+class MenuCloser {
+public:
+    explicit MenuCloser(DWORD thread) : m_thread(thread) {
+        m_worker = std::thread([this] {
+            std::vector<HWND> seen;
+            while (!m_stop) {
+                if (HWND menu = ShownMenu(m_thread)) {
+                    if (std::find(seen.begin(), seen.end(), menu) == seen.end()) {
+                        seen.push_back(menu);
+                        ++m_seen;
+                    }
+                    PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+                }
+                Sleep(10);  // polling for a menu to appear, not timing anything
+            }
+        });
+    }
+    ~MenuCloser() {
+        m_stop = true;
+        m_worker.join();
+    }
+    size_t Seen() const { return m_seen; }
+
+private:
+    DWORD m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<size_t> m_seen{0};
+    std::thread m_worker;
+};
 
 unsigned long long SizeOf(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -156,21 +192,6 @@ public:
         return state;
     }
 
-    // The player's context menu, or any other popup menu of the thread, on the screen.
-    static bool MenuShown() {
-        bool shown = false;
-        EnumThreadWindows(
-            GetCurrentThreadId(),
-            [](HWND w, LPARAM data) {
-                wchar_t name[16] = L"";
-                GetClassNameW(w, name, 16);
-                if (std::wstring(name) == L"#32768" && IsWindowVisible(w)) *reinterpret_cast<bool*>(data) = true;
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&shown));
-        return shown;
-    }
-
 protected:
     // What a person or another program can send while the dialog is open.
     void Interfere() {
@@ -203,7 +224,6 @@ protected:
             SendMessageW(picture, WM_LBUTTONUP, MK_SHIFT, MAKELPARAM(30, 30));
         }
         SendMessageW(main, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(main), MAKELPARAM(-1, -1));
-        menuShown = MenuShown();
         // The magnifier's commands: a zoom, and its save dialog.
         HWND magnifier = *window->magnifier_window();
         SendMessageW(magnifier, WM_COMMAND, MagnifierWindow::kCmd800, 0);
@@ -223,7 +243,6 @@ protected:
     std::vector<HWND> modeless;
     State before, during;
     std::vector<std::wstring> openedInside;
-    bool menuShown = false;
     bool heldAfterBox = false;
     LRESULT endSession = -1;
 
@@ -370,6 +389,7 @@ TEST_F(ModalGuardTest, NothingReachesTheFileBeneathACommandsDialog) {
         interfered = scopeOpen = false;
         // A dialog or box that anything else opened is cancelled by a person at once; the command's
         // own is answered from inside.
+        MenuCloser menus(GetCurrentThreadId());
         BoxWatcher others(GetCurrentProcessId(), GetCurrentThreadId(), IDYES);
         others.Ignore(modeless);
         InsideNextDialog inside([&](HWND dialog) {
@@ -382,7 +402,7 @@ TEST_F(ModalGuardTest, NothingReachesTheFileBeneathACommandsDialog) {
         g_inside = nullptr;
         ASSERT_TRUE(interfered);
         EXPECT_TRUE(scopeOpen);
-        EXPECT_FALSE(menuShown);
+        EXPECT_EQ(menus.Seen(), 0u);
         // No dialog opened beneath the command's, the probe's own box aside.
         EXPECT_EQ(openedInside, std::vector<std::wstring>{kProbeBox});
         EXPECT_TRUE(heldAfterBox);
