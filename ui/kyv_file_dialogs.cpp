@@ -79,6 +79,7 @@ HWND FileNameField(HWND dialog) {
 namespace {
 constexpr wchar_t kFieldProcedure[] = L"kyv.file_name_field.procedure";
 constexpr wchar_t kFieldRefusedAt[] = L"kyv.file_name_field.refused_at";
+constexpr wchar_t kDialogProcedure[] = L"kyv.file_dialog.procedure";
 
 // The clipboard's text up to its first line break, as a one-line field pastes it.
 size_t clipboard_line_length(HWND owner) {
@@ -110,9 +111,29 @@ long long inserted_by(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// The field's text stands as it was when an entry was refused: what it holds is the start of a
+// path that did not fit, not a path the person gave.
+bool stands_cut(HWND field) {
+    const auto length = static_cast<INT_PTR>(GetWindowTextLengthW(field));
+    return GetPropW(field, kFieldRefusedAt) == reinterpret_cast<HANDLE>(length + 1);
+}
+
+void tell_too_long(HWND field) {
+    string text;
+    text.format(L"The path is too long for this dialog, which takes at most %lld characters. What went past "
+                L"them was not entered, and the part that fits is not used: choose a shorter name or a "
+                L"folder nearer the top of the drive.",
+                static_cast<long long>(SendMessageW(field, EM_GETLIMITTEXT, 0, 0)));
+    HWND dialog = GetAncestor(field, GA_ROOT);
+    wchar_t caption[256] = L"";
+    GetWindowTextW(dialog, caption, 256);
+    ShowMessageBox(dialog, text.c_str(), caption, MB_OK | MB_ICONWARNING);
+}
+
 // The file name field takes a typed or pasted text whole or not at all: a path cut to the field's
 // limit would be saved under a name the person never typed. The first refusal says why; another
-// one while the field stands as it was only beeps.
+// one while the field stands as it was only beeps, and the dialog's OK is refused until the
+// person changes the field.
 LRESULT CALLBACK whole_name_field(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
     const auto previous = reinterpret_cast<WNDPROC>(GetPropW(field, kFieldProcedure));
     if (message == WM_NCDESTROY) {
@@ -126,20 +147,11 @@ LRESULT CALLBACK whole_name_field(HWND field, UINT message, WPARAM wParam, LPARA
         const long long limit = static_cast<long long>(SendMessageW(field, EM_GETLIMITTEXT, 0, 0));
         const long long selected = static_cast<long long>(end) - static_cast<long long>(start);
         if (length - selected + inserted > limit) {
-            const auto stamp = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(length + 1));
-            if (GetPropW(field, kFieldRefusedAt) == stamp) {
+            if (stands_cut(field)) {
                 MessageBeep(MB_ICONWARNING);
             } else {
-                SetPropW(field, kFieldRefusedAt, stamp);
-                string text;
-                text.format(L"The path is too long for this dialog, which takes at most %lld characters. "
-                            L"Nothing of what was typed or pasted has been entered: choose a shorter "
-                            L"name or a folder nearer the top of the drive.",
-                            limit);
-                HWND dialog = GetAncestor(field, GA_ROOT);
-                wchar_t caption[256] = L"";
-                GetWindowTextW(dialog, caption, 256);
-                ShowMessageBox(dialog, text.c_str(), caption, MB_OK | MB_ICONWARNING);
+                SetPropW(field, kFieldRefusedAt, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(length + 1)));
+                tell_too_long(field);
             }
             return 0;
         }
@@ -148,17 +160,41 @@ LRESULT CALLBACK whole_name_field(HWND field, UINT message, WPARAM wParam, LPARA
                     : DefWindowProcW(field, message, wParam, lParam);
 }
 
+// The dialog's OK (its button, Enter) is refused while the name field holds a path cut short.
+LRESULT CALLBACK refusing_cut_name(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto previous = reinterpret_cast<WNDPROC>(GetPropW(dialog, kDialogProcedure));
+    if (message == WM_NCDESTROY) {
+        RemovePropW(dialog, kDialogProcedure);
+        SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    } else if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+        HWND field = FileNameField(dialog);
+        if (field && stands_cut(field)) {
+            tell_too_long(field);
+            return 0;
+        }
+    }
+    return previous ? CallWindowProcW(previous, dialog, message, wParam, lParam)
+                    : DefWindowProcW(dialog, message, wParam, lParam);
+}
+
+// Puts procedure in front of window's own, which a property of that name keeps.
+void subclass(HWND window, const wchar_t* property, WNDPROC procedure) {
+    if (GetPropW(window, property)) return;
+    SetPropW(window, property, reinterpret_cast<HANDLE>(GetWindowLongPtrW(window, GWLP_WNDPROC)));
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
+}
+
 // The system dialog's own code builds the chosen path in a buffer of MAX_PATH characters (Wine's
 // overruns it, and the program falls, with a longer name typed): its file name field takes no
-// more, and what does not fit is refused whole. Longer paths come from the command line and from
-// dropped files; the program's buffer takes whatever the dialog gives.
+// more, and what does not fit is refused whole, as is the dialog's OK on a path cut short. Longer
+// paths come from the command line and from dropped files; the program's buffer takes whatever the
+// dialog gives.
 void limit_typed_name(HWND dialog) {
     HWND edit = FileNameField(dialog);
     if (!edit) return;
     SendMessageW(edit, EM_LIMITTEXT, MAX_PATH - 1, 0);
-    if (GetPropW(edit, kFieldProcedure)) return;
-    SetPropW(edit, kFieldProcedure, reinterpret_cast<HANDLE>(GetWindowLongPtrW(edit, GWLP_WNDPROC)));
-    SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&whole_name_field));
+    subclass(edit, kFieldProcedure, &whole_name_field);
+    subclass(dialog, kDialogProcedure, &refusing_cut_name);
 }
 
 bool run_file_dialog(HWND owner, string& path, const std::vector<FileDialogFilter>& filters, int& filterIndex,

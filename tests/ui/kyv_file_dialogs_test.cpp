@@ -250,7 +250,8 @@ TEST(FileDialogPaths, TheDialogsFileNameFieldTakesNoMoreThanTheSystemHolds) {
 
 // What the field holds after each of a person's ways of entering text, in a real dialog: typed keys,
 // a paste, a replaced selection. Text that does not fit the field whole is refused whole, and the
-// first refusal says why; nothing is ever cut to the field's length.
+// first refusal says why; OK is refused while the field holds the start of a path that did not fit,
+// and taken again once the person has changed it: nothing is ever saved under a path cut short.
 TEST(FileDialogPaths, AnEntryTheFieldCannotHoldWholeIsRefusedNotCut) {
     kyvtest::HostWindow owner(300, 200, L"owner");
     const std::wstring start(200, L'a');
@@ -302,6 +303,7 @@ TEST(FileDialogPaths, AnEntryTheFieldCannotHoldWholeIsRefusedNotCut) {
         MessageBoxRecorder boxes;
         std::wstring held;
         bool found = false;
+        bool openAfterOk = false;
         const DWORD thread = GetCurrentThreadId();
         std::thread person([&] {
             const ULONGLONG deadline = GetTickCount64() + 60000;
@@ -322,19 +324,33 @@ TEST(FileDialogPaths, AnEntryTheFieldCannotHoldWholeIsRefusedNotCut) {
             wchar_t text[1024] = L"";
             GetWindowTextW(field, text, 1024);
             held = text;
-            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            if (!c.boxes) {
+                PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+                return;
+            }
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+            openAfterOk = IsWindow(dialog) != FALSE;
+            SetWindowTextW(field, L"short");
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
         });
         KYV::string path;
         int index = 0;
-        EXPECT_FALSE(KYV::GetSaveFilespec(owner, path, kVideoFilters, index, L"Save"));
+        const bool chosen = KYV::GetSaveFilespec(owner, path, kVideoFilters, index, L"Save");
         person.join();
         ASSERT_TRUE(found);
         EXPECT_EQ(held, c.after);
-        ASSERT_EQ(boxes.Boxes().size(), c.boxes);
+        // A refusal, then OK refused on what was cut; the field changed, OK is taken.
+        ASSERT_EQ(boxes.Boxes().size(), c.boxes ? 2u : 0u);
+        EXPECT_EQ(chosen, c.boxes != 0);
         if (c.boxes) {
-            EXPECT_NE(boxes.Boxes()[0].text.find(L"at most 259 characters"), std::wstring::npos)
-                << boxes.Boxes()[0].text;
-            EXPECT_EQ(boxes.Boxes()[0].caption, L"Save");
+            EXPECT_TRUE(openAfterOk);
+            EXPECT_TRUE(std::wstring(path).ends_with(L"\\short.kyv")) << std::wstring(path);
+            for (const auto& box : boxes.Boxes()) {
+                EXPECT_NE(box.text.find(L"at most 259 characters"), std::wstring::npos) << box.text;
+                EXPECT_EQ(box.caption, L"Save");
+            }
         }
     }
 }
