@@ -9,6 +9,7 @@
 #include "common/kyv_filelib.h"
 #include "ui/kyv_message_box.h"
 #include "ui/kyv_modal_scope.h"
+#include "ui/kyv_widget_helper.h"
 
 namespace KYV {
 
@@ -120,10 +121,10 @@ bool stands_cut(HWND field) {
 
 void tell_too_long(HWND field) {
     string text;
-    text.format(L"The path is too long for this dialog, which takes at most %lld characters. What went past "
-                L"them was not entered, and the part that fits is not used: choose a shorter name or a "
-                L"folder nearer the top of the drive.",
-                static_cast<long long>(SendMessageW(field, EM_GETLIMITTEXT, 0, 0)));
+    text.format(L"The path is too long for this dialog, which takes at most %d characters, the folder "
+                L"included. What goes past them is not used: choose a shorter name or a folder nearer the "
+                L"top of the drive.",
+                MAX_PATH - 1);
     HWND dialog = GetAncestor(field, GA_ROOT);
     wchar_t caption[256] = L"";
     GetWindowTextW(dialog, caption, 256);
@@ -160,7 +161,23 @@ LRESULT CALLBACK whole_name_field(HWND field, UINT message, WPARAM wParam, LPARA
                     : DefWindowProcW(field, message, wParam, lParam);
 }
 
-// The dialog's OK (its button, Enter) is refused while the name field holds a path cut short.
+// A name typed without a drive or root goes into the dialog's folder: the two together must fit the
+// MAX_PATH characters that the system's dialog holds (Wine's refuses a longer one without a word).
+bool too_long_with_folder(HWND dialog, HWND field) {
+    const string name = WidgetHelper::GetEditText(field, MAX_PATH + 1);
+    const bool rooted = name.size() >= 2 && (name[1] == L':' || name[0] == L'\\' || name[0] == L'/');
+    if (rooted || name.empty()) return false;
+    std::vector<wchar_t> folder(kFileDialogPathLength, L'\0');
+    const LRESULT length =
+        SendMessageW(dialog, CDM_GETFOLDERPATH, WPARAM(folder.size()), reinterpret_cast<LPARAM>(folder.data()));
+    if (length <= 0) return false;
+    const size_t folderLength = wcslen(folder.data());
+    const bool separated = folderLength > 0 && (folder[folderLength - 1] == L'\\' || folder[folderLength - 1] == L'/');
+    return folderLength + (separated ? 0 : 1) + name.size() >= MAX_PATH;
+}
+
+// The dialog's OK (its button, Enter) is refused while the name field holds a path cut short, or a
+// name that is too long in the dialog's folder.
 LRESULT CALLBACK refusing_cut_name(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     const auto previous = reinterpret_cast<WNDPROC>(GetPropW(dialog, kDialogProcedure));
     if (message == WM_NCDESTROY) {
@@ -168,7 +185,7 @@ LRESULT CALLBACK refusing_cut_name(HWND dialog, UINT message, WPARAM wParam, LPA
         SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
     } else if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
         HWND field = FileNameField(dialog);
-        if (field && stands_cut(field)) {
+        if (field && (stands_cut(field) || too_long_with_folder(dialog, field))) {
             tell_too_long(field);
             return 0;
         }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <thread>
@@ -248,6 +249,13 @@ TEST(FileDialogPaths, TheDialogsFileNameFieldTakesNoMoreThanTheSystemHolds) {
     }
 }
 
+// A dialog that took no OK is cancelled, so that the case fails instead of waiting for ever.
+void CancelIfStillOpen(HWND dialog) {
+    const ULONGLONG limit = GetTickCount64() + 20000;
+    while (IsWindow(dialog) && GetTickCount64() < limit) Sleep(10);  // polling for the dialog to go
+    if (IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
 // What the field holds after each of a person's ways of entering text, in a real dialog: typed keys,
 // a paste, a replaced selection. Text that does not fit the field whole is refused whole, and the
 // first refusal says why; OK is refused while the field holds the start of a path that did not fit,
@@ -334,6 +342,7 @@ TEST(FileDialogPaths, AnEntryTheFieldCannotHoldWholeIsRefusedNotCut) {
             SetWindowTextW(field, L"short");
             PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                          reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+            CancelIfStillOpen(dialog);
         });
         KYV::string path;
         int index = 0;
@@ -353,6 +362,54 @@ TEST(FileDialogPaths, AnEntryTheFieldCannotHoldWholeIsRefusedNotCut) {
             }
         }
     }
+}
+
+// A name that fits the field but not the dialog's folder with it: OK is refused with a message (the
+// system's dialog would refuse it without a word), and a shorter name is taken.
+TEST(FileDialogPaths, ANameTooLongForTheDialogsFolderIsRefusedWithAMessage) {
+    kyvtest::HostWindow owner(300, 200, L"owner");
+    kyvtest::ScratchFolder scratch;
+    const std::wstring deep = scratch.path() + L"\\" + std::wstring(150, L'd') + L"\\" + std::wstring(20, L'e');
+    std::error_code made;
+    std::filesystem::create_directories(deep, made);
+    ASSERT_TRUE(std::filesystem::is_directory(deep)) << made.message();
+    ASSERT_LT(deep.size() + 3, size_t(MAX_PATH));
+    // With the separator, one past the 259 characters; two fewer fit.
+    const std::wstring name(MAX_PATH - deep.size(), L'n');
+    MessageBoxRecorder boxes;
+    bool found = false, openAfterOk = false;
+    const DWORD thread = GetCurrentThreadId();
+    std::thread person([&] {
+        const ULONGLONG deadline = GetTickCount64() + 60000;
+        HWND dialog = nullptr;
+        while (!dialog && GetTickCount64() < deadline) {
+            HWND w = FindWindowW(L"#32770", L"Save");
+            if (w && IsWindowVisible(w) && GetWindowThreadProcessId(w, nullptr) == thread)
+                dialog = w;
+            else
+                Sleep(10);  // polling for the dialog to show, not timing anything
+        }
+        if (!dialog) return;
+        found = true;
+        HWND field = KYV::FileNameField(dialog);
+        SetWindowTextW(field, name.c_str());
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        openAfterOk = IsWindow(dialog) != FALSE;
+        SetWindowTextW(field, name.substr(2).c_str());
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        CancelIfStillOpen(dialog);
+    });
+    KYV::string path = deep + L"\\x";
+    int index = 0;
+    const bool chosen = KYV::GetSaveFilespec(owner, path, kVideoFilters, index, L"Save");
+    person.join();
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(openAfterOk);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.Boxes()[0].text.find(L"at most 259 characters, the folder included"), std::wstring::npos)
+        << boxes.Boxes()[0].text;
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(std::wstring(path), deep + L"\\" + name.substr(2) + L".kyv");
 }
 
 // The save dialog's file and its confirmation: the tests' own folder holds frame.bmp.
