@@ -233,7 +233,8 @@ void file_copy(const wchar_t* source, const wchar_t* destination, file_copy_prog
     file_handle in(_wfopen(source, L"rb"));
     if (!in.exists()) throw cant_copy_file(L"can't open source file", L"Unknown file", 440, "file_copy");
     if (is_read_only_file(destination))
-        throw cant_copy_file(L"can't open destination file: it is read-only", L"Unknown file", __LINE__, "file_copy");
+        throw cant_copy_file(L"can't open destination file: it is read-only", L"Unknown file", __LINE__,
+                             "file_copy");
     file_handle out(_wfopen(destination, L"wb"));
     if (!out.exists())
         throw cant_copy_file(L"can't open destination file", L"Unknown file", 444, "file_copy");

@@ -47,8 +47,9 @@ uint64_t digest_of(const std::vector<unsigned char>& bytes) { return XXH64(bytes
 // Why the file cannot be read: what the system answers an opening for reading that shares
 // everything (another program holding the file without sharing it: a sharing violation).
 unsigned long read_failure_of(const string& path) {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return GetLastError();
     CloseHandle(file);
     return ERROR_READ_FAULT;

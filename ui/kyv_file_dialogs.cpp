@@ -121,10 +121,11 @@ bool stands_cut(HWND field) {
 
 void tell_too_long(HWND field) {
     string text;
-    text.format(L"The path is too long for this dialog, which takes at most %d characters, the folder "
-                L"included. What goes past them is not used: choose a shorter name or a folder nearer the "
-                L"top of the drive.",
-                MAX_PATH - 1);
+    text.format(
+        L"The path is too long for this dialog, which takes at most %d characters, the folder "
+        L"included. What goes past them is not used: choose a shorter name or a folder nearer the "
+        L"top of the drive.",
+        MAX_PATH - 1);
     HWND dialog = GetAncestor(field, GA_ROOT);
     wchar_t caption[256] = L"";
     GetWindowTextW(dialog, caption, 256);
@@ -168,11 +169,12 @@ bool too_long_with_folder(HWND dialog, HWND field) {
     const bool rooted = name.size() >= 2 && (name[1] == L':' || name[0] == L'\\' || name[0] == L'/');
     if (rooted || name.empty()) return false;
     std::vector<wchar_t> folder(kFileDialogPathLength, L'\0');
-    const LRESULT length =
-        SendMessageW(dialog, CDM_GETFOLDERPATH, WPARAM(folder.size()), reinterpret_cast<LPARAM>(folder.data()));
+    const LRESULT length = SendMessageW(dialog, CDM_GETFOLDERPATH, WPARAM(folder.size()),
+                                        reinterpret_cast<LPARAM>(folder.data()));
     if (length <= 0) return false;
     const size_t folderLength = wcslen(folder.data());
-    const bool separated = folderLength > 0 && (folder[folderLength - 1] == L'\\' || folder[folderLength - 1] == L'/');
+    const bool separated =
+        folderLength > 0 && (folder[folderLength - 1] == L'\\' || folder[folderLength - 1] == L'/');
     return folderLength + (separated ? 0 : 1) + name.size() >= MAX_PATH;
 }
 

@@ -126,7 +126,8 @@ string AcceleratorKeyText(HACCEL table, unsigned int command) {
             text += string(L"F") + int(code - VK_F1 + 1);
         } else {
             wchar_t name[64] = L"";
-            if (GetKeyNameTextW(LONG(MapVirtualKeyW(code, MAPVK_VK_TO_VSC) << 16), name, 64) <= 0) return string();
+            if (GetKeyNameTextW(LONG(MapVirtualKeyW(code, MAPVK_VK_TO_VSC) << 16), name, 64) <= 0)
+                return string();
             text += name;
         }
         return text;

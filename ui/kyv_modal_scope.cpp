@@ -67,7 +67,8 @@ ModalScope::~ModalScope() {
 bool ModalScope::IsOpen() { return g_openScopes.load() > 0; }
 
 bool IsInputMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if ((message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST))
+    if ((message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+        (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST))
         return true;
     switch (message) {
         case WM_CONTEXTMENU:

@@ -20,9 +20,10 @@ namespace KYV {
 class ModalScope {
 public:
     // Disables every enabled top-level window of the thread, visible or of the toolkit, except
-    // the root windows of spare and dialog. A system modal loop (a dialog box, a message box, a common dialog) disables
-    // the dialog's owner itself and enables it again before the dialog goes, so that the owner is
-    // activated: its owner is passed as spare. A loop of the program's own passes its dialog.
+    // the root windows of spare and dialog. A system modal loop (a dialog box, a message box, a
+    // common dialog) disables the dialog's owner itself and enables it again before the dialog
+    // goes, so that the owner is activated: its owner is passed as spare. A loop of the program's
+    // own passes its dialog.
     explicit ModalScope(HWND spare = nullptr, HWND dialog = nullptr);
     // Enables again the windows this scope disabled that still exist. A spare that was disabled
     // on entry (an outer dialog holds it) is disabled again: the system's loop enabled it.

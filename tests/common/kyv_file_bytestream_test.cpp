@@ -259,8 +259,8 @@ TEST_F(FileByteStreamTest, EveryStepThatMeetsAFullDiskIsAnErrorNamingFileAndCaus
 // save must not be told as done.
 TEST_F(FileByteStreamTest, AFailedFlushToTheDiskIsAnErrorAndTheCloseSaysSoAgain) {
     const std::wstring device = L"Z:\\dev\\full";
-    const std::wstring cause =
-        L" (\"" + device + L"\": " + std::wstring(KYV::file_error_cause(ERROR_INVALID_PARAMETER, device)) + L")";
+    const std::wstring cause = L" (\"" + device + L"\": " +
+                               std::wstring(KYV::file_error_cause(ERROR_INVALID_PARAMETER, device)) + L")";
     KYV::FileByteStream stream(device, KYV::bytestream::mode_write);
     stream.Flush();  // nothing held back: handing over succeeds
     try {

@@ -62,13 +62,13 @@ std::vector<Writer> Writers() {
              KYV::write_whole_file(target, [byte](KYV::FileByteStream& s) { s.Write(&byte, 1); });
          },
          true},
-        {"copy over it", [](const std::wstring& target, const std::wstring& other) {
+        {"copy over it",
+         [](const std::wstring& target, const std::wstring& other) {
              KYV::file_copy(other, target, nullptr, nullptr);
          },
          false},
-        {"renamed over", [](const std::wstring& target, const std::wstring& other) {
-             KYV::rename_file(other, target, true);
-         },
+        {"renamed over",
+         [](const std::wstring& target, const std::wstring& other) { KYV::rename_file(other, target, true); },
          false},
     };
 }

@@ -157,8 +157,8 @@ TEST(SideFile, AFileHeldByAnotherProgramIsToldAsInUseNotAsChanged) {
         Loaded side(&kTwoItems);
         while (side.list.Count() > 0) side.list.Remove(0);
         if (items) side.list.Add(item(L"added", 7000, 8000));
-        const HANDLE held =
-            CreateFileW(side.path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        const HANDLE held = CreateFileW(side.path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
         EXPECT_FALSE(side.file.WouldReplaceUnseenChanges(side.list));
         std::wstring told;

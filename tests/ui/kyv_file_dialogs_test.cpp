@@ -249,6 +249,17 @@ TEST(FileDialogPaths, TheDialogsFileNameFieldTakesNoMoreThanTheSystemHolds) {
     }
 }
 
+// The save dialog "Save" of the thread once it shows; null when it did not within a minute.
+HWND ShownSaveDialog(DWORD thread) {
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    while (GetTickCount64() < deadline) {
+        HWND w = FindWindowW(L"#32770", L"Save");
+        if (w && IsWindowVisible(w) && GetWindowThreadProcessId(w, nullptr) == thread) return w;
+        Sleep(10);  // polling for the dialog to show, not timing anything
+    }
+    return nullptr;
+}
+
 // A dialog that took no OK is cancelled, so that the case fails instead of waiting for ever.
 void CancelIfStillOpen(HWND dialog) {
     const ULONGLONG limit = GetTickCount64() + 20000;
@@ -296,13 +307,15 @@ TEST(FileDialogPaths, AnEntryTheFieldCannotHoldWholeIsRefusedNotCut) {
         {"selection replaced, fits",
          [](HWND field) {
              SendMessageW(field, EM_SETSEL, 100, 200);
-             SendMessageW(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(std::wstring(159, L'r').c_str()));
+             SendMessageW(field, EM_REPLACESEL, TRUE,
+                          reinterpret_cast<LPARAM>(std::wstring(159, L'r').c_str()));
          },
          std::wstring(100, L'a') + std::wstring(159, L'r'), 0},
         {"selection replaced, too long",
          [](HWND field) {
              SendMessageW(field, EM_SETSEL, 100, 200);
-             SendMessageW(field, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(std::wstring(160, L'r').c_str()));
+             SendMessageW(field, EM_REPLACESEL, TRUE,
+                          reinterpret_cast<LPARAM>(std::wstring(160, L'r').c_str()));
          },
          start, 1},
     };
@@ -314,15 +327,7 @@ TEST(FileDialogPaths, AnEntryTheFieldCannotHoldWholeIsRefusedNotCut) {
         bool openAfterOk = false;
         const DWORD thread = GetCurrentThreadId();
         std::thread person([&] {
-            const ULONGLONG deadline = GetTickCount64() + 60000;
-            HWND dialog = nullptr;
-            while (!dialog && GetTickCount64() < deadline) {
-                HWND w = FindWindowW(L"#32770", L"Save");
-                if (w && IsWindowVisible(w) && GetWindowThreadProcessId(w, nullptr) == thread)
-                    dialog = w;
-                else
-                    Sleep(10);  // polling for the dialog to show, not timing anything
-            }
+            HWND dialog = ShownSaveDialog(thread);
             if (!dialog) return;
             found = true;
             HWND field = KYV::FileNameField(dialog);
@@ -369,7 +374,8 @@ TEST(FileDialogPaths, AnEntryTheFieldCannotHoldWholeIsRefusedNotCut) {
 TEST(FileDialogPaths, ANameTooLongForTheDialogsFolderIsRefusedWithAMessage) {
     kyvtest::HostWindow owner(300, 200, L"owner");
     kyvtest::ScratchFolder scratch;
-    const std::wstring deep = scratch.path() + L"\\" + std::wstring(150, L'd') + L"\\" + std::wstring(20, L'e');
+    const std::wstring deep =
+        scratch.path() + L"\\" + std::wstring(150, L'd') + L"\\" + std::wstring(20, L'e');
     std::error_code made;
     std::filesystem::create_directories(deep, made);
     ASSERT_TRUE(std::filesystem::is_directory(deep)) << made.message();
@@ -380,23 +386,17 @@ TEST(FileDialogPaths, ANameTooLongForTheDialogsFolderIsRefusedWithAMessage) {
     bool found = false, openAfterOk = false;
     const DWORD thread = GetCurrentThreadId();
     std::thread person([&] {
-        const ULONGLONG deadline = GetTickCount64() + 60000;
-        HWND dialog = nullptr;
-        while (!dialog && GetTickCount64() < deadline) {
-            HWND w = FindWindowW(L"#32770", L"Save");
-            if (w && IsWindowVisible(w) && GetWindowThreadProcessId(w, nullptr) == thread)
-                dialog = w;
-            else
-                Sleep(10);  // polling for the dialog to show, not timing anything
-        }
+        HWND dialog = ShownSaveDialog(thread);
         if (!dialog) return;
         found = true;
         HWND field = KYV::FileNameField(dialog);
         SetWindowTextW(field, name.c_str());
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
         openAfterOk = IsWindow(dialog) != FALSE;
         SetWindowTextW(field, name.substr(2).c_str());
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
         CancelIfStillOpen(dialog);
     });
     KYV::string path = deep + L"\\x";

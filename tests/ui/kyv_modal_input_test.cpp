@@ -157,7 +157,8 @@ TEST(ModalInput, AModelessDialogsOkDoesNotActBeneathAModalDialog) {
     HostWindow host(300, 200);
     KYV::UserParametersDialog dialog;
     Done done;
-    const std::vector<KYV::UserDialogParameter> parameters{{L"Frame:", kyvtest::VariantOf(9), -1, nullptr, nullptr}};
+    const std::vector<KYV::UserDialogParameter> parameters{
+        {L"Frame:", kyvtest::VariantOf(9), -1, nullptr, nullptr}};
     const std::vector<KYV::UserDialogItem> items{{IDC_UI_TEST_PARAM_LABEL1, IDC_UI_TEST_PARAM_FIELD1}};
     dialog.Run(host, IDD_UI_TEST_PARAMS, items, L"Go to Frame", parameters, &Done::callback, &done);
     HWND d = dialog.GetHwnd();

@@ -56,7 +56,8 @@ std::vector<std::wstring> entries(const KYV::MruList& list) {
 constexpr unsigned int kFirstKeyCommand = 600;
 HACCEL ProgramLikeKeys() {
     std::vector<ACCEL> keys = {{FVIRTKEY, VK_F5, 700}, {FVIRTKEY | FCONTROL, 'O', 701}};
-    for (WORD i = 0; i < 7; ++i) keys.push_back({FVIRTKEY | FCONTROL, WORD('1' + i), WORD(kFirstKeyCommand + i)});
+    for (WORD i = 0; i < 7; ++i)
+        keys.push_back({FVIRTKEY | FCONTROL, WORD('1' + i), WORD(kFirstKeyCommand + i)});
     return CreateAcceleratorTableW(keys.data(), int(keys.size()));
 }
 
@@ -150,7 +151,7 @@ TEST_F(MruListTest, AnItemNamesAKeyOnlyWhereTheTableHasOne) {
 
 TEST(AcceleratorKeyText, TheKeysAsAMenuNamesThem) {
     ACCEL keys[] = {
-        {FVIRTKEY | FCONTROL, '1', 1}, {FVIRTKEY, VK_F5, 2},          {FALT, '?', 3},
+        {FVIRTKEY | FCONTROL, '1', 1},          {FVIRTKEY, VK_F5, 2},         {FALT, '?', 3},
         {FVIRTKEY | FCONTROL | FSHIFT, 'S', 4}, {FVIRTKEY | FALT, VK_F12, 5}, {FVIRTKEY | FCONTROL, 'G', 6},
         {FVIRTKEY | FCONTROL, 'W', 6},  // a second key of one command: the first is named
     };
@@ -158,9 +159,10 @@ TEST(AcceleratorKeyText, TheKeysAsAMenuNamesThem) {
     const struct {
         unsigned int command;
         const wchar_t* text;
-    } cases[] = {{1, L"Ctrl-1"}, {2, L"F5"}, {3, L"Alt-?"}, {4, L"Ctrl-Shift-S"}, {5, L"Alt-F12"},
-                 {6, L"Ctrl-G"}, {7, L""}};
-    for (const auto& c : cases) EXPECT_EQ(std::wstring(KYV::AcceleratorKeyText(table, c.command)), c.text) << c.command;
+    } cases[] = {{1, L"Ctrl-1"},  {2, L"F5"},     {3, L"Alt-?"}, {4, L"Ctrl-Shift-S"},
+                 {5, L"Alt-F12"}, {6, L"Ctrl-G"}, {7, L""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(std::wstring(KYV::AcceleratorKeyText(table, c.command)), c.text) << c.command;
     EXPECT_EQ(std::wstring(KYV::AcceleratorKeyText(nullptr, 1)), L"");
     DestroyAcceleratorTable(table);
 }
@@ -177,8 +179,8 @@ TEST_F(MruListTest, TwoCopiesKeepEachOthersEntries) {
     second.Add(L"C:\\b.kyv");
     first.Add(L"C:\\c.kyv");
     EXPECT_EQ(entries(first), (std::vector<std::wstring>{L"C:\\c.kyv", L"C:\\b.kyv", L"C:\\a.kyv"}));
-    EXPECT_EQ(stored(key.path()), (std::vector<std::wstring>{L"File1=C:\\c.kyv", L"File2=C:\\b.kyv",
-                                                             L"File3=C:\\a.kyv"}));
+    EXPECT_EQ(stored(key.path()),
+              (std::vector<std::wstring>{L"File1=C:\\c.kyv", L"File2=C:\\b.kyv", L"File3=C:\\a.kyv"}));
     // The second copy's menu still shows b, a; the first adds d meanwhile.
     first.Add(L"C:\\d.kyv");
     EXPECT_EQ(second.Select(1), L"C:\\a.kyv");

@@ -153,7 +153,9 @@ public:
         } dialogs[] = {
             {ID_VIEW_GO_TO_FRAME, &window->go_to_frame_dialog(), {L"9"}},
             {ID_VIEW_CROP_BOTTOM, &window->size_commands().crop_dialog(), {L"16"}},
-            {ID_FULLSCREEN_MANUAL, &window->size_commands().fullscreen_dialog(), {L"1", L"2", L"300", L"400"}},
+            {ID_FULLSCREEN_MANUAL,
+             &window->size_commands().fullscreen_dialog(),
+             {L"1", L"2", L"300", L"400"}},
             {ID_MODFILE_DISPLAY_SIZE, &window->zoom_commands().display_size_dialog(), {L"100"}},
             {ID_LIBRARIES_FOLDERS, &window->library_commands().dialog(), {root, root, root, root}},
         };
@@ -161,7 +163,8 @@ public:
         for (const auto& d : dialogs) {
             Command(d.command);
             ASSERT_TRUE(IsWindow(d.dialog->GetHwnd())) << d.command;
-            for (size_t i = 0; i < d.values.size(); ++i) SetWindowTextW(d.dialog->GetField(int(i)), d.values[i].c_str());
+            for (size_t i = 0; i < d.values.size(); ++i)
+                SetWindowTextW(d.dialog->GetField(int(i)), d.values[i].c_str());
             modeless.push_back(d.dialog->GetHwnd());
         }
         window->magnifier_window()->DrawFrame(window->player());

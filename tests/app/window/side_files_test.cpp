@@ -169,15 +169,16 @@ TEST_F(SideFilesTest, AFileHeldByAnotherProgramIsToldAsInUse) {
     const kyvtest::Bytes opened = Bytes(L"srt");
     ASSERT_NO_FATAL_FAILURE(OpenPaused(clip));
     Add(L"Mine");
-    const HANDLE held =
-        CreateFileW(Side(L"srt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE held = CreateFileW(Side(L"srt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     boxes.Answer(IDYES);
     Command(ID_SUBTITLES_SAVE);
     CloseHandle(held);
     ASSERT_EQ(Captions(), (std::vector<std::wstring>{L"Error"}));
     const std::wstring& told = boxes.Boxes()[0].text;
-    EXPECT_NE(told.find(L"\"" + Side(L"srt") + L"\": the file is in use by another program"), std::wstring::npos)
+    EXPECT_NE(told.find(L"\"" + Side(L"srt") + L"\": the file is in use by another program"),
+              std::wstring::npos)
         << told;
     EXPECT_EQ(Bytes(L"srt"), opened);
     EXPECT_TRUE(window->subtitle_commands().has_unsaved_edits());

@@ -255,7 +255,8 @@ TEST_F(StreamZoomTest, AReadOnlyFileIsNeverRewritten) {
         ASSERT_TRUE(SetFileAttributesW(c.path.c_str(), FILE_ATTRIBUTE_READONLY));
         Open(c.path);
         Command(c.command);
-        if (c.command == ID_MODFILE_DISPLAY_SIZE) Enter(window->zoom_commands().display_size_dialog(), L"236");
+        if (c.command == ID_MODFILE_DISPLAY_SIZE)
+            Enter(window->zoom_commands().display_size_dialog(), L"236");
         const auto& all = boxes.Boxes();
         ASSERT_EQ(all.size(), seen + 1) << testing::PrintToString(BoxTexts());
         EXPECT_EQ(all[seen].caption, L"Error");
