@@ -13,6 +13,7 @@
 #include "kyv_test_host.h"
 #include "kyv_variant_value.h"
 #include "ui/kyv_message_box.h"
+#include "ui/kyv_modal_dialog.h"
 #include "ui/kyv_modal_scope.h"
 #include "ui/kyv_user_parameters_dialog.h"
 #include "ui/kyv_window_utils.h"
@@ -177,6 +178,35 @@ TEST(ModalInput, AModelessDialogsOkDoesNotActBeneathAModalDialog) {
     kyvtest::PumpMessages();
     EXPECT_EQ(done.calls, 1);
     EXPECT_FALSE(IsWindow(d));
+}
+
+// A modal dialog that a box over it holds (its own error box) takes no second OK meanwhile.
+class CountingDialog : public KYV::ModalDialog {
+public:
+    bool OnInit(HWND dialog) override {
+        KYV::ModalDialog::OnInit(dialog);
+        {
+            KYV::ModalScope box(dialog);
+            EnableWindow(dialog, FALSE);  // as the system's box does to its owner
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+            updatesWhileHeld = updates;
+            EnableWindow(dialog, TRUE);
+        }
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        return true;
+    }
+    void OnUpdateData() override { ++updates; }
+    int updates = 0;
+    int updatesWhileHeld = -1;
+};
+
+TEST(ModalInput, AModalDialogHeldByABoxTakesNoOk) {
+    HostWindow host(300, 200);
+    CountingDialog dialog;
+    EXPECT_TRUE(dialog.Perform(host, IDD_UI_TEST_MODAL, L"Range"));
+    EXPECT_EQ(dialog.updatesWhileHeld, 0);
+    EXPECT_EQ(dialog.updates, 1);
 }
 
 // Presses OK of the first box the thread shows, as a person would.
