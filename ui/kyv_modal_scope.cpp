@@ -1,6 +1,7 @@
 #include "ui/kyv_modal_scope.h"
 
 #include <atomic>
+#include <bitset>
 
 #include "ui/kyv_window.h"
 #include "ui/kyv_window_beside.h"
@@ -33,6 +34,30 @@ thread_local HWND t_centreOwner = nullptr;
 thread_local bool t_centred = false;
 thread_local void (*t_prepare)(HWND) = nullptr;
 
+// The keys that were down when the last dialog went: the dialog took their press (Escape or Enter
+// ended it), so their release is the dialog's too and reaches no window of the program.
+thread_local std::bitset<256> t_pressedInDialog;
+
+void note_keys_pressed_in_dialog() {
+    BYTE state[256] = {};
+    if (!GetKeyboardState(state)) return;
+    for (int key = 0; key < 256; ++key) {
+        const bool button = key == VK_LBUTTON || key == VK_RBUTTON || key == VK_MBUTTON || key == VK_XBUTTON1 ||
+                            key == VK_XBUTTON2;
+        if ((state[key] & 0x80) && !button) t_pressedInDialog.set(size_t(key));
+    }
+}
+
+// True for the release of a key that a dialog took the press of; a new press ends that.
+bool release_of_dialogs_key(UINT message, WPARAM wParam) {
+    if (wParam >= 256) return false;
+    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) t_pressedInDialog.reset(wParam);
+    if (message != WM_KEYUP && message != WM_SYSKEYUP) return false;
+    const bool dialogs = t_pressedInDialog.test(wParam);
+    t_pressedInDialog.reset(wParam);
+    return dialogs;
+}
+
 LRESULT CALLBACK centre_hook(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HC_ACTION && !t_centred && t_centreOwner) {
         const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
@@ -61,7 +86,7 @@ ModalScope::~ModalScope() {
     for (auto it = m_disabled.rbegin(); it != m_disabled.rend(); ++it)
         if (IsWindow(*it)) EnableWindow(*it, TRUE);
     if (m_spareHeld && IsWindow(m_spareHeld)) EnableWindow(m_spareHeld, FALSE);
-    --g_openScopes;
+    if (--g_openScopes == 0) note_keys_pressed_in_dialog();
 }
 
 bool ModalScope::IsOpen() { return g_openScopes.load() > 0; }
@@ -89,6 +114,7 @@ bool IsInputMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool HeldBeneathModal(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (release_of_dialogs_key(message, wParam)) return true;
     if (!ModalScope::IsOpen() || !IsInputMessage(message, wParam, lParam)) return false;
     // A child of a disabled window takes no input either, as the system has it.
     for (HWND w = window; w; w = (GetWindowLongW(w, GWL_STYLE) & WS_CHILD) ? GetParent(w) : nullptr)

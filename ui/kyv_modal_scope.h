@@ -45,7 +45,9 @@ private:
 bool IsInputMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
 // True when a modal dialog or box is open and window, or a window it lies in, is disabled: the
-// message, when it is input, must be dropped.
+// message, when it is input, must be dropped. True too for the release of a key that was down when
+// the last dialog went (Escape or Enter that ended it): the program's windows act on a key's
+// release, and the key was the dialog's.
 bool HeldBeneathModal(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // DialogBoxParamW inside a modal scope, with the dialog centred over its owner once its

@@ -147,6 +147,34 @@ TEST(ModalInput, TheModalDialogsOwnWindowsTakeTheirInput) {
     EXPECT_EQ(Reached(dialog.child), Twice(false));
 }
 
+// Escape or Enter that ended a dialog is released after it has gone, over the window below: that
+// release was the dialog's key, not one for the window (which acts on releases). Once, and only
+// until the key is pressed again.
+TEST(ModalInput, TheReleaseOfAKeyThatEndedADialogIsTheDialogs) {
+    RecordingHost window;
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    const BYTE before = state[VK_ESCAPE];
+    auto dialogTakesEscape = [&] {
+        KYV::ModalScope dialog;
+        state[VK_ESCAPE] = 0x80;  // the dialog's loop took the press
+        SetKeyboardState(state);
+    };
+    auto release = [&] {
+        state[VK_ESCAPE] = before;
+        SetKeyboardState(state);
+        window.seen.clear();
+        SendMessageW(window, WM_KEYUP, VK_ESCAPE, 1);
+        return window.seen.size();
+    };
+    dialogTakesEscape();
+    EXPECT_EQ(release(), 0u);
+    EXPECT_EQ(release(), 1u) << "a later release is the window's";
+    dialogTakesEscape();
+    SendMessageW(window, WM_KEYDOWN, VK_ESCAPE, 1);  // pressed again, over the window
+    EXPECT_EQ(release(), 1u);
+}
+
 struct Done {
     int calls = 0;
     static void callback(void*, void* data) { ++static_cast<Done*>(data)->calls; }
