@@ -4,7 +4,11 @@
 
 #include <dbghelp.h>
 
-#include "app/prefs/AppSettings.h"
+#include <memory>
+#include <utility>
+
+#include "app/prefs/AppPreferences.h"
+#include "app/prefs/PreferencesStore.h"
 #include "app/window/AppWindow.h"
 #include "app/crash/CrashDiag.h"
 #include "app/program/StartupTrace.h"
@@ -22,16 +26,16 @@ constexpr int kExitAfterError = 1;
 
 int RunApplication(const wchar_t* commandLine, int& exitCode) {
     using KYV::shell::StartupMark;
-    KYV::shell::init_prefs();
+    auto preferences = std::make_unique<KYV::shell::AppPreferences>();
     StartupMark(L"preferences bound, statistics listed");
-    KYV::shell::load_settings();
+    KYV::shell::LoadPreferences(preferences->values);
     StartupMark(L"preferences loaded");
     KYV::WindowsCom com;
     StartupMark(L"COM");
     KYV::GdiplusLibrary gdiplus;
     StartupMark(L"GDI+");
     KYV::TraceVisibilityChange trace(true);
-    KYV::shell::AppWindow window;
+    KYV::shell::AppWindow window(std::move(preferences));
     trace.Release();
     StartupMark(L"main window constructed");
     window.version().set(1, 1, 9, 0);

@@ -4,8 +4,8 @@
 
 #include <shellapi.h>
 
+#include "app/prefs/PreferencesStore.h"
 #include "app/program/AppCommandLine.h"
-#include "app/program/AppGlobals.h"
 #include "app/magnifier/MagnifierWindow.h"
 #include "app/playlist/PlaylistWindow.h"
 #include "app/prefs/VelomaPlayerOptionsWindow.h"
@@ -46,11 +46,14 @@ KYV::MonitorEnumerator AppWindow::MonitorEnumerator() {
     return g_monitorEnumerator ? g_monitorEnumerator : &KYV::EnumerateDisplayMonitors;
 }
 
-AppWindow::AppWindow()
-    : m_active_playlist(g_prefs.playlistHandling.loop),
-      m_subtitle_commands(*this, *this, &m_speech),
-      m_library_commands(*this, [this](const KYV::string& path) { open_file(path, true, true, true); }),
-      m_size_commands(*this, *this),
+AppWindow::AppWindow(std::unique_ptr<AppPreferences> preferences)
+    : m_preferences(std::move(preferences)),
+      m_prefs(m_preferences->values),
+      m_active_playlist(m_prefs.playlistHandling.loop),
+      m_subtitle_commands(*this, *this, &m_speech, m_prefs.subtitles),
+      m_library_commands(*this, m_prefs,
+                         [this](const KYV::string& path) { open_file(path, true, true, true); }),
+      m_size_commands(*this, *this, m_prefs),
       m_zoom_commands(*this, *this),
       m_command_dispatch(*this, *this,
                          {[this](int id) { return handle_frame_command(id); },
@@ -60,7 +63,7 @@ AppWindow::AppWindow()
                           [this](int id) { return m_subtitle_commands.handle_command(id); }}) {
     KYV::ToRECT(m_virtual_screen, KYV::DetermineVirtualScreenRectangle(m_monitors, MonitorEnumerator()));
     KYV::EnumerateWorkAreas(m_work_areas);
-    m_active_playlist.SetLooping(g_prefs.playlistHandling.loop);
+    m_active_playlist.SetLooping(m_prefs.playlistHandling.loop);
 }
 
 void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
@@ -88,7 +91,7 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
 
     create_os_window(className, width, height);
     set_scrollbar_visibility(false, false);
-    KYV::PlaceWindow(*this, g_prefs.windows.appWindowRect, m_work_areas);
+    KYV::PlaceWindow(*this, m_prefs.windows.appWindowRect, m_work_areas);
     StartupMark(L"main window made");
 
     // The window is shown and painted first; what it does not need to appear comes after it, still
@@ -99,7 +102,7 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
     ShowWindow(m_hWnd, SW_SHOW);
     UpdateWindow(m_hWnd);
     StartupMark(L"main window shown");
-    if (!SizeCommands::FullScreenConfigured()) m_size_commands.command_autoconfigure_fullscreen();
+    if (!m_size_commands.FullScreenConfigured()) m_size_commands.command_autoconfigure_fullscreen();
     StartupMark(L"full-screen layout");
     create_tool_windows();
 
@@ -117,6 +120,8 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
     process_command_line(commandLine);
     StartupMark(L"command line");
 }
+
+void AppWindow::save_preferences() { SavePreferences(m_prefs); }
 
 void AppWindow::create_os_window(const KYV::string& className, int width, int height) {
     CreateWin32Window(0, className.c_str(), m_title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
@@ -159,52 +164,52 @@ static bool RecreateToolWindow(std::unique_ptr<ToolWindow>& field, AppWindow& ma
 
 void AppWindow::create_magnifier_window(bool show) {
     m_magnifier_placed = RecreateToolWindow(
-        m_magnifier_window, *this, &g_prefs.windows.magnifierWindowRect, m_work_areas, show,
+        m_magnifier_window, *this, &m_prefs.windows.magnifierWindowRect, m_work_areas, show,
         [this](MagnifierWindow& w) { w.SetMagnifier(&m_magnifier); },
-        [this](MagnifierWindow& w) { w.Create(OwnerFor(g_prefs.magnifier.alwaysOnTop, m_hWnd)); });
+        [this](MagnifierWindow& w) { w.Create(OwnerFor(m_prefs.magnifier.alwaysOnTop, m_hWnd)); });
 }
 
 void AppWindow::create_properties_window(bool show) {
     m_options_placed = RecreateToolWindow(
-        m_options_window, *this, &g_prefs.windows.propertiesWindowRect, m_work_areas, show,
+        m_options_window, *this, &m_prefs.windows.propertiesWindowRect, m_work_areas, show,
         [](VelomaPlayerOptionsWindow&) {},
         [this](VelomaPlayerOptionsWindow& w) {
-            w.Create(OwnerFor(g_prefs.properties.wndAlwaysOnTop, m_hWnd), &g_prefs);
+            w.Create(OwnerFor(m_prefs.properties.wndAlwaysOnTop, m_hWnd), &m_prefs);
         });
 }
 
 void AppWindow::create_playlist_window(bool show) {
     m_playlist_placed = RecreateToolWindow(
-        m_playlist_window, *this, &g_prefs.windows.playlistWindowRect, m_work_areas, show,
+        m_playlist_window, *this, &m_prefs.windows.playlistWindowRect, m_work_areas, show,
         [this](PlaylistWindow&) {
             m_playlist_message_ids = KYV::PlaylistDataGridMessageIDs{0, 5, 1, 3, 4, 7, 2, 8};
         },
         [this](PlaylistWindow& w) {
-            w.Create(OwnerFor(g_prefs.playlistHandling.window.alwaysOnTop, m_hWnd),
-                     g_prefs.playlistHandling.font, m_playlist_message_ids, &m_active_playlist);
+            w.Create(OwnerFor(m_prefs.playlistHandling.window.alwaysOnTop, m_hWnd),
+                     m_prefs.playlistHandling.font, m_playlist_message_ids, &m_active_playlist);
             set_playlist_window_colors();
         });
 }
 
 void AppWindow::create_stats_config_window(bool show) {
     m_stats_config_placed = RecreateToolWindow(
-        m_stats_config_window, *this, &g_prefs.windows.statsConfigWindowRect, m_work_areas, show,
+        m_stats_config_window, *this, &m_prefs.windows.statsConfigWindowRect, m_work_areas, show,
         [this](KYV::StatisticsConfigWindow&) {
             m_stats_grid_message_ids = KYV::StatisticsDataGridMessageIDs(0, 1);
         },
         [this](KYV::StatisticsConfigWindow& w) {
-            const KYV::Font font = g_prefs.playlistHandling.font;
-            w.Create(OwnerFor(g_prefs.statistics.confWndAlwaysOnTop, m_hWnd), font, m_stats_grid_message_ids,
-                     &g_prefs.statistics.statisticList);
+            const KYV::Font font = m_prefs.playlistHandling.font;
+            w.Create(OwnerFor(m_prefs.statistics.confWndAlwaysOnTop, m_hWnd), font, m_stats_grid_message_ids,
+                     &m_prefs.statistics.statisticList);
         });
 }
 
 void AppWindow::create_console_window(bool show) {
     RecreateToolWindow(
-        m_console_window, *this, &g_prefs.windows.consoleWindowRect, m_work_areas, show,
+        m_console_window, *this, &m_prefs.windows.consoleWindowRect, m_work_areas, show,
         [](KYV::ConsoleWindow&) {},
         [this](KYV::ConsoleWindow& w) {
-            w.Create(OwnerFor(g_prefs.console.alwaysOnTop, m_hWnd), L"Veloma Player Console",
+            w.Create(OwnerFor(m_prefs.console.alwaysOnTop, m_hWnd), L"Veloma Player Console",
                      ID_CONSOLE_KEEP_ON_TOP);
         });
 }
@@ -217,7 +222,7 @@ void AppWindow::remember_window_places() {
         const KYV::PositionAndSize& before = m_window_position;
         KYV::Rect r;
         decorated_rect(r);
-        g_prefs.windows.appWindowRect =
+        m_prefs.windows.appWindowRect =
             is_full_screen() ? RECT{before.x, before.y, before.x + before.width, before.y + before.height}
                              : RECT{r.left, r.top, r.right, r.bottom};
     }
@@ -226,10 +231,10 @@ void AppWindow::remember_window_places() {
     auto keep = [](KYV::Window* window, bool placed, RECT& into) {
         if (placed && window && window->exists()) GetWindowRect(window->GetHwnd(), &into);
     };
-    keep(m_magnifier_window.get(), m_magnifier_placed, g_prefs.windows.magnifierWindowRect);
-    keep(m_playlist_window.get(), m_playlist_placed, g_prefs.windows.playlistWindowRect);
-    keep(m_stats_config_window.get(), m_stats_config_placed, g_prefs.windows.statsConfigWindowRect);
-    keep(m_options_window.get(), m_options_placed, g_prefs.windows.propertiesWindowRect);
+    keep(m_magnifier_window.get(), m_magnifier_placed, m_prefs.windows.magnifierWindowRect);
+    keep(m_playlist_window.get(), m_playlist_placed, m_prefs.windows.playlistWindowRect);
+    keep(m_stats_config_window.get(), m_stats_config_placed, m_prefs.windows.statsConfigWindowRect);
+    keep(m_options_window.get(), m_options_placed, m_prefs.windows.propertiesWindowRect);
 }
 
 bool* AppWindow::placed_flag(const KYV::Window* window) {
@@ -251,7 +256,7 @@ void AppWindow::place_tool_window_once(KYV::Window* window) {
 
 void AppWindow::set_playlist_window_colors() {
     if (!m_playlist_window) return;
-    const auto& colours = g_prefs.playlistHandling.window;
+    const auto& colours = m_prefs.playlistHandling.window;
     using Header = KYV::GridHeader::Element;
     using Body = KYV::GridBody::Element;
     m_playlist_window->SetHeaderColor(static_cast<Header>(0), colours.gridHeaderBkgnd);

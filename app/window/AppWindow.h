@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/playlist/ActivePlaylist.h"
+#include "app/prefs/AppPreferences.h"
 #include "app/resources/resource.h"
 #include "app/window/AppLayout.h"
 #include "app/window/CommandDispatch.h"
@@ -76,7 +77,8 @@ public:
     static constexpr int kScrollLineStep = 32;  // pixels
     static constexpr int kScrollRange = 100;    // both bars: 0 .. kScrollRange
 
-    AppWindow();
+    // The window owns the preferences it is given and hands each part of it what that part uses.
+    explicit AppWindow(std::unique_ptr<AppPreferences> preferences);
     ~AppWindow() override;
 
     // Creation: registers the class, creates the Win32 window with its hidden tool windows, shows it
@@ -121,6 +123,10 @@ public:
     void choose_resize_policy(ChildWindowResizePolicy policy) override;
 
     // State.
+    VelomaPlayerPrefs& prefs() override { return m_prefs; }
+    const VelomaPlayerPrefs& prefs() const { return m_prefs; }
+    // Every preference that differs from what the registry last held, written now.
+    void save_preferences() override;
     KYV::DovivozEravereWindow* player() const override { return m_player; }
     bool file_is_open() const { return m_player != nullptr; }
     bool is_full_screen() const override;
@@ -289,6 +295,9 @@ protected:
     void on_player_notification(int code, void* data);
     void run_property_dialog_test();
 
+    // First: every part below may read them, to the last.
+    std::unique_ptr<AppPreferences> m_preferences;
+    VelomaPlayerPrefs& m_prefs;
     wchar_t m_player_error_text[kPlayerErrorTextLength] = {};
     HMENU m_menu = nullptr;
     std::unique_ptr<KYV::StatisticsConfigWindow> m_stats_config_window;

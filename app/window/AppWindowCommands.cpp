@@ -3,9 +3,7 @@
 #include "app/magnifier/MagnifierWindow.h"
 #include "app/playlist/PlaylistWindow.h"
 #include "app/prefs/ApplyQuestions.h"
-#include "app/prefs/AppSettings.h"
 #include "app/prefs/VelomaPlayerOptionsWindow.h"
-#include "app/program/AppGlobals.h"
 #include "app/resources/resource.h"
 #include "app/window/AppWindow.h"
 #include "app/window/FileReopener.h"
@@ -41,26 +39,26 @@ void AppWindow::toggle_keep_on_top(unsigned int id) {
     switch (id) {
         case ID_PLAYLIST_KEEP_ON_TOP:
             window = m_playlist_window.get();
-            keepOnTop = &g_prefs.playlistHandling.window.alwaysOnTop;
-            rect = &g_prefs.windows.playlistWindowRect;
+            keepOnTop = &m_prefs.playlistHandling.window.alwaysOnTop;
+            rect = &m_prefs.windows.playlistWindowRect;
             recreate = &AppWindow::create_playlist_window;
             break;
         case ID_STATS_MANAGER_KEEP_ON_TOP:
             window = m_stats_config_window.get();
-            keepOnTop = &g_prefs.statistics.confWndAlwaysOnTop;
-            rect = &g_prefs.windows.statsConfigWindowRect;
+            keepOnTop = &m_prefs.statistics.confWndAlwaysOnTop;
+            rect = &m_prefs.windows.statsConfigWindowRect;
             recreate = &AppWindow::create_stats_config_window;
             break;
         case ID_OPTIONS_KEEP_ON_TOP:
             window = m_options_window.get();
-            keepOnTop = &g_prefs.properties.wndAlwaysOnTop;
-            rect = &g_prefs.windows.propertiesWindowRect;
+            keepOnTop = &m_prefs.properties.wndAlwaysOnTop;
+            rect = &m_prefs.windows.propertiesWindowRect;
             recreate = &AppWindow::create_properties_window;
             break;
         case ID_MAGNIFIER_KEEP_ON_TOP:
             window = m_magnifier_window.get();
-            keepOnTop = &g_prefs.magnifier.alwaysOnTop;
-            rect = &g_prefs.windows.magnifierWindowRect;
+            keepOnTop = &m_prefs.magnifier.alwaysOnTop;
+            rect = &m_prefs.windows.magnifierWindowRect;
             recreate = &AppWindow::create_magnifier_window;
             break;
         default:
@@ -73,25 +71,25 @@ void AppWindow::toggle_keep_on_top(unsigned int id) {
     if (visible || *placed_flag(window)) GetWindowRect(hwnd, rect);
     // Kept on top exactly when the main window owns it.
     *keepOnTop = GetWindow(hwnd, GW_OWNER) != m_hWnd;
-    save_settings();
+    save_preferences();
     (this->*recreate)(visible);
 }
 
 void AppWindow::apply_preferences(bool reopenNeeded, bool restartNeeded) {
-    save_settings();
-    m_active_playlist.SetLooping(g_prefs.playlistHandling.loop);
-    if (m_playlist_window) m_playlist_window->SetFont(g_prefs.playlistHandling.font);
+    save_preferences();
+    m_active_playlist.SetLooping(m_prefs.playlistHandling.loop);
+    if (m_playlist_window) m_playlist_window->SetFont(m_prefs.playlistHandling.font);
     set_playlist_window_colors();
     if (restartNeeded) TellRestartNeeded(m_hWnd);
     const bool reopen = m_player && reopenNeeded && AskFileReopen(m_hWnd);
     // The player is read after the questions: nothing of it is held across a box.
     if (m_player) {
         if (reopen) {
-            FileReopener reopener(*this, m_start_time, m_end_time, g_prefs.keepWindowSize);
+            FileReopener reopener(*this, m_start_time, m_end_time, m_prefs.keepWindowSize);
             reopener.Reopen();
         } else {
             // The same list an opening hands over.
-            PushPlayerPreferences(g_prefs, is_full_screen(), *m_player);
+            PushPlayerPreferences(m_prefs, is_full_screen(), *m_player);
         }
     }
     // The Options menu shows some of these values as checks.

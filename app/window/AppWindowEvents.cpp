@@ -1,6 +1,4 @@
 // The main window's messages, painting, idle turns and shutdown.
-#include "app/program/AppGlobals.h"
-#include "app/prefs/AppSettings.h"
 #include "app/window/AppWindow.h"
 #include "app/magnifier/MagnifierWindow.h"
 #include "app/playlist/PlaylistWindow.h"
@@ -27,7 +25,7 @@ constexpr double kNarrationNoticeSeconds = 10.0;
 
 void AppWindow::save_preferences_at_exit() {
     remember_window_places();
-    save_settings();
+    save_preferences();
     m_preferences_saved_at_exit = true;
 }
 
@@ -40,7 +38,7 @@ AppWindow::~AppWindow() {
         } catch (...) {
         }
         try {
-            save_settings();
+            save_preferences();
         } catch (...) {
             KYV::trace(L"AppWindow: the settings could not be saved at shutdown\n");
         }
@@ -136,7 +134,7 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             result = 0;
             return true;
         case WM_KEYUP:
-            if (m_player && g_prefs.playerControls.mouseCanBeOutside) m_player->ResetInputIdleClock();
+            if (m_player && m_prefs.playerControls.mouseCanBeOutside) m_player->ResetInputIdleClock();
             if (wParam == VK_ESCAPE) {
                 handle_escape_key();
             } else if (wParam == VK_F2 && KYV::IsToolkitKeyDown(VK_SHIFT) &&
@@ -161,7 +159,7 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             return true;
         case WM_HSCROLL:
         case WM_VSCROLL:
-            if (m_player && g_prefs.playerControls.mouseCanBeOutside) m_player->ResetInputIdleClock();
+            if (m_player && m_prefs.playerControls.mouseCanBeOutside) m_player->ResetInputIdleClock();
             handle_scroll_event(message == WM_HSCROLL, LOWORD(wParam), HIWORD(wParam));
             result = 0;
             return true;
@@ -223,7 +221,7 @@ void AppWindow::handle_paint_event() {
 }
 
 void AppWindow::draw(HDC dc) const {
-    KYV::clear(dc, g_prefs.backgroundColor);
+    KYV::clear(dc, m_prefs.backgroundColor);
     if (m_keep_previous_picture && m_previous_picture.exists())
         BitBlt(dc, m_player_position.x, m_player_position.y, m_player_position.width,
                m_player_position.height, m_previous_picture.dc(), 0, 0, SRCCOPY);
@@ -252,10 +250,10 @@ void AppWindow::handle_escape_key() {
 
 void AppWindow::apply_stats_list() {
     if (!m_player) return;
-    m_player->SetStatisticsFont(g_prefs.statistics.fontName, double(g_prefs.statistics.fontSize),
-                                g_prefs.statistics.fontBold);
+    m_player->SetStatisticsFont(m_prefs.statistics.fontName, double(m_prefs.statistics.fontSize),
+                                m_prefs.statistics.fontBold);
     m_player->ExcludeAllStatistics();
-    for (const KYV::StatisticOption& option : g_prefs.statistics.statisticList)
+    for (const KYV::StatisticOption& option : m_prefs.statistics.statisticList)
         if (option.visible)
             m_player->IncludeStatistic(option.globalId,
                                        static_cast<KYV::StatisticsDisplay::Location>(option.location));

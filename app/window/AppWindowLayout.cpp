@@ -1,7 +1,6 @@
 // The player's place in the main window's client area, the scroll bars and panning.
 #include <cstdio>
 
-#include "app/program/AppGlobals.h"
 #include "app/window/AppWindow.h"
 #include "app/magnifier/MagnifierWindow.h"
 #include "common/logger/KYVLoggerHelper.h"
@@ -56,7 +55,7 @@ void AppWindow::resized(int width, int height) {
     if (!m_updating_scrollbars) update_scrollbars();
     if (!m_player) return;
     const AppLayout::Placement place = AppLayout::Place(m_resize_policy, width, height, m_player->width(),
-                                                        m_player->height(), g_prefs.centerWhenZooming);
+                                                        m_player->height(), m_prefs.centerWhenZooming);
     if (place.move) MoveWindow(m_player->GetHwnd(), place.x, place.y, place.width, place.height, TRUE);
     m_player->RelationshipToParentHasChanged();
     invalidate_windows();
@@ -156,7 +155,7 @@ bool AppWindow::can_scroll(bool horizontal) const {
 }
 
 void AppWindow::handle_post_zoom() {
-    if (!g_prefs.centerWhenZooming || !m_player || !can_scroll()) return;
+    if (!m_prefs.centerWhenZooming || !m_player || !can_scroll()) return;
     const int w = m_player->width(), h = m_player->height();
     MoveWindow(m_player->GetHwnd(), (width() - w) / 2, (height() - h) / 2, w, h, TRUE);
     m_player->RelationshipToParentHasChanged();

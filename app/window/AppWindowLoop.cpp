@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/program/AppGlobals.h"
 #include "app/program/ResourceModule.h"
 #include "app/program/StartupTrace.h"
 #include "app/window/AppWindow.h"
@@ -62,7 +61,7 @@ void AppWindow::open_pending_item() {
     try {
         KYV::WaitCursor wait;
         open_media_file(item.GetReference(), item.GetStartTime(), item.GetEndTime(),
-                        !g_prefs.playlistHandling.keepWindowSize, false, false);
+                        !m_prefs.playlistHandling.keepWindowSize, false, false);
         if (m_playlist_window) m_playlist_window->Update();
         invalidate(false);
         resized(width(), height());
@@ -127,7 +126,7 @@ int AppWindow::RunEventLoop() {
                     // comes.
                     KYV::WaitForNextIdleTurn(*m_player);
                 }
-                if (g_prefs.disableScreensaver && keepAlive.elapsed() > kKeepAliveSeconds) {
+                if (m_prefs.disableScreensaver && keepAlive.elapsed() > kKeepAliveSeconds) {
                     swallowMouseMoves = true;
                     keepAlive.reset();
                     InjectKeepAliveInput();

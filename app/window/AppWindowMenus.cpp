@@ -1,7 +1,6 @@
 // The checked and greyed state of the menu bar, derived each time from the preferences, the player
 // and the tool windows, and the player's context menu.
 #include "app/window/AppCommandTables.h"
-#include "app/program/AppGlobals.h"
 #include "app/window/AppWindow.h"
 #include "app/magnifier/MagnifierWindow.h"
 #include "app/playlist/PlaylistWindow.h"
@@ -30,16 +29,16 @@ void AppWindow::refresh_menus() {
         KYV::DovivozEravereWindow* player = m_player;
         const bool open = player != nullptr;
 
-        Check(menu, ID_KEEP_WINDOW_SIZE, g_prefs.keepWindowSize);
+        Check(menu, ID_KEEP_WINDOW_SIZE, m_prefs.keepWindowSize);
         for (const FrameCacheSizeCommand& row : g_frameCacheSizes)
-            Check(menu, unsigned(row.id), uint64_t(g_prefs.playerFrameCacheSize) == FrameCacheCommandMegabytes(row));
-        Check(menu, ID_PAUSE_ON_OPEN, g_prefs.pauseOnOpen);
-        Check(menu, ID_BUFFERED_READING, g_prefs.bufferFileReading);
+            Check(menu, unsigned(row.id), uint64_t(m_prefs.playerFrameCacheSize) == FrameCacheCommandMegabytes(row));
+        Check(menu, ID_PAUSE_ON_OPEN, m_prefs.pauseOnOpen);
+        Check(menu, ID_BUFFERED_READING, m_prefs.bufferFileReading);
         Check(menu, ID_RESIZE_KEEP_CHILD, m_resize_policy == kKeepChildSize);
         Check(menu, ID_RESIZE_FIT_CHILD, m_resize_policy == kFitChildToClient);
         Check(menu, ID_RESIZE_SCALE_CHILD, m_resize_policy == kScaleChildToFit);
-        Check(menu, ID_TOGGLE_SUBTITLES, g_prefs.subtitles.enabled);
-        Check(menu, ID_TOGGLE_LOCAL_NARRATION, g_prefs.localNarration.enabled);
+        Check(menu, ID_TOGGLE_SUBTITLES, m_prefs.subtitles.enabled);
+        Check(menu, ID_TOGGLE_LOCAL_NARRATION, m_prefs.localNarration.enabled);
         if (m_magnifier_window) Check(menu, ID_TOGGLE_MAGNIFIER, Visible(m_magnifier_window.get()));
         Check(menu, ID_WINDOW_PLAYLISTS, Visible(m_playlist_window.get()));
         Check(menu, ID_STATS_MANAGER, Visible(m_stats_config_window.get()));
@@ -76,7 +75,7 @@ CommandFacts AppWindow::command_facts() const {
     CommandFacts facts = PlayerCommandFacts(m_player);
     facts.onSubtitle = facts.paused && m_player->HasSubtitles() && m_subtitle_commands.subtitle_present();
     facts.playlistEditable = facts.open && !m_active_playlist.GetActualPlaylist().empty() &&
-                             !g_prefs.playlistHandling.editorApp.empty();
+                             !m_prefs.playlistHandling.editorApp.empty();
     facts.fullScreen = m_hWnd && is_full_screen();
     facts.recentFiles = m_mru_list.Count();
     return facts;

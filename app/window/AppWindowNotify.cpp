@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "app/program/AppGlobals.h"
-#include "app/prefs/AppSettings.h"
 #include "app/window/AppWindow.h"
 #include "app/magnifier/MagnifierWindow.h"
 #include "app/playlist/PlaylistWindow.h"
@@ -73,12 +71,12 @@ void AppWindow::OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) {
     if (dynamic_cast<KYV::StatisticsConfigWindow*>(&broadcaster)) {
         if (code == KYV::StatisticsConfigWindow::kNotifyRevert) {
             KYV::trace(L"Revert button pressed\n");
-            LoadStatisticsPreferences(g_prefs);
+            LoadStatisticsPreferences(m_prefs);
             m_stats_config_window->Update();
         } else if (code == KYV::StatisticsConfigWindow::kNotifyApply) {
             KYV::trace(L"Apply button pressed\n");
             if (m_player) apply_stats_list();
-            SaveStatisticsPreferences(g_prefs);
+            SaveStatisticsPreferences(m_prefs);
         } else if (code == kToolClosed) {
             update_menus();
         } else if (code == kToolKeepOnTop) {

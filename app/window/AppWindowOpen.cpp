@@ -1,9 +1,7 @@
 // Opening media files and playlists, closing, the recent-file menu and dropped files.
 #include <iostream>
 
-#include "app/program/AppGlobals.h"
 #include "app/program/ResourceModule.h"
-#include "app/prefs/AppSettings.h"
 #include "app/window/AppWindow.h"
 #include "app/magnifier/MagnifierWindow.h"
 #include "app/playlist/PlaylistWindow.h"
@@ -82,7 +80,7 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
         parameters.start_time = m_start_time;
         parameters.end_time = m_end_time;
         parameters.log_statistics = false;
-        TakeCreationPreferences(g_prefs, parameters);
+        TakeCreationPreferences(m_prefs, parameters);
         if (m_speech.Exists() && (!m_active_playlist.IsEmpty() || !m_active_playlist.NeedsAudio()))
             parameters.speech_system = &m_speech;
 
@@ -103,7 +101,7 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
         const int playerHeight = m_player->VideoFrameHeight();
         MoveWindow(m_player->GetHwnd(), 0, 0, playerWidth, playerHeight, FALSE);
         apply_stats_list();
-        PushPlayerPreferences(g_prefs, is_full_screen(), *m_player);
+        PushPlayerPreferences(m_prefs, is_full_screen(), *m_player);
         m_player->GetSubtitles().SetDirty(false);
         m_player->SetVirtualScreenRectangle(m_virtual_screen);
 
@@ -111,7 +109,7 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
         caption.format(L"%s - %s", m_title.c_str(), m_file_path.c_str());
         SetWindowTextW(m_hWnd, caption.c_str());
         m_player->focus();
-        if (!g_prefs.pauseOnOpen || m_player->NumberOfVideoFrames() == 1) m_player->Play();
+        if (!m_prefs.pauseOnOpen || m_player->NumberOfVideoFrames() == 1) m_player->Play();
         update_menus();
         if (fit) {
             if (!is_full_screen()) fit_to_children();

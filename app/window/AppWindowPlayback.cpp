@@ -2,8 +2,6 @@
 // rate, statistics, the frame cache and read buffering, subtitles and narration, the manual, the
 // file's folder, the playlist editor and showing or hiding the tool windows.
 #include "app/window/AppCommandTables.h"
-#include "app/program/AppGlobals.h"
-#include "app/prefs/AppSettings.h"
 #include "app/window/AppWindow.h"
 #include "app/window/FileReopener.h"
 #include "app/magnifier/MagnifierWindow.h"
@@ -70,8 +68,8 @@ void AppWindow::command_set_stats_font_size(double points) {
     // A paused player draws its statistics again only when it is painted.
     InvalidateRect(m_player->GetHwnd(), nullptr, FALSE);
     update_menus();
-    g_prefs.SetStatisticsFontSize(KYV::round(m_player->StatisticsFontSize()));
-    save_settings();
+    m_prefs.SetStatisticsFontSize(KYV::round(m_player->StatisticsFontSize()));
+    save_preferences();
 }
 
 void AppWindow::command_toggle_stats() {
@@ -79,14 +77,14 @@ void AppWindow::command_toggle_stats() {
     m_player->ShowStatistics(!m_player->StatisticsVisible());
     InvalidateRect(m_player->GetHwnd(), nullptr, FALSE);
     update_menus();
-    g_prefs.SetStatisticsVisible(m_player->StatisticsVisible());
-    save_settings();
+    m_prefs.SetStatisticsVisible(m_player->StatisticsVisible());
+    save_preferences();
 }
 
 void AppWindow::command_set_player_buffer_size(int megabytes) {
     if (m_player) {
         if (AskRewind(m_hWnd, L"Rewind the currently playing file to change its frame cache size?")) {
-            g_prefs.SetPlayerFrameCacheSize(megabytes);
+            m_prefs.SetPlayerFrameCacheSize(megabytes);
             // Read again after the question: nothing of the player is held across it.
             if (m_player) {
                 FileReopener reopener(*this, m_start_time, m_end_time, true);
@@ -94,16 +92,16 @@ void AppWindow::command_set_player_buffer_size(int megabytes) {
             }
         }
     } else {
-        g_prefs.SetPlayerFrameCacheSize(megabytes);
+        m_prefs.SetPlayerFrameCacheSize(megabytes);
     }
     update_menus();
-    save_settings();
+    save_preferences();
 }
 
 void AppWindow::command_toggle_buffered_file_reading() {
     if (m_player) {
         if (AskRewind(m_hWnd, L"Rewind the currently playing file to change its read buffering?")) {
-            g_prefs.SetBufferFileReading(!g_prefs.bufferFileReading);
+            m_prefs.SetBufferFileReading(!m_prefs.bufferFileReading);
             // Read again after the question: nothing of the player is held across it.
             if (m_player) {
                 FileReopener reopener(*this, m_start_time, m_end_time, true);
@@ -111,16 +109,16 @@ void AppWindow::command_toggle_buffered_file_reading() {
             }
         }
     } else {
-        g_prefs.SetBufferFileReading(!g_prefs.bufferFileReading);
+        m_prefs.SetBufferFileReading(!m_prefs.bufferFileReading);
     }
     update_menus();
-    save_settings();
+    save_preferences();
 }
 
 void AppWindow::command_toggle_subtitles() {
-    const bool on = !g_prefs.subtitles.enabled;
-    g_prefs.SetSubtitlesEnabled(on);
-    save_settings();
+    const bool on = !m_prefs.subtitles.enabled;
+    m_prefs.SetSubtitlesEnabled(on);
+    save_preferences();
     update_menus();
     if (!m_player) return;
     m_player->EnableSubtitles(on);
@@ -129,9 +127,9 @@ void AppWindow::command_toggle_subtitles() {
 }
 
 void AppWindow::command_toggle_local_narration() {
-    const bool on = !g_prefs.localNarration.enabled;
-    g_prefs.SetLocalNarrationEnabled(on);
-    save_settings();
+    const bool on = !m_prefs.localNarration.enabled;
+    m_prefs.SetLocalNarrationEnabled(on);
+    save_preferences();
     update_menus();
     if (!m_player) return;
     m_player->EnableNarration(on);
@@ -175,7 +173,7 @@ void AppWindow::command_access_playlist_file() {
     // The playlist's path is one quoted argument of the editor program itself: nothing in the
     // path can change what is run.
     const KYV::string argument = QuoteCommandLineArgument(m_active_playlist.GetActualPlaylist());
-    OpenOrThrow(m_hWnd, g_prefs.playlistHandling.editorApp, argument.c_str(), nullptr,
+    OpenOrThrow(m_hWnd, m_prefs.playlistHandling.editorApp, argument.c_str(), nullptr,
                 L"the playlist editor");
 }
 

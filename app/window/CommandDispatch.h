@@ -22,6 +22,8 @@ class Window;
 
 namespace KYV::shell {
 
+class VelomaPlayerPrefs;
+
 class CommandDispatch {
 public:
     // A group of commands (the frame commands, each command class): runs the command when the id is
@@ -33,6 +35,9 @@ public:
     public:
         // The open file's player window; null without one.
         virtual KYV::DovivozEravereWindow* player() const = 0;
+        // The window's preferences, which the Options menu's checks change and save at once.
+        virtual VelomaPlayerPrefs& prefs() = 0;
+        virtual void save_preferences() = 0;
         // An id of the recent-file range opens the entry that the menu shows; false outside it.
         virtual bool handle_MRU_access_event(int id) = 0;
         virtual void command_set_frame_rate(double framesPerSecond) = 0;

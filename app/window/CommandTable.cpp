@@ -1,7 +1,6 @@
 #include "app/window/CommandTable.h"
 
-#include "app/prefs/AppSettings.h"
-#include "app/program/AppGlobals.h"
+#include "app/prefs/VelomaPlayerPrefs.h"
 #include "app/resources/resource.h"
 #include "player/DovivozEravereWindow.h"
 
@@ -22,6 +21,14 @@ void OpenRecentEntry(Host& host, unsigned int id) {
 }
 
 void KeepOnTop(Host& host, unsigned int id) { host.toggle_keep_on_top(id); }
+
+// A check of the Options menu that only a preference holds: turned over and saved at once.
+template <bool VelomaPlayerPrefs::*Field>
+void TogglePreference(Host& host, unsigned int) {
+    VelomaPlayerPrefs& prefs = host.prefs();
+    prefs.Set(prefs.*Field, !(prefs.*Field));
+    host.save_preferences();
+}
 
 // clang-format off
 const CommandRow kRows[] = {
@@ -55,15 +62,9 @@ const CommandRow kRows[] = {
     {ID_RESIZE_KEEP_CHILD, &Open, [](Host& h, unsigned int) { h.choose_resize_policy(kKeepChildSize); }},
     {ID_RESIZE_SCALE_CHILD, &Open, [](Host& h, unsigned int) { h.choose_resize_policy(kScaleChildToFit); }},
     // Options.
-    {ID_PAUSE_ON_OPEN, nullptr, [](Host&, unsigned int) {
-         g_prefs.SetPauseOnOpen(!g_prefs.pauseOnOpen);
-         save_settings();
-     }},
+    {ID_PAUSE_ON_OPEN, nullptr, &TogglePreference<&VelomaPlayerPrefs::pauseOnOpen>},
     {ID_BUFFERED_READING, nullptr, [](Host& h, unsigned int) { h.command_toggle_buffered_file_reading(); }},
-    {ID_KEEP_WINDOW_SIZE, nullptr, [](Host&, unsigned int) {
-         g_prefs.SetKeepWindowSize(!g_prefs.keepWindowSize);
-         save_settings();
-     }},
+    {ID_KEEP_WINDOW_SIZE, nullptr, &TogglePreference<&VelomaPlayerPrefs::keepWindowSize>},
     {ID_ACCESS_PLAYLIST_FILE, [](const CommandFacts& f) { return f.playlistEditable; },
      [](Host& h, unsigned int) { h.command_access_playlist_file(); }},
     // Window and Help.

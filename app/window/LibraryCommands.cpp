@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/prefs/AppSettings.h"
-#include "app/program/AppGlobals.h"
+#include "app/prefs/PreferencesStore.h"
 #include "app/resources/resource.h"
 #include "app/dialogs/ParametersDialogItems.h"
 #include "ui/kyv_menu_helper.h"
@@ -31,8 +30,8 @@ bool has_duplicate_roots(const KYV::string (&roots)[kLibraryRootCount]) {
 
 }  // namespace
 
-LibraryCommands::LibraryCommands(KYV::Window& owner, OpenFunction open)
-    : m_owner(owner), m_open(std::move(open)) {}
+LibraryCommands::LibraryCommands(KYV::Window& owner, VelomaPlayerPrefs& prefs, OpenFunction open)
+    : m_owner(owner), m_prefs(prefs), m_open(std::move(open)) {}
 
 bool LibraryCommands::handle_command(int id) {
     if (handle_access_event(id)) return true;
@@ -54,7 +53,7 @@ void LibraryCommands::command_set_folders() {
         KYV::string label;
         label.format(L"Library #%d root:", i + 1);
         KYV::LiberalVariant root;
-        root = g_prefs.libraryRoots[i];
+        root = m_prefs.libraryRoots[i];
         parameters.emplace_back(label, root, kRootFieldChars, &KYV::Validate_Dialog_Folder, nullptr);
     }
     m_dialog.Run(m_owner.GetHwnd(), IDD_GET_PARAMETERS, ParametersDialogItems(),
@@ -65,11 +64,11 @@ void LibraryCommands::command_set_folders_done(void* dialog, void* data) {
     auto& commands = *static_cast<LibraryCommands*>(data);
     const auto& values = static_cast<KYV::UserParametersDialog*>(dialog)->GetData();
     for (int i = 0; i < kLibraryRootCount && i < int(values.size()); ++i)
-        g_prefs.libraryRoots[i] = values[size_t(i)].value.GetStringVal();
-    if (has_duplicate_roots(g_prefs.libraryRoots))
+        commands.m_prefs.libraryRoots[i] = values[size_t(i)].value.GetStringVal();
+    if (has_duplicate_roots(commands.m_prefs.libraryRoots))
         KYV::ShowMessageBox(commands.m_owner.GetHwnd(), L"One or more library folders are duplicates.",
                             L"Warning", MB_ICONWARNING);
-    save_settings();
+    SavePreferences(commands.m_prefs);
     commands.load_libraries();
 }
 
@@ -86,7 +85,7 @@ bool LibraryCommands::handle_access_event(int id) {
     std::reverse(texts.begin(), texts.end());
     if (texts.size() <= kRootTextIndex) return true;
     const KYV::string* root = nullptr;
-    for (const KYV::string& candidate : g_prefs.libraryRoots) {
+    for (const KYV::string& candidate : m_prefs.libraryRoots) {
         if (!candidate.empty() && candidate == texts[kRootTextIndex]) {
             root = &candidate;
             break;

@@ -15,13 +15,15 @@ class Window;
 
 namespace KYV::shell {
 
+class VelomaPlayerPrefs;
+
 class LibraryCommands {
 public:
     using OpenFunction = std::function<void(const KYV::string& path)>;
 
-    // The owner window's menu bar holds the entries and owns the dialog and its boxes; open opens
-    // the file an entry names.
-    LibraryCommands(KYV::Window& owner, OpenFunction open);
+    // The owner window's menu bar holds the entries and owns the dialog and its boxes; prefs hold
+    // the roots; open opens the file an entry names.
+    LibraryCommands(KYV::Window& owner, VelomaPlayerPrefs& prefs, OpenFunction open);
     LibraryCommands(const LibraryCommands&) = delete;
     LibraryCommands& operator=(const LibraryCommands&) = delete;
 
@@ -39,6 +41,7 @@ private:
     static void command_set_folders_done(void* dialog, void* data);
 
     KYV::Window& m_owner;
+    VelomaPlayerPrefs& m_prefs;
     OpenFunction m_open;
     KYV::UserParametersDialog m_dialog;
 };

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "app/prefs/AppSettings.h"
-#include "app/program/AppGlobals.h"
+#include "app/prefs/PreferencesStore.h"
 #include "app/resources/resource.h"
 #include "app/window/FullScreenLayout.h"
 #include "app/dialogs/ParametersDialogItems.h"
@@ -40,10 +39,11 @@ void command_crop_bottom_done(void* dialog, void* data) {
 
 }  // namespace
 
-SizeCommands::SizeCommands(KYV::Window& owner, Host& host) : m_owner(owner), m_host(host) {}
+SizeCommands::SizeCommands(KYV::Window& owner, Host& host, VelomaPlayerPrefs& prefs)
+    : m_owner(owner), m_host(host), m_prefs(prefs) {}
 
-bool SizeCommands::FullScreenConfigured() {
-    return g_prefs.fullScreenRect.right - g_prefs.fullScreenRect.left > 0;
+bool SizeCommands::FullScreenConfigured() const {
+    return m_prefs.fullScreenRect.right - m_prefs.fullScreenRect.left > 0;
 }
 
 bool SizeCommands::handle_command(int id) {
@@ -90,7 +90,7 @@ void SizeCommands::command_set_player_size(double factor) {
     m_host.use_resize_policy(kFitChildToClient);
     m_host.resized(size.width, size.height);
     m_host.remember_player_position_and_size();
-    if (!g_prefs.keepWindowSize) {
+    if (!m_prefs.keepWindowSize) {
         m_owner.fit_to_children();
     } else if (saved == kKeepChildSize) {
         const int w = player()->width(), h = player()->height();
@@ -122,10 +122,10 @@ void SizeCommands::command_set_size_fullscreen(bool fullscreen) {
         SetWindowLongPtrW(window, GWL_STYLE, GetWindowLongPtrW(window, GWL_STYLE) & ~kFramedStyleBits);
         // The frame is recomputed by the last call only; its outer rectangle is the configured one,
         // which the client area then fills.
-        const RECT r = g_prefs.fullScreenRect;
+        const RECT r = m_prefs.fullScreenRect;
         SetWindowPos(window, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         SetWindowPos(window, HWND_TOP, r.left, r.top, KYV::width(r), KYV::height(r), SWP_FRAMECHANGED);
-        player()->GetSubtitles().SetFontSize(g_prefs.subtitles.fontSizeFullScreen);
+        player()->GetSubtitles().SetFontSize(m_prefs.subtitles.fontSizeFullScreen);
         m_owner.invalidate(false);
         SetTimer(window, kScrollbarAutoHideTimerID, 1000, nullptr);
     } else {
@@ -136,7 +136,7 @@ void SizeCommands::command_set_size_fullscreen(bool fullscreen) {
         const KYV::PositionAndSize& p = m_host.window_position();
         SetWindowPos(window, nullptr, p.x, p.y, p.width, p.height, SWP_NOZORDER | SWP_FRAMECHANGED);
         m_host.resized(m_owner.width(), m_owner.height());
-        if (player()) player()->GetSubtitles().SetFontSize(g_prefs.subtitles.fontSize);
+        if (player()) player()->GetSubtitles().SetFontSize(m_prefs.subtitles.fontSize);
         m_host.load_MRU_file_list();
     }
     if (player()) player()->RelationshipToParentHasChanged();
@@ -150,8 +150,8 @@ RECT SizeCommands::automatic_fullscreen_rect() const {
 }
 
 void SizeCommands::command_autoconfigure_fullscreen() {
-    g_prefs.fullScreenRect = automatic_fullscreen_rect();
-    save_settings();
+    m_prefs.fullScreenRect = automatic_fullscreen_rect();
+    SavePreferences(m_prefs);
     update_multimonitor_menu_items();
 }
 
@@ -159,11 +159,11 @@ void SizeCommands::update_multimonitor_menu_items() const {
     if (!m_host.menu()) return;
     const RECT automatic = automatic_fullscreen_rect();
     KYV::MenuHelper::SetCheck(m_host.menu(), ID_FULLSCREEN_AUTO,
-                              EqualRect(&automatic, &g_prefs.fullScreenRect) != FALSE);
+                              EqualRect(&automatic, &m_prefs.fullScreenRect) != FALSE);
 }
 
 void SizeCommands::command_configure_fullscreen() {
-    const RECT& r = g_prefs.fullScreenRect;
+    const RECT& r = m_prefs.fullScreenRect;
     std::vector<KYV::UserDialogParameter> fields;
     const std::pair<const wchar_t*, LONG> values[] = {
         {L"Left:", r.left}, {L"Top:", r.top}, {L"Right:", r.right}, {L"Bottom:", r.bottom}};
@@ -177,9 +177,9 @@ void SizeCommands::command_configure_fullscreen() {
 void SizeCommands::accept_fullscreen_rect(const KYV::UserParametersDialog& dialog) {
     try {
         const std::vector<KYV::UserDialogParameter>& data = dialog.GetData();
-        g_prefs.fullScreenRect = FullScreenLayout::OrderedFullScreenRect(
+        m_prefs.fullScreenRect = FullScreenLayout::OrderedFullScreenRect(
             int(data.at(0).value), int(data.at(1).value), int(data.at(2).value), int(data.at(3).value));
-        save_settings();
+        SavePreferences(m_prefs);
         update_multimonitor_menu_items();
     } catch (...) {
         KYV::ShowCurrentErrorMessage(m_owner.GetHwnd());

@@ -19,6 +19,8 @@ class Window;
 
 namespace KYV::shell {
 
+class VelomaPlayerPrefs;
+
 class SizeCommands {
 public:
     // While full screen, the scroll bars hide when the player's controls do: this timer looks.
@@ -52,8 +54,9 @@ public:
         ~Host() = default;
     };
 
-    // owner is the main window itself, as the toolkit's window: its frame, size and messages.
-    SizeCommands(KYV::Window& owner, Host& host);
+    // owner is the main window itself, as the toolkit's window: its frame, size and messages;
+    // prefs are its preferences (the full-screen rectangle, the window's size, the subtitles' sizes).
+    SizeCommands(KYV::Window& owner, Host& host, VelomaPlayerPrefs& prefs);
     SizeCommands(const SizeCommands&) = delete;
     SizeCommands& operator=(const SizeCommands&) = delete;
 
@@ -68,7 +71,7 @@ public:
     void command_configure_fullscreen();
     void command_crop_bottom();
     // A full-screen rectangle is stored in the preferences.
-    static bool FullScreenConfigured();
+    bool FullScreenConfigured() const;
     // The check of the automatic full-screen item: whether the stored rectangle is the automatic one.
     void update_multimonitor_menu_items() const;
     // The rectangle that command_autoconfigure_fullscreen stores.
@@ -85,6 +88,7 @@ private:
 
     KYV::Window& m_owner;
     Host& m_host;
+    VelomaPlayerPrefs& m_prefs;
     KYV::UserParametersDialog m_fullscreen_dialog;
     KYV::UserParametersDialog m_crop_dialog;
     // The file the cropping dialog was opened for.

@@ -1,7 +1,7 @@
 #include "app/window/SubtitleCommands.h"
 
 #include "app/dialogs/SubtitleDialog.h"
-#include "app/program/AppGlobals.h"
+#include "app/prefs/VelomaPlayerPrefs.h"
 #include "app/resources/resource.h"
 #include "app/window/AppCommandTables.h"
 #include "app/window/ShellOpen.h"
@@ -39,8 +39,8 @@ KYV::VideoSubtitle narration_item(const VideoSubtitleWithNarration& item) {
 }  // namespace
 
 SubtitleCommands::SubtitleCommands(KYV::Window& owner, const OpenFileView& file,
-                                   KYV::ITextToSpeechSystem* speech)
-    : m_owner(owner), m_file(file), m_speech(speech) {}
+                                   KYV::ITextToSpeechSystem* speech, const PlayerSubtitleOptions& options)
+    : m_owner(owner), m_file(file), m_speech(speech), m_options(options) {}
 
 bool SubtitleCommands::handle_command(int id) {
     switch (id) {
@@ -329,7 +329,7 @@ bool SubtitleCommands::ask_to_save_edits(bool cancellable) {
 
 void SubtitleCommands::command_access_subtitle_file(bool subtitles) {
     if (!m_file.command_enabled(subtitles ? ID_ACCESS_SUBTITLE_FILE : ID_ACCESS_NARRATION_FILE)) return;
-    const KYV::string helper = g_prefs.subtitles.editorApp;
+    const KYV::string helper = m_options.editorApp;
     if (helper.empty() || !KYV::file_exists(helper))
         throw "No helper application has been defined for opening subtitle/narration files.";
     const KYV::string sideFile = side_file(subtitles);

@@ -22,10 +22,14 @@ class Window;
 
 namespace KYV::shell {
 
+class PlayerSubtitleOptions;
+
 class SubtitleCommands {
 public:
-    // The owner window owns the dialogs and message boxes; the speech system is lent (may be null).
-    SubtitleCommands(KYV::Window& owner, const OpenFileView& file, KYV::ITextToSpeechSystem* speech);
+    // The owner window owns the dialogs and message boxes; the speech system is lent (may be null);
+    // options name the helper application of the side files.
+    SubtitleCommands(KYV::Window& owner, const OpenFileView& file, KYV::ITextToSpeechSystem* speech,
+                     const PlayerSubtitleOptions& options);
     SubtitleCommands(const SubtitleCommands&) = delete;
     SubtitleCommands& operator=(const SubtitleCommands&) = delete;
 
@@ -86,6 +90,7 @@ private:
     KYV::Window& m_owner;
     const OpenFileView& m_file;
     KYV::ITextToSpeechSystem* m_speech;
+    const PlayerSubtitleOptions& m_options;
     bool m_edits = false;  // goes with the player; see has_unsaved_edits
 };
 

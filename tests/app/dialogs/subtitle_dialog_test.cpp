@@ -54,7 +54,7 @@ public:
 
 class SubtitleDialogTest : public ::testing::Test {
 protected:
-    void SetUp() override { BindPreferencesOnce(); }
+    void SetUp() override { LoadResourcesOnce(); }
 
     bool Run(const VideoSubtitleWithNarration& item, KYV::ITextToSpeechSystem* speech,
              unsigned int templateId = IDD_SUBTITLE) {

@@ -28,8 +28,7 @@ bool Above(HWND a, HWND b) {
 class MagnifierShiftClickTest : public AppWindowTest {};
 
 TEST_F(MagnifierShiftClickTest, AShiftClickOrDragShowsTheMagnifierAsItsToggleDoes) {
-    const bool onTop = g_prefs.magnifier.alwaysOnTop;
-    g_prefs.magnifier.alwaysOnTop = false;
+    Prefs().magnifier.alwaysOnTop = false;
     Create();
     window->open_file(Sample(), true, true, true);
     Player().Pause();
@@ -52,7 +51,6 @@ TEST_F(MagnifierShiftClickTest, AShiftClickOrDragShowsTheMagnifierAsItsToggleDoe
         EXPECT_TRUE(IsWindowVisible(magnifier));
         EXPECT_TRUE(Above(magnifier, *window));
     }
-    g_prefs.magnifier.alwaysOnTop = onTop;
     KYV::RethrowWindowError();
 }
 

@@ -19,23 +19,17 @@ class MagnifierToolWindowTest : public CommandTest {
 protected:
     void SetUp() override {
         CommandTest::SetUp();
-        onTop = g_prefs.magnifier.alwaysOnTop;
-        g_prefs.magnifier.alwaysOnTop = false;
-    }
-    void TearDown() override {
-        CommandTest::TearDown();
-        g_prefs.magnifier.alwaysOnTop = onTop;
+        Prefs().magnifier.alwaysOnTop = false;
     }
     RECT Rect(HWND hwnd) const {
         RECT r{};
         GetWindowRect(hwnd, &r);
         return r;
     }
-    bool onTop = false;
 };
 
 TEST_F(MagnifierToolWindowTest, OpensBesideTheMainWindowInsideTheWorkArea) {
-    g_prefs.windows.magnifierWindowRect = RECT{0, 0, 0, 0};  // nowhere remembered
+    Prefs().windows.magnifierWindowRect = RECT{0, 0, 0, 0};  // nowhere remembered
     Create();
     const RECT work = KYV::WorkAreaOf(*window);
     struct Case {
@@ -71,7 +65,7 @@ TEST_F(MagnifierToolWindowTest, OpensBesideTheMainWindowInsideTheWorkArea) {
 }
 
 TEST_F(MagnifierToolWindowTest, OpensWhereItWasRemembered) {
-    g_prefs.windows.magnifierWindowRect = RECT{30, 40, 330, 290};
+    Prefs().windows.magnifierWindowRect = RECT{30, 40, 330, 290};
     Create();
     Command(ID_TOGGLE_MAGNIFIER);
     const RECT m = Rect(window->magnifier_window()->GetHwnd());

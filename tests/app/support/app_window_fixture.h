@@ -1,5 +1,6 @@
-// The main window's test fixture: the sample clip, the program's resources, the preferences bound
-// once per process, a window per case with the product key deleted before and after.
+// The main window's test fixture: the sample clip, the program's resources, a window per case with
+// preferences of its own (the defaults, which the case changes through the window) and the product
+// key deleted before and after.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/program/AppGlobals.h"
-#include "app/prefs/AppSettings.h"
+#include "app/prefs/AppPreferences.h"
+#include "app/prefs/PreferencesStore.h"
 #include "app/program/ResourceModule.h"
 #include "app/window/AppWindow.h"
 #include "devkit/media/SampleVideo.h"
@@ -47,9 +48,18 @@ inline const std::wstring& Sample() {
     return path;
 }
 
-// The window with the loop's parts reachable.
+// Preferences as the program's start makes them: what the registry holds, else the defaults.
+inline std::unique_ptr<AppPreferences> StoredPreferences() {
+    auto preferences = std::make_unique<AppPreferences>();
+    LoadPreferences(preferences->values);
+    return preferences;
+}
+
+// The window with the loop's parts reachable, made with the default preferences or the given ones.
 class TestAppWindow : public AppWindow {
 public:
+    explicit TestAppWindow(std::unique_ptr<AppPreferences> preferences = std::make_unique<AppPreferences>())
+        : AppWindow(std::move(preferences)) {}
     using AppWindow::open_pending_item;
     using AppWindow::process_message;
     // Records every command that reaches the window.
@@ -61,13 +71,11 @@ public:
     std::vector<unsigned int> commands;
 };
 
-// The preferences are bound once per process, as the program entry does, and the window takes
-// the program's resources from the resource module built beside the tests.
-inline void BindPreferencesOnce() {
-    static bool bound = false;
-    if (bound) return;
-    bound = true;
-    init_prefs();
+// The window takes the program's resources from the resource module built beside the tests.
+inline void LoadResourcesOnce() {
+    static bool loaded = false;
+    if (loaded) return;
+    loaded = true;
     wchar_t self[MAX_PATH] = L"";
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring folder = self;
@@ -91,16 +99,13 @@ inline std::wstring Caption(HWND window) {
 class AppWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        BindPreferencesOnce();
+        LoadResourcesOnce();
         key = std::make_unique<kyvtest::ProductKeyGuard>();
-        saved = g_prefs.windows;
         window = std::make_unique<TestAppWindow>();
     }
     void TearDown() override {
         window.reset();
         KYV::DiscardWindowError();
-        g_prefs.windows = saved;
-        g_prefs.centerWhenZooming = true;
         key.reset();
     }
     void Create(const std::wstring& commandLine = L"") {
@@ -108,6 +113,8 @@ protected:
         kyvtest::PumpMessages();
     }
     KYV::DovivozEravereWindow& Player() { return *window->player(); }
+    // The window's own preferences, which its commands change and the case sets.
+    VelomaPlayerPrefs& Prefs() { return window->prefs(); }
     // The file opened as the open dialog opens it, in the window made first when it has none yet,
     // and the messages that caused handled; with the pause-on-open preference set, it shows paused.
     void OpenPaused(const std::wstring& path) {
@@ -128,7 +135,6 @@ protected:
     }
 
     std::unique_ptr<kyvtest::ProductKeyGuard> key;  // the product key is the case's alone
-    PlayerWindowOptions saved;
     std::unique_ptr<TestAppWindow> window;
 };
 

@@ -1,6 +1,6 @@
 // The command tests' fixture: the main window of the window tests, commands posted as WM_COMMAND,
-// the preferences the commands change put back after each case, what the registry holds read into
-// preferences of its own, and a shell "open" that records instead of starting a program.
+// what the registry holds read into preferences of its own, and a shell "open" that records
+// instead of starting a program.
 #pragma once
 
 #include <windows.h>
@@ -53,31 +53,15 @@ inline std::vector<std::wstring> Arguments(const std::wstring& parameters) {
 
 // The preferences as the registry holds them now.
 inline VelomaPlayerPrefs& Stored() {
-    static VelomaPlayerPrefs* prefs = [] {
-        auto* p = new VelomaPlayerPrefs();
-        p->Init(g_choiceLists.bufferSizes, g_choiceLists.fontNames, g_choiceLists.textProtections,
-                g_choiceLists.controlPositions, g_choiceLists.fontSizes, g_choiceLists.logFormats);
-        return p;
-    }();
-    LoadPreferences(*prefs);
-    return *prefs;
+    static AppPreferences* prefs = new AppPreferences();
+    LoadPreferences(prefs->values);
+    return prefs->values;
 }
 
 class CommandTest : public AppWindowTest {
 protected:
     void SetUp() override {
         AppWindowTest::SetUp();
-        keepWindowSize = g_prefs.keepWindowSize;
-        pauseOnOpen = g_prefs.pauseOnOpen;
-        bufferFileReading = g_prefs.bufferFileReading;
-        cacheSize = g_prefs.playerFrameCacheSize;
-        subtitles = g_prefs.subtitles.enabled;
-        narration = g_prefs.localNarration.enabled;
-        statsVisible = g_prefs.statistics.visible;
-        statsFontSize = g_prefs.statistics.fontSize;
-        onTop = {g_prefs.playlistHandling.window.alwaysOnTop, g_prefs.statistics.confWndAlwaysOnTop,
-                 g_prefs.properties.wndAlwaysOnTop, g_prefs.magnifier.alwaysOnTop};
-        editor = g_prefs.playlistHandling.editorApp;
         ShellCalls().clear();
         ShellResult() = 42;
         KYV::shell::SetShellOpenFunction(&RecordShellOpen);
@@ -85,19 +69,6 @@ protected:
     void TearDown() override {
         AppWindowTest::TearDown();
         KYV::shell::SetShellOpenFunction(nullptr);
-        g_prefs.SetKeepWindowSize(keepWindowSize);
-        g_prefs.SetPauseOnOpen(pauseOnOpen);
-        g_prefs.SetBufferFileReading(bufferFileReading);
-        g_prefs.SetPlayerFrameCacheSize(cacheSize);
-        g_prefs.SetSubtitlesEnabled(subtitles);
-        g_prefs.SetLocalNarrationEnabled(narration);
-        g_prefs.SetStatisticsVisible(statsVisible);
-        g_prefs.SetStatisticsFontSize(statsFontSize);
-        g_prefs.playlistHandling.window.alwaysOnTop = onTop[0];
-        g_prefs.statistics.confWndAlwaysOnTop = onTop[1];
-        g_prefs.properties.wndAlwaysOnTop = onTop[2];
-        g_prefs.magnifier.alwaysOnTop = onTop[3];
-        g_prefs.playlistHandling.editorApp = editor;
     }
     // Posted as a menu, accelerator or tool window would, then handled by the window's messages.
     void Command(unsigned int id) {
@@ -108,12 +79,6 @@ protected:
     bool Greyed(unsigned int id) const { return (State(id) & MF_GRAYED) != 0; }
     bool Checked(unsigned int id) const { return (State(id) & MF_CHECKED) != 0; }
     bool Exists(unsigned int id) const { return State(id) != UINT(-1); }
-
-    bool keepWindowSize = false, pauseOnOpen = false, bufferFileReading = false, subtitles = false,
-         narration = false, statsVisible = false;
-    int cacheSize = 0, statsFontSize = 0;
-    std::array<bool, 4> onTop{};
-    KYV::string editor;
 };
 
 }  // namespace apptest

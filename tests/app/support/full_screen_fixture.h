@@ -1,12 +1,11 @@
 // The fixture of the player-size, full-screen and stream-zoom tests: the command tests' main
 // window with every message box recorded, monitor layouts of the test's choosing, the full-screen
-// rectangle put back after each case, and helpers that fill and confirm the modeless parameter
+// rectangle of each window its own, and helpers that fill and confirm the modeless parameter
 // dialogs as a person would.
 #pragma once
 
 #include <windows.h>
 
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -38,41 +37,26 @@ inline std::wstring RectText(const RECT& r) {
 
 class FullScreenTest : public CommandTest {
 protected:
-    void SetUp() override {
-        CommandTest::SetUp();
-        savedRect = g_prefs.fullScreenRect;
-        savedPolicy = window->resize_policy();
-    }
     void TearDown() override {
-        // Put back before the window writes the settings at its end, while the product key is the case's.
-        g_prefs.fullScreenRect = savedRect;
-        PutBackSubtitleSizes();
         CommandTest::TearDown();
         AppWindow::SetMonitorEnumerator(nullptr);
     }
     // A new main window with the full-screen rectangle the desktop's, subtitles of 18 windowed and
-    // 40 full screen (put back by PutBackSubtitleSizes, at the latest at the case's end), and the
-    // sample open.
+    // 40 full screen, and the sample open.
     void OpenSampleWithSubtitleSizes() {
         Create();
-        g_prefs.fullScreenRect = DesktopRect();
-        savedSubtitleSizes = {g_prefs.subtitles.fontSize, g_prefs.subtitles.fontSizeFullScreen};
-        g_prefs.subtitles.fontSize = 18;
-        g_prefs.subtitles.fontSizeFullScreen = 40;
+        Prefs().fullScreenRect = DesktopRect();
+        Prefs().subtitles.fontSize = 18;
+        Prefs().subtitles.fontSizeFullScreen = 40;
         window->open_file(Sample(), true, true, true);
         kyvtest::PumpMessages();
     }
-    void PutBackSubtitleSizes() {
-        if (!savedSubtitleSizes) return;
-        g_prefs.subtitles.fontSize = savedSubtitleSizes->first;
-        g_prefs.subtitles.fontSizeFullScreen = savedSubtitleSizes->second;
-        savedSubtitleSizes.reset();
-    }
-    // A new main window that reads the monitors from enumerate.
+    // A new main window that reads the monitors from enumerate, with the preferences stored, as
+    // the program's next start.
     void RecreateWindowWith(KYV::MonitorEnumerator enumerate) {
         window.reset();
         AppWindow::SetMonitorEnumerator(enumerate);
-        window = std::make_unique<TestAppWindow>();
+        window = std::make_unique<TestAppWindow>(StoredPreferences());
     }
     static std::wstring Text(HWND control) {
         wchar_t text[256] = L"";
@@ -117,9 +101,6 @@ protected:
 
     kyvtest::MessageBoxRecorder boxes;
     size_t seen = 0;  // boxes already checked
-    RECT savedRect{};
-    ChildWindowResizePolicy savedPolicy = kKeepChildSize;
-    std::optional<std::pair<int, int>> savedSubtitleSizes;  // windowed, full screen
 };
 
 }  // namespace apptest

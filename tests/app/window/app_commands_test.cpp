@@ -138,12 +138,12 @@ TEST_F(CommandTest, PreferenceCommandsChangeValuePropertyRegistryAndCheck) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id);
-        const bool before = row.value(g_prefs);
+        const bool before = row.value(Prefs());
         for (int turn = 1; turn <= 2; ++turn) {
             Command(row.id);
             const bool expected = turn == 1 ? !before : before;
-            EXPECT_EQ(row.value(g_prefs), expected);
-            EXPECT_EQ(row.property(g_prefs), expected);
+            EXPECT_EQ(row.value(Prefs()), expected);
+            EXPECT_EQ(row.property(Prefs()), expected);
             EXPECT_EQ(row.value(Stored()), expected);
             if (Exists(row.id)) {
                 EXPECT_EQ(Checked(row.id), expected);
@@ -151,6 +151,17 @@ TEST_F(CommandTest, PreferenceCommandsChangeValuePropertyRegistryAndCheck) {
         }
     }
     EXPECT_FALSE(window->file_is_open());
+}
+
+// The preferences are the window's own: a command of one main window leaves another's alone.
+TEST_F(CommandTest, EachMainWindowChangesOnlyItsOwnPreferences) {
+    Create();
+    const TestAppWindow other;
+    const bool before = Prefs().pauseOnOpen;
+    ASSERT_EQ(other.prefs().pauseOnOpen, before);
+    Command(ID_PAUSE_ON_OPEN);
+    EXPECT_EQ(Prefs().pauseOnOpen, !before);
+    EXPECT_EQ(other.prefs().pauseOnOpen, before);
 }
 
 // "Apply" of the options window changes values the Options menu shows: its checks follow at once.
@@ -168,12 +179,12 @@ TEST_F(CommandTest, ApplyingThePreferencesUpdatesTheMenusChecks) {
         SCOPED_TRACE(row.id);
         if (!Exists(row.id)) continue;  // not every preference has an item
         for (int turn = 1; turn <= 2; ++turn) {
-            g_prefs.*row.field = !(g_prefs.*row.field);
+            Prefs().*row.field = !(Prefs().*row.field);
             window->apply_preferences(false, false);
-            EXPECT_EQ(Checked(row.id), g_prefs.*row.field);
+            EXPECT_EQ(Checked(row.id), Prefs().*row.field);
         }
     }
-    g_prefs.playerFrameCacheSize = 512;
+    Prefs().playerFrameCacheSize = 512;
     window->apply_preferences(false, false);
     EXPECT_TRUE(Checked(ID_CACHE_SMALL));
     EXPECT_FALSE(Checked(ID_CACHE_MEDIUM));
@@ -191,8 +202,8 @@ TEST_F(CommandTest, CacheSizesWithoutAFileAreStoredAtOnce) {
     for (const auto& [id, size] : rows) {
         SCOPED_TRACE(id);
         Command(id);
-        EXPECT_EQ(g_prefs.playerFrameCacheSize, size);
-        EXPECT_EQ(g_prefs.playerFrameCacheSizeProperty.GetValue(), size);
+        EXPECT_EQ(Prefs().playerFrameCacheSize, size);
+        EXPECT_EQ(Prefs().playerFrameCacheSizeProperty.GetValue(), size);
         EXPECT_EQ(Stored().playerFrameCacheSize, size);
         for (const auto& [other, otherSize] : rows) EXPECT_EQ(Checked(other), otherSize == size) << other;
     }
@@ -204,9 +215,9 @@ TEST_F(CommandTest, CacheSizesWithoutAFileAreStoredAtOnce) {
 TEST_F(CommandTest, RewindQuestionsAnsweredNoAndYes) {
     Create(L"\"" + Sample() + L"\"");
     ASSERT_TRUE(window->file_is_open());
-    g_prefs.SetPlayerFrameCacheSize(512);
+    Prefs().SetPlayerFrameCacheSize(512);
     int cache = 512;
-    const bool buffered = g_prefs.bufferFileReading;
+    const bool buffered = Prefs().bufferFileReading;
     struct Row {
         unsigned int id;
         const wchar_t* text;
@@ -226,8 +237,8 @@ TEST_F(CommandTest, RewindQuestionsAnsweredNoAndYes) {
             EXPECT_EQ(no.Boxes()[0].text, row.text);
             EXPECT_EQ(no.Boxes()[0].owner, window->GetHwnd());
             EXPECT_EQ(window->player(), player);
-            EXPECT_EQ(g_prefs.playerFrameCacheSize, cache);
-            EXPECT_EQ(g_prefs.bufferFileReading, buffered);
+            EXPECT_EQ(Prefs().playerFrameCacheSize, cache);
+            EXPECT_EQ(Prefs().bufferFileReading, buffered);
             EXPECT_TRUE(Checked(cache == 512 ? ID_CACHE_SMALL : ID_CACHE_TINY));
         }
         {
@@ -236,47 +247,48 @@ TEST_F(CommandTest, RewindQuestionsAnsweredNoAndYes) {
             ASSERT_EQ(yes.Count(), 1u);
             ASSERT_TRUE(window->file_is_open());
             EXPECT_EQ(window->file_path(), Sample());
-            cache = g_prefs.playerFrameCacheSize;
+            cache = Prefs().playerFrameCacheSize;
         }
     }
-    EXPECT_EQ(g_prefs.playerFrameCacheSize, 256);
+    EXPECT_EQ(Prefs().playerFrameCacheSize, 256);
     EXPECT_EQ(Stored().playerFrameCacheSize, 256);
     EXPECT_TRUE(Checked(ID_CACHE_TINY));
-    EXPECT_EQ(g_prefs.bufferFileReading, !buffered);
-    EXPECT_EQ(g_prefs.bufferFileReadingProperty.GetValue(), !buffered);
+    EXPECT_EQ(Prefs().bufferFileReading, !buffered);
+    EXPECT_EQ(Prefs().bufferFileReadingProperty.GetValue(), !buffered);
     EXPECT_EQ(Stored().bufferFileReading, !buffered);
 }
 
 // Statistics and their font size act on the open file and are stored; without a file they do nothing.
 TEST_F(CommandTest, StatisticsAndFontSize) {
     Create();
-    const bool visible = g_prefs.statistics.visible;
+    const bool visible = Prefs().statistics.visible;
+    const int fontSize = Prefs().statistics.fontSize;
     Command(ID_VIEW_STATISTICS);
     Command(ID_STATS_FONT_14);
-    EXPECT_EQ(g_prefs.statistics.visible, visible);
-    EXPECT_EQ(g_prefs.statistics.fontSize, statsFontSize);
+    EXPECT_EQ(Prefs().statistics.visible, visible);
+    EXPECT_EQ(Prefs().statistics.fontSize, fontSize);
 
     window->open_file(Sample(), true, true, true);
     ASSERT_TRUE(window->file_is_open());
     const bool shown = Player().StatisticsVisible();
     Command(ID_VIEW_STATISTICS);
     EXPECT_EQ(Player().StatisticsVisible(), !shown);
-    EXPECT_EQ(g_prefs.statistics.visible, !shown);
-    EXPECT_EQ(g_prefs.statistics.visibleProperty.GetValue(), !shown);
+    EXPECT_EQ(Prefs().statistics.visible, !shown);
+    EXPECT_EQ(Prefs().statistics.visibleProperty.GetValue(), !shown);
     EXPECT_EQ(Stored().statistics.visible, !shown);
     EXPECT_EQ(Checked(ID_VIEW_STATISTICS), !shown);
 
     Command(ID_STATS_FONT_14);
     EXPECT_EQ(Player().StatisticsFontSize(), 14.0);
-    EXPECT_EQ(g_prefs.statistics.fontSize, 14);
-    EXPECT_EQ(g_prefs.statistics.fontProperty.GetValue().size, 14);
+    EXPECT_EQ(Prefs().statistics.fontSize, 14);
+    EXPECT_EQ(Prefs().statistics.fontProperty.GetValue().size, 14);
     EXPECT_EQ(Stored().statistics.fontSize, 14);
     for (int i = 0; i < kMenuBarStatsFontSizes; ++i)
         EXPECT_EQ(Checked(unsigned(g_statsFontSizes[i].id)), g_statsFontSizes[i].points == 14.0);
 
     // 48 comes from the context menu only; the next context menu checks it.
     Command(ID_STATS_FONT_48);
-    EXPECT_EQ(g_prefs.statistics.fontSize, 48);
+    EXPECT_EQ(Prefs().statistics.fontSize, 48);
     HMENU context = window->create_context_menu();
     ASSERT_NE(context, nullptr);
     EXPECT_TRUE(GetMenuState(context, ID_STATS_FONT_48, MF_BYCOMMAND) & MF_CHECKED);
@@ -286,11 +298,9 @@ TEST_F(CommandTest, StatisticsAndFontSize) {
 
 // A paused player shows its statistics in the new font size at once, not only with its next frame.
 TEST_F(CommandTest, AFontSizeRedrawsThePausedPlayersStatistics) {
-    const bool pauseOnOpen = g_prefs.pauseOnOpen;
-    g_prefs.pauseOnOpen = true;
+    Prefs().pauseOnOpen = true;
     Create();
     window->open_file(Sample(), true, true, true);
-    g_prefs.pauseOnOpen = pauseOnOpen;
     ASSERT_TRUE(window->file_is_open());
     if (!Player().StatisticsVisible()) Command(ID_VIEW_STATISTICS);
     Command(ID_STATS_FONT_10);
@@ -425,15 +435,16 @@ TEST_F(CommandTest, KeepOnTopRecreatesWithTheOtherOwner) {
         RECT* rect;
         bool shown;
     };
+    VelomaPlayerPrefs& prefs = Prefs();
     const Row rows[] = {
         {ID_PLAYLIST_KEEP_ON_TOP, [&] { return window->playlist_window()->GetHwnd(); },
-         &g_prefs.playlistHandling.window.alwaysOnTop, &g_prefs.windows.playlistWindowRect, true},
+         &prefs.playlistHandling.window.alwaysOnTop, &prefs.windows.playlistWindowRect, true},
         {ID_STATS_MANAGER_KEEP_ON_TOP, [&] { return window->stats_config_window()->GetHwnd(); },
-         &g_prefs.statistics.confWndAlwaysOnTop, &g_prefs.windows.statsConfigWindowRect, false},
+         &prefs.statistics.confWndAlwaysOnTop, &prefs.windows.statsConfigWindowRect, false},
         {ID_OPTIONS_KEEP_ON_TOP, [&] { return window->options_window()->GetHwnd(); },
-         &g_prefs.properties.wndAlwaysOnTop, &g_prefs.windows.propertiesWindowRect, true},
+         &prefs.properties.wndAlwaysOnTop, &prefs.windows.propertiesWindowRect, true},
         {ID_MAGNIFIER_KEEP_ON_TOP, [&] { return window->magnifier_window()->GetHwnd(); },
-         &g_prefs.magnifier.alwaysOnTop, &g_prefs.windows.magnifierWindowRect, false},
+         &prefs.magnifier.alwaysOnTop, &prefs.windows.magnifierWindowRect, false},
     };
     HWND main = window->GetHwnd();
     for (const Row& row : rows) {
@@ -536,7 +547,7 @@ TEST_F(CommandTest, PlaylistEditorGetsOneQuotedArgument) {
     ASSERT_TRUE(window->file_is_open());
     ASSERT_EQ(std::wstring(window->active_playlist().GetActualPlaylist()), list);
     EXPECT_FALSE(Greyed(ID_ACCESS_PLAYLIST_FILE));
-    g_prefs.playlistHandling.editorApp = L"C:\\Tools\\Editor.exe";
+    Prefs().playlistHandling.editorApp = L"C:\\Tools\\Editor.exe";
     Command(ID_ACCESS_PLAYLIST_FILE);
     ASSERT_EQ(ShellCalls().size(), 1u);
     const ShellCall call = ShellCalls()[0];
@@ -567,7 +578,7 @@ TEST_F(CommandTest, APlaylistWithoutAUsableBasedOnPathStartsNoEditor) {
     window->open_pending_item();
     ASSERT_TRUE(window->file_is_open());
     ASSERT_EQ(std::wstring(window->active_playlist().GetActualPlaylist()), L"");
-    g_prefs.playlistHandling.editorApp = L"C:\\Tools\\Editor.exe";
+    Prefs().playlistHandling.editorApp = L"C:\\Tools\\Editor.exe";
     BoxWatcher boxes(GetCurrentProcessId(), GetCurrentThreadId(), IDOK);
     window->update_menus();
     EXPECT_TRUE(Greyed(ID_ACCESS_PLAYLIST_FILE));

@@ -48,14 +48,6 @@ std::wstring MakeFolder(const std::wstring& path) {
 
 class LibraryTest : public CommandTest {
 protected:
-    void SetUp() override {
-        CommandTest::SetUp();
-        for (int i = 0; i < 4; ++i) roots[i] = g_prefs.libraryRoots[i];
-    }
-    void TearDown() override {
-        for (int i = 0; i < 4; ++i) g_prefs.libraryRoots[i] = roots[i];
-        CommandTest::TearDown();
-    }
     KYV::UserParametersDialog& Dialog() { return window->library_commands().dialog(); }
     // Opens the roots dialog by its command, types the four texts and presses OK.
     void Accept(const std::vector<std::wstring>& texts) {
@@ -67,17 +59,16 @@ protected:
         kyvtest::PumpMessages();
     }
 
-    KYV::string roots[4];
     kyvtest::TempFolder library;
 };
 
 TEST_F(LibraryTest, TheRootsDialogShowsTheFourStoredRoots) {
     Create();
     const std::wstring a = MakeFolder(library.path(L"a"));
-    g_prefs.libraryRoots[0] = a;
-    g_prefs.libraryRoots[1] = L"";
-    g_prefs.libraryRoots[2] = L"C:\\does not matter here";
-    g_prefs.libraryRoots[3] = L"";
+    Prefs().libraryRoots[0] = a;
+    Prefs().libraryRoots[1] = L"";
+    Prefs().libraryRoots[2] = L"C:\\does not matter here";
+    Prefs().libraryRoots[3] = L"";
     Command(ID_LIBRARIES_FOLDERS);
     HWND dialog = Dialog().GetHwnd();
     ASSERT_NE(dialog, nullptr);
@@ -86,7 +77,7 @@ TEST_F(LibraryTest, TheRootsDialogShowsTheFourStoredRoots) {
     EXPECT_EQ(GetWindow(dialog, GW_OWNER), window->GetHwnd());
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(Text(Dialog().GetLabel(i)), L"Library #" + std::to_wstring(i + 1) + L" root:");
-        EXPECT_EQ(Text(Dialog().GetField(i)), std::wstring(g_prefs.libraryRoots[i]));
+        EXPECT_EQ(Text(Dialog().GetField(i)), std::wstring(Prefs().libraryRoots[i]));
         RECT field{};
         GetWindowRect(Dialog().GetField(i), &field);
         EXPECT_EQ(field.right - field.left, 50 * 7) << "50 characters wide";
@@ -128,7 +119,7 @@ TEST_F(LibraryTest, AcceptedRootsAreStoredAndOnlyEqualFoldersAreDuplicates) {
             EXPECT_TRUE(boxes.Boxes().empty()) << label << " " << boxes.Boxes()[0].text;
         }
         for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(std::wstring(g_prefs.libraryRoots[i]), c.roots[size_t(i)]) << label;
+            EXPECT_EQ(std::wstring(Prefs().libraryRoots[i]), c.roots[size_t(i)]) << label;
             EXPECT_EQ(StoredRoot(i), c.roots[size_t(i)]) << label;
             EXPECT_EQ(std::wstring(Stored().libraryRoots[i]), c.roots[size_t(i)]) << label;
         }
@@ -143,7 +134,11 @@ TEST_F(LibraryTest, AFolderThatDoesNotExistIsRefusedAndNothingIsStored) {
     // Creation may have saved the preferences already (the automatic full-screen rectangle): the
     // refused dialog must leave whatever the registry holds.
     std::wstring before[4];
-    for (int i = 0; i < 4; ++i) before[i] = StoredRoot(i);
+    std::wstring roots[4];
+    for (int i = 0; i < 4; ++i) {
+        before[i] = StoredRoot(i);
+        roots[i] = Prefs().libraryRoots[i];
+    }
     kyvtest::MessageBoxRecorder boxes;
     Accept({a, missing, L"", L""});
     ASSERT_EQ(boxes.Boxes().size(), 1u);
@@ -151,7 +146,7 @@ TEST_F(LibraryTest, AFolderThatDoesNotExistIsRefusedAndNothingIsStored) {
     EXPECT_EQ(boxes.Boxes()[0].text, L"The folder \"" + missing + L"\" does not exist.");
     EXPECT_NE(Dialog().GetHwnd(), nullptr) << "the dialog stays open";
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(std::wstring(g_prefs.libraryRoots[i]), std::wstring(roots[i]));
+        EXPECT_EQ(std::wstring(Prefs().libraryRoots[i]), std::wstring(roots[i]));
         EXPECT_EQ(StoredRoot(i), before[i]);
     }
     // Corrected, the same dialog takes it.
@@ -163,18 +158,17 @@ TEST_F(LibraryTest, AFolderThatDoesNotExistIsRefusedAndNothingIsStored) {
 }
 
 TEST_F(LibraryTest, StoredRootsAreReadAtTheNextLoad) {
-    BindPreferencesOnce();
-    g_prefs.libraryRoots[0] = L"C:\\Media\\Films";
-    g_prefs.libraryRoots[1] = L"";
-    g_prefs.libraryRoots[2] = L"\\\\server\\share\\clips with blanks";
-    g_prefs.libraryRoots[3] = L"D:\\";
-    save_settings();
-    for (int i = 0; i < 4; ++i) g_prefs.libraryRoots[i] = L"changed";
-    load_settings();
-    EXPECT_EQ(std::wstring(g_prefs.libraryRoots[0]), L"C:\\Media\\Films");
-    EXPECT_EQ(std::wstring(g_prefs.libraryRoots[1]), L"");
-    EXPECT_EQ(std::wstring(g_prefs.libraryRoots[2]), L"\\\\server\\share\\clips with blanks");
-    EXPECT_EQ(std::wstring(g_prefs.libraryRoots[3]), L"D:\\");
+    Prefs().libraryRoots[0] = L"C:\\Media\\Films";
+    Prefs().libraryRoots[1] = L"";
+    Prefs().libraryRoots[2] = L"\\\\server\\share\\clips with blanks";
+    Prefs().libraryRoots[3] = L"D:\\";
+    SavePreferences(Prefs());
+    for (int i = 0; i < 4; ++i) Prefs().libraryRoots[i] = L"changed";
+    LoadPreferences(Prefs());
+    EXPECT_EQ(std::wstring(Prefs().libraryRoots[0]), L"C:\\Media\\Films");
+    EXPECT_EQ(std::wstring(Prefs().libraryRoots[1]), L"");
+    EXPECT_EQ(std::wstring(Prefs().libraryRoots[2]), L"\\\\server\\share\\clips with blanks");
+    EXPECT_EQ(std::wstring(Prefs().libraryRoots[3]), L"D:\\");
     EXPECT_EQ(StoredRoot(3), L"D:\\");
 }
 
@@ -213,10 +207,10 @@ TEST_F(LibraryTest, ALibraryEntryOpensTheFileThatItsMenuTextsName) {
     std::filesystem::copy_file(Sample(), root + L"\\top.mkv");
     std::filesystem::copy_file(Sample(), root + L"\\2024\\May\\deep.mkv");
     std::filesystem::copy_file(Sample(), other + L"\\second.mkv");
-    g_prefs.libraryRoots[0] = L"";
-    g_prefs.libraryRoots[1] = root;
-    g_prefs.libraryRoots[2] = other;
-    g_prefs.libraryRoots[3] = L"";
+    Prefs().libraryRoots[0] = L"";
+    Prefs().libraryRoots[1] = root;
+    Prefs().libraryRoots[2] = other;
+    Prefs().libraryRoots[3] = L"";
 
     // Nothing of the program carries a library entry.
     HMENU bar = window->menu();

@@ -119,7 +119,6 @@ TEST_F(AppWindowEventsTest, AtTheProgramsExitTheWindowIsLeftToTheProcessEndAfter
     const HWND player = Player().GetHwnd();
     RECT placed{};
     GetWindowRect(main, &placed);
-    g_prefs.windows.appWindowRect = RECT{-1, -1, -1, -1};
     window->LeaveWindowToProcessEnd();
     window.reset();
     // Everything but the main window is closed: the player with its window, and the window's
@@ -128,11 +127,7 @@ TEST_F(AppWindowEventsTest, AtTheProgramsExitTheWindowIsLeftToTheProcessEndAfter
     ASSERT_TRUE(IsWindow(main));
     EXPECT_EQ(KYV::WindowFromHandle(main), nullptr);  // its messages reach no deleted object
     EXPECT_EQ(SendMessageW(main, WM_COMMAND, IDM_EXIT, 0), 0);
-    const RECT remembered = g_prefs.windows.appWindowRect;
-    EXPECT_TRUE(EqualRect(&remembered, &placed));
-    g_prefs.windows.appWindowRect = RECT{-1, -1, -1, -1};
-    load_settings();
-    EXPECT_TRUE(EqualRect(&g_prefs.windows.appWindowRect, &placed));
+    EXPECT_TRUE(EqualRect(&StoredPreferences()->values.windows.appWindowRect, &placed));
     DestroyWindow(main);
 }
 
@@ -345,7 +340,7 @@ TEST_F(AppWindowEventsTest, ShutdownCompletesWhenTheSettingsCannotBeSaved) {
                               nullptr, &volatileKey, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(volatileKey);
-    if (apptest::error_of([] { save_settings(); }).empty())
+    if (apptest::error_of([this] { SavePreferences(Prefs()); }).empty())
         GTEST_SKIP() << "this registry saves below a volatile key";
     const HWND player = Player().GetHwnd();
     const HWND playlist = window->playlist_window()->GetHwnd();

@@ -6,8 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/program/AppGlobals.h"
-#include "app/prefs/AppSettings.h"
 #include "app/window/AppWindow.h"
 #include "app/magnifier/MagnifierWindow.h"
 #include "app/playlist/PlaylistWindow.h"
@@ -142,16 +140,16 @@ TEST_F(AppWindowTest, ACommandLineFileThatFailsStillLeavesTheToolWindowsMade) {
 TEST_F(AppWindowTest, RememberedRectanglesAreUsedOnlyInsideTheVirtualScreen) {
     const RECT screen = window->virtual_screen();
     ASSERT_GT(screen.right - screen.left, 400);
-    g_prefs.windows.appWindowRect =
+    Prefs().windows.appWindowRect =
         RECT{screen.left + 20, screen.top + 30, screen.left + 720, screen.top + 530};
-    g_prefs.windows.playlistWindowRect =
+    Prefs().windows.playlistWindowRect =
         RECT{screen.left + 50, screen.top + 60, screen.left + 350, screen.top + 260};
     // Partly outside: ignored.
-    g_prefs.windows.statsConfigWindowRect =
+    Prefs().windows.statsConfigWindowRect =
         RECT{screen.right - 100, screen.top, screen.right + 300, screen.top + 300};
     // Empty: ignored.
-    g_prefs.windows.propertiesWindowRect = RECT{-1, -1, -1, -1};
-    g_prefs.windows.magnifierWindowRect =
+    Prefs().windows.propertiesWindowRect = RECT{-1, -1, -1, -1};
+    Prefs().windows.magnifierWindowRect =
         RECT{screen.left + 5, screen.top + 5, screen.left + 305, screen.top + 205};
     Create();
     RECT r{};
@@ -361,30 +359,15 @@ TEST_F(AppWindowTest, ApplyHandsThePlayerWhatAnOpeningDoes) {
         {"subtitles spoken", [](VelomaPlayerPrefs& p) { p.subtitles.speak = !p.subtitles.speak; },
          [](KYV::DovivozEravereWindow& w) { return int(w.GetSubtitles().speaking); }},
     };
-    const bool pauseOnOpen = g_prefs.pauseOnOpen;
-    const PlayerStatisticsOptions* statistics = &g_prefs.statistics;
-    const bool statisticsVisible = statistics->visible, narration = g_prefs.localNarration.enabled;
-    const int statisticsFontSize = statistics->fontSize;
-    const bool subtitles = g_prefs.subtitles.enabled, speak = g_prefs.subtitles.speak;
-    const int subtitleSize = g_prefs.subtitles.fontSize;
-    const unsigned long subtitleColour = g_prefs.subtitles.fontColor;
-    g_prefs.pauseOnOpen = true;
+    Prefs().pauseOnOpen = true;
     OpenPaused(Sample());
-    for (const Row& row : rows) row.change(g_prefs);
+    for (const Row& row : rows) row.change(Prefs());
     window->apply_preferences(false, false);
     std::vector<int> applied;
     for (const Row& row : rows) applied.push_back(row.shown(Player()));
     OpenPaused(Sample());
     for (size_t i = 0; i < std::size(rows); ++i)
         EXPECT_EQ(applied[i], rows[i].shown(Player())) << rows[i].name << ": after Apply, after an opening";
-    g_prefs.pauseOnOpen = pauseOnOpen;
-    g_prefs.statistics.visible = statisticsVisible;
-    g_prefs.statistics.fontSize = statisticsFontSize;
-    g_prefs.localNarration.enabled = narration;
-    g_prefs.subtitles.enabled = subtitles;
-    g_prefs.subtitles.speak = speak;
-    g_prefs.subtitles.fontSize = subtitleSize;
-    g_prefs.subtitles.fontColor = subtitleColour;
 }
 
 TEST_F(AppWindowTest, AQueuedItemThatFailsGivesOneOwnedErrorBoxAndTheLoopGoesOn) {
@@ -432,7 +415,7 @@ TEST_F(AppWindowTest, ScreenshotShowsTheSampleInThePlayerArea) {
     CaptureWithChildren(*window, image);
     ASSERT_TRUE(kyvtest::SavePng(image, kyvtest::ScreenshotFolder() + L"\\main_window_playing.png"));
     // The border is the background colour; the player area holds the drawn frame's pixels.
-    EXPECT_TRUE(image.uniform(RECT{0, 0, image.width(), 30}, g_prefs.backgroundColor));
+    EXPECT_TRUE(image.uniform(RECT{0, 0, image.width(), 30}, Prefs().backgroundColor));
     int matching = 0, total = 0;
     for (int y = 0; y < drawn.height() && y < kSampleHeight; y += 3) {
         for (int x = 0; x < drawn.width() && x < kSampleWidth; x += 3) {

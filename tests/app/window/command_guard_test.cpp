@@ -91,8 +91,8 @@ class CommandGuardTest : public FullScreenTest {
 protected:
     void SetUp() override {
         FullScreenTest::SetUp();
-        g_prefs.fullScreenRect = DesktopRect();
-        g_prefs.pauseOnOpen = false;
+        Prefs().fullScreenRect = DesktopRect();
+        Prefs().pauseOnOpen = false;
         g_saveDialogs = 0;
         previousDialog = SetSaveFileDialog(&CancelSaveDialog);
         clip = folder.path(L"clip.mkv");

@@ -51,7 +51,7 @@ TEST(FrameSaving, ProposedNamesAndTypes) {
 
 // The program's own module carries the dialogs and pictures (the tests run them from their own).
 TEST(FrameResources, TheProgramCarriesTheDialogsAndPictures) {
-    BindPreferencesOnce();
+    LoadResourcesOnce();
     HINSTANCE module = ResourceModule();
     struct Dialog {
         unsigned int id;

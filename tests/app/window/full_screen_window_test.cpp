@@ -26,26 +26,26 @@ RECT WindowRect(HWND window) {
 
 TEST_F(FullScreenTest, CreationDerivesTheRectangleOnlyWhenNoneIsConfigured) {
     RecreateWindowWith(&TwoSideBySide);
-    g_prefs.fullScreenRect = RECT{0, 0, 0, 0};
+    Prefs().fullScreenRect = RECT{0, 0, 0, 0};
     Create();
-    EXPECT_EQ(RectText(g_prefs.fullScreenRect), RectText(kSideBySide));
+    EXPECT_EQ(RectText(Prefs().fullScreenRect), RectText(kSideBySide));
     EXPECT_EQ(RectText(Stored().fullScreenRect), RectText(kSideBySide));
 
     // A configured rectangle stays as it is, even when it is not the automatic one.
-    g_prefs.fullScreenRect = RECT{10, 20, 500, 400};
-    save_settings();
+    Prefs().fullScreenRect = RECT{10, 20, 500, 400};
+    SavePreferences(Prefs());
     RecreateWindowWith(&TwoSideBySide);
     Create();
-    EXPECT_EQ(RectText(g_prefs.fullScreenRect), L"10,20,500,400");
+    EXPECT_EQ(RectText(Prefs().fullScreenRect), L"10,20,500,400");
     EXPECT_FALSE(Checked(ID_FULLSCREEN_AUTO));
 }
 
 TEST_F(FullScreenTest, AutomaticCommandFollowsTheDisplayLayoutAndChecksItsItem) {
     RecreateWindowWith(&TwoSideBySide);
-    g_prefs.fullScreenRect = RECT{10, 20, 500, 400};
+    Prefs().fullScreenRect = RECT{10, 20, 500, 400};
     Create();
     Command(ID_FULLSCREEN_AUTO);
-    EXPECT_EQ(RectText(g_prefs.fullScreenRect), RectText(kSideBySide));
+    EXPECT_EQ(RectText(Prefs().fullScreenRect), RectText(kSideBySide));
     EXPECT_EQ(RectText(Stored().fullScreenRect), RectText(kSideBySide));
     EXPECT_TRUE(Checked(ID_FULLSCREEN_AUTO));
     EXPECT_FALSE(Greyed(ID_FULLSCREEN_AUTO));
@@ -56,16 +56,16 @@ TEST_F(FullScreenTest, AutomaticCommandFollowsTheDisplayLayoutAndChecksItsItem) 
     SendMessageW(*window, WM_DISPLAYCHANGE, 24, MAKELPARAM(1920, 2160));
     ASSERT_EQ(window->monitors().size(), 2u);
     Command(ID_FULLSCREEN_AUTO);
-    EXPECT_EQ(RectText(g_prefs.fullScreenRect), RectText(DesktopRect()));
+    EXPECT_EQ(RectText(Prefs().fullScreenRect), RectText(DesktopRect()));
     EXPECT_TRUE(Checked(ID_FULLSCREEN_AUTO));
     ExpectNoNewBox();
 }
 
 TEST_F(FullScreenTest, ManualRectangleDialogStoresAnOrderedRectangle) {
     RecreateWindowWith(&TwoSideBySide);
-    g_prefs.fullScreenRect = RECT{0, 0, 0, 0};
+    Prefs().fullScreenRect = RECT{0, 0, 0, 0};
     Create();
-    EXPECT_EQ(RectText(g_prefs.fullScreenRect), RectText(kSideBySide));
+    EXPECT_EQ(RectText(Prefs().fullScreenRect), RectText(kSideBySide));
     Command(ID_FULLSCREEN_AUTO);
     ASSERT_TRUE(Checked(ID_FULLSCREEN_AUTO));
     Command(ID_FULLSCREEN_MANUAL);
@@ -88,14 +88,14 @@ TEST_F(FullScreenTest, ManualRectangleDialogStoresAnOrderedRectangle) {
     Press(dialog, IDOK);
     EXPECT_EQ(dialog.GetHwnd(), nullptr);
     ExpectNoNewBox();
-    EXPECT_EQ(RectText(g_prefs.fullScreenRect), L"0,0,100,200");
+    EXPECT_EQ(RectText(Prefs().fullScreenRect), L"0,0,100,200");
     EXPECT_EQ(RectText(Stored().fullScreenRect), L"0,0,100,200");
     EXPECT_FALSE(Checked(ID_FULLSCREEN_AUTO));
 }
 
 TEST_F(FullScreenTest, ManualRectangleFailuresLeaveTheRectangleAlone) {
-    g_prefs.fullScreenRect = RECT{10, 20, 500, 400};
-    save_settings();
+    Prefs().fullScreenRect = RECT{10, 20, 500, 400};
+    SavePreferences(Prefs());
     Create();
     Command(ID_FULLSCREEN_MANUAL);
     KYV::UserParametersDialog& dialog = window->size_commands().fullscreen_dialog();
@@ -113,7 +113,7 @@ TEST_F(FullScreenTest, ManualRectangleFailuresLeaveTheRectangleAlone) {
     SetField(dialog, 3, L"500");
     Press(dialog, IDOK);
     ExpectOneErrorBox(L"Invalid rectangle coordinates.");
-    EXPECT_EQ(RectText(g_prefs.fullScreenRect), L"10,20,500,400");
+    EXPECT_EQ(RectText(Prefs().fullScreenRect), L"10,20,500,400");
     EXPECT_EQ(RectText(Stored().fullScreenRect), L"10,20,500,400");
 
     // Cancel changes nothing.
@@ -121,7 +121,7 @@ TEST_F(FullScreenTest, ManualRectangleFailuresLeaveTheRectangleAlone) {
     SetField(dialog, 0, L"0");
     Press(dialog, IDCANCEL);
     EXPECT_EQ(dialog.GetHwnd(), nullptr);
-    EXPECT_EQ(RectText(g_prefs.fullScreenRect), L"10,20,500,400");
+    EXPECT_EQ(RectText(Prefs().fullScreenRect), L"10,20,500,400");
 }
 
 // F5 through the accelerator table as the main loop translates it, Escape released in the player.
@@ -142,9 +142,9 @@ TEST_F(FullScreenTest, F5EntersFullScreenAndEscapeRestoresTheWindow) {
     pressF5();
     ASSERT_TRUE(window->is_full_screen());
     EXPECT_EQ(GetMenu(*window), nullptr);
-    EXPECT_EQ(RectText(WindowRect(*window)), RectText(g_prefs.fullScreenRect));
-    EXPECT_EQ(window->width(), KYV::width(g_prefs.fullScreenRect));
-    EXPECT_EQ(window->height(), KYV::height(g_prefs.fullScreenRect));
+    EXPECT_EQ(RectText(WindowRect(*window)), RectText(Prefs().fullScreenRect));
+    EXPECT_EQ(window->width(), KYV::width(Prefs().fullScreenRect));
+    EXPECT_EQ(window->height(), KYV::height(Prefs().fullScreenRect));
     EXPECT_EQ(GetWindowLongPtrW(*window, GWL_STYLE) & 0x00CF0000, 0);
     EXPECT_TRUE(Checked(ID_VIEW_FULLSCREEN));
     EXPECT_EQ(window->player()->GetSubtitles().font_size, 40);
@@ -165,19 +165,19 @@ TEST_F(FullScreenTest, F5EntersFullScreenAndEscapeRestoresTheWindow) {
     kyvtest::CapturedImage image;
     CaptureWithChildren(*window, image);
     ASSERT_TRUE(kyvtest::SavePng(image, kyvtest::ScreenshotFolder() + L"\\full_screen.png"));
-    ASSERT_EQ(image.width(), KYV::width(g_prefs.fullScreenRect));
+    ASSERT_EQ(image.width(), KYV::width(Prefs().fullScreenRect));
     const RECT player = ChildRect(Player());
     EXPECT_FALSE(image.uniform(player, image.at(player.left, player.top)));
-    EXPECT_EQ(image.count_not(player, g_prefs.backgroundColor) * 2 > KYV::width(player) * KYV::height(player),
+    EXPECT_EQ(image.count_not(player, Prefs().backgroundColor) * 2 > KYV::width(player) * KYV::height(player),
               true);
     if (player.bottom < image.height()) {
         EXPECT_TRUE(
-            image.uniform(RECT{0, player.bottom, image.width(), image.height()}, g_prefs.backgroundColor));
+            image.uniform(RECT{0, player.bottom, image.width(), image.height()}, Prefs().backgroundColor));
     }
 
     // Asking again for full screen changes nothing.
     window->size_commands().command_set_size_fullscreen(true);
-    EXPECT_EQ(RectText(WindowRect(*window)), RectText(g_prefs.fullScreenRect));
+    EXPECT_EQ(RectText(WindowRect(*window)), RectText(Prefs().fullScreenRect));
 
     PostMessageW(Player(), WM_KEYUP, VK_ESCAPE, 0);
     kyvtest::PumpMessages();
@@ -188,7 +188,6 @@ TEST_F(FullScreenTest, F5EntersFullScreenAndEscapeRestoresTheWindow) {
     EXPECT_FALSE(Checked(ID_VIEW_FULLSCREEN));
     EXPECT_EQ(window->player()->GetSubtitles().font_size, 18);
     EXPECT_FALSE(KillTimer(*window, SizeCommands::kScrollbarAutoHideTimerID));
-    PutBackSubtitleSizes();
 
     // Escape outside full screen does nothing; F5 toggles both ways.
     PostMessageW(Player(), WM_KEYUP, VK_ESCAPE, 0);
@@ -231,13 +230,12 @@ TEST_F(FullScreenTest, SubtitlesTakeTheSizeOfTheModeAtEveryOpening) {
     EXPECT_EQ(size(), 18);
     window->open_media_file(Sample(), KYV::Time(), KYV::Time(), false, false, false);
     EXPECT_EQ(size(), 18);
-    PutBackSubtitleSizes();
     ExpectNoNewBox();
 }
 
 TEST_F(FullScreenTest, FullScreenNeedsAFileButEscapeLeavesItAfterTheFileClosed) {
     Create();
-    g_prefs.fullScreenRect = RECT{0, 0, 800, 600};
+    Prefs().fullScreenRect = RECT{0, 0, 800, 600};
     Command(ID_VIEW_FULLSCREEN);
     EXPECT_FALSE(window->is_full_screen());
 
@@ -267,8 +265,8 @@ BOOL WINAPI SaveDialogCancelledByEscape(LPOPENFILENAMEW) {
 
 TEST_F(FullScreenTest, EscapeThatCancelsADialogLeavesFullScreenAlone) {
     Create();
-    g_prefs.fullScreenRect = RECT{0, 0, 800, 600};
-    g_prefs.SetPauseOnOpen(true);
+    Prefs().fullScreenRect = RECT{0, 0, 800, 600};
+    Prefs().SetPauseOnOpen(true);
     window->open_file(Sample(), true, true, true);
     kyvtest::PumpMessages();
     Command(ID_VIEW_FULLSCREEN);
@@ -295,7 +293,7 @@ TEST_F(FullScreenTest, RecentFileKeysWorkInFullScreen) {
     const std::wstring other = Folder().path(L"recent_other.mkv");
     ASSERT_TRUE(CopyFileW(Sample().c_str(), other.c_str(), FALSE));
     Create();
-    g_prefs.fullScreenRect = RECT{0, 0, 800, 600};
+    Prefs().fullScreenRect = RECT{0, 0, 800, 600};
     HACCEL keys = LoadAcceleratorsW(ResourceModule(), MAKEINTRESOURCEW(AppWindow::kAcceleratorResource));
     ASSERT_NE(keys, nullptr);
     window->open_file(Sample(), true, true, true);
@@ -347,7 +345,7 @@ TEST_F(FullScreenTest, ActualSizeCommandSizesThePlayerToItsVideo) {
     EXPECT_EQ(window->resize_policy(), kFitChildToClient);
 
     // From full screen: the window is windowed again, then sized around the player.
-    g_prefs.fullScreenRect = RECT{0, 0, 900, 700};
+    Prefs().fullScreenRect = RECT{0, 0, 900, 700};
     Command(ID_VIEW_FULLSCREEN);
     ASSERT_TRUE(window->is_full_screen());
     Command(ID_VIEW_ACTUAL_SIZE);
@@ -358,7 +356,7 @@ TEST_F(FullScreenTest, ActualSizeCommandSizesThePlayerToItsVideo) {
 
     // Keeping the window's size with the keep-size policy centres the player instead.
     Command(ID_RESIZE_KEEP_CHILD);
-    g_prefs.SetKeepWindowSize(true);
+    Prefs().SetKeepWindowSize(true);
     window->resize(kSampleWidth + 100, kSampleHeight + 60);
     kyvtest::PumpMessages();
     const RECT outer = WindowRect(*window);

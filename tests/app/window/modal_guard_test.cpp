@@ -103,7 +103,7 @@ public:
 protected:
     void SetUp() override {
         CommandTest::SetUp();
-        g_prefs.SetPauseOnOpen(true);
+        Prefs().SetPauseOnOpen(true);
         clip = folder.path(L"clip.mkv");
         other = folder.path(L"other.mkv");
         ASSERT_TRUE(CopyFileW(Sample().c_str(), clip.c_str(), FALSE));
@@ -125,11 +125,11 @@ public:
             auto* group = dynamic_cast<KYV::PropertyListWindow*>(item);
             if (!group) continue;
             for (KYV::PropertyWindow* row : group->Items()) {
-                if (row->GetConstData() != &g_prefs.bufferFileReadingProperty) continue;
+                if (row->GetConstData() != &Prefs().bufferFileReadingProperty) continue;
                 auto* check = dynamic_cast<KYV::BooleanPropertyWindow*>(row);
                 ASSERT_NE(check, nullptr);
                 SendMessageW(check->CheckBox(), BM_SETCHECK,
-                             g_prefs.bufferFileReading ? BST_UNCHECKED : BST_CHECKED, 0);
+                             Prefs().bufferFileReading ? BST_UNCHECKED : BST_CHECKED, 0);
                 return;
             }
         }
@@ -190,8 +190,8 @@ public:
         state.file = window->file_serial();
         state.magnifierShown = IsWindowVisible(*window->magnifier_window()) != FALSE;
         state.magnifierScale = window->magnifier_window()->GetScale();
-        state.fullScreen = g_prefs.fullScreenRect;
-        for (const KYV::string& root : g_prefs.libraryRoots) state.roots.push_back(root);
+        state.fullScreen = window->prefs().fullScreenRect;
+        for (const KYV::string& root : window->prefs().libraryRoots) state.roots.push_back(root);
         return state;
     }
 
@@ -337,7 +337,7 @@ std::vector<Row> Rows() {
          L"Rewind file?",
          {},
          true,
-         [](ModalGuardTest&) { EXPECT_EQ(g_prefs.playerFrameCacheSize, 512); }},
+         [](ModalGuardTest& t) { EXPECT_EQ(t.window->prefs().playerFrameCacheSize, 512); }},
         {"Buffered reading",
          nullptr,
          post(ID_BUFFERED_READING),
@@ -386,8 +386,8 @@ TEST_F(ModalGuardTest, NothingReachesTheFileBeneathACommandsDialog) {
         if (row.prepare) row.prepare(*this);
         ASSERT_NO_FATAL_FAILURE(OpenModelessDialogs());
         const bool unsaved = window->has_unsaved_subtitle_edits();
-        const bool buffered = g_prefs.bufferFileReading;
-        const int cache = g_prefs.playerFrameCacheSize;
+        const bool buffered = Prefs().bufferFileReading;
+        const int cache = Prefs().playerFrameCacheSize;
         cacheCommand = cache == 256 ? ID_CACHE_MEDIUM : ID_CACHE_TINY;
         interfered = scopeOpen = false;
         // A dialog or box that anything else opened is cancelled by a person at once; the command's
@@ -425,10 +425,10 @@ TEST_F(ModalGuardTest, NothingReachesTheFileBeneathACommandsDialog) {
         }
         const std::string name = row.name;
         if (name != "Buffered reading" && name != "Options Apply") {
-            EXPECT_EQ(g_prefs.bufferFileReading, buffered);
+            EXPECT_EQ(Prefs().bufferFileReading, buffered);
         }
         if (name != "Frame cache size") {
-            EXPECT_EQ(g_prefs.playerFrameCacheSize, cache);
+            EXPECT_EQ(Prefs().playerFrameCacheSize, cache);
         }
         if (row.check) row.check(*this);
         // Nothing of the modeless dialogs, the picture's input or the magnifier reached the clip,

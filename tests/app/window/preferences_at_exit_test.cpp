@@ -32,7 +32,7 @@ protected:
 TEST_F(PreferencesAtExitTest, TheSessionsEndWritesThePreferences) {
     Create();
     DeleteStoredSettings();
-    g_prefs.pauseOnOpen = !g_prefs.pauseOnOpen;
+    Prefs().pauseOnOpen = !Prefs().pauseOnOpen;
     SetWindowPos(*window, nullptr, 40, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     RECT placed{};
     GetWindowRect(*window, &placed);
@@ -42,7 +42,7 @@ TEST_F(PreferencesAtExitTest, TheSessionsEndWritesThePreferences) {
 
     EXPECT_EQ(SendMessageW(*window, WM_ENDSESSION, TRUE, 0), 0);
     ASSERT_TRUE(SettingsStored());
-    EXPECT_EQ(Stored().pauseOnOpen, g_prefs.pauseOnOpen);
+    EXPECT_EQ(Stored().pauseOnOpen, Prefs().pauseOnOpen);
     EXPECT_EQ(Text(Stored().windows.appWindowRect), Text(placed));
 }
 
@@ -87,13 +87,13 @@ TEST_F(PreferencesAtExitTest, AToolWindowsPlaceIsRememberedOnlyOnceItWasPlaced) 
          [](AppWindow& w) { return w.options_window()->GetHwnd(); }},
     };
     const RECT unset{-1, -1, -1, -1};
-    for (const Tool& tool : tools) g_prefs.windows.*tool.remembered = unset;
+    for (const Tool& tool : tools) Prefs().windows.*tool.remembered = unset;
     Create();
     for (const Tool& tool : tools) ASSERT_FALSE(IsWindowVisible(tool.hwnd(*window))) << tool.name;
     window->save_preferences_at_exit();
     for (const Tool& tool : tools) {
         SCOPED_TRACE(tool.name);
-        EXPECT_EQ(Text(g_prefs.windows.*tool.remembered), Text(unset));
+        EXPECT_EQ(Text(Prefs().windows.*tool.remembered), Text(unset));
         EXPECT_EQ(Text(Stored().windows.*tool.remembered), Text(unset));
     }
     window.reset();
@@ -127,12 +127,11 @@ TEST_F(PreferencesAtExitTest, FullScreenKeepsTheWindowsOwnPlace) {
         GetWindowRect(GetDesktopWindow(), &r);
         return r;
     }();
-    const RECT configured = g_prefs.fullScreenRect;
     for (bool session : {false, true}) {
         SCOPED_TRACE(session ? "session's end" : "program's end");
         window = std::make_unique<TestAppWindow>();
         Create();
-        g_prefs.fullScreenRect = full;
+        Prefs().fullScreenRect = full;
         window->open_file(Sample(), true, true, true);
         kyvtest::PumpMessages();
         SetWindowPos(*window, nullptr, 70, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -153,7 +152,6 @@ TEST_F(PreferencesAtExitTest, FullScreenKeepsTheWindowsOwnPlace) {
         EXPECT_EQ(Text(after), Text(before));
         window.reset();
     }
-    g_prefs.fullScreenRect = configured;
 }
 
 }  // namespace

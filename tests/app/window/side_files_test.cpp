@@ -34,7 +34,7 @@ protected:
         CommandTest::SetUp();
         clip = folder.path(L"clip.mkv");
         ASSERT_TRUE(CopyFileW(Sample().c_str(), clip.c_str(), FALSE));
-        g_prefs.pauseOnOpen = true;
+        Prefs().pauseOnOpen = true;
     }
     std::wstring Side(const wchar_t* extension) const {
         return folder.path(std::wstring(L"clip.") + extension);

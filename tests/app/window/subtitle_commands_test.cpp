@@ -52,14 +52,9 @@ class SubtitleCommandTest : public CommandTest {
 protected:
     void SetUp() override {
         CommandTest::SetUp();
-        subtitleEditor = g_prefs.subtitles.editorApp;
         clip = folder.path(L"clip.mkv");
         ASSERT_TRUE(CopyFileW(Sample().c_str(), clip.c_str(), FALSE));
-        g_prefs.pauseOnOpen = true;
-    }
-    void TearDown() override {
-        CommandTest::TearDown();
-        g_prefs.subtitles.editorApp = subtitleEditor;
+        Prefs().pauseOnOpen = true;
     }
     void Open() {
         ASSERT_NO_FATAL_FAILURE(OpenPaused(clip));
@@ -85,7 +80,6 @@ protected:
 
     kyvtest::TempFolder folder;
     std::wstring clip;
-    KYV::string subtitleEditor;
     MessageBoxRecorder boxes;
 };
 
@@ -126,9 +120,8 @@ TEST_F(SubtitleCommandTest, AddedItemsSaveToSideFilesThatLoadAgain) {
 // subtitle's green pixels in the lower half of the player (the sample's pattern holds no such
 // green), read from the window after each command.
 TEST_F(SubtitleCommandTest, EditsWhilePausedShowOverThePausedPictureAtOnce) {
-    const unsigned long colour = g_prefs.subtitles.fontColor;
-    g_prefs.subtitles.fontColor = RGB(0, 255, 0);
-    g_prefs.SetSubtitlesEnabled(true);
+    Prefs().subtitles.fontColor = RGB(0, 255, 0);
+    Prefs().SetSubtitlesEnabled(true);
     Open();
     // The idle turns of the main loop until the cache has filled and the paused frame is drawn.
     ASSERT_TRUE(kyvtest::PumpUntil(
@@ -154,7 +147,6 @@ TEST_F(SubtitleCommandTest, EditsWhilePausedShowOverThePausedPictureAtOnce) {
     EXPECT_EQ(green(), 0) << "the deleted subtitle";
     EXPECT_TRUE(Player().IsPaused());
     EXPECT_TRUE(boxes.Get().empty());
-    g_prefs.subtitles.fontColor = colour;
 }
 
 TEST_F(SubtitleCommandTest, AnItemWithoutNarrationAddsOnlyASubtitle) {
@@ -417,7 +409,7 @@ TEST_F(SubtitleCommandTest, TheHelperGetsTheSideFileAsOneQuotedArgument) {
         list.Add(item(L"x", 0, 1000));
         list.SaveSRT(row.folder + L"\\clip." + row.extension);
         Open();
-        g_prefs.subtitles.editorApp = helper;
+        Prefs().subtitles.editorApp = helper;
         ShellCalls().clear();
         Command(row.id);
         EXPECT_TRUE(boxes.Get().empty());
@@ -461,7 +453,7 @@ TEST_F(SubtitleCommandTest, TheHelperRefusals) {
         boxes.Clear();
         ShellCalls().clear();
         ShellResult() = row.shellResult;
-        g_prefs.subtitles.editorApp = row.editor;
+        Prefs().subtitles.editorApp = row.editor;
         Command(row.id);
         ASSERT_EQ(boxes.Get().size(), 1u);
         EXPECT_EQ(boxes.Get()[0].text, row.box);
@@ -518,7 +510,7 @@ TEST_F(SubtitleCommandTest, MenuStatesOfTheCommands) {
 // Posted with no file open, every command does nothing.
 TEST_F(SubtitleCommandTest, WithoutAFileTheCommandsDoNothing) {
     Create();
-    g_prefs.subtitles.editorApp = folder.path(L"missing.exe");
+    Prefs().subtitles.editorApp = folder.path(L"missing.exe");
     for (unsigned int id : {ID_SUBTITLE_ADD, ID_SUBTITLE_EDIT, ID_SUBTITLE_DELETE, ID_SUBTITLES_SAVE,
                             ID_ACCESS_SUBTITLE_FILE, ID_ACCESS_NARRATION_FILE}) {
         const auto seen = Drive(id, {});

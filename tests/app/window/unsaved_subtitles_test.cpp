@@ -41,7 +41,7 @@ protected:
         ASSERT_TRUE(CopyFileW(Sample().c_str(), clip.c_str(), FALSE));
         ASSERT_TRUE(CopyFileW(Sample().c_str(), other.c_str(), FALSE));
         write_srt(folder.path(L"clip.srt"), {{"First", 0, 5000}, {"Second", 6000, 8000}});
-        g_prefs.pauseOnOpen = true;
+        Prefs().pauseOnOpen = true;
     }
     void OpenAndEdit() {
         ASSERT_NO_FATAL_FAILURE(OpenPaused(clip));

@@ -44,29 +44,31 @@ struct Tool {
     const char* name;
     unsigned int command;
     RECT PlayerWindowOptions::*remembered;
-    bool* keepOnTop;
+    bool& (*keepOnTop)(VelomaPlayerPrefs&);
     std::function<HWND(AppWindow&)> hwnd;
 };
 
 std::vector<Tool> Tools() {
     return {
         {"playlist", ID_WINDOW_PLAYLISTS, &PlayerWindowOptions::playlistWindowRect,
-         &g_prefs.playlistHandling.window.alwaysOnTop,
+         [](VelomaPlayerPrefs& p) -> bool& { return p.playlistHandling.window.alwaysOnTop; },
          [](AppWindow& w) { return w.playlist_window()->GetHwnd(); }},
         {"statistics manager", ID_STATS_MANAGER, &PlayerWindowOptions::statsConfigWindowRect,
-         &g_prefs.statistics.confWndAlwaysOnTop,
+         [](VelomaPlayerPrefs& p) -> bool& { return p.statistics.confWndAlwaysOnTop; },
          [](AppWindow& w) { return w.stats_config_window()->GetHwnd(); }},
         {"options", ID_WINDOW_OPTIONS, &PlayerWindowOptions::propertiesWindowRect,
-         &g_prefs.properties.wndAlwaysOnTop, [](AppWindow& w) { return w.options_window()->GetHwnd(); }},
+         [](VelomaPlayerPrefs& p) -> bool& { return p.properties.wndAlwaysOnTop; },
+         [](AppWindow& w) { return w.options_window()->GetHwnd(); }},
         {"magnifier", ID_TOGGLE_MAGNIFIER, &PlayerWindowOptions::magnifierWindowRect,
-         &g_prefs.magnifier.alwaysOnTop, [](AppWindow& w) { return w.magnifier_window()->GetHwnd(); }},
+         [](VelomaPlayerPrefs& p) -> bool& { return p.magnifier.alwaysOnTop; },
+         [](AppWindow& w) { return w.magnifier_window()->GetHwnd(); }},
     };
 }
 
 class WindowsInSightTest : public CommandTest {
 protected:
     void Forget() {
-        for (const Tool& tool : Tools()) g_prefs.windows.*tool.remembered = RECT{0, 0, 0, 0};
+        for (const Tool& tool : Tools()) Prefs().windows.*tool.remembered = RECT{0, 0, 0, 0};
     }
     void MoveMain(int left, int top) { SetWindowPos(*window, nullptr, left, top, 640, 480, SWP_NOZORDER); }
 };
@@ -89,7 +91,7 @@ TEST_F(WindowsInSightTest, AToolWindowOpensBesideTheMainWindowAndAboveIt) {
         for (const Place& place : places) {
             for (const Tool& tool : Tools()) {
                 SCOPED_TRACE(std::string(tool.name) + ", " + place.name + (keepOnTop ? ", kept on top" : ""));
-                *tool.keepOnTop = keepOnTop;
+                tool.keepOnTop(Prefs()) = keepOnTop;
                 // A new, unplaced window with the owner that the preference gives.
                 if (tool.command == ID_WINDOW_PLAYLISTS) window->create_playlist_window(false);
                 if (tool.command == ID_STATS_MANAGER) window->create_stats_config_window(false);
@@ -125,8 +127,8 @@ TEST_F(WindowsInSightTest, AToolWindowOpensBesideTheMainWindowAndAboveIt) {
 TEST_F(WindowsInSightTest, ARememberedRectangleWinsWhenItIsOnAMonitor) {
     Forget();
     const RECT remembered{30, 40, 530, 440};
-    for (const Tool& tool : Tools()) g_prefs.windows.*tool.remembered = remembered;
-    g_prefs.windows.playlistWindowRect = RECT{-5000, 40, -4500, 440};  // on no monitor
+    for (const Tool& tool : Tools()) Prefs().windows.*tool.remembered = remembered;
+    Prefs().windows.playlistWindowRect = RECT{-5000, 40, -4500, 440};  // on no monitor
     Create();
     MoveMain(300, 100);
     for (const Tool& tool : Tools()) {
@@ -244,19 +246,13 @@ void Settle() {
 }
 
 // A main window whose background shows red wherever it covers a tool window on the screen, and
-// whose full-screen rectangle each case sets; both put back at the end of the case.
+// whose full-screen rectangle each case sets.
 struct RedBackground {
-    RedBackground() {
-        g_prefs.backgroundColor = kRed;
-        g_prefs.fullScreenRect = RECT{0, 0, 0, 0};
-    }
-    ~RedBackground() {
-        g_prefs.backgroundColor = background;
-        g_prefs.fullScreenRect = fullScreen;
+    explicit RedBackground(VelomaPlayerPrefs& prefs) {
+        prefs.backgroundColor = kRed;
+        prefs.fullScreenRect = RECT{0, 0, 0, 0};
     }
     static constexpr COLORREF kRed = RGB(200, 40, 40);
-    const decltype(g_prefs.backgroundColor) background = g_prefs.backgroundColor;
-    const RECT fullScreen = g_prefs.fullScreenRect;
 };
 
 RECT PrimaryWorkArea() {
@@ -270,15 +266,15 @@ RECT PrimaryWorkArea() {
 // in the system's order, and stays above when the person comes back to the main window, by a
 // click on it or on the picture; windowed and in full screen.
 TEST_F(WindowsInSightTest, ToolWindowsMadeAtStartShowAboveTheMainWindowAndStayThere) {
-    const RedBackground red;
+    const RedBackground red(Prefs());
     const RECT work = PrimaryWorkArea();
     for (const Tool& tool : Tools()) {
-        *tool.keepOnTop = true;
-        g_prefs.windows.*tool.remembered =
+        tool.keepOnTop(Prefs()) = true;
+        Prefs().windows.*tool.remembered =
             RECT{work.left + 60, work.top + 60, work.left + 560, work.top + 260};
     }
     Create();
-    g_prefs.fullScreenRect = work;
+    Prefs().fullScreenRect = work;
     SetWindowPos(*window, nullptr, work.left + 20, work.top + 20, 900, 700, SWP_NOZORDER);
     for (bool full : {false, true}) {
         if (full) {
@@ -349,17 +345,17 @@ void PointerTo(POINT at, DWORD buttons = 0) {
 // main window where none covers it (the display tells the system which window is under the
 // pointer, so a screen that disagrees with the system's order would lift the main window).
 TEST_F(WindowsInSightTest, EveryToolWindowOpenAtOnceStaysAboveTheFullScreenWindow) {
-    const RedBackground red;
+    const RedBackground red(Prefs());
     const RECT work = PrimaryWorkArea();
     // Side by side, two rows, none covering another.
     const std::vector<Tool> tools = Tools();
     for (size_t i = 0; i < tools.size(); ++i) {
-        *tools[i].keepOnTop = true;
+        tools[i].keepOnTop(Prefs()) = true;
         const int left = work.left + 40 + int(i % 2) * 480, top = work.top + 40 + int(i / 2) * 320;
-        g_prefs.windows.*tools[i].remembered = RECT{left, top, left + 440, top + 280};
+        Prefs().windows.*tools[i].remembered = RECT{left, top, left + 440, top + 280};
     }
     Create();
-    g_prefs.fullScreenRect = work;
+    Prefs().fullScreenRect = work;
     window->open_file(Sample(), true, true, true);
     kyvtest::PumpMessages();
     const auto inside = [&](const Tool& tool) {
