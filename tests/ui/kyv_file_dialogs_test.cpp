@@ -267,6 +267,19 @@ void CancelIfStillOpen(HWND dialog) {
     if (IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
 }
 
+// OK on what the name field holds, then OK again once the field holds retry; true when the first OK
+// left the dialog open.
+bool OkRefusedThenRetried(HWND dialog, const std::wstring& retry) {
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    const bool open = IsWindow(dialog) != FALSE;
+    SetWindowTextW(KYV::FileNameField(dialog), retry.c_str());
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    CancelIfStillOpen(dialog);
+    return open;
+}
+
 // What the field holds after each of a person's ways of entering text, in a real dialog: typed keys,
 // a paste, a replaced selection. Text that does not fit the field whole is refused whole, and the
 // first refusal says why; OK is refused while the field holds the start of a path that did not fit,
@@ -341,13 +354,7 @@ TEST(FileDialogPaths, AnEntryTheFieldCannotHoldWholeIsRefusedNotCut) {
                 PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
                 return;
             }
-            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-            openAfterOk = IsWindow(dialog) != FALSE;
-            SetWindowTextW(field, L"short");
-            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-            CancelIfStillOpen(dialog);
+            openAfterOk = OkRefusedThenRetried(dialog, L"short");
         });
         KYV::string path;
         int index = 0;
@@ -389,15 +396,8 @@ TEST(FileDialogPaths, ANameTooLongForTheDialogsFolderIsRefusedWithAMessage) {
         HWND dialog = ShownSaveDialog(thread);
         if (!dialog) return;
         found = true;
-        HWND field = KYV::FileNameField(dialog);
-        SetWindowTextW(field, name.c_str());
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-        openAfterOk = IsWindow(dialog) != FALSE;
-        SetWindowTextW(field, name.substr(2).c_str());
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-        CancelIfStillOpen(dialog);
+        SetWindowTextW(KYV::FileNameField(dialog), name.c_str());
+        openAfterOk = OkRefusedThenRetried(dialog, name.substr(2));
     });
     KYV::string path = deep + L"\\x";
     int index = 0;
