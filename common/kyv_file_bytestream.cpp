@@ -70,6 +70,7 @@ void FileByteStream::Initialize(bytestream::io_mode mode) {
         KYV_THROW(variable_already_initialized_exception, L"File Stream already initialized");
     const wchar_t* runtimeMode = bytestream::runtime_mode(mode);
     if (runtimeMode == nullptr) KYV_THROW(cant_open_file, L"unrecognized file opening mode");
+    if (mode != bytestream::mode_read) refuse_read_only(L"can't write to the file", m_filename);
     FILE* file = nullptr;
     errno_t result = _wfopen_s(&file, m_filename.c_str(), runtimeMode);
     if (file == nullptr) {

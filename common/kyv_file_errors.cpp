@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "common/kyv_error.h"
 #include "common/kyv_filelib.h"
 
 namespace KYV {
@@ -90,6 +91,18 @@ string file_error_text(const wchar_t* what, const string& path, unsigned long co
     string text;
     text.format(L"%s (\"%s\": %s)", what, path.c_str(), file_error_cause(code, path).c_str());
     return text;
+}
+
+bool is_read_only_file(const string& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+void refuse_read_only(const wchar_t* what, const string& path) {
+    if (!is_read_only_file(path)) return;
+    throw_traced(cant_write_file(file_error_text(what, path, ERROR_ACCESS_DENIED).c_str(), L"Unknown file",
+                                 __LINE__, "refuse_read_only"));
 }
 
 unsigned long runtime_error_code() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/kyv_error.h"
+#include "common/kyv_file_errors.h"
 
 namespace KYV {
 
@@ -49,6 +50,7 @@ void file_bytestream::open(const string& path, io_mode mode) {
     if (runtimeMode == nullptr)
         throw cant_open_file(L"unrecognized file opening mode", L"Unknown file", 736, "open");
     close();
+    if (mode != mode_read) refuse_read_only(L"can't write to the file", path);
     FILE* file = _wfopen(path.c_str(), runtimeMode);
     if (file == nullptr) {
         string message;

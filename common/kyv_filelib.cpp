@@ -12,6 +12,7 @@
 
 #include "common/kyv_bytestream.h"
 #include "common/kyv_error.h"
+#include "common/kyv_file_errors.h"
 #include "common/kyv_thread.h"
 
 namespace KYV {
@@ -231,6 +232,9 @@ void file_copy(const wchar_t* source, const wchar_t* destination, file_copy_prog
     constexpr size_t kBlock = 0x20000;
     file_handle in(_wfopen(source, L"rb"));
     if (!in.exists()) throw cant_copy_file(L"can't open source file", L"Unknown file", 440, "file_copy");
+    if (is_read_only_file(destination))
+        throw cant_copy_file(L"can't open destination file: it is read-only", L"Unknown file", __LINE__,
+                             "file_copy");
     file_handle out(_wfopen(destination, L"wb"));
     if (!out.exists())
         throw cant_copy_file(L"can't open destination file", L"Unknown file", 444, "file_copy");
@@ -258,6 +262,9 @@ void rename_file(const string& oldName, const string& newName, bool force) {
     if (_wcsicmp(oldName.c_str(), newName.c_str()) == 0)
         throw_traced(io_exception(L"cannot rename file to itself", L"Unknown file", 622, "rename_file"));
     if (force && file_exists(newName)) {
+        if (is_read_only_file(newName))
+            throw_traced(io_exception(L"cannot force rename file over a read-only file", L"Unknown file",
+                                      __LINE__, "rename_file"));
         // Replaced in one step: the target is never deleted before the move has succeeded.
         if (!MoveFileExW(oldName.c_str(), newName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
             throw_traced(io_exception(L"cannot force rename file", L"Unknown file", 626, "rename_file"));

@@ -127,9 +127,9 @@ void write_whole_file(const string& target, const std::function<void(FileByteStr
     const string folder = folder_of(target);
     remove_abandoned_temporaries(folder);
     // A read-only file is never replaced; nor is a folder. Both are told before any work is done.
+    refuse_read_only(L"can't replace the file", target);
     const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         write_failed(L"can't replace the file", target, ERROR_ACCESS_DENIED);
     const string temporary = create_temporary(folder, target);
     try {

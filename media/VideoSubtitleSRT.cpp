@@ -6,6 +6,7 @@
 
 #include "common/kyv_error.h"
 #include "common/kyv_file_bytestream.h"
+#include "common/kyv_file_errors.h"
 #include "common/kyv_filelib.h"
 #include "common/kyv_reader_work.h"
 #include "common/kyv_textfile.h"
@@ -121,6 +122,7 @@ bool find_overlap(const std::vector<VideoSubtitle>& items, size_t& first, size_t
 }
 
 void delete_existing_file(const string& path) {
+    refuse_read_only(L"can't delete the file", path);
     if (DeleteFileW(path.c_str())) return;
     DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)

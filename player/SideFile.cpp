@@ -1,11 +1,13 @@
 #include "player/SideFile.h"
 
+#include <windows.h>
 #include <xxhash.h>
 
 #include <vector>
 
 #include "common/kyv_error.h"
 #include "common/kyv_file_bytestream.h"
+#include "common/kyv_file_errors.h"
 #include "common/kyv_filelib.h"
 #include "common/kyv_memory_bytestream.h"
 #include "common/kyv_trace.h"
@@ -42,6 +44,17 @@ std::vector<unsigned char> read_whole(const string& path) {
 
 uint64_t digest_of(const std::vector<unsigned char>& bytes) { return XXH64(bytes.data(), bytes.size(), 0); }
 
+// Why the file cannot be read: what the system answers an opening for reading that shares
+// everything (another program holding the file without sharing it: a sharing violation).
+unsigned long read_failure_of(const string& path) {
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError();
+    CloseHandle(file);
+    return ERROR_READ_FAULT;
+}
+
 }  // namespace
 
 SideFile::Seen SideFile::seen_now(const string& path) {
@@ -54,7 +67,7 @@ SideFile::Seen SideFile::seen_now(const string& path) {
         seen.digest = digest_of(bytes);
     } catch (...) {
         // A file that cannot be read now is not known to be the one last seen.
-        seen.size = ~0ULL;
+        seen.unreadable = read_failure_of(path);
     }
     return seen;
 }
@@ -99,7 +112,7 @@ bool SideFile::WouldReplaceUnseenChanges(const Subtitles& list) const {
     const Step step = SaveStep(list);
     if (step != Step::kWrite && step != Step::kDelete) return false;
     const Seen now = seen_now(m_path);
-    return now.present && !(now == m_seen);
+    return now.present && now.unreadable == 0 && !(now == m_seen);
 }
 
 void SideFile::Save(Subtitles& list) {
@@ -110,6 +123,10 @@ void SideFile::Save(Subtitles& list) {
         KYV_THROW(data_exception, message);
     }
     if (step == Step::kNothing) return;
+    // A file that cannot be read now is neither replaced nor deleted: what it holds is unknown.
+    if (const Seen now = seen_now(m_path); now.unreadable != 0)
+        throw_traced(cant_write_file(file_error_text(L"can't save the file", m_path, now.unreadable).c_str(),
+                                     L"Unknown file", __LINE__, "SideFile::Save"));
     // The list's writer deletes the file of a list without items.
     list.SaveSRT(m_path);
     m_origin = step == Step::kWrite ? Origin::kRead : Origin::kNone;

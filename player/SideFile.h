@@ -38,18 +38,23 @@ public:
 
     Step SaveStep(const Subtitles& list) const;
     // Saving list would replace or delete a file that holds what this record never saw: a file that
-    // changed, or appeared, since it was last read or written here.
+    // changed, or appeared, since it was last read or written here. A file that cannot be read now
+    // (another program holds it open) is not known to have changed: Save tells why it cannot go.
     bool WouldReplaceUnseenChanges(const Subtitles& list) const;
     // Carries out SaveStep through the list's own writer and notes what the file then holds. Throws
-    // data_exception for kRefused, and what the writer throws (the record is then unchanged).
+    // data_exception for kRefused, cant_write_file naming the cause for a file that cannot be read
+    // now ("the file is in use by another program"), and what the writer throws (the record is
+    // then unchanged in each case).
     void Save(Subtitles& list);
 
 private:
-    // What a file held: present or not, and its length and digest.
+    // What a file held: present or not, and its length and digest; for a file present that could
+    // not be read, the system's code of the cause.
     struct Seen {
         bool present = false;
         unsigned long long size = 0;
         uint64_t digest = 0;
+        unsigned long unreadable = 0;
         bool operator==(const Seen& other) const = default;
     };
     static Seen seen_now(const string& path);

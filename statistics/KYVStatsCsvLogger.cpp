@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cwchar>
 
+#include "common/kyv_file_errors.h"
 #include "common/kyv_trace.h"
 #include "statistics/Statistic.h"
 
@@ -56,6 +57,10 @@ bool StatsCsvLogger::Open(const string& basePath, const std::vector<Statistic*>&
     if (separator != string::npos) make_directory_chain(path.substr(0, separator));
 
     m_path = path;
+    if (is_read_only_file(path)) {
+        trace(L"Statistics log \"%ls\" is read-only and is not written\n", path.c_str());
+        return false;
+    }
     m_file = _wfopen(path.c_str(), L"wb");
     if (!m_file) {
         const int error = errno;

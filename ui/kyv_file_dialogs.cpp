@@ -9,6 +9,7 @@
 #include "common/kyv_filelib.h"
 #include "ui/kyv_message_box.h"
 #include "ui/kyv_modal_scope.h"
+#include "ui/kyv_widget_helper.h"
 
 namespace KYV {
 
@@ -77,12 +78,142 @@ HWND FileNameField(HWND dialog) {
 }
 
 namespace {
+constexpr wchar_t kFieldProcedure[] = L"kyv.file_name_field.procedure";
+constexpr wchar_t kFieldRefusedAt[] = L"kyv.file_name_field.refused_at";
+constexpr wchar_t kDialogProcedure[] = L"kyv.file_dialog.procedure";
+
+// The clipboard's text up to its first line break, as a one-line field pastes it.
+size_t clipboard_line_length(HWND owner) {
+    size_t length = 0;
+    if (!OpenClipboard(owner)) return 0;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
+            length = wcscspn(text, L"\r\n");
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return length;
+}
+
+// The characters that message would put into the field, or -1 when it puts none.
+long long inserted_by(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CHAR:
+        case WM_IME_CHAR:
+            if (wParam == 0x16) return static_cast<long long>(clipboard_line_length(field));  // Ctrl+V
+            return wParam >= L' ' && wParam != 0x7F ? 1 : -1;
+        case WM_PASTE:
+            return static_cast<long long>(clipboard_line_length(field));
+        case EM_REPLACESEL:
+            return lParam ? static_cast<long long>(wcslen(reinterpret_cast<const wchar_t*>(lParam))) : -1;
+        default:
+            return -1;
+    }
+}
+
+// The field's text stands as it was when an entry was refused: what it holds is the start of a
+// path that did not fit, not a path the person gave.
+bool stands_cut(HWND field) {
+    const auto length = static_cast<INT_PTR>(GetWindowTextLengthW(field));
+    return GetPropW(field, kFieldRefusedAt) == reinterpret_cast<HANDLE>(length + 1);
+}
+
+void tell_too_long(HWND field) {
+    string text;
+    text.format(
+        L"The path is too long for this dialog, which takes at most %d characters, the folder "
+        L"included. What goes past them is not used: choose a shorter name or a folder nearer the "
+        L"top of the drive.",
+        MAX_PATH - 1);
+    HWND dialog = GetAncestor(field, GA_ROOT);
+    wchar_t caption[256] = L"";
+    GetWindowTextW(dialog, caption, 256);
+    ShowMessageBox(dialog, text.c_str(), caption, MB_OK | MB_ICONWARNING);
+}
+
+// The file name field takes a typed or pasted text whole or not at all: a path cut to the field's
+// limit would be saved under a name the person never typed. The first refusal says why; another
+// one while the field stands as it was only beeps, and the dialog's OK is refused until the
+// person changes the field.
+LRESULT CALLBACK whole_name_field(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto previous = reinterpret_cast<WNDPROC>(GetPropW(field, kFieldProcedure));
+    if (message == WM_NCDESTROY) {
+        RemovePropW(field, kFieldRefusedAt);
+        RemovePropW(field, kFieldProcedure);
+        SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    } else if (const long long inserted = inserted_by(field, message, wParam, lParam); inserted >= 0) {
+        DWORD start = 0, end = 0;
+        SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        const long long length = GetWindowTextLengthW(field);
+        const long long limit = static_cast<long long>(SendMessageW(field, EM_GETLIMITTEXT, 0, 0));
+        const long long selected = static_cast<long long>(end) - static_cast<long long>(start);
+        if (length - selected + inserted > limit) {
+            if (stands_cut(field)) {
+                MessageBeep(MB_ICONWARNING);
+            } else {
+                SetPropW(field, kFieldRefusedAt, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(length + 1)));
+                tell_too_long(field);
+            }
+            return 0;
+        }
+    }
+    return previous ? CallWindowProcW(previous, field, message, wParam, lParam)
+                    : DefWindowProcW(field, message, wParam, lParam);
+}
+
+// A name typed without a drive or root goes into the dialog's folder: the two together must fit the
+// MAX_PATH characters that the system's dialog holds (Wine's refuses a longer one without a word).
+bool too_long_with_folder(HWND dialog, HWND field) {
+    const string name = WidgetHelper::GetEditText(field, MAX_PATH + 1);
+    const bool rooted = name.size() >= 2 && (name[1] == L':' || name[0] == L'\\' || name[0] == L'/');
+    if (rooted || name.empty()) return false;
+    std::vector<wchar_t> folder(kFileDialogPathLength, L'\0');
+    const LRESULT length = SendMessageW(dialog, CDM_GETFOLDERPATH, WPARAM(folder.size()),
+                                        reinterpret_cast<LPARAM>(folder.data()));
+    if (length <= 0) return false;
+    const size_t folderLength = wcslen(folder.data());
+    const bool separated =
+        folderLength > 0 && (folder[folderLength - 1] == L'\\' || folder[folderLength - 1] == L'/');
+    return folderLength + (separated ? 0 : 1) + name.size() >= MAX_PATH;
+}
+
+// The dialog's OK (its button, Enter) is refused while the name field holds a path cut short, or a
+// name that is too long in the dialog's folder.
+LRESULT CALLBACK refusing_cut_name(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto previous = reinterpret_cast<WNDPROC>(GetPropW(dialog, kDialogProcedure));
+    if (message == WM_NCDESTROY) {
+        RemovePropW(dialog, kDialogProcedure);
+        SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    } else if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+        HWND field = FileNameField(dialog);
+        if (field && (stands_cut(field) || too_long_with_folder(dialog, field))) {
+            tell_too_long(field);
+            return 0;
+        }
+    }
+    return previous ? CallWindowProcW(previous, dialog, message, wParam, lParam)
+                    : DefWindowProcW(dialog, message, wParam, lParam);
+}
+
+// Puts procedure in front of window's own, which a property of that name keeps.
+void subclass(HWND window, const wchar_t* property, WNDPROC procedure) {
+    if (GetPropW(window, property)) return;
+    SetPropW(window, property, reinterpret_cast<HANDLE>(GetWindowLongPtrW(window, GWLP_WNDPROC)));
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
+}
+
 // The system dialog's own code builds the chosen path in a buffer of MAX_PATH characters (Wine's
 // overruns it, and the program falls, with a longer name typed): its file name field takes no
-// more. Longer paths come from the command line and from dropped files; the program's buffer
-// takes whatever the dialog gives.
+// more, and what does not fit is refused whole, as is the dialog's OK on a path cut short. Longer
+// paths come from the command line and from dropped files; the program's buffer takes whatever the
+// dialog gives.
 void limit_typed_name(HWND dialog) {
-    if (HWND edit = FileNameField(dialog)) SendMessageW(edit, EM_LIMITTEXT, MAX_PATH - 1, 0);
+    HWND edit = FileNameField(dialog);
+    if (!edit) return;
+    SendMessageW(edit, EM_LIMITTEXT, MAX_PATH - 1, 0);
+    subclass(edit, kFieldProcedure, &whole_name_field);
+    subclass(dialog, kDialogProcedure, &refusing_cut_name);
 }
 
 bool run_file_dialog(HWND owner, string& path, const std::vector<FileDialogFilter>& filters, int& filterIndex,
@@ -133,6 +264,11 @@ bool GetSaveFilespec(HWND owner, string& path, const std::vector<FileDialogFilte
     path = chosen;
     filterIndex = index;
     return true;
+}
+
+string SavedFileText(const string& description, const string& path) {
+    string text;
+    return text.format(L"%s file saved.\n%s", description.c_str(), path.c_str());
 }
 
 string OverwriteCandidate(const string& path, const string& extension) {

@@ -64,6 +64,10 @@ bool GetSaveFilespec(HWND owner, string& path, const std::vector<FileDialogFilte
                      const string& title, FileDialogFunction dialog = ::GetSaveFileNameW,
                      FileDialogErrorFunction error = ::CommDlgExtendedError);
 
+// The confirmation of a file saved where the save dialog said: "<description> file saved." with the
+// file's path on a line of its own, so the person knows which file it was.
+string SavedFileText(const string& description, const string& path);
+
 // The path with "." and the extension appended unless it already ends in that extension.
 string OverwriteCandidate(const string& path, const string& extension);
 // True when the candidate does not exist or the user agrees to replace it ("Confirm Save").

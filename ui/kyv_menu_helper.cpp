@@ -1,5 +1,7 @@
 #include "ui/kyv_menu_helper.h"
 
+#include <vector>
+
 namespace KYV {
 
 namespace {
@@ -104,6 +106,33 @@ void make_menu_modeless(HMENU menu) {
     GetMenuInfo(menu, &info);
     info.dwStyle |= MNS_MODELESS;
     SetMenuInfo(menu, &info);
+}
+
+string AcceleratorKeyText(HACCEL table, unsigned int command) {
+    if (!table) return string();
+    const int count = CopyAcceleratorTableW(table, nullptr, 0);
+    std::vector<ACCEL> keys(size_t(count > 0 ? count : 0));
+    if (keys.empty() || CopyAcceleratorTableW(table, keys.data(), count) != count) return string();
+    for (const ACCEL& key : keys) {
+        if (key.cmd != command) continue;
+        string text;
+        if (key.fVirt & FCONTROL) text += L"Ctrl-";
+        if (key.fVirt & FALT) text += L"Alt-";
+        if (key.fVirt & FSHIFT) text += L"Shift-";
+        const WORD code = key.key;
+        if (!(key.fVirt & FVIRTKEY) || (code >= L'0' && code <= L'9') || (code >= L'A' && code <= L'Z')) {
+            text += wchar_t(code);
+        } else if (code >= VK_F1 && code <= VK_F24) {
+            text += string(L"F") + int(code - VK_F1 + 1);
+        } else {
+            wchar_t name[64] = L"";
+            if (GetKeyNameTextW(LONG(MapVirtualKeyW(code, MAPVK_VK_TO_VSC) << 16), name, 64) <= 0)
+                return string();
+            text += name;
+        }
+        return text;
+    }
+    return string();
 }
 
 }  // namespace KYV

@@ -33,6 +33,10 @@ public:
 // MF_CHECKED when checked, plus MF_DISABLED | MF_GRAYED when not enabled.
 unsigned int menu_flags(bool checked, bool enabled);
 
+// The keys of the accelerator table that give command, as a menu item shows them after a tab
+// ("Ctrl-1", "Alt-?", "F5"); empty when no key of the table gives it.
+string AcceleratorKeyText(HACCEL table, unsigned int command);
+
 // Makes the menu modeless: the system runs no modal loop of its own while it is open, so the
 // owner's message loop goes on.
 void make_menu_modeless(HMENU menu);

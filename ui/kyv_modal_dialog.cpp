@@ -89,6 +89,8 @@ INT_PTR CALLBACK ModalDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
     }
     const auto entry = s_pDialogs.find(dialog);
     if (entry == s_pDialogs.end() || message != WM_COMMAND) return FALSE;
+    // A box over the dialog (its own error box) holds it: OK is not taken twice.
+    if (HeldBeneathModal(dialog, message, wParam, lParam)) return TRUE;
     ModalDialog* object = entry->second;
     const unsigned int id = LOWORD(wParam);
     try {

@@ -1,7 +1,9 @@
 #include "ui/kyv_modal_scope.h"
 
 #include <atomic>
+#include <bitset>
 
+#include "ui/kyv_window.h"
 #include "ui/kyv_window_beside.h"
 
 namespace KYV {
@@ -20,8 +22,10 @@ struct Collect {
 
 BOOL CALLBACK collect_window(HWND window, LPARAM data) {
     const Collect& c = *reinterpret_cast<const Collect*>(data);
-    if (window != c.spare && window != c.dialog && IsWindowVisible(window) && IsWindowEnabled(window))
-        c.into->push_back(window);
+    // The toolkit's hidden windows too (a tool window closed to its hidden state), which a message
+    // could still command or show; the system's hidden helper windows are left alone.
+    const bool ours = IsWindowVisible(window) || WindowFromHandle(window) != nullptr;
+    if (window != c.spare && window != c.dialog && ours && IsWindowEnabled(window)) c.into->push_back(window);
     return TRUE;
 }
 
@@ -29,6 +33,30 @@ BOOL CALLBACK collect_window(HWND window, LPARAM data) {
 thread_local HWND t_centreOwner = nullptr;
 thread_local bool t_centred = false;
 thread_local void (*t_prepare)(HWND) = nullptr;
+
+// The keys that were down when the last dialog went: the dialog took their press (Escape or Enter
+// ended it), so their release is the dialog's too and reaches no window of the program.
+thread_local std::bitset<256> t_pressedInDialog;
+
+void note_keys_pressed_in_dialog() {
+    BYTE state[256] = {};
+    if (!GetKeyboardState(state)) return;
+    for (int key = 0; key < 256; ++key) {
+        const bool button = key == VK_LBUTTON || key == VK_RBUTTON || key == VK_MBUTTON || key == VK_XBUTTON1 ||
+                            key == VK_XBUTTON2;
+        if ((state[key] & 0x80) && !button) t_pressedInDialog.set(size_t(key));
+    }
+}
+
+// True for the release of a key that a dialog took the press of; a new press ends that.
+bool release_of_dialogs_key(UINT message, WPARAM wParam) {
+    if (wParam >= 256) return false;
+    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) t_pressedInDialog.reset(wParam);
+    if (message != WM_KEYUP && message != WM_SYSKEYUP) return false;
+    const bool dialogs = t_pressedInDialog.test(wParam);
+    t_pressedInDialog.reset(wParam);
+    return dialogs;
+}
 
 LRESULT CALLBACK centre_hook(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HC_ACTION && !t_centred && t_centreOwner) {
@@ -47,6 +75,7 @@ LRESULT CALLBACK centre_hook(int code, WPARAM wParam, LPARAM lParam) {
 
 ModalScope::ModalScope(HWND spare, HWND dialog) {
     ++g_openScopes;
+    if (HWND root = root_of(spare); root && !IsWindowEnabled(root)) m_spareHeld = root;
     Collect collect{root_of(spare), root_of(dialog), &m_disabled};
     EnumThreadWindows(GetCurrentThreadId(), collect_window, reinterpret_cast<LPARAM>(&collect));
     for (HWND window : m_disabled) EnableWindow(window, FALSE);
@@ -56,10 +85,42 @@ ModalScope::~ModalScope() {
     // In reverse, as they were taken; a window destroyed meanwhile is passed over.
     for (auto it = m_disabled.rbegin(); it != m_disabled.rend(); ++it)
         if (IsWindow(*it)) EnableWindow(*it, TRUE);
-    --g_openScopes;
+    if (m_spareHeld && IsWindow(m_spareHeld)) EnableWindow(m_spareHeld, FALSE);
+    if (--g_openScopes == 0) note_keys_pressed_in_dialog();
 }
 
 bool ModalScope::IsOpen() { return g_openScopes.load() > 0; }
+
+bool IsInputMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if ((message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+        (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST))
+        return true;
+    switch (message) {
+        case WM_CONTEXTMENU:
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+        case WM_DROPFILES:
+            return true;
+        case WM_COMMAND:
+            // A menu's or accelerator's command (no control), or a click of a button.
+            return lParam == 0 || HIWORD(wParam) == BN_CLICKED;
+        case WM_SYSCOMMAND: {
+            const WPARAM command = wParam & 0xFFF0;
+            return command == SC_KEYMENU || command == SC_MOUSEMENU;
+        }
+        default:
+            return false;
+    }
+}
+
+bool HeldBeneathModal(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (release_of_dialogs_key(message, wParam)) return true;
+    if (!ModalScope::IsOpen() || !IsInputMessage(message, wParam, lParam)) return false;
+    // A child of a disabled window takes no input either, as the system has it.
+    for (HWND w = window; w; w = (GetWindowLongW(w, GWL_STYLE) & WS_CHILD) ? GetParent(w) : nullptr)
+        if (!IsWindowEnabled(w)) return true;
+    return false;
+}
 
 CentreDialogOverOwner::CentreDialogOverOwner(HWND owner, void (*prepare)(HWND dialog))
     : m_previousOwner(t_centreOwner), m_previousDone(t_centred), m_previousPrepare(t_prepare) {

@@ -5,6 +5,11 @@
 // the dialog was opened on. Every modal dialog, box and chooser of the toolkit runs inside a
 // scope: the template dialogs (RunDialogBox), ShowMessageBox, the file dialogs and the folder
 // chooser, the colour chooser and the modal property dialog. Scopes nest. UI thread only.
+//
+// What the system does for a person's input it cannot do for a message sent or posted to a window:
+// HeldBeneathModal is the one guard that the toolkit's window procedure and its dialog procedures
+// ask, so that no road (keys, mouse, menus, accelerators, button clicks, a dialog's OK) reaches a
+// window that a modal dialog or box holds disabled.
 
 #include <windows.h>
 
@@ -14,12 +19,14 @@ namespace KYV {
 
 class ModalScope {
 public:
-    // Disables every visible, enabled top-level window of the thread except the root windows of
-    // spare and dialog. A system modal loop (a dialog box, a message box, a common dialog) disables
-    // the dialog's owner itself and enables it again before the dialog goes, so that the owner is
-    // activated: its owner is passed as spare. A loop of the program's own passes its dialog.
+    // Disables every enabled top-level window of the thread, visible or of the toolkit, except
+    // the root windows of spare and dialog. A system modal loop (a dialog box, a message box, a
+    // common dialog) disables the dialog's owner itself and enables it again before the dialog
+    // goes, so that the owner is activated: its owner is passed as spare. A loop of the program's
+    // own passes its dialog.
     explicit ModalScope(HWND spare = nullptr, HWND dialog = nullptr);
-    // Enables again the windows this scope disabled that still exist.
+    // Enables again the windows this scope disabled that still exist. A spare that was disabled
+    // on entry (an outer dialog holds it) is disabled again: the system's loop enabled it.
     ~ModalScope();
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
@@ -29,7 +36,19 @@ public:
 
 private:
     std::vector<HWND> m_disabled;
+    HWND m_spareHeld = nullptr;
 };
+
+// Input of a person, whatever road it took: keys, mouse buttons and moves, the context menu's
+// request, a menu's or accelerator's command, a button's click, the system menu's opening, scrolls
+// and dropped files.
+bool IsInputMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+// True when a modal dialog or box is open and window, or a window it lies in, is disabled: the
+// message, when it is input, must be dropped. True too for the release of a key that was down when
+// the last dialog went (Escape or Enter that ended it): the program's windows act on a key's
+// release, and the key was the dialog's.
+bool HeldBeneathModal(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // DialogBoxParamW inside a modal scope, with the dialog centred over its owner once its
 // WM_INITDIALOG has run.

@@ -56,6 +56,7 @@ void MruList::Init(const string& appKey, int capacity) {
 
 bool MruList::Add(const string& path) {
     if (!IsValidEntry(path)) return false;
+    read_registry();
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         if (strequal_ci(*it, path)) {
             m_entries.erase(it);
@@ -71,11 +72,9 @@ bool MruList::Add(const string& path) {
 
 string MruList::Select(int position) {
     if (position < 0 || position >= Count()) return m_entries.empty() ? string() : m_entries.front();
-    string entry = m_entries[size_t(position)];
-    m_entries.erase(m_entries.begin() + position);
-    m_entries.push_front(entry);
-    SaveRegistry();
-    UpdateFromList();
+    // The entry the person saw, wherever another copy has put it since.
+    const string entry = m_entries[size_t(position)];
+    Add(entry);
     return m_entries.front();
 }
 
@@ -92,7 +91,13 @@ string MruList::GetSelectedText() {
 
 void MruList::LoadRegistry() {
     m_entries.clear();
+    read_registry();
+    UpdateFromList();
+}
+
+void MruList::read_registry() {
     if (m_settings) {
+        m_entries.clear();
         // In the order of their numbers, whatever numbers are missing; values that are empty,
         // invalid or repeated are passed over.
         std::vector<string> names;
@@ -112,7 +117,6 @@ void MruList::LoadRegistry() {
             if (!repeated) m_entries.push_back(path);
         }
     }
-    UpdateFromList();
 }
 
 void MruList::SaveRegistry() const {
@@ -132,6 +136,12 @@ MruListForMenu::MruListForMenu(const MruListForMenu& other)
 
 MruListForMenu::~MruListForMenu() = default;
 
+void MruListForMenu::SetShortcuts(HACCEL table, unsigned int firstKeyCommand) {
+    m_shortcuts = table;
+    m_firstKeyCommand = firstKeyCommand;
+    UpdateFromList();
+}
+
 void MruListForMenu::Init(HMENU menu, const string& appKey, unsigned int firstCommandId, int capacity) {
     m_menu = menu;
     m_firstCommandId = firstCommandId;
@@ -146,7 +156,9 @@ void MruListForMenu::UpdateFromList() {
         const string& path = m_entries[size_t(i)];
         if (path.empty()) continue;
         const string number = string() + (i + 1);
-        const string text = L"&" + number + L" " + path + L"\tCtrl-" + number;
+        string text = L"&" + number + L" " + path;
+        const string key = AcceleratorKeyText(m_shortcuts, m_firstKeyCommand + unsigned(i));
+        if (!key.empty()) text += L"\t" + key;
         AppendMenuW(m_menu, MF_STRING, m_firstCommandId + appended, text.c_str());
         ++appended;
     }

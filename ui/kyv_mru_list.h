@@ -2,7 +2,9 @@
 // The recent-file list: newest first, no duplicates (ignoring case), at most
 // a capacity of entries, kept in the registry as "File1", "File2", ... in the
 // sub-key "Recent File List" of the application's key, shown in a menu or a
-// combo box. Every change is written at once. UI thread only.
+// combo box. Every change is written at once, onto the list as the registry
+// holds it then: another copy of the program may have written it meanwhile,
+// and its entries stay. UI thread only.
 
 #include <windows.h>
 
@@ -31,7 +33,7 @@ public:
     // path holds (controls, < > " | ? *) is refused: false, and nothing changes.
     bool Add(const string& path);
     static bool IsValidEntry(const string& path);
-    // Moves the entry at position to the front and returns it.
+    // Moves the entry shown at position to the front and returns it.
     string Select(int position);
     void Clear();
     // Reloads from the registry and returns the newest entry (empty when none).
@@ -48,6 +50,9 @@ public:
     void SaveRegistry() const;
 
 protected:
+    // The list as the registry holds it now, when the list has settings; the view is not touched.
+    void read_registry();
+
     int m_capacity = 10;
     std::unique_ptr<ApplicationSettings> m_settings;
     std::deque<string> m_entries;
@@ -61,13 +66,19 @@ public:
     MruListForMenu(const MruListForMenu& other);
     ~MruListForMenu() override;
 
+    // The entry at position i has the key that the accelerator table gives the command
+    // firstKeyCommand + i, when the table has one (before Init, or the view is refreshed).
+    void SetShortcuts(HACCEL table, unsigned int firstKeyCommand);
     void Init(HMENU menu, const string& appKey, unsigned int firstCommandId, int capacity);
-    // "&1 path\tCtrl-1" ... with consecutive ids, or a greyed "(Empty)".
+    // "&1 path\tCtrl-1" ... with consecutive ids, the key named only where one exists, or a
+    // greyed "(Empty)".
     void UpdateFromList() override;
 
 private:
     unsigned int m_firstCommandId = 0;
     HMENU m_menu = nullptr;
+    HACCEL m_shortcuts = nullptr;
+    unsigned int m_firstKeyCommand = 0;
 };
 
 class MruListForComboBox : public MruList {

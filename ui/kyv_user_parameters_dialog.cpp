@@ -7,6 +7,7 @@
 #include "common/kyv_time.h"
 #include "ui/kyv_dialog_object.h"
 #include "ui/kyv_message_box.h"
+#include "ui/kyv_modal_scope.h"
 #include "ui/kyv_modeless_dialog.h"
 #include "ui/kyv_widget_helper.h"
 #include "ui/kyv_window.h"
@@ -143,6 +144,9 @@ INT_PTR CALLBACK UserParamsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
         return TRUE;
     }
     if (!object) return FALSE;
+    // Beneath a modal dialog or box, OK does not act (the dialog is disabled, but a message can
+    // still arrive).
+    if (HeldBeneathModal(dialog, message, wParam, lParam)) return TRUE;
     if (message == WM_NCDESTROY) {
         if (object->m_hDlg == dialog) object->m_hDlg = nullptr;
         return FALSE;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/kyv_notify.h"
+#include "ui/kyv_modal_scope.h"
 #include "ui/kyv_window_beside.h"
 #include "ui/kyv_window_error.h"
 #include "ui/kyv_window_utils.h"
@@ -45,6 +46,9 @@ long long CALLBACK Window_procedure(HWND hwnd, unsigned int message, unsigned lo
     Window* window = bound_object(hwnd);
     if (!window) return DefWindowProcW(hwnd, message, wParam, lParam);
     if (message == WM_DESTROY) window->m_destroyed = true;
+    // Input sent or posted to a window that a modal dialog holds disabled goes nowhere, as a
+    // person's would (nor to the default handling, which opens menus).
+    if (HeldBeneathModal(hwnd, message, wParam, lParam)) return 0;
     try {
         long long result = 0;
         if (window->handle_window_event(message, wParam, lParam, result)) return result;

@@ -198,6 +198,9 @@ void AppendCrashDiagEntry(CrashDiagScratch& s, const CrashDiagFault& fault) {
 
     // Built before the file opens: a fault while reading the records then leaves no handle open.
     const DWORD size = FormatEntry(s, fault);
+    // A log the user marked read-only is never written to.
+    const DWORD attributes = GetFileAttributesW(s.path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return;
     const bool turn = TakeFileTurn();
     // Append-only access: every write lands at the end of the file, whoever else writes to it. Read
     // access is for the last byte only.

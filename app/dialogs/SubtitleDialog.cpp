@@ -151,7 +151,7 @@ bool SubtitleDialog::accept(HWND dialog) {
     }
 }
 
-INT_PTR CALLBACK SubtitleDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK SubtitleDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     SubtitleDialog* self = s_pDlg;
     if (self == nullptr) return FALSE;
     // No error may cross the system's dialog code: an error while opening ends the dialog and
@@ -167,6 +167,8 @@ INT_PTR CALLBACK SubtitleDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
         return TRUE;
     }
     if (message != WM_COMMAND) return FALSE;
+    // A box over the dialog (its own error box) holds it: OK is not taken twice.
+    if (KYV::HeldBeneathModal(dialog, message, wParam, lParam)) return TRUE;
     try {
         look_up_controls(dialog);
     } catch (...) {

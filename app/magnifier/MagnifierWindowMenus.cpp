@@ -235,10 +235,9 @@ void MagnifierWindow::SaveMagnifierImage() {
         ShowCurrentErrorMessage(m_hWnd);
         return;
     }
-    string text;
-    text.format(L"%s file saved.",
-                filters[filterIndex >= 0 && filterIndex < int(filters.size()) ? size_t(filterIndex) : 0]
-                    .description.c_str());
+    const string text = SavedFileText(
+        filters[filterIndex >= 0 && filterIndex < int(filters.size()) ? size_t(filterIndex) : 0].description,
+        path);
     wchar_t caption[256] = L"";
     GetWindowTextW(m_hWnd, caption, 256);
     ShowMessageBox(m_hWnd, text.c_str(), caption, MB_OK);

@@ -108,8 +108,12 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             result = 0;
             return true;
         case WM_QUERYENDSESSION:
-            // A logoff or shutdown asks as closing does; Cancel keeps the session.
-            result = m_subtitle_commands.ask_to_save_edits(true) ? TRUE : FALSE;
+            // A logoff or shutdown asks as closing does; Cancel keeps the session. Beneath a modal
+            // dialog or box nothing is asked: edits not yet saved keep the session until it is done.
+            if (CommandDispatch::accepting())
+                result = m_subtitle_commands.ask_to_save_edits(true) ? TRUE : FALSE;
+            else
+                result = m_subtitle_commands.has_unsaved_edits() ? FALSE : TRUE;
             return true;
         case WM_ENDSESSION:
             // The session ends without the loop's own end: the process goes once this returns.

@@ -132,9 +132,8 @@ void AppWindow::command_save_current_frame() {
     // The frame saved is the one the dialog was opened for, still on the screen.
     require_file(file);
     if (!command_enabled(ID_FILE_SAVE_FRAME)) throw kDialogFileGone;
-    KYV::string confirmation;
-    confirmation.format(L"%s file saved.", ChosenFrameType(types, type).description.c_str());
     m_player->SaveCurrentVideoFrame(path, ChosenFrameFormat(types, type));
+    const KYV::string confirmation = KYV::SavedFileText(ChosenFrameType(types, type).description, path);
     KYV::ShowMessageBox(m_hWnd, confirmation.c_str(), title().c_str(), MB_OK);
 }
 

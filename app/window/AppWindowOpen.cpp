@@ -1,6 +1,7 @@
 // Opening media files and playlists, closing, the recent-file menu and dropped files.
 #include <iostream>
 
+#include "app/program/ResourceModule.h"
 #include "app/window/AppWindow.h"
 #include "app/magnifier/MagnifierWindow.h"
 #include "app/playlist/PlaylistWindow.h"
@@ -136,6 +137,9 @@ void AppWindow::get_library_lists_menu_handles() {
 }
 
 void AppWindow::load_MRU_file_list() {
+    // Ctrl+1 ... open the first entries: the accelerator table says how many have a key.
+    m_mru_list.SetShortcuts(LoadAcceleratorsW(ResourceModule(), MAKEINTRESOURCEW(kAcceleratorResource)),
+                            ID_FILE_MRU_1);
     m_mru_list.Init(m_recent_menu, kRegKey, ID_MRU_FIRST, kRecentCapacity);
     DrawMenuBar(m_hWnd);
 }

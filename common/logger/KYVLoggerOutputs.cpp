@@ -43,6 +43,10 @@ void CLogFile::open(const char* baseName, const char* extension)
     const size_t last = name.find_last_of("\\/");
     if (last != std::string::npos)
         create_folder_chain(name.substr(0, last));
+    // A log the user marked read-only is never written over.
+    const DWORD attributes = GetFileAttributesA(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        throw "can't open log file for writing";
     m_file = std::fopen(name.c_str(), "wb");
     if (!m_file)
         throw "can't open log file for writing";

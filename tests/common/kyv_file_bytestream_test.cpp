@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/kyv_file_errors.h"
 #include "common/kyv_notify.h"
 #include "statistics/core/CoreStatistics.h"
 #include "support/kyv_io_test_support.h"
@@ -250,6 +251,29 @@ TEST_F(FileByteStreamTest, EveryStepThatMeetsAFullDiskIsAnErrorNamingFileAndCaus
         } catch (const KYV::io_exception& e) {
             EXPECT_EQ(std::wstring(e.describe_simple()), L"I/O error: can't close file" + cause);
         }
+    }
+}
+
+// The flush to the disk is a step of its own that can fail after every byte was handed over: the
+// host's /dev/full takes an empty flush but no flush to the disk (Wine answers error 87), and a
+// save must not be told as done.
+TEST_F(FileByteStreamTest, AFailedFlushToTheDiskIsAnErrorAndTheCloseSaysSoAgain) {
+    const std::wstring device = L"Z:\\dev\\full";
+    const std::wstring cause = L" (\"" + device + L"\": " +
+                               std::wstring(KYV::file_error_cause(ERROR_INVALID_PARAMETER, device)) + L")";
+    KYV::FileByteStream stream(device, KYV::bytestream::mode_write);
+    stream.Flush();  // nothing held back: handing over succeeds
+    try {
+        stream.Flush(true);
+        ADD_FAILURE() << "the flush to the disk passed";
+    } catch (const KYV::io_exception& e) {
+        EXPECT_EQ(std::wstring(e.describe_simple()), L"I/O error: can't flush file" + cause);
+    }
+    try {
+        stream.Close();
+        ADD_FAILURE() << "the close passed";
+    } catch (const KYV::io_exception& e) {
+        EXPECT_EQ(std::wstring(e.describe_simple()), L"I/O error: can't close file" + cause);
     }
 }
 

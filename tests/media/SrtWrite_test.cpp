@@ -112,16 +112,20 @@ TEST_F(SrtSave, AnInterruptedSaveLeavesTheOldFileWholeAndNoTemporaryFile) {
     EXPECT_EQ(files(), std::vector<std::wstring>{L"keep.srt"});
 }
 
+// Neither replaced by a list of items nor deleted for an emptied list.
 TEST_F(SrtSave, AReadOnlyTargetStaysAndTheTemporaryFileGoes) {
-    const Bytes old = {'r', 'o'};
-    const std::wstring path = m_folder.write(L"ro.srt", old);
-    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
-    KYV::Subtitles list;
-    list.Add(item(L"A", 0, 1000));
-    EXPECT_THROW(list.SaveSRT(path), KYV::io_exception);
-    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(kyvtest::read_file(path), old);
-    EXPECT_EQ(files(), std::vector<std::wstring>{L"ro.srt"});
+    for (const bool items : {true, false}) {
+        SCOPED_TRACE(items ? "items" : "emptied");
+        const Bytes old = {'r', 'o'};
+        const std::wstring path = m_folder.write(L"ro.srt", old);
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+        KYV::Subtitles list;
+        if (items) list.Add(item(L"A", 0, 1000));
+        EXPECT_THROW(list.SaveSRT(path), KYV::io_exception);
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(kyvtest::read_file(path), old);
+        EXPECT_EQ(files(), std::vector<std::wstring>{L"ro.srt"});
+    }
 }
 
 TEST_F(SrtSave, SavedListsLoadBackIntoTheSameItems) {

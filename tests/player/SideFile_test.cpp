@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include <windows.h>
+
 #include "common/kyv_error.h"
 #include "common/kyv_filelib.h"
 #include "player/SideFile.h"
@@ -144,6 +146,35 @@ TEST(SideFile, ASaveNotesWhatTheFileThenHolds) {
     EXPECT_FALSE(side.file.WouldReplaceUnseenChanges(side.list));
     side.folder.write(L"clip.narration", kTwoItems);
     EXPECT_TRUE(side.file.WouldReplaceUnseenChanges(side.list));
+}
+
+// Another program holds the file open without sharing it: that is not a change to ask about, and
+// the save tells the true cause and leaves the file and the record alone; once the file is let go
+// the save goes ahead, with nothing to ask.
+TEST(SideFile, AFileHeldByAnotherProgramIsToldAsInUseNotAsChanged) {
+    for (const bool items : {true, false}) {
+        SCOPED_TRACE(items ? "a list to write" : "an emptied list: the file would go");
+        Loaded side(&kTwoItems);
+        while (side.list.Count() > 0) side.list.Remove(0);
+        if (items) side.list.Add(item(L"added", 7000, 8000));
+        const HANDLE held = CreateFileW(side.path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(side.file.WouldReplaceUnseenChanges(side.list));
+        std::wstring told;
+        try {
+            side.file.Save(side.list);
+        } catch (const KYV::cant_write_file& e) {
+            told = e.describe_simple();
+        }
+        CloseHandle(held);
+        EXPECT_NE(told.find(L"the file is in use by another program"), std::wstring::npos) << told;
+        EXPECT_NE(told.find(side.path), std::wstring::npos) << told;
+        EXPECT_EQ(kyvtest::read_file(side.path), kyvtest::Bytes(kTwoItems.begin(), kTwoItems.end()));
+        EXPECT_FALSE(side.file.WouldReplaceUnseenChanges(side.list));
+        side.file.Save(side.list);
+        EXPECT_EQ(KYV::file_exists(side.path), items);
+    }
 }
 
 }  // namespace

@@ -147,6 +147,26 @@ TEST_F(CsvLogTest, NonAsciiTemporaryFolderWorks) {
     EXPECT_EQ(read_bytes(base + L".csv"), "Frame\r\n3  \r\n");
 }
 
+// A log the user marked read-only is never written over: the log does not open, says why once, and
+// the file keeps its bytes.
+TEST_F(CsvLogTest, AReadOnlyLogIsNotWrittenOver) {
+    const string base = folder.path() + L"\\stats";
+    FILE* file = _wfopen((base + L".csv").c_str(), L"wb");
+    ASSERT_NE(file, nullptr);
+    fputs("kept", file);
+    fclose(file);
+    ASSERT_TRUE(SetFileAttributesW((base + L".csv").c_str(), FILE_ATTRIBUTE_READONLY));
+    std::vector<KYV::Statistic*> list = {number(L"Frame", 1, L"Integer")};
+    KYV::StatsCsvLogger log;
+    TraceCapture trace;
+    EXPECT_FALSE(log.Open(base, list));
+    log.WriteRow(list);
+    ASSERT_EQ(trace.lines().size(), 1u);
+    EXPECT_NE(trace.lines()[0].find(L"read-only"), string::npos) << trace.lines()[0].c_str();
+    EXPECT_EQ(read_bytes(base + L".csv"), "kept");
+    SetFileAttributesW((base + L".csv").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(CsvLogTest, FileThatCannotBeCreatedIsReportedOnceAndLaterRowsDoNothing) {
     // A file where a folder of the chain should be: neither the folder nor the log can be made.
     const string blocker = folder.path() + L"\\blocker";

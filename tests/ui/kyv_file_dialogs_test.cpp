@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -244,6 +247,169 @@ TEST(FileDialogPaths, TheDialogsFileNameFieldTakesNoMoreThanTheSystemHolds) {
         ASSERT_TRUE(found);
         EXPECT_EQ(limit.load(), LRESULT(MAX_PATH - 1));
     }
+}
+
+// The save dialog "Save" of the thread once it shows; null when it did not within a minute.
+HWND ShownSaveDialog(DWORD thread) {
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    while (GetTickCount64() < deadline) {
+        HWND w = FindWindowW(L"#32770", L"Save");
+        if (w && IsWindowVisible(w) && GetWindowThreadProcessId(w, nullptr) == thread) return w;
+        Sleep(10);  // polling for the dialog to show, not timing anything
+    }
+    return nullptr;
+}
+
+// A dialog that took no OK is cancelled, so that the case fails instead of waiting for ever.
+void CancelIfStillOpen(HWND dialog) {
+    const ULONGLONG limit = GetTickCount64() + 20000;
+    while (IsWindow(dialog) && GetTickCount64() < limit) Sleep(10);  // polling for the dialog to go
+    if (IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+// OK on what the name field holds, then OK again once the field holds retry; true when the first OK
+// left the dialog open.
+bool OkRefusedThenRetried(HWND dialog, const std::wstring& retry) {
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    const bool open = IsWindow(dialog) != FALSE;
+    SetWindowTextW(KYV::FileNameField(dialog), retry.c_str());
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    CancelIfStillOpen(dialog);
+    return open;
+}
+
+// What the field holds after each of a person's ways of entering text, in a real dialog: typed keys,
+// a paste, a replaced selection. Text that does not fit the field whole is refused whole, and the
+// first refusal says why; OK is refused while the field holds the start of a path that did not fit,
+// and taken again once the person has changed it: nothing is ever saved under a path cut short.
+TEST(FileDialogPaths, AnEntryTheFieldCannotHoldWholeIsRefusedNotCut) {
+    kyvtest::HostWindow owner(300, 200, L"owner");
+    const std::wstring start(200, L'a');
+    struct Case {
+        const char* name;
+        std::function<void(HWND field)> enter;
+        std::wstring after;
+        size_t boxes;
+    };
+    auto typed = [](size_t count) {
+        return [count](HWND field) {
+            for (size_t i = 0; i < count; ++i) SendMessageW(field, WM_CHAR, L'x', 1);
+        };
+    };
+    auto pasted = [](std::wstring text) {
+        return [text](HWND field) {
+            ASSERT_TRUE(OpenClipboard(nullptr));
+            EmptyClipboard();
+            HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+            memcpy(GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+            GlobalUnlock(memory);
+            SetClipboardData(CF_UNICODETEXT, memory);
+            CloseClipboard();
+            SendMessageW(field, WM_PASTE, 0, 0);
+        };
+    };
+    const Case cases[] = {
+        {"typed to the limit", typed(59), start + std::wstring(59, L'x'), 0},
+        {"typed past the limit", typed(70), start + std::wstring(59, L'x'), 1},
+        {"pasted, fits", pasted(std::wstring(59, L'p')), start + std::wstring(59, L'p'), 0},
+        {"pasted, too long", pasted(std::wstring(60, L'p')), start, 1},
+        {"pasted, the first line fits", pasted(std::wstring(50, L'p') + L"\r\n" + std::wstring(50, L'q')),
+         start + std::wstring(50, L'p'), 0},
+        {"selection replaced, fits",
+         [](HWND field) {
+             SendMessageW(field, EM_SETSEL, 100, 200);
+             SendMessageW(field, EM_REPLACESEL, TRUE,
+                          reinterpret_cast<LPARAM>(std::wstring(159, L'r').c_str()));
+         },
+         std::wstring(100, L'a') + std::wstring(159, L'r'), 0},
+        {"selection replaced, too long",
+         [](HWND field) {
+             SendMessageW(field, EM_SETSEL, 100, 200);
+             SendMessageW(field, EM_REPLACESEL, TRUE,
+                          reinterpret_cast<LPARAM>(std::wstring(160, L'r').c_str()));
+         },
+         start, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageBoxRecorder boxes;
+        std::wstring held;
+        bool found = false;
+        bool openAfterOk = false;
+        const DWORD thread = GetCurrentThreadId();
+        std::thread person([&] {
+            HWND dialog = ShownSaveDialog(thread);
+            if (!dialog) return;
+            found = true;
+            HWND field = KYV::FileNameField(dialog);
+            SetWindowTextW(field, start.c_str());
+            SendMessageW(field, EM_SETSEL, start.size(), start.size());  // typing goes on at the end
+            c.enter(field);
+            wchar_t text[1024] = L"";
+            GetWindowTextW(field, text, 1024);
+            held = text;
+            if (!c.boxes) {
+                PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+                return;
+            }
+            openAfterOk = OkRefusedThenRetried(dialog, L"short");
+        });
+        KYV::string path;
+        int index = 0;
+        const bool chosen = KYV::GetSaveFilespec(owner, path, kVideoFilters, index, L"Save");
+        person.join();
+        ASSERT_TRUE(found);
+        EXPECT_EQ(held, c.after);
+        // A refusal, then OK refused on what was cut; the field changed, OK is taken.
+        ASSERT_EQ(boxes.Boxes().size(), c.boxes ? 2u : 0u);
+        EXPECT_EQ(chosen, c.boxes != 0);
+        if (c.boxes) {
+            EXPECT_TRUE(openAfterOk);
+            EXPECT_TRUE(std::wstring(path).ends_with(L"\\short.kyv")) << std::wstring(path);
+            for (const auto& box : boxes.Boxes()) {
+                EXPECT_NE(box.text.find(L"at most 259 characters"), std::wstring::npos) << box.text;
+                EXPECT_EQ(box.caption, L"Save");
+            }
+        }
+    }
+}
+
+// A name that fits the field but not the dialog's folder with it: OK is refused with a message (the
+// system's dialog would refuse it without a word), and a shorter name is taken.
+TEST(FileDialogPaths, ANameTooLongForTheDialogsFolderIsRefusedWithAMessage) {
+    kyvtest::HostWindow owner(300, 200, L"owner");
+    kyvtest::ScratchFolder scratch;
+    const std::wstring deep =
+        scratch.path() + L"\\" + std::wstring(150, L'd') + L"\\" + std::wstring(20, L'e');
+    std::error_code made;
+    std::filesystem::create_directories(deep, made);
+    ASSERT_TRUE(std::filesystem::is_directory(deep)) << made.message();
+    ASSERT_LT(deep.size() + 3, size_t(MAX_PATH));
+    // With the separator, one past the 259 characters; two fewer fit.
+    const std::wstring name(MAX_PATH - deep.size(), L'n');
+    MessageBoxRecorder boxes;
+    bool found = false, openAfterOk = false;
+    const DWORD thread = GetCurrentThreadId();
+    std::thread person([&] {
+        HWND dialog = ShownSaveDialog(thread);
+        if (!dialog) return;
+        found = true;
+        SetWindowTextW(KYV::FileNameField(dialog), name.c_str());
+        openAfterOk = OkRefusedThenRetried(dialog, name.substr(2));
+    });
+    KYV::string path = deep + L"\\x";
+    int index = 0;
+    const bool chosen = KYV::GetSaveFilespec(owner, path, kVideoFilters, index, L"Save");
+    person.join();
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(openAfterOk);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.Boxes()[0].text.find(L"at most 259 characters, the folder included"), std::wstring::npos)
+        << boxes.Boxes()[0].text;
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(std::wstring(path), deep + L"\\" + name.substr(2) + L".kyv");
 }
 
 // The save dialog's file and its confirmation: the tests' own folder holds frame.bmp.

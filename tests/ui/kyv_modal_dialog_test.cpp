@@ -174,11 +174,13 @@ TEST(ModalDialog, ADialogOpenedFromADialogReachesItsOwnObject) {
     bool innerResult = false;
     outer.onInit = [&outer](HWND d) {
         outer.script = {command(IDC_UI_TEST_MODAL_BUTTON, BN_CLICKED,
-                                reinterpret_cast<LPARAM>(GetDlgItem(d, IDC_UI_TEST_MODAL_BUTTON))),
-                        command(IDCANCEL)};
+                                reinterpret_cast<LPARAM>(GetDlgItem(d, IDC_UI_TEST_MODAL_BUTTON)))};
     };
+    // The outer dialog is cancelled once the inner one has gone: while it is open, the outer one
+    // takes no command, as it takes no click.
     outer.onButton = [&](unsigned int) {
         innerResult = inner.Perform(outer.GetHwnd(), IDD_UI_TEST_MODAL, L"inner");
+        PostMessageW(outer.GetHwnd(), WM_COMMAND, IDCANCEL, 0);
     };
     EXPECT_FALSE(outer.Perform(host, IDD_UI_TEST_MODAL, L"outer"));
     EXPECT_TRUE(innerResult);

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "kyv_scratch_registry_key.h"
 #include "kyv_test_host.h"
+#include "ui/kyv_menu_helper.h"
 
 namespace {
 
@@ -50,17 +52,32 @@ std::vector<std::wstring> entries(const KYV::MruList& list) {
     return out;
 }
 
+// As the program's table has them: Ctrl+1 ... Ctrl+7 for the first seven entries, among others.
+constexpr unsigned int kFirstKeyCommand = 600;
+HACCEL ProgramLikeKeys() {
+    std::vector<ACCEL> keys = {{FVIRTKEY, VK_F5, 700}, {FVIRTKEY | FCONTROL, 'O', 701}};
+    for (WORD i = 0; i < 7; ++i)
+        keys.push_back({FVIRTKEY | FCONTROL, WORD('1' + i), WORD(kFirstKeyCommand + i)});
+    return CreateAcceleratorTableW(keys.data(), int(keys.size()));
+}
+
 class MruListTest : public testing::Test {
 protected:
-    MruListTest() : menu(CreatePopupMenu()) {}
-    ~MruListTest() override { DestroyMenu(menu); }
-    // Starts list on the menu and the scratch key, with room for 10, and adds the paths in order.
+    MruListTest() : menu(CreatePopupMenu()), keys(ProgramLikeKeys()) {}
+    ~MruListTest() override {
+        DestroyMenu(menu);
+        DestroyAcceleratorTable(keys);
+    }
+    // Starts list on the menu and the scratch key, with room for 10 and the keys, and adds the paths
+    // in order.
     void open(KYV::MruListForMenu& list, std::initializer_list<const wchar_t*> paths) {
+        list.SetShortcuts(keys, kFirstKeyCommand);
         list.Init(menu, key.path(), kFirstCommand, 10);
         for (const wchar_t* path : paths) list.Add(path);
     }
     ScratchRegistryKey key;
     HMENU menu;
+    HACCEL keys;
 };
 
 TEST_F(MruListTest, AnEmptyListShowsOneGreyedItem) {
@@ -102,7 +119,7 @@ TEST_F(MruListTest, AnEntryEqualIgnoringCaseMovesToTheFrontInTheNewCase) {
 
 TEST_F(MruListTest, TheEleventhEntryDropsTheOldest) {
     KYV::MruListForMenu list;
-    list.Init(menu, key.path(), kFirstCommand, 10);
+    open(list, {});
     for (int i = 1; i <= 11; ++i) list.Add(L"C:\\clips\\clip" + std::to_wstring(i) + L".kyv");
     ASSERT_EQ(list.Count(), 10);
     EXPECT_EQ(list[0], L"C:\\clips\\clip11.kyv");
@@ -112,8 +129,65 @@ TEST_F(MruListTest, TheEleventhEntryDropsTheOldest) {
     EXPECT_EQ(values[9], L"File10=C:\\clips\\clip2.kyv");
     const std::vector<Item> shown = items(menu);
     ASSERT_EQ(shown.size(), 10u);
-    EXPECT_EQ(shown[9].text, L"&10 C:\\clips\\clip2.kyv\tCtrl-10");
+    EXPECT_EQ(shown[9].text, L"&10 C:\\clips\\clip2.kyv");
     EXPECT_EQ(shown[9].id, kFirstCommand + 9);
+}
+
+// An item names the key that opens it, and only where the table has one: Ctrl+8 and beyond do not
+// exist, and a list without a table names none.
+TEST_F(MruListTest, AnItemNamesAKeyOnlyWhereTheTableHasOne) {
+    KYV::MruListForMenu list;
+    open(list, {});
+    for (int i = 10; i >= 1; --i) list.Add(L"C:\\c" + std::to_wstring(i) + L".kyv");
+    std::vector<std::wstring> texts;
+    for (const Item& item : items(menu)) texts.push_back(item.text);
+    EXPECT_EQ(texts, (std::vector<std::wstring>{
+                         L"&1 C:\\c1.kyv\tCtrl-1", L"&2 C:\\c2.kyv\tCtrl-2", L"&3 C:\\c3.kyv\tCtrl-3",
+                         L"&4 C:\\c4.kyv\tCtrl-4", L"&5 C:\\c5.kyv\tCtrl-5", L"&6 C:\\c6.kyv\tCtrl-6",
+                         L"&7 C:\\c7.kyv\tCtrl-7", L"&8 C:\\c8.kyv", L"&9 C:\\c9.kyv", L"&10 C:\\c10.kyv"}));
+    list.SetShortcuts(nullptr, kFirstKeyCommand);
+    EXPECT_EQ(items(menu)[0].text, L"&1 C:\\c1.kyv");
+}
+
+TEST(AcceleratorKeyText, TheKeysAsAMenuNamesThem) {
+    ACCEL keys[] = {
+        {FVIRTKEY | FCONTROL, '1', 1},          {FVIRTKEY, VK_F5, 2},         {FALT, '?', 3},
+        {FVIRTKEY | FCONTROL | FSHIFT, 'S', 4}, {FVIRTKEY | FALT, VK_F12, 5}, {FVIRTKEY | FCONTROL, 'G', 6},
+        {FVIRTKEY | FCONTROL, 'W', 6},  // a second key of one command: the first is named
+    };
+    HACCEL table = CreateAcceleratorTableW(keys, int(std::size(keys)));
+    const struct {
+        unsigned int command;
+        const wchar_t* text;
+    } cases[] = {{1, L"Ctrl-1"},  {2, L"F5"},     {3, L"Alt-?"}, {4, L"Ctrl-Shift-S"},
+                 {5, L"Alt-F12"}, {6, L"Ctrl-G"}, {7, L""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(std::wstring(KYV::AcceleratorKeyText(table, c.command)), c.text) << c.command;
+    EXPECT_EQ(std::wstring(KYV::AcceleratorKeyText(nullptr, 1)), L"");
+    DestroyAcceleratorTable(table);
+}
+
+// Two copies of the program running at once: each writes the list as the registry holds it, so
+// neither loses the other's entries, and an entry chosen from a menu shown before the other copy
+// wrote is the one the person saw.
+TEST_F(MruListTest, TwoCopiesKeepEachOthersEntries) {
+    KYV::MruListForMenu first, second;
+    first.Init(menu, key.path(), kFirstCommand, 10);
+    HMENU otherMenu = CreatePopupMenu();
+    second.Init(otherMenu, key.path(), kFirstCommand, 10);
+    first.Add(L"C:\\a.kyv");
+    second.Add(L"C:\\b.kyv");
+    first.Add(L"C:\\c.kyv");
+    EXPECT_EQ(entries(first), (std::vector<std::wstring>{L"C:\\c.kyv", L"C:\\b.kyv", L"C:\\a.kyv"}));
+    EXPECT_EQ(stored(key.path()),
+              (std::vector<std::wstring>{L"File1=C:\\c.kyv", L"File2=C:\\b.kyv", L"File3=C:\\a.kyv"}));
+    // The second copy's menu still shows b, a; the first adds d meanwhile.
+    first.Add(L"C:\\d.kyv");
+    EXPECT_EQ(second.Select(1), L"C:\\a.kyv");
+    EXPECT_EQ(stored(key.path()), (std::vector<std::wstring>{L"File1=C:\\a.kyv", L"File2=C:\\d.kyv",
+                                                             L"File3=C:\\c.kyv", L"File4=C:\\b.kyv"}));
+    EXPECT_EQ(items(otherMenu).size(), 4u);
+    DestroyMenu(otherMenu);
 }
 
 TEST_F(MruListTest, ALaterRunLoadsWhatAnEarlierOneSaved) {

@@ -302,6 +302,20 @@ TEST_F(CrashDiagEntries, TheLogStopsGrowingAtOneMebibyte) {
     }
 }
 
+// A log the user marked read-only is never written to.
+TEST_F(CrashDiagEntries, AReadOnlyLogIsLeftAsItIs) {
+    const std::string older =
+        "[01:02:03.004] UNHANDLED EXCEPTION on thread 7\r\n  stack: 0000000000000001\r\n";
+    WriteWholeFile(temp.LogPath(), older);
+    ASSERT_TRUE(SetFileAttributesW(temp.LogPath().c_str(), FILE_ATTRIBUTE_READONLY));
+    MadeRecords r(2, 0);
+    EXCEPTION_POINTERS p{&r.record, &r.context};
+    CrashDiagVectoredHandler(&p);
+    CrashDiagUnhandledExceptionFilter(&p);
+    ASSERT_TRUE(SetFileAttributesW(temp.LogPath().c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(Log().bytes, older);
+}
+
 TEST_F(CrashDiagEntries, EntriesFollowWhatTheLogHolds) {
     const std::string older =
         "[01:02:03.004] UNHANDLED EXCEPTION on thread 7\r\n  stack: 0000000000000001\r\n";

@@ -109,7 +109,8 @@ def save_frame(h):
 
     bmp = h.work / "frame.bmp"
     texts = save_as(h, player, bmp, BMP_TYPE)
-    check("Windows bitmap file saved." in texts, f"confirmation {texts}")
+    # The confirmation names the file saved.
+    check(f"Windows bitmap file saved.\n{windows_path(bmp)}" in texts, f"confirmation {texts}")
     check(bmp.exists(), "no BMP written")
     width, height, bits = bmp_header(bmp)
     check((width, abs(height), bits) == (640, 360, 24), f"BMP {width} x {height}, {bits} bits")
@@ -118,7 +119,7 @@ def save_frame(h):
 
     zom = h.work / "frame.zom"
     texts = save_as(h, player, zom, ZOM_TYPE)
-    check("Veloma image file saved." in texts, f"confirmation {texts}")
+    check(f"Veloma image file saved.\n{windows_path(zom)}" in texts, f"confirmation {texts}")
     check(zom.exists(), "no ZOM written")
     check(player.close() == 0, "exit code after closing")
 

@@ -288,7 +288,7 @@ TEST_F(MagnifierSaveTest, SavingProposesTheClipsNameAndWritesA24BitBmpOfTheClien
         EXPECT_EQ(driver.proposed, expectedName);
     }
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, L"Windows bitmap file saved.");
+    EXPECT_EQ(boxes.Boxes()[0].text, L"Windows bitmap file saved.\n" + target + L".bmp");
     EXPECT_EQ(boxes.Boxes()[0].caption, L"Magnifier 200% (cubic)");
     FILE* file = _wfopen((target + L".bmp").c_str(), L"rb");
     ASSERT_NE(file, nullptr);

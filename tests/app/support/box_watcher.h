@@ -45,6 +45,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_boxes.size();
     }
+    // Dialogs that stand open on purpose (modeless ones): neither recorded nor answered.
+    void Ignore(const std::vector<HWND>& windows) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ignored.insert(m_ignored.end(), windows.begin(), windows.end());
+    }
 
 private:
     bool IsWatched(HWND window) const {
@@ -63,6 +68,10 @@ private:
             for (HWND box : DesktopWindows([this](HWND w) { return IsWatched(w); })) {
                 bool seen = false;
                 for (HWND a : answered) seen = seen || a == box;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    for (HWND ignored : m_ignored) seen = seen || ignored == box;
+                }
                 if (seen) continue;
                 // The message text is the box's static control 0xFFFF.
                 Box record{Text(box), Text(GetDlgItem(box, 0xFFFF)), GetWindow(box, GW_OWNER)};
@@ -86,6 +95,7 @@ private:
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;
     std::vector<Box> m_boxes;
+    std::vector<HWND> m_ignored;
     std::thread m_worker;
 };
 

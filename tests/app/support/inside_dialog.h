@@ -6,21 +6,45 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace apptest {
 
-class InsideNextDialog {
+// Calls Derived::Opened for each top-level dialog or box that the thread opens while the watch
+// lives, at the end of its WM_INITDIALOG. One watch of each kind at a time.
+template <class Derived>
+class DialogInitWatch {
 public:
-    explicit InsideNextDialog(std::function<void(HWND dialog)> action) : m_action(std::move(action)) {
-        s_current = this;
+    DialogInitWatch(const DialogInitWatch&) = delete;
+    DialogInitWatch& operator=(const DialogInitWatch&) = delete;
+
+protected:
+    DialogInitWatch() {
+        s_current = static_cast<Derived*>(this);
         m_hook = SetWindowsHookExW(WH_CALLWNDPROCRET, &hook, nullptr, GetCurrentThreadId());
     }
-    ~InsideNextDialog() {
+    ~DialogInitWatch() {
         if (m_hook) UnhookWindowsHookEx(m_hook);
         s_current = nullptr;
     }
-    InsideNextDialog(const InsideNextDialog&) = delete;
-    InsideNextDialog& operator=(const InsideNextDialog&) = delete;
+
+private:
+    static LRESULT CALLBACK hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (code == HC_ACTION && s_current && call->message == WM_INITDIALOG &&
+            !(GetWindowLongW(call->hwnd, GWL_STYLE) & WS_CHILD))
+            s_current->Opened(call->hwnd);
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    inline static Derived* s_current = nullptr;
+    HHOOK m_hook = nullptr;
+};
+
+class InsideNextDialog : public DialogInitWatch<InsideNextDialog> {
+public:
+    explicit InsideNextDialog(std::function<void(HWND dialog)> action) : m_action(std::move(action)) {}
 
     // For a dialog replaced by a function of the test's: the action runs here, once.
     void RunNow(HWND dialog) {
@@ -31,18 +55,28 @@ public:
     bool Ran() const { return m_ran; }
 
 private:
-    static LRESULT CALLBACK hook(int code, WPARAM wParam, LPARAM lParam) {
-        const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-        if (code == HC_ACTION && s_current && !s_current->m_ran && call->message == WM_INITDIALOG &&
-            !(GetWindowLongW(call->hwnd, GWL_STYLE) & WS_CHILD))
-            s_current->RunNow(call->hwnd);
-        return CallNextHookEx(nullptr, code, wParam, lParam);
+    friend class DialogInitWatch<InsideNextDialog>;
+    void Opened(HWND dialog) { RunNow(dialog); }
+
+    std::function<void(HWND)> m_action;
+    bool m_ran = false;
+};
+
+// The captions of the top-level dialogs and boxes that the thread opens while it lives, read at
+// their WM_INITDIALOG (a box answered at once has no caption left to read afterwards). One at a time.
+class DialogsOpened : public DialogInitWatch<DialogsOpened> {
+public:
+    const std::vector<std::wstring>& Captions() const { return m_captions; }
+
+private:
+    friend class DialogInitWatch<DialogsOpened>;
+    void Opened(HWND dialog) {
+        wchar_t caption[256] = L"";
+        GetWindowTextW(dialog, caption, 256);
+        m_captions.push_back(caption);
     }
 
-    inline static InsideNextDialog* s_current = nullptr;
-    std::function<void(HWND)> m_action;
-    HHOOK m_hook = nullptr;
-    bool m_ran = false;
+    std::vector<std::wstring> m_captions;
 };
 
 }  // namespace apptest

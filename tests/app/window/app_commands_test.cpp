@@ -11,6 +11,7 @@
 #include <functional>
 #include <thread>
 
+#include "app/program/ResourceModule.h"
 #include "app/window/AppCommandTables.h"
 #include "app/magnifier/MagnifierWindow.h"
 #include "app/prefs/MemorySizing.h"
@@ -486,6 +487,51 @@ TEST_F(CommandTest, RecentFileAcceleratorsBeyondTheListOpenNothing) {
     Command(ID_FILE_MRU_1);
     ASSERT_TRUE(window->file_is_open());
     EXPECT_EQ(window->file_path(), Sample());
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// Open Recent names a key only where one opens its entry: each key an item names, typed through
+// the main loop's translation, opens the file that item shows; the items past the keys name none.
+TEST_F(CommandTest, OpenRecentNamesOnlyKeysThatOpenItsEntries) {
+    Create();
+    BoxWatcher boxes(GetCurrentProcessId(), GetCurrentThreadId(), IDOK);
+    for (int i = AppWindow::kRecentCapacity; i >= 1; --i) {
+        const std::wstring path = Folder().path(L"recent" + std::to_wstring(i) + L".mkv");
+        ASSERT_TRUE(CopyFileW(Sample().c_str(), path.c_str(), FALSE));
+        window->mru_list().Add(path);
+    }
+    HACCEL keys = LoadAcceleratorsW(ResourceModule(), MAKEINTRESOURCEW(AppWindow::kAcceleratorResource));
+    ASSERT_NE(keys, nullptr);
+    HMENU menu = window->recent_menu();
+    ASSERT_EQ(GetMenuItemCount(menu), AppWindow::kRecentCapacity);
+    std::vector<int> named;
+    for (int i = 0; i < AppWindow::kRecentCapacity; ++i) {
+        SCOPED_TRACE(i);
+        wchar_t text[1024] = L"";
+        GetMenuStringW(menu, UINT(i), text, 1024, MF_BYPOSITION);
+        const std::wstring item = text;
+        const std::wstring shown = window->mru_list()[i];
+        ASSERT_EQ(item.find(shown), item.find(L' ') + 1) << item;
+        const size_t tab = item.find(L'\t');
+        if (tab == std::wstring::npos) continue;
+        named.push_back(i + 1);
+        const std::wstring key = item.substr(tab + 1);
+        ASSERT_TRUE(key.size() == 6 && key.rfind(L"Ctrl-", 0) == 0) << item;
+        BYTE state[256] = {};
+        GetKeyboardState(state);
+        const BYTE control = state[VK_CONTROL];
+        state[VK_CONTROL] = 0x80;
+        SetKeyboardState(state);
+        MSG message{window->GetHwnd(), WM_KEYDOWN, WPARAM(key[5]), 1, 0, {}};
+        window->process_message(message, keys);
+        state[VK_CONTROL] = control;
+        SetKeyboardState(state);
+        kyvtest::PumpMessages();
+        ASSERT_TRUE(window->file_is_open()) << item;
+        EXPECT_EQ(window->file_path(), shown);
+        Command(ID_FILE_CLOSE);
+    }
+    EXPECT_EQ(named, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(boxes.Count(), 0u);
 }
 

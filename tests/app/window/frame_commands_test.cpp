@@ -296,7 +296,8 @@ TEST_F(FrameCommandTest, SaveFrameProposesTheFrameNumberAndWritesBmpAndZom) {
         EXPECT_EQ(g_script.owner, window->GetHwnd());
         EXPECT_EQ(g_script.filters, L"Veloma image (*.zom)|*.zom|Windows bitmap (*.bmp)|*.bmp|");
         ASSERT_EQ(boxes.Boxes().size(), 1u);
-        EXPECT_EQ(boxes.Boxes()[0].text, c.confirmation);
+        // The confirmation names the file saved, on a line of its own.
+        EXPECT_EQ(boxes.Boxes()[0].text, c.confirmation + L"\n" + Folder().path(c.written));
         EXPECT_EQ(boxes.Boxes()[0].caption, window->title());
         EXPECT_EQ(boxes.Boxes()[0].type, unsigned(MB_OK));
         EXPECT_EQ(boxes.Boxes()[0].owner, window->GetHwnd());
@@ -332,7 +333,7 @@ TEST_F(FrameCommandTest, SaveFrameScaledOffersTheBitmapAlone) {
     EXPECT_EQ(g_script.proposed, L"sample.mkv_50s_000003");
     EXPECT_EQ(g_script.filters, L"Windows bitmap (*.bmp)|*.bmp|");
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, L"Windows bitmap file saved.");
+    EXPECT_EQ(boxes.Boxes()[0].text, L"Windows bitmap file saved.\n" + Folder().path(L"half.bmp"));
     EXPECT_TRUE(ReadBmpHeader(Folder().path(L"half.bmp")).valid);
     EXPECT_FALSE(KYV::file_exists(Folder().path(L"half.zom")));
 }

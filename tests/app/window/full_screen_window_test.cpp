@@ -5,6 +5,7 @@
 
 #include "app/program/ResourceModule.h"
 #include "app/window/FileReopener.h"
+#include "app/window/FrameSaving.h"
 #include "app/resources/resource.h"
 #include "support/capture_with_children.h"
 #include "support/full_screen_fixture.h"
@@ -250,6 +251,40 @@ TEST_F(FullScreenTest, FullScreenNeedsAFileButEscapeLeavesItAfterTheFileClosed) 
     EXPECT_FALSE(window->is_full_screen());
     EXPECT_EQ(RectText(WindowRect(*window)), RectText(opened));
     EXPECT_EQ(GetMenu(*window), window->menu());
+}
+
+// Escape that cancels the save dialog in full screen ends the dialog only: its release, which comes
+// after the dialog has gone, does not also leave full screen. A new press of Escape does.
+BOOL WINAPI SaveDialogCancelledByEscape(LPOPENFILENAMEW) {
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    state[VK_ESCAPE] = 0x80;  // the dialog's loop took the press, and ends the dialog on it
+    SetKeyboardState(state);
+    return FALSE;
+}
+
+TEST_F(FullScreenTest, EscapeThatCancelsADialogLeavesFullScreenAlone) {
+    Create();
+    Prefs().fullScreenRect = RECT{0, 0, 800, 600};
+    Prefs().SetPauseOnOpen(true);
+    window->open_file(Sample(), true, true, true);
+    kyvtest::PumpMessages();
+    Command(ID_VIEW_FULLSCREEN);
+    ASSERT_TRUE(window->is_full_screen());
+    const KYV::FileDialogFunction previous = SetSaveFileDialog(&SaveDialogCancelledByEscape);
+    Command(ID_FILE_SAVE_FRAME);
+    SetSaveFileDialog(previous == &::GetSaveFileNameW ? nullptr : previous);
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    state[VK_ESCAPE] = 0;
+    SetKeyboardState(state);
+    PostMessageW(Player(), WM_KEYUP, VK_ESCAPE, 0xC0000001);
+    kyvtest::PumpMessages();
+    EXPECT_TRUE(window->is_full_screen());
+    PostMessageW(Player(), WM_KEYDOWN, VK_ESCAPE, 1);
+    PostMessageW(Player(), WM_KEYUP, VK_ESCAPE, 0xC0000001);
+    kyvtest::PumpMessages();
+    EXPECT_FALSE(window->is_full_screen());
 }
 
 // Ctrl+1 .. Ctrl+7 open the recent files in full screen as windowed, where no menu bar shows

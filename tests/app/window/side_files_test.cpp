@@ -162,6 +162,32 @@ TEST_F(SideFilesTest, AFileChangedOnDiskIsReplacedOnlyWhenTheAnswerIsYes) {
     }
 }
 
+// Another program holds the subtitle file open: the save says so, and asks nothing about a change
+// on disk; the edits stay unsaved and the file as it was, and once it is let go the save goes.
+TEST_F(SideFilesTest, AFileHeldByAnotherProgramIsToldAsInUse) {
+    write_srt(Side(L"srt"), {{"Opened", 6000, 7000}});
+    const kyvtest::Bytes opened = Bytes(L"srt");
+    ASSERT_NO_FATAL_FAILURE(OpenPaused(clip));
+    Add(L"Mine");
+    const HANDLE held = CreateFileW(Side(L"srt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    boxes.Answer(IDYES);
+    Command(ID_SUBTITLES_SAVE);
+    CloseHandle(held);
+    ASSERT_EQ(Captions(), (std::vector<std::wstring>{L"Error"}));
+    const std::wstring& told = boxes.Boxes()[0].text;
+    EXPECT_NE(told.find(L"\"" + Side(L"srt") + L"\": the file is in use by another program"),
+              std::wstring::npos)
+        << told;
+    EXPECT_EQ(Bytes(L"srt"), opened);
+    EXPECT_TRUE(window->subtitle_commands().has_unsaved_edits());
+    Command(ID_SUBTITLES_SAVE);
+    EXPECT_EQ(Captions().size(), 1u);
+    EXPECT_EQ(OnDisk(L"srt"), (Entries{{L"Mine", 0, 5000}, {L"Opened", 6000, 7000}}));
+    EXPECT_FALSE(window->subtitle_commands().has_unsaved_edits());
+}
+
 // A reopen that carries unsaved edits keeps the side file as first read: a change made on disk
 // before the reopen is still asked about.
 TEST_F(SideFilesTest, AReopenKeepsTheFileAsFirstRead) {

@@ -234,6 +234,41 @@ TEST_F(StreamZoomTest, DefaultZoomScaleIsRewrittenAndReadBack) {
     EXPECT_EQ(window->player()->DefaultZoomScale(), 1.0);
 }
 
+// A file the user marked read-only is never rewritten, whichever header command is asked: the
+// command says why in its "Error" box, the file keeps every byte and is open again. (Wine run by
+// root would let the writes through: the refusal is the program's own.)
+TEST_F(StreamZoomTest, AReadOnlyFileIsNeverRewritten) {
+    const std::wstring hwo = WriteSample(L"locked.hwo", KYV::devkit::SampleContainer::Hwo);
+    const std::wstring mkv = WriteSample(L"locked.mkv", KYV::devkit::SampleContainer::Matroska);
+    const struct {
+        const char* name;
+        const std::wstring& path;
+        unsigned int command;
+    } cases[] = {{"display height", hwo, ID_MODFILE_DISPLAY_SIZE},
+                 {"zoom flag", mkv, ID_MODFILE_TOGGLE_ZOOM},
+                 {"zoom flag of a legacy stream", hwo, ID_MODFILE_TOGGLE_ZOOM},
+                 {"default zoom 200", mkv, ID_MODFILE_DEFAULT_ZOOM_200},
+                 {"default zoom 100", hwo, ID_MODFILE_DEFAULT_ZOOM_100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes original = ReadAll(c.path);
+        ASSERT_TRUE(SetFileAttributesW(c.path.c_str(), FILE_ATTRIBUTE_READONLY));
+        Open(c.path);
+        Command(c.command);
+        if (c.command == ID_MODFILE_DISPLAY_SIZE)
+            Enter(window->zoom_commands().display_size_dialog(), L"236");
+        const auto& all = boxes.Boxes();
+        ASSERT_EQ(all.size(), seen + 1) << testing::PrintToString(BoxTexts());
+        EXPECT_EQ(all[seen].caption, L"Error");
+        EXPECT_NE(all[seen].text.find(L"\"" + c.path + L"\": the file is read-only"), std::wstring::npos)
+            << all[seen].text;
+        seen = all.size();
+        EXPECT_EQ(ReadAll(c.path), original);
+        ExpectReopened(c.path);
+        ASSERT_TRUE(SetFileAttributesW(c.path.c_str(), FILE_ATTRIBUTE_NORMAL));
+    }
+}
+
 TEST_F(StreamZoomTest, StreamsWithoutZoomRefuseAndStayUntouched) {
     const std::wstring path = WriteSample(L"flat.mkv", KYV::devkit::SampleContainer::Matroska, 16, 1);
     const Bytes original = ReadAll(path);

@@ -1,6 +1,7 @@
 #include "common/logger/KYVLoggerOutputs.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -170,6 +171,23 @@ TEST(HtmlLog, MessagesAreEscapedAndLinksExpanded)
         const std::string html = file.text();
         EXPECT_NE(html.find(std::string("<td>") + c.cell + "</td></tr>"), std::string::npos) << c.message << "\n" << html;
     }
+}
+
+// A log file the user marked read-only is never written over: the log cannot open, and the file
+// keeps its bytes.
+TEST(TabLog, AReadOnlyFileIsNotWrittenOver)
+{
+    ScratchFile file(L"locked.txt");
+    file.write({'k', 'e', 'p', 't'});
+    ASSERT_TRUE(SetFileAttributesW(file.wide(), FILE_ATTRIBUTE_READONLY));
+    try {
+        KYV::CLogFileTabDelimited log(file.narrow_stem().c_str(), "T", false);
+        ADD_FAILURE() << "opened";
+    } catch (const char* text) {
+        EXPECT_STREQ(text, "can't open log file for writing");
+    }
+    EXPECT_EQ(file.text(), "kept");
+    SetFileAttributesW(file.wide(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(HtmlLog, UnknownTagFails)
