@@ -18,12 +18,26 @@ PreparedVideoSample& operator<<(PreparedVideoSample& to, const PreparedVideoSamp
 
 VideoFramesCache::VideoFramesCache() {
     mutex = CreateMutexW(nullptr, FALSE, nullptr);
-    if (mutex == nullptr) KYV_THROW(exception, L"can't create video frames cache mutex");
+    room = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (mutex == nullptr || room == nullptr) {
+        if (mutex != nullptr) CloseHandle(mutex);
+        if (room != nullptr) CloseHandle(room);
+        KYV_THROW(exception, L"can't create video frames cache mutex");
+    }
 }
 
 VideoFramesCache::~VideoFramesCache() {
-    if (mutex != nullptr) CloseHandle(mutex);
+    CloseHandle(mutex);
+    CloseHandle(room);
 }
+
+int VideoFramesCache::MoveTail(int delta) {
+    const int moved = AdvanceQueueMark(tail, delta);
+    Wake();
+    return moved;
+}
+
+void VideoFramesCache::Wake() const { SetEvent(room); }
 
 void VideoFramesCache::Resize(int n) {
     const size_t count = n > 0 ? static_cast<size_t>(n) : 0;
@@ -34,6 +48,7 @@ void VideoFramesCache::Resize(int n) {
 void VideoFramesCache::Clear() {
     head = 0;
     tail = 0;
+    Wake();
     if (keep_unscaled) return;
     for (auto& slot : frames) slot->unscaled_frame.destroy();
 }

@@ -4,7 +4,9 @@
 //
 // None of the operations locks: the two threads take the cache's Win32 mutex (Mutex()) around
 // mark changes and slot copies that may race. The marks are atomic so that the UI thread may read
-// the fill level without the mutex.
+// the fill level without the mutex. Every move of the tail and every Clear sets the room event
+// (RoomEvent, auto-reset), on which a loader that has nothing to do waits: a frame retired is the
+// change that gives it work, and it is told of every one without anyone remembering to.
 #pragma once
 
 #include <windows.h>
@@ -25,7 +27,8 @@ PreparedVideoSample& operator<<(PreparedVideoSample& to, const PreparedVideoSamp
 
 class VideoFramesCache {
 public:
-    // Throws exception "can't create video frames cache mutex".
+    // Throws exception "can't create video frames cache mutex" (also when its room event cannot be
+    // made).
     VideoFramesCache();
     virtual ~VideoFramesCache();
     VideoFramesCache(const VideoFramesCache&) = delete;
@@ -36,13 +39,15 @@ public:
     int Size() const { return static_cast<int>(frames.size()); }
     // No slots at all (not: no frame cached).
     bool IsEmpty() const { return frames.empty(); }
-    // Both marks to 0; without kept copies, every slot's native-size copy is released.
+    // Both marks to 0; without kept copies, every slot's native-size copy is released. Sets the
+    // room event.
     void Clear();
     // Moves mark by delta slots around the ring (result in 0 .. Size()-1) and returns it.
     int AdvanceQueueMark(int& mark, int delta) const;
     int AdvanceQueueMark(std::atomic<int>& mark, int delta) const;
     int MoveHead(int delta) { return AdvanceQueueMark(head, delta); }
-    int MoveTail(int delta) { return AdvanceQueueMark(tail, delta); }
+    // Sets the room event.
+    int MoveTail(int delta);
     // The next frame to show.
     PreparedVideoSample& OldestFrame() { return *frames[static_cast<size_t>(tail.load())]; }
     const PreparedVideoSample& OldestFrame() const { return *frames[static_cast<size_t>(tail.load())]; }
@@ -56,6 +61,10 @@ public:
     int Count() const;
 
     HANDLE Mutex() const { return mutex; }
+    // Set when the tail moves or the ring is cleared, and by Wake for any other news the loader
+    // waits for.
+    HANDLE RoomEvent() const { return room; }
+    void Wake() const;
     int Head() const { return head.load(); }
     int Tail() const { return tail.load(); }
     bool KeepsUnscaled() const { return keep_unscaled; }
@@ -63,6 +72,7 @@ public:
 
 private:
     HANDLE mutex = nullptr;
+    HANDLE room = nullptr;
     // Each slot on the heap: a slot's pictures stay where they are when the ring grows.
     std::vector<std::unique_ptr<PreparedVideoSample>> frames;
     std::atomic<int> head{0};

@@ -173,8 +173,19 @@ protected:
     // decoded. The account learns the frames that cannot.
     bool learn_decoding(unsigned long long number, bool key, bool decoded);
     void set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text);
-    // One pass of the loader; false when it should sleep before the next.
-    bool load_frames_pass();
+    // One pass of the loader; how long it then rests: kLoaderGoesOn, kLoaderRestsUntilWoken (until
+    // something changes), or milliseconds.
+    static constexpr unsigned long kLoaderGoesOn = 0;
+    static constexpr unsigned long kLoaderRestsUntilWoken = 0xFFFFFFFFul;
+    static constexpr unsigned long kNoPictureRetryMs = 1;
+    unsigned long load_frames_pass();
+    // The loader's first wait: for the layout's first frame to be drawn, at most
+    // first_draw_wait_seconds.
+    void wait_for_first_draw();
+    // Waits on the cache's room event as long as a pass said.
+    void rest_loader(unsigned long milliseconds);
+    // Slots could be added for the longest group fed.
+    bool slots_may_grow() const;
     // A sample of the content that owns its bytes (the engine keeps it beyond the reader's buffer).
     static IMediaSample* owning_sample(IMediaSample* sample);
     void count_gop(MediaSampleDependency type);
@@ -447,6 +458,12 @@ protected:
     textual_dibsection frame_type_tiles[6];
     Thread loader_thread;
     std::atomic<int> last_loaded_frame{-1};  // written by the loader
+    // The loader's work, for the tests: its passes, the samples it read from the content and the
+    // frames it took from the engine; and whether it rests until something changes.
+    std::atomic<long long> loader_passes{0};
+    std::atomic<long long> loader_reads{0};
+    std::atomic<long long> loader_frames{0};
+    std::atomic<bool> loader_resting{false};
     // The loader's count of the group being fed, the longest that a key frame ended, and the one
     // the slots hold.
     int fed_group_length = 0;

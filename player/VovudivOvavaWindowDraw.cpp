@@ -140,7 +140,8 @@ void VovudivOvavaWindow::DrawFrame(HDC dc, const PreparedVideoSample* sample, co
     drawing_due = false;
     record_shown(*sample);
     blit(dc, picture, sample->frame_type);
-    first_frame_drawn.store(true, std::memory_order_release);
+    // A loader waiting for the first draw goes on.
+    if (!first_frame_drawn.exchange(true, std::memory_order_acq_rel)) frame_cache.Wake();
     // Paused, the window's own frame is the one to show and save: once it is on screen, it has
     // its picture (a layout's first frame is decoded into the cache alone).
     if (paused) copy_current_picture();

@@ -4,6 +4,7 @@
 // timing records; errors recorded for the UI thread.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 
 #include "common/kyv_trace.h"
@@ -87,6 +88,7 @@ void VovudivOvavaWindow::destroy_video_frames_loader_thread() {
     // a good part of a second): told to stop, it leaves that wait at once.
     loader_thread.Stop();
     if (decoder != nullptr) decoder->WakeRetrieval();
+    frame_cache.Wake();
     loader_thread.Destroy();
     if (output_to_console) std::printf("Frame loading thread destroyed.\n");
 }
@@ -104,20 +106,39 @@ void VovudivOvavaWindow::enable_video_frames_loader_thread(bool enable) {
 
 unsigned long thread_load_frames(void* argument) {
     auto* window = static_cast<VovudivOvavaWindow*>(argument);
-    stopwatch waited;
-    while (window->loader_thread.IsRunning() && !window->first_frame_drawn.load(std::memory_order_acquire) &&
-           waited.elapsed() < window->first_draw_wait_seconds)
-        window->loader_thread.Sleep();
+    window->wait_for_first_draw();
     while (window->loader_thread.IsRunning()) {
-        bool sleep = true;
+        unsigned long rest = 0;
         try {
-            sleep = !window->load_frames_pass();
+            rest = window->load_frames_pass();
         } catch (...) {
             window->set_fatal_error(kFrameLoaderThread, CurrentExceptionText());
         }
-        if (sleep) window->loader_thread.Sleep();
+        if (rest != 0) window->rest_loader(rest);
     }
     return 0;
+}
+
+void VovudivOvavaWindow::wait_for_first_draw() {
+    stopwatch waited;
+    while (loader_thread.IsRunning() && !first_frame_drawn.load(std::memory_order_acquire)) {
+        const double left = first_draw_wait_seconds - waited.elapsed();
+        if (left <= 0.0) break;
+        // The draw wakes it (DrawFrame), and so does a stop.
+        WaitForSingleObject(frame_cache.RoomEvent(), static_cast<DWORD>(std::ceil(left * 1000.0)));
+    }
+}
+
+void VovudivOvavaWindow::rest_loader(unsigned long milliseconds) {
+    // Everything that gives a loader with nothing to do work again wakes it: the clock retiring a
+    // frame and every other move of the tail or emptying of the cache (the cache's room event), a
+    // picture made for it, and a stop. So it waits without a limit (a paused window with a full
+    // cache costs nothing), or as long as a pass asked.
+    if (!loader_thread.IsRunning()) return;
+    const bool untilWoken = milliseconds == kLoaderRestsUntilWoken;
+    if (untilWoken) loader_resting.store(true, std::memory_order_release);
+    WaitForSingleObject(frame_cache.RoomEvent(), untilWoken ? INFINITE : milliseconds);
+    loader_resting.store(false, std::memory_order_release);
 }
 
 void VovudivOvavaWindow::set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text) {
@@ -154,7 +175,8 @@ void VovudivOvavaWindow::count_gop(MediaSampleDependency type) {
     }
 }
 
-bool VovudivOvavaWindow::load_frames_pass() {
+unsigned long VovudivOvavaWindow::load_frames_pass() {
+    loader_passes.fetch_add(1, std::memory_order_relaxed);
     stopwatch cycle;
     stopwatch pass;
     bool noMoreSamples = false;
@@ -168,6 +190,7 @@ bool VovudivOvavaWindow::load_frames_pass() {
             sample.reset(content.GetNextVideoFrame());
             readSeconds = pass.elapsed();
             fresh = fetched_fresh = true;
+            loader_reads.fetch_add(1, std::memory_order_relaxed);
         }
         if (!sample) {
             noMoreSamples = true;
@@ -199,9 +222,19 @@ bool VovudivOvavaWindow::load_frames_pass() {
     }
     if (cached >= room) {
         // A cache that stays full (paused, or a clock that does not draw) does not hold the
-        // slots back for long.
-        if (!slot_added_since_publish || since_slot_added.elapsed() >= kSlotPauseSeconds) slot_wanted = true;
-        return false;
+        // slots back for long: the next slot is wanted once a frame was published since the last
+        // one was added, or a tenth of a second has passed.
+        if (slot_added_since_publish) {
+            const double left = kSlotPauseSeconds - since_slot_added.elapsed();
+            if (left > 0.0 && slots_may_grow()) return static_cast<unsigned long>(std::ceil(left * 1000.0));
+        }
+        if (!slot_wanted && slots_may_grow()) {
+            slot_wanted = true;
+            return kLoaderGoesOn;  // the next pass adds it
+        }
+        // Nothing to do until the clock retires a frame (a slot wanted is added once the cache
+        // holds no more than it may beside it).
+        return kLoaderRestsUntilWoken;
     }
 
     pass.reset();
@@ -210,7 +243,7 @@ bool VovudivOvavaWindow::load_frames_pass() {
         loader_frame.frame.create32(VideoFrameWidth(), VideoFrameHeight());
     } catch (const char*) {
     }
-    if (!loader_frame.frame.exists()) return false;
+    if (!loader_frame.frame.exists()) return kNoPictureRetryMs;
 
     fresh_page_seconds = 0.0;
     std::unique_ptr<BaseMediaSample> decoded;
@@ -222,16 +255,19 @@ bool VovudivOvavaWindow::load_frames_pass() {
         trace(L"Frame %llu cannot be decoded: %s\n", e.sample_number(), e.describe().c_str());
         learn_decoding(e.sample_number(), e.key_frame(), false);
         SetEvent(idle_wake);  // the account has news for the notices
-        return true;
+        return kLoaderGoesOn;
     }
     if (!decoded) {
         // Null also when the loader was told to stop while it waited: the frame stays in flight.
+        // At the stream's end nothing comes until the content is positioned again, which the UI
+        // thread does with the loader stopped.
         if (loader_thread.IsRunning() && !loader_reached_end.exchange(true)) SetEvent(idle_wake);
-        return false;
+        return kLoaderRestsUntilWoken;
     }
+    loader_frames.fetch_add(1, std::memory_order_relaxed);
     // A frame of a group whose key frame could not be decoded decoded from pictures it was not
     // made from: it is not published.
-    if (!learn_decoding(decoded->GetNumber(), is_key_frame(*decoded), true)) return true;
+    if (!learn_decoding(decoded->GetNumber(), is_key_frame(*decoded), true)) return kLoaderGoesOn;
     last_loaded_frame = static_cast<int>(decoded->GetNumber()) - 1;
     FramePerformanceInfo* r = record_of(frame_statistics, last_loaded_frame);
     if (r != nullptr) {
@@ -267,7 +303,11 @@ bool VovudivOvavaWindow::load_frames_pass() {
     // paid once per picture while the cache grows, and playing, the loader writes into the
     // pictures of retired frames.
     note_frame_supply(cycle.elapsed() - fresh_page_seconds);
-    return true;
+    return kLoaderGoesOn;
+}
+
+bool VovudivOvavaWindow::slots_may_grow() const {
+    return decoder != nullptr && longest_group_fed > slots_group;
 }
 
 void VovudivOvavaWindow::reset_frame_supply() {

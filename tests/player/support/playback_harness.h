@@ -56,7 +56,11 @@ public:
     using VovudivOvavaWindow::input_idle;
     using VovudivOvavaWindow::keep_unscaled_frames;
     using VovudivOvavaWindow::last_blit_time;
+    using VovudivOvavaWindow::loader_frames;
+    using VovudivOvavaWindow::loader_passes;
     using VovudivOvavaWindow::loader_reached_end;
+    using VovudivOvavaWindow::loader_reads;
+    using VovudivOvavaWindow::loader_resting;
     using VovudivOvavaWindow::loader_running;
     using VovudivOvavaWindow::measured_frame_supply_rate;
     using VovudivOvavaWindow::next_video_frame_to_draw;
