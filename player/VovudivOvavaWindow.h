@@ -184,7 +184,7 @@ protected:
     void wait_for_first_draw();
     // Waits on the cache's room event as long as a pass said.
     void rest_loader(unsigned long milliseconds);
-    // Slots could be added for the longest group fed.
+    // Slots could be added for the longest group fed, and the window plays.
     bool slots_may_grow() const;
     // A sample of the content that owns its bytes (the engine keeps it beyond the reader's buffer).
     static IMediaSample* owning_sample(IMediaSample* sample);
@@ -478,6 +478,9 @@ protected:
     bool slot_added_since_publish = false;
     stopwatch since_slot_added;
     std::atomic<bool> slots_grow_at_once{false};
+    // Playing: paused, nothing retires the frames cached and nothing needs feeding, so the slots
+    // do not grow (set by the UI thread, read by the loader).
+    std::atomic<bool> slots_may_be_added{false};
     // Written by the loader, read by the clock (relaxed): seconds per frame published, or 0.
     std::atomic<double> frame_supply_seconds{0.0};
     // Written by the loader, read by the clock (relaxed): seconds per frame the engine's workers

@@ -289,6 +289,7 @@ void VovudivOvavaWindow::retire_shown_tail() {
 void VovudivOvavaWindow::Play() {
     if (!paused) return;
     paused = false;
+    slots_may_be_added.store(true, std::memory_order_relaxed);
     end_reported = false;
     if (m_hWnd != nullptr) SetWindowTextW(m_hWnd, m_title.c_str());
     {
@@ -304,6 +305,7 @@ void VovudivOvavaWindow::Play() {
 void VovudivOvavaWindow::Pause() {
     if (paused) return;
     paused = true;
+    slots_may_be_added.store(false, std::memory_order_relaxed);
     CancelSpeech();
     {
         // The frame on screen stays current, and the next frame waits at the tail for playback.

@@ -136,7 +136,12 @@ void VovudivOvavaWindow::rest_loader(unsigned long milliseconds) {
     // cache costs nothing), or as long as a pass asked.
     if (!loader_thread.IsRunning()) return;
     const bool untilWoken = milliseconds == kLoaderRestsUntilWoken;
-    if (untilWoken) loader_resting.store(true, std::memory_order_release);
+    if (untilWoken) {
+        // A change the pass may not have seen (the event set while it ran, or before) is looked
+        // at first.
+        if (WaitForSingleObject(frame_cache.RoomEvent(), 0) == WAIT_OBJECT_0) return;
+        loader_resting.store(true, std::memory_order_release);
+    }
     WaitForSingleObject(frame_cache.RoomEvent(), untilWoken ? INFINITE : milliseconds);
     loader_resting.store(false, std::memory_order_release);
 }
@@ -307,7 +312,8 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
 }
 
 bool VovudivOvavaWindow::slots_may_grow() const {
-    return decoder != nullptr && longest_group_fed > slots_group;
+    return decoder != nullptr && longest_group_fed > slots_group &&
+           slots_may_be_added.load(std::memory_order_relaxed);
 }
 
 void VovudivOvavaWindow::reset_frame_supply() {
@@ -432,13 +438,14 @@ void VovudivOvavaWindow::grow_engine_slots() {
     // busy workers may be what the loader lacks.
     //
     // The slots' memory comes out of the cache's budget: the cache first gives up the frames
-    // that the new slots take, and the slots are added once it holds no more than that (while
-    // paused, never: nothing retires the frames cached, and nothing needs feeding).
+    // that the new slots take, and the slots are added once it holds no more than that. While
+    // paused, never: nothing retires the frames cached, and nothing needs feeding.
     const bool atOnce = slots_grow_at_once.load(std::memory_order_relaxed);
     if (longest_group_fed <= slots_group || decoder == nullptr) {
         if (atOnce) slots_grow_at_once.store(false, std::memory_order_relaxed);
         return;
     }
+    if (!slots_may_grow()) return;  // paused
     if (!atOnce && !slot_wanted) return;
     try {
         const size_t have = decoder->GetNumberOfSlots();

@@ -76,7 +76,8 @@ protected:
 TEST_P(LoaderRest, NothingToDoIsNothingDone) {
     const RestCase& c = GetParam();
     playertest::TestVideoWindow& w = Open(c);
-    ASSERT_TRUE(h.RunUntil([&] { return w.loader_resting.load(); }, 1LL << 40, 30000))
+    // The first draw, which the loader may wait for, has come: what follows changes nothing.
+    ASSERT_TRUE(h.RunUntil([&] { return !h.drawn.empty() && w.loader_resting.load(); }, 1LL << 40, 30000))
         << "the loader never rested: " << WorkOf(w) << ", " << w.NumberOfVideoFramesCached() << " cached";
     const int cached = w.NumberOfVideoFramesCached();
     // The engine's slots may have taken part of the cache's room.
@@ -90,7 +91,6 @@ TEST_P(LoaderRest, NothingToDoIsNothingDone) {
     EXPECT_EQ(WorkOf(w), before);
     EXPECT_TRUE(w.loader_resting.load());
     EXPECT_EQ(w.NumberOfVideoFramesCached(), cached);
-    EXPECT_FALSE(h.drawn.empty()) << "nothing drawn: the idle time was no test";
 }
 
 TEST_P(LoaderRest, AFrameRetiredWakesIt) {
