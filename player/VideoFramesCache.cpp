@@ -76,6 +76,19 @@ void VideoFramesCache::Allocate(int width, int height, int unscaledWidth, int un
     }
 }
 
+void VideoFramesCache::AddSpare(std::unique_ptr<PreparedVideoSample> spare) {
+    if (spare) spares.push_back(std::move(spare));
+}
+
+bool VideoFramesCache::TakeSpare(PreparedVideoSample& to) {
+    if (spares.empty()) return false;
+    PreparedVideoSample& spare = *spares.front();
+    to.frame.swap(spare.frame);
+    to.unscaled_frame.swap(spare.unscaled_frame);
+    spares.erase(spares.begin());
+    return true;
+}
+
 int VideoFramesCache::Count() const {
     const int h = head.load();
     const int t = tail.load();

@@ -60,6 +60,15 @@ public:
     // Frames cached: head - tail around the ring.
     int Count() const;
 
+    // Pictures written ahead for frames the ring grows into (player/PictureMaker), in no slot yet.
+    // A slot has no picture until a frame needs one: the loader gives its own to the slot it
+    // publishes in and takes a retired frame's or a spare. Caller holds the mutex.
+    void AddSpare(std::unique_ptr<PreparedVideoSample> spare);
+    // Exchanges to's pictures with the oldest spare's, which then goes; false when there is none.
+    bool TakeSpare(PreparedVideoSample& to);
+    int Spares() const { return static_cast<int>(spares.size()); }
+    void ClearSpares() { spares.clear(); }
+
     HANDLE Mutex() const { return mutex; }
     // Set when the tail moves or the ring is cleared, and by Wake for any other news the loader
     // waits for.
@@ -75,6 +84,7 @@ private:
     HANDLE room = nullptr;
     // Each slot on the heap: a slot's pictures stay where they are when the ring grows.
     std::vector<std::unique_ptr<PreparedVideoSample>> frames;
+    std::vector<std::unique_ptr<PreparedVideoSample>> spares;
     std::atomic<int> head{0};
     std::atomic<int> tail{0};
     bool keep_unscaled = false;

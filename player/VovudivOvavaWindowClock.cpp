@@ -316,7 +316,7 @@ void VovudivOvavaWindow::Pause() {
         } else if (NumberOfVideoFramesCached() > 0) {
             // The current frame moved without a picture of it on screen (a jump while playing):
             // the next frame, which a redraw would show in its place, is shown.
-            const PreparedVideoSample& next = frame_cache.OldestFrame();
+            const PreparedVideoSample& next = tail_picture();
             make_current(next);
             current_logical_frame = next.frame_number + 1;
         }

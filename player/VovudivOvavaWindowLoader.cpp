@@ -71,11 +71,13 @@ void record_decode(FramePerformanceInfo& record, const IMediaSample& decoded, in
 void VovudivOvavaWindow::create_video_frames_loader_thread() {
     // A full cache found before the loader stopped says nothing of the cache it starts on.
     slot_wanted = false;
+    picture_maker.Start(frame_cache, picture_layout());
     loader_thread.Start();
     try {
         loader_thread.Create(&thread_load_frames, this);
     } catch (...) {
         loader_thread.Stop();
+        picture_maker.Stop();
         KYV_THROW(cant_create_thread, L"frame loading thread");
     }
     SetThreadName("player_frame_loader", static_cast<unsigned int>(loader_thread.GetThreadID()));
@@ -83,13 +85,18 @@ void VovudivOvavaWindow::create_video_frames_loader_thread() {
 }
 
 void VovudivOvavaWindow::destroy_video_frames_loader_thread() {
-    if (!loader_thread.Exists()) return;
+    // The maker goes with the loader, also one left running by a loader that stopped itself.
+    if (!loader_thread.Exists()) {
+        picture_maker.Stop();
+        return;
+    }
     // The loader may be waiting for a frame that a worker is still decoding (a large frame can take
     // a good part of a second): told to stop, it leaves that wait at once.
     loader_thread.Stop();
     if (decoder != nullptr) decoder->WakeRetrieval();
     frame_cache.Wake();
     loader_thread.Destroy();
+    picture_maker.Stop();
     if (output_to_console) std::printf("Frame loading thread destroyed.\n");
 }
 
@@ -243,12 +250,28 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     }
 
     pass.reset();
-    try {
-        // Kept when the size is the same: no 8 MB allocation per frame.
-        loader_frame.frame.create32(VideoFrameWidth(), VideoFrameHeight());
-    } catch (const char*) {
+    const bool circulate = pictures_circulate();
+    if (loader_frame.frame.width() != VideoFrameWidth() || loader_frame.frame.height() != VideoFrameHeight()) {
+        loader_frame.frame.destroy();  // of a layout before
+        loader_frame.unscaled_frame.destroy();
     }
-    if (!loader_frame.frame.exists()) return kNoPictureRetryMs;
+    if (!loader_frame.frame.exists() && circulate) {
+        resource_lock lock(frame_cache.Mutex());
+        take_loader_picture();
+    }
+    if (!loader_frame.frame.exists()) {
+        // The maker writes the next picture; a loader that wrote it itself would hold up the
+        // frames behind this one for its pages. The loader makes its own only when the maker
+        // cannot have one, or when its picture is of another size than the slots' (a player
+        // window not of the frame's size), which it then keeps.
+        if (circulate && !picture_maker.PictureFailed()) return kLoaderRestsUntilWoken;
+        try {
+            loader_frame.frame.create32(VideoFrameWidth(), VideoFrameHeight());
+        } catch (const char*) {
+        }
+        if (!loader_frame.frame.exists()) return kNoPictureRetryMs;
+        loader_pictures_made.fetch_add(1, std::memory_order_relaxed);
+    }
 
     fresh_page_seconds = 0.0;
     std::unique_ptr<BaseMediaSample> decoded;
@@ -291,17 +314,12 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     resource_lock lock(frame_cache.Mutex());
     if (r != nullptr) r->load_ms = static_cast<float>((waiting.elapsed() + feedSeconds) * 1000.0);
     PreparedVideoSample& slot = frame_cache.NewestFrame();
-    hand_over(loader_frame.frame, slot.frame);
-    if (frame_cache.KeepsUnscaled() && loader_frame.unscaled_frame.exists()) {
-        slot.unscaled_frame.create32(loader_frame.unscaled_frame.width(),
-                                     loader_frame.unscaled_frame.height());
-        hand_over(loader_frame.unscaled_frame, slot.unscaled_frame);
-    }
+    publish_pictures(slot, circulate);
     slot.frame_number = loader_frame.frame_number;
     slot.frame_type = loader_frame.frame_type;
     frame_cache.MoveHead(1);
     slot_added_since_publish = false;
-    take_retired_pictures();
+    if (circulate) take_loader_picture();
     lock.unlock();
     SetEvent(idle_wake);  // a refill's turn counts the frame
     // The frame's whole way, the copy included, less the first writing of fresh memory: that is
@@ -441,6 +459,8 @@ void VovudivOvavaWindow::grow_engine_slots() {
     // that the new slots take, and the slots are added once it holds no more than that. While
     // paused, never: nothing retires the frames cached, and nothing needs feeding.
     const bool atOnce = slots_grow_at_once.load(std::memory_order_relaxed);
+    // No memory for more: the engine decodes on with the slots it has.
+    if (picture_maker.SlotsFailed()) slots_group = std::max(slots_group, longest_group_fed);
     if (longest_group_fed <= slots_group || decoder == nullptr) {
         if (atOnce) slots_grow_at_once.store(false, std::memory_order_relaxed);
         return;
@@ -457,7 +477,8 @@ void VovudivOvavaWindow::grow_engine_slots() {
                 resource_lock lock(frame_cache.Mutex());
                 if (!trim_ring_pictures()) return;  // the cache still holds more than it may
             }
-            decoder->ReserveSlots(next);
+            // The maker writes them and they join; the passes meanwhile go on with the slots there.
+            picture_maker.WantSlots(*decoder, next);
             slot_added_since_publish = true;
             since_slot_added.reset();
             if (next < target) {
@@ -477,15 +498,27 @@ void VovudivOvavaWindow::grow_engine_slots() {
 
 // ---- Pictures changing hands ----
 
-void VovudivOvavaWindow::hand_over(dibsection& from, dibsection& to) {
-    // A slot's picture of the same format changes places with the loader's instead of being copied.
-    // A slot whose picture went back to the system (trim_ring_pictures) takes the loader's, and the
-    // loader takes a retired one or makes a new one.
-    if (!to.exists() || (to.width() == from.width() && to.height() == from.height() &&
-                         to.colbytes() == from.colbytes()))
-        to.swap(from);
-    else
-        to << from;
+void VovudivOvavaWindow::publish_pictures(PreparedVideoSample& slot, bool circulate) {
+    // Caller holds the cache mutex. Pictures of the slots' size change places instead of being
+    // copied: the slot takes the loader's, the loader its (none, for a slot the ring grows into;
+    // it then takes a retired frame's or a spare). Another size is copied into the slot's own.
+    const bool unscaled = frame_cache.KeepsUnscaled();
+    if (circulate) {
+        slot.frame.swap(loader_frame.frame);
+        if (unscaled) slot.unscaled_frame.swap(loader_frame.unscaled_frame);
+        return;
+    }
+    if (!slot.frame.exists() && frame_cache.TakeSpare(slot)) picture_maker.WantPicture();
+    slot.frame.create32(slot_width, slot_height);  // kept when it has that size
+    slot.frame << loader_frame.frame;
+    if (unscaled && loader_frame.unscaled_frame.exists()) {
+        slot.unscaled_frame.create32(loader_frame.unscaled_frame.width(), loader_frame.unscaled_frame.height());
+        slot.unscaled_frame << loader_frame.unscaled_frame;
+    }
+}
+
+bool VovudivOvavaWindow::pictures_circulate() const {
+    return slot_width == VideoFrameWidth() && slot_height == VideoFrameHeight();
 }
 
 void VovudivOvavaWindow::take_retired_pictures() {
@@ -508,11 +541,31 @@ void VovudivOvavaWindow::take_retired_pictures() {
         if (retired.frame_number < 0 || !retired.frame.exists()) continue;
         if (loader_frame.frame.exists() && !same(retired.frame, loader_frame.frame)) continue;
         retired.frame.swap(loader_frame.frame);
-        if (same(retired.unscaled_frame, loader_frame.unscaled_frame))
+        if (!loader_frame.unscaled_frame.exists() || same(retired.unscaled_frame, loader_frame.unscaled_frame))
             retired.unscaled_frame.swap(loader_frame.unscaled_frame);
         retired.frame_number = -1;
         return;
     }
+}
+
+bool VovudivOvavaWindow::take_loader_picture() {
+    take_retired_pictures();
+    if (loader_frame.frame.exists()) return true;
+    const bool spare = frame_cache.TakeSpare(loader_frame);
+    // The next spare is made now, while the loader decodes into this one, unless this one's frame
+    // fills the cache: the frames after it take the pictures of the frames the clock retires.
+    if (!spare || NumberOfVideoFramesCached() + 1 < MaxNumberOfVideoFramesCacheable()) picture_maker.WantPicture();
+    return spare && loader_frame.frame.exists();
+}
+
+PictureMaker::Layout VovudivOvavaWindow::picture_layout() const {
+    PictureMaker::Layout layout;
+    layout.width = slot_width;
+    layout.height = slot_height;
+    layout.unscaled = frame_cache.KeepsUnscaled();
+    layout.unscaled_width = NativeVideoFrameWidth();
+    layout.unscaled_height = NativeVideoFrameHeight();
+    return layout;
 }
 
 // ---- Copy callback ----
