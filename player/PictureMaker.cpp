@@ -107,12 +107,15 @@ bool PictureMaker::MakeSpare() {
     }
     write_all(spare->frame);
     write_all(spare->unscaled_frame);
+    bool awaited = false;
     {
         resource_lock lock(cache->Mutex());
-        cache->AddSpare(std::move(spare));
+        awaited = cache->AddSpare(std::move(spare));
     }
     pictures_made.fetch_add(1, std::memory_order_relaxed);
-    cache->Wake();
+    // Only a loader resting for it is woken: one that rests with nothing to do (paused, its cache
+    // full) stays at rest.
+    if (awaited) cache->Wake();
     return true;
 }
 

@@ -7,8 +7,8 @@
 // engine's slots beyond its own join it written (KYVDecoderEx::ReserveSlots writes them).
 //
 // Threads: the maker's thread makes pictures and slots; the loader asks for them. The spares are the
-// cache's, under the cache's mutex; the maker sets the cache's room event when a spare or a failure
-// is there, which a loader resting for a picture waits on. The UI thread starts and stops the maker
+// cache's, under the cache's mutex; the maker sets the cache's room event when a spare the loader
+// rests for (VideoFramesCache::SetSpareAwaited), a failure or new slots are there. The UI thread starts and stops the maker
 // with the loader (both stopped, the layout, the cache and the engine are the UI thread's alone).
 #pragma once
 

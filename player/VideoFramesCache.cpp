@@ -1,5 +1,7 @@
 #include "player/VideoFramesCache.h"
 
+#include <utility>
+
 #include "common/kyv_error.h"
 
 namespace KYV {
@@ -76,8 +78,9 @@ void VideoFramesCache::Allocate(int width, int height, int unscaledWidth, int un
     }
 }
 
-void VideoFramesCache::AddSpare(std::unique_ptr<PreparedVideoSample> spare) {
+bool VideoFramesCache::AddSpare(std::unique_ptr<PreparedVideoSample> spare) {
     if (spare) spares.push_back(std::move(spare));
+    return std::exchange(spare_awaited, false);
 }
 
 bool VideoFramesCache::TakeSpare(PreparedVideoSample& to) {

@@ -62,12 +62,17 @@ public:
 
     // Pictures written ahead for frames the ring grows into (player/PictureMaker), in no slot yet.
     // A slot has no picture until a frame needs one: the loader gives its own to the slot it
-    // publishes in and takes a retired frame's or a spare. Caller holds the mutex.
-    void AddSpare(std::unique_ptr<PreparedVideoSample> spare);
+    // publishes in and takes a retired frame's or a spare. Caller holds the mutex. AddSpare says
+    // whether the loader waits for it (SetSpareAwaited), and the loader no longer does.
+    bool AddSpare(std::unique_ptr<PreparedVideoSample> spare);
+    void SetSpareAwaited(bool awaited) { spare_awaited = awaited; }
     // Exchanges to's pictures with the oldest spare's, which then goes; false when there is none.
     bool TakeSpare(PreparedVideoSample& to);
     int Spares() const { return static_cast<int>(spares.size()); }
-    void ClearSpares() { spares.clear(); }
+    void ClearSpares() {
+        spares.clear();
+        spare_awaited = false;
+    }
 
     HANDLE Mutex() const { return mutex; }
     // Set when the tail moves or the ring is cleared, and by Wake for any other news the loader
@@ -88,6 +93,7 @@ private:
     std::atomic<int> head{0};
     std::atomic<int> tail{0};
     bool keep_unscaled = false;
+    bool spare_awaited = false;  // guarded by mutex
 };
 
 }  // namespace KYV

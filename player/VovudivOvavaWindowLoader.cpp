@@ -258,6 +258,8 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     if (!loader_frame.frame.exists() && circulate) {
         resource_lock lock(frame_cache.Mutex());
         take_loader_picture();
+        // Under the mutex the maker adds its spare under: it wakes this loader when it waits.
+        frame_cache.SetSpareAwaited(!loader_frame.frame.exists());
     }
     if (!loader_frame.frame.exists()) {
         // The maker writes the next picture; a loader that wrote it itself would hold up the

@@ -62,12 +62,16 @@ protected:
         reference = playertest::ReferenceFrames(*h.Window().decoder, playertest::Samples(video), bytes);
         return h.Window();
     }
-    // Until the loader has nothing to do: the cache full.
+    // Until the loader has nothing to do: the cache full, and the picture for the frame after it
+    // there (the loader's, or the spare the maker writes for it).
     void UntilRested(playertest::TestVideoWindow& w) {
         ASSERT_TRUE(h.RunUntil(
             [&] {
-                return !h.drawn.empty() && w.loader_resting.load() &&
-                       w.NumberOfVideoFramesCached() >= w.MaxNumberOfVideoFramesCacheable();
+                if (h.drawn.empty() || !w.loader_resting.load() ||
+                    w.NumberOfVideoFramesCached() < w.MaxNumberOfVideoFramesCacheable())
+                    return false;
+                const Pictures p = PicturesOf(w);
+                return p.loader || p.spares > 0;
             },
             1LL << 40, 30000))
             << w.NumberOfVideoFramesCached() << " cached";

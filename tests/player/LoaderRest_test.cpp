@@ -1,7 +1,8 @@
 // A loader with nothing to do does nothing until something changes: paused with a full cache, at the
 // end of a clip that does not loop, or playing while the clock draws nothing, it makes no pass, reads
 // no sample and takes no frame from the engine, however long the window is shown, repainted and
-// given turns; and the change that gives it work (playing, the clock retiring a frame) wakes it.
+// given turns, and a paused window, its cache full, wants no turns either; and the change that gives
+// it work (playing, the clock retiring a frame) wakes it.
 #include <gtest/gtest.h>
 
 #include "support/playback_harness.h"
@@ -37,6 +38,7 @@ struct RestCase {
     // Playing: a looping clip on a clock that stands still (the cache fills and nothing retires),
     // one that does not loop played to its end.
     bool play;
+    bool pauseWhilePlaying = false;  // played a few frames, then paused
 };
 
 void PrintTo(const RestCase& c, std::ostream* os) { *os << c.name; }
@@ -51,6 +53,12 @@ protected:
         h.Open(p);
         if (!c.play) return h.Window();
         h.Window().Play();
+        if (c.pauseWhilePlaying) {
+            h.step = 1.0 / 25;
+            EXPECT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 3; }, 1LL << 40, 30000));
+            h.step = 0;
+            h.Window().Pause();
+        }
         if (!c.loop) {
             h.step = 1.0 / 25;
             EXPECT_TRUE(h.RunUntil([&] { return h.counts[PlayerNotification::kNoFramesLeft] > 0; }));
@@ -93,6 +101,8 @@ TEST_P(LoaderRest, NothingToDoIsNothingDone) {
     EXPECT_EQ(WorkOf(w), before);
     EXPECT_TRUE(w.loader_resting.load());
     EXPECT_EQ(w.NumberOfVideoFramesCached(), cached);
+    // Paused, the shell's loop waits for messages alone.
+    if (!c.play || c.pauseWhilePlaying) EXPECT_FALSE(w.needs_idle_events());
 }
 
 TEST_P(LoaderRest, AFrameRetiredWakesIt) {
@@ -107,9 +117,10 @@ TEST_P(LoaderRest, AFrameRetiredWakesIt) {
         << WorkOf(w);
     const LoaderWork before = WorkOf(w);
     // The clock draws and retires frames, the loader reads and decodes the frames after them.
-    if (!c.play) w.Play();
+    if (!c.play || c.pauseWhilePlaying) w.Play();
+    const size_t advanced = h.advanced.size();
     h.step = 1.0 / 25;
-    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 3; }, 1LL << 40, 30000));
+    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= advanced + 3; }, 1LL << 40, 30000));
     h.step = 0;
     ASSERT_TRUE(h.RunUntil([&] { return w.loader_resting.load() && WorkOf(w).reads > before.reads; },
                            1LL << 40, 30000))
@@ -122,6 +133,7 @@ const RestCase kRestCases[] = {
     {"paused, a cache smaller than the clip full", true, 1, false},
     {"a clip that does not loop played to its end", false, 768, true},
     {"playing on a clock that stands still, the cache full", true, 1, true},
+    {"paused while playing, the cache refilled", true, 1, true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoaderRest, testing::ValuesIn(kRestCases));
