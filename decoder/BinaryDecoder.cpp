@@ -137,6 +137,16 @@ int BinaryDecoder::Decode(const uint8_t* frame, uint64_t frameSize, uint8_t* fir
     return code;
 }
 
+const uint8_t* BinaryDecoder::LastPicture() const {
+    const auto* c = static_cast<const KYVDecodingContext*>(context_);
+    return c != nullptr && c->frameBufferOwnerFlag == 0 ? c->Current_framebufptr : nullptr;
+}
+
+const uint8_t* BinaryDecoder::NextPictureBuffer() const {
+    const auto* c = static_cast<const KYVDecodingContext*>(context_);
+    return c != nullptr && c->frameBufferOwnerFlag == 0 ? c->Next_framebufptr : nullptr;
+}
+
 KYVDecodingContextStats* BinaryDecoder::GetStatsBlock() const { return ::GetStatsBlock(context_); }
 
 KYVDecodingContextStats* BinaryDecoder::InitStats() {

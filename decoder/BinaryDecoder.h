@@ -37,6 +37,12 @@ public:
     virtual int Decode(const uint8_t* frame, uint64_t frameSize, uint8_t** output);
     virtual int Decode(const uint8_t* frame, uint64_t frameSize, uint8_t* first, uint64_t firstSize,
                        uint8_t* second, uint64_t secondSize);
+    // The decoder's own two frame buffers, which decodes write in turn: the picture decoded last
+    // (the next decode predicts from it and leaves it as it is) and the buffer the next decode
+    // writes into (it holds the picture decoded before the last). Null without a context, or for
+    // buffers the caller gave (DecodeFrameAlternateFrameBuffersEX).
+    const uint8_t* LastPicture() const;
+    const uint8_t* NextPictureBuffer() const;
     virtual KYVDecodingContextStats* GetStatsBlock() const;
     virtual KYVDecodingContextStats* InitStats();
     virtual bool EnableStats(bool on);

@@ -3,6 +3,8 @@
 #include "media/KYVDecoderEx.h"
 
 #include <cstdint>
+#include <cstring>
+#include <optional>
 
 #include "media/KYVDecoderExInternal.h"
 #include "media/MediaThrow.h"
@@ -31,6 +33,24 @@ public:
 
 private:
     KYVDecoderEx::SampleEntry* m_slot;
+};
+
+// Holds the slot's pixels while retrieval reads them, and ends a borrow of a decoder's picture when
+// it is done, whatever way it ends: the slot then owns its output again.
+class PixelsRead {
+public:
+    explicit PixelsRead(KYVDecoderEx::SampleEntry& slot) : m_slot(slot), m_lock(slot.pixels) {}
+    ~PixelsRead() {
+        m_slot.lent = nullptr;
+        m_slot.lender = nullptr;
+        m_slot.output->SetData(m_slot.buffer);
+    }
+    PixelsRead(const PixelsRead&) = delete;
+    PixelsRead& operator=(const PixelsRead&) = delete;
+
+private:
+    KYVDecoderEx::SampleEntry& m_slot;
+    std::lock_guard<std::mutex> m_lock;
 };
 
 }  // namespace
@@ -193,6 +213,7 @@ BaseMediaSample* KYVDecoderEx::GetNextSample(void* a, void* b, KYVDecoderExCopyC
         m_queue.pop_front();
     }
     SlotRelease release(*slot);
+    std::optional<PixelsRead> reading(std::in_place, *slot);
     if (!slot->done) {
         // The failed submission is told once and forgotten, so that retrieval goes on with the
         // ones after it; the caller learns which frame failed. Its worker no longer touches the
@@ -203,6 +224,7 @@ BaseMediaSample* KYVDecoderEx::GetNextSample(void* a, void* b, KYVDecoderExCopyC
         const unsigned long long number = failed ? failed->GetNumber() : 0;
         const bool key = failed && IsKeyFrameSample(*failed);
         failed.reset();
+        reading.reset();
         release.Now();
         throw_traced(frame_decoding_exception(L"KYV::KYVDecoderEx decoding thread had exception",
                                               L"Unknown file", 331, "GetNextSample", number, key));
@@ -213,6 +235,7 @@ BaseMediaSample* KYVDecoderEx::GetNextSample(void* a, void* b, KYVDecoderExCopyC
     LiberalVariant copyTime;
     copyTime = watch.elapsed() * 1000.0;
     result->SetAttributeValue(kSampleCopyCallbackTime, copyTime);
+    reading.reset();
     release.Now();
     if (m_listener != nullptr && IsAcceptingMoreSamples()) m_listener->OnAcceptingMoreSamples();
     return result.release();
@@ -269,18 +292,29 @@ size_t KYVDecoderEx::GetNumberOfSlots() {
 }
 
 void KYVDecoderEx::ReserveSlots(size_t count) {
-    // The submission lock keeps Rescale from exchanging the slots meanwhile; queued slots are
-    // reached through their own pointers, which stay where they are.
-    std::lock_guard<std::mutex> submission(m_submissionLock);
-    const size_t have = GetNumberOfSlots();
-    if (count <= have) return;
-    Init_decode_info_typeEX info;
+    // The new buffers are made and written without a lock: writing them may take long, and the
+    // submissions go on meanwhile. The submission lock keeps Rescale from exchanging the slots while
+    // they join; slots made for a size a Rescale has since changed go again. Queued slots are reached
+    // through their own pointers, which stay where they are.
+    size_t have = 0;
     unsigned long long size = 0;
-    BuildInitDecodeInfo(info, size);
+    {
+        std::lock_guard<std::mutex> submission(m_submissionLock);
+        have = GetNumberOfSlots();
+        if (count <= have) return;
+        Init_decode_info_typeEX info;
+        BuildInitDecodeInfo(info, size);
+    }
     std::vector<std::unique_ptr<SampleEntry>> added = MakeSlots(count - have, size);
+    for (const std::unique_ptr<SampleEntry>& slot : added)
+        std::memset(slot->buffer, 0, static_cast<size_t>(slot->bufferSize));
+    std::lock_guard<std::mutex> submission(m_submissionLock);
     std::lock_guard<std::mutex> lock(m_slotLock);
-    m_slots.reserve(count);
-    for (std::unique_ptr<SampleEntry>& slot : added) m_slots.push_back(std::move(slot));
+    if (!m_slots.empty() && m_slots.front()->bufferSize != size) return;
+    for (std::unique_ptr<SampleEntry>& slot : added) {
+        if (m_slots.size() >= count) break;
+        m_slots.push_back(std::move(slot));
+    }
 }
 
 void KYVDecoderEx::Flush() {
@@ -298,6 +332,7 @@ void KYVDecoderEx::FlushLocked() {
     // lock is held.
     for (const std::unique_ptr<WorkingThread>& worker : m_workers) worker->handler.DropPending();
     for (const std::unique_ptr<WorkingThread>& worker : m_workers) worker->handler.WaitUntilIdle();
+    EndBorrows();
     for (SampleEntry* slot : m_queue) {
         if (!slot->busy) media_throw<exception>(L"Logical error: Entry should by busy", "Flush", 510);
         delete slot->input;
@@ -310,6 +345,17 @@ void KYVDecoderEx::FlushLocked() {
     m_queue.clear();
     std::lock_guard<std::mutex> lock(m_workerChoiceLock);
     m_nextWorkerIndex = 0;
+}
+
+void KYVDecoderEx::EndBorrows() {
+    for (const std::unique_ptr<WorkingThread>& worker : m_workers) worker->borrowers.clear();
+    std::lock_guard<std::mutex> lock(m_slotLock);
+    for (const std::unique_ptr<SampleEntry>& slot : m_slots) {
+        std::lock_guard<std::mutex> pixels(slot->pixels);
+        slot->lent = nullptr;
+        slot->lender = nullptr;
+        slot->output->SetData(slot->buffer);
+    }
 }
 
 void KYVDecoderEx::Rescale() {

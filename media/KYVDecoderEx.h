@@ -10,11 +10,16 @@
 //
 // Threads: each worker (an AsyncCallHandler) runs OnInvoke, DoTransform, OnError and the listener's
 // OnSampleDecoded and OnDecodingError; the caller's threads run everything else. Workers take no
-// lock of the engine but the completion lock, a leaf that nothing is taken under. Lock order,
-// outermost first: submission, retrieval, flush, queue, slot, worker choice, completion.
-// SetNextSample holds the submission lock, GetNextSample the retrieval lock, Flush (and Rescale)
+// lock of the engine but the completion lock and the pixels lock of a slot their decoder lent its
+// picture to, each alone. Lock order, outermost first: submission, retrieval, flush, queue, slot, a
+// slot's pixels, worker choice, completion. SetNextSample holds the submission lock, GetNextSample
+// the retrieval lock (and the front slot's pixels lock around its callback), Flush (and Rescale)
 // the submission, retrieval, flush and queue locks, each for the whole call. A listener must not
 // call back into the engine.
+//
+// Decoded pixels: a decoded frame borrows its decoder's picture until the decoder is about to
+// write that buffer again (two decodes of its worker later), when the worker copies the pixels
+// into the slot's own buffer first; retrieval soon after decoding copies nothing.
 #pragma once
 
 #include <condition_variable>
@@ -126,7 +131,9 @@ public:
     // Output slots, idle or in flight.
     size_t GetNumberOfSlots();
     // Grows the output slots to count (never shrinks), the new ones idle; work in flight goes on.
-    // A buffer that cannot be had throws out_of_memory_exception and leaves the slots as they were.
+    // Every byte of the new buffers is written on the calling thread before they join, so that no
+    // worker decoding into one meets its fresh pages. A buffer that cannot be had throws
+    // out_of_memory_exception and leaves the slots as they were.
     void ReserveSlots(size_t count);
 
     static std::map<AttributeID, LiberalVariant>& GetSampleInfo(IMediaSample& sample,
@@ -141,7 +148,8 @@ public:
                                     Init_decode_info_typeEX& info, unsigned long long& size);
 
 protected:
-    // Decodes the slot's input into its buffer, on the worker the slot was given to.
+    // Decodes the slot's input, on the worker the slot was given to: the output borrows the
+    // decoder's picture (see SampleEntry), or holds a copy in the slot's buffer.
     virtual void DoTransform(SampleEntry& slot);
 
 private:
@@ -154,6 +162,11 @@ private:
     // True once the slot is decoded or failed; false when giveUp ended the wait first.
     bool WaitUntilFinished(SampleEntry& slot, const std::function<bool()>& giveUp);
     void Finish(SampleEntry& slot, bool failed);
+    // The pixels the worker's decoder lent from buffer go into their slots' own buffers, before
+    // the decoder writes it again; borrows that ended are forgotten.
+    static void TakeBackLentPixels(WorkingThread& worker, const unsigned char* buffer);
+    // Ends every borrow (workers idle).
+    void EndBorrows();
     void FlushLocked();
     // Stops the workers, then frees the slots; never throws.
     void ReleaseAll() noexcept;

@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "media/KYVDecoderEx.h"
 
@@ -38,6 +40,14 @@ public:
     std::atomic<bool> failed{false};
     unsigned char* buffer = nullptr;  // guarded allocation
     unsigned long long bufferSize = 0;
+    // The decoded pixels stay in the buffer of the worker's decoder that wrote them (lent; output
+    // borrows it) until that decoder is about to write it again, when the worker copies them into
+    // buffer first, or until retrieval is done with them: a frame taken soon after it was decoded
+    // is never copied, and buffer is not written for it. The lock is held by retrieval while its
+    // callback reads the pixels and by the worker that takes them back.
+    std::mutex pixels;
+    const unsigned char* lent = nullptr;  // guarded by pixels
+    WorkingThread* lender = nullptr;      // guarded by pixels
 };
 
 // One worker: an asynchronous-call thread and the decoder that only that thread uses.
@@ -52,6 +62,9 @@ public:
 
     AsyncCallHandler handler;
     std::unique_ptr<BinaryDecoder> decoder;
+    // The slots its decoder's buffers may be lent to: the worker's own thread's, and Flush's while
+    // the worker is idle.
+    std::vector<SampleEntry*> borrowers;
 };
 
 // One submission, queued on the chosen worker; the worker's handler deletes it after the call.

@@ -2,6 +2,7 @@
 // the decoders' initialisation record, and the sample information of an encoded frame.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -105,13 +106,19 @@ void KYVDecoderEx::DoTransform(SampleEntry& slot) {
         media_throw<data_exception>(L"The key frame's bytes are not a key frame's", "DoTransform", __LINE__);
     BaseMediaSample& output = *slot.output;
     output.SetAttributeValue(kSampleDecodeStart, Real(m_clock.elapsed()));
+    WorkingThread& worker = *slot.worker;
+    BinaryDecoder& decoder = *worker.decoder;
+    TakeBackLentPixels(worker, decoder.NextPictureBuffer());
     stopwatch watch;
     uint8_t* pixels = nullptr;
     // The sample's own size: a truncated frame fails instead of being read past its end.
-    slot.worker->decoder->Decode(data, size, &pixels);
+    decoder.Decode(data, size, &pixels);
     output.SetAttributeValue(kSampleDecodeTime, Real(watch.elapsed() * 1000.0));
     if (pixels == nullptr) media_throw<exception>(L"Decode frame failed", "DoTransform", 464);
-    std::memcpy(slot.buffer, pixels, static_cast<size_t>(slot.bufferSize));
+    // The decoder's own picture, which its next decode reads and leaves, is lent; a picture of
+    // another making (a decoder that writes one buffer every time) is copied.
+    const bool lend = pixels == decoder.LastPicture() && pixels != decoder.NextPictureBuffer();
+    if (!lend) std::memcpy(slot.buffer, pixels, static_cast<size_t>(slot.bufferSize));
     // Every attribute of the input but the two that describe the buffer, which stay the slot's
     // (copying them over first would let the output own the guarded buffer for a moment).
     for (MediaSampleAttributeID id : input.GetAttributeIdList())
@@ -123,6 +130,34 @@ void KYVDecoderEx::DoTransform(SampleEntry& slot) {
     GetSampleInfo(input, info);
     output.SetAttributeValue(kSampleFrameType, info[kSampleInfoFrameType]);
     output.SetAttributeValue(kSampleDisplayFlag, info[kSampleInfoDisplayFlag]);
+    if (!lend) return;
+    // Last: a decode that fails lends nothing.
+    {
+        std::lock_guard<std::mutex> lock(slot.pixels);
+        slot.lent = pixels;
+        slot.lender = &worker;
+        output.SetData(pixels);
+    }
+    if (std::find(worker.borrowers.begin(), worker.borrowers.end(), &slot) == worker.borrowers.end())
+        worker.borrowers.push_back(&slot);
+}
+
+void KYVDecoderEx::TakeBackLentPixels(WorkingThread& worker, const unsigned char* buffer) {
+    for (auto it = worker.borrowers.begin(); it != worker.borrowers.end();) {
+        SampleEntry& slot = **it;
+        std::lock_guard<std::mutex> lock(slot.pixels);
+        if (slot.lender == &worker && slot.lent != buffer) {
+            ++it;  // lent from the picture the decode reads: it stays
+            continue;
+        }
+        if (slot.lender == &worker) {
+            std::memcpy(slot.buffer, slot.lent, static_cast<size_t>(slot.bufferSize));
+            slot.output->SetData(slot.buffer);
+            slot.lent = nullptr;
+            slot.lender = nullptr;
+        }
+        it = worker.borrowers.erase(it);
+    }
 }
 
 std::map<AttributeID, LiberalVariant>& KYVDecoderEx::GetSampleInfo(

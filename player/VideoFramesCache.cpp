@@ -1,5 +1,7 @@
 #include "player/VideoFramesCache.h"
 
+#include <utility>
+
 #include "common/kyv_error.h"
 
 namespace KYV {
@@ -18,12 +20,26 @@ PreparedVideoSample& operator<<(PreparedVideoSample& to, const PreparedVideoSamp
 
 VideoFramesCache::VideoFramesCache() {
     mutex = CreateMutexW(nullptr, FALSE, nullptr);
-    if (mutex == nullptr) KYV_THROW(exception, L"can't create video frames cache mutex");
+    room = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (mutex == nullptr || room == nullptr) {
+        if (mutex != nullptr) CloseHandle(mutex);
+        if (room != nullptr) CloseHandle(room);
+        KYV_THROW(exception, L"can't create video frames cache mutex");
+    }
 }
 
 VideoFramesCache::~VideoFramesCache() {
-    if (mutex != nullptr) CloseHandle(mutex);
+    CloseHandle(mutex);
+    CloseHandle(room);
 }
+
+int VideoFramesCache::MoveTail(int delta) {
+    const int moved = AdvanceQueueMark(tail, delta);
+    Wake();
+    return moved;
+}
+
+void VideoFramesCache::Wake() const { SetEvent(room); }
 
 void VideoFramesCache::Resize(int n) {
     const size_t count = n > 0 ? static_cast<size_t>(n) : 0;
@@ -34,6 +50,7 @@ void VideoFramesCache::Resize(int n) {
 void VideoFramesCache::Clear() {
     head = 0;
     tail = 0;
+    Wake();
     if (keep_unscaled) return;
     for (auto& slot : frames) slot->unscaled_frame.destroy();
 }
@@ -59,6 +76,20 @@ void VideoFramesCache::Allocate(int width, int height, int unscaledWidth, int un
         if (keep_unscaled) slot->unscaled_frame.create32(unscaledWidth, unscaledHeight);
         slot->frame_number = -1;
     }
+}
+
+bool VideoFramesCache::AddSpare(std::unique_ptr<PreparedVideoSample> spare) {
+    if (spare) spares.push_back(std::move(spare));
+    return std::exchange(spare_awaited, false);
+}
+
+bool VideoFramesCache::TakeSpare(PreparedVideoSample& to) {
+    if (spares.empty()) return false;
+    PreparedVideoSample& spare = *spares.front();
+    to.frame.swap(spare.frame);
+    to.unscaled_frame.swap(spare.unscaled_frame);
+    spares.erase(spares.begin());
+    return true;
 }
 
 int VideoFramesCache::Count() const {

@@ -4,7 +4,9 @@
 //
 // None of the operations locks: the two threads take the cache's Win32 mutex (Mutex()) around
 // mark changes and slot copies that may race. The marks are atomic so that the UI thread may read
-// the fill level without the mutex.
+// the fill level without the mutex. Every move of the tail and every Clear sets the room event
+// (RoomEvent, auto-reset), on which a loader that has nothing to do waits: a frame retired is the
+// change that gives it work, and it is told of every one without anyone remembering to.
 #pragma once
 
 #include <windows.h>
@@ -25,7 +27,8 @@ PreparedVideoSample& operator<<(PreparedVideoSample& to, const PreparedVideoSamp
 
 class VideoFramesCache {
 public:
-    // Throws exception "can't create video frames cache mutex".
+    // Throws exception "can't create video frames cache mutex" (also when its room event cannot be
+    // made).
     VideoFramesCache();
     virtual ~VideoFramesCache();
     VideoFramesCache(const VideoFramesCache&) = delete;
@@ -36,13 +39,15 @@ public:
     int Size() const { return static_cast<int>(frames.size()); }
     // No slots at all (not: no frame cached).
     bool IsEmpty() const { return frames.empty(); }
-    // Both marks to 0; without kept copies, every slot's native-size copy is released.
+    // Both marks to 0; without kept copies, every slot's native-size copy is released. Sets the
+    // room event.
     void Clear();
     // Moves mark by delta slots around the ring (result in 0 .. Size()-1) and returns it.
     int AdvanceQueueMark(int& mark, int delta) const;
     int AdvanceQueueMark(std::atomic<int>& mark, int delta) const;
     int MoveHead(int delta) { return AdvanceQueueMark(head, delta); }
-    int MoveTail(int delta) { return AdvanceQueueMark(tail, delta); }
+    // Sets the room event.
+    int MoveTail(int delta);
     // The next frame to show.
     PreparedVideoSample& OldestFrame() { return *frames[static_cast<size_t>(tail.load())]; }
     const PreparedVideoSample& OldestFrame() const { return *frames[static_cast<size_t>(tail.load())]; }
@@ -55,7 +60,25 @@ public:
     // Frames cached: head - tail around the ring.
     int Count() const;
 
+    // Pictures written ahead for frames the ring grows into (player/PictureMaker), in no slot yet.
+    // A slot has no picture until a frame needs one: the loader gives its own to the slot it
+    // publishes in and takes a retired frame's or a spare. Caller holds the mutex. AddSpare says
+    // whether the loader waits for it (SetSpareAwaited), and the loader no longer does.
+    bool AddSpare(std::unique_ptr<PreparedVideoSample> spare);
+    void SetSpareAwaited(bool awaited) { spare_awaited = awaited; }
+    // Exchanges to's pictures with the oldest spare's, which then goes; false when there is none.
+    bool TakeSpare(PreparedVideoSample& to);
+    int Spares() const { return static_cast<int>(spares.size()); }
+    void ClearSpares() {
+        spares.clear();
+        spare_awaited = false;
+    }
+
     HANDLE Mutex() const { return mutex; }
+    // Set when the tail moves or the ring is cleared, and by Wake for any other news the loader
+    // waits for.
+    HANDLE RoomEvent() const { return room; }
+    void Wake() const;
     int Head() const { return head.load(); }
     int Tail() const { return tail.load(); }
     bool KeepsUnscaled() const { return keep_unscaled; }
@@ -63,11 +86,14 @@ public:
 
 private:
     HANDLE mutex = nullptr;
+    HANDLE room = nullptr;
     // Each slot on the heap: a slot's pictures stay where they are when the ring grows.
     std::vector<std::unique_ptr<PreparedVideoSample>> frames;
+    std::vector<std::unique_ptr<PreparedVideoSample>> spares;
     std::atomic<int> head{0};
     std::atomic<int> tail{0};
     bool keep_unscaled = false;
+    bool spare_awaited = false;  // guarded by mutex
 };
 
 }  // namespace KYV

@@ -170,13 +170,22 @@ void VovudivOvavaWindow::SetVideoFrameCacheSize(int frames) {
         frame_cache[i].frame.destroy();
         frame_cache[i].frame_number = -1;
     }
+    frame_cache.ClearSpares();
     frame_cache.Resize(frames + 1);
     cache_room.store(frames);
 }
 
 void VovudivOvavaWindow::allocate_video_frames_cache(int width, int height) {
+    // The slots' pictures are made when frames first need them (the layout's first frame, the
+    // loader's frames from the spares the maker writes), so that a layout writes no memory for
+    // frames that may never come, and the first frame waits for its own pictures only.
     frame_cache.SetKeepUnscaled(keeps_unscaled_copies(width, height));
-    frame_cache.Allocate(width, height, NativeVideoFrameWidth(), NativeVideoFrameHeight());
+    slot_width = width;
+    slot_height = height;
+    for (int i = 0; i < frame_cache.Size(); ++i) {
+        frame_cache[i].frame_number = -1;
+        frame_cache[i].unscaled_frame.destroy();
+    }
 }
 
 // ---- Layout on a new size ----
@@ -223,7 +232,6 @@ void VovudivOvavaWindow::resized(int width, int height) {
     if (decoder != nullptr) decoder->Flush();
     // Frames of another size cost another copy: the loader measures its rate anew.
     reset_frame_supply();
-    write_drawing_pictures(width, height);
 
     int frameBytes = 0;
     int frames = compute_video_frames_cache_size(width, height, 0, frameBytes);
@@ -236,6 +244,7 @@ void VovudivOvavaWindow::resized(int width, int height) {
                                                         cached_frame_bytes, NumberOfVideoFrames(), 0));
     }
     SetVideoFrameCacheSize(frames);
+    write_drawing_pictures(width, height, !first_frame_into_cache());
     if (first_frame_into_cache()) {
         // Nothing drawn yet: the first frame is decoded straight into the cache, and the window's
         // own picture is made only when a pause, a step or a save needs it, so the way to the
@@ -248,6 +257,8 @@ void VovudivOvavaWindow::resized(int width, int height) {
     }
     try {
         allocate_video_frames_cache(width, height);
+        // The emptied ring's first slot, into which the layout decodes its first frame.
+        if (first_frame_into_cache()) frame_cache[0].frame.create32(width, height);
     } catch (const char* text) {
         // Out of memory for the slots: the window shows the error instead of playing a broken ring.
         set_fatal_error(kPlayerThread, string(text));
@@ -268,20 +279,28 @@ void VovudivOvavaWindow::resized(int width, int height) {
     refilling = wasRefilling || (!paused && restart);
 }
 
-void VovudivOvavaWindow::write_drawing_pictures(int width, int height) {
+void VovudivOvavaWindow::write_drawing_pictures(int width, int height, bool copiedInto) {
     // Memory written for the first time costs a page fault per 4 KiB, and on some machines (a
     // virtual one that hands its free memory back to its host) far more than the write: 8 MB take
     // tens of milliseconds, longer while other threads fault in pages of their own. The layout's
-    // first draw writes the back buffer and the picture it copies the frame into, so those are
-    // written now, before the loader and the engine's workers start on pages of theirs, and the
-    // first frame is not held up behind them. The other picture the shell draws from is first
-    // needed by the draw after, so the first frame does not wait for it either: the idle turn
-    // writes it once that frame is on screen (write_spare_drawing_picture). The contents are drawn
-    // anew before they are shown.
+    // first draw writes the back buffer, and, when the frame is copied for it, the picture it is
+    // copied into, so those are written now, before the loader and the engine's workers start on
+    // pages of theirs, and the first frame is not held up behind them. A first frame decoded into
+    // the cache is drawn from its own picture, which goes from the cache's slot to the screen
+    // (GetCurrentPendingFrame): no picture is written for a copy of it. The other picture the shell
+    // draws from is first needed by the draw after, so the first frame does not wait for it either:
+    // the idle turn writes it once that frame is on screen (write_spare_drawing_picture). The
+    // contents are drawn anew before they are shown.
     if (double_buffered && m_dib.exists()) clear(m_dib.dc(), RGB(0, 0, 0));
     resource_lock lock(frame_cache.Mutex());
     spare_drawing_picture_due = true;
     PreparedVideoSample& first = pending_frame();
+    if (!copiedInto) {
+        // Of a layout before: the first draw takes the frame's own picture in its place.
+        first.frame.destroy();
+        first.unscaled_frame.destroy();
+        return;
+    }
     try {
         first.frame.create32(width, height);
     } catch (const char*) {
@@ -378,17 +397,14 @@ void VovudivOvavaWindow::SetCurrentZoomScale(double scale) {
         enable_video_frames_loader_thread(true);
         throw;
     }
-    try {
-        engine->ReserveSlots(engine_slots_for(*engine, slots_group));
-    } catch (const exception&) {
-        // No memory for more slots: the new engine decodes with fewer.
-    }
     delete decoder;
     decoder = engine;
     reset_frame_supply();
     // The in-flight frames went with the old engine: the layout positions the content again.
     fit_window_to_frame();
     enable_video_frames_loader_thread(true);
+    // The new engine gets the slots the old one had grown to, written by the maker as it runs.
+    picture_maker.WantSlots(*decoder, engine_slots_for(*decoder, slots_group));
 }
 
 // ---- Messages ----

@@ -20,6 +20,7 @@
 #include "player/DovivozEravereWindow.h"
 #include "player/FrameAccount.h"
 #include "player/FrameCacheBudget.h"
+#include "player/PictureMaker.h"
 #include "player/PlayerStopwatch.h"
 #include "player/SideAudioOpening.h"
 #include "player/VideoFramesCache.h"
@@ -173,8 +174,19 @@ protected:
     // decoded. The account learns the frames that cannot.
     bool learn_decoding(unsigned long long number, bool key, bool decoded);
     void set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text);
-    // One pass of the loader; false when it should sleep before the next.
-    bool load_frames_pass();
+    // One pass of the loader; how long it then rests: kLoaderGoesOn, kLoaderRestsUntilWoken (until
+    // something changes), or milliseconds.
+    static constexpr unsigned long kLoaderGoesOn = 0;
+    static constexpr unsigned long kLoaderRestsUntilWoken = 0xFFFFFFFFul;
+    static constexpr unsigned long kNoPictureRetryMs = 1;
+    unsigned long load_frames_pass();
+    // The loader's first wait: for the layout's first frame to be drawn, at most
+    // first_draw_wait_seconds.
+    void wait_for_first_draw();
+    // Waits on the cache's room event as long as a pass said.
+    void rest_loader(unsigned long milliseconds);
+    // Slots could be added for the longest group fed, and the window plays.
+    bool slots_may_grow() const;
     // A sample of the content that owns its bytes (the engine keeps it beyond the reader's buffer).
     static IMediaSample* owning_sample(IMediaSample* sample);
     void count_gop(MediaSampleDependency type);
@@ -192,10 +204,20 @@ protected:
     // mutex held); true once the ring holds no more frames and pictures than it may.
     bool trim_ring_pictures();
     void grow_engine_slots();
-    // Publishing: from's picture goes into to, exchanged when both have one format, else copied.
-    static void hand_over(dibsection& from, dibsection& to);
+    // Publishing: the loader's pictures go into the slot, exchanged when they are of the slots'
+    // size (circulate), else copied (cache mutex held).
+    void publish_pictures(PreparedVideoSample& slot, bool circulate);
+    // The loader's pictures are of the slots' size, so that they go round between the loader, the
+    // slots and the spares.
+    bool pictures_circulate() const;
     // Gives the loader the pictures of a retired frame's free slot (cache mutex held).
     void take_retired_pictures();
+    // The loader's picture for the next frame when it has none of the layout's size (cache mutex
+    // held): a retired frame's, else a spare (the maker then makes the next); false when neither is
+    // there yet.
+    bool take_loader_picture();
+    // The pictures the maker makes: those of the layout.
+    PictureMaker::Layout picture_layout() const;
     // The loader's time for one frame from reading to publishing, averaged over recent frames;
     // forgotten at each layout, whose frame size and copy it measured for.
     void note_frame_supply(double seconds);
@@ -281,6 +303,11 @@ protected:
     PreparedVideoSample& pending_frame() { return drawn_frames[1 - shown_index]; }
     // The sample drawn becomes the frame on screen.
     void record_shown(const PreparedVideoSample& sample);
+    // A slot, or the picture drawn that holds its frame when the slot gave its picture to the
+    // screen (a layout's first frame, decoded into the cache); the tail's. Caller holds the cache
+    // mutex.
+    PreparedVideoSample& slot_picture(int slot);
+    PreparedVideoSample& tail_picture();
     // A tail that holds the frame on screen leaves the cache. Caller holds the cache mutex.
     void retire_shown_tail();
 
@@ -388,7 +415,9 @@ protected:
     void publish_playback_statistics();
     void open_statistics_log();
     // The layout of resized, step by step.
-    void write_drawing_pictures(int width, int height);
+    // copiedInto: the layout's first frame is copied into the pending picture (it is not decoded
+    // into the cache).
+    void write_drawing_pictures(int width, int height, bool copiedInto);
     // The idle turn's part of the layout once its first frame is on screen: the spare picture.
     void write_spare_drawing_picture();
     // Whether the layout decodes its first frame into the cache (nothing drawn yet, and room).
@@ -454,6 +483,14 @@ protected:
     textual_dibsection frame_type_tiles[6];
     Thread loader_thread;
     std::atomic<int> last_loaded_frame{-1};  // written by the loader
+    // The loader's work, for the tests: its passes, the samples it read from the content and the
+    // frames it took from the engine; and whether it rests until something changes.
+    std::atomic<long long> loader_passes{0};
+    std::atomic<long long> loader_reads{0};
+    std::atomic<long long> loader_frames{0};
+    std::atomic<bool> loader_resting{false};
+    // Pictures the loader made itself (see load_frames_pass), for the tests.
+    std::atomic<long long> loader_pictures_made{0};
     // The loader's count of the group being fed, the longest that a key frame ended, and the one
     // the slots hold.
     int fed_group_length = 0;
@@ -468,6 +505,9 @@ protected:
     bool slot_added_since_publish = false;
     stopwatch since_slot_added;
     std::atomic<bool> slots_grow_at_once{false};
+    // Playing: paused, nothing retires the frames cached and nothing needs feeding, so the slots
+    // do not grow (set by the UI thread, read by the loader).
+    std::atomic<bool> slots_may_be_added{false};
     // Written by the loader, read by the clock (relaxed): seconds per frame published, or 0.
     std::atomic<double> frame_supply_seconds{0.0};
     // Written by the loader, read by the clock (relaxed): seconds per frame the engine's workers
@@ -477,11 +517,17 @@ protected:
     // Seconds the copy of the frame being delivered spent writing fresh pages (the copying thread's).
     double fresh_page_seconds = 0.0;
     VideoFramesCache frame_cache;
+    // Writes the pictures the cache grows into and the engine's new slots; runs while the loader
+    // runs (started and joined with it).
+    PictureMaker picture_maker;
     // The frames the cache may hold: set by the layout, lowered by the loader as the engine's
     // slots take their part of the budget.
     std::atomic<int> cache_room{0};
     // Bytes one cached frame of the layout counts for (FrameCacheBudget).
     unsigned long long cached_frame_bytes = 0;
+    // The size of the slots' pictures: the layout's.
+    int slot_width = 0;
+    int slot_height = 0;
     std::unique_ptr<IMediaSample> fetched_sample;
     double seconds_played = 0.0;
     StatsCsvLogger stats_csv_logger;

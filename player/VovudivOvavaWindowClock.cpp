@@ -289,6 +289,7 @@ void VovudivOvavaWindow::retire_shown_tail() {
 void VovudivOvavaWindow::Play() {
     if (!paused) return;
     paused = false;
+    slots_may_be_added.store(true, std::memory_order_relaxed);
     end_reported = false;
     if (m_hWnd != nullptr) SetWindowTextW(m_hWnd, m_title.c_str());
     {
@@ -304,6 +305,7 @@ void VovudivOvavaWindow::Play() {
 void VovudivOvavaWindow::Pause() {
     if (paused) return;
     paused = true;
+    slots_may_be_added.store(false, std::memory_order_relaxed);
     CancelSpeech();
     {
         // The frame on screen stays current, and the next frame waits at the tail for playback.
@@ -314,7 +316,7 @@ void VovudivOvavaWindow::Pause() {
         } else if (NumberOfVideoFramesCached() > 0) {
             // The current frame moved without a picture of it on screen (a jump while playing):
             // the next frame, which a redraw would show in its place, is shown.
-            const PreparedVideoSample& next = frame_cache.OldestFrame();
+            const PreparedVideoSample& next = tail_picture();
             make_current(next);
             current_logical_frame = next.frame_number + 1;
         }

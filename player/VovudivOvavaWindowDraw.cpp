@@ -64,7 +64,7 @@ bool VovudivOvavaWindow::copy_current_picture() {
     if (frame_on_screen() && shown_frame().frame_number == number)
         same = &shown_frame();
     else if (NumberOfVideoFramesCached() > 0 && frame_cache.OldestFrame().frame_number == number)
-        same = &frame_cache.OldestFrame();
+        same = &tail_picture();
     if (same == nullptr || !same->frame.exists()) return false;
     copy_prepared(*same, current_frame);
     return true;
@@ -91,7 +91,7 @@ const PreparedVideoSample* VovudivOvavaWindow::GetCurrentPendingFrame(dibsection
     // read (a repaint, the redraws of a refill or of the controls, the magnifier) gets the frame on
     // screen, also while a jump waits for the clock to draw its target. Nothing on screen yet (a
     // fresh layout), the oldest cached frame is shown, and it stays at the tail.
-    const PreparedVideoSample* source = &current_frame;
+    PreparedVideoSample* source = &current_frame;
     if (paused && current_frame.frame.exists())
         source = &current_frame;
     else if (drawing_due && cached)
@@ -100,12 +100,34 @@ const PreparedVideoSample* VovudivOvavaWindow::GetCurrentPendingFrame(dibsection
         source = &shown_frame();
     else if (cached)
         source = &frame_cache.OldestFrame();
+    if (source == &frame_cache.OldestFrame()) source = &tail_picture();
     if (!source->frame.exists()) return nullptr;
     PreparedVideoSample& handed = source == &shown_frame() ? shown_frame() : pending_frame();
-    if (source != &handed) copy_prepared(*source, handed);
+    if (source == &frame_cache.OldestFrame() && !frame_on_screen() && !drawing_due && !handed.frame.exists()) {
+        // A layout's first frame, decoded into the cache, with nothing on screen: its own picture
+        // goes to the screen, and the way to the first picture writes no copy of it. The tail keeps
+        // the frame's number; its picture is found among the pictures drawn (tail_picture) until
+        // the tail moves on.
+        handed.frame.swap(source->frame);
+        handed.unscaled_frame.swap(source->unscaled_frame);
+        handed.frame_number = source->frame_number;
+        handed.frame_type = source->frame_type;
+    } else if (source != &handed) {
+        copy_prepared(*source, handed);
+    }
     if (picture != nullptr) *picture = &handed.frame;
     return &handed;
 }
+
+PreparedVideoSample& VovudivOvavaWindow::slot_picture(int slot) {
+    PreparedVideoSample& held = frame_cache[slot];
+    if (held.frame.exists() || held.frame_number < 0) return held;
+    for (PreparedVideoSample& drawn : drawn_frames)
+        if (drawn.frame.exists() && drawn.frame_number == held.frame_number) return drawn;
+    return held;
+}
+
+PreparedVideoSample& VovudivOvavaWindow::tail_picture() { return slot_picture(frame_cache.Tail()); }
 
 void VovudivOvavaWindow::record_shown(const PreparedVideoSample& sample) {
     resource_lock lock(frame_cache.Mutex());
@@ -140,7 +162,8 @@ void VovudivOvavaWindow::DrawFrame(HDC dc, const PreparedVideoSample* sample, co
     drawing_due = false;
     record_shown(*sample);
     blit(dc, picture, sample->frame_type);
-    first_frame_drawn.store(true, std::memory_order_release);
+    // A loader waiting for the first draw goes on.
+    if (!first_frame_drawn.exchange(true, std::memory_order_acq_rel)) frame_cache.Wake();
     // Paused, the window's own frame is the one to show and save: once it is on screen, it has
     // its picture (a layout's first frame is decoded into the cache alone).
     if (paused) copy_current_picture();

@@ -4,6 +4,7 @@
 // timing records; errors recorded for the UI thread.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 
 #include "common/kyv_trace.h"
@@ -70,11 +71,13 @@ void record_decode(FramePerformanceInfo& record, const IMediaSample& decoded, in
 void VovudivOvavaWindow::create_video_frames_loader_thread() {
     // A full cache found before the loader stopped says nothing of the cache it starts on.
     slot_wanted = false;
+    picture_maker.Start(frame_cache, picture_layout());
     loader_thread.Start();
     try {
         loader_thread.Create(&thread_load_frames, this);
     } catch (...) {
         loader_thread.Stop();
+        picture_maker.Stop();
         KYV_THROW(cant_create_thread, L"frame loading thread");
     }
     SetThreadName("player_frame_loader", static_cast<unsigned int>(loader_thread.GetThreadID()));
@@ -82,12 +85,18 @@ void VovudivOvavaWindow::create_video_frames_loader_thread() {
 }
 
 void VovudivOvavaWindow::destroy_video_frames_loader_thread() {
-    if (!loader_thread.Exists()) return;
+    // The maker goes with the loader, also one left running by a loader that stopped itself.
+    if (!loader_thread.Exists()) {
+        picture_maker.Stop();
+        return;
+    }
     // The loader may be waiting for a frame that a worker is still decoding (a large frame can take
     // a good part of a second): told to stop, it leaves that wait at once.
     loader_thread.Stop();
     if (decoder != nullptr) decoder->WakeRetrieval();
+    frame_cache.Wake();
     loader_thread.Destroy();
+    picture_maker.Stop();
     if (output_to_console) std::printf("Frame loading thread destroyed.\n");
 }
 
@@ -104,20 +113,44 @@ void VovudivOvavaWindow::enable_video_frames_loader_thread(bool enable) {
 
 unsigned long thread_load_frames(void* argument) {
     auto* window = static_cast<VovudivOvavaWindow*>(argument);
-    stopwatch waited;
-    while (window->loader_thread.IsRunning() && !window->first_frame_drawn.load(std::memory_order_acquire) &&
-           waited.elapsed() < window->first_draw_wait_seconds)
-        window->loader_thread.Sleep();
+    window->wait_for_first_draw();
     while (window->loader_thread.IsRunning()) {
-        bool sleep = true;
+        unsigned long rest = 0;
         try {
-            sleep = !window->load_frames_pass();
+            rest = window->load_frames_pass();
         } catch (...) {
             window->set_fatal_error(kFrameLoaderThread, CurrentExceptionText());
         }
-        if (sleep) window->loader_thread.Sleep();
+        if (rest != 0) window->rest_loader(rest);
     }
     return 0;
+}
+
+void VovudivOvavaWindow::wait_for_first_draw() {
+    stopwatch waited;
+    while (loader_thread.IsRunning() && !first_frame_drawn.load(std::memory_order_acquire)) {
+        const double left = first_draw_wait_seconds - waited.elapsed();
+        if (left <= 0.0) break;
+        // The draw wakes it (DrawFrame), and so does a stop.
+        WaitForSingleObject(frame_cache.RoomEvent(), static_cast<DWORD>(std::ceil(left * 1000.0)));
+    }
+}
+
+void VovudivOvavaWindow::rest_loader(unsigned long milliseconds) {
+    // Everything that gives a loader with nothing to do work again wakes it: the clock retiring a
+    // frame and every other move of the tail or emptying of the cache (the cache's room event), a
+    // picture made for it, and a stop. So it waits without a limit (a paused window with a full
+    // cache costs nothing), or as long as a pass asked.
+    if (!loader_thread.IsRunning()) return;
+    const bool untilWoken = milliseconds == kLoaderRestsUntilWoken;
+    if (untilWoken) {
+        // A change the pass may not have seen (the event set while it ran, or before) is looked
+        // at first.
+        if (WaitForSingleObject(frame_cache.RoomEvent(), 0) == WAIT_OBJECT_0) return;
+        loader_resting.store(true, std::memory_order_release);
+    }
+    WaitForSingleObject(frame_cache.RoomEvent(), untilWoken ? INFINITE : milliseconds);
+    loader_resting.store(false, std::memory_order_release);
 }
 
 void VovudivOvavaWindow::set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text) {
@@ -154,7 +187,8 @@ void VovudivOvavaWindow::count_gop(MediaSampleDependency type) {
     }
 }
 
-bool VovudivOvavaWindow::load_frames_pass() {
+unsigned long VovudivOvavaWindow::load_frames_pass() {
+    loader_passes.fetch_add(1, std::memory_order_relaxed);
     stopwatch cycle;
     stopwatch pass;
     bool noMoreSamples = false;
@@ -168,6 +202,7 @@ bool VovudivOvavaWindow::load_frames_pass() {
             sample.reset(content.GetNextVideoFrame());
             readSeconds = pass.elapsed();
             fresh = fetched_fresh = true;
+            loader_reads.fetch_add(1, std::memory_order_relaxed);
         }
         if (!sample) {
             noMoreSamples = true;
@@ -199,18 +234,46 @@ bool VovudivOvavaWindow::load_frames_pass() {
     }
     if (cached >= room) {
         // A cache that stays full (paused, or a clock that does not draw) does not hold the
-        // slots back for long.
-        if (!slot_added_since_publish || since_slot_added.elapsed() >= kSlotPauseSeconds) slot_wanted = true;
-        return false;
+        // slots back for long: the next slot is wanted once a frame was published since the last
+        // one was added, or a tenth of a second has passed.
+        if (slot_added_since_publish) {
+            const double left = kSlotPauseSeconds - since_slot_added.elapsed();
+            if (left > 0.0 && slots_may_grow()) return static_cast<unsigned long>(std::ceil(left * 1000.0));
+        }
+        if (!slot_wanted && slots_may_grow()) {
+            slot_wanted = true;
+            return kLoaderGoesOn;  // the next pass adds it
+        }
+        // Nothing to do until the clock retires a frame (a slot wanted is added once the cache
+        // holds no more than it may beside it).
+        return kLoaderRestsUntilWoken;
     }
 
     pass.reset();
-    try {
-        // Kept when the size is the same: no 8 MB allocation per frame.
-        loader_frame.frame.create32(VideoFrameWidth(), VideoFrameHeight());
-    } catch (const char*) {
+    const bool circulate = pictures_circulate();
+    if (loader_frame.frame.width() != VideoFrameWidth() || loader_frame.frame.height() != VideoFrameHeight()) {
+        loader_frame.frame.destroy();  // of a layout before
+        loader_frame.unscaled_frame.destroy();
     }
-    if (!loader_frame.frame.exists()) return false;
+    if (!loader_frame.frame.exists() && circulate) {
+        resource_lock lock(frame_cache.Mutex());
+        take_loader_picture();
+        // Under the mutex the maker adds its spare under: it wakes this loader when it waits.
+        frame_cache.SetSpareAwaited(!loader_frame.frame.exists());
+    }
+    if (!loader_frame.frame.exists()) {
+        // The maker writes the next picture; a loader that wrote it itself would hold up the
+        // frames behind this one for its pages. The loader makes its own only when the maker
+        // cannot have one, or when its picture is of another size than the slots' (a player
+        // window not of the frame's size), which it then keeps.
+        if (circulate && !picture_maker.PictureFailed()) return kLoaderRestsUntilWoken;
+        try {
+            loader_frame.frame.create32(VideoFrameWidth(), VideoFrameHeight());
+        } catch (const char*) {
+        }
+        if (!loader_frame.frame.exists()) return kNoPictureRetryMs;
+        loader_pictures_made.fetch_add(1, std::memory_order_relaxed);
+    }
 
     fresh_page_seconds = 0.0;
     std::unique_ptr<BaseMediaSample> decoded;
@@ -222,16 +285,19 @@ bool VovudivOvavaWindow::load_frames_pass() {
         trace(L"Frame %llu cannot be decoded: %s\n", e.sample_number(), e.describe().c_str());
         learn_decoding(e.sample_number(), e.key_frame(), false);
         SetEvent(idle_wake);  // the account has news for the notices
-        return true;
+        return kLoaderGoesOn;
     }
     if (!decoded) {
         // Null also when the loader was told to stop while it waited: the frame stays in flight.
+        // At the stream's end nothing comes until the content is positioned again, which the UI
+        // thread does with the loader stopped.
         if (loader_thread.IsRunning() && !loader_reached_end.exchange(true)) SetEvent(idle_wake);
-        return false;
+        return kLoaderRestsUntilWoken;
     }
+    loader_frames.fetch_add(1, std::memory_order_relaxed);
     // A frame of a group whose key frame could not be decoded decoded from pictures it was not
     // made from: it is not published.
-    if (!learn_decoding(decoded->GetNumber(), is_key_frame(*decoded), true)) return true;
+    if (!learn_decoding(decoded->GetNumber(), is_key_frame(*decoded), true)) return kLoaderGoesOn;
     last_loaded_frame = static_cast<int>(decoded->GetNumber()) - 1;
     FramePerformanceInfo* r = record_of(frame_statistics, last_loaded_frame);
     if (r != nullptr) {
@@ -250,24 +316,24 @@ bool VovudivOvavaWindow::load_frames_pass() {
     resource_lock lock(frame_cache.Mutex());
     if (r != nullptr) r->load_ms = static_cast<float>((waiting.elapsed() + feedSeconds) * 1000.0);
     PreparedVideoSample& slot = frame_cache.NewestFrame();
-    hand_over(loader_frame.frame, slot.frame);
-    if (frame_cache.KeepsUnscaled() && loader_frame.unscaled_frame.exists()) {
-        slot.unscaled_frame.create32(loader_frame.unscaled_frame.width(),
-                                     loader_frame.unscaled_frame.height());
-        hand_over(loader_frame.unscaled_frame, slot.unscaled_frame);
-    }
+    publish_pictures(slot, circulate);
     slot.frame_number = loader_frame.frame_number;
     slot.frame_type = loader_frame.frame_type;
     frame_cache.MoveHead(1);
     slot_added_since_publish = false;
-    take_retired_pictures();
+    if (circulate) take_loader_picture();
     lock.unlock();
     SetEvent(idle_wake);  // a refill's turn counts the frame
     // The frame's whole way, the copy included, less the first writing of fresh memory: that is
     // paid once per picture while the cache grows, and playing, the loader writes into the
     // pictures of retired frames.
     note_frame_supply(cycle.elapsed() - fresh_page_seconds);
-    return true;
+    return kLoaderGoesOn;
+}
+
+bool VovudivOvavaWindow::slots_may_grow() const {
+    return decoder != nullptr && longest_group_fed > slots_group &&
+           slots_may_be_added.load(std::memory_order_relaxed);
 }
 
 void VovudivOvavaWindow::reset_frame_supply() {
@@ -392,13 +458,16 @@ void VovudivOvavaWindow::grow_engine_slots() {
     // busy workers may be what the loader lacks.
     //
     // The slots' memory comes out of the cache's budget: the cache first gives up the frames
-    // that the new slots take, and the slots are added once it holds no more than that (while
-    // paused, never: nothing retires the frames cached, and nothing needs feeding).
+    // that the new slots take, and the slots are added once it holds no more than that. While
+    // paused, never: nothing retires the frames cached, and nothing needs feeding.
     const bool atOnce = slots_grow_at_once.load(std::memory_order_relaxed);
+    // No memory for more: the engine decodes on with the slots it has.
+    if (picture_maker.SlotsFailed()) slots_group = std::max(slots_group, longest_group_fed);
     if (longest_group_fed <= slots_group || decoder == nullptr) {
         if (atOnce) slots_grow_at_once.store(false, std::memory_order_relaxed);
         return;
     }
+    if (!slots_may_grow()) return;  // paused
     if (!atOnce && !slot_wanted) return;
     try {
         const size_t have = decoder->GetNumberOfSlots();
@@ -410,7 +479,8 @@ void VovudivOvavaWindow::grow_engine_slots() {
                 resource_lock lock(frame_cache.Mutex());
                 if (!trim_ring_pictures()) return;  // the cache still holds more than it may
             }
-            decoder->ReserveSlots(next);
+            // The maker writes them and they join; the passes meanwhile go on with the slots there.
+            picture_maker.WantSlots(*decoder, next);
             slot_added_since_publish = true;
             since_slot_added.reset();
             if (next < target) {
@@ -430,15 +500,27 @@ void VovudivOvavaWindow::grow_engine_slots() {
 
 // ---- Pictures changing hands ----
 
-void VovudivOvavaWindow::hand_over(dibsection& from, dibsection& to) {
-    // A slot's picture of the same format changes places with the loader's instead of being copied.
-    // A slot whose picture went back to the system (trim_ring_pictures) takes the loader's, and the
-    // loader takes a retired one or makes a new one.
-    if (!to.exists() || (to.width() == from.width() && to.height() == from.height() &&
-                         to.colbytes() == from.colbytes()))
-        to.swap(from);
-    else
-        to << from;
+void VovudivOvavaWindow::publish_pictures(PreparedVideoSample& slot, bool circulate) {
+    // Caller holds the cache mutex. Pictures of the slots' size change places instead of being
+    // copied: the slot takes the loader's, the loader its (none, for a slot the ring grows into;
+    // it then takes a retired frame's or a spare). Another size is copied into the slot's own.
+    const bool unscaled = frame_cache.KeepsUnscaled();
+    if (circulate) {
+        slot.frame.swap(loader_frame.frame);
+        if (unscaled) slot.unscaled_frame.swap(loader_frame.unscaled_frame);
+        return;
+    }
+    if (!slot.frame.exists() && frame_cache.TakeSpare(slot)) picture_maker.WantPicture();
+    slot.frame.create32(slot_width, slot_height);  // kept when it has that size
+    slot.frame << loader_frame.frame;
+    if (unscaled && loader_frame.unscaled_frame.exists()) {
+        slot.unscaled_frame.create32(loader_frame.unscaled_frame.width(), loader_frame.unscaled_frame.height());
+        slot.unscaled_frame << loader_frame.unscaled_frame;
+    }
+}
+
+bool VovudivOvavaWindow::pictures_circulate() const {
+    return slot_width == VideoFrameWidth() && slot_height == VideoFrameHeight();
 }
 
 void VovudivOvavaWindow::take_retired_pictures() {
@@ -461,11 +543,31 @@ void VovudivOvavaWindow::take_retired_pictures() {
         if (retired.frame_number < 0 || !retired.frame.exists()) continue;
         if (loader_frame.frame.exists() && !same(retired.frame, loader_frame.frame)) continue;
         retired.frame.swap(loader_frame.frame);
-        if (same(retired.unscaled_frame, loader_frame.unscaled_frame))
+        if (!loader_frame.unscaled_frame.exists() || same(retired.unscaled_frame, loader_frame.unscaled_frame))
             retired.unscaled_frame.swap(loader_frame.unscaled_frame);
         retired.frame_number = -1;
         return;
     }
+}
+
+bool VovudivOvavaWindow::take_loader_picture() {
+    take_retired_pictures();
+    if (loader_frame.frame.exists()) return true;
+    const bool spare = frame_cache.TakeSpare(loader_frame);
+    // The next spare is made now, while the loader decodes into this one, unless this one's frame
+    // fills the cache: the frames after it take the pictures of the frames the clock retires.
+    if (!spare || NumberOfVideoFramesCached() + 1 < MaxNumberOfVideoFramesCacheable()) picture_maker.WantPicture();
+    return spare && loader_frame.frame.exists();
+}
+
+PictureMaker::Layout VovudivOvavaWindow::picture_layout() const {
+    PictureMaker::Layout layout;
+    layout.width = slot_width;
+    layout.height = slot_height;
+    layout.unscaled = frame_cache.KeepsUnscaled();
+    layout.unscaled_width = NativeVideoFrameWidth();
+    layout.unscaled_height = NativeVideoFrameHeight();
+    return layout;
 }
 
 // ---- Copy callback ----

@@ -120,7 +120,7 @@ bool VovudivOvavaWindow::jump_within_cache(int target) {
             if (frame_cache[slot].frame_number != target - 1) continue;
             frame_cache.MoveTail(i);
             if (paused) {
-                make_current(frame_cache.OldestFrame());
+                make_current(tail_picture());
                 frame_cache.MoveTail(1);
             }
             moved = true;
@@ -230,8 +230,9 @@ void VovudivOvavaWindow::single_step_video_frame(bool forward, bool notify, bool
         // it, in order.
         resource_lock lock(frame_cache.Mutex());
         retire_shown_tail();
-        if (NumberOfVideoFramesCached() >= 1 && frame_cache.OldestFrame().frame_number == target - 1) {
-            make_current(frame_cache.OldestFrame());
+        if (NumberOfVideoFramesCached() >= 1 && frame_cache.OldestFrame().frame_number == target - 1 &&
+            tail_picture().frame.exists()) {
+            make_current(tail_picture());
             frame_cache.MoveTail(1);
             served = true;
         }
@@ -249,12 +250,12 @@ void VovudivOvavaWindow::single_step_video_frame(bool forward, bool notify, bool
         resource_lock lock(frame_cache.Mutex());
         if (frame_cache.Size() - cached > retiredUsed &&
             frame_cache[shownSlot].frame_number == physical - 1 &&
-            frame_cache[targetSlot].frame_number == target - 1) {
+            frame_cache[targetSlot].frame_number == target - 1 && slot_picture(targetSlot).frame.exists()) {
             trace(L"Head at %d, tail moved from %d to %d\n", frame_cache.Head(), frame_cache.Tail(),
                   shownSlot);
             // The frame that was on screen comes next.
             if (!shownAtTail) frame_cache.MoveTail(-1);
-            make_current(frame_cache[targetSlot]);
+            make_current(slot_picture(targetSlot));
             served = true;
         }
     }

@@ -18,7 +18,13 @@
 // motion, and the counters give the time to the first drawn frame, to motion, the frames cached
 // when the clock started (the lead it waited for), the draws per second while the cache refilled
 // before motion and the megabytes the process wrote for the first time before the first frame (its
-// working set's growth; means over the iterations). BM_Playback1088p60OpeningDefaults opens it with
+// working set's growth; means over the iterations). Beside them stand what they are measured against,
+// taken in the same run (frame_costs.h): what a MiB written for the first time costs on this machine
+// (fresh_ms_per_mb), one frame's decode, copy and blit on memory written before (frame_work_ms), one
+// picture's MiB, and the limits: the first frame within twice one frame's work and the fresh memory
+// the first frame needs (first_frame_limit_ms), the fresh memory at most two pictures
+// (fresh_mb_limit), and motion within twice the work of the clock's cushion of frames, each with its
+// picture (motion_limit_ms). BM_Playback1088p60 gives the first two as well. BM_Playback1088p60OpeningDefaults opens it with
 // the program's own defaults for this machine (the frame cache for its memory, a decoding thread
 // per processor up to eight, the read-ahead buffer), which it gives as counters too, so a run
 // compares the two. BM_Playback1088p60PausedRefill opens the file paused, as with "Pause when
@@ -34,6 +40,7 @@
 #include <vector>
 
 #include "app/prefs/MemorySizing.h"
+#include "frame_costs.h"
 #include "player/PlayerStatistics.h"
 #include "support/playback_harness.h"
 #include "support/player_fixture_files.h"
@@ -70,6 +77,25 @@ void OpenClip(playertest::PlaybackHarness& h, int threads,
     p.loop = true;
     p.threads = threads;
     h.Open(p, true);
+}
+
+// The costs the figures are set beside, measured once per run.
+const playbench::FreshMemory& FreshMemory() {
+    static const playbench::FreshMemory fresh = playbench::MeasureFreshMemory();
+    return fresh;
+}
+
+const playbench::FrameWork& FrameWork() {
+    static const playbench::FrameWork work = [] {
+        playertest::SharedHost().resize(1920, 1088);
+        return playbench::MeasureFrameWork(Clip().path);
+    }();
+    return work;
+}
+
+void CountCosts(benchmark::State& state) {
+    state.counters["fresh_ms_per_mb"] = FreshMemory().ms_per_mb;
+    state.counters["frame_work_ms"] = FrameWork().total_ms();
 }
 
 // What the program opens a file with on this machine by default.
@@ -170,6 +196,7 @@ void Play(benchmark::State& state, bool overlay) {
         state.counters["error"] = w.ErrorOccurred() ? 1 : 0;
         state.SetIterationTime(run.elapsed());
     }
+    CountCosts(state);
     playertest::SharedHost().resize(640, 480);
 }
 
@@ -179,6 +206,9 @@ void BM_Playback1088p60Overlay(benchmark::State& state) { Play(state, true); }
 
 void Opening(benchmark::State& state, const KYV::DovivozEravereWindowCreationParameters& parameters) {
     Clip();
+    // Measured before the openings: they are not to meet the pages it wrote.
+    const playbench::FreshMemory& fresh = FreshMemory();
+    const playbench::FrameWork& work = FrameWork();
     playertest::SharedHost().resize(1920, 1088);
     double firstFrame = 0.0, motion = 0.0, lead = 0.0, drawRate = 0.0, freshBytes = 0.0;
     int started = 0;
@@ -217,6 +247,12 @@ void Opening(benchmark::State& state, const KYV::DovivozEravereWindowCreationPar
     }
     state.counters["threads"] = parameters.threads;
     state.counters["cache_mb"] = parameters.cache_size_mb;
+    const playbench::OpeningLimits limits = playbench::LimitsOf(fresh, work, 60.0);
+    CountCosts(state);
+    state.counters["picture_mb"] = work.picture_mb;
+    state.counters["fresh_mb_limit"] = limits.fresh_mb;
+    state.counters["first_frame_limit_ms"] = limits.first_frame_ms;
+    state.counters["motion_limit_ms"] = limits.motion_ms;
     playertest::SharedHost().resize(640, 480);
 }
 

@@ -246,10 +246,12 @@ TEST_F(FrameOnScreen, BelowFourteenFramesASecondTheControlsRedrawShowTheFrameOnS
 }
 
 TEST_F(FrameOnScreen, ALayoutsFirstFrameIsDrawnFromTheOnePictureWrittenForIt) {
-    // Before a layout's first frame only the picture that frame is copied into is made: its draw
-    // makes no picture of its own, and the other picture comes once the frame is on screen. An
-    // opening decodes its first frame into the cache alone: the window's own picture waits for a
-    // pause, a step or a save, and a paused first draw makes it from the frame on screen.
+    // Before a layout's first frame only the picture that frame goes into is made: its draw makes
+    // no picture of its own, and the other picture comes once the frame is on screen. An opening
+    // decodes its first frame into the cache's first slot, whose picture goes to the screen
+    // itself; the window's own picture waits for a pause, a step or a save, and a paused first
+    // draw makes it from the frame on screen. A later layout copies its first frame into the
+    // picture it wrote for it.
     struct Case {
         const char* name;
         bool zoom;  // a layout at another zoom after the opening's first frame
@@ -276,10 +278,16 @@ TEST_F(FrameOnScreen, ALayoutsFirstFrameIsDrawnFromTheOnePictureWrittenForIt) {
             return made;
         };
         const size_t before = h.drawn.size();
-        ASSERT_EQ(pictures().size(), 1u) << "before the first draw";
-        const uint8_t* written = W().pending_frame().frame.pixel_addr();
-        ASSERT_EQ(pictures().front(), written);
-        if (!c.zoom) {
+        const uint8_t* written = nullptr;
+        if (c.zoom) {
+            ASSERT_EQ(pictures().size(), 1u) << "before the first draw";
+            written = W().pending_frame().frame.pixel_addr();
+            ASSERT_EQ(pictures().front(), written);
+        } else {
+            EXPECT_EQ(pictures().size(), 0u) << "a picture was written for a copy of the first frame";
+            ASSERT_GT(W().NumberOfVideoFramesCached(), 0);
+            written = W().frame_cache.OldestFrame().frame.pixel_addr();
+            ASSERT_NE(written, nullptr);
             EXPECT_FALSE(W().current_frame.frame.exists()) << "the opening wrote a picture of its own";
         }
         ASSERT_TRUE(h.RunUntil([&] { return h.drawn.size() > before; }));

@@ -50,9 +50,11 @@ TEST(PlayerEngineSlots, TheEngineGrowsToHoldTheLongestGroupForEveryWorker) {
     w.Pause();
     ASSERT_TRUE(h.RunUntil([&] { return !w.needs_idle_events(); }));
     EXPECT_EQ(w.decoder->GetNumberOfSlots(), 36u);  // 3 workers x groups of 12
-    // A new zoom's engine starts with them.
+    // A new zoom's engine gets them, as the maker writes them.
     w.SetCurrentZoomScale(1.0);
-    EXPECT_EQ(w.decoder->GetNumberOfSlots(), 36u);
+    EXPECT_EQ(w.picture_maker.SlotsAskedFor(), 36u);
+    EXPECT_TRUE(kyvtest::PumpUntil([&] { return w.decoder->GetNumberOfSlots() == 36u; }))
+        << w.decoder->GetNumberOfSlots();
 }
 
 namespace {
@@ -206,11 +208,12 @@ TEST(PlayerEngineSlots, ACacheRunDryUnderTheClockGrowsTheSlotsOnceAtOnce) {
     EXPECT_TRUE(w.slots_grow_at_once.load());
     const size_t before = clip.Slots();
     ASSERT_LT(before, 36u);
-    // The loader's first pass adds all the slots before it publishes a frame, so the refill ends
-    // on them; one at a time they would have needed a full cache.
+    // The loader's first pass asks for all the slots before it publishes a frame; one at a time
+    // they would have needed a full cache.
     w.enable_video_frames_loader_thread(true);
     ASSERT_TRUE(clip.h.RunUntil([&] { return !w.IsRefillingVideoFrameCache(); }));
-    EXPECT_EQ(clip.Slots(), 36u) << "from " << before;
+    EXPECT_EQ(w.picture_maker.SlotsAskedFor(), 36u) << "from " << before;
+    EXPECT_TRUE(kyvtest::PumpUntil([&] { return clip.Slots() == 36u; })) << clip.Slots();
     // The request is answered: it does not stand for every later growth.
     EXPECT_FALSE(w.slots_grow_at_once.load());
     EXPECT_TRUE(clip.WithinBudget(clip.Slots(), clip.Pictures()));

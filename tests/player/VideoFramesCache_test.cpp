@@ -192,7 +192,11 @@ TEST(VideoFramesCache, LayoutMakesOneFreeSlotBeyondTheFrames) {
     EXPECT_EQ(layout.window.MaxNumberOfVideoFramesCacheable(), frames);
     layout.window.allocate_video_frames_cache(32, 24);
     EXPECT_TRUE(layout.window.UnscaledFramesAvailable());
-    EXPECT_EQ(layout.window.frame_cache[0].unscaled_frame.width(), 64);
+    // The pictures come when frames first need them.
+    for (int i = 0; i < layout.window.frame_cache.Size(); ++i) {
+        EXPECT_FALSE(layout.window.frame_cache[i].frame.exists()) << "slot " << i;
+        EXPECT_FALSE(layout.window.frame_cache[i].unscaled_frame.exists()) << "slot " << i;
+    }
     layout.window.allocate_video_frames_cache(64, 24);
     EXPECT_FALSE(layout.window.UnscaledFramesAvailable());
     // A second sizing drops the scaled pictures of the old layout.
@@ -202,7 +206,7 @@ TEST(VideoFramesCache, LayoutMakesOneFreeSlotBeyondTheFrames) {
     EXPECT_EQ(layout.window.frame_cache[0].frame_number, -1);
 }
 
-TEST(VideoFramesCache, PrivateBytesOfALayoutLieNearTheFormula) {
+TEST(VideoFramesCache, ALayoutCommitsNoMemoryForFramesThatHaveNotCome) {
     LayoutWindow layout(1920, 1080, 5000);
     layout.window.cache_size_mb = 256;
     // Wine reports no private usage: there the committed memory of the address space is counted.
@@ -224,11 +228,9 @@ TEST(VideoFramesCache, PrivateBytesOfALayoutLieNearTheFormula) {
     ASSERT_EQ(frames, 42);  // 256 MiB / 6,225,920 = 43, one free
     layout.window.SetVideoFrameCacheSize(frames);
     layout.window.allocate_video_frames_cache(1920, 1080);
+    // Not one of the 43 slots' 32-bit pictures (it was all of them, 360 MB).
     const double used = privateBytes() - before;
-    // The slots are 32-bit: about 4/3 of the budget's count, one slot more.
-    const double expected = (frames + 1) * 1920.0 * 1080.0 * 4.0;
-    EXPECT_GT(used, expected * 0.9) << used;
-    EXPECT_LT(used, expected * 1.1);
+    EXPECT_LT(used, 1920.0 * 1080.0 * 4.0) << used;
 }
 
 namespace {

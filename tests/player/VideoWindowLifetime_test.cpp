@@ -38,9 +38,16 @@ TEST(VideoWindowLifetime, ResizesWhilePlayingAndPausedKeepThePlaceInTheClip) {
     w.Play();
     ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 5; }));
     MoveWindow(w, 0, 0, width / 2, height / 2, TRUE);
-    EXPECT_EQ(w.frame_cache[0].frame.width(), width / 2);
     EXPECT_TRUE(w.loader_running());
     ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 10; }));
+    // The slots' pictures, made as frames came, are of the new size.
+    int pictures = 0;
+    for (int i = 0; i < w.frame_cache.Size(); ++i) {
+        if (!w.frame_cache[i].frame.exists()) continue;
+        ++pictures;
+        EXPECT_EQ(w.frame_cache[i].frame.width(), width / 2) << "slot " << i;
+    }
+    EXPECT_GT(pictures, 0);
     for (size_t i = 1; i < h.advanced.size(); ++i) EXPECT_EQ(h.advanced[i], h.advanced[i - 1] + 1) << i;
     ASSERT_FALSE(h.drawn.empty());
 
@@ -74,9 +81,13 @@ TEST(VideoWindowLifetime, ZoomTwoDoublesTheOutputWithANewEngine) {
     EXPECT_EQ(w.VideoFrameHeight(), 64);
     EXPECT_EQ(w.width(), 128);
     EXPECT_EQ(w.height(), 64);
-    EXPECT_EQ(w.frame_cache[0].frame.width(), 128);
     EXPECT_EQ(w.NumberOfVideoFramesCached(), 0);
     EXPECT_TRUE(w.loader_running());
+    ASSERT_TRUE(kyvtest::PumpUntil([&] { return w.NumberOfVideoFramesCached() > 0; }));
+    {
+        resource_lock lock(w.frame_cache.Mutex());
+        EXPECT_EQ(w.frame_cache.OldestFrame().frame.width(), 128);
+    }
     Init_decode_info_typeEX info;
     unsigned long long bytes = 0;
     w.decoder->BuildInitDecodeInfo(info, bytes);

@@ -10,7 +10,15 @@ gives one of 1920x1200) and in the build's Wine prefix:
   frame on screen and to the start of motion (the frame counter drawn into the sample's picture
   shows another frame);
 - the command line: from starting the program with the sample's path to its window, the first
-  frame and motion.
+  frame and motion;
+- the processor time of a program at rest, over 30 s: the sample paused with Space after motion
+  ("paused: CPU"), and no file open ("no file: CPU"), each once the program has settled (the paused
+  cache filled): the program's process and the prefix's Wine server together, in percent of one
+  core.
+
+Beside them stands what memory written for the first time costs on this machine (a block of 64 MiB
+mapped and written page by page, less a second writing of it; the median of three), so that figures
+of two machines can be compared.
 
 Every time is read from the screen: top-level windows by their X title, pictures by the frame
 counter of the generator's test pattern (tests/app/e2e/pictures.py). The keys go through the X
@@ -18,12 +26,13 @@ server (XTest) as a keyboard's do. Each measurement is taken RUNS times (five un
 the median and the range are printed with the machine's load, and every figure is written as JSON
 (--json FILE).
 
-    python3 program_bench.py BUILD_DIR [--runs N] [--json FILE] [--only window,open,command-line]
-                             [--program EXE]
+    python3 program_bench.py BUILD_DIR [--runs N] [--json FILE]
+                             [--only window,open,command-line,cpu] [--program EXE]
 """
 
 import argparse
 import json
+import mmap
 import os
 import pathlib
 import re
@@ -53,6 +62,14 @@ TRACE_LINE = re.compile(r"start-up +([0-9.]+) ms +\+ +([0-9.]+) ms +(.+)$")
 # Limits that only end a failing run; a figure that reaches one is reported as missing.
 LIMIT_S = 120.0
 POLL_S = 0.002  # between two looks at the screen; each look itself takes about a millisecond
+CPU_SECONDS = 30.0  # the measurement of a program at rest
+# A program has settled when over SETTLE_WINDOW_S it used less than SETTLE_PERCENT of a core, or at
+# the latest after SETTLE_LIMIT_S (the measurement then tells what it kept doing).
+SETTLE_WINDOW_S = 2.0
+SETTLE_PERCENT = 3.0
+SETTLE_LIMIT_S = 90.0
+FRESH_BLOCK = 64 << 20
+PAGE = 4096
 
 
 class Missing(Exception):
@@ -110,6 +127,40 @@ class PictureClock:
             if now - start > LIMIT_S:
                 raise Missing("no frame" if first is None else f"no motion from frame {first}")
             time.sleep(POLL_S)
+
+
+def fresh_memory_cost():
+    """Milliseconds a MiB written for the first time costs, less a second writing of it: the median
+    of three blocks of FRESH_BLOCK bytes, each mapped anew; with the first and second writing's
+    milliseconds of the block."""
+    firsts, agains = [], []
+    for _ in range(3):
+        block = mmap.mmap(-1, FRESH_BLOCK)
+        times = []
+        for value in (1, 2):
+            began = time.perf_counter()
+            for at in range(0, FRESH_BLOCK, PAGE):
+                block[at] = value
+            times.append(time.perf_counter() - began)
+        block.close()
+        firsts.append(times[0] * 1000.0)
+        agains.append(times[1] * 1000.0)
+    first, again = statistics.median(firsts), statistics.median(agains)
+    mb = FRESH_BLOCK / 1048576
+    return {"ms_per_mb": max(0.0, first - again) / mb, "first_ms": first, "again_ms": again, "mb": mb}
+
+
+def cpu_seconds(pids):
+    """The processor seconds (user and system) the processes have used so far."""
+    tick = os.sysconf("SC_CLK_TCK")
+    total = 0.0
+    for pid in pids:
+        try:
+            fields = pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        total += (int(fields[11]) + int(fields[12])) / tick  # utime and stime
+    return total
 
 
 class Bench:
@@ -250,8 +301,78 @@ class Bench:
         finally:
             self.close_player(player)
 
+    # A program at rest.
+
+    def rest_processes(self):
+        """The program's processes and the prefix's Wine server."""
+        return (self.h.processes(pathlib.Path(self.program).name), self.h.processes("wineserver"))
+
+    def percent_of_core(self, seconds):
+        """The program's and the Wine server's processor time over the next seconds, in percent of
+        one core: (both, program, server)."""
+        program, server = self.rest_processes()
+        before = (cpu_seconds(program), cpu_seconds(server))
+        began = time.monotonic()
+        time.sleep(seconds)
+        wall = time.monotonic() - began
+        used = (cpu_seconds(program) - before[0], cpu_seconds(server) - before[1])
+        return tuple(100.0 * u / wall for u in (used[0] + used[1], used[0], used[1]))
+
+    def settled_cpu(self, what):
+        """The measurement of a program at rest, once it has settled."""
+        began = time.monotonic()
+        while time.monotonic() - began < SETTLE_LIMIT_S:
+            if self.percent_of_core(SETTLE_WINDOW_S)[0] < SETTLE_PERCENT:
+                break
+        else:
+            self.notes.append(f"{what}: still above {SETTLE_PERCENT}% of a core after {SETTLE_LIMIT_S:.0f} s")
+        both, program, server = self.percent_of_core(CPU_SECONDS)
+        self.record(f"{what}: program", program)
+        self.record(f"{what}: Wine server", server)
+        return both
+
+    def cpu_paused(self):
+        """The sample playing, paused with Space, then at rest."""
+        if self.client_offset is None:
+            raise Missing("no client offset: the open command was not measured")
+        self.h.reset_prefix()
+        before = self.display.windows()
+        start = time.monotonic()
+        player = self.h.start_player_program(self.program, e2e.windows_path(self.sample))
+        try:
+            _, window, geometry = wait_window(self.display, lambda t: t.startswith(e2e.TITLE), start, before)
+            clock = PictureClock(self.display, window, self.client_offset)
+            clock.first_frame_and_motion(start)
+            self.display.move_pointer(geometry.x + geometry.width // 2, geometry.y + geometry.height // 2)
+            self.display.press("space")
+            # Paused: the frame counter stands still.
+            shown, since = clock.read(), time.monotonic()
+            while time.monotonic() - since < 1.0:
+                now = clock.read()
+                if now != shown:
+                    shown, since = now, time.monotonic()
+                if time.monotonic() - start > LIMIT_S:
+                    raise Missing("the sample did not pause")
+                time.sleep(0.05)
+            return self.settled_cpu("paused")
+        finally:
+            self.close_player(player)
+
+    def cpu_no_file(self):
+        """The program started without a file, then at rest."""
+        self.h.reset_prefix()
+        before = self.display.windows()
+        start = time.monotonic()
+        player = self.h.start_player_program(self.program)
+        try:
+            wait_window(self.display, lambda t: t == e2e.TITLE, start, before)
+            return self.settled_cpu("no file")
+        finally:
+            self.close_player(player)
+
     def run(self, parts):
         load_before = os.getloadavg()
+        self.fresh = fresh_memory_cost()
         # Once untimed: Wine's desktop process starts with the first window of the prefix.
         self.notepad_window()
         self.player_window()
@@ -267,6 +388,11 @@ class Bench:
             for _ in range(self.runs):
                 self.measure(("command line: window", "command line: first frame", "command line: motion"),
                              self.command_line)
+        if "cpu" in parts:
+            if self.client_offset is None:
+                self.measure(("open command: first frame", "open command: motion"), self.open_command)
+            self.measure("paused: CPU", self.cpu_paused)
+            self.measure("no file: CPU", self.cpu_no_file)
         return load_before, os.getloadavg()
 
     def measure(self, names, step):
@@ -296,12 +422,12 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--json")
     parser.add_argument("--program", help="another build of the player program to time (default: the build's)")
-    parser.add_argument("--only", default="window,open,command-line",
-                        help="the parts to take, of window, open and command-line (the last needs the "
-                             "open command's measure of the window's frame, so it takes open too)")
+    parser.add_argument("--only", default="window,open,command-line,cpu",
+                        help="the parts to take, of window, open, command-line and cpu (the last two need "
+                             "the open command's measure of the window's frame, so they take open too)")
     args = parser.parse_args()
     parts = set(args.only.split(","))
-    if not parts or not parts <= {"window", "open", "command-line"}:
+    if not parts or not parts <= {"window", "open", "command-line", "cpu"}:
         parser.error(f"--only: {args.only!r}")
     bench = Bench(args.build, args.runs, args.program)
     try:
@@ -311,15 +437,19 @@ def main():
         bench.display.close()
     print(f"{bench.program} on the display (seconds; median and range of {args.runs}; "
           f"load {load_before[0]:.1f} before, {load_after[0]:.1f} after, {os.cpu_count()} processors)")
+    fresh = bench.fresh
+    print(f"  fresh memory: {fresh['ms_per_mb']:.2f} ms per MiB written for the first time "
+          f"({fresh['mb']:.0f} MiB: {fresh['first_ms']:.0f} ms, again {fresh['again_ms']:.0f} ms)")
     rows = {}
     for name, values in bench.results.items():
         s = summary(values)
         rows[name] = {"values": values, "summary": s}
+        unit = " % of a core" if name.endswith("CPU") or ": program" in name or "Wine server" in name else ""
         if s is None:
             print(f"  {name:32} missing")
         else:
             extra = f"  ({s['missing']} missing)" if s["missing"] else ""
-            print(f"  {name:32} {s['median']:6.2f}   {s['min']:.2f} - {s['max']:.2f}{extra}")
+            print(f"  {name:32} {s['median']:6.2f}   {s['min']:.2f} - {s['max']:.2f}{unit}{extra}")
     if bench.trace:
         print("The program's start-up steps, launch to window (median and range of seconds; KYV_STARTUP_TRACE)")
         for name, values in bench.trace.items():
@@ -330,8 +460,8 @@ def main():
     if args.json:
         with open(args.json, "w", encoding="utf-8") as out:
             json.dump({"runs": args.runs, "load_before": load_before, "load_after": load_after,
-                       "processors": os.cpu_count(), "measurements": rows, "start-up steps": bench.trace,
-                       "notes": bench.notes}, out, indent=1)
+                       "processors": os.cpu_count(), "fresh memory": fresh, "measurements": rows,
+                       "start-up steps": bench.trace, "notes": bench.notes}, out, indent=1)
     missing = any(r["summary"] is None for r in rows.values())
     return 1 if missing else 0
 

@@ -1,0 +1,140 @@
+#include "player/PictureMaker.h"
+
+#include <cstring>
+#include <memory>
+
+#include "common/kyv_error.h"
+
+namespace KYV {
+
+namespace {
+
+// Every byte of the picture written once (it shows black until a frame is copied into it).
+void write_all(dibsection& picture) {
+    if (picture.exists())
+        std::memset(picture.pixel_addr(), 0, static_cast<size_t>(picture.rowbytes()) * picture.height());
+}
+
+}  // namespace
+
+PictureMaker::PictureMaker() {
+    wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (wake == nullptr) KYV_THROW(exception, L"can't create picture maker event");
+}
+
+PictureMaker::~PictureMaker() {
+    Stop();
+    CloseHandle(wake);
+}
+
+void PictureMaker::Start(VideoFramesCache& into, const Layout& pictures) {
+    Stop();
+    cache = &into;
+    layout = pictures;
+    picture_wanted = false;
+    picture_failed = false;
+    slots_failed = false;
+    pictures_made = 0;
+    slots_asked = 0;
+    {
+        std::lock_guard<std::mutex> lock(slots_lock);
+        engine = nullptr;
+        slots_wanted = 0;
+    }
+    thread.Start();
+    try {
+        thread.Create(&PictureMaker::Run, this);
+    } catch (...) {
+        thread.Stop();
+        KYV_THROW(cant_create_thread, L"picture maker thread");
+    }
+    SetThreadName("player_picture_maker", static_cast<unsigned int>(thread.GetThreadID()));
+}
+
+void PictureMaker::Stop() {
+    if (!thread.Exists()) return;
+    thread.Stop();
+    SetEvent(wake);
+    thread.Destroy();
+}
+
+void PictureMaker::WantPicture() {
+    if (picture_wanted.exchange(true)) return;
+    SetEvent(wake);
+}
+
+void PictureMaker::WantSlots(KYVDecoderEx& forEngine, size_t count) {
+    {
+        std::lock_guard<std::mutex> lock(slots_lock);
+        if (engine == &forEngine && count <= slots_wanted) return;
+        engine = &forEngine;
+        slots_wanted = count;
+    }
+    if (count > slots_asked.load(std::memory_order_relaxed)) slots_asked.store(count, std::memory_order_relaxed);
+    SetEvent(wake);
+}
+
+unsigned long PictureMaker::Run(void* maker) {
+    static_cast<PictureMaker*>(maker)->Loop();
+    return 0;
+}
+
+void PictureMaker::Loop() {
+    while (thread.IsRunning()) {
+        bool made = false;
+        if (picture_wanted.exchange(false)) made = MakeSpare();
+        MakeSlots();
+        // One more spare is wanted only once the loader took this one.
+        if (!made && thread.IsRunning()) WaitForSingleObject(wake, INFINITE);
+    }
+}
+
+bool PictureMaker::MakeSpare() {
+    if (layout.width < 1 || layout.height < 1) return false;  // no layout yet: nothing to make
+    {
+        resource_lock lock(cache->Mutex());
+        if (cache->Spares() > 0) return false;
+    }
+    auto spare = std::make_unique<PreparedVideoSample>();
+    try {
+        spare->frame.create32(layout.width, layout.height);
+        if (layout.unscaled) spare->unscaled_frame.create32(layout.unscaled_width, layout.unscaled_height);
+    } catch (const char*) {
+        // No memory: the loader is told and makes its own, as it can.
+        picture_failed.store(true, std::memory_order_release);
+        cache->Wake();
+        return false;
+    }
+    write_all(spare->frame);
+    write_all(spare->unscaled_frame);
+    bool awaited = false;
+    {
+        resource_lock lock(cache->Mutex());
+        awaited = cache->AddSpare(std::move(spare));
+    }
+    pictures_made.fetch_add(1, std::memory_order_relaxed);
+    // Only a loader resting for it is woken: one that rests with nothing to do (paused, its cache
+    // full) stays at rest.
+    if (awaited) cache->Wake();
+    return true;
+}
+
+void PictureMaker::MakeSlots() {
+    KYVDecoderEx* forEngine = nullptr;
+    size_t count = 0;
+    {
+        std::lock_guard<std::mutex> lock(slots_lock);
+        std::swap(forEngine, engine);
+        std::swap(count, slots_wanted);
+    }
+    if (forEngine == nullptr || count == 0) return;
+    try {
+        forEngine->ReserveSlots(count);
+    } catch (const exception&) {
+        // No memory for more: the engine decodes on with the slots it has.
+        slots_failed.store(true, std::memory_order_release);
+    }
+    cache->Wake();
+}
+
+}  // namespace KYV

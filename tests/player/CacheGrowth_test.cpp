@@ -1,0 +1,157 @@
+// The frame cache grows as frames need pictures and reuses the pictures it has. A layout makes the
+// picture of its first frame alone; the pictures the cache grows into are written ahead by the
+// window's picture maker and never by the loader, which decodes for the clock; a cache that grows
+// while the clip plays keeps every frame in order, right and accounted for; and the refill after a
+// seek takes the pictures the ring already has.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/playback_harness.h"
+#include "support/player_test_host.h"
+#include "support/reference_pictures.h"
+#include "support/video_test_clips.h"
+#include "ui/support/kyv_message_pump.h"
+
+using namespace KYV;
+using playertest::PlaybackHarness;
+
+namespace {
+
+constexpr int kFrames = 40;
+
+// The pictures a window holds, by where they are.
+struct Pictures {
+    int slots = 0;      // in the ring's slots
+    int spares = 0;     // written ahead, in no slot yet
+    int drawn = 0;      // the two the shell draws from
+    bool own = false;   // the window's own frame
+    bool loader = false;  // the loader's, for the frame it decodes next (read while it rests)
+    int total() const { return slots + spares + drawn + (own ? 1 : 0) + (loader ? 1 : 0); }
+};
+
+Pictures PicturesOf(playertest::TestVideoWindow& w) {
+    Pictures p;
+    resource_lock lock(w.frame_cache.Mutex());
+    for (int i = 0; i < w.frame_cache.Size(); ++i)
+        if (w.frame_cache[i].frame.exists()) ++p.slots;
+    p.spares = w.frame_cache.Spares();
+    for (const PreparedVideoSample& d : w.drawn_frames)
+        if (d.frame.exists()) ++p.drawn;
+    p.own = w.current_frame.frame.exists();
+    p.loader = w.loader_frame.frame.exists();
+    return p;
+}
+
+class CacheGrowth : public testing::Test {
+protected:
+    // A looping clip whose cache holds 15 of its frames, opened paused; the loader waits for the
+    // first draw, however long it takes.
+    playertest::TestVideoWindow& Open() {
+        video = playertest::WriteClip(folder.path(), L"growth", kFrames, 8);
+        h.make_window = [] {
+            auto w = std::make_unique<playertest::TestVideoWindow>();
+            w->first_draw_wait_seconds = 600.0;
+            return w;
+        };
+        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+        p.loop = true;
+        p.cache_size_mb = 1;
+        h.Open(p);
+        unsigned long long bytes = 0;
+        reference = playertest::ReferenceFrames(*h.Window().decoder, playertest::Samples(video), bytes);
+        return h.Window();
+    }
+    // Until the loader has nothing to do: the cache full, and the picture for the frame after it
+    // there (the loader's, or the spare the maker writes for it).
+    void UntilRested(playertest::TestVideoWindow& w) {
+        ASSERT_TRUE(h.RunUntil(
+            [&] {
+                if (h.drawn.empty() || !w.loader_resting.load() ||
+                    w.NumberOfVideoFramesCached() < w.MaxNumberOfVideoFramesCacheable())
+                    return false;
+                const Pictures p = PicturesOf(w);
+                return p.loader || p.spares > 0;
+            },
+            1LL << 40, 30000))
+            << w.NumberOfVideoFramesCached() << " cached";
+    }
+    // Every frame cached has its picture; the ring holds no more pictures than the frames it may
+    // hold, the free slot at the head and the two behind the tail.
+    void ExpectRingPictures(playertest::TestVideoWindow& w) {
+        resource_lock lock(w.frame_cache.Mutex());
+        int slot = w.frame_cache.Tail();
+        for (int i = 0; i < w.NumberOfVideoFramesCached(); ++i, w.frame_cache.AdvanceQueueMark(slot, 1))
+            EXPECT_TRUE(w.frame_cache[slot].frame.exists() || i == 0) << "cached frame " << i << " in slot " << slot;
+        int pictures = 0;
+        for (int i = 0; i < w.frame_cache.Size(); ++i)
+            if (w.frame_cache[i].frame.exists()) ++pictures;
+        EXPECT_LE(pictures, w.MaxNumberOfVideoFramesCacheable() + 3);
+    }
+
+    kyvtest::TempFolder folder;
+    playertest::FractalVideo video;
+    std::vector<std::vector<uint8_t>> reference;
+    PlaybackHarness h;
+};
+
+}  // namespace
+
+TEST_F(CacheGrowth, TheFirstFrameWritesItsOwnPictureAndNoOther) {
+    playertest::TestVideoWindow& w = Open();
+    // Laid out, the first frame decoded, nothing drawn yet.
+    const Pictures first = PicturesOf(w);
+    EXPECT_EQ(first.slots, 1);
+    EXPECT_EQ(first.spares, 0);
+    EXPECT_EQ(first.drawn, 0);
+    EXPECT_FALSE(first.own);
+    EXPECT_EQ(w.loader_passes.load(), 0) << "the loader went before the first draw";
+    EXPECT_EQ(w.picture_maker.PicturesMade(), 0);
+    ASSERT_TRUE(h.RunUntil([&] { return !h.drawn.empty(); }));
+    EXPECT_TRUE(playertest::ShowsReference(w, w.shown_frame().frame, reference, 0));
+
+    UntilRested(w);
+    ExpectRingPictures(w);
+    // The ring's other pictures are the maker's: the loader wrote none itself.
+    EXPECT_EQ(w.loader_pictures_made.load(), 0);
+    EXPECT_GE(w.picture_maker.PicturesMade(), w.NumberOfVideoFramesCached() - 1);
+    EXPECT_LE(w.picture_maker.PicturesMade(), w.MaxNumberOfVideoFramesCacheable() + 4);
+}
+
+TEST_F(CacheGrowth, ACacheGrowingWhileTheClipPlaysKeepsEveryFrameRightAndInOrder) {
+    playertest::TestVideoWindow& w = Open();
+    h.keep_pictures = true;
+    h.step = 1.0 / 25;
+    w.Play();
+    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 2 * kFrames; }, 1LL << 40, 60000));
+    for (size_t i = 0; i < h.advanced.size(); ++i) EXPECT_EQ(h.advanced[i], static_cast<int>(i % kFrames)) << i;
+    int compared = 0;
+    for (const playertest::DrawnFrame& d : h.drawn) {
+        ASSERT_FALSE(d.picture.empty());
+        KYV::dibsection picture;
+        picture.create32(w.VideoFrameWidth(), w.VideoFrameHeight());
+        std::copy(d.picture.begin(), d.picture.end(), picture.pixel_addr());
+        EXPECT_TRUE(playertest::ShowsReference(w, picture, reference, d.frame_number));
+        ++compared;
+    }
+    EXPECT_GE(compared, 2 * kFrames);
+    EXPECT_TRUE(w.content.account.Damage().empty());
+    EXPECT_EQ(w.loader_pictures_made.load(), 0);
+    ExpectRingPictures(w);
+}
+
+TEST_F(CacheGrowth, TheRefillAfterASeekTakesThePicturesTheRingHas) {
+    playertest::TestVideoWindow& w = Open();
+    UntilRested(w);
+    const Pictures before = PicturesOf(w);
+    // Beyond the cache: the loader stops, the cache empties and refills from frame 30 on.
+    w.SeekToVideoFrameHighLevel(30);
+    ASSERT_EQ(w.NumberOfVideoFramesCached(), 0);
+    UntilRested(w);
+    EXPECT_EQ(w.NumberOfVideoFramesCached(), w.MaxNumberOfVideoFramesCacheable());
+    // Fifteen frames refilled into the pictures there were, at most the one spare made again.
+    EXPECT_LE(w.picture_maker.PicturesMade(), 1) << "the refill wrote new pictures";
+    EXPECT_EQ(w.loader_pictures_made.load(), 0);
+    EXPECT_LE(PicturesOf(w).total(), before.total() + 1);
+    ExpectRingPictures(w);
+}
