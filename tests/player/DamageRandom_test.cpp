@@ -72,15 +72,11 @@ enum class Kind {
     Undecodable,       // any: the don't-display flag 2, which no decoder takes
 };
 
-// KYV_DAMAGE_RANDOM_SKIP_MKV_READER_FAULTS=1 leaves out the Matroska damage of blocks and of
-// misplaced elements, which the Matroska reader does not yet read past as it should.
 std::vector<Kind> KindsOf(Carrier carrier) {
     switch (carrier) {
         case Carrier::Hwo:
             return {Kind::BrokenIds, Kind::ChunkSize, Kind::Undecodable};
         case Carrier::Matroska:
-            if (EnvironmentNumber("KYV_DAMAGE_RANDOM_SKIP_MKV_READER_FAULTS", 0) != 0)
-                return {Kind::Undecodable};
             return {Kind::ZeroedData, Kind::DamagedBlock, Kind::MisplacedElement, Kind::Undecodable};
         case Carrier::XmlSequence:
             return {Kind::MissingFiles, Kind::EmptyFile, Kind::CutFile, Kind::Undecodable};
