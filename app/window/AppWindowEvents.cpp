@@ -1,12 +1,8 @@
 // The main window's messages, painting, idle turns and shutdown.
 #include "app/window/AppWindow.h"
 #include "app/magnifier/MagnifierWindow.h"
-#include "app/playlist/PlaylistWindow.h"
-#include "app/prefs/VelomaPlayerOptionsWindow.h"
 #include "common/kyv_drawing.h"
 #include "common/kyv_trace.h"
-#include "statistics/StatisticsConfigWindow.h"
-#include "ui/kyv_console_window.h"
 #include "ui/kyv_data_property.h"
 #include "ui/kyv_key_state.h"
 #include "ui/kyv_modal_property_dialog.h"
@@ -43,11 +39,8 @@ AppWindow::~AppWindow() {
             KYV::trace(L"AppWindow: the settings could not be saved at shutdown\n");
         }
     }
-    if (m_magnifier_window) m_magnifier_window->CalculateClientRegion(nullptr);
-    m_magnifier_window.reset();
-    m_stats_config_window.reset();
-    m_playlist_window.reset();
-    m_options_window.reset();
+    if (MagnifierWindow* magnifier = magnifier_window()) magnifier->CalculateClientRegion(nullptr);
+    for (ToolSlot& tool : m_tools) tool.window.reset();
     delete m_player;
     m_player = nullptr;
     if (m_leave_window_to_process_end) Unbind();

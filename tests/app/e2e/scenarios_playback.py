@@ -132,7 +132,9 @@ SETTINGS = [("", n) for n in ("KeepWindowSize", "DisableScreensaver", "FullScree
 SETTINGS += [("Logging", n) for n in ("OutputFile", "Level", "Format")]
 SETTINGS += [("StatsCsvLog", "Enabled"), ("Console", "AlwaysOnTop"), ("Magnifier", "AlwaysOnTop")]
 SETTINGS += [("Windows", n) for n in ("AppWindowRect", "ConsoleWindowRect", "PlaylistWindowRect",
-                                       "StatsConfigWindowRect", "PropertiesWindowRect", "MagnifierWindowRect")]
+                                       "StatsConfigWindowRect", "PropertiesWindowRect", "MagnifierWindowRect",
+                                       "AppWindowMaximized", "PlaylistWindowMaximized", "StatsConfigWindowMaximized",
+                                       "PropertiesWindowMaximized", "MagnifierWindowMaximized")]
 SETTINGS += [("Libraries\\Roots", f"Folder{i}") for i in range(4)]
 SETTINGS += [("PlayerControls", n) for n in ("VisibleWhenMouseOver", "MouseCanBeOutside", "AutoHide", "Position")]
 SETTINGS += [("PlaylistHandling", n) for n in ("Loop", "KeepWindowSize", "EditorApp")]

@@ -151,6 +151,11 @@ class Display:
         """The top-level windows there are now."""
         return set(self._top_levels())
 
+    def stacking(self):
+        """The top-level windows in the display's stacking order, the lowest first: what the X
+        server shows over what, whatever the program's own order says."""
+        return self._top_levels()
+
     def find(self, accept):
         """The first viewable top-level window that accept(window, title) takes: (window, geometry)."""
         for window in self._top_levels():

@@ -241,6 +241,7 @@ std::vector<Row> Rows() {
 
 TEST_F(ModalGuardTest, NothingReachesTheFileBeneathACommandsDialog) {
     Create();
+    window->create_tool_window(ID_WINDOW_OPTIONS, false);  // its Apply is pressed beneath each dialog
     window->mru_list().Add(other);
     for (const Row& row : Rows()) {
         SCOPED_TRACE(row.name);
