@@ -43,6 +43,7 @@
 #include <type_traits>
 
 #include "common/kyv_string.h"
+#include "player/DovivozEravereWindowCreationParameters.h"
 #include "ui/kyv_data_property.h"
 
 namespace KYV::shell::preference_kind {
@@ -125,8 +126,8 @@ inline constexpr RectKind Rect;  // right never left of left
            L"Video frame cache size", kReopen)                                                                \
     EDITED(owner, Bool, centerWhenZooming, true, L"", L"CenterWhenZooming", L"Center when zooming",           \
            kNoRestart)                                                                                        \
-    EDITED(owner, Count, numberOfDecodingThreads, 4, L"", L"NumberOfDecodingThreads",                         \
-           L"Number of decoding threads", kReopen)                                                            \
+    EDITED(owner, Count, numberOfDecodingThreads, KYV::kDefaultDecodingThreads, L"",                          \
+           L"NumberOfDecodingThreads", L"Number of decoding threads", kReopen)                                \
     EDITED(owner, Int(1, LargestBufferSizeMB()), fileBufferSize, 64, L"", L"FileBufferSize",                  \
            L"Read-ahead file buffer size", kReopen)                                                           \
     EDITED(owner, Bool, autoCalcPerformance, true, L"", L"AutoCalcPerformance",                               \

@@ -165,7 +165,7 @@ def missing_settings(h):
 
 def exit_keeps_settings(h):
     """Closing the program writes every preference; the next start takes them."""
-    check(len(SETTINGS) == 64, "the table of preferences")
+    check(len(SETTINGS) == 69, "the table of preferences")
     sample, player = open_sample(h)
     h.screenshot("first_run")
     check(player.close() == 0, "exit code after closing")

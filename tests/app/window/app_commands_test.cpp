@@ -163,6 +163,25 @@ TEST_F(CommandTest, EachMainWindowChangesOnlyItsOwnPreferences) {
     EXPECT_EQ(other.prefs().pauseOnOpen, before);
 }
 
+// The playlist's font as the person chooses it in the options window, with its item spacing,
+// reaches the playlist window whole at "Apply": face, weight, slant, size and spacing.
+TEST_F(CommandTest, ThePlaylistFontChosenInTheOptionsReachesThePlaylistWindowWhole) {
+    Create();
+    Command(ID_WINDOW_PLAYLISTS);
+    Command(ID_WINDOW_OPTIONS);
+    Prefs().playlistHandling.fontProperty = KYV::Font(L"Verdana", true, true, 14);
+    Prefs().playlistHandling.itemSpacingProperty = 3;
+    SendMessageW(window->options_window()->GetButton(VelomaPlayerOptionsWindow::kApplyButton), BM_CLICK, 0,
+                 0);
+    kyvtest::PumpMessages();
+    const KYV::Font& shown = window->playlist_window()->GetFont();
+    EXPECT_EQ(std::wstring(shown.faceName), L"Verdana");
+    EXPECT_TRUE(shown.bold);
+    EXPECT_TRUE(shown.italic);
+    EXPECT_EQ(shown.size, 14);
+    EXPECT_EQ(shown.leading, 3);
+}
+
 // "Apply" of the options window changes values the Options menu shows: its checks follow at once.
 TEST_F(CommandTest, ApplyingThePreferencesUpdatesTheMenusChecks) {
     Create();
@@ -441,8 +460,9 @@ TEST_F(CommandTest, KeepOnTopRecreatesWithTheOtherOwner) {
     const Row rows[] = {
         {ID_PLAYLIST_KEEP_ON_TOP, ID_WINDOW_PLAYLISTS, [&] { return window->playlist_window()->GetHwnd(); },
          &prefs.playlistHandling.window.alwaysOnTop, &prefs.windows.playlistWindowRect, true},
-        {ID_STATS_MANAGER_KEEP_ON_TOP, ID_STATS_MANAGER, [&] { return window->stats_config_window()->GetHwnd(); },
-         &prefs.statistics.confWndAlwaysOnTop, &prefs.windows.statsConfigWindowRect, false},
+        {ID_STATS_MANAGER_KEEP_ON_TOP, ID_STATS_MANAGER,
+         [&] { return window->stats_config_window()->GetHwnd(); }, &prefs.statistics.confWndAlwaysOnTop,
+         &prefs.windows.statsConfigWindowRect, false},
         {ID_OPTIONS_KEEP_ON_TOP, ID_WINDOW_OPTIONS, [&] { return window->options_window()->GetHwnd(); },
          &prefs.properties.wndAlwaysOnTop, &prefs.windows.propertiesWindowRect, true},
         {ID_MAGNIFIER_KEEP_ON_TOP, ID_TOGGLE_MAGNIFIER, [&] { return window->magnifier_window()->GetHwnd(); },

@@ -137,7 +137,8 @@ TEST_F(AppWindowTest, RememberedPlacesAreKeptOnTheScreenAndMovedInsideWhenPartly
         std::optional<RECT> expected;  // none: beside the main window, covering no other window
     };
     const Case cases[] = {
-        {"kept", ID_WINDOW_PLAYLISTS, [&] { return window->playlist_window()->GetHwnd(); }, at(50, 60, 300, 200)},
+        {"kept", ID_WINDOW_PLAYLISTS, [&] { return window->playlist_window()->GetHwnd(); },
+         at(50, 60, 300, 200)},
         {"moved inside", ID_STATS_MANAGER, [&] { return window->stats_config_window()->GetHwnd(); },
          RECT{work.right - 400, work.top + 40, work.right, work.top + 340}},
         {"never given", ID_WINDOW_OPTIONS, [&] { return window->options_window()->GetHwnd(); }, std::nullopt},
@@ -250,6 +251,25 @@ TEST_F(AppWindowTest, APlaylistsFirstItemOpensHiddenThenShows) {
     EXPECT_TRUE(window->pending_item().GetReference().empty());
 }
 
+// A playlist's entry reaches the loop whole, as the playlist file holds it, through the copies the
+// playlist and the main window make of it; the opening then plays the entry's range.
+TEST_F(AppWindowTest, APlaylistEntryReachesTheLoopWholeAndItsRangeIsPlayed) {
+    Create();
+    const std::wstring list = Folder().path(L"ranged.playlist");
+    apptest::write_playlist(list, {{Sample(), true, L"ranged", 0.12, 0.36}});
+    window->open_file(list, true, true, true);
+    const KYV::PlaylistItem& pending = window->pending_item();
+    EXPECT_EQ(std::wstring(pending.GetName()), L"ranged");
+    EXPECT_EQ(std::wstring(pending.GetReference()), Sample());
+    EXPECT_TRUE(pending.IsEnabled());
+    EXPECT_DOUBLE_EQ(pending.GetStartTime().TotalSeconds(), 0.12);
+    EXPECT_DOUBLE_EQ(pending.GetEndTime().TotalSeconds(), 0.36);
+    window->open_pending_item();
+    ASSERT_TRUE(window->file_is_open());
+    EXPECT_DOUBLE_EQ(window->start_time().TotalSeconds(), 0.12);
+    EXPECT_DOUBLE_EQ(window->end_time().TotalSeconds(), 0.36);
+}
+
 TEST_F(AppWindowTest, AnEmptyPlaylistIsRefused) {
     Create();
     window->open_file(Sample(), true, true, true);
@@ -340,39 +360,40 @@ TEST_F(AppWindowTest, AWidePlayerReachesItsEndByTheThumb) {
     EXPECT_EQ(info.nPos, last);
 }
 
-// "Apply" hands the open player the same preferences an opening does: after it the player shows
-// what a player opened with those preferences shows.
-TEST_F(AppWindowTest, ApplyHandsThePlayerWhatAnOpeningDoes) {
+// What the person set in the preferences is what the player shows: after the options' "Apply" on
+// the open player, and after the next opening. Each value differs from its default.
+TEST_F(AppWindowTest, ThePlayerShowsThePreferencesSetAfterApplyAndAfterAnOpening) {
     struct Row {
         const char* name;
-        void (*change)(VelomaPlayerPrefs&);
+        void (*set)(VelomaPlayerPrefs&);
+        int expected;
         int (*shown)(KYV::DovivozEravereWindow&);
     };
     const Row rows[] = {
-        {"statistics shown", [](VelomaPlayerPrefs& p) { p.statistics.visible = !p.statistics.visible; },
+        {"statistics shown", [](VelomaPlayerPrefs& p) { p.statistics.visible = true; }, 1,
          [](KYV::DovivozEravereWindow& w) { return int(w.StatisticsVisible()); }},
-        {"statistics font size", [](VelomaPlayerPrefs& p) { p.statistics.fontSize += 6; },
+        {"statistics font size", [](VelomaPlayerPrefs& p) { p.statistics.fontSize = 22; }, 22,
          [](KYV::DovivozEravereWindow& w) { return int(w.StatisticsFontSize()); }},
-        {"narration", [](VelomaPlayerPrefs& p) { p.localNarration.enabled = !p.localNarration.enabled; },
+        {"narration", [](VelomaPlayerPrefs& p) { p.localNarration.enabled = false; }, 0,
          [](KYV::DovivozEravereWindow& w) { return int(w.IsNarrationEnabled()); }},
-        {"subtitles", [](VelomaPlayerPrefs& p) { p.subtitles.enabled = !p.subtitles.enabled; },
+        {"subtitles", [](VelomaPlayerPrefs& p) { p.subtitles.enabled = true; }, 1,
          [](KYV::DovivozEravereWindow& w) { return int(w.AreSubtitlesEnabled()); }},
-        {"subtitle size", [](VelomaPlayerPrefs& p) { p.subtitles.fontSize += 5; },
+        {"subtitle size", [](VelomaPlayerPrefs& p) { p.subtitles.fontSize = 31; }, 31,
          [](KYV::DovivozEravereWindow& w) { return w.GetSubtitles().font_size; }},
         {"subtitle colour", [](VelomaPlayerPrefs& p) { p.subtitles.fontColor = RGB(10, 20, 30); },
-         [](KYV::DovivozEravereWindow& w) { return int(w.GetSubtitles().GetColor()); }},
-        {"subtitles spoken", [](VelomaPlayerPrefs& p) { p.subtitles.speak = !p.subtitles.speak; },
+         int(RGB(10, 20, 30)), [](KYV::DovivozEravereWindow& w) { return int(w.GetSubtitles().GetColor()); }},
+        {"subtitles spoken", [](VelomaPlayerPrefs& p) { p.subtitles.speak = true; }, 1,
          [](KYV::DovivozEravereWindow& w) { return int(w.GetSubtitles().speaking); }},
     };
     Prefs().pauseOnOpen = true;
     OpenPaused(Sample());
-    for (const Row& row : rows) row.change(Prefs());
+    for (const Row& row : rows) ASSERT_NE(row.shown(Player()), row.expected) << row.name << ": the default";
+    for (const Row& row : rows) row.set(Prefs());
     window->apply_preferences(false, false);
-    std::vector<int> applied;
-    for (const Row& row : rows) applied.push_back(row.shown(Player()));
+    for (const Row& row : rows) EXPECT_EQ(row.shown(Player()), row.expected) << row.name << ": after Apply";
     OpenPaused(Sample());
-    for (size_t i = 0; i < std::size(rows); ++i)
-        EXPECT_EQ(applied[i], rows[i].shown(Player())) << rows[i].name << ": after Apply, after an opening";
+    for (const Row& row : rows)
+        EXPECT_EQ(row.shown(Player()), row.expected) << row.name << ": after an opening";
 }
 
 TEST_F(AppWindowTest, AQueuedItemThatFailsGivesOneOwnedErrorBoxAndTheLoopGoesOn) {

@@ -321,7 +321,7 @@ TEST_F(FullScreenTest, ActualSizeCommandSizesThePlayerToItsVideo) {
 
     // Keeping the window's size with the keep-size policy centres the player instead.
     Command(ID_RESIZE_KEEP_CHILD);
-    Prefs().SetKeepWindowSize(true);
+    Prefs().Set(Prefs().keepWindowSize, true);
     window->resize(kSampleWidth + 100, kSampleHeight + 60);
     kyvtest::PumpMessages();
     const RECT outer = WindowRect(*window);

@@ -57,7 +57,7 @@ public:
 protected:
     void SetUp() override {
         CommandTest::SetUp();
-        Prefs().SetPauseOnOpen(true);
+        Prefs().Set(Prefs().pauseOnOpen, true);
         clip = folder.path(L"clip.mkv");
         other = folder.path(L"other.mkv");
         ASSERT_TRUE(CopyFileW(Sample().c_str(), clip.c_str(), FALSE));
