@@ -219,6 +219,14 @@ class Display:
     def _key(self, code, down):
         self.xtst.XTestFakeKeyEvent(self.display, code, 1 if down else 0, 0)
 
+    def hold(self, name, down):
+        """One key named as X names it pressed (down) or released, and nothing else."""
+        keysym = self.x11.XStringToKeysym(name.encode())
+        if not keysym:
+            raise RuntimeError(f"unknown key {name!r}")
+        self._key(self._keycode(keysym)[0], down)
+        self.x11.XSync(self.display, 0)
+
     def press(self, *names):
         """One chord of keys named as X names them ("Control_L", "o", "Return"), pressed in order
         and released in reverse order."""
