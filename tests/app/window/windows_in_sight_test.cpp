@@ -119,13 +119,18 @@ TEST_F(WindowsInSightTest, AToolWindowOpensBesideTheMainWindowAndAboveIt) {
     }
 }
 
-// A rectangle remembered on the monitor still wins over the place beside the main window; one off
-// every monitor does not.
+// A rectangle remembered on the monitor still wins over the place beside the main window; one
+// reaching past the monitor's edge is moved inside it whole; one off every monitor is dropped.
 TEST_F(WindowsInSightTest, ARememberedRectangleWinsWhenItIsOnAMonitor) {
     Forget();
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT work = monitor.rcWork;
     const RECT remembered{30, 40, 530, 440};
     for (const Tool& tool : Tools()) Prefs().windows.*tool.remembered = remembered;
     Prefs().windows.playlistWindowRect = RECT{-5000, 40, -4500, 440};  // on no monitor
+    Prefs().windows.magnifierWindowRect = RECT{work.right - 200, 40, work.right + 300, 440};
     Create();
     MoveMain(300, 100);
     for (const Tool& tool : Tools()) {
@@ -134,6 +139,9 @@ TEST_F(WindowsInSightTest, ARememberedRectangleWinsWhenItIsOnAMonitor) {
         const RECT r = WindowRect(tool.hwnd(*window)), main = WindowRect(*window);
         if (tool.command == ID_WINDOW_PLAYLISTS) {
             EXPECT_EQ(r.left, main.right);
+        } else if (tool.command == ID_TOGGLE_MAGNIFIER) {
+            const RECT inside{work.right - 500, 40, work.right, 440};
+            EXPECT_TRUE(EqualRect(&r, &inside)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
         } else {
             EXPECT_TRUE(EqualRect(&r, &remembered));
         }
