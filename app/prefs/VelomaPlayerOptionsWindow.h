@@ -36,7 +36,7 @@ public:
     static constexpr const wchar_t* kDeveloperContentsFile = L"c:\\localstorage\\test\\propwnd.xml";
 
     // The eight groups, in the order they are built; the list shows four of them, in its own order
-    // (general, performance, player controls, statistics: the constructor's list).
+    // (general, performance, player controls, statistics: as handle_creation_event adds them).
     enum Group : int {
         kGeneral,
         kPerformance,

@@ -82,8 +82,9 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
 
         {
             KYV::WaitCursor wait;
-            bool becameStill = false;
-            m_player = KYV::CreateDovivozEravereWindow(parameters, becameStill);
+            // A one-frame video comes back as a still-image window, which needs nothing else here.
+            bool becameImage = false;
+            m_player = KYV::CreateDovivozEravereWindow(parameters, becameImage);
             ++m_file_serial;
         }
         m_subtitle_commands.validate_subtitles();
