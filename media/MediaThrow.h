@@ -1,5 +1,6 @@
-// The media layer's throw sites name their function and line themselves, so that a message box
-// or log shows the same place whatever file the code moves to.
+// The media layer's errors carry the function name and line number each message has always
+// carried (fixed numbers that name no line of these sources) and no file name, so a message box
+// or log reads the same whatever file the code moves to.
 #pragma once
 
 #include "common/kyv_error.h"

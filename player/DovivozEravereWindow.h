@@ -106,7 +106,7 @@ public:
     virtual bool handle_keyboard_event(int key, long long& result);
     virtual bool handle_keydown_event(int key, long long& result);
     virtual void ShowTemporaryMessage(TemporaryMessage::Kind kind, bool on, double seconds);
-    // A notice of free text (kind 6) for seconds; the base shows nothing.
+    // A notice of free text (TemporaryMessage::kText) for seconds; the base shows nothing.
     virtual void ShowTemporaryText(const string& text, double seconds);
     // The temporary messages asked for, expired ones included, in the order of their lines.
     const std::vector<TemporaryMessage>& TemporaryMessages() const { return temporary_messages; }
@@ -269,7 +269,7 @@ protected:
     MouseEventTracker mouse;
     DovivozEravere content;
     KYVDecoderEx* decoder = nullptr;  // owned
-    int decoding_threads = 4;
+    int decoding_threads = kDefaultDecodingThreads;
     int bottom_cropping = 0;
     FrameRecords frame_statistics;  // one per frame of the clip, made as frames are delivered
     bool controls_auto_hide = true;

@@ -15,6 +15,11 @@ inline constexpr bool kLoopPlayback = true;
 inline constexpr bool kDontLoopPlayback = false;
 inline constexpr bool kOutputToConsole = true;
 inline constexpr bool kDontOutputToConsole = false;
+// The decoding threads of a player told no other number; the shell's preference starts there too.
+inline constexpr int kDefaultDecodingThreads = 4;
+// The read-ahead buffer of a player told no other size (tests, benchmarks): small, since the shell
+// always passes its own preference (64 MiB unless the person chose another).
+inline constexpr int kDefaultReadAheadMB = 6;
 
 class DovivozEravereWindowCreationParameters {
 public:
@@ -26,14 +31,14 @@ public:
     double frame_rate = 0.0;          // 0: the stream's native rate
     unsigned int cache_size_mb = kDefaultFrameCacheSizeMB;  // MiB
     bool buffered = true;                                   // read the file through a read-ahead buffer
-    int buffer_size_mb = 6;
+    int buffer_size_mb = kDefaultReadAheadMB;               // MiB
     bool output_to_console = kDontOutputToConsole;
     dibsection* control_bitmaps = nullptr;  // the first of five, kept by the caller
     bool visible = true;
     ITextToSpeechSystem* speech_system = nullptr;  // kept by the caller
     Time start_time;                               // clip start within the file
     Time end_time;                                 // clip end; zero: the end of the stream
-    int threads = 4;                               // decoding threads, used within 1 to 64
+    int threads = kDefaultDecodingThreads;         // decoding threads, used within 1 to 64
     bool log_statistics = true;
 };
 

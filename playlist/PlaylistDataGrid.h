@@ -37,7 +37,7 @@ public:
     // Stores the codes in the grid and in its data view.
     virtual void SetMessageIDs(const PlaylistDataGridMessageIDs& ids);
     // From the data view: kRowSelected refreshes and becomes kSelectionChanged. From the body:
-    // 1007 becomes kMousePressed (the body also takes the focus). From anyone else:
+    // kGridLeftPress becomes kMousePressed (the body also takes the focus). From anyone else:
     // kPlaylistChanged refreshes and is forwarded, kNewFont applies the KYV::Font given as data.
     void OnNotify(Broadcaster& broadcaster, int code, void* data) override;
     // Both set the result to 0 and return whether the body handled the key.

@@ -18,20 +18,6 @@ RECT Inside(int left, int top, int width, int height, const RECT& workArea) {
 
 }  // namespace
 
-RECT RectBeside(const RECT& anchor, int width, int height, const RECT& workArea) {
-    width = std::max(0, std::min(width, int(workArea.right - workArea.left)));
-    const int roomRight = workArea.right - anchor.right;
-    const int roomLeft = anchor.left - workArea.left;
-    int left = 0;
-    if (roomRight >= width)
-        left = anchor.right;
-    else if (roomLeft >= width)
-        left = anchor.left - width;
-    else
-        left = roomRight >= roomLeft ? workArea.right - width : workArea.left;
-    return Inside(left, anchor.top, width, height, workArea);
-}
-
 RECT RectOver(const RECT& anchor, int width, int height, const RECT& workArea) {
     const int left = anchor.left + (anchor.right - anchor.left - width) / 2;
     const int top = anchor.top + (anchor.bottom - anchor.top - height) / 2;
@@ -70,8 +56,6 @@ void KeepInside(HWND window, const RECT& area) {
     SetWindowPos(window, nullptr, inside.left, inside.top, inside.right - inside.left,
                  inside.bottom - inside.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
-
-void PlaceBeside(HWND window, HWND anchor) { MoveFor(window, anchor, &RectBeside); }
 
 void PlaceOverOwner(HWND dialog) {
     HWND owner = GetWindow(dialog, GW_OWNER);
@@ -162,16 +146,19 @@ void RestackOwnedWindows(HWND owner) {
         RaiseCoveredWindows(owner);
         return;
     }
-    std::vector<HWND> owned;  // from the highest down
+    // Every window it owns, hidden ones too, from the highest down: the system shows hidden owned
+    // windows again one at a time (an owner restored from its icon), each where it lay, and a
+    // hidden one left behind would come back below those raised before it.
+    std::vector<HWND> owned;
     for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
-        if (ShownAndOwnedBy(w, owner)) owned.push_back(w);
+        if (GetWindow(w, GW_OWNER) == owner) owned.push_back(w);
     const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
     // Each goes on top from the lowest up, so the highest ends highest, as it was. A window that is
-    // on top already would be left where it is, and the display with it: each first goes just
-    // under its owner (which the system turns into just above it), then on top, where the display
-    // raises it too.
+    // on top already would be left where it is, and the display with it: each shown one first goes
+    // just under its owner (which the system turns into just above it), then on top, where the
+    // display raises it too.
     for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
-        SetWindowPos(*it, owner, 0, 0, 0, 0, flags);
+        if (Shown(*it)) SetWindowPos(*it, owner, 0, 0, 0, 0, flags);
         SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, flags);
     }
 }

@@ -1,17 +1,13 @@
 #pragma once
-// Where a tool window or a dialog opens: beside or over another window, on that window's monitor,
-// inside its work area; and owned windows kept above their owner.
+// Where a dialog opens: over the window that owns it, on that window's monitor, inside its work
+// area; and owned windows kept above their owner. (A tool window's place: kyv_window_place.h.)
 
 #include <windows.h>
 
 namespace KYV {
 
-// A width x height rectangle beside anchor: against its right edge, top edges level, when that
-// fits in workArea; else against its left edge when that fits; else on the side with more room.
-// The result is then moved (and, when larger than the work area, cut) to lie inside workArea.
-RECT RectBeside(const RECT& anchor, int width, int height, const RECT& workArea);
-
-// A width x height rectangle centred over anchor, moved (and cut) to lie inside workArea the same way.
+// A width x height rectangle centred over anchor, moved (and, when larger than the work area, cut)
+// to lie inside workArea.
 RECT RectOver(const RECT& anchor, int width, int height, const RECT& workArea);
 
 // The work area of the monitor that holds most of the window (the nearest one when none does).
@@ -19,9 +15,6 @@ RECT WorkAreaOf(HWND window);
 
 // Moves the window inside area when it reaches past it, cutting it to area's size when larger.
 void KeepInside(HWND window, const RECT& area);
-
-// Moves the window (keeping its size) beside anchor within anchor's monitor's work area.
-void PlaceBeside(HWND window, HWND anchor);
 
 // Moves a dialog (keeping its size unless the work area is smaller) centred over the window that
 // owns it, within the owner's monitor's work area. A dialog without an owner, or whose owner is

@@ -200,22 +200,6 @@ BOOL CALLBACK collect_work_area(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
     if (GetMonitorInfoW(monitor, &info)) reinterpret_cast<WinRectGroup*>(data)->push_back(info.rcWork);
     return TRUE;
 }
-
-// Every point of r lies in one of the areas.
-bool covered(const RECT& r, const WinRectGroup& areas) {
-    HRGN rest = CreateRectRgnIndirect(&r);
-    if (!rest) return false;
-    int kind = SIMPLEREGION;
-    for (const RECT& area : areas) {
-        HRGN part = CreateRectRgnIndirect(&area);
-        if (!part) break;
-        kind = CombineRgn(rest, rest, part, RGN_DIFF);
-        DeleteObject(part);
-        if (kind == NULLREGION || kind == ERROR) break;
-    }
-    DeleteObject(rest);
-    return kind == NULLREGION;
-}
 }  // namespace
 
 int DpiScaled(int pixels) {
@@ -234,19 +218,6 @@ void EnumerateWorkAreas(WinRectGroup& areas) {
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     areas.push_back(work);
-}
-
-bool PlaceWindow(Window& window, const RECT& stored, const WinRectGroup& workAreas) {
-    if (KYV::width(stored) <= 0 || KYV::height(stored) <= 0 || !covered(stored, workAreas)) return false;
-    SetWindowPos(window.GetHwnd(), nullptr, stored.left, stored.top, KYV::width(stored), KYV::height(stored),
-                 SWP_NOZORDER);
-    return true;
-}
-
-bool PlaceWindow(Window& window, const RECT& stored, const RECT& area) {
-    WinRectGroup one;
-    one.push_back(area);
-    return PlaceWindow(window, stored, one);
 }
 
 void win32_message_pump(void (*idle)(void*), void* data) {

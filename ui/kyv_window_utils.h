@@ -1,6 +1,6 @@
 #pragma once
 // Free helpers over window handles: styles, child-window placement, scroll-bar
-// styles, the monitor layout, remembered rectangles and the child enumerator.
+// styles, the monitor layout and work areas, and the child enumerator.
 
 #include <windows.h>
 
@@ -74,12 +74,6 @@ int DpiScaled(int pixels);
 // Fills areas with every monitor's work area (the monitor less the task bar and the like); when the
 // monitors cannot be enumerated, the primary monitor's work area alone.
 void EnumerateWorkAreas(WinRectGroup& areas);
-// Moves and sizes the window to stored when stored has a width and lies wholly on the monitors:
-// every point of it inside one of the work areas (a rectangle that reaches into the gap beside a
-// smaller monitor, inside their bounding box, is refused). True when it did.
-bool PlaceWindow(Window& window, const RECT& stored, const WinRectGroup& workAreas);
-// The same with one area.
-bool PlaceWindow(Window& window, const RECT& stored, const RECT& area);
 
 // Loops over PeekMessageW until WM_QUIT, calling idle (when given) whenever the queue is
 // empty; errors kept by window procedures are thrown after each dispatch.

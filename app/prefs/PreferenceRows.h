@@ -43,6 +43,7 @@
 #include <type_traits>
 
 #include "common/kyv_string.h"
+#include "player/DovivozEravereWindowCreationParameters.h"
 #include "ui/kyv_data_property.h"
 
 namespace KYV::shell::preference_kind {
@@ -125,8 +126,8 @@ inline constexpr RectKind Rect;  // right never left of left
            L"Video frame cache size", kReopen)                                                                \
     EDITED(owner, Bool, centerWhenZooming, true, L"", L"CenterWhenZooming", L"Center when zooming",           \
            kNoRestart)                                                                                        \
-    EDITED(owner, Count, numberOfDecodingThreads, 4, L"", L"NumberOfDecodingThreads",                         \
-           L"Number of decoding threads", kReopen)                                                            \
+    EDITED(owner, Count, numberOfDecodingThreads, KYV::kDefaultDecodingThreads, L"",                          \
+           L"NumberOfDecodingThreads", L"Number of decoding threads", kReopen)                                \
     EDITED(owner, Int(1, LargestBufferSizeMB()), fileBufferSize, 64, L"", L"FileBufferSize",                  \
            L"Read-ahead file buffer size", kReopen)                                                           \
     EDITED(owner, Bool, autoCalcPerformance, true, L"", L"AutoCalcPerformance",                               \
@@ -153,14 +154,20 @@ inline constexpr RectKind Rect;  // right never left of left
 #define KYV_PROPERTIES_WINDOW_ROWS(EDITED, STORED, owner)                                                     \
     STORED(owner, Bool, wndAlwaysOnTop, true, L"\\Properties", L"WndAlwaysOnTop")
 
-// Remembered outer rectangles in screen coordinates.
+// Remembered places: each window's normal outer rectangle in screen coordinates (where it stands
+// when neither minimised nor maximised), and whether it was maximised.
 #define KYV_WINDOW_PLACE_ROWS(EDITED, STORED, owner)                                                          \
     STORED(owner, Rect, appWindowRect, kNeverPlaced, L"\\Windows", L"AppWindowRect")                          \
     STORED(owner, Rect, consoleWindowRect, kNeverPlaced, L"\\Windows", L"ConsoleWindowRect")                  \
     STORED(owner, Rect, playlistWindowRect, kNeverPlaced, L"\\Windows", L"PlaylistWindowRect")                \
     STORED(owner, Rect, statsConfigWindowRect, kNeverPlaced, L"\\Windows", L"StatsConfigWindowRect")          \
     STORED(owner, Rect, propertiesWindowRect, kNeverPlaced, L"\\Windows", L"PropertiesWindowRect")            \
-    STORED(owner, Rect, magnifierWindowRect, kNeverPlaced, L"\\Windows", L"MagnifierWindowRect")
+    STORED(owner, Rect, magnifierWindowRect, kNeverPlaced, L"\\Windows", L"MagnifierWindowRect")              \
+    STORED(owner, Bool, appWindowMaximized, false, L"\\Windows", L"AppWindowMaximized")                       \
+    STORED(owner, Bool, playlistWindowMaximized, false, L"\\Windows", L"PlaylistWindowMaximized")             \
+    STORED(owner, Bool, statsConfigWindowMaximized, false, L"\\Windows", L"StatsConfigWindowMaximized")       \
+    STORED(owner, Bool, propertiesWindowMaximized, false, L"\\Windows", L"PropertiesWindowMaximized")         \
+    STORED(owner, Bool, magnifierWindowMaximized, false, L"\\Windows", L"MagnifierWindowMaximized")
 
 // The position is a number of the position list: 0 bottom, 1 top.
 #define KYV_PLAYER_CONTROLS_ROWS(EDITED, STORED, owner)                                                       \

@@ -35,7 +35,8 @@ public:
     // A developer's XML file whose element tree the list writes to the trace; nothing of it shows.
     static constexpr const wchar_t* kDeveloperContentsFile = L"c:\\localstorage\\test\\propwnd.xml";
 
-    // The eight groups, in the order they are built; the first four are shown.
+    // The eight groups, in the order they are built; the list shows four of them, in its own order
+    // (general, performance, player controls, statistics: as handle_creation_event adds them).
     enum Group : int {
         kGeneral,
         kPerformance,

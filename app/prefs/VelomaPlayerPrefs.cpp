@@ -170,8 +170,6 @@ void VelomaPlayerPrefs::refresh_property_of(const void* changed) {
         subtitles.fontProperty = font_of(subtitles.fontName, subtitles.fontSize, subtitles.fontBold);
 }
 
-void VelomaPlayerPrefs::SetKeepWindowSize(bool value) { Set(keepWindowSize, value); }
-void VelomaPlayerPrefs::SetPauseOnOpen(bool value) { Set(pauseOnOpen, value); }
 void VelomaPlayerPrefs::SetBufferFileReading(bool value) { Set(bufferFileReading, value); }
 void VelomaPlayerPrefs::SetPlayerFrameCacheSize(int megabytes) { Set(playerFrameCacheSize, megabytes); }
 void VelomaPlayerPrefs::SetSubtitlesEnabled(bool value) { Set(subtitles.enabled, value); }

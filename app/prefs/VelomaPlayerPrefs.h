@@ -141,7 +141,7 @@ public:
     // read-ahead buffer size, the frame-cache size or the thread count changed (a reopen takes
     // them); loggingChanged: the log output settings changed (a restart takes them). Outlined
     // statistics text protection is refused: it becomes shadowed, its property is refreshed and
-    // a warning box (no owner) says so.
+    // a warning box, owned by the active window (the one whose "Apply" brought it), says so.
     void UpdateFromProperties(bool& performanceChanged, bool& loggingChanged);
 
     // Commands that change a preference use Set: the value and its property change together,
@@ -154,8 +154,6 @@ public:
         refresh_property_of(&field);
     }
     // The commands' own names for Set.
-    void SetKeepWindowSize(bool value);
-    void SetPauseOnOpen(bool value);
     void SetBufferFileReading(bool value);
     void SetPlayerFrameCacheSize(int megabytes);
     void SetSubtitlesEnabled(bool value);

@@ -1,22 +1,16 @@
-// The main window's construction, creation, tool windows and their remembered places, and state
-// tests.
+// The main window's construction, creation and state tests.
 #include "app/window/AppWindow.h"
 
 #include <shellapi.h>
 
 #include "app/prefs/PreferencesStore.h"
 #include "app/program/AppCommandLine.h"
-#include "app/magnifier/MagnifierWindow.h"
-#include "app/playlist/PlaylistWindow.h"
-#include "app/prefs/VelomaPlayerOptionsWindow.h"
 #include "app/program/ResourceModule.h"
 #include "app/program/StartupTrace.h"
 #include "common/kyv_drawing_scoped.h"
-#include "statistics/StatisticsConfigWindow.h"
-#include "ui/kyv_console_window.h"
 #include "ui/kyv_menu_helper.h"
 #include "ui/kyv_win32_convert.h"
-#include "ui/kyv_window_beside.h"
+#include "ui/kyv_window_place.h"
 #include "ui/kyv_window_utils.h"
 
 namespace KYV::shell {
@@ -33,8 +27,6 @@ KYV::string LoadResourceText(unsigned int id) {
     LoadStringW(ResourceModule(), id, buffer, kResourceTextLength + 1);
     return KYV::string(buffer);
 }
-
-HWND OwnerFor(bool keepOnTop, HWND main) { return keepOnTop ? main : nullptr; }
 
 KYV::MonitorEnumerator g_monitorEnumerator = nullptr;
 
@@ -60,10 +52,12 @@ AppWindow::AppWindow(std::unique_ptr<AppPreferences> preferences)
                           [this](int id) { return m_size_commands.handle_command(id); },
                           [this](int id) { return m_zoom_commands.handle_command(id); },
                           [this](int id) { return m_library_commands.handle_command(id); },
-                          [this](int id) { return m_subtitle_commands.handle_command(id); }}) {
+                          [this](int id) { return m_subtitle_commands.handle_command(id); },
+                          [this](int id) { return handle_tool_command(id); }}) {
     KYV::ToRECT(m_virtual_screen, KYV::DetermineVirtualScreenRectangle(m_monitors, MonitorEnumerator()));
     KYV::EnumerateWorkAreas(m_work_areas);
     m_active_playlist.SetLooping(m_prefs.playlistHandling.loop);
+    m_tools.resize(ToolWindowRows().size());
 }
 
 void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
@@ -91,20 +85,17 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
 
     create_os_window(className, width, height);
     set_scrollbar_visibility(false, false);
-    KYV::PlaceWindow(*this, m_prefs.windows.appWindowRect, m_work_areas);
+    const bool placed = KYV::RestorePlace(m_hWnd, m_prefs.windows.appWindowRect, m_work_areas);
     StartupMark(L"main window made");
 
     // The window is shown and painted first; what it does not need to appear comes after it, still
     // before the command line's file and the first command: the full-screen layout a first run
-    // derives (and saves with the preferences) and the hidden tool windows, each placed at its
-    // remembered rectangle as it is made. Made after the file, they took several times as long
-    // while its first frames decode, and the first frame waited for them.
-    ShowWindow(m_hWnd, SW_SHOW);
+    // derives (and saves with the preferences). The tool windows are made when first shown.
+    ShowWindow(m_hWnd, placed && m_prefs.windows.appWindowMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
     UpdateWindow(m_hWnd);
     StartupMark(L"main window shown");
     if (!m_size_commands.FullScreenConfigured()) m_size_commands.command_autoconfigure_fullscreen();
     StartupMark(L"full-screen layout");
-    create_tool_windows();
 
     if (m_speech.Exists()) m_active_playlist.Set(&m_speech);
     m_active_playlist.Subscribe(this);
@@ -133,141 +124,6 @@ void AppWindow::create_os_window(const KYV::string& className, int width, int he
         SetMenu(m_hWnd, m_menu);
     }
     DragAcceptFiles(m_hWnd, TRUE);
-}
-
-void AppWindow::create_tool_windows() {
-    create_magnifier_window(false);
-    StartupMark(L"magnifier window");
-    create_properties_window(false);
-    StartupMark(L"options window");
-    create_playlist_window(false);
-    StartupMark(L"playlist window");
-    create_stats_config_window(false);
-    StartupMark(L"statistics manager");
-}
-
-// The shared steps of the tool-window family: the previous window goes first, the main window
-// listens to the new one, which is owned by the main window exactly when it is kept on top, and
-// it is placed at its remembered rectangle when that lies on the monitors' work areas (true then).
-template <class ToolWindow, class Prepare, class CreateIt>
-static bool RecreateToolWindow(std::unique_ptr<ToolWindow>& field, AppWindow& main, const RECT* remembered,
-                               const KYV::WinRectGroup& area, bool show, Prepare prepare, CreateIt create) {
-    field.reset();
-    field = std::make_unique<ToolWindow>();
-    prepare(*field);
-    field->Subscribe(&main);
-    create(*field);
-    const bool placed = remembered && KYV::PlaceWindow(*field, *remembered, area);
-    field->show(show);
-    return placed;
-}
-
-void AppWindow::create_magnifier_window(bool show) {
-    m_magnifier_placed = RecreateToolWindow(
-        m_magnifier_window, *this, &m_prefs.windows.magnifierWindowRect, m_work_areas, show,
-        [this](MagnifierWindow& w) { w.SetMagnifier(&m_magnifier); },
-        [this](MagnifierWindow& w) { w.Create(OwnerFor(m_prefs.magnifier.alwaysOnTop, m_hWnd)); });
-}
-
-void AppWindow::create_properties_window(bool show) {
-    m_options_placed = RecreateToolWindow(
-        m_options_window, *this, &m_prefs.windows.propertiesWindowRect, m_work_areas, show,
-        [](VelomaPlayerOptionsWindow&) {},
-        [this](VelomaPlayerOptionsWindow& w) {
-            w.Create(OwnerFor(m_prefs.properties.wndAlwaysOnTop, m_hWnd), &m_prefs);
-        });
-}
-
-void AppWindow::create_playlist_window(bool show) {
-    m_playlist_placed = RecreateToolWindow(
-        m_playlist_window, *this, &m_prefs.windows.playlistWindowRect, m_work_areas, show,
-        [this](PlaylistWindow&) {
-            m_playlist_message_ids = KYV::PlaylistDataGridMessageIDs{0, 5, 1, 3, 4, 7, 2, 8};
-        },
-        [this](PlaylistWindow& w) {
-            w.Create(OwnerFor(m_prefs.playlistHandling.window.alwaysOnTop, m_hWnd),
-                     m_prefs.playlistHandling.font, m_playlist_message_ids, &m_active_playlist);
-            set_playlist_window_colors();
-        });
-}
-
-void AppWindow::create_stats_config_window(bool show) {
-    m_stats_config_placed = RecreateToolWindow(
-        m_stats_config_window, *this, &m_prefs.windows.statsConfigWindowRect, m_work_areas, show,
-        [this](KYV::StatisticsConfigWindow&) {
-            m_stats_grid_message_ids = KYV::StatisticsDataGridMessageIDs(0, 1);
-        },
-        [this](KYV::StatisticsConfigWindow& w) {
-            const KYV::Font font = m_prefs.playlistHandling.font;
-            w.Create(OwnerFor(m_prefs.statistics.confWndAlwaysOnTop, m_hWnd), font, m_stats_grid_message_ids,
-                     &m_prefs.statistics.statisticList);
-        });
-}
-
-void AppWindow::create_console_window(bool show) {
-    RecreateToolWindow(
-        m_console_window, *this, &m_prefs.windows.consoleWindowRect, m_work_areas, show,
-        [](KYV::ConsoleWindow&) {},
-        [this](KYV::ConsoleWindow& w) {
-            w.Create(OwnerFor(m_prefs.console.alwaysOnTop, m_hWnd), L"Veloma Player Console",
-                     ID_CONSOLE_KEEP_ON_TOP);
-        });
-}
-
-// The places the windows made above take back: what the next start places them by.
-void AppWindow::remember_window_places() {
-    if (exists()) {
-        // Full screen covers the configured rectangle; the window's own place is the one it had
-        // before, where leaving full screen puts it back.
-        const KYV::PositionAndSize& before = m_window_position;
-        KYV::Rect r;
-        decorated_rect(r);
-        m_prefs.windows.appWindowRect =
-            is_full_screen() ? RECT{before.x, before.y, before.x + before.width, before.y + before.height}
-                             : RECT{r.left, r.top, r.right, r.bottom};
-    }
-    // A tool window never placed stands where it was made, at the screen's corner: its remembered
-    // place stays what it was, so the next start places it beside the main window again.
-    auto keep = [](KYV::Window* window, bool placed, RECT& into) {
-        if (placed && window && window->exists()) GetWindowRect(window->GetHwnd(), &into);
-    };
-    keep(m_magnifier_window.get(), m_magnifier_placed, m_prefs.windows.magnifierWindowRect);
-    keep(m_playlist_window.get(), m_playlist_placed, m_prefs.windows.playlistWindowRect);
-    keep(m_stats_config_window.get(), m_stats_config_placed, m_prefs.windows.statsConfigWindowRect);
-    keep(m_options_window.get(), m_options_placed, m_prefs.windows.propertiesWindowRect);
-}
-
-bool* AppWindow::placed_flag(const KYV::Window* window) {
-    if (!window) return nullptr;
-    if (window == m_magnifier_window.get()) return &m_magnifier_placed;
-    if (window == m_playlist_window.get()) return &m_playlist_placed;
-    if (window == m_stats_config_window.get()) return &m_stats_config_placed;
-    if (window == m_options_window.get()) return &m_options_placed;
-    return nullptr;
-}
-
-void AppWindow::place_tool_window_once(KYV::Window* window) {
-    bool* placed = placed_flag(window);
-    if (!placed || *placed || !window->GetHwnd()) return;
-    // Where the person looks: beside the player, not at the screen's corner under it.
-    KYV::PlaceBeside(window->GetHwnd(), m_hWnd);
-    *placed = true;
-}
-
-void AppWindow::set_playlist_window_colors() {
-    if (!m_playlist_window) return;
-    const auto& colours = m_prefs.playlistHandling.window;
-    using Header = KYV::GridHeader::Element;
-    using Body = KYV::GridBody::Element;
-    m_playlist_window->SetHeaderColor(static_cast<Header>(0), colours.gridHeaderBkgnd);
-    m_playlist_window->SetHeaderColor(static_cast<Header>(1), colours.gridHeaderTextBkgnd);
-    m_playlist_window->SetHeaderColor(static_cast<Header>(2), colours.gridHeaderText);
-    m_playlist_window->SetListColor(static_cast<Body>(0), colours.gridBodyBkgnd);
-    m_playlist_window->SetListColor(static_cast<Body>(4), colours.gridBodyText);
-    m_playlist_window->SetListColor(static_cast<Body>(7), colours.gridBodySelectedText);
-    m_playlist_window->SetListColor(static_cast<Body>(1), colours.gridBodySelection);
-    m_playlist_window->SetListColor(static_cast<Body>(2), colours.gridBodyTrackedItem);
-    m_playlist_window->SetListColor(static_cast<Body>(3), colours.gridBodyDragTarget);
 }
 
 void AppWindow::create_player_resources() {

@@ -26,6 +26,7 @@
 #include "app/dialogs/PropertiesBox.h"
 #include "app/window/SizeCommands.h"
 #include "app/window/SubtitleCommands.h"
+#include "app/window/ToolWindows.h"
 #include "app/window/ZoomCommands.h"
 #include "common/dibsection.h"
 #include "common/kyv_geometry.h"
@@ -45,7 +46,6 @@
 
 namespace KYV {
 class StatisticsConfigWindow;
-class ConsoleWindow;
 class MouseEventTracker;
 }  // namespace KYV
 
@@ -108,14 +108,17 @@ public:
     CommandFacts command_facts() const;
     bool command_enabled(unsigned int id) const override;
 
-    // Tool windows, each (re)created hidden or shown; the four that exist from the start, hidden.
-    void create_tool_windows();
-    void create_magnifier_window(bool show);
-    void create_properties_window(bool show);
-    void create_playlist_window(bool show);
-    void create_stats_config_window(bool show);
-    void create_console_window(bool show);
-    void set_playlist_window_colors();
+    // The tool windows (AppWindowTools.cpp; one row each in ToolWindows.h), each named by the
+    // command that shows it and made when it is first shown. Null while it was never made.
+    KYV::ToolWindow* tool_window(unsigned int command) const;
+    // Made anew, hidden or shown, placed where it was remembered; the previous one goes first.
+    void create_tool_window(unsigned int command, bool show);
+    // As its command: made when there is none, shown, hidden, or restored when minimised.
+    void toggle_tool_window(unsigned int command);
+    // Shown (made and placed first, as needed) without taking the activation, unless its row says.
+    void show_tool_window(unsigned int command);
+    // The rows' show and keep-on-top commands; false for any other id.
+    bool handle_tool_command(int id);
     void create_player_resources();
     void process_command_line(const KYV::string& commandLine);
     void set(ChildWindowResizePolicy policy);
@@ -186,9 +189,9 @@ public:
     // context-menu key) have no pointer position to give.
     void show_keyboard_context_menu();
     void show_context_menu_at(POINT screen);
-    void toggle_keep_on_top(unsigned int id) override;
+    // The tool window is made anew with the other owner, where it was, as visible as it was.
+    void toggle_keep_on_top(unsigned int id);
     void command_exit() override;
-    void command_toggle_options_window() override;
     void command_open_file() override;
     bool handle_MRU_access_event(int id) override;
     void command_set_frame_rate(double framesPerSecond) override;
@@ -201,20 +204,6 @@ public:
     void command_view_help() override;
     void command_open_containing_folder() override;
     void command_access_playlist_file() override;
-    void toggle_palette_window(KYV::Window* window);
-    // A tool window beside the main window on its monitor, the first time it shows unplaced.
-    void place_tool_window_once(KYV::Window* window);
-    // Where the tool window's flag is kept: set once it stands where it was remembered or was
-    // placed beside the player; null for a window that is not one of the four tool windows.
-    bool* placed_flag(const KYV::Window* window);
-    void command_toggle_playlist_window() override;
-    void command_toggle_stats_config_window() override;
-    void command_toggle_magnifier_window() override;
-    // Kept for the console's command id and the information window, which have no action.
-    void command_toggle_console_window() override {}
-    void command_open_info_window() {}
-    // The "Under construction" box for a command that has none yet.
-    void command_not_available();
     // Go to frame, play range, save frame, properties and About (AppWindowFrame.cpp).
     bool handle_frame_command(int id);
     void command_go_to_frame();
@@ -233,12 +222,14 @@ public:
     bool ask_to_save_subtitle_edits() override { return m_subtitle_commands.ask_to_save_edits(true); }
     void keep_subtitle_edits() override { m_subtitle_commands.mark_edits(); }
 
-    // Read access for the tool-window and command code and for tests.
-    MagnifierWindow* magnifier_window() const { return m_magnifier_window.get(); }
-    PlaylistWindow* playlist_window() const { return m_playlist_window.get(); }
-    VelomaPlayerOptionsWindow* options_window() const { return m_options_window.get(); }
-    KYV::StatisticsConfigWindow* stats_config_window() const { return m_stats_config_window.get(); }
-    KYV::ConsoleWindow* console_window() const { return m_console_window.get(); }
+    // The tool windows by their classes, for the code that uses them and for tests; null while
+    // not made.
+    MagnifierWindow* magnifier_window() const;
+    PlaylistWindow* playlist_window() const;
+    VelomaPlayerOptionsWindow* options_window() const;
+    KYV::StatisticsConfigWindow* stats_config_window() const;
+    // The magnifier window's strategy.
+    BasicMagnifier& magnifier() { return m_magnifier; }
     ActivePlaylist& active_playlist() { return m_active_playlist; }
     KYV::MruListForMenu& mru_list() { return m_mru_list; }
     HMENU menu() const override { return m_menu; }
@@ -290,9 +281,14 @@ protected:
     // goes, after the question whether to save its unsaved subtitle and narration edits.
     void close_file_after_error();
     void pan_from_tracker(const KYV::MouseEventTracker& tracker);
-    // The main and tool windows' rectangles into the preferences (the magnifier's once placed).
+    // The main and tool windows' places into the preferences (a tool window's once placed).
     void remember_window_places();
+    // A tool window the first-time rule placed, standing there still, that the main window grew
+    // over goes beside it again.
+    void keep_tool_windows_clear();
     void on_player_notification(int code, void* data);
+    // The magnifier window, made and shown when it was not.
+    MagnifierWindow& shown_magnifier();
     void run_property_dialog_test();
 
     // First: every part below may read them, to the last.
@@ -300,18 +296,18 @@ protected:
     VelomaPlayerPrefs& m_prefs;
     wchar_t m_player_error_text[kPlayerErrorTextLength] = {};
     HMENU m_menu = nullptr;
-    std::unique_ptr<KYV::StatisticsConfigWindow> m_stats_config_window;
-    KYV::StatisticsDataGridMessageIDs m_stats_grid_message_ids;
     BasicMagnifier m_magnifier;
-    std::unique_ptr<MagnifierWindow> m_magnifier_window;
-    // False until the tool window stands where it was remembered or was placed beside the player.
-    bool m_magnifier_placed = false;
-    bool m_playlist_placed = false;
-    bool m_stats_config_placed = false;
-    bool m_options_placed = false;
-    std::unique_ptr<PlaylistWindow> m_playlist_window;
-    std::unique_ptr<VelomaPlayerOptionsWindow> m_options_window;
-    std::unique_ptr<KYV::ConsoleWindow> m_console_window;
+    // A tool window of the table, by its id.
+    struct ToolSlot {
+        std::unique_ptr<KYV::ToolWindow> window;
+        // It stands where it was remembered or was given its first place.
+        bool placed = false;
+        // Its remembered place was maximised: it shows maximised.
+        bool maximise = false;
+        // Where the first-time rule put it, while it may stand there still.
+        std::optional<RECT> automatic;
+    };
+    std::vector<ToolSlot> m_tools;  // one a row of ToolWindowRows(), in its order
     KYV::DovivozEravereWindow* m_player = nullptr;
     ChildWindowResizePolicy m_resize_policy = kKeepChildSize;
     bool m_in_size_move = false;
@@ -342,7 +338,6 @@ protected:
     bool m_preferences_saved_at_exit = false;
     KYV::Time m_start_time;
     KYV::Time m_end_time;
-    KYV::PlaylistDataGridMessageIDs m_playlist_message_ids;
     KYV::UserParametersDialog m_go_to_frame_dialog;
     KYV::WindowsTextToSpeechSystem m_speech;
     KYV::shell::version m_version;
@@ -365,6 +360,12 @@ protected:
 
 private:
     void delete_player();
+    // The tool window's slot and row; the command must be a row's.
+    ToolSlot& slot(unsigned int command) { return m_tools[row_index(command)]; }
+    const ToolSlot& slot(unsigned int command) const { return m_tools[row_index(command)]; }
+    static size_t row_index(unsigned int command);
+    // Beside main, covering neither it nor another tool window shown: its automatic place.
+    void place_beside(ToolSlot& tool, const RECT& main);
 };
 
 }  // namespace KYV::shell

@@ -1,15 +1,9 @@
 // The main window's messages, painting, idle turns and shutdown.
 #include "app/window/AppWindow.h"
 #include "app/magnifier/MagnifierWindow.h"
-#include "app/playlist/PlaylistWindow.h"
-#include "app/prefs/VelomaPlayerOptionsWindow.h"
 #include "common/kyv_drawing.h"
 #include "common/kyv_trace.h"
-#include "statistics/StatisticsConfigWindow.h"
-#include "ui/kyv_console_window.h"
-#include "ui/kyv_data_property.h"
 #include "ui/kyv_key_state.h"
-#include "ui/kyv_modal_property_dialog.h"
 #include "ui/kyv_paint_scope.h"
 #include "ui/kyv_win32_convert.h"
 #include "ui/kyv_window_utils.h"
@@ -43,11 +37,8 @@ AppWindow::~AppWindow() {
             KYV::trace(L"AppWindow: the settings could not be saved at shutdown\n");
         }
     }
-    if (m_magnifier_window) m_magnifier_window->CalculateClientRegion(nullptr);
-    m_magnifier_window.reset();
-    m_stats_config_window.reset();
-    m_playlist_window.reset();
-    m_options_window.reset();
+    if (MagnifierWindow* magnifier = magnifier_window()) magnifier->CalculateClientRegion(nullptr);
+    for (ToolSlot& tool : m_tools) tool.window.reset();
     delete m_player;
     m_player = nullptr;
     if (m_leave_window_to_process_end) Unbind();
@@ -181,37 +172,6 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             return true;
         default:
             return false;
-    }
-}
-
-// The developer's check of the modal property dialog: three kinds of rows, the edited values kept
-// for the next time and written to the trace.
-void AppWindow::run_property_dialog_test() {
-    static KYV::string* thefile = new KYV::string(L"c:\\localstorage\\test\\something_something.txt");
-    static COLORREF theColor = RGB(255, 0, 0);
-    KYV::ModalPropertyDialog dialog;
-    dialog.Create(m_hWnd, L"KYV::ModalPropertyDialog Test");
-    KYV::TextProperty file;
-    file.SetName(L"File to open:");
-    file.SetValue(*thefile);
-    file.SetDefaultChars(40);
-    KYV::RgbColorProperty colour;
-    colour.SetName(L"Color to apply:");
-    colour.SetValue(theColor);
-    KYV::ImageProperty photo;
-    photo.SetName(L"Photo:");
-    photo.SetValueFromText(L"c:\\localstorage\\test\\rgb.bmp");
-    dialog.AddItem(file);
-    dialog.AddItem(colour);
-    dialog.AddItem(photo);
-    if (dialog.DoModal(nullptr, nullptr)) {
-        file.GetValue(*thefile);
-        theColor = colour.GetValue();
-        KYV::string text;
-        KYV::trace(L"Filename is now: %s\n", thefile->c_str());
-        KYV::trace(L"Color is now: %s\n", colour.GetValueAsText(text).c_str());
-    } else {
-        KYV::trace(L"modal dialog was cancelled\n");
     }
 }
 

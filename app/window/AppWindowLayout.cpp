@@ -24,14 +24,14 @@ void LogLayout(const char* function, const char* text) {
 
 void AppWindow::invalidate_windows() {
     if (m_player) m_player->invalidate(false);
-    if (m_magnifier_window && IsWindowVisible(m_magnifier_window->GetHwnd()))
-        m_magnifier_window->invalidate(false);
+    MagnifierWindow* magnifier = magnifier_window();
+    if (magnifier && IsWindowVisible(magnifier->GetHwnd())) magnifier->invalidate(false);
 }
 
 void AppWindow::update_windows() {
     if (m_player) UpdateWindow(m_player->GetHwnd());
-    if (m_magnifier_window && IsWindowVisible(m_magnifier_window->GetHwnd()))
-        UpdateWindow(m_magnifier_window->GetHwnd());
+    MagnifierWindow* magnifier = magnifier_window();
+    if (magnifier && IsWindowVisible(magnifier->GetHwnd())) UpdateWindow(magnifier->GetHwnd());
 }
 
 void AppWindow::remember_position_and_size() {

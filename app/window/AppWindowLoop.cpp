@@ -62,7 +62,7 @@ void AppWindow::open_pending_item() {
         KYV::WaitCursor wait;
         open_media_file(item.GetReference(), item.GetStartTime(), item.GetEndTime(),
                         !m_prefs.playlistHandling.keepWindowSize, false, false);
-        if (m_playlist_window) m_playlist_window->Update();
+        if (PlaylistWindow* playlist = playlist_window()) playlist->Update();
         invalidate(false);
         resized(width(), height());
         m_player->show(true);

@@ -2,11 +2,7 @@
 // and the tool windows, and the player's context menu.
 #include "app/window/AppCommandTables.h"
 #include "app/window/AppWindow.h"
-#include "app/magnifier/MagnifierWindow.h"
-#include "app/playlist/PlaylistWindow.h"
-#include "app/prefs/VelomaPlayerOptionsWindow.h"
 #include "app/resources/resource.h"
-#include "statistics/StatisticsConfigWindow.h"
 #include "ui/kyv_menu_helper.h"
 #include "ui/kyv_window_utils.h"
 
@@ -39,10 +35,7 @@ void AppWindow::refresh_menus() {
         Check(menu, ID_RESIZE_SCALE_CHILD, m_resize_policy == kScaleChildToFit);
         Check(menu, ID_TOGGLE_SUBTITLES, m_prefs.subtitles.enabled);
         Check(menu, ID_TOGGLE_LOCAL_NARRATION, m_prefs.localNarration.enabled);
-        if (m_magnifier_window) Check(menu, ID_TOGGLE_MAGNIFIER, Visible(m_magnifier_window.get()));
-        Check(menu, ID_WINDOW_PLAYLISTS, Visible(m_playlist_window.get()));
-        Check(menu, ID_STATS_MANAGER, Visible(m_stats_config_window.get()));
-        Check(menu, ID_WINDOW_OPTIONS, Visible(m_options_window.get()));
+        for (const ToolWindowRow& row : ToolWindowRows()) Check(menu, row.command, Visible(tool_window(row.command)));
 
         const CommandFacts facts = command_facts();
         for (unsigned int id : GreyableCommands()) Enable(menu, id, CommandEnabled(id, facts));

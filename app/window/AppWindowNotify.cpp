@@ -6,28 +6,17 @@
 
 #include "app/window/AppWindow.h"
 #include "app/magnifier/MagnifierWindow.h"
-#include "app/playlist/PlaylistWindow.h"
-#include "app/prefs/PreferencesStore.h"
-#include "app/prefs/VelomaPlayerOptionsWindow.h"
-#include "app/resources/resource.h"
 #include "common/kyv_bitmap_cv.h"
 #include "common/kyv_drawing.h"
 #include "common/kyv_drawing_scoped.h"
-#include "common/kyv_trace.h"
 #include "player/PlayerNotifications.h"
-#include "statistics/StatisticsConfigWindow.h"
-#include "ui/kyv_console_window.h"
 #include "ui/kyv_key_state.h"
 #include "ui/kyv_mouse_tracker.h"
-#include "ui/kyv_tool_window.h"
 #include "ui/kyv_window_utils.h"
 
 namespace KYV::shell {
 
 namespace {
-
-constexpr int kToolClosed = KYV::ToolWindow::kNotifyClosed;
-constexpr int kToolKeepOnTop = KYV::ToolWindow::kNotifyKeepOnTop;
 
 // Through the toolkit's replaceable key state, so tests hold Shift without pressing it.
 bool ShiftHeld() { return KYV::IsToolkitKeyDown(VK_SHIFT); }
@@ -43,56 +32,21 @@ KYV::dibsection& OverlayDib() {
 }  // namespace
 
 void AppWindow::OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) {
-    // A tool window's button or choice changes the open file like a command: beneath a modal dialog
-    // or box it is refused like one (the window is disabled, but a message can still arrive).
-    const bool fromToolWindow = dynamic_cast<KYV::Window*>(&broadcaster) != nullptr &&
-                                dynamic_cast<KYV::DovivozEravereWindow*>(&broadcaster) == nullptr;
-    if (fromToolWindow && !CommandDispatch::accepting() && code != kToolClosed) return;
-    if (dynamic_cast<MagnifierWindow*>(&broadcaster)) {
-        if (code == kToolClosed) update_menus();
-        if (code == kToolKeepOnTop) PostMessageW(m_hWnd, WM_COMMAND, ID_MAGNIFIER_KEEP_ON_TOP, 0);
-        return;
-    }
-    if (dynamic_cast<KYV::ConsoleWindow*>(&broadcaster)) {
-        if (code == kToolClosed) update_menus();
-        if (code == kToolKeepOnTop) PostMessageW(m_hWnd, WM_COMMAND, ID_CONSOLE_KEEP_ON_TOP, 0);
-        return;
-    }
-    if (auto* options = dynamic_cast<VelomaPlayerOptionsWindow*>(&broadcaster)) {
-        if (code == VelomaPlayerOptionsWindow::kNotifyApply) {
-            bool performanceChanged = false, loggingChanged = false;
-            options->ApplyChanges(performanceChanged, loggingChanged);
-            apply_preferences(performanceChanged, loggingChanged);
-        }
-        if (code == kToolClosed) update_menus();
-        if (code == kToolKeepOnTop) PostMessageW(m_hWnd, WM_COMMAND, ID_OPTIONS_KEEP_ON_TOP, 0);
-        return;
-    }
-    if (dynamic_cast<KYV::StatisticsConfigWindow*>(&broadcaster)) {
-        if (code == KYV::StatisticsConfigWindow::kNotifyRevert) {
-            KYV::trace(L"Revert button pressed\n");
-            LoadStatisticsPreferences(m_prefs);
-            m_stats_config_window->Update();
-        } else if (code == KYV::StatisticsConfigWindow::kNotifyApply) {
-            KYV::trace(L"Apply button pressed\n");
-            if (m_player) apply_stats_list();
-            SaveStatisticsPreferences(m_prefs);
-        } else if (code == kToolClosed) {
+    for (const ToolWindowRow& row : ToolWindowRows()) {
+        KYV::ToolWindow* window = tool_window(row.command);
+        if (!window || &broadcaster != static_cast<KYV::Broadcaster*>(window)) continue;
+        if (code == row.closedCode) {
             update_menus();
-        } else if (code == kToolKeepOnTop) {
-            PostMessageW(m_hWnd, WM_COMMAND, ID_STATS_MANAGER_KEEP_ON_TOP, 0);
+            return;
         }
-        return;
-    }
-    if (dynamic_cast<PlaylistWindow*>(&broadcaster)) {
-        if (code == m_playlist_message_ids[KYV::PlaylistDataGridMessageIDs::kWindowClosed]) {
-            update_menus();
-        } else if (code == m_playlist_message_ids[KYV::PlaylistDataGridMessageIDs::kSelectionChanged]) {
-            if (m_active_playlist.CountSelected(true) == 1)
-                m_active_playlist.Seek(m_active_playlist.FirstSelected(true));
-        } else if (code == m_playlist_message_ids[KYV::PlaylistDataGridMessageIDs::kKeepOnTop]) {
-            PostMessageW(m_hWnd, WM_COMMAND, ID_PLAYLIST_KEEP_ON_TOP, 0);
-        }
+        // A tool window's button or choice changes the open file like a command: beneath a modal
+        // dialog or box it is refused like one (the window is disabled, but a message can still
+        // arrive). Its keep-on-top request is posted: the window goes while it asks.
+        if (!CommandDispatch::accepting()) return;
+        if (code == row.keepOnTopCode)
+            PostMessageW(m_hWnd, WM_COMMAND, row.keepOnTopCommand, 0);
+        else if (row.notify)
+            row.notify(*this, *window, code);
         return;
     }
     if (&broadcaster == static_cast<KYV::Broadcaster*>(&m_active_playlist)) {
@@ -100,7 +54,12 @@ void AppWindow::OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) {
             m_pending_item = *static_cast<KYV::PlaylistItem*>(data);
         return;
     }
-    if (dynamic_cast<KYV::DovivozEravereWindow*>(&broadcaster)) on_player_notification(code, data);
+    if (m_player && &broadcaster == static_cast<KYV::Broadcaster*>(m_player)) on_player_notification(code, data);
+}
+
+MagnifierWindow& AppWindow::shown_magnifier() {
+    if (!magnifier_window() || !IsWindowVisible(magnifier_window()->GetHwnd())) toggle_tool_window(ID_TOGGLE_MAGNIFIER);
+    return *magnifier_window();
 }
 
 void AppWindow::on_player_notification(int code, void* data) {
@@ -126,14 +85,12 @@ void AppWindow::on_player_notification(int code, void* data) {
             if (m_player) KYV::child_rect(m_player->GetHwnd(), m_pan_start_rect);
             break;
         case PlayerNotification::kLeftClick:
-            if (m_player && ShiftHeld() && m_magnifier_window) {
+            if (m_player && ShiftHeld()) {
                 const auto* tracker = static_cast<const KYV::MouseEventTracker*>(data);
-                if (!IsWindowVisible(m_magnifier_window->GetHwnd()))
-                    toggle_palette_window(m_magnifier_window.get());
-                if (tracker)
-                    m_magnifier_window->SetOrigin(tracker->m_releasePoint.x, tracker->m_releasePoint.y, true);
-                m_magnifier_window->CalculateClientRegion(m_player);
-                m_magnifier_window->DrawFrame(m_player);
+                MagnifierWindow& magnifier = shown_magnifier();
+                if (tracker) magnifier.SetOrigin(tracker->m_releasePoint.x, tracker->m_releasePoint.y, true);
+                magnifier.CalculateClientRegion(m_player);
+                magnifier.DrawFrame(m_player);
             }
             break;
         case PlayerNotification::kRightClick:
@@ -153,13 +110,12 @@ void AppWindow::on_player_notification(int code, void* data) {
                 SetArrowCursor();
             break;
         case PlayerNotification::kLeftDragEnd:
-            if (m_player && m_magnifier_window && ShiftHeld()) {
+            if (m_player && ShiftHeld()) {
                 GetMouseSelectionRect(m_selection_rect);
-                if (!IsWindowVisible(m_magnifier_window->GetHwnd()))
-                    toggle_palette_window(m_magnifier_window.get());
-                m_magnifier_window->SetOrigin(m_selection_rect.left + m_selection_rect.Width() / 2,
-                                              m_selection_rect.top + m_selection_rect.Height() / 2, true);
-                m_magnifier_window->CalculateClientRegion(m_player);
+                MagnifierWindow& magnifier = shown_magnifier();
+                magnifier.SetOrigin(m_selection_rect.left + m_selection_rect.Width() / 2,
+                                    m_selection_rect.top + m_selection_rect.Height() / 2, true);
+                magnifier.CalculateClientRegion(m_player);
                 SetArrowCursor();
             }
             break;
@@ -188,16 +144,17 @@ void AppWindow::DrawFrame() {
         picture = &OverlayDib();
     }
     m_player->DrawFrame(dc, sample, *picture);
-    if (m_magnifier_window && IsWindowVisible(m_magnifier_window->GetHwnd())) {
+    MagnifierWindow* magnifier = magnifier_window();
+    if (magnifier && IsWindowVisible(magnifier->GetHwnd())) {
         // The frame just drawn is the one on screen. The magnifier reads the player's native-size
         // copy of it when the player keeps one; otherwise it gets the picture drawn, without any
         // selection outline.
         if (m_player->UnscaledFramesAvailable()) {
-            m_magnifier_window->DrawFrame(m_player);
+            magnifier->DrawFrame(m_player);
         } else {
             cv::Mat frame(source->height(), source->width(), source->colbytes() == 4 ? CV_8UC4 : CV_8UC3,
                           source->pixel_addr(), size_t(source->rowbytes()));
-            m_magnifier_window->DrawFrame(m_player, frame);
+            magnifier->DrawFrame(m_player, frame);
         }
     }
 }

@@ -16,7 +16,7 @@
 namespace KYV::shell {
 
 void AppWindow::delete_player() {
-    if (m_magnifier_window) m_magnifier_window->CalculateClientRegion(nullptr);
+    if (MagnifierWindow* magnifier = magnifier_window()) magnifier->CalculateClientRegion(nullptr);
     // The properties shown are the file's: they go with it.
     m_properties_box.dialog.reset();
     delete m_player;
@@ -33,7 +33,7 @@ void AppWindow::open_file(const KYV::string& path, bool fit, bool loop, bool sho
         open_playlist_file(path);
     } else {
         m_active_playlist.Close();
-        if (m_playlist_window) m_playlist_window->DrawNow();
+        if (PlaylistWindow* playlist = playlist_window()) playlist->DrawNow();
         open_media_file(path, KYV::Time(), KYV::Time(), fit, loop, show);
     }
     m_mru_list.Add(path);
@@ -50,11 +50,8 @@ void AppWindow::open_playlist_file(const KYV::string& path) {
     if (m_active_playlist.IsEmpty()) throw "The specified playlist was empty.";
     m_active_playlist.Enable(true);
     m_active_playlist.Start();
-    if (m_playlist_window) {
-        place_tool_window_once(m_playlist_window.get());
-        m_playlist_window->show(true);
-        m_playlist_window->DrawNow();
-    }
+    show_tool_window(ID_WINDOW_PLAYLISTS);
+    playlist_window()->DrawNow();
 }
 
 void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start, const KYV::Time& end,
@@ -86,8 +83,9 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
 
         {
             KYV::WaitCursor wait;
-            bool becameStill = false;
-            m_player = KYV::CreateDovivozEravereWindow(parameters, becameStill);
+            // A one-frame video comes back as a still-image window, which needs nothing else here.
+            bool becameImage = false;
+            m_player = KYV::CreateDovivozEravereWindow(parameters, becameImage);
             ++m_file_serial;
         }
         m_subtitle_commands.validate_subtitles();
@@ -114,10 +112,11 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
         if (fit) {
             if (!is_full_screen()) fit_to_children();
             m_player->RelationshipToParentHasChanged();
+            keep_tool_windows_clear();
         }
-        if (m_magnifier_window) {
-            m_magnifier_window->SetOrigin(playerWidth / 2, playerHeight / 2, false);
-            m_magnifier_window->CalculateClientRegion(m_player);
+        if (MagnifierWindow* magnifier = magnifier_window()) {
+            magnifier->SetOrigin(playerWidth / 2, playerHeight / 2, false);
+            magnifier->CalculateClientRegion(m_player);
         }
     } catch (...) {
         delete_player();
@@ -163,7 +162,7 @@ void AppWindow::command_close_file() {
     KillTimer(m_hWnd, SizeCommands::kScrollbarAutoHideTimerID);
     m_active_playlist.Close();
     m_active_playlist.Clear(true);
-    if (m_playlist_window) m_playlist_window->Update();
+    if (PlaylistWindow* playlist = playlist_window()) playlist->Update();
     m_pending_item.SetReference(KYV::string());
     delete_player();
     SetWindowTextW(m_hWnd, m_title.c_str());

@@ -1,16 +1,13 @@
-// The commands behind the playback, view and tool-window menu items: opening, recent files, frame
-// rate, statistics, the frame cache and read buffering, subtitles and narration, the manual, the
-// file's folder, the playlist editor and showing or hiding the tool windows.
+// The commands behind the playback and view menu items: opening, recent files, frame rate,
+// statistics, the frame cache and read buffering, subtitles and narration, the manual, the file's
+// folder and the playlist editor.
 #include "app/window/AppCommandTables.h"
 #include "app/window/AppWindow.h"
 #include "app/window/FileReopener.h"
-#include "app/magnifier/MagnifierWindow.h"
-#include "app/playlist/PlaylistWindow.h"
 #include "app/window/ShellOpen.h"
 #include "app/resources/resource.h"
 #include "common/kyv_error.h"
 #include "common/kyv_filelib.h"
-#include "statistics/StatisticsConfigWindow.h"
 #include "ui/kyv_file_dialogs.h"
 #include "ui/kyv_message_box.h"
 
@@ -136,11 +133,6 @@ void AppWindow::command_toggle_local_narration() {
     m_player->ShowTemporaryMessage(KYV::TemporaryMessage::kLocalNarration, on, 5.0);
 }
 
-void AppWindow::command_not_available() {
-    KYV::ShowMessageBox(m_hWnd, L"Sorry, but the requested command is unavailable.", L"Under construction",
-                        MB_OK);
-}
-
 void AppWindow::command_view_help() {
     wchar_t executable[MAX_PATH] = L"";
     GetModuleFileNameW(nullptr, executable, MAX_PATH);
@@ -175,42 +167,6 @@ void AppWindow::command_access_playlist_file() {
     const KYV::string argument = QuoteCommandLineArgument(m_active_playlist.GetActualPlaylist());
     OpenOrThrow(m_hWnd, m_prefs.playlistHandling.editorApp, argument.c_str(), nullptr,
                 L"the playlist editor");
-}
-
-void AppWindow::toggle_palette_window(KYV::Window* window) {
-    if (!window || !window->GetHwnd()) return;
-    HWND hwnd = window->GetHwnd();
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof(placement);
-    GetWindowPlacement(hwnd, &placement);
-    if (placement.showCmd == SW_SHOWMINIMIZED || placement.showCmd == SW_MINIMIZE) {
-        ShowWindow(hwnd, SW_RESTORE);
-    } else {
-        if (IsWindowVisible(hwnd)) {
-            window->show(false);
-        } else {
-            place_tool_window_once(window);
-            // Shown without taking the activation, which the picture takes back just below: under
-            // Wine the display's word of the tool window's activation arrives later and takes it
-            // from the main window again, closing a menu the person opened there meanwhile.
-            ShowWindow(hwnd, SW_SHOWNA);
-        }
-    }
-    ::SetFocus(m_player ? m_player->GetHwnd() : m_hWnd);
-    update_menus();
-    if (IsWindowVisible(hwnd) && GetWindow(hwnd, GW_OWNER) != m_hWnd) BringWindowToTop(hwnd);
-}
-
-void AppWindow::command_toggle_playlist_window() { toggle_palette_window(m_playlist_window.get()); }
-
-void AppWindow::command_toggle_stats_config_window() { toggle_palette_window(m_stats_config_window.get()); }
-
-void AppWindow::command_toggle_magnifier_window() {
-    toggle_palette_window(m_magnifier_window.get());
-    if (m_magnifier_window && IsWindowVisible(m_magnifier_window->GetHwnd())) {
-        m_magnifier_window->CalculateClientRegion(m_player);
-        m_magnifier_window->DrawFrame(m_player);
-    }
 }
 
 }  // namespace KYV::shell

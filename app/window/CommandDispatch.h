@@ -57,14 +57,6 @@ public:
         virtual void command_view_help() = 0;
         virtual void command_open_containing_folder() = 0;
         virtual void command_access_playlist_file() = 0;
-        // The tool windows: shown or hidden, and kept on top or not (the window is created again
-        // with the other owner).
-        virtual void command_toggle_playlist_window() = 0;
-        virtual void command_toggle_stats_config_window() = 0;
-        virtual void command_toggle_options_window() = 0;
-        virtual void command_toggle_magnifier_window() = 0;
-        virtual void command_toggle_console_window() = 0;
-        virtual void toggle_keep_on_top(unsigned int id) = 0;
         // The menus' checked and greyed state, recomputed after every command.
         virtual void update_menus() = 0;
         // Whether the command may run now; the menus grey exactly the commands that may not.

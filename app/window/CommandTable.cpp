@@ -20,8 +20,6 @@ void OpenRecentEntry(Host& host, unsigned int id) {
     host.handle_MRU_access_event(static_cast<int>(id) + kRecentAcceleratorOffset);
 }
 
-void KeepOnTop(Host& host, unsigned int id) { host.toggle_keep_on_top(id); }
-
 // A check of the Options menu that only a preference holds: turned over and saved at once.
 template <bool VelomaPlayerPrefs::*Field>
 void TogglePreference(Host& host, unsigned int) {
@@ -56,7 +54,6 @@ const CommandRow kRows[] = {
     {ID_VIEW_GO_TO_FRAME, &Multi, nullptr},
     {ID_VIEW_CROP_BOTTOM, &Open, nullptr},
     {ID_VIEW_STATISTICS, &Open, [](Host& h, unsigned int) { h.command_toggle_stats(); }},
-    {ID_STATS_MANAGER, nullptr, [](Host& h, unsigned int) { h.command_toggle_stats_config_window(); }},
     {ID_VIEW_ACTUAL_SIZE, &Open, nullptr},
     {ID_RESIZE_FIT_CHILD, &Open, [](Host& h, unsigned int) { h.choose_resize_policy(kFitChildToClient); }},
     {ID_RESIZE_KEEP_CHILD, &Open, [](Host& h, unsigned int) { h.choose_resize_policy(kKeepChildSize); }},
@@ -67,17 +64,8 @@ const CommandRow kRows[] = {
     {ID_KEEP_WINDOW_SIZE, nullptr, &TogglePreference<&VelomaPlayerPrefs::keepWindowSize>},
     {ID_ACCESS_PLAYLIST_FILE, [](const CommandFacts& f) { return f.playlistEditable; },
      [](Host& h, unsigned int) { h.command_access_playlist_file(); }},
-    // Window and Help.
-    {ID_WINDOW_PLAYLISTS, nullptr, [](Host& h, unsigned int) { h.command_toggle_playlist_window(); }},
-    {ID_WINDOW_OPTIONS, nullptr, [](Host& h, unsigned int) { h.command_toggle_options_window(); }},
+    // Help. (The tool windows' commands are their rows' in ToolWindows.cpp.)
     {ID_HELP_MANUAL, nullptr, [](Host& h, unsigned int) { h.command_view_help(); }},
-    // Tool windows without a menu item, and the keep-on-top requests the tool windows post.
-    {ID_TOGGLE_MAGNIFIER, nullptr, [](Host& h, unsigned int) { h.command_toggle_magnifier_window(); }},
-    {ID_TOGGLE_CONSOLE, nullptr, [](Host& h, unsigned int) { h.command_toggle_console_window(); }},
-    {ID_PLAYLIST_KEEP_ON_TOP, nullptr, &KeepOnTop},
-    {ID_STATS_MANAGER_KEEP_ON_TOP, nullptr, &KeepOnTop},
-    {ID_OPTIONS_KEEP_ON_TOP, nullptr, &KeepOnTop},
-    {ID_MAGNIFIER_KEEP_ON_TOP, nullptr, &KeepOnTop},
     // Subtitles and narration.
     {ID_TOGGLE_SUBTITLES, nullptr, [](Host& h, unsigned int) { h.command_toggle_subtitles(); }},
     {ID_TOGGLE_LOCAL_NARRATION, nullptr, [](Host& h, unsigned int) { h.command_toggle_local_narration(); }},

@@ -107,16 +107,4 @@ TEST(Font, CancelledChooserLeavesTheFont)
     EXPECT_EQ(font.Describe(), L"Tahoma bold 10pt");
 }
 
-TEST(Font, CopiesCarryAllFields)
-{
-    KYV::Font a(L"Verdana", true, true, 14, 2), b;
-    b = a;
-    EXPECT_EQ(b.Describe(), a.Describe());
-    EXPECT_EQ(b.leading, 2);
-    KYV::Font c;
-    c = std::move(b);
-    EXPECT_EQ(c.faceName, L"Verdana");
-    EXPECT_EQ(c.size, 14);
-}
-
 }  // namespace

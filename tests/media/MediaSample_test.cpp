@@ -45,16 +45,33 @@ TEST(MediaSample, ValueConstructorStoresSixIntegerKeysInOrder) {
     EXPECT_EQ(sample.GetTimeStamp().TotalNanoseconds(), 1500000000u);
 }
 
-TEST(MediaSample, CopyModeNumbersAndKeyNumbersAreThoseOfStoredData) {
-    EXPECT_EQ(kCopyModeBorrowed, 0);
-    EXPECT_EQ(kCopyModeCopied, 1);
-    EXPECT_EQ(kCopyModeAdopted, 2);
-    EXPECT_EQ(kSampleDecodeTime, 7);
-    EXPECT_EQ(kSampleFrameType, 8);
-    EXPECT_EQ(kSampleDisplayFlag, 9);
-    EXPECT_EQ(kSampleCopyCallbackTime, 10);
-    EXPECT_EQ(kSampleDecoderThreadId, 11);
-    EXPECT_EQ(kSampleDecodeStart, 12);
+// Each key keeps its own value: the engine's keys set on a sample after the container's, each read
+// back as set (two keys of one number would give one of them the other's value), and the copy mode
+// each sample was made with is the one it stores.
+TEST(MediaSample, EachKeyKeepsItsOwnValueAndTheCopyModeIsStored) {
+    for (CopyMode mode : {kCopyModeBorrowed, kCopyModeCopied, kCopyModeAdopted}) {
+        SCOPED_TRACE(int(mode));
+        unsigned char* bytes = MallocCopy({1, 2, 3});
+        unsigned char borrowed[3] = {1, 2, 3};
+        BaseMediaSample sample(Seconds(2.0), Seconds(0.04), 7, false, 3,
+                               mode == kCopyModeBorrowed ? borrowed : bytes, mode);
+        if (mode != kCopyModeAdopted) std::free(bytes);
+        EXPECT_EQ(StoredInt(sample, kSampleCopyMode), int(mode));
+        const MediaSampleAttributeID added[] = {kSampleDecodeTime, kSampleFrameType, kSampleDisplayFlag,
+                                               kSampleCopyCallbackTime, kSampleDecoderThreadId,
+                                               kSampleDecodeStart};
+        int value = 100;
+        for (MediaSampleAttributeID id : added) {
+            LiberalVariant v;
+            v = value++;
+            sample.SetAttributeValue(id, v);
+        }
+        value = 100;
+        for (MediaSampleAttributeID id : added) EXPECT_EQ(StoredInt(sample, id), value++) << "key " << id;
+        EXPECT_EQ(StoredInt(sample, kSampleNumber), 7);
+        EXPECT_EQ(StoredInt(sample, kSampleDataSize), 3);
+        EXPECT_EQ(StoredInt(sample, kSampleCopyMode), int(mode));
+    }
 }
 
 TEST(MediaSample, CopiedModeKeepsItsOwnBytes) {

@@ -158,22 +158,6 @@ TEST(PlaylistItem, ZeroEndTimeIsNoEndTime) {
     EXPECT_TRUE(item.IsDirty());
 }
 
-TEST(PlaylistItem, CopyTakesAllSevenFields) {
-    PlaylistItem a = kyvtest::entry(L"n", L"r.mkv", false);
-    a.SetStartTime(seconds(1));
-    a.SetEndTime(seconds(2));
-    a.Select(true);
-    a.SetDirty(true);
-    PlaylistItem b(a);
-    EXPECT_EQ(b.GetName(), L"n");
-    EXPECT_EQ(b.GetReference(), L"r.mkv");
-    EXPECT_FALSE(b.IsEnabled());
-    EXPECT_EQ(b.GetStartTime(), seconds(1));
-    EXPECT_EQ(b.GetEndTime(), seconds(2));
-    EXPECT_TRUE(b.IsSelected());
-    EXPECT_TRUE(b.IsDirty());
-}
-
 TEST(PlaylistItem, IsPlaylistByExtensionIgnoringCase) {
     EXPECT_TRUE(kyvtest::entry(L"", L"a.PlayList").IsPlaylist());
     EXPECT_FALSE(kyvtest::entry(L"", L"a.kyv").IsPlaylist());

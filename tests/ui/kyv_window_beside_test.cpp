@@ -32,24 +32,11 @@ TEST_P(Placing, PutsTheRectangleInsideTheWorkArea) {
     EXPECT_EQ(r.bottom, c.expected.bottom);
 }
 
-constexpr auto kBeside = &KYV::RectBeside;
 constexpr auto kOver = &KYV::RectOver;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Placing,
     testing::Values(
-        // Beside: room on the right, against the right edge, tops level.
-        PlaceCase{"beside right", kBeside, {100, 50, 740, 530}, 400, 400, {740, 50, 1140, 450}},
-        // No room on the right, room on the left.
-        PlaceCase{"beside left", kBeside, {600, 50, 1240, 530}, 400, 400, {200, 50, 600, 450}},
-        // Room on neither side: the side with more room, inside the work area.
-        PlaceCase{"beside wider than both sides", kBeside, {300, 50, 1100, 530}, 400, 400, {0, 50, 400, 450}},
-        PlaceCase{"beside more room right", kBeside, {100, 50, 1000, 530}, 400, 400, {880, 50, 1280, 450}},
-        // A top below the work area's bottom edge less the height moves up; above it, down.
-        PlaceCase{"beside low anchor", kBeside, {100, 800, 500, 990}, 400, 400, {500, 594, 900, 994}},
-        PlaceCase{"beside anchor above the top", kBeside, {100, -30, 500, 400}, 400, 400, {500, 0, 900, 400}},
-        // Larger than the work area: cut to it.
-        PlaceCase{"beside too large", kBeside, {100, 50, 500, 400}, 2000, 1200, {0, 0, 1280, 994}},
         // Over: centred on the anchor.
         PlaceCase{"over centred", kOver, {100, 50, 740, 530}, 280, 110, {280, 235, 560, 345}},
         // The anchor at the screen's corner: the dialog over it, not at 0, 0.
@@ -130,6 +117,38 @@ TEST(OwnedWindows, StayAboveTheirOwnerWhenItComesToTheTop) {
     }
     EXPECT_FALSE(IsWindowVisible(hidden));
     for (HWND w : {lower, upper, hidden}) DestroyWindow(w);
+}
+
+// A toolkit window owned by owner (its moves in the order restack like the program's tool windows),
+// shown without taking the activation.
+class OwnedWindow : public KYV::Window {
+public:
+    OwnedWindow(HWND owner, const wchar_t* title, int x) {
+        KYV::RegisterWindowClass(L"kyvwindow", CS_DBLCLKS, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        CreateWin32Window(0, L"kyvwindow", title, WS_OVERLAPPEDWINDOW, x, 60, 200, 150, owner, nullptr,
+                          GetModuleHandleW(nullptr), nullptr);
+        ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
+    }
+};
+
+// Minimised and restored as its buttons do, the owner has the windows it owns above it again, in
+// the order they had among themselves.
+TEST(OwnedWindows, MinimiseAndRestoreKeepTheirOrder) {
+    kyvtest::HostWindow owner(400, 300, L"owner");
+    OwnedWindow first(owner, L"first", 420), second(owner, L"second", 460), third(owner, L"third", 500);
+    const auto order = [&] { return Stacking({owner, first, second, third}); };
+    const std::vector<HWND> expected{third, second, first, static_cast<HWND>(owner)};
+    kyvtest::PumpUntil([&] { return order() == expected; }, 5000);
+    ASSERT_EQ(order(), expected);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        SendMessageW(owner, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        kyvtest::PumpUntil([&] { return IsIconic(owner) != FALSE; }, 5000);
+        SendMessageW(owner, WM_SYSCOMMAND, SC_RESTORE, 0);
+        kyvtest::PumpUntil([&] { return order() == expected && !IsIconic(owner); }, 5000);
+        EXPECT_TRUE(IsWindowVisible(first) && IsWindowVisible(second) && IsWindowVisible(third));
+        EXPECT_EQ(order(), expected);
+    }
 }
 
 // Wine may put an owner over the windows it owns without a message to any window (its order then

@@ -231,60 +231,7 @@ TEST(VirtualScreen, TheDisplayOfThisMachine) {
     EXPECT_EQ(screen.bottom - screen.top, GetSystemMetrics(SM_CYVIRTUALSCREEN));
 }
 
-TEST(PlaceWindow, OnlyARectangleWhollyInsideTheAreaMovesTheWindow) {
-    HostWindow host(200, 150);
-    const RECT area{0, 0, 1000, 800};
-    KYV::PlaceWindow(host, RECT{100, 50, 400, 350}, area);
-    RECT r{};
-    GetWindowRect(host, &r);
-    EXPECT_EQ(r.left, 100);
-    EXPECT_EQ(r.top, 50);
-    EXPECT_EQ(r.right, 400);
-    EXPECT_EQ(r.bottom, 350);
-    for (const RECT& refused : {RECT{700, 50, 1001, 350}, RECT{100, -1, 400, 350}, RECT{300, 50, 300, 350},
-                                RECT{300, 50, 200, 350}}) {
-        KYV::PlaceWindow(host, refused, area);
-        GetWindowRect(host, &r);
-        EXPECT_EQ(r.left, 100) << refused.left << "," << refused.top << "," << refused.right;
-        EXPECT_EQ(r.right, 400);
-    }
-}
-
-// Two monitors side by side, the second shorter, each less a task bar at its bottom: their
-// bounding box holds a gap under the second that no monitor shows.
-TEST(PlaceWindow, ARectangleMustLieOnTheMonitorsWorkAreasNotInTheirBoundingBox) {
-    HostWindow host(200, 150);
-    KYV::WinRectGroup work;
-    work.push_back(RECT{0, 0, 1920, 1040});
-    work.push_back(RECT{1920, 0, 3200, 984});
-    struct Case {
-        const char* name;
-        RECT stored;
-        bool placed;
-    };
-    const Case cases[] = {
-        {"on the first", RECT{100, 50, 400, 350}, true},
-        {"on the second", RECT{2000, 100, 2300, 400}, true},
-        {"across both", RECT{1800, 100, 2100, 400}, true},
-        {"in the gap under the second", RECT{2000, 990, 2300, 1030}, false},
-        {"reaching into the gap", RECT{2000, 900, 2300, 1000}, false},
-        {"on the first's task bar", RECT{100, 1000, 400, 1060}, false},
-        {"beyond every monitor", RECT{3300, 100, 3500, 300}, false},
-        {"no width", RECT{300, 50, 300, 350}, false},
-        {"no height", RECT{300, 50, 500, 50}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetWindowPos(host, nullptr, 10, 20, 210, 170, SWP_NOZORDER);
-        EXPECT_EQ(KYV::PlaceWindow(host, c.stored, work), c.placed);
-        RECT r{};
-        GetWindowRect(host, &r);
-        const RECT expected = c.placed ? c.stored : RECT{10, 20, 220, 190};
-        EXPECT_TRUE(EqualRect(&r, &expected)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
-    }
-}
-
-TEST(PlaceWindow, TheWorkAreasOfThisMachinesMonitors) {
+TEST(WorkAreas, TheWorkAreasOfThisMachinesMonitors) {
     KYV::WinRectGroup work;
     KYV::EnumerateWorkAreas(work);
     ASSERT_EQ(work.size(), size_t(GetSystemMetrics(SM_CMONITORS)));

@@ -132,7 +132,9 @@ SETTINGS = [("", n) for n in ("KeepWindowSize", "DisableScreensaver", "FullScree
 SETTINGS += [("Logging", n) for n in ("OutputFile", "Level", "Format")]
 SETTINGS += [("StatsCsvLog", "Enabled"), ("Console", "AlwaysOnTop"), ("Magnifier", "AlwaysOnTop")]
 SETTINGS += [("Windows", n) for n in ("AppWindowRect", "ConsoleWindowRect", "PlaylistWindowRect",
-                                       "StatsConfigWindowRect", "PropertiesWindowRect", "MagnifierWindowRect")]
+                                       "StatsConfigWindowRect", "PropertiesWindowRect", "MagnifierWindowRect",
+                                       "AppWindowMaximized", "PlaylistWindowMaximized", "StatsConfigWindowMaximized",
+                                       "PropertiesWindowMaximized", "MagnifierWindowMaximized")]
 SETTINGS += [("Libraries\\Roots", f"Folder{i}") for i in range(4)]
 SETTINGS += [("PlayerControls", n) for n in ("VisibleWhenMouseOver", "MouseCanBeOutside", "AutoHide", "Position")]
 SETTINGS += [("PlaylistHandling", n) for n in ("Loop", "KeepWindowSize", "EditorApp")]
@@ -163,7 +165,7 @@ def missing_settings(h):
 
 def exit_keeps_settings(h):
     """Closing the program writes every preference; the next start takes them."""
-    check(len(SETTINGS) == 64, "the table of preferences")
+    check(len(SETTINGS) == 69, "the table of preferences")
     sample, player = open_sample(h)
     h.screenshot("first_run")
     check(player.close() == 0, "exit code after closing")

@@ -116,25 +116,33 @@ def toggle_tools(h, player, shown=None):
     return dict(zip((name for name, _, _, _ in TOOL_WINDOWS), handles)) if shown is None else {}
 
 
+def x_window(h, hwnd):
+    """The X window that Wine shows the window's top-level window in."""
+    return int(h.driver("focused", hwnd)["xwindow"])
+
+
+# How soon after a show or a click the display must show the tool windows above the main window: a
+# person sees a window covered for longer than this.
+IN_SIGHT_S = 0.5
+
+
 def check_tools_above(h, player, shown, label):
-    """Each tool window shown lies above the main window in the window order, also once the person
-    came back to the main window with a click on it, where no tool window covers it."""
+    """Each tool window shown lies above the main window in the display's stacking order (the X
+    server's, which is what the screen shows, whatever the program's own order says) within half a
+    second, also once the person came back to the main window with a click on it, where no tool
+    window covers it."""
+    main = x_window(h, player.main)
+    tools = {name: x_window(h, hwnd) for name, hwnd in shown.items()}
 
     def below():
-        args = []
-        for hwnd in shown.values():
-            args += ["above", hwnd, player.main, "+"]
-        answers = h.driver(*args[:-1]).all("above")
-        return [name for name, answer in zip(shown, answers) if answer != "1"]
+        order = {window: place for place, window in enumerate(h.display().stacking())}
+        return [name for name, window in tools.items() if order.get(window, -1) < order.get(main, -1)]
 
-    # Wine may lift the main window over them without telling the program (after a show, an
-    # exposure or a click), and the program puts them back at its next check: each time they are
-    # awaited above it.
     def awaited(when):
         try:
-            h.wait_until("the tool windows above the main window", lambda: not below(), limit_s=10)
+            h.wait_until("the tool windows above the main window", lambda: not below(), limit_s=IN_SIGHT_S)
         except e2e.ScenarioFailure:
-            check(False, f"{label}, {when}: under the main window: {below()}")
+            check(False, f"{label}, {when}: under the main window on the display: {below()}")
 
     awaited("shown")
     client = h.driver("info", player.main).rect("client")
@@ -143,9 +151,43 @@ def check_tools_above(h, player, shown, label):
     h.screenshot(label)
 
 
+WM_SYSCOMMAND, SC_MINIMIZE, SC_RESTORE = 0x0112, 0xF020, 0xF120
+
+
+def check_order_kept_over_minimise(h, player, shown):
+    """The main window minimised and restored as its buttons do: the tool windows go and come back
+    above it, on the display in the order they had among themselves."""
+    main = x_window(h, player.main)
+    tools = {name: x_window(h, hwnd) for name, hwnd in shown.items()}
+
+    def order():
+        place = {window: i for i, window in enumerate(h.display().stacking())}
+        return sorted(tools, key=lambda name: place.get(tools[name], -1)), place.get(main, -1), place
+
+    def mapped(expected):
+        return all((h.display().geometry(window) is not None) == expected for window in tools.values())
+
+    before, _, _ = order()
+    h.driver("post", player.main, str(WM_SYSCOMMAND), str(SC_MINIMIZE), "0")
+    h.wait_until("the tool windows gone with the main window", lambda: mapped(False))
+    h.driver("post", player.main, str(WM_SYSCOMMAND), str(SC_RESTORE), "0")
+    h.wait_until("the tool windows back with the main window", lambda: mapped(True))
+
+    def kept():
+        now, main_at, place = order()
+        return now == before and all(place.get(window, -1) > main_at for window in tools.values())
+
+    try:
+        h.wait_until("the tool windows in their order above the main window", kept, limit_s=IN_SIGHT_S)
+    except e2e.ScenarioFailure:
+        check(False, f"after a minimise and restore, lowest first: {order()[0]}, before: {before}")
+    h.screenshot("restored")
+
+
 def tool_windows_in_sight(h):
     """A first session shows no tool window; on the second start every tool window opens above the
-    main window and stays above it, windowed and in full screen, each shown again there."""
+    main window and stays above it, also over a minimise and restore of the main window, in their
+    order; windowed and in full screen, each shown again there."""
     sample, player = open_sample(h)
     check(player.close() == 0, "exit code of the first session")
     # The tool windows never shown keep the mark of a place never given (-1 on every side), not
@@ -159,6 +201,7 @@ def tool_windows_in_sight(h):
     second.wait_main_window(caption_for(sample))
     shown = toggle_tools(h, second)
     check_tools_above(h, second, shown, "second_start")
+    check_order_kept_over_minimise(h, second, shown)
     h.driver("keys", second.main, "f5")
     wait_window(h, second.main, "full screen", lambda info: info["menu"] == "0")
     # Hidden and shown again over the full-screen window.

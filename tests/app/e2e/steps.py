@@ -54,8 +54,25 @@ def active_in_front(state, window):
     return state["active"] == window and state["foreground"] == window
 
 
-# The driver's names of the keys that open menus, as the X server names them.
-X_KEYS = {"alt": "Alt_L", "shift": "Shift_L", "ctrl": "Control_L", "f10": "F10", "apps": "Menu"}
+# The driver's names of the keys that open and walk menus, as the X server names them.
+X_KEYS = {"alt": "Alt_L", "shift": "Shift_L", "ctrl": "Control_L", "f10": "F10", "apps": "Menu",
+          "down": "Down", "up": "Up", "enter": "Return", "escape": "Escape"}
+
+
+def read_up_to_now(h):
+    """Waits until the program has read every event that the display sent it before now: Shift,
+    pressed and released on the display, is seen held and then free by the system, which learns of
+    a display's key only when the program with the display's focus reads it, after the events sent
+    before it. (Shift alone does nothing in the program.)"""
+    for down in (True, False):
+        h.display().hold(X_KEYS["shift"], down)
+        expected = "1" if down else "0"
+        h.wait_until("the program to read the display's events",
+                     lambda: h.driver("key-state", "shift")["down"] == expected)
+
+
+# How often the window is brought to the front again when a focus change read late took it away.
+FRONT_ATTEMPTS = 5
 
 
 def menu_keys(h, window, opener, *items):
@@ -63,28 +80,44 @@ def menu_keys(h, window, opener, *items):
     thread holds it as the active window and is in no menu (after a box closes, the activation
     comes back later than the box goes) and the display's input focus is on it, the key that opens
     the menu (Alt with a title's letter, Shift+F10, the context-menu key), pressed on the display
-    as a keyboard's keys are; once its popup shows, the keys that choose in it. Returns the
-    popup's handle.
+    as a keyboard's keys are; once its popup shows, the keys that choose in it, on the display too.
+    Returns the popup's handle.
 
     Wine reads the display's word of each change of focus late, when the program next reads its
     events, and acts on it then: a window's loss of the focus cancels a menu open on the foreground
     window, and a window's gain of it puts Alt, Ctrl and Shift back as the display holds them. Keys
     sent by SendInput bypass the display and could come before that word, and the menu they opened
-    was closed or their Alt released. The display's own keys come after it, as a person's do."""
+    was closed or their Alt released. The display's own keys come after it, as a person's do.
+
+    The window is brought to the front by the system (the driver), not through the display, so the
+    display's word of an earlier change of focus (another window of the program that took the
+    activation as it opened) may still wait to be read; read then, it makes that window the
+    foreground again, and Wine, giving it the display's focus, cancels the menu opened meanwhile.
+    So the program is made to read the display's events up to now, and the window is brought to
+    the front again until it stays there."""
 
     def ready():
         state = h.driver("focused", window)
         return (active_in_front(state, window) and state["menu"] == "0"
                 and h.display().focus() == int(state["xwindow"]))
 
-    h.driver("activate", window)
-    h.wait_until(f"window {window} to be active, in no menu and focused on the display", ready)
-    # A person opening a menu by its keys: the mouse rests where the menu does not drop down.
+    for _ in range(FRONT_ATTEMPTS):
+        h.driver("activate", window)
+        h.wait_until(f"window {window} to be active, in no menu and focused on the display", ready)
+        read_up_to_now(h)
+        if ready():
+            break
+    else:
+        check(False, f"window {window} does not stay in front: {h.driver('focused', window)}")
+    # A person opening a menu by its keys: the mouse rests where the menu does not drop down. The
+    # keys that choose in it go through the display too, after the opener's: keys of SendInput
+    # could come before the opener's releases, and the driver brings the window to the front
+    # first, which would cancel a menu in silence.
     h.driver("mouse-away")
     h.display().press(*(X_KEYS.get(key, key) for key in opener.split("+")))
     popup = h.driver("wait", MENU_CLASS, "*", str(e2e.WAIT_LIMIT_MS))["hwnd"]
-    if items:
-        h.driver("keys", window, *items)
+    for item in items:
+        h.display().press(*(X_KEYS.get(key, key) for key in item.split("+")))
     return popup
 
 

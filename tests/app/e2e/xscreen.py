@@ -151,6 +151,11 @@ class Display:
         """The top-level windows there are now."""
         return set(self._top_levels())
 
+    def stacking(self):
+        """The top-level windows in the display's stacking order, the lowest first: what the X
+        server shows over what, whatever the program's own order says."""
+        return self._top_levels()
+
     def find(self, accept):
         """The first viewable top-level window that accept(window, title) takes: (window, geometry)."""
         for window in self._top_levels():
@@ -213,6 +218,14 @@ class Display:
 
     def _key(self, code, down):
         self.xtst.XTestFakeKeyEvent(self.display, code, 1 if down else 0, 0)
+
+    def hold(self, name, down):
+        """One key named as X names it pressed (down) or released, and nothing else."""
+        keysym = self.x11.XStringToKeysym(name.encode())
+        if not keysym:
+            raise RuntimeError(f"unknown key {name!r}")
+        self._key(self._keycode(keysym)[0], down)
+        self.x11.XSync(self.display, 0)
 
     def press(self, *names):
         """One chord of keys named as X names them ("Control_L", "o", "Return"), pressed in order

@@ -32,19 +32,20 @@ TEST_F(MagnifierShiftClickTest, AShiftClickOrDragShowsTheMagnifierAsItsToggleDoe
     Create();
     window->open_file(Sample(), true, true, true);
     Player().Pause();
-    MagnifierWindow& magnifier = *window->magnifier_window();
-    ASSERT_EQ(GetWindow(magnifier, GW_OWNER), nullptr);
     kyvtest::KeyStateOverride keys;
     keys.Hold(VK_SHIFT);
     KYV::MouseEventTracker tracker;
     tracker.m_releasePoint = POINT{30, 20};
     for (int code : {kLeftClick, kLeftDragEnd}) {
         SCOPED_TRACE(code);
-        magnifier.show(false);
+        // The first click makes it; then it is hidden again.
+        if (MagnifierWindow* shown = window->magnifier_window()) shown->show(false);
         SetWindowPos(*window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         SetFocus(*window);
-        ASSERT_FALSE(Above(magnifier, *window));
+        if (window->magnifier_window()) ASSERT_FALSE(Above(*window->magnifier_window(), *window));
         window->OnNotify(Player(), code, &tracker);
+        MagnifierWindow& magnifier = *window->magnifier_window();
+        ASSERT_EQ(GetWindow(magnifier, GW_OWNER), nullptr);
         // The X server's answers to the activation above come in asynchronously: the order is read
         // once they have been dispatched.
         kyvtest::PumpUntil([&] { return Above(magnifier, *window); }, 5000);

@@ -41,7 +41,7 @@ TEST_F(MagnifierToolWindowTest, OpensBesideTheMainWindowInsideTheWorkArea) {
                           {"room only on the left", work.right - 700, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        window->create_magnifier_window(false);  // a new, unplaced magnifier
+        window->create_tool_window(ID_TOGGLE_MAGNIFIER, false);  // a new, unplaced magnifier
         SetWindowPos(*window, nullptr, c.mainLeft, work.top + 60, 640, 480, SWP_NOZORDER);
         Command(ID_TOGGLE_MAGNIFIER);
         HWND magnifier = window->magnifier_window()->GetHwnd();

@@ -376,7 +376,7 @@ TEST(OptionsWindow, ApplyAfterACommandKeepsTheCommandsValue) {
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(text_of(font->SizeControl()), L"16");
     // The menu commands while the window is open show in their rows at once.
-    f.prefs.SetPauseOnOpen(true);
+    f.prefs.Set(f.prefs.pauseOnOpen, true);
     f.prefs.SetPlayerFrameCacheSize(256);
     f.prefs.SetStatisticsFontSize(36);
     EXPECT_EQ(SendMessageW(paused->CheckBox(), BM_GETCHECK, 0, 0), BST_CHECKED);

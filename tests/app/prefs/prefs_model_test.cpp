@@ -325,8 +325,8 @@ TEST(PrefsModel, ApplyAndSetGiveValuesOutsideTheirRangeTheDefault) {
 TEST(PrefsModel, CommandSettersKeepValueAndPropertyTogether) {
     BoundPrefs b;
     VelomaPlayerPrefs& p = b.prefs;
-    p.SetKeepWindowSize(true);
-    p.SetPauseOnOpen(true);
+    p.Set(p.keepWindowSize, true);
+    p.Set(p.pauseOnOpen, true);
     p.SetBufferFileReading(false);
     p.SetPlayerFrameCacheSize(1330);
     p.SetSubtitlesEnabled(true);

@@ -188,11 +188,9 @@ std::vector<TraceLine> TraceLines(const std::string& text) {
 TEST(ProgramEntry, TheStartUpTraceNamesEveryStepInOrderOnlyWhenAskedFor) {
     kyvtest::ProductKeyGuard key;
     kyvtest::TempFolder folder;
-    // The steps that every start passes, in their order: the window is shown before the tool
-    // windows are made.
-    const std::vector<std::string> steps = {
-        "program entry",  "preferences loaded", "main window made",    "main window shown", "magnifier window",
-        "options window", "playlist window",    "statistics manager", "command line",      "main loop"};
+    // The steps that every start passes, in their order; no tool window is made at the start.
+    const std::vector<std::string> steps = {"program entry",     "preferences loaded", "main window made",
+                                            "main window shown", "command line",       "main loop"};
     const struct {
         const wchar_t* value;
         bool traced;

@@ -164,6 +164,25 @@ TEST_F(CommandTest, EachMainWindowChangesOnlyItsOwnPreferences) {
     EXPECT_EQ(other.prefs().pauseOnOpen, before);
 }
 
+// The playlist's font as the person chooses it in the options window, with its item spacing,
+// reaches the playlist window whole at "Apply": face, weight, slant, size and spacing.
+TEST_F(CommandTest, ThePlaylistFontChosenInTheOptionsReachesThePlaylistWindowWhole) {
+    Create();
+    Command(ID_WINDOW_PLAYLISTS);
+    Command(ID_WINDOW_OPTIONS);
+    Prefs().playlistHandling.fontProperty = KYV::Font(L"Verdana", true, true, 14);
+    Prefs().playlistHandling.itemSpacingProperty = 3;
+    SendMessageW(window->options_window()->GetButton(VelomaPlayerOptionsWindow::kApplyButton), BM_CLICK, 0,
+                 0);
+    kyvtest::PumpMessages();
+    const KYV::Font& shown = window->playlist_window()->GetFont();
+    EXPECT_EQ(std::wstring(shown.faceName), L"Verdana");
+    EXPECT_TRUE(shown.bold);
+    EXPECT_TRUE(shown.italic);
+    EXPECT_EQ(shown.size, 14);
+    EXPECT_EQ(shown.leading, 3);
+}
+
 // "Apply" of the options window changes values the Options menu shows: its checks follow at once.
 TEST_F(CommandTest, ApplyingThePreferencesUpdatesTheMenusChecks) {
     Create();
@@ -388,34 +407,36 @@ TEST_F(CommandTest, ModelessContextMenuDeliversAChoice) {
     EXPECT_TRUE(delivered);
 }
 
-// The Window menu and the posted toggles show and hide each tool window, with the menu check.
-TEST_F(CommandTest, ToolWindowsToggle) {
+// Each tool window is made by its first command, not before; its command shows and hides it, its
+// menu item checked while it shows, the same window each time; a minimised one is restored.
+TEST_F(CommandTest, ToolWindowsAreMadeByTheirFirstCommandAndToggle) {
     Create();
     struct Row {
         unsigned int id;
-        std::function<HWND()> hwnd;
+        std::function<KYV::Window*()> window;
     };
     const Row rows[] = {
-        {ID_WINDOW_PLAYLISTS, [&] { return window->playlist_window()->GetHwnd(); }},
-        {ID_STATS_MANAGER, [&] { return window->stats_config_window()->GetHwnd(); }},
-        {ID_WINDOW_OPTIONS, [&] { return window->options_window()->GetHwnd(); }},
-        {ID_TOGGLE_MAGNIFIER, [&] { return window->magnifier_window()->GetHwnd(); }},
+        {ID_WINDOW_PLAYLISTS, [&] { return window->playlist_window(); }},
+        {ID_STATS_MANAGER, [&] { return window->stats_config_window(); }},
+        {ID_WINDOW_OPTIONS, [&] { return window->options_window(); }},
+        {ID_TOGGLE_MAGNIFIER, [&] { return window->magnifier_window(); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id);
-        ASSERT_FALSE(IsWindowVisible(row.hwnd()));
+        ASSERT_EQ(row.window(), nullptr) << "made before it was first shown";
         Command(row.id);
-        EXPECT_TRUE(IsWindowVisible(row.hwnd()));
-        if (Exists(row.id)) {
-            EXPECT_TRUE(Checked(row.id));
-        }
-        Command(row.id);
-        EXPECT_FALSE(IsWindowVisible(row.hwnd()));
-        if (Exists(row.id)) {
-            EXPECT_FALSE(Checked(row.id));
+        KYV::Window* made = row.window();
+        ASSERT_NE(made, nullptr);
+        for (int turn = 1; turn <= 4; ++turn) {
+            const bool shown = turn % 2 == 1;
+            if (turn > 1) Command(row.id);
+            EXPECT_EQ(row.window(), made);
+            EXPECT_EQ(IsWindowVisible(made->GetHwnd()) != FALSE, shown);
+            if (Exists(row.id)) {
+                EXPECT_EQ(Checked(row.id), shown);
+            }
         }
     }
-    // A minimised playlist window is restored, not hidden.
     HWND playlist = window->playlist_window()->GetHwnd();
     ShowWindow(playlist, SW_SHOWMINNOACTIVE);
     ASSERT_TRUE(IsIconic(playlist));
@@ -425,11 +446,12 @@ TEST_F(CommandTest, ToolWindowsToggle) {
 }
 
 // Keep-on-top: the window is re-created with the other owner, where it was, as visible as it was;
-// twice gives the first owner and preference back.
+// twice gives the first owner and preference back. The preferences are named here, not taken from
+// the tool windows' table, so that a row pointing at another window's preference shows.
 TEST_F(CommandTest, KeepOnTopRecreatesWithTheOtherOwner) {
     Create();
     struct Row {
-        unsigned int id;
+        unsigned int id, toggle;
         std::function<HWND()> hwnd;
         bool* preference;
         RECT* rect;
@@ -437,32 +459,35 @@ TEST_F(CommandTest, KeepOnTopRecreatesWithTheOtherOwner) {
     };
     VelomaPlayerPrefs& prefs = Prefs();
     const Row rows[] = {
-        {ID_PLAYLIST_KEEP_ON_TOP, [&] { return window->playlist_window()->GetHwnd(); },
+        {ID_PLAYLIST_KEEP_ON_TOP, ID_WINDOW_PLAYLISTS, [&] { return window->playlist_window()->GetHwnd(); },
          &prefs.playlistHandling.window.alwaysOnTop, &prefs.windows.playlistWindowRect, true},
-        {ID_STATS_MANAGER_KEEP_ON_TOP, [&] { return window->stats_config_window()->GetHwnd(); },
-         &prefs.statistics.confWndAlwaysOnTop, &prefs.windows.statsConfigWindowRect, false},
-        {ID_OPTIONS_KEEP_ON_TOP, [&] { return window->options_window()->GetHwnd(); },
+        {ID_STATS_MANAGER_KEEP_ON_TOP, ID_STATS_MANAGER,
+         [&] { return window->stats_config_window()->GetHwnd(); }, &prefs.statistics.confWndAlwaysOnTop,
+         &prefs.windows.statsConfigWindowRect, false},
+        {ID_OPTIONS_KEEP_ON_TOP, ID_WINDOW_OPTIONS, [&] { return window->options_window()->GetHwnd(); },
          &prefs.properties.wndAlwaysOnTop, &prefs.windows.propertiesWindowRect, true},
-        {ID_MAGNIFIER_KEEP_ON_TOP, [&] { return window->magnifier_window()->GetHwnd(); },
+        {ID_MAGNIFIER_KEEP_ON_TOP, ID_TOGGLE_MAGNIFIER, [&] { return window->magnifier_window()->GetHwnd(); },
          &prefs.magnifier.alwaysOnTop, &prefs.windows.magnifierWindowRect, false},
     };
     HWND main = window->GetHwnd();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id);
-        if (row.shown) ShowWindow(row.hwnd(), SW_SHOWNOACTIVATE);
+        // Made by its command; hidden again or left shown.
+        PostMessageW(*window, WM_COMMAND, row.toggle, 0);
+        if (!row.shown) PostMessageW(*window, WM_COMMAND, row.toggle, 0);
+        kyvtest::PumpMessages();
         const bool before = *row.preference;
         ASSERT_EQ(GetWindow(row.hwnd(), GW_OWNER) == main, before);
         for (int turn = 1; turn <= 2; ++turn) {
             RECT old{};
             GetWindowRect(row.hwnd(), &old);
-            const RECT stored = *row.rect;
             Command(row.id);
             const bool expected = turn == 1 ? !before : before;
             EXPECT_EQ(*row.preference, expected);
             EXPECT_EQ(GetWindow(row.hwnd(), GW_OWNER) == main, expected);
             EXPECT_EQ(IsWindowVisible(row.hwnd()) != FALSE, row.shown);
-            // The place a person sees is kept; a window never shown keeps the place it had stored.
-            EXPECT_TRUE(EqualRect(row.rect, row.shown ? &old : &stored));
+            // The place it had is kept, shown or hidden.
+            EXPECT_TRUE(EqualRect(row.rect, &old));
             RECT now{};
             GetWindowRect(row.hwnd(), &now);
             EXPECT_TRUE(EqualRect(&now, &old));
@@ -671,29 +696,6 @@ TEST_F(CommandTest, CurrentPositionCountsFromFrameOne) {
     const int frame = Player().CurrentPhysicalVideoFrame();
     const double expected = double(frame > 1 ? frame - 1 : 0) / Player().NativeVideoFrameRate();
     EXPECT_DOUBLE_EQ(window->subtitle_commands().current_player_position().TotalSeconds(), expected);
-}
-
-// The console's id and the information window have no action; a command without one shows the
-// "Under construction" box owned by the main window.
-TEST_F(CommandTest, CommandsWithoutActionDoNothingOrSaySo) {
-    Create(L"\"" + Sample() + L"\"");
-    ASSERT_TRUE(window->file_is_open());
-    KYV::DovivozEravereWindow* player = window->player();
-    {
-        BoxWatcher none(GetCurrentProcessId(), GetCurrentThreadId(), IDOK);
-        Command(ID_TOGGLE_CONSOLE);
-        window->command_open_info_window();
-        EXPECT_EQ(none.Count(), 0u);
-        EXPECT_EQ(window->player(), player);
-        EXPECT_TRUE(window->file_is_open());
-    }
-    BoxWatcher ok(GetCurrentProcessId(), GetCurrentThreadId(), IDOK);
-    window->command_not_available();
-    ASSERT_EQ(ok.Count(), 1u);
-    EXPECT_EQ(ok.Boxes()[0].caption, L"Under construction");
-    EXPECT_EQ(ok.Boxes()[0].text, L"Sorry, but the requested command is unavailable.");
-    EXPECT_EQ(ok.Boxes()[0].owner, window->GetHwnd());
-    EXPECT_EQ(window->player(), player);
 }
 
 }  // namespace

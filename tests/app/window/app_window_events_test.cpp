@@ -303,9 +303,11 @@ TEST_F(AppWindowEventsTest, TheSelectionIsCutAtTheFrameAndOutlinedInsideThePictu
 TEST_F(AppWindowEventsTest, EachDueFrameFeedsAVisibleMagnifier) {
     Create();
     window->open_file(Sample(), true, true, true);
+    // Made by its command and hidden again: the magnifier gets nothing.
+    window->toggle_tool_window(ID_TOGGLE_MAGNIFIER);
+    window->toggle_tool_window(ID_TOGGLE_MAGNIFIER);
     MagnifierWindow& magnifier = *window->magnifier_window();
-    // Hidden: the magnifier gets nothing.
-    window->magnifier_window()->CalculateClientRegion(nullptr);
+    magnifier.CalculateClientRegion(nullptr);
     PlaySomeFrames();
     EXPECT_EQ(magnifier.Player(), nullptr);
     magnifier.show(true);
@@ -343,6 +345,7 @@ TEST_F(AppWindowEventsTest, ShutdownCompletesWhenTheSettingsCannotBeSaved) {
     if (apptest::error_of([this] { SavePreferences(Prefs()); }).empty())
         GTEST_SKIP() << "this registry saves below a volatile key";
     const HWND player = Player().GetHwnd();
+    window->toggle_tool_window(ID_WINDOW_PLAYLISTS);
     const HWND playlist = window->playlist_window()->GetHwnd();
     EXPECT_NO_THROW(window.reset());
     EXPECT_FALSE(IsWindow(player));
@@ -360,16 +363,11 @@ TEST_F(AppWindowEventsTest, AShiftClickShowsTheMagnifierAtTheClickedPoint) {
     kyvtest::KeyStateOverride keys;
     KYV::MouseEventTracker tracker;
     tracker.m_releasePoint = POINT{70, 50};
-    // Without a file nothing happens.
-    keys.Hold(VK_SHIFT);
-    window->OnNotify(*window->magnifier_window(), 0, nullptr);  // a code the window ignores
-    EXPECT_FALSE(IsWindowVisible(window->magnifier_window()->GetHwnd()));
     window->open_file(Sample(), true, true, true);
     Player().Pause();
-    // Without Shift a click is the player's own business.
-    keys.Release(VK_SHIFT);
+    // Without Shift a click is the player's own business: no magnifier is made.
     window->OnNotify(Player(), kLeftClick, &tracker);
-    EXPECT_FALSE(IsWindowVisible(window->magnifier_window()->GetHwnd()));
+    EXPECT_EQ(window->magnifier_window(), nullptr);
     keys.Hold(VK_SHIFT);
     window->OnNotify(Player(), kLeftClick, &tracker);
     MagnifierWindow& magnifier = *window->magnifier_window();

@@ -1,9 +1,12 @@
-// The main window under Xvfb: creation with its hidden tool windows, opening the sample, refused
+// The main window under Xvfb: creation without its tool windows, opening the sample, refused
 // files, playlists, the layout policies, scrolling a player larger than the client area, and a
 // screenshot of the window playing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/window/AppWindow.h"
@@ -29,7 +32,7 @@ namespace {
 
 using namespace apptest;
 
-TEST_F(AppWindowTest, CreationGivesTheTitleAndFourHiddenToolWindows) {
+TEST_F(AppWindowTest, CreationGivesTheTitleAndMenusAndNoToolWindow) {
     Create();
     EXPECT_EQ(Caption(*window), L"VELOMA WQN 3.1 Video Player");
     wchar_t className[128] = L"";
@@ -38,15 +41,7 @@ TEST_F(AppWindowTest, CreationGivesTheTitleAndFourHiddenToolWindows) {
     EXPECT_TRUE(IsWindowVisible(*window));
     ASSERT_NE(window->menu(), nullptr);
     EXPECT_FALSE(window->is_full_screen());
-    const HWND tools[] = {window->magnifier_window()->GetHwnd(), window->options_window()->GetHwnd(),
-                          window->playlist_window()->GetHwnd(), window->stats_config_window()->GetHwnd()};
-    for (HWND tool : tools) {
-        ASSERT_TRUE(IsWindow(tool));
-        EXPECT_FALSE(IsWindowVisible(tool));
-        // Kept on top by default: owned by the main window.
-        EXPECT_EQ(GetWindow(tool, GW_OWNER), window->GetHwnd());
-    }
-    EXPECT_EQ(window->console_window(), nullptr);
+    for (const ToolWindowRow& row : ToolWindowRows()) EXPECT_EQ(window->tool_window(row.command), nullptr);
     EXPECT_FALSE(window->file_is_open());
     // The recent-file submenu is found and shows its greyed placeholder.
     EXPECT_NE(window->recent_menu(), nullptr);
@@ -58,118 +53,125 @@ TEST_F(AppWindowTest, CreationGivesTheTitleAndFourHiddenToolWindows) {
     EXPECT_FALSE(v);
 }
 
-// The state of the main window at the making of each other window of the thread (a CBT hook).
+// The class of each window the thread makes while it lives (a CBT hook).
 class CreationWatch {
 public:
-    struct Made {
-        HWND window;
-        bool mainShown;
-        bool mainPainted;  // no part of the main window waits for a paint
-        bool fileOpen;
-    };
-
-    explicit CreationWatch(AppWindow& main) {
-        s_main = &main;
-        s_made.clear();
+    explicit CreationWatch(AppWindow&) {
+        s_classes.clear();
         m_hook = SetWindowsHookExW(WH_CBT, &Hook, nullptr, GetCurrentThreadId());
     }
     ~CreationWatch() {
         if (m_hook) UnhookWindowsHookEx(m_hook);
-        s_main = nullptr;
     }
     CreationWatch(const CreationWatch&) = delete;
     CreationWatch& operator=(const CreationWatch&) = delete;
     bool hooked() const { return m_hook != nullptr; }
-
-    const Made* find(HWND window) const {
-        for (const Made& m : s_made)
-            if (m.window == window) return &m;
-        return nullptr;
-    }
+    std::vector<std::wstring> classes() const { return s_classes; }
 
 private:
     static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
-        if (code == HCBT_CREATEWND && s_main) {
-            const HWND main = s_main->GetHwnd();
-            const bool shown = main && IsWindowVisible(main);
-            s_made.push_back({reinterpret_cast<HWND>(wParam), shown,
-                              shown && !GetUpdateRect(main, nullptr, FALSE), s_main->file_is_open()});
+        if (code == HCBT_CREATEWND) {
+            wchar_t name[128] = L"";
+            GetClassNameW(reinterpret_cast<HWND>(wParam), name, 128);
+            s_classes.push_back(name);
         }
         return CallNextHookEx(nullptr, code, wParam, lParam);
     }
 
-    static inline AppWindow* s_main = nullptr;
-    static inline std::vector<Made> s_made;
+    static inline std::vector<std::wstring> s_classes;
     HHOOK m_hook = nullptr;
 };
 
-// The window appears before what it does not need: the hidden tool windows are made once the main
-// window is shown and painted, and before the command line's file opens (made while its first
-// frames decode, they would hold the first frame back).
-TEST_F(AppWindowTest, TheToolWindowsAreMadeAfterTheMainWindowIsShownAndPainted) {
+// The window appears before what it does not need: no tool window is made at the start, also with
+// a file on the command line; each is made when its command first shows it, kept on top (owned by
+// the main window) as the preferences say by default.
+TEST_F(AppWindowTest, AtTheStartOnlyTheMainWindowIsMadeAToolWindowWhenFirstShown) {
     CreationWatch watch(*window);
     ASSERT_TRUE(watch.hooked());
     Create(L"\"" + Sample() + L"\"");
     ASSERT_TRUE(window->file_is_open());
-    KYV::Window* tools[] = {window->magnifier_window(), window->options_window(), window->playlist_window(),
-                            window->stats_config_window()};
-    for (KYV::Window* tool : tools) {
+    const std::vector<std::wstring> madeAtStart = watch.classes();
+    for (const ToolWindowRow& row : ToolWindowRows()) {
+        SCOPED_TRACE(row.command);
+        PostMessageW(*window, WM_COMMAND, row.command, 0);
+        kyvtest::PumpMessages();
+        KYV::ToolWindow* tool = window->tool_window(row.command);
         ASSERT_NE(tool, nullptr);
-        const CreationWatch::Made* made = watch.find(tool->GetHwnd());
-        ASSERT_NE(made, nullptr) << "a tool window made outside the watch";
-        EXPECT_TRUE(made->mainShown) << Caption(tool->GetHwnd());
-        EXPECT_TRUE(made->mainPainted) << Caption(tool->GetHwnd());
-        EXPECT_FALSE(made->fileOpen) << Caption(tool->GetHwnd());
+        EXPECT_TRUE(IsWindowVisible(*tool));
+        EXPECT_EQ(GetWindow(*tool, GW_OWNER), window->GetHwnd());
+        wchar_t made[128] = L"";
+        GetClassNameW(*tool, made, 128);
+        EXPECT_EQ(std::count(madeAtStart.begin(), madeAtStart.end(), std::wstring(made)), 0)
+            << "made at the start: " << std::string(made, made + wcslen(made));
     }
 }
 
-// A file on the command line that fails to open fails the creation with the tool windows made: the
-// end of the program records their rectangles as after any other start.
-TEST_F(AppWindowTest, ACommandLineFileThatFailsStillLeavesTheToolWindowsMade) {
-    kyvtest::TempFolder folder;
-    EXPECT_ANY_THROW(window->Create(L"\"" + folder.path(L"not here.kyv") + L"\"", 640, 480));
-    KYV::DiscardWindowError();
-    KYV::Window* tools[] = {window->magnifier_window(), window->options_window(), window->playlist_window(),
-                            window->stats_config_window()};
-    for (KYV::Window* tool : tools) {
-        ASSERT_NE(tool, nullptr);
-        EXPECT_TRUE(IsWindow(tool->GetHwnd()));
-    }
-}
-
-TEST_F(AppWindowTest, RememberedRectanglesAreUsedOnlyInsideTheVirtualScreen) {
-    const RECT screen = window->virtual_screen();
-    ASSERT_GT(screen.right - screen.left, 400);
-    Prefs().windows.appWindowRect =
-        RECT{screen.left + 20, screen.top + 30, screen.left + 720, screen.top + 530};
-    Prefs().windows.playlistWindowRect =
-        RECT{screen.left + 50, screen.top + 60, screen.left + 350, screen.top + 260};
-    // Partly outside: ignored.
+// A remembered place wholly on the screen is kept; one partly off it is moved inside; one that
+// was never given (or has no size) gives way to the first place beside the main window.
+TEST_F(AppWindowTest, RememberedPlacesAreKeptOnTheScreenAndMovedInsideWhenPartlyOff) {
+    KYV::WinRectGroup areas;
+    KYV::EnumerateWorkAreas(areas);
+    const RECT work = areas.at(0);
+    ASSERT_GT(work.right - work.left, 1200);
+    auto at = [&](int left, int top, int width, int height) {
+        return RECT{work.left + left, work.top + top, work.left + left + width, work.top + top + height};
+    };
+    Prefs().windows.appWindowRect = at(20, 30, 700, 500);
+    Prefs().windows.playlistWindowRect = at(50, 60, 300, 200);
+    // Partly off the right edge: moved inside, its size kept.
     Prefs().windows.statsConfigWindowRect =
-        RECT{screen.right - 100, screen.top, screen.right + 300, screen.top + 300};
-    // Empty: ignored.
+        RECT{work.right - 100, work.top + 40, work.right + 300, work.top + 340};
+    // Never given: beside the main window.
     Prefs().windows.propertiesWindowRect = RECT{-1, -1, -1, -1};
-    Prefs().windows.magnifierWindowRect =
-        RECT{screen.left + 5, screen.top + 5, screen.left + 305, screen.top + 205};
+    // Wholly off the screen: beside the main window too.
+    Prefs().windows.magnifierWindowRect = RECT{work.right + 50, work.top, work.right + 350, work.top + 200};
     Create();
     RECT r{};
     GetWindowRect(*window, &r);
-    EXPECT_EQ(r.left, screen.left + 20);
-    EXPECT_EQ(r.top, screen.top + 30);
-    EXPECT_EQ(r.right - r.left, 700);
-    GetWindowRect(window->playlist_window()->GetHwnd(), &r);
-    EXPECT_EQ(r.left, screen.left + 50);
-    EXPECT_EQ(r.bottom - r.top, 200);
-    GetWindowRect(window->magnifier_window()->GetHwnd(), &r);
-    EXPECT_EQ(r.left, screen.left + 5);
-    GetWindowRect(window->stats_config_window()->GetHwnd(), &r);
-    EXPECT_NE(r.left, screen.right - 100);
-    GetWindowRect(window->options_window()->GetHwnd(), &r);
-    EXPECT_GT(r.right - r.left, 0);
+    EXPECT_TRUE(EqualRect(&r, &Prefs().windows.appWindowRect));
+    const RECT main = r;
+    struct Case {
+        const char* name;
+        unsigned int command;
+        std::function<HWND()> hwnd;
+        std::optional<RECT> expected;  // none: beside the main window, covering no other window
+    };
+    const Case cases[] = {
+        {"kept", ID_WINDOW_PLAYLISTS, [&] { return window->playlist_window()->GetHwnd(); },
+         at(50, 60, 300, 200)},
+        {"moved inside", ID_STATS_MANAGER, [&] { return window->stats_config_window()->GetHwnd(); },
+         RECT{work.right - 400, work.top + 40, work.right, work.top + 340}},
+        {"never given", ID_WINDOW_OPTIONS, [&] { return window->options_window()->GetHwnd(); }, std::nullopt},
+        {"off the screen", ID_TOGGLE_MAGNIFIER, [&] { return window->magnifier_window()->GetHwnd(); },
+         std::nullopt},
+    };
+    std::vector<RECT> shown;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PostMessageW(*window, WM_COMMAND, c.command, 0);
+        kyvtest::PumpMessages();
+        GetWindowRect(c.hwnd(), &r);
+        if (c.expected) {
+            EXPECT_TRUE(EqualRect(&r, &*c.expected))
+                << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+        } else {
+            RECT common{};
+            EXPECT_FALSE(IntersectRect(&common, &r, &main));
+            for (const RECT& other : shown) EXPECT_FALSE(IntersectRect(&common, &r, &other));
+            EXPECT_TRUE(r.left == main.right || r.right == main.left || r.top == main.bottom ||
+                        r.bottom == main.top)
+                << "not beside the main window: " << r.left << "," << r.top;
+        }
+        shown.push_back(r);
+    }
 }
 
 TEST_F(AppWindowTest, OpeningTheSampleSetsCaptionRecentEntryAndSize) {
     Create();
+    // A magnifier made before, pointed by the person.
+    window->toggle_tool_window(ID_TOGGLE_MAGNIFIER);
+    window->toggle_tool_window(ID_TOGGLE_MAGNIFIER);
+    window->magnifier_window()->SetOrigin(1, 2, true);
     window->open_file(Sample(), true, true, true);
     kyvtest::PumpMessages();
     ASSERT_TRUE(window->file_is_open());
@@ -186,6 +188,10 @@ TEST_F(AppWindowTest, OpeningTheSampleSetsCaptionRecentEntryAndSize) {
     // The magnifier was pointed at the new player's centre, not as a user's choice.
     EXPECT_EQ(window->magnifier_window()->Origin().x, kSampleWidth / 2);
     EXPECT_FALSE(window->magnifier_window()->IsOriginUserClicked());
+    // One made while the file is open starts there too.
+    window->create_tool_window(ID_TOGGLE_MAGNIFIER, false);
+    EXPECT_EQ(window->magnifier_window()->Origin().x, kSampleWidth / 2);
+    EXPECT_EQ(window->magnifier_window()->Origin().y, kSampleHeight / 2);
     // Closing gives the caption back.
     window->command_close_file();
     EXPECT_FALSE(window->file_is_open());
@@ -243,6 +249,25 @@ TEST_F(AppWindowTest, APlaylistsFirstItemOpensHiddenThenShows) {
     ASSERT_TRUE(window->file_is_open());
     EXPECT_TRUE(IsWindowVisible(Player().GetHwnd()));
     EXPECT_TRUE(window->pending_item().GetReference().empty());
+}
+
+// A playlist's entry reaches the loop whole, as the playlist file holds it, through the copies the
+// playlist and the main window make of it; the opening then plays the entry's range.
+TEST_F(AppWindowTest, APlaylistEntryReachesTheLoopWholeAndItsRangeIsPlayed) {
+    Create();
+    const std::wstring list = Folder().path(L"ranged.playlist");
+    apptest::write_playlist(list, {{Sample(), true, L"ranged", 0.12, 0.36}});
+    window->open_file(list, true, true, true);
+    const KYV::PlaylistItem& pending = window->pending_item();
+    EXPECT_EQ(std::wstring(pending.GetName()), L"ranged");
+    EXPECT_EQ(std::wstring(pending.GetReference()), Sample());
+    EXPECT_TRUE(pending.IsEnabled());
+    EXPECT_DOUBLE_EQ(pending.GetStartTime().TotalSeconds(), 0.12);
+    EXPECT_DOUBLE_EQ(pending.GetEndTime().TotalSeconds(), 0.36);
+    window->open_pending_item();
+    ASSERT_TRUE(window->file_is_open());
+    EXPECT_DOUBLE_EQ(window->start_time().TotalSeconds(), 0.12);
+    EXPECT_DOUBLE_EQ(window->end_time().TotalSeconds(), 0.36);
 }
 
 TEST_F(AppWindowTest, AnEmptyPlaylistIsRefused) {
@@ -335,39 +360,40 @@ TEST_F(AppWindowTest, AWidePlayerReachesItsEndByTheThumb) {
     EXPECT_EQ(info.nPos, last);
 }
 
-// "Apply" hands the open player the same preferences an opening does: after it the player shows
-// what a player opened with those preferences shows.
-TEST_F(AppWindowTest, ApplyHandsThePlayerWhatAnOpeningDoes) {
+// What the person set in the preferences is what the player shows: after the options' "Apply" on
+// the open player, and after the next opening. Each value differs from its default.
+TEST_F(AppWindowTest, ThePlayerShowsThePreferencesSetAfterApplyAndAfterAnOpening) {
     struct Row {
         const char* name;
-        void (*change)(VelomaPlayerPrefs&);
+        void (*set)(VelomaPlayerPrefs&);
+        int expected;
         int (*shown)(KYV::DovivozEravereWindow&);
     };
     const Row rows[] = {
-        {"statistics shown", [](VelomaPlayerPrefs& p) { p.statistics.visible = !p.statistics.visible; },
+        {"statistics shown", [](VelomaPlayerPrefs& p) { p.statistics.visible = true; }, 1,
          [](KYV::DovivozEravereWindow& w) { return int(w.StatisticsVisible()); }},
-        {"statistics font size", [](VelomaPlayerPrefs& p) { p.statistics.fontSize += 6; },
+        {"statistics font size", [](VelomaPlayerPrefs& p) { p.statistics.fontSize = 22; }, 22,
          [](KYV::DovivozEravereWindow& w) { return int(w.StatisticsFontSize()); }},
-        {"narration", [](VelomaPlayerPrefs& p) { p.localNarration.enabled = !p.localNarration.enabled; },
+        {"narration", [](VelomaPlayerPrefs& p) { p.localNarration.enabled = false; }, 0,
          [](KYV::DovivozEravereWindow& w) { return int(w.IsNarrationEnabled()); }},
-        {"subtitles", [](VelomaPlayerPrefs& p) { p.subtitles.enabled = !p.subtitles.enabled; },
+        {"subtitles", [](VelomaPlayerPrefs& p) { p.subtitles.enabled = true; }, 1,
          [](KYV::DovivozEravereWindow& w) { return int(w.AreSubtitlesEnabled()); }},
-        {"subtitle size", [](VelomaPlayerPrefs& p) { p.subtitles.fontSize += 5; },
+        {"subtitle size", [](VelomaPlayerPrefs& p) { p.subtitles.fontSize = 31; }, 31,
          [](KYV::DovivozEravereWindow& w) { return w.GetSubtitles().font_size; }},
         {"subtitle colour", [](VelomaPlayerPrefs& p) { p.subtitles.fontColor = RGB(10, 20, 30); },
-         [](KYV::DovivozEravereWindow& w) { return int(w.GetSubtitles().GetColor()); }},
-        {"subtitles spoken", [](VelomaPlayerPrefs& p) { p.subtitles.speak = !p.subtitles.speak; },
+         int(RGB(10, 20, 30)), [](KYV::DovivozEravereWindow& w) { return int(w.GetSubtitles().GetColor()); }},
+        {"subtitles spoken", [](VelomaPlayerPrefs& p) { p.subtitles.speak = true; }, 1,
          [](KYV::DovivozEravereWindow& w) { return int(w.GetSubtitles().speaking); }},
     };
     Prefs().pauseOnOpen = true;
     OpenPaused(Sample());
-    for (const Row& row : rows) row.change(Prefs());
+    for (const Row& row : rows) ASSERT_NE(row.shown(Player()), row.expected) << row.name << ": the default";
+    for (const Row& row : rows) row.set(Prefs());
     window->apply_preferences(false, false);
-    std::vector<int> applied;
-    for (const Row& row : rows) applied.push_back(row.shown(Player()));
+    for (const Row& row : rows) EXPECT_EQ(row.shown(Player()), row.expected) << row.name << ": after Apply";
     OpenPaused(Sample());
-    for (size_t i = 0; i < std::size(rows); ++i)
-        EXPECT_EQ(applied[i], rows[i].shown(Player())) << rows[i].name << ": after Apply, after an opening";
+    for (const Row& row : rows)
+        EXPECT_EQ(row.shown(Player()), row.expected) << row.name << ": after an opening";
 }
 
 TEST_F(AppWindowTest, AQueuedItemThatFailsGivesOneOwnedErrorBoxAndTheLoopGoesOn) {

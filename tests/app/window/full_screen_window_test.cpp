@@ -266,7 +266,7 @@ BOOL WINAPI SaveDialogCancelledByEscape(LPOPENFILENAMEW) {
 TEST_F(FullScreenTest, EscapeThatCancelsADialogLeavesFullScreenAlone) {
     Create();
     Prefs().fullScreenRect = RECT{0, 0, 800, 600};
-    Prefs().SetPauseOnOpen(true);
+    Prefs().pauseOnOpen = true;
     window->open_file(Sample(), true, true, true);
     kyvtest::PumpMessages();
     Command(ID_VIEW_FULLSCREEN);
@@ -356,7 +356,7 @@ TEST_F(FullScreenTest, ActualSizeCommandSizesThePlayerToItsVideo) {
 
     // Keeping the window's size with the keep-size policy centres the player instead.
     Command(ID_RESIZE_KEEP_CHILD);
-    Prefs().SetKeepWindowSize(true);
+    Prefs().Set(Prefs().keepWindowSize, true);
     window->resize(kSampleWidth + 100, kSampleHeight + 60);
     kyvtest::PumpMessages();
     const RECT outer = WindowRect(*window);

@@ -103,7 +103,7 @@ public:
 protected:
     void SetUp() override {
         CommandTest::SetUp();
-        Prefs().SetPauseOnOpen(true);
+        Prefs().Set(Prefs().pauseOnOpen, true);
         clip = folder.path(L"clip.mkv");
         other = folder.path(L"other.mkv");
         ASSERT_TRUE(CopyFileW(Sample().c_str(), clip.c_str(), FALSE));
@@ -379,6 +379,7 @@ std::vector<Row> Rows() {
 
 TEST_F(ModalGuardTest, NothingReachesTheFileBeneathACommandsDialog) {
     Create();
+    window->create_tool_window(ID_WINDOW_OPTIONS, false);  // its Apply is pressed beneath each dialog
     window->mru_list().Add(other);
     for (const Row& row : Rows()) {
         SCOPED_TRACE(row.name);

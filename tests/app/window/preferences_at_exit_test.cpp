@@ -11,6 +11,7 @@
 #include "statistics/StatisticsConfigWindow.h"
 #include "app/resources/resource.h"
 #include "support/command_fixture.h"
+#include "ui/kyv_window_place.h"
 
 using namespace KYV::shell;
 
@@ -67,8 +68,8 @@ TEST_F(PreferencesAtExitTest, TheProgramsEndWritesThePreferencesOnce) {
     EXPECT_TRUE(SettingsStored());
 }
 
-// A tool window never shown stands unplaced where it was made: its remembered place stays as it
-// was, so the next start places it beside the main window. Once shown, its place is remembered.
+// A tool window never shown is never made: its remembered place stays as it was, so the next start
+// places it beside the main window. Once shown, its place is remembered.
 TEST_F(PreferencesAtExitTest, AToolWindowsPlaceIsRememberedOnlyOnceItWasPlaced) {
     struct Tool {
         const char* name;
@@ -89,7 +90,7 @@ TEST_F(PreferencesAtExitTest, AToolWindowsPlaceIsRememberedOnlyOnceItWasPlaced) 
     const RECT unset{-1, -1, -1, -1};
     for (const Tool& tool : tools) Prefs().windows.*tool.remembered = unset;
     Create();
-    for (const Tool& tool : tools) ASSERT_FALSE(IsWindowVisible(tool.hwnd(*window))) << tool.name;
+    for (const ToolWindowRow& row : ToolWindowRows()) ASSERT_EQ(window->tool_window(row.command), nullptr);
     window->save_preferences_at_exit();
     for (const Tool& tool : tools) {
         SCOPED_TRACE(tool.name);
@@ -115,6 +116,55 @@ TEST_F(PreferencesAtExitTest, AToolWindowsPlaceIsRememberedOnlyOnceItWasPlaced) 
         RECT shown{};
         GetWindowRect(tool.hwnd(*window), &shown);
         EXPECT_EQ(Text(Stored().windows.*tool.remembered), Text(shown));
+    }
+}
+
+// Closed maximised or minimised, each window keeps the place it comes back to, not the screen's
+// nor the icon's, and whether it was maximised; the next start opens it there, maximised again
+// when it was, and shows a tool window the same way.
+TEST_F(PreferencesAtExitTest, MaximisedOrMinimisedAtTheEndEachWindowKeepsItsNormalPlace) {
+    struct State {
+        const char* name;
+        std::vector<int> shows;
+        bool maximised;
+    };
+    const State states[] = {{"maximised", {SW_MAXIMIZE}, true},
+                            {"minimised", {SW_MINIMIZE}, false},
+                            {"minimised from maximised", {SW_MAXIMIZE, SW_MINIMIZE}, true}};
+    const std::wstring mainPlace = L"60,50,760,550", playlistPlace = L"800,90,1300,390";
+    for (const State& state : states) {
+        SCOPED_TRACE(state.name);
+        window.reset();
+        DeleteStoredSettings();
+        window = std::make_unique<TestAppWindow>(StoredPreferences());
+        Create();
+        SetWindowPos(*window, nullptr, 60, 50, 700, 500, SWP_NOZORDER | SWP_NOACTIVATE);
+        Command(ID_WINDOW_PLAYLISTS);
+        HWND playlist = window->playlist_window()->GetHwnd();
+        SetWindowPos(playlist, nullptr, 800, 90, 500, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+        for (int show : state.shows) {
+            ShowWindow(playlist, show);
+            ShowWindow(*window, show);
+        }
+        kyvtest::PumpMessages();
+        window->save_preferences_at_exit();
+        const VelomaPlayerPrefs& stored = Stored();
+        EXPECT_EQ(Text(stored.windows.appWindowRect), mainPlace);
+        EXPECT_EQ(stored.windows.appWindowMaximized, state.maximised);
+        EXPECT_EQ(Text(stored.windows.playlistWindowRect), playlistPlace);
+        EXPECT_EQ(stored.windows.playlistWindowMaximized, state.maximised);
+
+        window = std::make_unique<TestAppWindow>(StoredPreferences());
+        Create();
+        EXPECT_FALSE(IsIconic(*window));
+        EXPECT_EQ(IsZoomed(*window) != FALSE, state.maximised);
+        EXPECT_EQ(Text(KYV::PlaceOf(*window).normal), mainPlace);
+        Command(ID_WINDOW_PLAYLISTS);
+        playlist = window->playlist_window()->GetHwnd();
+        EXPECT_TRUE(IsWindowVisible(playlist));
+        EXPECT_EQ(IsZoomed(playlist) != FALSE, state.maximised);
+        EXPECT_EQ(Text(KYV::PlaceOf(playlist).normal), playlistPlace);
+        window.reset();
     }
 }
 

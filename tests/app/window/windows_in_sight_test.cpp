@@ -93,10 +93,7 @@ TEST_F(WindowsInSightTest, AToolWindowOpensBesideTheMainWindowAndAboveIt) {
                 SCOPED_TRACE(std::string(tool.name) + ", " + place.name + (keepOnTop ? ", kept on top" : ""));
                 tool.keepOnTop(Prefs()) = keepOnTop;
                 // A new, unplaced window with the owner that the preference gives.
-                if (tool.command == ID_WINDOW_PLAYLISTS) window->create_playlist_window(false);
-                if (tool.command == ID_STATS_MANAGER) window->create_stats_config_window(false);
-                if (tool.command == ID_WINDOW_OPTIONS) window->create_properties_window(false);
-                if (tool.command == ID_TOGGLE_MAGNIFIER) window->create_magnifier_window(false);
+                window->create_tool_window(tool.command, false);
                 MoveMain(place.mainLeft, work.top + 60);
                 Command(tool.command);
                 HWND hwnd = tool.hwnd(*window);
@@ -122,13 +119,18 @@ TEST_F(WindowsInSightTest, AToolWindowOpensBesideTheMainWindowAndAboveIt) {
     }
 }
 
-// A rectangle remembered on the monitor still wins over the place beside the main window; one off
-// every monitor does not.
+// A rectangle remembered on the monitor still wins over the place beside the main window; one
+// reaching past the monitor's edge is moved inside it whole; one off every monitor is dropped.
 TEST_F(WindowsInSightTest, ARememberedRectangleWinsWhenItIsOnAMonitor) {
     Forget();
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT work = monitor.rcWork;
     const RECT remembered{30, 40, 530, 440};
     for (const Tool& tool : Tools()) Prefs().windows.*tool.remembered = remembered;
     Prefs().windows.playlistWindowRect = RECT{-5000, 40, -4500, 440};  // on no monitor
+    Prefs().windows.magnifierWindowRect = RECT{work.right - 200, 40, work.right + 300, 440};
     Create();
     MoveMain(300, 100);
     for (const Tool& tool : Tools()) {
@@ -137,6 +139,9 @@ TEST_F(WindowsInSightTest, ARememberedRectangleWinsWhenItIsOnAMonitor) {
         const RECT r = WindowRect(tool.hwnd(*window)), main = WindowRect(*window);
         if (tool.command == ID_WINDOW_PLAYLISTS) {
             EXPECT_EQ(r.left, main.right);
+        } else if (tool.command == ID_TOGGLE_MAGNIFIER) {
+            const RECT inside{work.right - 500, 40, work.right, 440};
+            EXPECT_TRUE(EqualRect(&r, &inside)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
         } else {
             EXPECT_TRUE(EqualRect(&r, &remembered));
         }
@@ -144,19 +149,80 @@ TEST_F(WindowsInSightTest, ARememberedRectangleWinsWhenItIsOnAMonitor) {
     }
 }
 
+bool Overlap(const RECT& a, const RECT& b) {
+    RECT common{};
+    return IntersectRect(&common, &a, &b) != FALSE;
+}
+
+// Opened for the first time one after another and left open, the tool windows stand beside the
+// main window, inside the work area, none covering the main window or another.
+TEST_F(WindowsInSightTest, FirstTimeToolWindowsCoverNeitherTheMainWindowNorEachOther) {
+    Forget();
+    Create();
+    const RECT work = KYV::WorkAreaOf(*window);
+    MoveMain(work.left + 400, work.top + 300);
+    const RECT main = WindowRect(*window);
+    std::vector<RECT> shown;
+    for (const Tool& tool : Tools()) {
+        SCOPED_TRACE(tool.name);
+        Command(tool.command);
+        const RECT r = WindowRect(tool.hwnd(*window));
+        EXPECT_TRUE(Inside(r, work));
+        EXPECT_FALSE(Overlap(r, main));
+        for (const RECT& other : shown) EXPECT_FALSE(Overlap(r, other));
+        shown.push_back(r);
+    }
+}
+
+// A sample of the given size, made once per size in the program's folder.
+std::wstring SampleOfSize(int width, int height) {
+    KYV::devkit::SampleVideoOptions o = KYV::devkit::DefaultSampleVideoOptions();
+    o.path = Folder().path(L"sample_" + std::to_wstring(width) + L"x" + std::to_wstring(height) + L".mkv");
+    if (GetFileAttributesW(o.path.c_str()) != INVALID_FILE_ATTRIBUTES) return o.path;
+    o.stream.width = width;
+    o.stream.height = height;
+    o.stream.frameCount = 2;
+    o.stream.keyFrameInterval = 2;
+    KYV::devkit::WriteSampleVideo(o);
+    return o.path;
+}
+
+// A playlist opened shows its window beside the main window; when its first entry then grows the
+// main window over it, the playlist window moves on beside the main window instead of covering
+// its menu bar. One the person moved stays where they put it.
+TEST_F(WindowsInSightTest, APlaylistWindowPlacedBesideMovesOnWhenTheMainWindowGrowsOverIt) {
+    Forget();
+    const std::wstring list = Folder().path(L"grows.playlist");
+    write_playlist(list, {{SampleOfSize(960, 544), true, L"large"}}, list);
+    for (bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "moved by the person" : "where it was placed");
+        window = std::make_unique<TestAppWindow>();
+        Forget();
+        Create();
+        const RECT work = KYV::WorkAreaOf(*window);
+        MoveMain(work.left + 40, work.top + 60);
+        window->open_file(list, true, true, true);
+        HWND playlist = window->playlist_window()->GetHwnd();
+        ASSERT_TRUE(Overlap(WindowRect(playlist), work));
+        if (moved) SetWindowPos(playlist, nullptr, work.left + 500, work.top + 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        const RECT before = WindowRect(playlist);
+        window->open_pending_item();
+        kyvtest::PumpMessages();
+        const RECT main = WindowRect(*window), after = WindowRect(playlist);
+        ASSERT_GT(main.right - main.left, 960);
+        if (moved) {
+            EXPECT_TRUE(EqualRect(&after, &before));
+        } else {
+            EXPECT_FALSE(Overlap(after, main)) << after.left << "," << after.top;
+            EXPECT_TRUE(Inside(after, work));
+        }
+    }
+}
+
 // A 1920 x 1088 clip opened into a main window that the person had moved toward the screen's
 // bottom right: the grown window stays inside the work area, its caption and close button in reach.
 TEST_F(WindowsInSightTest, ALargeClipKeepsTheGrownWindowInsideTheWorkArea) {
-    static const std::wstring large = [] {
-        KYV::devkit::SampleVideoOptions o = KYV::devkit::DefaultSampleVideoOptions();
-        o.path = Folder().path(L"large_1920x1088.mkv");
-        o.stream.width = 1920;
-        o.stream.height = 1088;
-        o.stream.frameCount = 2;
-        o.stream.keyFrameInterval = 2;
-        KYV::devkit::WriteSampleVideo(o);
-        return o.path;
-    }();
+    static const std::wstring large = SampleOfSize(1920, 1088);
     Create();
     const RECT work = KYV::WorkAreaOf(*window);
     MoveMain(work.left + 700, work.top + 400);
@@ -261,11 +327,11 @@ RECT PrimaryWorkArea() {
     return r;
 }
 
-// The tool windows as the program makes them (at its start, hidden), kept on top and remembered
-// over the main window, as on a second start: each shows above the main window, on the screen as
-// in the system's order, and stays above when the person comes back to the main window, by a
-// click on it or on the picture; windowed and in full screen.
-TEST_F(WindowsInSightTest, ToolWindowsMadeAtStartShowAboveTheMainWindowAndStayThere) {
+// The tool windows kept on top and remembered over the main window, as on a second start: each
+// shows above the main window, on the screen as in the system's order, and stays above when the
+// person comes back to the main window, by a click on it or on the picture; windowed and in full
+// screen.
+TEST_F(WindowsInSightTest, ToolWindowsRememberedOverTheMainWindowShowAboveItAndStayThere) {
     const RedBackground red(Prefs());
     const RECT work = PrimaryWorkArea();
     for (const Tool& tool : Tools()) {
@@ -285,9 +351,9 @@ TEST_F(WindowsInSightTest, ToolWindowsMadeAtStartShowAboveTheMainWindowAndStayTh
         }
         for (const Tool& tool : Tools()) {
             SCOPED_TRACE(std::string(tool.name) + (full ? ", full screen" : ", windowed"));
+            Command(tool.command);
             HWND hwnd = tool.hwnd(*window);
             ASSERT_EQ(GetWindow(hwnd, GW_OWNER), window->GetHwnd());
-            Command(tool.command);
             ASSERT_TRUE(IsWindowVisible(hwnd));
             const RECT r = WindowRect(hwnd);
             // Inside its frame, over the main window's background, away from the picture.
@@ -429,12 +495,12 @@ TEST_F(WindowsInSightTest, AToolWindowShownByItsCommandLeavesTheMainWindowActive
     for (const Tool& tool : Tools()) {
         if (tool.command == ID_WINDOW_OPTIONS) continue;
         SCOPED_TRACE(tool.name);
-        HWND hwnd = tool.hwnd(*window);
         SetActiveWindow(*window);
         SetFocus(window->player()->GetHwnd());
         kyvtest::PumpMessages();
         g_activated.clear();
         Command(tool.command);
+        HWND hwnd = tool.hwnd(*window);
         EXPECT_TRUE(IsWindowVisible(hwnd));
         EXPECT_EQ(std::count(g_activated.begin(), g_activated.end(), hwnd), 0)
             << "the tool window took the activation";
