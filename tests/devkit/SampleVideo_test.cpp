@@ -132,8 +132,6 @@ Opened ReadMatroska(const std::wstring& path, const SampleVideoOptions& options)
 void ExpectTheWrittenVideo(Opened& opened, const SampleVideoOptions& options) {
     // A legacy frame comes with its chunk's pad byte and four zero bytes of slack.
     const bool legacy = options.container == SampleContainer::Hwo;
-    // An image sequence marks only its first sample as a key frame, whatever the frames are.
-    const bool sequence = options.container == SampleContainer::XmlSequence;
     const ZerovurStreamOptions s = SampleStreamOptions(options);
     ASSERT_NE(opened.video, nullptr);
     VELOMAVideoMediaStream& video = *opened.video;
@@ -161,7 +159,8 @@ void ExpectTheWrittenVideo(Opened& opened, const SampleVideoOptions& options) {
     ASSERT_EQ(opened.samples.size(), base.size());
     for (size_t i = 0; i < base.size(); ++i) {
         const IMediaSample& sample = *opened.samples[i];
-        EXPECT_EQ(sample.IsKeyFrame(), sequence ? i == 0 : base[i].keyFrame) << "frame " << i;
+        // Every carrier marks the generator's key frames, an image sequence by decoding them alone.
+        EXPECT_EQ(sample.IsKeyFrame(), base[i].keyFrame) << "frame " << i;
         // Every key frame of a legacy stream is a type-1 frame and the reverse.
         if (legacy) {
             EXPECT_EQ(base[i].keyFrame, base[i].frameType == 1) << "frame " << i;

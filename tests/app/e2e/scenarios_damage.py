@@ -48,9 +48,9 @@ def hwo_chunks(data):
 
 
 def damaged_matroska(h):
-    """The sample with the block headers and payloads of frames 56 to 60 zeroed. The reader's
-    recovery from a zeroed block resumes at the next cluster: the frames lost are those from 56 to
-    the end of the cluster (90)."""
+    """The sample with the block headers and payloads of frames 56 to 60 zeroed, in the middle of a
+    cluster. The reader's recovery resumes at the first whole block after the zeroed bytes, in the
+    same cluster: the frames lost are 56 to 60, and 61, a key frame, shows again."""
     whole = h.sample("damage_source.mkv", "--size", f"{WIDTH}x{HEIGHT}", "--frames", str(FRAMES), "--rate", RATE,
                      "--key-interval", str(KEY_INTERVAL), "--seed", "9")
     data = bytearray(whole.read_bytes())
@@ -61,8 +61,9 @@ def damaged_matroska(h):
     # block header's few bytes.
     first, last = MATROSKA_ZEROED[0], MATROSKA_ZEROED[-1]
     next_cluster = next(f for f in range(last + 1, FRAMES + 1) if packets[f - 1][0] - end_of(f - 1) > 16)
-    check((next_cluster - 1) % KEY_INTERVAL == 0, f"the cluster after the damage starts with frame {next_cluster}")
-    lost = list(range(first, next_cluster))
+    check(next_cluster > last + 1, f"the cluster after the damage starts with frame {next_cluster}")
+    check(last % KEY_INTERVAL == 0, "the frame after the damage is a key frame")
+    lost = list(range(first, last + 1))
     start, end = end_of(first - 1), end_of(last)
     data[start:end] = bytes(end - start)
     path = h.work / "zeroed.mkv"

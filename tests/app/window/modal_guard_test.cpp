@@ -167,6 +167,9 @@ public:
                 SetWindowTextW(d.dialog->GetField(int(i)), d.values[i].c_str());
             modeless.push_back(d.dialog->GetHwnd());
         }
+        // A tool window is made when first shown; this one stands made and hidden, as after a
+        // person closed it, so that its commands have a window to reach.
+        if (!window->magnifier_window()) window->create_tool_window(ID_TOGGLE_MAGNIFIER, false);
         window->magnifier_window()->DrawFrame(window->player());
     }
     void CloseModelessDialogs() {

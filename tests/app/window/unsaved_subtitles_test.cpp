@@ -243,8 +243,9 @@ bool LoaderRunning(KYV::DovivozEravereWindow& player) {
     return (dynamic_cast<KYV::VovudivOvavaWindow&>(player).*(&Peek::loader_running))();
 }
 
-// An error that closes the file in the main loop: a looping image sequence whose first frame's
-// file is gone once it plays, so the loader fails where the clip starts again.
+// An error that closes the file in the main loop: a looping image sequence whose frame files are
+// all gone once it plays (one missing file is damage that reading passes over), so the loader
+// fails where the clip starts again, with nothing to read even there.
 TEST_F(UnsavedSubtitlesTest, AnErrorThatClosesTheFileAsksFirst) {
     for (int answer : {IDYES, IDNO}) {
         SCOPED_TRACE(answer == IDYES ? "answered Yes" : "answered No");
@@ -261,12 +262,12 @@ TEST_F(UnsavedSubtitlesTest, AnErrorThatClosesTheFileAsksFirst) {
         write_srt(side, {{"First", 0, 5000}, {"Second", 6000, 8000}});
         clip = o.path;
         OpenAndEdit();
-        // Paused, the loader still reads ahead, round the loop and through the first frame's file
+        // Paused, the loader still reads ahead, round the loop and through the frames' files
         // again, and a file it holds cannot be deleted. A step joins the loader and leaves it
-        // stopped until play resumes: nothing holds the file while it goes.
+        // stopped until play resumes: nothing holds the files while they go.
         SendMessageW(Player(), WM_KEYDOWN, VK_RIGHT, 1);
         ASSERT_FALSE(LoaderRunning(Player()));
-        ASSERT_TRUE(DeleteFileW(files[1].c_str()));
+        for (size_t i = 1; i < files.size(); ++i) ASSERT_TRUE(DeleteFileW(files[i].c_str()));
 
         const size_t before = boxes.Boxes().size();
         boxes.Answer(IDOK);
