@@ -122,6 +122,21 @@ bool Window::needs_idle_events() const { return false; }
 
 void Window::handle_idle_event() {}
 
+bool Window::mouse_over_window() const {
+    // No leave is tracked: Wine learns of one by asking where the pointer is every 400 ms, which
+    // keeps a program whose pointer rests on a window busy. The pointer is asked when the answer is
+    // needed instead: one that moved since its last move here may have gone elsewhere.
+    if (!m_mouseOver || !m_hWnd) return false;
+    POINT now{};
+    if (!GetCursorPos(&now)) return false;
+    if (now.x == m_lastMove.x && now.y == m_lastMove.y) return true;
+    if (WindowFromPoint(now) != m_hWnd) return false;
+    RECT client{};
+    GetClientRect(m_hWnd, &client);
+    ScreenToClient(m_hWnd, &now);
+    return PtInRect(&client, now) != FALSE;
+}
+
 void Window::handle_creation_event() {}
 
 bool Window::handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
@@ -133,17 +148,9 @@ bool Window::handle_window_event(unsigned int message, unsigned long long wParam
     if (m_rawCallback) m_rawCallback(*this, message, wParam, lParam, m_callbackData);
     if (message == WM_MOUSEMOVE) {
         m_mouseOver = true;
-        if (m_leaveTrackingArmed) {
-            m_leaveTrackingArmed = false;
-            TRACKMOUSEEVENT track = {};
-            track.cbSize = sizeof track;
-            track.dwFlags = TME_LEAVE;
-            track.hwndTrack = m_hWnd;
-            TrackMouseEvent(&track);
-        }
+        GetCursorPos(&m_lastMove);
     } else if (message == WM_MOUSELEAVE) {
         m_mouseOver = false;
-        m_leaveTrackingArmed = true;
     } else if (message == WM_WINDOWPOSCHANGED) {
         const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
         // A window that came up in the order keeps the windows it owns (tool windows, dialogs)

@@ -67,7 +67,7 @@ public:
     virtual void resizeHeight(int height);
     virtual bool needs_idle_events() const;
     virtual void handle_idle_event();
-    // The base handling: event filter, raw callback, mouse-leave tracking. True only
+    // The base handling: event filter, raw callback, the mouse over the window. True only
     // when the parent's object handled a filtered message; result is then its answer.
     virtual bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
                                      long long& result);
@@ -94,7 +94,9 @@ public:
 
     void rect(Rect& out) const;
     void decorated_rect(Rect& out) const;
-    bool mouse_over_window() const { return m_mouseOver; }
+    // The pointer is over the client area, not over a child: it moved there, and it has not moved
+    // since or is still there.
+    bool mouse_over_window() const;
 
     // The window text given to create; empty for windows made through CreateWin32Window alone.
     const string& title() const { return m_title; }
@@ -125,8 +127,8 @@ protected:
 private:
     friend long long CALLBACK Window_procedure(HWND, unsigned int, unsigned long long, long long);
 
-    bool m_leaveTrackingArmed = true;
     bool m_mouseOver = false;
+    POINT m_lastMove{};  // the pointer at the last move over the window
     bool m_destroyed = false;
     WindowRawCallback m_rawCallback = nullptr;
     void* m_callbackData = nullptr;

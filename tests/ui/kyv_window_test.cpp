@@ -26,7 +26,6 @@ public:
                              long long& result) override {
         if (KYV::Window::handle_window_event(message, wParam, lParam, result)) return true;
         messages.push_back(message);
-        if (message == WM_MOUSELEAVE) ++leaves;
         if (message == kProbe) {
             result = 77;
             return true;
@@ -40,7 +39,6 @@ public:
     }
     std::vector<unsigned int> messages;
     int creations = 0;
-    int leaves = 0;
     bool boundAtCreation = false;
     size_t messagesBeforeCreation = 99;
 };
@@ -292,31 +290,47 @@ TEST(WindowBaseHandling, AFramedWindowFittedToItsChildrenStaysInsideTheWorkArea)
     }
 }
 
-TEST(WindowBaseHandling, MouseLeaveTrackingArrivesAndRearms) {
+TEST(WindowBaseHandling, MouseOverFollowsThePointerAndAPointerAtRestCostsNothing) {
     ProbeWindow window;
-    window.create(L"leave", 200, 200);
-    // Far from the corner where the other tests' windows appear, and above them: the leave
-    // notification is armed only while the cursor is over this very window.
+    window.create(L"over", 200, 200);
+    // Far from the corner where the other tests' windows appear, and above them.
     window.set_position(900, 700);
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    KYV::Window child;
+    make_child(child, window, 0, 0, 40, 40);
     PumpMessages();
     POINT inside{1000, 800};
     SetCursorPos(inside.x, inside.y);
     ScreenToClient(window, &inside);
     SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(inside.x, inside.y));
     EXPECT_TRUE(window.mouse_over_window());
-    SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(inside.x + 1, inside.y));
-    SetCursorPos(880, 650);
-    ASSERT_TRUE(kyvtest::PumpUntil([&] { return window.leaves > 0; }));
-    EXPECT_EQ(window.leaves, 1);  // two moves asked for one notification
-    EXPECT_FALSE(window.mouse_over_window());
 
-    // Armed again: the next move inside asks for a new one.
-    SetCursorPos(1000, 800);
-    SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(inside.x, inside.y));
+    // The pointer resting over the window: nothing asks the window where it is (a leave tracked
+    // by polling did, every 400 ms), and no timer runs.
+    PumpMessages();
+    window.messages.clear();
+    const DWORD end = GetTickCount() + 1200;
+    while (static_cast<LONG>(end - GetTickCount()) > 0) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        PumpMessages();
+    }
+    for (UINT message : {UINT(WM_NCHITTEST), UINT(WM_TIMER), UINT(WM_MOUSELEAVE)})
+        EXPECT_EQ(std::count(window.messages.begin(), window.messages.end(), message), 0) << message;
     EXPECT_TRUE(window.mouse_over_window());
-    SetCursorPos(880, 650);
-    ASSERT_TRUE(kyvtest::PumpUntil([&] { return window.leaves > 1; }));
+
+    // Gone without a move over the window, onto a child, and back.
+    struct Case {
+        POINT screen;
+        bool over;
+    };
+    const Case cases[] = {{{880, 650}, false}, {{910, 710}, false}, {{1000, 800}, true}, {{1050, 850}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.x << "," << c.screen.y);
+        SetCursorPos(c.screen.x, c.screen.y);
+        EXPECT_EQ(window.mouse_over_window(), c.over);
+    }
+    // A leave told still counts.
+    SendMessageW(window, WM_MOUSELEAVE, 0, 0);
     EXPECT_FALSE(window.mouse_over_window());
 }
 
