@@ -254,7 +254,13 @@ HWND ShownSaveDialog(DWORD thread) {
     const ULONGLONG deadline = GetTickCount64() + 60000;
     while (GetTickCount64() < deadline) {
         HWND w = FindWindowW(L"#32770", L"Save");
-        if (w && IsWindowVisible(w) && GetWindowThreadProcessId(w, nullptr) == thread) return w;
+        if (w && IsWindowVisible(w) && GetWindowThreadProcessId(w, nullptr) == thread) {
+            // Shown is not ready: the dialog can show while it is still being set up (its name
+            // field filled, the program's limits put on it). A message sent to it is taken only
+            // once its thread waits in the dialog's loop, after all of that.
+            SendMessageW(w, WM_NULL, 0, 0);
+            return w;
+        }
         Sleep(10);  // polling for the dialog to show, not timing anything
     }
     return nullptr;

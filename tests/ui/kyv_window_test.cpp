@@ -290,7 +290,9 @@ TEST(WindowBaseHandling, AFramedWindowFittedToItsChildrenStaysInsideTheWorkArea)
     }
 }
 
-TEST(WindowBaseHandling, MouseOverFollowsThePointerAndAPointerAtRestCostsNothing) {
+// On a display of its own (the suite is named in the folder's list): a test running beside it
+// that moves the pointer would send this window the very messages it counts.
+TEST(PointerOverWindow, FollowsThePointerAndAPointerAtRestCostsNothing) {
     ProbeWindow window;
     window.create(L"over", 200, 200);
     // Far from the corner where the other tests' windows appear, and above them.
