@@ -11,6 +11,7 @@
 #include "support/damaged_clips.h"
 #include "support/exact_landing.h"
 #include "support/playback_harness.h"
+#include "support/player_moves.h"
 #include "support/player_test_host.h"
 #include "tests/common/support/kyv_io_test_support.h"
 
@@ -28,37 +29,18 @@ const char* CarrierName(Carrier carrier) {
     return carrier == Carrier::Hwo ? "HWO" : carrier == Carrier::Matroska ? "Matroska" : "image sequence";
 }
 
-struct Step {
-    const char* what;
-    std::function<void(playertest::TestVideoWindow&)> act;
-    int lands;
-};
+using playertest::KeyDown;
+using playertest::KeyUp;
+using playertest::Move;
 
-Step GoTo(int frame) {
-    return {"go-to", [frame](playertest::TestVideoWindow& w) { w.SeekToVideoFrameHighLevel(frame); }, frame};
-}
-Step KeyDown(const char* what, int key, int lands) {
-    return {what,
-            [key](playertest::TestVideoWindow& w) {
-                long long result = 0;
-                w.handle_keydown_event(key, result);
-            },
-            lands};
-}
-Step KeyUp(const char* what, int key, int lands) {
-    return {what,
-            [key](playertest::TestVideoWindow& w) {
-                long long result = 0;
-                w.handle_keyboard_event(key, result);
-            },
-            lands};
-}
+// A jump that lands on the very frame asked for.
+Move GoTo(int frame) { return playertest::GoTo(frame, frame); }
 
 // Opens the whole clip at path, whose frames these are, paused, and makes the moves in turn: each
 // lands where it says with that frame's own picture, and the account of the clip learns no damage,
 // nor do the notices tell any.
 void MakeMoves(const std::wstring& path, const std::vector<std::vector<uint8_t>>& samples, bool exactLanding,
-               const std::vector<Step>& steps) {
+               const std::vector<Move>& steps) {
     PlaybackHarness h;
     auto& w = h.OpenFile(path, [](auto& p) { p.loop = false; });
     h.step = 0.25 / w.PlayerVideoFrameRate();
@@ -75,7 +57,7 @@ void MakeMoves(const std::wstring& path, const std::vector<std::vector<uint8_t>>
         w.content.video.reader = exact.get();
     }
     const auto reference = playertest::ReferenceOfSamples(*w.decoder, samples);
-    for (const Step& step : steps) {
+    for (const Move& step : steps) {
         SCOPED_TRACE(testing::Message() << step.what << " to " << step.lands);
         step.act(w);
         settle();
@@ -96,7 +78,7 @@ void MakeMoves(const std::wstring& path, const std::vector<std::vector<uint8_t>>
 }
 
 // The same on a clip of 40 frames with a key frame every 5 in the carrier.
-void MakeMoves(Carrier carrier, bool exactLanding, const std::vector<Step>& steps,
+void MakeMoves(Carrier carrier, bool exactLanding, const std::vector<Move>& steps,
                bool dependentIFrames = false) {
     kyvtest::TempFolder folder;
     const DamagedClip clip =
@@ -104,11 +86,11 @@ void MakeMoves(Carrier carrier, bool exactLanding, const std::vector<Step>& step
     MakeMoves(clip.video.path, playertest::SamplesAsRead(clip, {}), exactLanding, steps);
 }
 
-const std::vector<Step>& Moves() {
+const std::vector<Move>& Moves() {
     // Go-to frames inside groups (the last of one, the third of another, the third of the one
     // before), End (9/10 of the clip: frame 36, a key frame) and steps back into the group before
     // it and forward again.
-    static const std::vector<Step> steps = {GoTo(37),
+    static const std::vector<Move> steps = {GoTo(37),
                                             GoTo(12),
                                             GoTo(8),
                                             KeyUp("End", VK_END, 36),

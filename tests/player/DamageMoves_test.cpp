@@ -10,6 +10,7 @@
 
 #include "support/damaged_clips.h"
 #include "support/playback_harness.h"
+#include "support/player_moves.h"
 #include "support/player_test_host.h"
 #include "tests/common/support/kyv_io_test_support.h"
 
@@ -193,34 +194,13 @@ TEST(DamageMoves, AGoToPastAFrameThatCannotBeDecodedWhilePlayingPlaysOn) {
 
 namespace {
 
-// One move and the frame it lands on (0: refused, the frame shown stays).
-struct Move {
-    const char* what;
-    std::function<void(playertest::TestVideoWindow&)> act;
-    int lands;
-};
+using playertest::GoTo;
+using playertest::KeyDown;
+using playertest::KeyUp;
+using playertest::Move;
 
-Move Key(const char* what, int key, int lands) {
-    return {what,
-            [key](playertest::TestVideoWindow& w) {
-                long long result = 0;
-                w.handle_keydown_event(key, result);
-            },
-            lands};
-}
-Move Left(int lands) { return Key("Left", VK_LEFT, lands); }
-Move Right(int lands) { return Key("Right", VK_RIGHT, lands); }
-Move GoTo(int frame, int lands) {
-    return {"go-to", [frame](playertest::TestVideoWindow& w) { w.SeekToVideoFrameHighLevel(frame); }, lands};
-}
-Move Released(const char* what, int key, int lands) {
-    return {what,
-            [key](playertest::TestVideoWindow& w) {
-                long long result = 0;
-                w.handle_keyboard_event(key, result);
-            },
-            lands};
-}
+Move Left(int lands) { return KeyDown("Left", VK_LEFT, lands); }
+Move Right(int lands) { return KeyDown("Right", VK_RIGHT, lands); }
 
 // Opens the damaged clip paused on frame start and makes the moves in turn, each from where the
 // one before left the picture.
@@ -282,6 +262,6 @@ TEST(DamageMoves, AMoveIsRefusedOnlyWhereNothingThatWayCanBeShown) {
     Damage d;
     d.undecodable = {1, 36};
     MakeMoves(d, 6,
-              {Left(0), Released("Home", VK_HOME, 0), GoTo(3, 0), GoTo(35, 35), Right(0), GoTo(38, 0),
-               Released("End", VK_END, 0), Released("Page Up", VK_PRIOR, 31), Released("digit 1", '1', 6)});
+              {Left(0), KeyUp("Home", VK_HOME, 0), GoTo(3, 0), GoTo(35, 35), Right(0), GoTo(38, 0),
+               KeyUp("End", VK_END, 0), KeyUp("Page Up", VK_PRIOR, 31), KeyUp("digit 1", '1', 6)});
 }
