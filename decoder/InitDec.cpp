@@ -132,9 +132,10 @@ int SetUpFrameBuffers(KYVDecodingContext* c, const Init_decode_info_typeEX& info
         slot.size = static_cast<uint64_t>(margin) + c->Framebufarea + kFrameBufferExtra;
         slot.ptr = static_cast<uint8_t*>(GuardedTableAlloc(slot.size));
         if (slot.ptr == nullptr) return Fail(handle, KYVDEC_MEMORY_ERROR);
+        // The rows above the picture read as black: the pages come zero-filled from the system,
+        // and are left untouched until a decode reads them (a first frame pays for no margin).
         uint8_t* aligned =
             reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(slot.ptr) + 15) & ~uintptr_t{15});
-        std::memset(aligned, 0, margin);
         (i == 0 ? c->Current_framebufptr : c->Next_framebufptr) = aligned + margin;
         ++c->Numallocs;
     }

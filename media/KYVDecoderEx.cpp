@@ -74,7 +74,11 @@ KYVDecoderEx::KYVDecoderEx(VELOMAVideoMediaStream& stream, unsigned short number
     BuildInitDecodeInfo(info, size);
     RefuseOversizedFrame(size, "KYVDecoderEx");
     try {
-        for (unsigned short i = 0; i < numberOfWorkingThread; ++i) m_workers.push_back(MakeWorker(info));
+        // Only the first worker's decoder is made now: a record the decoder refuses fails the
+        // engine at once, and the others are made by their workers before their first decodes,
+        // so that an opening's first frame pays for the tables and buffers of one decoder.
+        for (unsigned short i = 0; i < numberOfWorkingThread; ++i)
+            m_workers.push_back(MakeWorker(info, i == 0));
         m_currentWorker = m_workers.front().get();
         m_slots = MakeSlots(sampleEntryBufferSize, size);
     } catch (...) {
@@ -114,8 +118,9 @@ std::unique_ptr<BinaryDecoder> KYVDecoderEx::MakeDecoder(const Init_decode_info_
     return decoder;
 }
 
-std::unique_ptr<KYVDecoderEx::WorkingThread> KYVDecoderEx::MakeWorker(const Init_decode_info_typeEX& info) {
-    return std::make_unique<WorkingThread>(*this, MakeDecoder(info));
+std::unique_ptr<KYVDecoderEx::WorkingThread> KYVDecoderEx::MakeWorker(const Init_decode_info_typeEX& info,
+                                                                      bool withDecoder) {
+    return std::make_unique<WorkingThread>(*this, withDecoder ? MakeDecoder(info) : nullptr, info);
 }
 
 std::vector<std::unique_ptr<KYVDecoderEx::SampleEntry>> KYVDecoderEx::MakeSlots(
@@ -371,16 +376,14 @@ void KYVDecoderEx::Rescale() {
         media_throw<exception>(L"Decoded frame size does not fit a sample", "Rescale", __LINE__);
     // Everything new is made before anything old goes, so a failure leaves the engine as it was.
     std::vector<std::unique_ptr<SampleEntry>> slots = MakeSlots(m_slots.size(), size);
-    std::vector<std::unique_ptr<BinaryDecoder>> decoders;
-    for (size_t i = 0; i < m_workers.size(); ++i) {
-        std::unique_ptr<BinaryDecoder> decoder(m_makeDecoder());
-        if (!decoder) media_throw<exception>(L"No decoder for a working thread", "Rescale", __LINE__);
-        Init_decode_info_typeEX record = info;
-        decoder->Init(&record);
-        decoders.push_back(std::move(decoder));
-    }
+    // The first worker's decoder now, the others' before their first decodes (as when the engine
+    // is made).
+    std::unique_ptr<BinaryDecoder> first = MakeDecoder(info);
     // The workers are idle (purged, nothing queued): their decoders can be exchanged.
-    for (size_t i = 0; i < m_workers.size(); ++i) m_workers[i]->decoder = std::move(decoders[i]);
+    for (size_t i = 0; i < m_workers.size(); ++i) {
+        m_workers[i]->decoder = i == 0 ? std::move(first) : nullptr;
+        m_workers[i]->record = info;
+    }
     std::lock_guard<std::mutex> slotLock(m_slotLock);
     m_slots.swap(slots);
 }

@@ -155,7 +155,7 @@ protected:
 private:
     static void RefuseOversizedFrame(unsigned long long size, const char* function);
     std::unique_ptr<BinaryDecoder> MakeDecoder(const Init_decode_info_typeEX& info) const;
-    std::unique_ptr<WorkingThread> MakeWorker(const Init_decode_info_typeEX& info);
+    std::unique_ptr<WorkingThread> MakeWorker(const Init_decode_info_typeEX& info, bool withDecoder);
     std::vector<std::unique_ptr<SampleEntry>> MakeSlots(size_t count, unsigned long long size) const;
     SampleEntry* ClaimIdleSlot(IMediaSample& sample);
     WorkingThread* ChooseWorker(bool keyFrame);

@@ -50,10 +50,12 @@ public:
     WorkingThread* lender = nullptr;      // guarded by pixels
 };
 
-// One worker: an asynchronous-call thread and the decoder that only that thread uses.
+// One worker: an asynchronous-call thread and the decoder that only that thread uses, made from
+// record before the worker's first decode when the engine did not make it (DoTransform).
 class KYVDecoderEx::WorkingThread {
 public:
-    WorkingThread(KYVDecoderEx& engine, std::unique_ptr<BinaryDecoder> decoder);
+    WorkingThread(KYVDecoderEx& engine, std::unique_ptr<BinaryDecoder> decoder,
+                  const Init_decode_info_typeEX& record);
     // Stops the thread (the running call finishes, queued calls are dropped), then deletes the
     // decoder; never throws.
     virtual ~WorkingThread();
@@ -62,6 +64,7 @@ public:
 
     AsyncCallHandler handler;
     std::unique_ptr<BinaryDecoder> decoder;
+    Init_decode_info_typeEX record;
     // The slots its decoder's buffers may be lent to: the worker's own thread's, and Flush's while
     // the worker is idle.
     std::vector<SampleEntry*> borrowers;

@@ -50,8 +50,9 @@ KYVDecoderEx::SampleEntry::~SampleEntry() {
     GuardedBufferFree(buffer, bufferSize);
 }
 
-KYVDecoderEx::WorkingThread::WorkingThread(KYVDecoderEx& engine, std::unique_ptr<BinaryDecoder> d)
-    : handler(engine, "KYVDecoderEx"), decoder(std::move(d)) {}
+KYVDecoderEx::WorkingThread::WorkingThread(KYVDecoderEx& engine, std::unique_ptr<BinaryDecoder> d,
+                                           const Init_decode_info_typeEX& initRecord)
+    : handler(engine, "KYVDecoderEx"), decoder(std::move(d)), record(initRecord) {}
 
 KYVDecoderEx::WorkingThread::~WorkingThread() {
     try {
@@ -107,6 +108,9 @@ void KYVDecoderEx::DoTransform(SampleEntry& slot) {
     BaseMediaSample& output = *slot.output;
     output.SetAttributeValue(kSampleDecodeStart, Real(m_clock.elapsed()));
     WorkingThread& worker = *slot.worker;
+    // A decoder that cannot be made fails this frame; the next frame given to the worker tries
+    // again.
+    if (!worker.decoder) worker.decoder = MakeDecoder(worker.record);
     BinaryDecoder& decoder = *worker.decoder;
     TakeBackLentPixels(worker, decoder.NextPictureBuffer());
     stopwatch watch;

@@ -282,18 +282,19 @@ void VovudivOvavaWindow::resized(int width, int height) {
 void VovudivOvavaWindow::write_drawing_pictures(int width, int height, bool copiedInto) {
     // Memory written for the first time costs a page fault per 4 KiB, and on some machines (a
     // virtual one that hands its free memory back to its host) far more than the write: 8 MB take
-    // tens of milliseconds, longer while other threads fault in pages of their own. The layout's
-    // first draw writes the back buffer, and, when the frame is copied for it, the picture it is
-    // copied into, so those are written now, before the loader and the engine's workers start on
-    // pages of theirs, and the first frame is not held up behind them. A first frame decoded into
-    // the cache is drawn from its own picture, which goes from the cache's slot to the screen
-    // (GetCurrentPendingFrame): no picture is written for a copy of it. The other picture the shell
-    // draws from is first needed by the draw after, so the first frame does not wait for it either:
-    // the idle turn writes it once that frame is on screen (write_spare_drawing_picture). The
-    // contents are drawn anew before they are shown.
-    if (double_buffered && m_dib.exists()) clear(m_dib.dc(), RGB(0, 0, 0));
+    // tens of milliseconds, longer while other threads fault in pages of their own. So the way to
+    // a layout's first picture writes only the pictures that picture needs. A first frame decoded
+    // into the cache is drawn from its own picture, which goes from the cache's slot to the screen
+    // (GetCurrentPendingFrame): no picture is written for a copy of it, and it is drawn straight
+    // to the window, without the back buffer. When the frame is copied for its draw, the picture
+    // it is copied into is written now, before the loader and the engine's workers start on pages
+    // of theirs. The back buffer and the other picture the shell draws from are first needed by
+    // the draws after, so the first frame does not wait for them: the idle turn writes them once
+    // that frame is on screen (write_pictures_after_first_frame). The contents are drawn anew
+    // before they are shown.
     resource_lock lock(frame_cache.Mutex());
-    spare_drawing_picture_due = true;
+    back_buffer_written = false;
+    pictures_after_first_frame_due = true;
     PreparedVideoSample& first = pending_frame();
     if (!copiedInto) {
         // Of a layout before: the first draw takes the frame's own picture in its place.
@@ -309,13 +310,17 @@ void VovudivOvavaWindow::write_drawing_pictures(int width, int height, bool copi
     if (first.frame.exists()) clear(first.frame.dc(), RGB(0, 0, 0));
 }
 
-void VovudivOvavaWindow::write_spare_drawing_picture() {
-    if (!spare_drawing_picture_due) return;
+void VovudivOvavaWindow::write_pictures_after_first_frame() {
+    if (!pictures_after_first_frame_due) return;
     resource_lock lock(frame_cache.Mutex());
     if (!frame_on_screen()) return;
-    spare_drawing_picture_due = false;
-    // A draw of another frame since may have written it already; else it is missing or of the
-    // size before the layout.
+    pictures_after_first_frame_due = false;
+    if (double_buffered && m_dib.exists()) {
+        clear(m_dib.dc(), RGB(0, 0, 0));
+        back_buffer_written = true;
+    }
+    // A draw of another frame since may have written the spare already; else it is missing or of
+    // the size before the layout.
     const dibsection& shown = shown_frame().frame;
     dibsection& spare = pending_frame().frame;
     if (spare.exists() && spare.width() == shown.width() && spare.height() == shown.height()) return;

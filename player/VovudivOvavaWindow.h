@@ -418,8 +418,9 @@ protected:
     // copiedInto: the layout's first frame is copied into the pending picture (it is not decoded
     // into the cache).
     void write_drawing_pictures(int width, int height, bool copiedInto);
-    // The idle turn's part of the layout once its first frame is on screen: the spare picture.
-    void write_spare_drawing_picture();
+    // The idle turn's part of the layout once its first frame is on screen: the back buffer and
+    // the spare picture.
+    void write_pictures_after_first_frame();
     // Whether the layout decodes its first frame into the cache (nothing drawn yet, and room).
     bool first_frame_into_cache() const;
     void reposition_after_layout(bool wasPaused, int width, int height);
@@ -450,11 +451,16 @@ protected:
     // frame has been decoded (see reposition_after_layout); its number and type are always kept.
     PreparedVideoSample current_frame;
     bool double_buffered = true;
+    // Draws go through the back buffer (m_dib) only once it has been written: a layout leaves
+    // that to the idle turn after its first frame is on screen, and draws before it go straight
+    // to the window.
+    bool back_buffer_written = false;
     // The pictures the shell draws: the frame on screen and the pending one (see shown_frame).
     PreparedVideoSample drawn_frames[2];
     int shown_index = 0;
-    // The layout's first frame has yet to be drawn and the picture it leaves spare to be written.
-    bool spare_drawing_picture_due = false;
+    // The layout's first frame has yet to be drawn, and the back buffer and the picture it
+    // leaves spare to be written.
+    bool pictures_after_first_frame_due = false;
     // The clock's kFrameDue is under way: the shell draws the cache's oldest frame. DrawFrame
     // ends it.
     bool drawing_due = false;

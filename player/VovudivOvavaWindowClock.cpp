@@ -189,7 +189,7 @@ void VovudivOvavaWindow::idle_turn() {
         peak_active_decoding_threads =
             std::max<int>(peak_active_decoding_threads, decoder->GetNumberOfActiveThread());
     if (m_hWnd == nullptr || !IsWindow(m_hWnd)) return;
-    write_spare_drawing_picture();
+    write_pictures_after_first_frame();
     // The loader may have found the stream's end before the count: the clip ends there.
     if (NumberOfVideoFrames() != frames_told) tell_early_end();
     if (!HasVideoFramesLeftToDraw()) {

@@ -194,8 +194,20 @@ void VovudivOvavaWindow::handle_paint_event(HDC dc) {
 void VovudivOvavaWindow::blit(HDC dc, const dibsection& picture, MediaSampleDependency dependency) {
     try {
         const int clientWidth = width(), clientHeight = height();
-        const bool buffered = double_buffered && m_dib.exists();
+        // Until the back buffer has been written (a layout's first frame), the picture and its
+        // overlays go straight to the window, drawn as in the back buffer: its font, a transparent
+        // background, and black beside the picture.
+        const bool buffered = double_buffered && back_buffer_written && m_dib.exists();
         HDC target = buffered ? m_dib.dc() : dc;
+        const int saved = buffered ? 0 : SaveDC(dc);
+        if (!buffered) {
+            if (m_dib.font() != nullptr) SelectObject(dc, m_dib.font());
+            SetBkMode(dc, TRANSPARENT);
+            if (clientWidth > picture.width())
+                PatBlt(dc, picture.width(), 0, clientWidth - picture.width(), clientHeight, BLACKNESS);
+            if (clientHeight > picture.height())
+                PatBlt(dc, 0, picture.height(), picture.width(), clientHeight - picture.height(), BLACKNESS);
+        }
         stopwatch watch;
         BitBlt(target, 0, 0, picture.width(), picture.height(), picture.dc(), 0, 0, SRCCOPY);
         double seconds = watch.elapsed();
@@ -204,6 +216,8 @@ void VovudivOvavaWindow::blit(HDC dc, const dibsection& picture, MediaSampleDepe
             watch.reset();
             BitBlt(dc, 0, 0, clientWidth, clientHeight, m_dib.dc(), 0, 0, SRCCOPY);
             seconds += watch.elapsed();
+        } else if (saved != 0) {
+            RestoreDC(dc, saved);
         }
         record(DovivozEravereStatRecorder::kFrameBlitTime, seconds * 1000.0);
         last_blit_time = play_stopwatch.elapsed();

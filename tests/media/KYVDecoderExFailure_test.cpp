@@ -267,16 +267,50 @@ TEST(KYVDecoderExFailure, ADecoderThatDeliversNoPixelsFailsTheFrame) {
     EXPECT_EQ(listener.ErrorFunctions()[0], "DoTransform");
 }
 
-TEST(KYVDecoderExFailure, AFailingDecoderInitStopsTheWorkersAlreadyStarted) {
+TEST(KYVDecoderExFailure, AFirstDecoderThatCannotBeMadeFailsTheEngineAtOnce) {
     SmallStream s(Small(1, 1));
     FakeDecoder::Shared shared;
-    shared.failInit = 3;
+    shared.failInit = 1;
     const auto threadsBefore = kyvtest::ProgramThreads();
     EXPECT_THROW(KYVDecoderEx(*s.stream, 4, 8, nullptr, [&] { return new FakeDecoder(shared); }),
                  decoder_memory_exception);
-    EXPECT_EQ(shared.made, 3);
+    EXPECT_EQ(shared.made, 1);
     EXPECT_EQ(shared.alive, 0);
     EXPECT_TRUE(kyvtest::ThreadsStartedSince(threadsBefore).empty());
+}
+
+// The engine makes the first worker's decoder; each other worker makes its own before its first
+// decode, so that an opening's first frame pays for one decoder's tables and buffers. One that
+// cannot be made fails the frame given to the worker, and the worker's next frame tries again.
+TEST(KYVDecoderExFailure, AWorkersDecoderIsMadeForItsFirstFrameAndOneThatCannotBeFailsOnlyThatFrame) {
+    SmallStream s(Small(4, 1));  // four key frames: workers 0, 1, 0, 1 in turn
+    FakeDecoder::Shared shared;
+    shared.failInit = 2;  // worker 1's first decoder
+    RecordingListener listener;
+    KYVDecoderEx engine(*s.stream, 2, 4, &listener, [&] { return new FakeDecoder(shared); });
+    EXPECT_EQ(shared.made, 1) << "only the first worker's decoder is made with the engine";
+    const std::vector<Picture> reference = DecodeSingleThreaded(engine, s.frames);
+
+    ASSERT_TRUE(Submit(engine, MakeZerovurSample(s.frames[0], {25, 1})));
+    ASSERT_TRUE(Submit(engine, MakeZerovurSample(s.frames[1], {25, 1})));
+    std::optional<Retrieved> first = RetrieveOne(engine);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->picture, reference[0]);
+    try {
+        RetrieveOne(engine);
+        ADD_FAILURE() << "the frame of the decoder that could not be made came out";
+    } catch (const frame_decoding_exception& e) {
+        EXPECT_EQ(e.sample_number(), 2u);
+    }
+    listener.WaitForErrors(1);
+    EXPECT_TRUE(listener.Errors()[0].ends_with("no memory for the test"));
+
+    const std::vector<Retrieved> after = DecodeThrough(engine, s.frames, 2, 4);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].picture, reference[2]);
+    EXPECT_EQ(after[1].picture, reference[3]);
+    EXPECT_NE(after[0].threadId, after[1].threadId) << "both workers decode";
+    EXPECT_EQ(shared.made, 3) << "worker 1 made its decoder again for its next frame";
 }
 
 TEST(KYVDecoderExFailure, ASlotBufferThatCannotBeHadIsOutOfMemory) {
@@ -289,7 +323,7 @@ TEST(KYVDecoderExFailure, ASlotBufferThatCannotBeHadIsOutOfMemory) {
             [&] { KYVDecoderEx engine(*s.stream, 3, 6, nullptr, [&] { return new FakeDecoder(shared); }); },
             L"Failed to allocate a decoded frame buffer");
     }
-    EXPECT_EQ(shared.made, 3);
+    EXPECT_EQ(shared.made, 1);
     EXPECT_EQ(shared.alive, 0);
     EXPECT_TRUE(kyvtest::ThreadsStartedSince(threadsBefore).empty());
 }

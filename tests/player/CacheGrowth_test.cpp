@@ -1,5 +1,6 @@
 // The frame cache grows as frames need pictures and reuses the pictures it has. A layout makes the
-// picture of its first frame alone; the pictures the cache grows into are written ahead by the
+// picture of its first frame alone, which is drawn straight to the window: the back buffer is
+// written once that frame is on screen; the pictures the cache grows into are written ahead by the
 // window's picture maker and never by the loader, which decodes for the clock; a cache that grows
 // while the clip plays keeps every frame in order, right and accounted for; and the refill after a
 // seek takes the pictures the ring already has.
@@ -11,6 +12,7 @@
 #include "support/player_test_host.h"
 #include "support/reference_pictures.h"
 #include "support/video_test_clips.h"
+#include "tests/common/support/kyv_resident_pages.h"
 #include "ui/support/kyv_message_pump.h"
 
 using namespace KYV;
@@ -29,6 +31,15 @@ struct Pictures {
     bool loader = false;  // the loader's, for the frame it decodes next (read while it rests)
     int total() const { return slots + spares + drawn + (own ? 1 : 0) + (loader ? 1 : 0); }
 };
+
+// The share of the back buffer's whole pages that have been written.
+double BackBufferWritten(playertest::TestVideoWindow& w) {
+    const dibsection& back = w.dib();
+    if (!back.exists()) return 0.0;
+    const size_t bytes = static_cast<size_t>(back.rowbytes()) * back.height();
+    const size_t pages = kyvtest::WholePageBytes(back.pixel_addr(), bytes);
+    return pages > 0 ? static_cast<double>(kyvtest::ResidentBytes(back.pixel_addr(), bytes)) / pages : 0.0;
+}
 
 Pictures PicturesOf(playertest::TestVideoWindow& w) {
     Pictures p;
@@ -107,11 +118,18 @@ TEST_F(CacheGrowth, TheFirstFrameWritesItsOwnPictureAndNoOther) {
     EXPECT_FALSE(first.own);
     EXPECT_EQ(w.loader_passes.load(), 0) << "the loader went before the first draw";
     EXPECT_EQ(w.picture_maker.PicturesMade(), 0);
+    ASSERT_TRUE(w.dib().exists());
+    EXPECT_EQ(BackBufferWritten(w), 0.0) << "the layout wrote the back buffer";
     ASSERT_TRUE(h.RunUntil([&] { return !h.drawn.empty(); }));
     EXPECT_TRUE(playertest::ShowsReference(w, w.shown_frame().frame, reference, 0));
+    EXPECT_EQ(BackBufferWritten(w), 0.0) << "the first frame was drawn through the back buffer";
 
     UntilRested(w);
     ExpectRingPictures(w);
+    // Once the first frame is on screen the back buffer is written, and the draws after go
+    // through it.
+    EXPECT_EQ(BackBufferWritten(w), 1.0);
+    EXPECT_TRUE(w.back_buffer_written);
     // The ring's other pictures are the maker's: the loader wrote none itself.
     EXPECT_EQ(w.loader_pictures_made.load(), 0);
     EXPECT_GE(w.picture_maker.PicturesMade(), w.NumberOfVideoFramesCached() - 1);
