@@ -17,6 +17,7 @@ SideAudioOpening::SideAudioOpening(std::function<ISideAudio*()> maker) : make(st
             failure = std::current_exception();
         }
         if (com) CoUninitialize();
+        made.store(true, std::memory_order_release);
     });
 }
 

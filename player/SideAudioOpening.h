@@ -1,6 +1,7 @@
 // The side audio of a video window being opened, made on a thread of its own.
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <thread>
@@ -24,6 +25,8 @@ public:
     // Waits for the thread and hands over what make returned (the caller disposes of it), or
     // throws what make threw. Once.
     ISideAudio* Take();
+    // Whether make has returned: Take would not wait.
+    bool Made() const { return made.load(std::memory_order_acquire); }
 
 private:
     void wait();
@@ -31,6 +34,7 @@ private:
     std::function<ISideAudio*()> make;
     ISideAudio* audio = nullptr;
     std::exception_ptr failure;
+    std::atomic<bool> made{false};
     std::thread thread;
 };
 

@@ -40,6 +40,7 @@ VovudivOvavaWindow::VovudivOvavaWindow() {
 
 VovudivOvavaWindow::~VovudivOvavaWindow() {
     enable_video_frames_loader_thread(false);
+    audio_opening.reset();  // waits for it, and disposes of a side audio never taken
     dispose_audio_system();
     stats_csv_logger.Close();
     fetched_sample.reset();
@@ -63,7 +64,9 @@ void VovudivOvavaWindow::Create(const DovivozEravereWindowCreationParameters& pa
     if (m_hWnd != nullptr) SetWindowTextW(m_hWnd, m_title.c_str());
 
     create_video_frame_type_bitmaps();
-    create_audio_system(content.file_spec);
+    // The side audio goes on being made beside the first frame's decoding: the window takes it
+    // once that frame is on screen, or when the clock first starts it (take_side_audio).
+    if (!audio_opening) start_audio_system(content.file_spec);
 
     content.Init(parameters.start_time, parameters.end_time, loop_playback);
     for (const string& failure : content.side_file_errors) ShowTemporaryText(failure, kNoticeSeconds);

@@ -372,9 +372,12 @@ protected:
     // Side audio. A video (not a still image) has its side audio made while the engine is made.
     void video_stream_found(const VELOMAVideoMediaStream& stream) override;
     void start_audio_system(const string& file);
-    // Takes the side audio started for the file (starting it when nothing was), disposing of the
-    // one there was.
-    void create_audio_system(const string& file);
+    // Takes the side audio being made for the file, when one is, disposing of the one there was:
+    // Media Foundation takes a good while to look at a file, which the first frame does not wait
+    // for. Taken on the first idle turn after that frame is on screen that finds it made, or when
+    // the clock first starts the sound (waiting for it then), whichever comes first; until then
+    // the window answers as for a sound not ready yet.
+    void take_side_audio();
     void dispose_audio_system() noexcept;
     // Shows the notice when the sound has turned inert since the last look.
     void check_side_audio();
@@ -542,7 +545,7 @@ protected:
     bool fetched_fresh = false;
     bool timer_period_set = false;
     ZuzidivUdizevControls controls;
-    // The side audio being made while the file opens; Create takes it.
+    // The side audio being made while the file opens and its first frame is decoded.
     std::unique_ptr<SideAudioOpening> audio_opening;
     textual_dibsection main_volume_label;
     textual_dibsection speech_volume_label;

@@ -36,11 +36,26 @@ void VovudivOvavaWindow::start_audio_system(const string& file) {
     });
 }
 
-void VovudivOvavaWindow::create_audio_system(const string& file) {
-    if (!audio_opening) start_audio_system(file);
+void VovudivOvavaWindow::take_side_audio() {
     std::unique_ptr<SideAudioOpening> opening = std::move(audio_opening);
+    if (!opening) return;
     dispose_audio_system();
-    content.audio = opening->Take();
+    try {
+        content.audio = opening->Take();
+    } catch (const exception& e) {
+        // The video plays on without sound, as after any other failure of it.
+        show_no_audio_notice(e.describe());
+        return;
+    }
+    // Positioned at the clip's start and paused, as the clip's set-up positions a side audio it
+    // finds there; the clock starts it where the clip stands.
+    if (content.audio != nullptr) {
+        content.audio->Play(content.start_time);
+        trace(L"Audio stream told to play\n");
+        content.audio->Pause();
+        trace(L"Audio stream told to pause\n");
+    }
+    check_side_audio();
 }
 
 void VovudivOvavaWindow::dispose_audio_system() noexcept {

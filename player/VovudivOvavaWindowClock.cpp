@@ -85,6 +85,7 @@ long long VovudivOvavaWindow::clock_sum() {
     if (!clock_started) {
         clock_stopwatch.reset();
         clock_started = true;
+        take_side_audio();
         Time position;
         content.SeekAuxiliaryStreams(normalized_position_to_time(CurrentNormalizedPosition(), position));
         if (IsNarrationAudioAvailable()) CancelSpeech();
@@ -190,6 +191,9 @@ void VovudivOvavaWindow::idle_turn() {
             std::max<int>(peak_active_decoding_threads, decoder->GetNumberOfActiveThread());
     if (m_hWnd == nullptr || !IsWindow(m_hWnd)) return;
     write_pictures_after_first_frame();
+    // Once the first frame is on screen the side audio is taken when it is made: this turn does
+    // not wait for it (the clock's start does).
+    if (!pictures_after_first_frame_due && audio_opening && audio_opening->Made()) take_side_audio();
     // The loader may have found the stream's end before the count: the clip ends there.
     if (NumberOfVideoFrames() != frames_told) tell_early_end();
     if (!HasVideoFramesLeftToDraw()) {

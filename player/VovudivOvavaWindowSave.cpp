@@ -124,6 +124,7 @@ void VovudivOvavaWindow::Properties(string& labels, string& values) {
     const VELOMAVideoMediaStream& stream = *content.video.stream;
     const unsigned long long samples = stream.GetNumberOfSamples();
     // The side audio has a stream once the audio back end holds one beside the video.
+    take_side_audio();
     const bool audio = content.audio != nullptr && content.audio->HasStream();
     values.format(L"%s\n%d\n%s\n%s\n%s\n%s\n\n%s\n%s\n%s", base.c_str(), static_cast<int>(samples),
                   format_frame_rate(NativeVideoFrameRate()).c_str(),

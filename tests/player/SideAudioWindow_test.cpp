@@ -39,6 +39,10 @@ protected:
         return L"";
     }
     int Drawn() const { return static_cast<int>(h.drawn.size()); }
+    // Until the first frame is on screen and the window has taken the sound made beside it.
+    void ShowFirstFrame() {
+        ASSERT_TRUE(h.RunUntil([&] { return Drawn() > 0 && !h.Window().audio_opening; }));
+    }
     // Waits, paused, until the whole clip is cached: no refill (with its redraws) comes later.
     void FillCache() {
         auto& w = h.Window();
@@ -61,11 +65,48 @@ protected:
 
 TEST_F(SideAudioWindow, TheSoundStartsWithTheClipPausesAfterOpeningAndGoesWithTheWindow) {
     Open(10, false);
+    ShowFirstFrame();
     ASSERT_FALSE(audio.plays.empty());
     EXPECT_EQ(audio.plays.front(), 0.0);
     EXPECT_GE(audio.pauses, 1);
     h.Close();
     EXPECT_EQ(audio.disposed, 1);
+}
+
+// Media Foundation takes its time to look at a file: the first frame is shown while the sound is
+// still being made, and the window takes the sound once it is made, paused at the clip's start;
+// the clock's start waits for a sound still being made.
+TEST_F(SideAudioWindow, TheFirstFrameIsShownWhileTheSoundIsBeingMade) {
+    kyvtest::Gate made;
+    scope.HoldMaking(&made);
+    Open(10, false);
+    ASSERT_TRUE(h.RunUntil([&] { return Drawn() > 0; }));
+    for (int turn = 0; turn < 5; ++turn) h.RunUntil([] { return false; }, 1);
+    EXPECT_TRUE(h.Window().audio_opening) << "the window waited for the sound";
+    EXPECT_TRUE(audio.plays.empty());
+    made.Open();
+    ShowFirstFrame();
+    ASSERT_FALSE(audio.plays.empty());
+    EXPECT_EQ(audio.plays.front(), 0.0);
+    EXPECT_GE(audio.pauses, 1);
+}
+
+TEST_F(SideAudioWindow, TheClockStartWaitsForASoundStillBeingMade) {
+    kyvtest::Gate made;
+    scope.HoldMaking(&made);
+    Open(10, false);
+    auto& w = h.Window();
+    ASSERT_TRUE(h.RunUntil([&] { return Drawn() > 0; }));
+    std::thread maker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        made.Open();
+    });
+    w.Play();
+    ASSERT_TRUE(h.RunUntil([&] { return audio.plays.size() >= 2; }));
+    maker.join();
+    EXPECT_FALSE(w.audio_opening);
+    // Paused at the clip's start when taken, then started where the clip stands.
+    EXPECT_EQ(audio.plays.front(), 0.0);
 }
 
 TEST_F(SideAudioWindow, ADueFrameWaitsForSoundMoreThanAFifteenthBehind) {
@@ -158,6 +199,7 @@ TEST_F(SideAudioWindow, NoWaitingAtTheSoundsEndAfterTheFirstLoopOrWithoutReadySo
 TEST_F(SideAudioWindow, VolumeAndMuteReachTheSoundOnlyOnceItIsReady) {
     audio.ready = false;
     Open(10, false);
+    ShowFirstFrame();
     auto& w = h.Window();
     EXPECT_FALSE(w.IsNormalAudioAvailable());
     w.SetAudioVolume(0.3);
@@ -186,6 +228,7 @@ TEST_F(SideAudioWindow, ASoundThatFailsShowsTheNoticeForFiveSecondsAndIsTraced) 
     audio.failure = L"no audio path for 'sound.wav' (0xC00D4E84)";
     LockedTraceRecorder trace;
     Open(20, false);
+    ShowFirstFrame();
     auto& w = h.Window();
     EXPECT_EQ(Notice(), VovudivOvavaWindow::kNoAudioNotice);
     EXPECT_EQ(trace.Count(L"No audio device: playing without sound: no audio path for 'sound.wav'"), 1);
@@ -194,10 +237,12 @@ TEST_F(SideAudioWindow, ASoundThatFailsShowsTheNoticeForFiveSecondsAndIsTraced) 
     EXPECT_EQ(Notice(), VovudivOvavaWindow::kNoAudioNotice);
     h.time.Advance(0.2);
     EXPECT_EQ(Notice(), L"");
+    h.notifications.clear();
     w.Play();
     ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }));
     EXPECT_EQ(w.CurrentLogicalVideoFrame(), 20);
-    EXPECT_TRUE(playertest::WellFormedPlay(h.notifications, 20, false))
+    // The first frame was on screen before Play: the clock plays the other 19.
+    EXPECT_TRUE(playertest::WellFormedPlay(h.notifications, 19, false))
         << playertest::Joined(h.notifications);
 }
 
@@ -229,6 +274,7 @@ TEST_F(SideAudioWindow, EveryNoticeOfTheOpeningIsShown) {
     folder.write(L"sound.srt", std::string("1\r\n00:60:00,000 --> 01:00:00,000\r\nbroken\r\n"));
     folder.write(L"sound.narration", std::string("text before any entry\r\n"));
     Open(10, false);
+    ShowFirstFrame();
     auto& w = h.Window();
     ASSERT_EQ(w.content.side_file_errors.size(), 2u);
     std::vector<std::wstring> shown;

@@ -3,6 +3,7 @@
 // from any thread (Media Foundation traces from its own).
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "common/kyv_trace.h"
 #include "player/SideAudio.h"
+#include "tests/common/support/kyv_gate.h"
 
 namespace playertest {
 
@@ -81,11 +83,19 @@ public:
     ~FakeSideAudioScope() {
         KYV::SetSideAudioFactory(m_previous);
         s_audio = nullptr;
+        s_hold = nullptr;
     }
+    // While set, making the fake waits until the gate opens (at most 10 s, which only guards a
+    // failing test): a sound that takes its time to be made.
+    void HoldMaking(kyvtest::Gate* gate) { s_hold = gate; }
 
 private:
-    static KYV::ISideAudio* make(const KYV::string&) { return s_audio; }
+    static KYV::ISideAudio* make(const KYV::string&) {
+        if (s_hold != nullptr) s_hold->WaitFor(std::chrono::seconds(10));
+        return s_audio;
+    }
     inline static FakeSideAudio* s_audio = nullptr;
+    inline static kyvtest::Gate* s_hold = nullptr;
     KYV::SideAudioFactory m_previous;
 };
 

@@ -29,6 +29,7 @@ public:
 class TestVideoWindow : public KYV::VovudivOvavaWindow {
 public:
     using VovudivOvavaWindow::allocate_video_frames_cache;
+    using VovudivOvavaWindow::audio_opening;
     using VovudivOvavaWindow::back_buffer_written;
     using VovudivOvavaWindow::cache_size_mb;
     using VovudivOvavaWindow::clock_base_frame;
