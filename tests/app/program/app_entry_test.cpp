@@ -2,7 +2,11 @@
 // ownerless "Error" box and exit code 1; the start-up trace, when asked for, names every step.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -211,6 +215,41 @@ TEST(ProgramEntry, TheStartUpTraceNamesEveryStepInOrderOnlyWhenAskedFor) {
             if (next < steps.size() && line.step == steps[next]) ++next;
         }
         EXPECT_EQ(next, steps.size()) << "missing or out of order: " << (next < steps.size() ? steps[next] : "");
+    }
+}
+
+// Every section of a program image starts on a page of its file: Wine maps such a section from the
+// file, where it reads any other one whole into fresh memory at every start. Both the player and
+// this test program, so every program of the build.
+TEST(ProgramEntry, EveryProgramsSectionsStartOnAPageOfItsFile) {
+    wchar_t self[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    for (const std::wstring& path : {ProgramPath(), std::wstring(self)}) {
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        // The headers: the first 64 KiB hold them, not the program's 100 MB.
+        kyvtest::Bytes image(64 * 1024);
+        std::ifstream file(std::filesystem::path(path), std::ios::binary);
+        file.read(reinterpret_cast<char*>(image.data()), std::streamsize(image.size()));
+        image.resize(size_t(file.gcount()));
+        ASSERT_GE(image.size(), sizeof(IMAGE_DOS_HEADER));
+        IMAGE_DOS_HEADER dos;
+        std::memcpy(&dos, image.data(), sizeof(dos));
+        ASSERT_LE(size_t(dos.e_lfanew) + sizeof(IMAGE_NT_HEADERS64), image.size());
+        IMAGE_NT_HEADERS64 nt;
+        std::memcpy(&nt, image.data() + dos.e_lfanew, sizeof(nt));
+        const size_t sections = size_t(dos.e_lfanew) + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) +
+                                nt.FileHeader.SizeOfOptionalHeader;
+        ASSERT_LE(sections + nt.FileHeader.NumberOfSections * sizeof(IMAGE_SECTION_HEADER), image.size());
+        std::string offPage;  // the sections that start inside a page
+        for (unsigned i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
+            IMAGE_SECTION_HEADER section;
+            std::memcpy(&section, image.data() + sections + i * sizeof(section), sizeof(section));
+            if (section.SizeOfRawData == 0 || section.PointerToRawData % 4096 == 0) continue;  // .bss has no bytes
+            offPage += std::string(reinterpret_cast<const char*>(section.Name),
+                                   strnlen(reinterpret_cast<const char*>(section.Name), sizeof(section.Name))) +
+                       " ";
+        }
+        EXPECT_EQ(offPage, "");
     }
 }
 
