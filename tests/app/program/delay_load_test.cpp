@@ -46,7 +46,8 @@ TEST(DelayLoad, EveryFunctionOfALibraryThatCannotBeLoadedGivesItsOwnFailure) {
 }
 
 TEST(DelayLoad, ALibraryThatLoadsIsLeftToTheHelper) {
-    const char* library = "msimg32.dll";  // not loaded by this test program before
+    const char* library =
+        "msimg32.dll";  // not imported by this test program: loaded now, or by a step before
     DelayLoadInfo info = Call(library, "AlphaBlend");
     EXPECT_EQ(DelayLoadHook(dliStartProcessing, &info), nullptr);
     EXPECT_NE(GetModuleHandleA(library), nullptr);
