@@ -2,7 +2,11 @@
 
 #include <vector>
 
+#include "ui/kyv_window_utils.h"
+
 namespace KYV {
+
+void AcceptDroppedFiles(HWND window) { AddStyleEx(window, WS_EX_ACCEPTFILES); }
 
 unsigned int DropScope::count() const { return DragQueryFileW(m_drop, 0xFFFFFFFF, nullptr, 0); }
 

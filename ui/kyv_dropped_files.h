@@ -1,6 +1,6 @@
 #pragma once
-// The files of one WM_DROPFILES message, given back to the system with the object, also
-// when the handling of the drop throws.
+// Taking dropped files, and the files of one WM_DROPFILES message, given back to the system with
+// the object, also when the handling of the drop throws.
 
 #include <windows.h>
 
@@ -9,6 +9,10 @@
 #include "common/kyv_string.h"
 
 namespace KYV {
+
+// The window takes dropped files (WM_DROPFILES): its extended style, which is all that
+// DragAcceptFiles sets, without loading the shell's library when a window is made.
+void AcceptDroppedFiles(HWND window);
 
 class DropScope {
 public:

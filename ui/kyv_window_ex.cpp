@@ -168,7 +168,7 @@ void WindowEx::RememberNormalScreenSizeAndPosition() {
 void MdiClientWindow::create(int width, int height, HWND parent, CLIENTCREATESTRUCT& clientCreate) {
     CreateWin32Window(0, L"MDICLIENT", L"", WS_CHILD | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL, 0, 0, width,
                       height, parent, nullptr, GetModuleHandleW(nullptr), &clientCreate);
-    DragAcceptFiles(m_hWnd, TRUE);
+    AcceptDroppedFiles(m_hWnd);
 }
 
 }  // namespace KYV

@@ -1,5 +1,6 @@
 // The program entry: crash diagnostics and symbol help, the preferences, COM and GDI+, the main
 // window and its loop. Every error that reaches the entry is shown in one ownerless "Error" box.
+// The libraries that only later features use are loaded when first called (app/program/DelayLoad.h).
 #include <windows.h>
 
 #include <dbghelp.h>
@@ -11,6 +12,7 @@
 #include "app/prefs/PreferencesStore.h"
 #include "app/window/AppWindow.h"
 #include "app/crash/CrashDiag.h"
+#include "app/program/DelayLoad.h"
 #include "app/program/StartupTrace.h"
 #include "common/kyv_drawing_scoped.h"
 #include "common/kyv_trace.h"
@@ -48,6 +50,11 @@ int RunApplication(const wchar_t* commandLine, int& exitCode) {
 }
 
 }  // namespace
+
+// The delay-load helper of the libraries loaded on first use asks these (app/program/DelayLoad.h);
+// defined in the program itself, so the run time's empty ones are not linked.
+PfnDliHook __pfnDliNotifyHook2 = &KYV::shell::DelayLoadHook;
+PfnDliHook __pfnDliFailureHook2 = &KYV::shell::DelayLoadHook;
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
     KYV::shell::StartupMark(L"program entry");

@@ -1,13 +1,12 @@
 // The main window's construction, creation and state tests.
 #include "app/window/AppWindow.h"
 
-#include <shellapi.h>
-
 #include "app/prefs/PreferencesStore.h"
 #include "app/program/AppCommandLine.h"
 #include "app/program/ResourceModule.h"
 #include "app/program/StartupTrace.h"
 #include "common/kyv_drawing_scoped.h"
+#include "ui/kyv_dropped_files.h"
 #include "ui/kyv_menu_helper.h"
 #include "ui/kyv_win32_convert.h"
 #include "ui/kyv_window_place.h"
@@ -123,7 +122,7 @@ void AppWindow::create_os_window(const KYV::string& className, int width, int he
         KYV::make_menu_modeless(m_menu);
         SetMenu(m_hWnd, m_menu);
     }
-    DragAcceptFiles(m_hWnd, TRUE);
+    KYV::AcceptDroppedFiles(m_hWnd);
 }
 
 void AppWindow::create_player_resources() {

@@ -39,6 +39,7 @@ TEST_F(AppWindowTest, CreationGivesTheTitleAndMenusAndNoToolWindow) {
     GetClassNameW(*window, className, 128);
     EXPECT_STREQ(className, L"ZUNK_Legacy_VELOMA_ZUZIDIV_UDIZEV");
     EXPECT_TRUE(IsWindowVisible(*window));
+    EXPECT_TRUE(GetWindowLongW(*window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);  // files may be dropped on it
     ASSERT_NE(window->menu(), nullptr);
     EXPECT_FALSE(window->is_full_screen());
     for (const ToolWindowRow& row : ToolWindowRows()) EXPECT_EQ(window->tool_window(row.command), nullptr);
