@@ -37,7 +37,7 @@ double BackBufferWritten(playertest::TestVideoWindow& w) {
     const dibsection& back = w.dib();
     if (!back.exists()) return 0.0;
     const size_t bytes = static_cast<size_t>(back.rowbytes()) * back.height();
-    const size_t pages = kyvtest::WholePageBytes(back.pixel_addr(), bytes);
+    const size_t pages = kyvtest::WholePages(back.pixel_addr(), bytes).bytes();
     return pages > 0 ? static_cast<double>(kyvtest::ResidentBytes(back.pixel_addr(), bytes)) / pages : 0.0;
 }
 
