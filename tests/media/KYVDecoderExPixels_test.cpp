@@ -2,15 +2,22 @@
 // (it has decoded at most one frame after it) is handed over from that picture, and its slot's
 // buffer is not written for it; a frame retrieved later, after its decoder went on, was copied into
 // its slot before the decoder wrote over its picture. Every picture is right whichever way it came,
-// also across a flush that drops pictures lent, and the slots added later join written.
+// also across a flush that drops pictures lent, and the slots added later join written: every page
+// of their buffers is in memory before a worker decodes into one.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <psapi.h>
 
+#include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
+#include "media/GuardedBuffer.h"
 #include "media/KYVDecoderEx.h"
+#include "media/KYVDecoderExInternal.h"
 #include "support/EngineTestSupport.h"
 #include "devkit/media/ZerovurStream.h"
 
@@ -64,6 +71,65 @@ struct OneWorker {
     BinaryDecoder* decoder = nullptr;  // the worker's, owned by the engine
     KYVDecoderEx engine;
     int submitted = 0;
+};
+
+constexpr uintptr_t kPage = 4096;
+
+// The pages [bytes, bytes + size) touches, and how many of them are in the process's working set:
+// memory never touched is not, memory written is.
+struct Pages {
+    size_t resident = 0;
+    size_t all = 0;
+};
+
+Pages PagesOf(const unsigned char* bytes, unsigned long long size) {
+    std::vector<PSAPI_WORKING_SET_EX_INFORMATION> pages;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(bytes) + size;
+    for (uintptr_t at = reinterpret_cast<uintptr_t>(bytes) & ~(kPage - 1); at < end; at += kPage) {
+        pages.emplace_back();
+        pages.back().VirtualAddress = reinterpret_cast<void*>(at);
+    }
+    Pages p;
+    p.all = pages.size();
+    if (!K32QueryWorkingSetEx(GetCurrentProcess(), pages.data(),
+                              static_cast<DWORD>(pages.size() * sizeof pages[0]))) {
+        ADD_FAILURE() << "QueryWorkingSetEx failed: " << GetLastError();
+        return p;
+    }
+    for (const PSAPI_WORKING_SET_EX_INFORMATION& page : pages)
+        if (page.VirtualAttributes.Valid) ++p.resident;
+    return p;
+}
+
+// Notes, as a worker begins to decode a sample, the slot it decodes into and how many of that
+// slot's pages are in memory.
+class PageWatchingEngine : public KYVDecoderEx {
+public:
+    using KYVDecoderEx::KYVDecoderEx;
+    ~PageWatchingEngine() override { Flush(); }
+
+    struct Seen {
+        const unsigned char* buffer = nullptr;
+        Pages pages;
+    };
+    std::map<unsigned long long, Seen> SeenBySample() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_seen;
+    }
+
+protected:
+    void DoTransform(SampleEntry& slot) override {
+        const Seen seen{slot.buffer, PagesOf(slot.buffer, slot.bufferSize)};
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_seen[slot.input->GetNumber()] = seen;
+        }
+        KYVDecoderEx::DoTransform(slot);
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<unsigned long long, Seen> m_seen;
 };
 
 }  // namespace
@@ -131,5 +197,60 @@ TEST(KYVDecoderExPixels, SlotsAddedLaterHoldFramesRight) {
         const OneWorker::Handed h = w.Retrieve();
         EXPECT_EQ(h.picture, w.s.frames[i].reference) << "frame " << i;
         EXPECT_EQ(h.lent, i + 2 >= kFrames) << "frame " << i;
+    }
+}
+
+TEST(KYVDecoderExPixels, SlotsAddedLaterJoinWithEveryPageWritten) {
+    // Memory written for the first time costs a fault per page on the thread that writes it: a slot
+    // added while the engine decodes comes written, and no worker decoding into it meets a fresh
+    // page. Frames of 256 x 64 pixels: 16 pages a slot.
+    ZerovurStreamOptions o = SmallStreamOptions(8, 8, 5);
+    o.width = 256;
+    o.height = 64;
+    SmallStream s(o);
+    PageWatchingEngine engine(*s.stream, 2, 2, nullptr);
+    Init_decode_info_typeEX info;
+    unsigned long long frameBytes = 0;
+    engine.BuildInitDecodeInfo(info, frameBytes);
+    ASSERT_EQ(frameBytes, 256u * 64 * 4);
+    {
+        // The probe tells here: a buffer made as the slots' are has none of its pages in memory
+        // until it is written.
+        auto* fresh = static_cast<unsigned char*>(GuardedBufferAlloc(frameBytes));
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(PagesOf(fresh, frameBytes).resident, 0u);
+        std::memset(fresh, 0, frameBytes);
+        const Pages written = PagesOf(fresh, frameBytes);
+        EXPECT_EQ(written.resident, written.all);
+        EXPECT_EQ(written.all, frameBytes / kPage);
+        GuardedBufferFree(fresh, frameBytes);
+    }
+    // The two slots the engine was made with are busy: the six after them can only go to the slots
+    // added now.
+    auto submit = [&](size_t i) {
+        std::unique_ptr<BaseMediaSample> sample(MakeZerovurSample(s.frames[i], {25, 1}));
+        if (!engine.SetNextSample(*sample)) return false;
+        sample.release();
+        return true;
+    };
+    ASSERT_TRUE(submit(0));
+    ASSERT_TRUE(submit(1));
+    ASSERT_FALSE(engine.IsAcceptingMoreSamples());
+    engine.ReserveSlots(8);
+    for (size_t i = 2; i < 8; ++i) ASSERT_TRUE(submit(i)) << i;
+    for (size_t i = 0; i < 8; ++i) {
+        std::optional<Retrieved> r = RetrieveOne(engine);
+        ASSERT_TRUE(r.has_value()) << i;
+        EXPECT_EQ(r->picture, s.frames[i].reference) << "frame " << i;
+    }
+    const std::map<unsigned long long, PageWatchingEngine::Seen> seen = engine.SeenBySample();
+    ASSERT_EQ(seen.size(), 8u);
+    for (unsigned long long number = 3; number <= 8; ++number) {
+        const PageWatchingEngine::Seen& added = seen.at(number);
+        EXPECT_NE(added.buffer, seen.at(1).buffer) << "frame " << number;
+        EXPECT_NE(added.buffer, seen.at(2).buffer) << "frame " << number;
+        EXPECT_EQ(added.pages.all, frameBytes / kPage) << "frame " << number;
+        EXPECT_EQ(added.pages.resident, added.pages.all)
+            << "frame " << number << " was decoded into a slot added later with fresh pages";
     }
 }

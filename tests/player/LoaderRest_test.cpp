@@ -2,11 +2,15 @@
 // end of a clip that does not loop, or playing while the clock draws nothing, it makes no pass, reads
 // no sample and takes no frame from the engine, however long the window is shown, repainted and
 // given turns, and a paused window, its cache full, wants no turns either; and the change that gives
-// it work (playing, the clock retiring a frame) wakes it.
+// it work (playing, the clock retiring a frame) wakes it. A spare picture written while it rests
+// does not wake it either.
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
+#include "support/spare_made.h"
 #include "support/video_test_clips.h"
 #include "ui/support/kyv_message_pump.h"
 
@@ -66,6 +70,48 @@ protected:
         }
         return h.Window();
     }
+    // Until the first draw, which the loader may wait for, has come, and the loader rests with
+    // the cache full (the engine's slots may have taken part of its room) or the clip read to its
+    // end.
+    void UntilNothingToDo(const RestCase& c, playertest::TestVideoWindow& w) {
+        ASSERT_TRUE(h.RunUntil(
+            [&] {
+                return !h.drawn.empty() && w.loader_resting.load() &&
+                       (c.loop ? w.NumberOfVideoFramesCached() >= w.MaxNumberOfVideoFramesCacheable()
+                               : w.loader_reached_end.load());
+            },
+            1LL << 40, 30000))
+            << "the loader never rested: " << WorkOf(w) << ", " << w.NumberOfVideoFramesCached() << " cached";
+        // The clock's last moves may have woken it just now: a wake-up not yet taken, or taken by a
+        // loader that has not yet said that it no longer rests. Held at rest, it is woken once more
+        // and let go; once it rests after a pass begun since, every wake-up before was taken.
+        HoldAtRest(w);
+        if (HasFatalFailure()) return;
+        const long long passes = w.loader_passes.load();
+        w.frame_cache.Wake();
+        ResumeThread(w.loader_thread.GetHandle());
+        ASSERT_TRUE(h.RunUntil([&] { return w.loader_passes.load() > passes && w.loader_resting.load(); },
+                               1LL << 40, 30000))
+            << "the loader did not rest again: " << WorkOf(w);
+    }
+    // Suspends the loader where it rests: between its word that it rests and its waking it holds
+    // no lock, and a wake-up meant for it stays on the room event until it is let go. One found on
+    // its way out of a rest (woken) is let go and held at its next.
+    void HoldAtRest(playertest::TestVideoWindow& w) {
+        const HANDLE loader = w.loader_thread.GetHandle();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            ASSERT_TRUE(h.RunUntil([&] { return w.loader_resting.load(); }, 1LL << 40, 30000))
+                << "the loader does not rest: " << WorkOf(w);
+            ASSERT_NE(SuspendThread(loader), static_cast<DWORD>(-1));
+            // Returns once the thread is suspended, which SuspendThread alone does not wait for.
+            CONTEXT context{};
+            context.ContextFlags = CONTEXT_CONTROL;
+            GetThreadContext(loader, &context);
+            if (w.loader_resting.load()) return;
+            ResumeThread(loader);
+        }
+        FAIL() << "the loader was never held at rest";
+    }
     // Gives the window what a shown, idle program gives it for a while: messages, repaints (a
     // paused window draws its frame again on each) and the turns it asks for.
     void Idle(playertest::TestVideoWindow& w) {
@@ -84,17 +130,9 @@ protected:
 TEST_P(LoaderRest, NothingToDoIsNothingDone) {
     const RestCase& c = GetParam();
     playertest::TestVideoWindow& w = Open(c);
-    // The first draw, which the loader may wait for, has come, and the cache is full (the engine's
-    // slots may have taken part of its room) or the clip read to its end: what follows changes
-    // nothing.
-    ASSERT_TRUE(h.RunUntil(
-        [&] {
-            return !h.drawn.empty() && w.loader_resting.load() &&
-                   (c.loop ? w.NumberOfVideoFramesCached() >= w.MaxNumberOfVideoFramesCacheable()
-                           : w.loader_reached_end.load());
-        },
-        1LL << 40, 30000))
-        << "the loader never rested: " << WorkOf(w) << ", " << w.NumberOfVideoFramesCached() << " cached";
+    UntilNothingToDo(c, w);
+    if (HasFatalFailure()) return;
+    // What follows changes nothing.
     const int cached = w.NumberOfVideoFramesCached();
     const LoaderWork before = WorkOf(w);
     Idle(w);
@@ -103,6 +141,26 @@ TEST_P(LoaderRest, NothingToDoIsNothingDone) {
     EXPECT_EQ(w.NumberOfVideoFramesCached(), cached);
     // Paused, the shell's loop waits for messages alone.
     if (!c.play || c.pauseWhilePlaying) EXPECT_FALSE(w.needs_idle_events());
+
+    // Nor does a spare that the maker writes while it rests, as when the loader asked for one before
+    // the frame that filled the cache came. The loader is held where it rests, so that a wake-up
+    // stays on the cache's room event instead of being taken, and the maker's thread is joined
+    // once the spare is there: no timing decides what is seen.
+    HoldAtRest(w);
+    if (HasFatalFailure()) return;
+    const HANDLE room = w.frame_cache.RoomEvent();
+    // What the maker was given before (new slots, asked for while playing) is done, and the wake-up
+    // that goes with it stays for the loader.
+    w.picture_maker.Stop();
+    const bool earlier = WaitForSingleObject(room, 0) == WAIT_OBJECT_0;
+    w.picture_maker.Start(w.frame_cache, w.picture_layout());
+    const bool made = playertest::MakeOneSpareThenStop(w.picture_maker, w.frame_cache);
+    const bool woken = WaitForSingleObject(room, 0) == WAIT_OBJECT_0;
+    w.picture_maker.Start(w.frame_cache, w.picture_layout());
+    if (earlier) SetEvent(room);
+    ResumeThread(w.loader_thread.GetHandle());
+    ASSERT_TRUE(made) << "the maker wrote no spare";
+    EXPECT_FALSE(woken) << "the spare woke the loader, which had nothing to do";
 }
 
 TEST_P(LoaderRest, AFrameRetiredWakesIt) {

@@ -66,9 +66,11 @@ public:
     using VovudivOvavaWindow::loader_reads;
     using VovudivOvavaWindow::loader_resting;
     using VovudivOvavaWindow::loader_running;
+    using VovudivOvavaWindow::loader_thread;
     using VovudivOvavaWindow::measured_frame_supply_rate;
     using VovudivOvavaWindow::next_video_frame_to_draw;
     using VovudivOvavaWindow::pending_frame;
+    using VovudivOvavaWindow::picture_layout;
     using VovudivOvavaWindow::picture_maker;
     using VovudivOvavaWindow::refilling;
     using VovudivOvavaWindow::reset_clock;
