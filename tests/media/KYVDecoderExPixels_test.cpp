@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <psapi.h>
 
 #include <cstring>
 #include <map>
@@ -18,6 +17,7 @@
 #include "media/GuardedBuffer.h"
 #include "media/KYVDecoderEx.h"
 #include "media/KYVDecoderExInternal.h"
+#include "tests/common/support/kyv_resident_pages.h"
 #include "support/EngineTestSupport.h"
 #include "devkit/media/ZerovurStream.h"
 
@@ -75,29 +75,18 @@ struct OneWorker {
 
 constexpr uintptr_t kPage = 4096;
 
-// The pages [bytes, bytes + size) touches, and how many of them are in the process's working set:
-// memory never touched is not, memory written is.
+// The whole pages inside [bytes, bytes + size), and how many of them are in the process's
+// working set: memory never touched is not, memory written is.
 struct Pages {
     size_t resident = 0;
     size_t all = 0;
 };
 
 Pages PagesOf(const unsigned char* bytes, unsigned long long size) {
-    std::vector<PSAPI_WORKING_SET_EX_INFORMATION> pages;
-    const uintptr_t end = reinterpret_cast<uintptr_t>(bytes) + size;
-    for (uintptr_t at = reinterpret_cast<uintptr_t>(bytes) & ~(kPage - 1); at < end; at += kPage) {
-        pages.emplace_back();
-        pages.back().VirtualAddress = reinterpret_cast<void*>(at);
-    }
+    const kyvtest::PageSpan span = kyvtest::WholePages(bytes, static_cast<size_t>(size));
     Pages p;
-    p.all = pages.size();
-    if (!K32QueryWorkingSetEx(GetCurrentProcess(), pages.data(),
-                              static_cast<DWORD>(pages.size() * sizeof pages[0]))) {
-        ADD_FAILURE() << "QueryWorkingSetEx failed: " << GetLastError();
-        return p;
-    }
-    for (const PSAPI_WORKING_SET_EX_INFORMATION& page : pages)
-        if (page.VirtualAttributes.Valid) ++p.resident;
+    p.all = span.bytes() / span.page;
+    p.resident = kyvtest::ResidentBytes(bytes, static_cast<size_t>(size)) / span.page;
     return p;
 }
 
