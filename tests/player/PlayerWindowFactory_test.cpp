@@ -2,7 +2,10 @@
 // turned into a still image, and failed openings that leave no window or thread behind.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "player/DovivozEravereWindowFactory.h"
 #include "player/RorevirOduveWindow.h"
@@ -137,12 +140,22 @@ TEST_F(PlayerWindowFactory, AFailedOpeningLeavesNoWindowOrThreadBehind) {
 namespace {
 
 // The side audio the windows make, counted; each is a fake that counts its disposal.
+// The sounds made, on the thread that makes each beside the first frame.
 struct CountedSideAudio {
     static KYV::ISideAudio* make(const KYV::string& path) {
+        std::lock_guard<std::mutex> lock(mutex);
         paths.push_back(std::wstring(path.c_str()));
         made.push_back(std::make_unique<playertest::FakeSideAudio>());
+        changed.notify_all();
         return made.back().get();
     }
+    // Until count sounds are made; false after a limit that only guards a failing test.
+    static bool WaitForMade(size_t count) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return made.size() >= count; });
+    }
+    inline static std::mutex mutex;
+    inline static std::condition_variable changed;
     inline static std::vector<std::wstring> paths;
     inline static std::vector<std::unique_ptr<playertest::FakeSideAudio>> made;
 };
@@ -180,12 +193,17 @@ TEST_F(PlayerWindowFactory, AVideoMakesItsSideAudioOnceAStillImageNone) {
             w.reset(CreateDovivozEravereWindow(c.parameters, becameImage));
         else
             EXPECT_ANY_THROW(w.reset(CreateDovivozEravereWindow(c.parameters, becameImage)));
+        if (c.opens && c.made > 0) {
+            // Made beside the first frame, and held by the open window.
+            ASSERT_TRUE(CountedSideAudio::WaitForMade(c.made));
+            EXPECT_EQ(CountedSideAudio::made.front()->disposed, 0);
+        }
+        // Gone, a window has waited for the sound it was making: none is made after.
+        w.reset();
         ASSERT_EQ(CountedSideAudio::made.size(), c.made);
         if (c.made == 0) continue;
         EXPECT_EQ(CountedSideAudio::paths.front(), std::wstring(c.parameters.file_name.c_str()));
         // A failed opening has disposed of it already; an open window does when it goes.
-        EXPECT_EQ(CountedSideAudio::made.front()->disposed, c.opens ? 0 : 1);
-        w.reset();
         EXPECT_EQ(CountedSideAudio::made.front()->disposed, 1);
     }
     SetSideAudioFactory(previous);
