@@ -6,7 +6,8 @@
 
 namespace KYV {
 
-SideAudioOpening::SideAudioOpening(std::function<ISideAudio*()> maker) : make(std::move(maker)) {
+SideAudioOpening::SideAudioOpening(std::function<ISideAudio*()> maker, std::function<void()> tell)
+    : make(std::move(maker)), told(std::move(tell)) {
     thread = std::thread([this] {
         // Media Foundation creates COM objects; the apartment ends with the thread, while the
         // objects, free-threaded, serve the window's thread afterwards.
@@ -18,6 +19,7 @@ SideAudioOpening::SideAudioOpening(std::function<ISideAudio*()> maker) : make(st
         }
         if (com) CoUninitialize();
         made.store(true, std::memory_order_release);
+        if (told) told();
     });
 }
 

@@ -15,8 +15,10 @@ namespace KYV {
 // frame: the window has it look while the file is opened and the decoding engine is made.
 class SideAudioOpening {
 public:
-    // Starts a thread that calls make; the thread's COM apartment is the multithreaded one.
-    explicit SideAudioOpening(std::function<ISideAudio*()> make);
+    // Starts a thread that calls make; the thread's COM apartment is the multithreaded one. Once
+    // make has returned (or thrown) and Made says so, the thread calls told, when given: whoever
+    // waits for the sound without blocking on it learns it can be taken.
+    explicit SideAudioOpening(std::function<ISideAudio*()> make, std::function<void()> told = {});
     // Waits for the thread; disposes of a side audio nobody took.
     ~SideAudioOpening();
     SideAudioOpening(const SideAudioOpening&) = delete;
@@ -32,6 +34,7 @@ private:
     void wait();
 
     std::function<ISideAudio*()> make;
+    std::function<void()> told;
     ISideAudio* audio = nullptr;
     std::exception_ptr failure;
     std::atomic<bool> made{false};

@@ -40,6 +40,7 @@ VovudivOvavaWindow::VovudivOvavaWindow() {
 
 VovudivOvavaWindow::~VovudivOvavaWindow() {
     enable_video_frames_loader_thread(false);
+    after_first_frame_listener.store(nullptr, std::memory_order_release);
     audio_opening.reset();  // waits for it, and disposes of a side audio never taken
     dispose_audio_system();
     stats_csv_logger.Close();
@@ -62,6 +63,7 @@ void VovudivOvavaWindow::Create(const DovivozEravereWindowCreationParameters& pa
     suffix.format(L" (%.2f fps)", player_frame_rate);
     m_title += suffix;
     if (m_hWnd != nullptr) SetWindowTextW(m_hWnd, m_title.c_str());
+    after_first_frame_listener.store(m_hWnd, std::memory_order_release);
 
     create_video_frame_type_bitmaps();
     // The side audio goes on being made beside the first frame's decoding: the window takes it
@@ -313,6 +315,19 @@ void VovudivOvavaWindow::write_drawing_pictures(int width, int height, bool copi
     if (first.frame.exists()) clear(first.frame.dc(), RGB(0, 0, 0));
 }
 
+void VovudivOvavaWindow::after_first_frame_work() {
+    write_pictures_after_first_frame();
+    // Once the first frame is on screen the side audio is taken when it is made: this does not
+    // wait for it (the clock's start does).
+    if (!pictures_after_first_frame_due && audio_opening && audio_opening->Made()) take_side_audio();
+}
+
+void VovudivOvavaWindow::ask_for_after_first_frame_work() {
+    if (after_first_frame_asked || m_hWnd == nullptr) return;
+    if (!pictures_after_first_frame_due && !audio_opening) return;
+    after_first_frame_asked = PostMessageW(m_hWnd, kAfterFirstFrameMessage, 0, 0) != FALSE;
+}
+
 void VovudivOvavaWindow::write_pictures_after_first_frame() {
     if (!pictures_after_first_frame_due) return;
     resource_lock lock(frame_cache.Mutex());
@@ -421,6 +436,14 @@ bool VovudivOvavaWindow::handle_window_event(unsigned int message, unsigned long
                                              long long lParam, long long& result) {
     if (DovivozEravereWindow::handle_window_event(message, wParam, lParam, result)) return true;
     switch (message) {
+        case kAfterFirstFrameMessage:
+            after_first_frame_asked = false;
+            after_first_frame_work();
+            result = 0;
+            return true;
+        case WM_DESTROY:
+            after_first_frame_listener.store(nullptr, std::memory_order_release);
+            return false;
         case WM_KEYDOWN: {
             // A press counts once whenever it is handled: a key pressed and let go quickly is up
             // by the time a busy window reads its message. Its repeats count only while the key is

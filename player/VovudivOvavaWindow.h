@@ -374,9 +374,9 @@ protected:
     void start_audio_system(const string& file);
     // Takes the side audio being made for the file, when one is, disposing of the one there was:
     // Media Foundation takes a good while to look at a file, which the first frame does not wait
-    // for. Taken on the first idle turn after that frame is on screen that finds it made, or when
-    // the clock first starts the sound (waiting for it then), whichever comes first; until then
-    // the window answers as for a sound not ready yet.
+    // for. Taken once that frame is on screen and the sound is made (after_first_frame_work), or
+    // when the clock first starts the sound (waiting for it then), whichever comes first; until
+    // then the window answers as for a sound not ready yet.
     void take_side_audio();
     void dispose_audio_system() noexcept;
     // Shows the notice when the sound has turned inert since the last look.
@@ -424,6 +424,13 @@ protected:
     // The idle turn's part of the layout once its first frame is on screen: the back buffer and
     // the spare picture.
     void write_pictures_after_first_frame();
+    // What waits for the first frame to be on screen: the pictures above, and the side audio once
+    // it is made. Done on idle turns and on a message of the window's own, posted by a draw while
+    // such work is due and by the thread making the sound once it is made: a paused window whose
+    // cache is full gets no idle turns.
+    void after_first_frame_work();
+    void ask_for_after_first_frame_work();
+    static constexpr unsigned int kAfterFirstFrameMessage = WM_APP + 0x46;
     // Whether the layout decodes its first frame into the cache (nothing drawn yet, and room).
     bool first_frame_into_cache() const;
     void reposition_after_layout(bool wasPaused, int width, int height);
@@ -547,6 +554,11 @@ protected:
     ZuzidivUdizevControls controls;
     // The side audio being made while the file opens and its first frame is decoded.
     std::unique_ptr<SideAudioOpening> audio_opening;
+    // The window the thread making the sound posts kAfterFirstFrameMessage to: made before the
+    // window, it is told the window once that exists.
+    std::atomic<HWND> after_first_frame_listener{nullptr};
+    // kAfterFirstFrameMessage is in the queue.
+    bool after_first_frame_asked = false;
     textual_dibsection main_volume_label;
     textual_dibsection speech_volume_label;
     // Create has set up the clip: sizes before that (the child window is made at 1 x 1) lay out

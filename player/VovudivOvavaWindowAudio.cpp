@@ -31,9 +31,16 @@ void VovudivOvavaWindow::video_stream_found(const VELOMAVideoMediaStream& stream
 
 void VovudivOvavaWindow::start_audio_system(const string& file) {
     const SideAudioFactory factory = g_side_audio_factory;
-    audio_opening = std::make_unique<SideAudioOpening>([factory, file]() -> ISideAudio* {
-        return factory != nullptr ? factory(file) : new MMFAudioRendererHelper(file);
-    });
+    std::atomic<HWND>* listener = &after_first_frame_listener;
+    audio_opening = std::make_unique<SideAudioOpening>(
+        [factory, file]() -> ISideAudio* {
+            return factory != nullptr ? factory(file) : new MMFAudioRendererHelper(file);
+        },
+        // Made before the window exists, the sound is taken after the first draw's message.
+        [listener] {
+            if (HWND window = listener->load(std::memory_order_acquire))
+                PostMessageW(window, kAfterFirstFrameMessage, 0, 0);
+        });
 }
 
 void VovudivOvavaWindow::take_side_audio() {

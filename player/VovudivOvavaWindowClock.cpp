@@ -190,10 +190,7 @@ void VovudivOvavaWindow::idle_turn() {
         peak_active_decoding_threads =
             std::max<int>(peak_active_decoding_threads, decoder->GetNumberOfActiveThread());
     if (m_hWnd == nullptr || !IsWindow(m_hWnd)) return;
-    write_pictures_after_first_frame();
-    // Once the first frame is on screen the side audio is taken when it is made: this turn does
-    // not wait for it (the clock's start does).
-    if (!pictures_after_first_frame_due && audio_opening && audio_opening->Made()) take_side_audio();
+    after_first_frame_work();
     // The loader may have found the stream's end before the count: the clip ends there.
     if (NumberOfVideoFrames() != frames_told) tell_early_end();
     if (!HasVideoFramesLeftToDraw()) {

@@ -167,6 +167,8 @@ void VovudivOvavaWindow::DrawFrame(HDC dc, const PreparedVideoSample* sample, co
     // Paused, the window's own frame is the one to show and save: once it is on screen, it has
     // its picture (a layout's first frame is decoded into the cache alone).
     if (paused) copy_current_picture();
+    // No idle turn may follow this draw (paused, the cache full).
+    ask_for_after_first_frame_work();
 }
 
 void VovudivOvavaWindow::blit(HDC dc, const PreparedVideoSample& sample) {

@@ -140,7 +140,9 @@ TEST_P(LoaderRest, NothingToDoIsNothingDone) {
     EXPECT_TRUE(w.loader_resting.load());
     EXPECT_EQ(w.NumberOfVideoFramesCached(), cached);
     // Paused, the shell's loop waits for messages alone.
-    if (!c.play || c.pauseWhilePlaying) EXPECT_FALSE(w.needs_idle_events());
+    if (!c.play || c.pauseWhilePlaying) {
+        EXPECT_FALSE(w.needs_idle_events());
+    }
 
     // Nor does a spare that the maker writes while it rests, as when the loader asked for one before
     // the frame that filled the cache came. The loader is held where it rests, so that a wake-up

@@ -4,6 +4,7 @@
 // with the window.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "support/audio_test_support.h"
@@ -43,6 +44,22 @@ protected:
     void ShowFirstFrame() {
         ASSERT_TRUE(h.RunUntil([&] { return Drawn() > 0 && !h.Window().audio_opening; }));
     }
+    // Dispatches the thread's messages, and gives the window no idle turn, until done or 10 s
+    // have passed: a paused window whose cache is full gets nothing else from the shell's loop.
+    static bool MessagesOnlyUntil(const std::function<bool()>& done) {
+        const ULONGLONG deadline = GetTickCount64() + 10000;
+        while (!done()) {
+            if (GetTickCount64() >= deadline) return false;
+            MSG msg;
+            if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            } else {
+                MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            }
+        }
+        return true;
+    }
     // Waits, paused, until the whole clip is cached: no refill (with its redraws) comes later.
     void FillCache() {
         auto& w = h.Window();
@@ -76,19 +93,44 @@ TEST_F(SideAudioWindow, TheSoundStartsWithTheClipPausesAfterOpeningAndGoesWithTh
 // Media Foundation takes its time to look at a file: the first frame is shown while the sound is
 // still being made, and the window takes the sound once it is made, paused at the clip's start;
 // the clock's start waits for a sound still being made.
+// A paused window whose cache is full gets no idle turns, whichever comes first: the sound made
+// once the window has gone quiet, or the first frame drawn after the sound was made.
 TEST_F(SideAudioWindow, TheFirstFrameIsShownWhileTheSoundIsBeingMade) {
     kyvtest::Gate made;
     scope.HoldMaking(&made);
     Open(10, false);
-    ASSERT_TRUE(h.RunUntil([&] { return Drawn() > 0; }));
-    for (int turn = 0; turn < 5; ++turn) h.RunUntil([] { return false; }, 1);
-    EXPECT_TRUE(h.Window().audio_opening) << "the window waited for the sound";
+    auto& w = h.Window();
+    ASSERT_TRUE(h.RunUntil([&] { return Drawn() > 0 && !w.needs_idle_events(); }));
+    // Nothing the window posted itself is left for the sound to find.
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    EXPECT_TRUE(w.audio_opening) << "the window waited for the sound";
     EXPECT_TRUE(audio.plays.empty());
     made.Open();
-    ShowFirstFrame();
+    ASSERT_TRUE(MessagesOnlyUntil([&] { return !w.audio_opening; })) << "the sound made was never taken";
     ASSERT_FALSE(audio.plays.empty());
     EXPECT_EQ(audio.plays.front(), 0.0);
     EXPECT_GE(audio.pauses, 1);
+}
+
+TEST_F(SideAudioWindow, TheSoundMadeBeforeTheFirstFrameIsTakenAfterItsDrawWithoutAnotherTurn) {
+    kyvtest::Gate made;
+    scope.HoldMaking(&made);
+    Open(10, false);
+    auto& w = h.Window();
+    made.Open();
+    // Made before any message of the window is dispatched, so that the draw comes after the
+    // message the making posts: the window's last turn and message are the first frame's draw.
+    for (int ms = 0; ms < 10000 && !w.audio_opening->Made(); ++ms) Sleep(1);
+    ASSERT_TRUE(w.audio_opening->Made());
+    ASSERT_TRUE(h.RunUntil([&] { return Drawn() > 0; }));
+    ASSERT_TRUE(MessagesOnlyUntil([&] { return !w.audio_opening && w.back_buffer_written; }))
+        << "taken: " << !w.audio_opening << ", back buffer written: " << w.back_buffer_written;
+    ASSERT_FALSE(audio.plays.empty());
+    EXPECT_EQ(audio.plays.front(), 0.0);
 }
 
 TEST_F(SideAudioWindow, TheClockStartWaitsForASoundStillBeingMade) {
