@@ -126,4 +126,23 @@ unsigned long long FrameAccount::DamageVersion() const {
     return damage_version;
 }
 
+void FrameChain::Restart(bool atClipStart) {
+    broken = !atClipStart;
+    last = 0;
+}
+
+bool FrameChain::Next(unsigned long long number, bool key, bool decoded) {
+    // Numbers that jump passed over frames lost: the frames after them in their group were made
+    // from pictures the decoder never had.
+    const bool gap = last != 0 && number != last + 1;
+    if (key)
+        broken = !decoded;
+    else if (gap)
+        broken = true;
+    const bool shown = decoded && (key || !broken);
+    if (!decoded) broken = true;
+    last = number;
+    return shown;
+}
+
 }  // namespace KYV

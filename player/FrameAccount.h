@@ -63,4 +63,22 @@ private:
     unsigned long long damage_version = 0;
 };
 
+// The order frames decode in: each frame from the pictures of the frames of its group before it.
+// A frame can be shown only when it is a key frame, or when every frame of its group before it was
+// read and decoded, in the stream's order since the content was positioned. Fed the frames in that
+// order, it tells which can be shown; fed them as they are read (each taken as decoding), it tells
+// what reading alone shows: the frames after a frame lost, up to the next key frame, cannot be.
+class FrameChain {
+public:
+    // After a positioning: at the clip's start its first frame starts a chain (the content's opening
+    // rules chose it), elsewhere only a key frame does.
+    void Restart(bool atClipStart);
+    // The frame numbered number comes next; decoded: it decoded. Whether it can be shown.
+    bool Next(unsigned long long number, bool key, bool decoded = true);
+
+private:
+    bool broken = false;
+    unsigned long long last = 0;  // the frame before it since the restart, 0 for none
+};
+
 }  // namespace KYV

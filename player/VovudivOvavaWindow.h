@@ -173,6 +173,11 @@ protected:
     // shown: it decoded, and it is a key frame or every frame of its group before it was read and
     // decoded. The account learns the frames that cannot.
     bool learn_decoding(unsigned long long number, bool key, bool decoded);
+    // Whether the frame just read, next in the stream's order, can be shown once it decodes: not
+    // when a frame of its group before it was lost. The account learns the frames that cannot.
+    bool learn_reading(IMediaSample& sample);
+    // The account learns that the frame numbered number cannot be shown.
+    void note_unshowable(unsigned long long number);
     void set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text);
     // One pass of the loader; how long it then rests: kLoaderGoesOn, kLoaderRestsUntilWoken (until
     // something changes), or milliseconds.
@@ -180,6 +185,9 @@ protected:
     static constexpr unsigned long kLoaderRestsUntilWoken = 0xFFFFFFFFul;
     static constexpr unsigned long kNoPictureRetryMs = 1;
     unsigned long load_frames_pass();
+    // Reads on until fetched_sample holds the next frame to feed, passing over the frames that
+    // cannot be shown (learn_reading); false at the stream's end. feeding restarts at each read.
+    bool read_frame_to_feed(stopwatch& feeding);
     // The loader's first wait: for the layout's first frame to be drawn, at most
     // first_draw_wait_seconds.
     void wait_for_first_draw();
@@ -447,12 +455,12 @@ protected:
     bool output_to_console = false;
     bool loop_playback = false;
     std::atomic<bool> loader_reached_end{false};
-    // A frame of the group being decoded was lost or could not be decoded, or no key frame has
-    // been decoded since the content was positioned (away from the clip's start): the group's
-    // frames after it cannot be shown. The frame decoded last since the content was positioned (0
-    // for none). Written by whoever decodes (the loader while it runs, else the UI thread).
-    bool chain_broken = false;
-    unsigned long long decoded_since_positioning = 0;
+    // The frames read and the frames decoded since the content was positioned, each in the
+    // stream's order (see FrameChain): reading tells of the frames after frames lost, decoding
+    // also of those after frames that failed. Written by whoever reads and decodes (the loader
+    // while it runs, else the UI thread); a positioning restarts both.
+    FrameChain reading_chain;
+    FrameChain decoding_chain;
     int positioned_frame = 1;  // the frame due where the content was positioned last
     WaitingGraphic waiting_graphic;
     int cache_size_mb = kDefaultFrameCacheSizeMB;
@@ -548,8 +556,6 @@ protected:
     double seconds_played = 0.0;
     StatsCsvLogger stats_csv_logger;
     string stats_log_path;
-    // Whether the loader fed a sample it read itself in this pass (its frame type is then known).
-    bool fetched_fresh = false;
     bool timer_period_set = false;
     ZuzidivUdizevControls controls;
     // The side audio being made while the file opens and its first frame is decoded.

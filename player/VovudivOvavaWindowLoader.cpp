@@ -191,35 +191,16 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     loader_passes.fetch_add(1, std::memory_order_relaxed);
     stopwatch cycle;
     stopwatch pass;
-    bool noMoreSamples = false;
-    fetched_fresh = false;
-    while (loader_thread.IsRunning() && decoder->IsAcceptingMoreSamples() && !noMoreSamples) {
-        std::unique_ptr<IMediaSample> sample(fetched_sample.release());
-        bool fresh = false;
-        double readSeconds = 0.0;
-        if (!sample) {
-            pass.reset();
-            sample.reset(content.GetNextVideoFrame());
-            readSeconds = pass.elapsed();
-            fresh = fetched_fresh = true;
-            loader_reads.fetch_add(1, std::memory_order_relaxed);
-        }
-        if (!sample) {
-            noMoreSamples = true;
-            break;
-        }
-        if (FramePerformanceInfo* r =
-                record_of(frame_statistics, static_cast<long long>(sample->GetNumber()) - 1);
-            r != nullptr && sample->GetNumber() >= 1 && sample->GetNumber() <= frame_statistics.size())
-            record_read(*r, *sample, fresh, readSeconds);
-        sample.reset(owning_sample(sample.release()));
-        const bool keyFrame = is_key_frame(*sample);
-        if (decoder->SetNextSample(*sample)) {
-            sample.release();
-            count_fed_group(keyFrame);
-        } else {
-            fetched_sample = std::move(sample);  // kept for the next pass; nothing is lost
-        }
+    // The frame fed next is read as soon as the one before it is fed, engine full or not: what
+    // reading tells of the frames between them (frames lost, and the frames of their group after
+    // them) is in the account before the frame fed before them can leave the engine, so the clock
+    // never draws a frame next to damage that the account knows only in part.
+    while (read_frame_to_feed(pass)) {
+        if (!loader_thread.IsRunning() || !decoder->IsAcceptingMoreSamples()) break;
+        const bool keyFrame = is_key_frame(*fetched_sample);
+        if (!decoder->SetNextSample(*fetched_sample)) break;  // kept for the next pass
+        fetched_sample.release();
+        count_fed_group(keyFrame);
     }
     grow_engine_slots();
 
@@ -329,6 +310,24 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     // pictures of retired frames.
     note_frame_supply(cycle.elapsed() - fresh_page_seconds);
     return kLoaderGoesOn;
+}
+
+bool VovudivOvavaWindow::read_frame_to_feed(stopwatch& feeding) {
+    while (!fetched_sample) {
+        feeding.reset();
+        std::unique_ptr<IMediaSample> sample(content.GetNextVideoFrame());
+        const double seconds = feeding.elapsed();
+        loader_reads.fetch_add(1, std::memory_order_relaxed);
+        if (!sample) return false;
+        const unsigned long long number = sample->GetNumber();
+        if (FramePerformanceInfo* r = record_of(frame_statistics, static_cast<long long>(number) - 1);
+            r != nullptr && number >= 1 && number <= frame_statistics.size())
+            record_read(*r, *sample, true, seconds);
+        // Never decoded: nothing could show it.
+        if (!learn_reading(*sample)) continue;
+        fetched_sample.reset(owning_sample(sample.release()));
+    }
+    return true;
 }
 
 bool VovudivOvavaWindow::slots_may_grow() const {
@@ -603,6 +602,9 @@ void VovudivOvavaWindow::explicit_get_next_raw_video_frame(bool wrap) {
                       L"video stream empty after wrapping around to read first frame");
     }
     const double seconds = watch.elapsed();
+    // Kept in step for the loader, which reads on from here. The account learns nothing here: the
+    // decoding that follows does, and a frame read on the way back to a key frame is no damage.
+    reading_chain.Next(fetched_sample->GetNumber(), is_key_frame(*fetched_sample));
     last_loaded_frame = static_cast<int>(fetched_sample->GetNumber()) - 1;
     if (FramePerformanceInfo* r = record_of(frame_statistics, last_loaded_frame)) {
         record_read(*r, *fetched_sample, true, seconds);
@@ -670,17 +672,21 @@ bool VovudivOvavaWindow::learn_decoding(unsigned long long number, bool key, boo
     // decoded: after a frame that was lost (the numbers jump) or that cannot be decoded, its
     // decoder holds pictures the frames after it were not made from, and they are passed over up
     // to the next key frame.
-    const bool gap = decoded_since_positioning != 0 && number != decoded_since_positioning + 1;
-    if (key)
-        chain_broken = !decoded;
-    else if (gap)
-        chain_broken = true;
-    const bool shown = decoded && (key || !chain_broken);
-    if (!decoded) chain_broken = true;
-    decoded_since_positioning = number;
-    if (!shown && number >= 1 && number <= 0x7FFFFFFFull)
+    const bool shown = decoding_chain.Next(number, key, decoded);
+    if (!shown) note_unshowable(number);
+    return shown;
+}
+
+bool VovudivOvavaWindow::learn_reading(IMediaSample& sample) {
+    const unsigned long long number = sample.GetNumber();
+    const bool showable = reading_chain.Next(number, is_key_frame(sample));
+    if (!showable) note_unshowable(number);
+    return showable;
+}
+
+void VovudivOvavaWindow::note_unshowable(unsigned long long number) {
+    if (number >= 1 && number <= 0x7FFFFFFFull)
         content.account.Note(static_cast<int>(number), static_cast<int>(number),
                              FrameAccount::State::Undecodable);
-    return shown;
 }
 }  // namespace KYV

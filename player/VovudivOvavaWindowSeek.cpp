@@ -41,8 +41,8 @@ void VovudivOvavaWindow::position_content(const Time& position) {
     // rules chose that frame; elsewhere only a key frame starts a chain that can be shown (see
     // fetch_from_key_frame: decoding starts at one, or at the first frame after damage).
     positioned_frame = content.FrameDueAt(position);
-    chain_broken = positioned_frame > 1;
-    decoded_since_positioning = 0;
+    reading_chain.Restart(positioned_frame <= 1);
+    decoding_chain.Restart(positioned_frame <= 1);
 }
 
 bool VovudivOvavaWindow::fetch_from_key_frame(Time position) {

@@ -1,6 +1,7 @@
 // The account of a clip's frames: notes and what wins, the nearest frame a move may land on, the
 // clip's end, the runs of damage to tell, and, for every rule at once, random notes against a plain
-// model that keeps one state per frame.
+// model that keeps one state per frame; and the chain of a group's frames that decides which can
+// be shown.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -186,5 +187,55 @@ TEST(FrameAccount, RandomNotesAgreeWithAPlainModelOfOneStatePerFrame) {
             }
             ASSERT_EQ(account.Damage(), damage);
         }
+    }
+}
+
+namespace {
+
+// One frame handed to a chain: its number, whether it is a key frame, whether it decoded.
+struct Link {
+    unsigned long long number;
+    bool key;
+    bool decoded = true;
+};
+
+struct ChainCase {
+    const char* name;
+    bool atClipStart;
+    std::vector<Link> frames;
+    const char* shown;  // one letter a frame: 'y' can be shown, 'n' cannot
+};
+
+}  // namespace
+
+TEST(FrameChain, AFrameIsShownOnlyWhenItsGroupWasReadAndDecodedInOrderUpToIt) {
+    const ChainCase cases[] = {
+        {"a group from the clip's start", true, {{1, true}, {2, false}, {3, false}}, "yyy"},
+        {"the clip's first frame starts a group, key frame or not", true, {{1, false}, {2, false}}, "yy"},
+        {"elsewhere only a key frame starts one", false, {{5, false}, {6, true}, {7, false}}, "nyy"},
+        {"frames lost: the rest of their group goes, up to the next key frame",
+         true,
+         {{1, true}, {2, false}, {5, false}, {6, false}, {7, true}, {8, false}},
+         "yynnyy"},
+        {"frames lost right before a key frame cost nothing after it",
+         true,
+         {{1, true}, {2, false}, {4, true}, {5, false}},
+         "yyyy"},
+        {"a frame that fails takes the rest of its group",
+         true,
+         {{1, true}, {2, false, false}, {3, false}, {4, true}},
+         "ynny"},
+        {"a key frame that fails takes its group", true, {{1, true, false}, {2, false}, {3, true}}, "nny"},
+    };
+    for (const ChainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameChain chain;
+        chain.Restart(c.atClipStart);
+        std::string shown;
+        for (const Link& f : c.frames) shown += chain.Next(f.number, f.key, f.decoded) ? 'y' : 'n';
+        EXPECT_EQ(shown, c.shown);
+        // A positioning forgets what came before.
+        chain.Restart(true);
+        EXPECT_TRUE(chain.Next(c.frames.front().number + 40, false));
     }
 }

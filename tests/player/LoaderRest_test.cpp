@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "support/loader_hold.h"
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
 #include "support/spare_made.h"
@@ -85,32 +86,13 @@ protected:
         // The clock's last moves may have woken it just now: a wake-up not yet taken, or taken by a
         // loader that has not yet said that it no longer rests. Held at rest, it is woken once more
         // and let go; once it rests after a pass begun since, every wake-up before was taken.
-        HoldAtRest(w);
-        if (HasFatalFailure()) return;
+        ASSERT_TRUE(playertest::HoldLoaderAtRest(h, w)) << WorkOf(w);
         const long long passes = w.loader_passes.load();
         w.frame_cache.Wake();
         ResumeThread(w.loader_thread.GetHandle());
         ASSERT_TRUE(h.RunUntil([&] { return w.loader_passes.load() > passes && w.loader_resting.load(); },
                                1LL << 40, 30000))
             << "the loader did not rest again: " << WorkOf(w);
-    }
-    // Suspends the loader where it rests: between its word that it rests and its waking it holds
-    // no lock, and a wake-up meant for it stays on the room event until it is let go. One found on
-    // its way out of a rest (woken) is let go and held at its next.
-    void HoldAtRest(playertest::TestVideoWindow& w) {
-        const HANDLE loader = w.loader_thread.GetHandle();
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            ASSERT_TRUE(h.RunUntil([&] { return w.loader_resting.load(); }, 1LL << 40, 30000))
-                << "the loader does not rest: " << WorkOf(w);
-            ASSERT_NE(SuspendThread(loader), static_cast<DWORD>(-1));
-            // Returns once the thread is suspended, which SuspendThread alone does not wait for.
-            CONTEXT context{};
-            context.ContextFlags = CONTEXT_CONTROL;
-            GetThreadContext(loader, &context);
-            if (w.loader_resting.load()) return;
-            ResumeThread(loader);
-        }
-        FAIL() << "the loader was never held at rest";
     }
     // Gives the window what a shown, idle program gives it for a while: messages, repaints (a
     // paused window draws its frame again on each) and the turns it asks for.
@@ -148,8 +130,7 @@ TEST_P(LoaderRest, NothingToDoIsNothingDone) {
     // the frame that filled the cache came. The loader is held where it rests, so that a wake-up
     // stays on the cache's room event instead of being taken, and the maker's thread is joined
     // once the spare is there: no timing decides what is seen.
-    HoldAtRest(w);
-    if (HasFatalFailure()) return;
+    ASSERT_TRUE(playertest::HoldLoaderAtRest(h, w)) << WorkOf(w);
     const HANDLE room = w.frame_cache.RoomEvent();
     // What the maker was given before (new slots, asked for while playing) is done, and the wake-up
     // that goes with it stays for the loader.

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "support/damaged_clips.h"
+#include "support/loader_hold.h"
 #include "support/playback_harness.h"
 #include "support/video_test_clips.h"
 #include "support/player_test_host.h"
@@ -111,6 +112,58 @@ TEST(StreamDamage, TheClipKeepsItsLengthAndPlaysEveryFrameLeftWithANoticeAtTheDa
             EXPECT_FALSE(w.ErrorOccurred());
         });
     }
+}
+
+TEST(StreamDamage, TheLastFrameBeforeTheDamageBringsItsWholeNoticeHoweverLateTheLoaderGoesOn) {
+    // The Matroska clip's frames 24 and 25 belong to the group whose key frame was lost: they are
+    // the damage's, and its notice names them with the frames lost, however far the loader has got
+    // when the clock draws the last frame before the damage. Here it got no further than filling
+    // the small cache up to that frame: paused, it rests with the cache full and is held there
+    // while the clock plays the cache out.
+    kyvtest::TempFolder folder;
+    const playertest::DamagedClip clip = WriteDamaged(folder.path(), Carrier::Matroska);
+    PlaybackHarness h;
+    auto& w = OpenDamaged(h, clip, 1);
+    const Shown model = ShownOf(clip, w);
+    ASSERT_EQ(model.notices.size(), 2u) << "frames lost, then frames that cannot be shown without them";
+    const int before = clip.lost.front() - 1;
+    const int room = w.MaxNumberOfVideoFramesCacheable();
+    const int start = before - room;  // the cache's room then reaches the frame before the damage
+    ASSERT_GT(start, 1);
+    w.SeekToVideoFrameHighLevel(start);
+    ASSERT_TRUE(h.RunUntil([&] { return w.loader_resting.load() && w.NumberOfVideoFramesCached() >= room; },
+                           200000, 60000))
+        << w.NumberOfVideoFramesCached() << " of " << room << " cached";
+    ASSERT_EQ(w.CurrentPhysicalVideoFrame(), start);
+    ASSERT_TRUE(playertest::HoldLoaderAtRest(h, w));
+    playertest::HeldLoader held(w);
+    {
+        KYV::resource_lock lock(w.frame_cache.Mutex());
+        int newest = w.frame_cache.Head();
+        w.frame_cache.AdvanceQueueMark(newest, -1);
+        ASSERT_EQ(w.frame_cache[newest].frame_number, before - 1);
+    }
+    const size_t from = h.drawn.size();
+    w.Play();
+    const bool reached = h.RunUntil(
+        [&] { return h.drawn.size() > from && h.drawn.back().frame_number == before - 1; }, 200000, 60000);
+    const std::vector<std::wstring> told = TextNotices(w);
+    held.LetGo();
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(told, model.notices);
+    // Played on to the end: the frames that can be shown, once each, and the same notices.
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }, 200000, 60000))
+        << playertest::Joined(h.notifications);
+    for (int i = 0; i < 8; ++i) h.Turn();
+    std::vector<int> expected;
+    for (int f : model.frames)
+        if (f >= start) expected.push_back(f);
+    std::vector<int> shown = h.ShownSince(from);
+    // A repaint of the frame paused on may come first.
+    if (!shown.empty() && shown.front() == start - 1) shown.erase(shown.begin());
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(TextNotices(w), model.notices);
+    EXPECT_FALSE(w.ErrorOccurred());
 }
 
 TEST(StreamDamage, ASeekBeyondTheDamageShowsTheFrameSought) {

@@ -380,10 +380,12 @@ TEST_F(VideoSeek, AStepBackIsServedFromARetiredSlot) {
     ASSERT_EQ(W().frame_cache.OldestFrame().frame_number, shown);
     const int tail = W().frame_cache.Tail();
     W().decoder->Flush();
+    // The frame the loader read to feed next stays the loader's: the step reads nothing.
+    const IMediaSample* readAhead = W().fetched_sample.get();
     W().single_step_video_frame(false, true, true);
     EXPECT_EQ(W().frame_cache.Tail(), (tail + W().frame_cache.Size() - 1) % W().frame_cache.Size());
     EXPECT_EQ(W().CurrentPhysicalVideoFrame(), shown - 1);
-    EXPECT_FALSE(W().fetched_sample);
+    EXPECT_EQ(W().fetched_sample.get(), readAhead);
     EXPECT_TRUE(Shows(W().current_frame.frame, shown - 2));
     // Back again with the previous slot's frame gone: decoded from two frames before the target.
     int before = W().frame_cache.Tail();
