@@ -376,6 +376,11 @@ TEST(PrefsRegistry, MissingAndForeignValuesLeaveTheirFieldsAloneOnly) {
 }
 
 TEST(PrefsRegistry, ValuesOutsideTheirDomainFallBackToTheFieldsDefault) {
+    // The key is taken once for the whole table: taken again for each case, the table would wait
+    // behind every other process's case each time (the mutex hands over in no order), and on a
+    // busy machine those waits add up to many minutes. A case's own guard, taken by the thread
+    // that holds the key already, still starts and ends it on an empty key.
+    kyvtest::ProductKeyGuard whole;
     struct Case {
         const wchar_t* subKey;
         const wchar_t* name;
@@ -423,6 +428,11 @@ TEST(PrefsRegistry, ValuesOutsideTheirDomainFallBackToTheFieldsDefault) {
 }
 
 TEST(PrefsRegistry, RectanglesWithRightBeforeLeftFallBackWhole) {
+    // The key is taken once for the whole table: taken again for each case, the table would wait
+    // behind every other process's case each time (the mutex hands over in no order), and on a
+    // busy machine those waits add up to many minutes. A case's own guard, taken by the thread
+    // that holds the key already, still starts and ends it on an empty key.
+    kyvtest::ProductKeyGuard whole;
     struct Case {
         const wchar_t* subKey;
         const wchar_t* name;
