@@ -55,7 +55,15 @@ void AppWindow::resized(int width, int height) {
     char text[128];
     std::snprintf(text, sizeof text, "AppWindow::resized(%d, %d)", width, height);
     LogLayout("resized", text);
-    if (!m_updating_scrollbars) update_scrollbars();
+    if (!m_updating_scrollbars) {
+        // Asked for the client area as it is, the player goes by the one the bars leave.
+        const bool current = width == this->width() && height == this->height();
+        update_scrollbars();
+        if (current) {
+            width = this->width();
+            height = this->height();
+        }
+    }
     if (!m_player) return;
     const AppLayout::Placement place = AppLayout::Place(m_resize_policy, width, height, m_player->width(),
                                                         m_player->height(), m_prefs.centerWhenZooming);

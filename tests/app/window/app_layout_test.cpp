@@ -1,6 +1,8 @@
 // The main window's layout arithmetic and the command line's path, without any window.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "app/program/AppCommandLine.h"
 #include "app/window/AppLayout.h"
 #include "common/kyv_geometry.h"
@@ -54,6 +56,10 @@ struct BarsCase {
     int bareWidth, bareHeight, playerWidth, playerHeight;
     bool horizontal, vertical;
 };
+
+void PrintTo(const BarsCase& c, std::ostream* out) {
+    *out << c.bareWidth << "x" << c.bareHeight << " for " << c.playerWidth << "x" << c.playerHeight;
+}
 
 class NeededBarsTable : public ::testing::TestWithParam<BarsCase> {};
 

@@ -1,6 +1,6 @@
 // An opening fits the main window to the new clip exactly, whatever layout the clip before left:
-// scroll bars shown for a zoomed picture (both, one alone, or still there after the zoom was left)
-// or a menu bar wrapped over several lines by a narrow window.
+// scroll bars shown for a zoomed picture (both or one alone), a zoom left again, or a menu bar
+// wrapped over several lines by a narrow window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +15,7 @@
 namespace apptest {
 namespace {
 
-// The clip opened second, of a size unlike the first's.
+// The clip opened second, of a size unlike the first's (but for one case).
 constexpr int kNextWidth = 288, kNextHeight = 208;
 
 // Written once for the program.
@@ -48,9 +48,8 @@ struct FitCase {
     Bars before;                    // the bars of the layout the next opening starts from
 };
 
-// The first clip is mostly the sample, 320 x 240, whose first zoom level is 640 x 480.
+// The first clip mostly has the sample's size, 320 x 240, whose first zoom level is 640 x 480.
 const FitCase kCases[] = {
-    {"no zoom", kSampleWidth, kSampleHeight, 0, 0, 0, {false, false}},
     {"both bars", kSampleWidth, kSampleHeight, 0, 0, 1, {true, true}},
     // Tall enough for the zoomed picture under a horizontal bar...
     {"horizontal bar alone", kSampleWidth, kSampleHeight, 400, 540, 1, {true, false}},
@@ -58,8 +57,10 @@ const FitCase kCases[] = {
     {"vertical bar alone", kSampleWidth, kSampleHeight, 700, 300, 1, {false, true}},
     // The zoom left: the picture is the client area's size again, without bars.
     {"zoom left", kSampleWidth, kSampleHeight, 0, 0, 2, {false, false}},
-    // Narrower than the menu bar, which takes several lines.
+    // Without zoom, narrower than the menu bar, which takes several lines.
     {"narrow clip", 96, 64, 0, 0, 0, {false, false}},
+    // The next clip's own size, zoomed: the window's size stays, the bars still go.
+    {"same size", kNextWidth, kNextHeight, 0, 0, 1, {true, true}},
 };
 
 class OpeningFitTest : public AppWindowTest {
@@ -109,6 +110,14 @@ TEST_F(OpeningFitTest, TheWindowTakesTheNewClipsSizeAlone) {
         const Bars before = ShownBars(*window);
         EXPECT_EQ(before.horizontal, c.before.horizontal);
         EXPECT_EQ(before.vertical, c.before.vertical);
+        if (!before.horizontal && !before.vertical) {
+            // Without bars the whole picture is in sight.
+            const RECT shown = ChildRect(window->player()->GetHwnd());
+            EXPECT_GE(shown.left, 0);
+            EXPECT_GE(shown.top, 0);
+            EXPECT_LE(shown.right, window->width());
+            EXPECT_LE(shown.bottom, window->height());
+        }
 
         Open(ClipOfSize(kNextWidth, kNextHeight));
         EXPECT_EQ(window->width(), kNextWidth);
