@@ -31,7 +31,6 @@ void PictureMaker::Start(VideoFramesCache& into, const Layout& pictures) {
     Stop();
     cache = &into;
     layout = pictures;
-    picture_wanted = false;
     picture_failed = false;
     slots_failed = false;
     pictures_made = 0;
@@ -58,9 +57,9 @@ void PictureMaker::Stop() {
     thread.Destroy();
 }
 
-void PictureMaker::WantPicture() {
-    if (picture_wanted.exchange(true)) return;
-    SetEvent(wake);
+void PictureMaker::WantPicture(bool wanted) {
+    cache->WantSpare(wanted);
+    if (wanted) SetEvent(wake);
 }
 
 void PictureMaker::WantSlots(KYVDecoderEx& forEngine, size_t count) {
@@ -81,8 +80,7 @@ unsigned long PictureMaker::Run(void* maker) {
 
 void PictureMaker::Loop() {
     while (thread.IsRunning()) {
-        bool made = false;
-        if (picture_wanted.exchange(false)) made = MakeSpare();
+        const bool made = MakeSpare();
         MakeSlots();
         // One more spare is wanted only once the loader took this one.
         if (!made && thread.IsRunning()) WaitForSingleObject(wake, INFINITE);
@@ -93,7 +91,7 @@ bool PictureMaker::MakeSpare() {
     if (layout.width < 1 || layout.height < 1) return false;  // no layout yet: nothing to make
     {
         resource_lock lock(cache->Mutex());
-        if (cache->Spares() > 0) return false;
+        if (!cache->SpareToMake()) return false;
     }
     auto spare = std::make_unique<PreparedVideoSample>();
     try {

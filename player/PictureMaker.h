@@ -3,13 +3,15 @@
 // fault for every 4 KiB page; the loader and the engine's workers decode for the clock, and a frame
 // due must not wait while one of them meets such pages for a frame the clock does not need yet. So the
 // pictures of the frames the cache grows into are made and written here and wait as the cache's
-// spares until the loader takes one (one spare at most, made again when the loader took it), and the
-// engine's slots beyond its own join it written (KYVDecoderEx::ReserveSlots writes them).
+// spares until the loader takes one (one spare at most, made again when the loader took it and
+// wants another: VideoFramesCache::WantSpare), and the engine's slots beyond its own join it
+// written (KYVDecoderEx::ReserveSlots writes them).
 //
 // Threads: the maker's thread makes pictures and slots; the loader asks for them. The spares are the
 // cache's, under the cache's mutex; the maker sets the cache's room event when a spare the loader
-// rests for (VideoFramesCache::SetSpareAwaited), a failure or new slots are there. The UI thread starts and stops the maker
-// with the loader (both stopped, the layout, the cache and the engine are the UI thread's alone).
+// rests for (VideoFramesCache::SetSpareAwaited), a failure or new slots are there. The UI thread starts and
+// stops the maker with the loader (both stopped, the layout, the cache and the engine are the UI thread's
+// alone).
 #pragma once
 
 #include <windows.h>
@@ -47,8 +49,10 @@ public:
     void Stop();
     bool Running() const { return thread.IsRunning(); }
 
-    // The loader took the spare, or found none: one more is made unless one waits.
-    void WantPicture();
+    // The loader took the spare, or found none, and says whether one more should wait for it;
+    // caller holds the cache's mutex. One is made while that word stands and none waits
+    // (VideoFramesCache::WantSpare).
+    void WantPicture(bool wanted);
     // The engine is to have count slots; it must live until Stop.
     void WantSlots(KYVDecoderEx& engine, size_t count);
 
@@ -70,7 +74,6 @@ private:
     HANDLE wake = nullptr;  // auto-reset: work asked for, or a stop
     VideoFramesCache* cache = nullptr;
     Layout layout;
-    std::atomic<bool> picture_wanted{false};
     std::atomic<bool> picture_failed{false};
     std::atomic<bool> slots_failed{false};
     std::atomic<long long> pictures_made{0};

@@ -83,6 +83,12 @@ bool VideoFramesCache::AddSpare(std::unique_ptr<PreparedVideoSample> spare) {
     return std::exchange(spare_awaited, false);
 }
 
+bool VideoFramesCache::SpareToMake() {
+    if (!spare_wanted || !spares.empty()) return false;
+    spare_wanted = false;
+    return true;
+}
+
 bool VideoFramesCache::TakeSpare(PreparedVideoSample& to) {
     if (spares.empty()) return false;
     PreparedVideoSample& spare = *spares.front();

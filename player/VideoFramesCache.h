@@ -66,12 +66,20 @@ public:
     // whether the loader waits for it (SetSpareAwaited), and the loader no longer does.
     bool AddSpare(std::unique_ptr<PreparedVideoSample> spare);
     void SetSpareAwaited(bool awaited) { spare_awaited = awaited; }
+    // The loader's word, at each picture it takes or finds missing, on whether a spare should wait
+    // for it next. The maker makes one only while that word stands and no spare waits, and so
+    // spends it (SpareToMake). Both under the mutex: the maker answers the loader's latest word, and
+    // a spare the loader asked for again while it was being made, then took wanting no more, is
+    // made once.
+    void WantSpare(bool wanted) { spare_wanted = wanted; }
+    bool SpareToMake();
     // Exchanges to's pictures with the oldest spare's, which then goes; false when there is none.
     bool TakeSpare(PreparedVideoSample& to);
     int Spares() const { return static_cast<int>(spares.size()); }
     void ClearSpares() {
         spares.clear();
         spare_awaited = false;
+        spare_wanted = false;
     }
 
     HANDLE Mutex() const { return mutex; }
@@ -94,6 +102,7 @@ private:
     std::atomic<int> tail{0};
     bool keep_unscaled = false;
     bool spare_awaited = false;  // guarded by mutex
+    bool spare_wanted = false;   // guarded by mutex
 };
 
 }  // namespace KYV

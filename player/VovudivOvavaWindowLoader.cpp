@@ -509,7 +509,7 @@ void VovudivOvavaWindow::publish_pictures(PreparedVideoSample& slot, bool circul
         if (unscaled) slot.unscaled_frame.swap(loader_frame.unscaled_frame);
         return;
     }
-    if (!slot.frame.exists() && frame_cache.TakeSpare(slot)) picture_maker.WantPicture();
+    if (!slot.frame.exists() && frame_cache.TakeSpare(slot)) picture_maker.WantPicture(true);
     slot.frame.create32(slot_width, slot_height);  // kept when it has that size
     slot.frame << loader_frame.frame;
     if (unscaled && loader_frame.unscaled_frame.exists()) {
@@ -554,8 +554,10 @@ bool VovudivOvavaWindow::take_loader_picture() {
     if (loader_frame.frame.exists()) return true;
     const bool spare = frame_cache.TakeSpare(loader_frame);
     // The next spare is made now, while the loader decodes into this one, unless this one's frame
-    // fills the cache: the frames after it take the pictures of the frames the clock retires.
-    if (!spare || NumberOfVideoFramesCached() + 1 < MaxNumberOfVideoFramesCacheable()) picture_maker.WantPicture();
+    // fills the cache: the frames after it take the pictures of the frames the clock retires. Said
+    // at every take, also when no more is wanted: a spare the loader asked for while the one it
+    // takes now was still being made is no longer wanted.
+    picture_maker.WantPicture(!spare || NumberOfVideoFramesCached() + 1 < MaxNumberOfVideoFramesCacheable());
     return spare && loader_frame.frame.exists();
 }
 

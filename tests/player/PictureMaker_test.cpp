@@ -1,11 +1,18 @@
 // The picture maker's spares and the loader's rest: a spare the loader rests for wakes it, and one
-// it does not wait for (it rests with nothing to do) leaves the cache's room event alone.
+// it does not wait for (it rests with nothing to do) leaves the cache's room event alone; and a
+// spare is made only for the loader's latest word, however the maker's work and the loader's takes
+// fall between each other.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <memory>
+#include <string>
+
+#include "media/KYVDecoderEx.h"
 #include "player/PictureMaker.h"
 #include "player/VideoFramesCache.h"
+#include "support/EngineTestSupport.h"
 #include "support/spare_made.h"
 
 using namespace KYV;
@@ -53,5 +60,112 @@ const WakeCase kWakeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PictureMakerWake, testing::ValuesIn(kWakeCases));
+
+// The loader's and the maker's moves on the cache's spares, in the order they take its mutex:
+// W the loader took a spare, or found none, and wants one more; N it took one and wants no more;
+// T it takes the spare waiting; M the maker looks whether to make one; A it adds the one it made.
+struct SpareCase {
+    const char* name;
+    const char* moves;
+    int made;     // spares the maker's looks made
+    int waiting;  // spares waiting at the end
+};
+
+void PrintTo(const SpareCase& c, std::ostream* os) { *os << c.name; }
+
+class SpareWord : public testing::TestWithParam<SpareCase> {};
+
+TEST_P(SpareWord, TheMakerMakesForTheLoadersLatestWordAlone) {
+    const SpareCase& c = GetParam();
+    VideoFramesCache cache;
+    resource_lock lock(cache.Mutex());
+    int made = 0, making = 0;
+    for (const char move : std::string(c.moves)) {
+        SCOPED_TRACE(std::string("move ") + move);
+        PreparedVideoSample taken;
+        switch (move) {
+            case 'W':
+                cache.WantSpare(true);
+                break;
+            case 'N':
+                cache.WantSpare(false);
+                break;
+            case 'T':
+                ASSERT_TRUE(cache.TakeSpare(taken));
+                break;
+            case 'M':
+                if (cache.SpareToMake()) {
+                    ++made;
+                    ++making;
+                }
+                break;
+            case 'A': {
+                ASSERT_GT(making, 0);
+                --making;
+                auto spare = std::make_unique<PreparedVideoSample>();
+                spare->frame.create32(8, 4);
+                cache.AddSpare(std::move(spare));
+                break;
+            }
+            default:
+                FAIL() << "no such move";
+        }
+    }
+    EXPECT_EQ(made, c.made);
+    EXPECT_EQ(cache.Spares(), c.waiting);
+    // Nothing more is made for the words said.
+    EXPECT_FALSE(cache.SpareToMake());
+}
+
+const SpareCase kSpareCases[] = {
+    // The refill's last spare: asked for while the one before was being made, found missing, and
+    // taken wanting no more.
+    {"asked for again while made, then taken wanting no more", "WMWATNM", 1, 0},
+    {"asked for again while made, then taken wanting more", "WMWATWMA", 2, 1},
+    {"found missing twice before the maker looks", "WWMATNM", 1, 0},
+    {"no second while a spare waits", "WMAWMM", 1, 1},
+    {"the word standing while one waits is met once it is taken", "WMAWMTWMA", 2, 1},
+    {"withdrawn before the maker looks", "WNM", 0, 0},
+    {"said once, made once", "WMAMM", 1, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpareWord, testing::ValuesIn(kSpareCases));
+
+TEST(PictureMaker, LooksAtTheLoadersLastWordAlone) {
+    // The words are said while the maker cannot look (the cache's mutex held); the engine's slots,
+    // the maker's work after its look for a spare, then tell that the look is done.
+    struct Case {
+        const char* what;
+        bool first, last;  // the loader's words, in order
+        int made;
+    };
+    const Case cases[] = {
+        {"wanted, then not", true, false, 0},
+        {"not, then wanted", false, true, 1},
+    };
+    enginetest::SmallStream s(enginetest::SmallStreamOptions(4, 4, 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KYVDecoderEx engine(*s.stream, 2, 4, nullptr);
+        VideoFramesCache cache;
+        PictureMaker maker;
+        PictureMaker::Layout layout;
+        layout.width = 64;
+        layout.height = 32;
+        {
+            resource_lock lock(cache.Mutex());
+            maker.Start(cache, layout);
+            maker.WantPicture(c.first);
+            maker.WantPicture(c.last);
+            maker.WantSlots(engine, 6);
+        }
+        // Nobody waits for a spare: the event is set for the slots alone.
+        ASSERT_EQ(WaitForSingleObject(cache.RoomEvent(), 30000), static_cast<DWORD>(WAIT_OBJECT_0));
+        EXPECT_EQ(engine.GetNumberOfSlots(), 6u);
+        maker.Stop();
+        EXPECT_EQ(maker.PicturesMade(), c.made);
+        EXPECT_EQ(cache.Spares(), c.made);
+    }
+}
 
 }  // namespace

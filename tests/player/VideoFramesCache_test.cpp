@@ -1,7 +1,10 @@
 // The frame cache: marks around the ring, the count, clearing with and without native-size copies,
-// the copy operators, and the number of frames a layout holds for a memory budget.
+// the copy operators, the number of frames a layout holds for a memory budget, and the pictures the
+// loader takes from it, with its word on the spare to follow.
 #include <windows.h>
 #include <psapi.h>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -240,6 +243,8 @@ class RetiringWindow : public VovudivOvavaWindow {
 public:
     using VovudivOvavaWindow::frame_cache;
     using VovudivOvavaWindow::loader_frame;
+    using VovudivOvavaWindow::picture_maker;
+    using VovudivOvavaWindow::take_loader_picture;
     using VovudivOvavaWindow::take_retired_pictures;
 };
 
@@ -298,5 +303,50 @@ TEST(VideoFramesCache, TheLoaderTakesAnyRetiredFramesPicturesBeforeItsOwn) {
             }
         // The frames cached are untouched.
         for (int i = 0; i < c.cached; ++i) EXPECT_EQ(cache[(kTail + i) % 10].frame_number, 100 + i);
+    }
+}
+
+TEST(VideoFramesCache, EveryPictureTheLoaderTakesSaysWhetherASpareShouldFollow) {
+    // A ring of 3 frames with no retired frame to take from. A spare the loader asked for again
+    // while it was being made (it found none meanwhile) and now takes for the frame that fills the
+    // cache is wanted no more: the maker would write a picture that nothing uses.
+    struct Case {
+        const char* what;
+        int cached;
+        bool spare;         // a spare waits
+        bool wantedBefore;  // the loader's word before this take
+        bool wantedAfter;
+    };
+    const Case cases[] = {
+        {"the spare asked for twice fills the cache", 2, true, true, false},
+        {"a spare with room after it", 1, true, false, true},
+        {"none there", 2, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RetiringWindow w;
+        VideoFramesCache& cache = w.frame_cache;
+        w.SetVideoFrameCacheSize(3);
+        PictureMaker::Layout layout;
+        layout.width = 8;
+        layout.height = 4;
+        // Held off the cache until the word is looked at: the maker's looks are under its mutex.
+        resource_lock lock(cache.Mutex());
+        w.picture_maker.Start(cache, layout);
+        cache.MoveHead(c.cached);
+        if (c.spare) {
+            auto spare = std::make_unique<PreparedVideoSample>();
+            spare->frame.create32(8, 4);
+            cache.AddSpare(std::move(spare));
+        }
+        cache.WantSpare(c.wantedBefore);
+
+        EXPECT_EQ(w.take_loader_picture(), c.spare);
+
+        EXPECT_EQ(w.loader_frame.frame.exists(), c.spare);
+        EXPECT_EQ(cache.Spares(), 0);
+        EXPECT_EQ(cache.SpareToMake(), c.wantedAfter);
+        lock.unlock();
+        w.picture_maker.Stop();
     }
 }

@@ -21,7 +21,10 @@ inline bool MakeOneSpareThenStop(KYV::PictureMaker& maker, KYV::VideoFramesCache
         }
     }
     const long long before = maker.PicturesMade();
-    maker.WantPicture();
+    {
+        KYV::resource_lock lock(cache.Mutex());
+        maker.WantPicture(true);
+    }
     const ULONGLONG deadline = GetTickCount64() + limitMs;
     bool made = false;
     while (!(made = maker.PicturesMade() > before) && GetTickCount64() < deadline) Sleep(1);
