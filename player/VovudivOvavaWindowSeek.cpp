@@ -217,6 +217,13 @@ void VovudivOvavaWindow::seek_to_video_frame(int frame, bool release) {
 }
 
 void VovudivOvavaWindow::single_step_video_frame(bool forward, bool notify, bool release) {
+    {
+        // Before the first picture the layout's first frame, at the cache's tail, counts as shown:
+        // a step goes on from it as from any frame on screen.
+        resource_lock lock(frame_cache.Mutex());
+        if (current_logical_frame == 0 && NumberOfVideoFramesCached() > 0)
+            current_logical_frame = frame_cache.OldestFrame().frame_number + 1;
+    }
     const int physical = CurrentPhysicalVideoFrame();
     const int direction = forward ? 1 : -1;
     // Nothing that can be shown that way: the step is refused.

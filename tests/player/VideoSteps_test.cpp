@@ -142,7 +142,7 @@ TEST_F(VideoSteps, EachPressGoesOneFrameFromTheFrameOnScreen) {
     // clang-format off
     const char* scripts[] = {
         // Opened paused: steps before, during and after the first refill.
-        "mR", "tR", "ttRL", "fRRL", "FRLL", "FmRLRR",
+        "R", "L", "mR", "tR", "ttRL", "fRRL", "FRLL", "FmRLRR",
         // Opened playing: a step during the first refill, right after it, after frames played.
         "oR", "otR", "ottRL", "oftRL", "oFRL", "oFtRL", "oFaRLL",
         // Paused at once, while the refill goes on, and after it.
