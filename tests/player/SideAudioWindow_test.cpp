@@ -4,7 +4,6 @@
 // with the window.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <thread>
 
 #include "support/audio_test_support.h"
@@ -12,6 +11,7 @@
 #include "support/player_test_host.h"
 #include "support/video_test_clips.h"
 #include "tests/common/support/kyv_io_test_support.h"
+#include "ui/support/kyv_message_pump.h"
 
 using namespace KYV;
 using namespace KYV::PlayerNotification;
@@ -43,22 +43,6 @@ protected:
     // Until the first frame is on screen and the window has taken the sound made beside it.
     void ShowFirstFrame() {
         ASSERT_TRUE(h.RunUntil([&] { return Drawn() > 0 && !h.Window().audio_opening; }));
-    }
-    // Dispatches the thread's messages, and gives the window no idle turn, until done or 10 s
-    // have passed: a paused window whose cache is full gets nothing else from the shell's loop.
-    static bool MessagesOnlyUntil(const std::function<bool()>& done) {
-        const ULONGLONG deadline = GetTickCount64() + 10000;
-        while (!done()) {
-            if (GetTickCount64() >= deadline) return false;
-            MSG msg;
-            if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            } else {
-                MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-            }
-        }
-        return true;
     }
     // Waits, paused, until the whole clip is cached: no refill (with its redraws) comes later.
     void FillCache() {
@@ -102,15 +86,12 @@ TEST_F(SideAudioWindow, TheFirstFrameIsShownWhileTheSoundIsBeingMade) {
     auto& w = h.Window();
     ASSERT_TRUE(h.RunUntil([&] { return Drawn() > 0 && !w.needs_idle_events(); }));
     // Nothing the window posted itself is left for the sound to find.
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    kyvtest::PumpMessages();
     EXPECT_TRUE(w.audio_opening) << "the window waited for the sound";
     EXPECT_TRUE(audio.plays.empty());
     made.Open();
-    ASSERT_TRUE(MessagesOnlyUntil([&] { return !w.audio_opening; })) << "the sound made was never taken";
+    // Messages alone, no idle turn: all a paused window whose cache is full gets from the shell.
+    ASSERT_TRUE(kyvtest::PumpUntil([&] { return !w.audio_opening; })) << "the sound made was never taken";
     ASSERT_FALSE(audio.plays.empty());
     EXPECT_EQ(audio.plays.front(), 0.0);
     EXPECT_GE(audio.pauses, 1);
@@ -127,7 +108,7 @@ TEST_F(SideAudioWindow, TheSoundMadeBeforeTheFirstFrameIsTakenAfterItsDrawWithou
     for (int ms = 0; ms < 10000 && !w.audio_opening->Made(); ++ms) Sleep(1);
     ASSERT_TRUE(w.audio_opening->Made());
     ASSERT_TRUE(h.RunUntil([&] { return Drawn() > 0; }));
-    ASSERT_TRUE(MessagesOnlyUntil([&] { return !w.audio_opening && w.back_buffer_written; }))
+    ASSERT_TRUE(kyvtest::PumpUntil([&] { return !w.audio_opening && w.back_buffer_written; }))
         << "taken: " << !w.audio_opening << ", back buffer written: " << w.back_buffer_written;
     ASSERT_FALSE(audio.plays.empty());
     EXPECT_EQ(audio.plays.front(), 0.0);
