@@ -33,8 +33,8 @@ double Now() {
 
 double g_last = 0.0;  // the end of the step written last
 
-void Write(double end, double length, const wchar_t* step) {
-    std::fprintf(stderr, "start-up %9.1f ms  + %7.1f ms  %ls\n", end, length, step);
+void Write(const char* phase, double end, double length, const wchar_t* step) {
+    std::fprintf(stderr, "%-8s %9.1f ms  + %7.1f ms  %ls\n", phase, end, length, step);
     std::fflush(stderr);  // a GUI program's standard error is not flushed line by line
     g_last = end;
 }
@@ -53,7 +53,13 @@ bool StartupTraceEnabled() {
 void StartupMark(const wchar_t* step) {
     if (!StartupTraceEnabled()) return;
     const double now = Now();
-    Write(now, now - g_last, step);
+    Write("start-up", now, now - g_last, step);
+}
+
+void ExitMark(const wchar_t* step) {
+    if (!StartupTraceEnabled()) return;
+    const double now = Now();
+    Write("exit", now, now - g_last, step);
 }
 
 }  // namespace KYV::shell

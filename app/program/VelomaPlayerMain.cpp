@@ -27,6 +27,7 @@ constexpr int kInitialHeight = 480;
 constexpr int kExitAfterError = 1;
 
 int RunApplication(const wchar_t* commandLine, int& exitCode) {
+    using KYV::shell::ExitMark;
     using KYV::shell::StartupMark;
     auto preferences = std::make_unique<KYV::shell::AppPreferences>();
     StartupMark(L"preferences bound, statistics listed");
@@ -36,16 +37,21 @@ int RunApplication(const wchar_t* commandLine, int& exitCode) {
     StartupMark(L"COM");
     KYV::GdiplusLibrary gdiplus;
     StartupMark(L"GDI+");
-    KYV::TraceVisibilityChange trace(true);
-    KYV::shell::AppWindow window(std::move(preferences));
-    trace.Release();
-    StartupMark(L"main window constructed");
-    window.version().set(1, 1, 9, 0);
-    window.Create(commandLine ? commandLine : L"", kInitialWidth, kInitialHeight);
-    exitCode = window.RunEventLoop();
-    window.LeaveWindowToProcessEnd();
-    // Once, with the windows' places; a failure reaches the entry's "Error" box.
-    window.save_preferences_at_exit();
+    {
+        KYV::TraceVisibilityChange trace(true);
+        KYV::shell::AppWindow window(std::move(preferences));
+        trace.Release();
+        StartupMark(L"main window constructed");
+        window.version().set(1, 1, 9, 0);
+        window.Create(commandLine ? commandLine : L"", kInitialWidth, kInitialHeight);
+        exitCode = window.RunEventLoop();
+        ExitMark(L"main loop ended");
+        window.LeaveWindowToProcessEnd();
+        // Once, with the windows' places; a failure reaches the entry's "Error" box.
+        window.save_preferences_at_exit();
+        ExitMark(L"preferences saved");
+    }
+    ExitMark(L"main window destroyed");
     return exitCode;
 }
 
@@ -74,6 +80,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
         KYV::ShowCurrentErrorMessage(nullptr);
         exitCode = kExitAfterError;
     }
+    KYV::shell::ExitMark(L"GDI+ and COM ended");
     SymCleanup(process);  // when a fault's diagnostics started symbol help; nothing otherwise
+    KYV::shell::ExitMark(L"program end");
     return exitCode;
 }

@@ -2,6 +2,7 @@
 // preferences that the options window applies.
 #include "app/playlist/PlaylistWindow.h"
 #include "app/prefs/ApplyQuestions.h"
+#include "app/program/StartupTrace.h"
 #include "app/window/AppWindow.h"
 #include "app/window/FileReopener.h"
 #include "app/window/PlayerPreferences.h"
@@ -14,8 +15,10 @@ void AppWindow::update_menus() {
 }
 
 void AppWindow::command_exit() {
+    ExitMark(L"exit chosen");
     if (!m_subtitle_commands.ask_to_save_edits(true)) return;
     delete_player();
+    ExitMark(L"player closed");
     request_quit(0);
 }
 

@@ -82,6 +82,7 @@ void AppWindow::close_file_after_error() {
 }
 
 void AppWindow::request_quit(int code) {
+    ExitMark(L"quit asked");
     m_quit_code = code;
     PostQuitMessage(code);
 }

@@ -286,11 +286,12 @@ class Player:
     """One run of the player program; its output (the program writes progress lines to standard
     output and error) goes to a file."""
 
-    def __init__(self, harness, program, args, log):
+    def __init__(self, harness, program, args, log, environment=None):
         self.harness = harness
         self.log_path = log
         self.log = open(log, "wb")
         env = dict(os.environ)
+        env.update(environment or {})
         env["KYV_E2E_RECORD"] = windows_path(harness.record_path)
         self.process = subprocess.Popen([harness.wine_run, str(program), *args], stdout=self.log,
                                         stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=env,
@@ -442,12 +443,13 @@ class Harness:
 
     # Programs and files.
 
-    def start_player(self, *args):
-        return self.start_player_program(self.player_exe, *args)
+    def start_player(self, *args, environment=None):
+        return self.start_player_program(self.player_exe, *args, environment=environment)
 
-    def start_player_program(self, program, *args):
-        """The player program (or a copy of it) with the arguments on its command line."""
-        player = Player(self, program, list(args), self.work / f"player{len(self.players) + 1}.log")
+    def start_player_program(self, program, *args, environment=None):
+        """The player program (or a copy of it) with the arguments on its command line and the
+        environment's variables given (a dict) beside the scenario's own."""
+        player = Player(self, program, list(args), self.work / f"player{len(self.players) + 1}.log", environment)
         self.players.append(player)
         return player
 

@@ -24,7 +24,8 @@ def exit_while_playing_full_hd(h):
     sample = h.sample("full_hd.mkv", "--size", f"{FULL_HD[0]}x{FULL_HD[1]}", "--frames", "60")
     log = unix_path(h, h.driver("temp-path")["temp"] + "veloma_crash_diag.log")
     crash_log_before = log.read_bytes() if log.exists() else b""
-    player = h.start_player(windows_path(sample))
+    # The program's trace of its start and end: a slow exit names the step that waited.
+    player = h.start_player(windows_path(sample), environment={"KYV_STARTUP_TRACE": "1"})
     player.wait_main_window(caption_for(sample))
     counter = Counter(h, player_child(h, player.main), *FULL_HD)
     first = counter.wait("playing", lambda value: True, "showed a frame number")
@@ -37,6 +38,8 @@ def exit_while_playing_full_hd(h):
     code = player.wait_exit()
     seconds = time.monotonic() - delivered
     print(f"exit: {seconds:.2f} s from the keys' delivery to the program's end")
+    exit_steps = [line for line in player.output().splitlines() if line.startswith("exit ")]
+    print("\n".join(["the program's steps of its end:"] + exit_steps))
     (h.work / "exit_seconds.txt").write_text(f"{seconds:.3f}\n")
     check(seconds < EXIT_BOUND_S, f"the program took {seconds:.2f} s to end, more than {EXIT_BOUND_S} s")
     check(code == 0, f"exit code {code}")

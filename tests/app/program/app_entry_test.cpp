@@ -209,16 +209,17 @@ struct TraceLine {
     std::string step;
 };
 
-std::vector<TraceLine> TraceLines(const std::string& text) {
+// The lines of the trace whose phase is the first word: "start-up" or "exit".
+std::vector<TraceLine> TraceLines(const std::string& text, const std::string& phase) {
     std::vector<TraceLine> lines;
     std::istringstream in(text);
     std::string line;
+    const std::string form = phase + " %lf ms + %lf ms %n";
     while (std::getline(in, line)) {
-        if (line.rfind("start-up", 0) != 0) continue;
+        if (line.rfind(phase + " ", 0) != 0) continue;
         TraceLine t;
         int nameAt = 0;
-        if (std::sscanf(line.c_str(), "start-up %lf ms + %lf ms %n", &t.since, &t.length, &nameAt) != 2 ||
-            !nameAt) {
+        if (std::sscanf(line.c_str(), form.c_str(), &t.since, &t.length, &nameAt) != 2 || !nameAt) {
             ADD_FAILURE() << "a trace line out of form: " << line;
             continue;
         }
@@ -229,34 +230,45 @@ std::vector<TraceLine> TraceLines(const std::string& text) {
     return lines;
 }
 
-TEST(ProgramEntry, TheStartUpTraceNamesEveryStepInOrderOnlyWhenAskedFor) {
+TEST(ProgramEntry, TheStartUpTraceNamesEveryStepOfTheStartAndEndInOrderOnlyWhenAskedFor) {
     kyvtest::ProductKeyGuard key;
     kyvtest::TempFolder folder;
-    // The steps that every start passes, in their order; no tool window is made at the start.
-    const std::vector<std::string> steps = {"program entry",     "preferences loaded", "main window made",
-                                            "main window shown", "command line",       "main loop"};
+    // The steps that every start passes, in their order; no tool window is made at the start. Then
+    // those of an end by closing the main window.
+    const struct {
+        std::string phase;
+        std::vector<std::string> steps;
+    } phases[] = {{"start-up",
+                   {"program entry", "preferences loaded", "main window made", "main window shown", "command line",
+                    "main loop"}},
+                  {"exit",
+                   {"quit asked", "main loop ended", "preferences saved", "main window destroyed",
+                    "GDI+ and COM ended", "program end"}}};
     const struct {
         const wchar_t* value;
         bool traced;
     } cases[] = {{L"1", true}, {L"0", false}, {nullptr, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value : L"(not set)");
-        const std::vector<TraceLine> lines =
-            TraceLines(RunWithStartupTrace(c.value, folder.path(L"error.txt")));
-        if (!c.traced) {
-            EXPECT_TRUE(lines.empty());
-            continue;
-        }
-        size_t next = 0;
+        const std::string text = RunWithStartupTrace(c.value, folder.path(L"error.txt"));
         double previous = 0;
-        for (const TraceLine& line : lines) {
-            EXPECT_GE(line.since, previous) << line.step;
-            EXPECT_GE(line.length, 0.0) << line.step;
-            previous = line.since;
-            if (next < steps.size() && line.step == steps[next]) ++next;
+        for (const auto& phase : phases) {
+            SCOPED_TRACE(phase.phase);
+            const std::vector<TraceLine> lines = TraceLines(text, phase.phase);
+            if (!c.traced) {
+                EXPECT_TRUE(lines.empty());
+                continue;
+            }
+            size_t next = 0;
+            for (const TraceLine& line : lines) {
+                EXPECT_GE(line.since, previous) << line.step;
+                EXPECT_GE(line.length, 0.0) << line.step;
+                previous = line.since;
+                if (next < phase.steps.size() && line.step == phase.steps[next]) ++next;
+            }
+            EXPECT_EQ(next, phase.steps.size())
+                << "missing or out of order: " << (next < phase.steps.size() ? phase.steps[next] : "");
         }
-        EXPECT_EQ(next, steps.size())
-            << "missing or out of order: " << (next < steps.size() ? steps[next] : "");
     }
 }
 
