@@ -40,6 +40,13 @@ Placement Place(ChildWindowResizePolicy policy, int clientWidth, int clientHeigh
     return out;
 }
 
+Bars NeededBars(int bareWidth, int bareHeight, int playerWidth, int playerHeight, int barWidth, int barHeight) {
+    Bars bars{bareWidth < playerWidth, bareHeight < playerHeight};
+    if (bars.horizontal && !bars.vertical) bars.vertical = bareHeight - barHeight < playerHeight;
+    if (bars.vertical && !bars.horizontal) bars.horizontal = bareWidth - barWidth < playerWidth;
+    return bars;
+}
+
 int ScrollPage(int client, int player) {
     if (player <= 0) return 0;
     return KYV::round(client * 100.0 / player);

@@ -33,6 +33,16 @@ struct Placement {
 Placement Place(ChildWindowResizePolicy policy, int clientWidth, int clientHeight, int playerWidth,
                 int playerHeight, bool centerWhenZooming);
 
+struct Bars {
+    bool horizontal = false;
+    bool vertical = false;
+};
+
+// The scroll bars a player needs in a client area of bareWidth x bareHeight counted without bars,
+// when a vertical bar takes barWidth of its width and a horizontal one barHeight of its height:
+// one bar can make the other needed.
+Bars NeededBars(int bareWidth, int bareHeight, int playerWidth, int playerHeight, int barWidth, int barHeight);
+
 // The page of a bar of range 0..100 when client of player pixels are visible.
 int ScrollPage(int client, int player);
 

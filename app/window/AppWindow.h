@@ -156,6 +156,11 @@ public:
     void remember_position_and_size() override;
     void remember_player_position_and_size() override;
     void resized(int width, int height) override;
+    // A client area of w x h for a layout of its own (an opening's fit among them): the frame
+    // counts without the scroll bars the layout before showed, and the layout runs again.
+    void resize(int w, int h) override;
+    // The client area as it is without the scroll bars shown now: what a layout decides from.
+    SIZE bare_client_size() const;
     void use_resize_policy(ChildWindowResizePolicy policy) override { m_resize_policy = policy; }
     void update_scrollbars();
     void update_scrollbar_thumb(bool horizontal);

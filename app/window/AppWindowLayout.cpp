@@ -15,6 +15,9 @@ RECT PlayerRect(KYV::DovivozEravereWindow& player) {
     return KYV::child_rect(player.GetHwnd(), r);
 }
 
+// What a vertical bar takes of the client area's width, and a horizontal one of its height.
+SIZE BarThickness() { return SIZE{GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL)}; }
+
 // The application logger writes only while one is initialised.
 void LogLayout(const char* function, const char* text) {
     KYVLoggerHelper::Log(0, 0, __FILE__, __LINE__, function, "", text);
@@ -52,7 +55,15 @@ void AppWindow::resized(int width, int height) {
     char text[128];
     std::snprintf(text, sizeof text, "AppWindow::resized(%d, %d)", width, height);
     LogLayout("resized", text);
-    if (!m_updating_scrollbars) update_scrollbars();
+    if (!m_updating_scrollbars) {
+        // Asked for the client area as it is, the player goes by the one the bars leave.
+        const bool current = width == this->width() && height == this->height();
+        update_scrollbars();
+        if (current) {
+            width = this->width();
+            height = this->height();
+        }
+    }
     if (!m_player) return;
     const AppLayout::Placement place = AppLayout::Place(m_resize_policy, width, height, m_player->width(),
                                                         m_player->height(), m_prefs.centerWhenZooming);
@@ -61,14 +72,40 @@ void AppWindow::resized(int width, int height) {
     invalidate_windows();
 }
 
+SIZE AppWindow::bare_client_size() const {
+    bool horizontal = false, vertical = false;
+    KYV::scrollbar_visibility(m_hWnd, horizontal, vertical);
+    const SIZE bar = BarThickness();
+    return SIZE{width() + (vertical ? bar.cx : 0), height() + (horizontal ? bar.cy : 0)};
+}
+
+void AppWindow::resize(int w, int h) {
+    // The frame is measured again after each step: the bars of the layout before go with the first,
+    // and the menu bar may take more or fewer lines at the new width. A window that cannot be made
+    // that narrow keeps its narrowest width.
+    for (int step = 0; step < 3; ++step) {
+        const SIZE bare = bare_client_size();
+        if (bare.cx == w && bare.cy == h) break;
+        SetWindowPos(m_hWnd, nullptr, 0, 0, decorated_width() + w - bare.cx, decorated_height() + h - bare.cy,
+                     SWP_NOZORDER | SWP_NOMOVE);
+    }
+    // Also when the size stayed: the bars and the player's place are the new layout's.
+    resized(width(), height());
+}
+
 void AppWindow::update_scrollbars() {
     LogLayout("update_scrollbars", "AppWindow::update_scrollbars()");
     m_updating_scrollbars = true;
     if (m_player && m_resize_policy == kKeepChildSize) {
-        const int clientWidth = width(), clientHeight = height();
         const int playerWidth = m_player->width(), playerHeight = m_player->height();
-        const bool needH = clientWidth < playerWidth;
-        const bool needV = clientHeight < playerHeight;
+        // Decided from the client area without bars, so that bars once shown go when the player
+        // fits again.
+        const SIZE bare = bare_client_size();
+        const SIZE bar = BarThickness();
+        const AppLayout::Bars need =
+            AppLayout::NeededBars(bare.cx, bare.cy, playerWidth, playerHeight, bar.cx, bar.cy);
+        const bool needH = need.horizontal;
+        const bool needV = need.vertical;
         const bool hide =
             (needH || needV) && is_full_screen() &&
             m_player->InputIdleSeconds() > KYV::DovivozEravereWindow::kDurationControlsVisibleDuringIdle;

@@ -1,6 +1,8 @@
 // The main window's layout arithmetic and the command line's path, without any window.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "app/program/AppCommandLine.h"
 #include "app/window/AppLayout.h"
 #include "common/kyv_geometry.h"
@@ -49,6 +51,39 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{kScaleChildToFit, 300, 600, 320, 240, true, {true, 0, 187, 300, 225}},
         // Any other policy leaves the player alone.
         PlaceCase{static_cast<ChildWindowResizePolicy>(7), 640, 480, 320, 240, true, {false, 0, 0, 0, 0}}));
+
+struct BarsCase {
+    int bareWidth, bareHeight, playerWidth, playerHeight;
+    bool horizontal, vertical;
+};
+
+void PrintTo(const BarsCase& c, std::ostream* out) {
+    *out << c.bareWidth << "x" << c.bareHeight << " for " << c.playerWidth << "x" << c.playerHeight;
+}
+
+class NeededBarsTable : public ::testing::TestWithParam<BarsCase> {};
+
+TEST_P(NeededBarsTable, AreDecidedFromTheClientAreaWithoutBars) {
+    // Bars 17 pixels thick.
+    const BarsCase& c = GetParam();
+    const Bars bars = NeededBars(c.bareWidth, c.bareHeight, c.playerWidth, c.playerHeight, 17, 17);
+    EXPECT_EQ(bars.horizontal, c.horizontal);
+    EXPECT_EQ(bars.vertical, c.vertical);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, NeededBarsTable,
+    ::testing::Values(
+        // A player of the client area's own size needs none; one pixel more in a direction needs
+        // that direction's bar, and the other one too unless the player leaves room for the bar.
+        BarsCase{640, 360, 640, 360, false, false}, BarsCase{640, 360, 641, 343, true, false},
+        BarsCase{640, 360, 641, 360, true, true}, BarsCase{640, 360, 623, 361, false, true},
+        BarsCase{640, 360, 640, 361, true, true}, BarsCase{640, 360, 1280, 720, true, true},
+        // The same for a player much larger in one direction...
+        BarsCase{640, 737, 1280, 720, true, false}, BarsCase{640, 736, 1280, 720, true, true},
+        BarsCase{1297, 360, 1280, 720, false, true}, BarsCase{1296, 360, 1280, 720, true, true},
+        // ...and a player no larger than the client area needs neither.
+        BarsCase{400, 300, 100, 100, false, false}));
 
 TEST(ScrollBars, PageIsTheVisibleShareOfAHundred) {
     EXPECT_EQ(ScrollPage(1280, 1920), 67);
