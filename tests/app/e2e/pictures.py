@@ -81,15 +81,20 @@ class Counter:
         self.place(child)
 
     def place(self, child):
+        """A picture larger than the screen's window is centred in it by default, its corner off the
+        screen's edge: the look starts at the edge, and the counter's cells, which stand two units
+        into the picture, are read from the picture's corner outside it."""
         self.child = child
         r = child.rect
-        self.rect = e2e.Rect(f"{r.left},{r.top},{r.left + 16 * self.unit},{r.top + 8 * self.unit}")
+        left, top = max(r.left, 0), max(r.top, 0)
+        self.origin = (r.left - left, r.top - top)
+        self.rect = e2e.Rect(f"{left},{top},{r.left + 16 * self.unit},{r.top + 8 * self.unit}")
 
     def read(self, label=None):
         """The index the counter shows now; with a label, a screenshot keeps the moment."""
         if self.main is not None:
             self.place(player_child(self.h, self.main))
-        value = read_counter(self.h.look(self.rect), 0, 0, self.unit)
+        value = read_counter(self.h.look(self.rect), *self.origin, self.unit)
         if label is not None:
             self.h.screenshot(label)
         return value
@@ -102,7 +107,7 @@ class Counter:
                 self.h.screenshot(label)
                 return value
             if time.monotonic() > deadline:
-                raise e2e.ScenarioFailure(f"the frame counter never {what}: it shows {value} "
+                raise e2e.ScenarioFailure(f"the frame counter never {what}: it shows {value} at {self.rect} "
                                           f"(see {self.h.screenshot(label)})")
             time.sleep(LOOK_PAUSE_S)
 

@@ -27,7 +27,9 @@ def exit_while_playing_full_hd(h):
     # The program's trace of its start and end: a slow exit names the step that waited.
     player = h.start_player(windows_path(sample), environment={"KYV_STARTUP_TRACE": "1"})
     player.wait_main_window(caption_for(sample))
-    counter = Counter(h, player_child(h, player.main), *FULL_HD)
+    # The window, cut to the screen, takes its scroll bars after it shows and the picture then
+    # goes to their middle: each look reads the counter where the player is at the time.
+    counter = Counter(h, player_child(h, player.main), *FULL_HD, main=player.main)
     first = counter.wait("playing", lambda value: True, "showed a frame number")
     counter.wait("playing", lambda value: value != first, f"moved on from frame {first}")
     window = h.driver("info", player.main).rect("window")
