@@ -293,6 +293,7 @@ class Player:
         env = dict(os.environ)
         env.update(environment or {})
         env["KYV_E2E_RECORD"] = windows_path(harness.record_path)
+        self.started = time.monotonic()
         self.process = subprocess.Popen([harness.wine_run, str(program), *args], stdout=self.log,
                                         stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=env,
                                         cwd=harness.work, start_new_session=True)

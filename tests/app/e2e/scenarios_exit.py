@@ -41,6 +41,8 @@ def exit_while_playing_full_hd(h):
     seconds = time.monotonic() - delivered
     print(f"exit: {seconds:.2f} s from the keys' delivery to the program's end")
     exit_steps = [line for line in player.output().splitlines() if line.startswith("exit ")]
+    # The trace counts from the process's creation, a little after the start here.
+    print(f"the keys were delivered {(delivered - player.started) * 1000:.0f} ms after the program's start")
     print("\n".join(["the program's steps of its end:"] + exit_steps))
     (h.work / "exit_seconds.txt").write_text(f"{seconds:.3f}\n")
     check(seconds < EXIT_BOUND_S, f"the program took {seconds:.2f} s to end, more than {EXIT_BOUND_S} s")
