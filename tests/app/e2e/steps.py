@@ -56,7 +56,7 @@ def active_in_front(state, window):
 
 # The driver's names of the keys that open and walk menus, as the X server names them.
 X_KEYS = {"alt": "Alt_L", "shift": "Shift_L", "ctrl": "Control_L", "f10": "F10", "apps": "Menu",
-          "down": "Down", "up": "Up", "enter": "Return", "escape": "Escape"}
+          "down": "Down", "up": "Up", "left": "Left", "right": "Right", "enter": "Return", "escape": "Escape"}
 
 
 def read_up_to_now(h):
@@ -73,6 +73,25 @@ def read_up_to_now(h):
 
 # How often the window is brought to the front again when a focus change read late took it away.
 FRONT_ATTEMPTS = 5
+
+
+def to_front(h, window):
+    """The window brought to the front until its thread holds it as the active window, in no menu,
+    and the display's input focus is on it, with every event the display sent before read: keys
+    pressed on the display then reach it as a person's do (see menu_keys)."""
+
+    def ready():
+        state = h.driver("focused", window)
+        return (active_in_front(state, window) and state["menu"] == "0"
+                and h.display().focus() == int(state["xwindow"]))
+
+    for _ in range(FRONT_ATTEMPTS):
+        h.driver("activate", window)
+        h.wait_until(f"window {window} to be active, in no menu and focused on the display", ready)
+        read_up_to_now(h)
+        if ready():
+            return
+    check(False, f"window {window} does not stay in front: {h.driver('focused', window)}")
 
 
 def menu_keys(h, window, opener, *items):
@@ -96,19 +115,7 @@ def menu_keys(h, window, opener, *items):
     So the program is made to read the display's events up to now, and the window is brought to
     the front again until it stays there."""
 
-    def ready():
-        state = h.driver("focused", window)
-        return (active_in_front(state, window) and state["menu"] == "0"
-                and h.display().focus() == int(state["xwindow"]))
-
-    for _ in range(FRONT_ATTEMPTS):
-        h.driver("activate", window)
-        h.wait_until(f"window {window} to be active, in no menu and focused on the display", ready)
-        read_up_to_now(h)
-        if ready():
-            break
-    else:
-        check(False, f"window {window} does not stay in front: {h.driver('focused', window)}")
+    to_front(h, window)
     # A person opening a menu by its keys: the mouse rests where the menu does not drop down. The
     # keys that choose in it go through the display too, after the opener's: keys of SendInput
     # could come before the opener's releases, and the driver brings the window to the front
@@ -122,9 +129,12 @@ def menu_keys(h, window, opener, *items):
 
 
 def step(h, player, key, counter, label, expected):
-    """One single step as a person makes it: the key pressed and released once, then the picture
-    awaited."""
-    h.driver("keys", player.main, key)
+    """One single step as a person makes it: the key pressed and released once on the display, then
+    the picture awaited. The window is brought to the front first, and the display's word of a
+    dialog closed before is read by then: a key of SendInput could come before that word, which
+    takes the focus from the window, and be lost."""
+    to_front(h, player.main)
+    h.display().press(X_KEYS.get(key, key))
     return counter.wait(label, expected, f"showed frame {expected} after {key}")
 
 
