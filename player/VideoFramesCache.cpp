@@ -70,14 +70,6 @@ int VideoFramesCache::AdvanceQueueMark(std::atomic<int>& mark, int delta) const 
     return value;
 }
 
-void VideoFramesCache::Allocate(int width, int height, int unscaledWidth, int unscaledHeight) {
-    for (auto& slot : frames) {
-        slot->frame.create32(width, height);
-        if (keep_unscaled) slot->unscaled_frame.create32(unscaledWidth, unscaledHeight);
-        slot->frame_number = -1;
-    }
-}
-
 bool VideoFramesCache::AddSpare(std::unique_ptr<PreparedVideoSample> spare) {
     if (spare) spares.push_back(std::move(spare));
     return std::exchange(spare_awaited, false);

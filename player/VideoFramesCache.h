@@ -54,9 +54,6 @@ public:
     // The free slot the loader writes next.
     PreparedVideoSample& NewestFrame() { return *frames[static_cast<size_t>(head.load())]; }
     PreparedVideoSample& operator[](int i) { return *frames[static_cast<size_t>(i)]; }
-    // Every slot's picture at width x height (and the native-size copy when kept), no frame held.
-    // A picture that cannot be made throws the DIB section's narrow text.
-    void Allocate(int width, int height, int unscaledWidth, int unscaledHeight);
     // Frames cached: head - tail around the ring.
     int Count() const;
 

@@ -30,6 +30,17 @@ COLORREF At(const dibsection& picture, int x, int y) {
     return RGB(p[2], p[1], p[0]);
 }
 
+// Every slot given its picture at width x height (and the native-size copy when kept), no frame
+// held: the ring as it stands once frames have needed all its slots (the player gives a slot its
+// picture only when a frame needs one).
+void PictureInEverySlot(VideoFramesCache& cache, int width, int height, int unscaledWidth, int unscaledHeight) {
+    for (int i = 0; i < cache.Size(); ++i) {
+        cache[i].frame.create32(width, height);
+        if (cache.KeepsUnscaled()) cache[i].unscaled_frame.create32(unscaledWidth, unscaledHeight);
+        cache[i].frame_number = -1;
+    }
+}
+
 }  // namespace
 
 TEST(VideoFramesCache, MarksMoveAroundTheRing) {
@@ -70,7 +81,7 @@ TEST(VideoFramesCache, ClearKeepsNativeCopiesOnlyWhileTheyAreKept) {
         VideoFramesCache cache;
         cache.Resize(3);
         cache.SetKeepUnscaled(true);
-        cache.Allocate(16, 8, 32, 16);
+        PictureInEverySlot(cache, 16, 8, 32, 16);
         for (int i = 0; i < 3; ++i) {
             EXPECT_TRUE(cache[i].unscaled_frame.exists());
             EXPECT_EQ(cache[i].frame_number, -1);
@@ -89,7 +100,7 @@ TEST(VideoFramesCache, ClearKeepsNativeCopiesOnlyWhileTheyAreKept) {
 TEST(VideoFramesCache, SlotsKeepTheirPicturesWhenTheRingGrows) {
     VideoFramesCache cache;
     cache.Resize(2);
-    cache.Allocate(8, 8, 0, 0);
+    PictureInEverySlot(cache, 8, 8, 0, 0);
     Fill(cache[0].frame, RGB(10, 20, 30));
     const uint8_t* before = cache[0].frame.pixel_addr();
     cache.Resize(300);
@@ -276,7 +287,7 @@ TEST(VideoFramesCache, TheLoaderTakesAnyRetiredFramesPicturesBeforeItsOwn) {
         RetiringWindow w;
         VideoFramesCache& cache = w.frame_cache;
         cache.Resize(10);
-        cache.Allocate(8, 4, 8, 4);
+        PictureInEverySlot(cache, 8, 4, 8, 4);
         cache.MoveTail(kTail);
         cache.MoveHead(kTail + c.cached);
         for (int i = 0; i < c.cached; ++i) cache[(kTail + i) % 10].frame_number = 100 + i;
