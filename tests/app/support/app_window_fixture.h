@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,21 @@ inline const std::wstring& Sample() {
         path = o.path;
     }
     return path;
+}
+
+// A sample of width x height and frames frames (a key frame every sixth), written once per size and
+// length in the program's folder.
+inline std::wstring SampleOfSize(int width, int height, int frames) {
+    KYV::devkit::SampleVideoOptions o = KYV::devkit::DefaultSampleVideoOptions();
+    o.path = Folder().path(L"sample_" + std::to_wstring(width) + L"x" + std::to_wstring(height) + L"_" +
+                           std::to_wstring(frames) + L".mkv");
+    if (GetFileAttributesW(o.path.c_str()) != INVALID_FILE_ATTRIBUTES) return o.path;
+    o.stream.width = width;
+    o.stream.height = height;
+    o.stream.frameCount = frames;
+    o.stream.keyFrameInterval = std::min(frames, 6);
+    KYV::devkit::WriteSampleVideo(o);
+    return o.path;
 }
 
 // Preferences as the program's start makes them: what the registry holds, else the defaults.

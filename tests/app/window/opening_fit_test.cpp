@@ -18,20 +18,6 @@ namespace {
 // The clip opened second, of a size unlike the first's (but for one case).
 constexpr int kNextWidth = 288, kNextHeight = 208;
 
-// Written once for the program.
-std::wstring ClipOfSize(int width, int height) {
-    const std::wstring name = L"fit_" + std::to_wstring(width) + L"x" + std::to_wstring(height) + L".mkv";
-    KYV::devkit::SampleVideoOptions o = KYV::devkit::DefaultSampleVideoOptions();
-    o.path = Folder().path(name);
-    if (GetFileAttributesW(o.path.c_str()) != INVALID_FILE_ATTRIBUTES) return o.path;
-    o.stream.width = width;
-    o.stream.height = height;
-    o.stream.frameCount = 12;
-    o.stream.keyFrameInterval = 6;
-    KYV::devkit::WriteSampleVideo(o);
-    return o.path;
-}
-
 using AppLayout::Bars;
 
 Bars ShownBars(HWND window) {
@@ -100,7 +86,7 @@ TEST_F(OpeningFitTest, TheWindowTakesTheNewClipsSizeAlone) {
     Create();
     for (const FitCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        Open(ClipOfSize(c.firstWidth, c.firstHeight));
+        Open(SampleOfSize(c.firstWidth, c.firstHeight, 12));
         // The first opening fits too (a window narrower than its menu bar has it on several
         // lines); only the window's narrowest width may leave the client area wider.
         EXPECT_GE(window->width(), c.firstWidth);
@@ -119,7 +105,7 @@ TEST_F(OpeningFitTest, TheWindowTakesTheNewClipsSizeAlone) {
             EXPECT_LE(shown.bottom, window->height());
         }
 
-        Open(ClipOfSize(kNextWidth, kNextHeight));
+        Open(SampleOfSize(kNextWidth, kNextHeight, 12));
         EXPECT_EQ(window->width(), kNextWidth);
         EXPECT_EQ(window->height(), kNextHeight);
         const Bars after = ShownBars(*window);

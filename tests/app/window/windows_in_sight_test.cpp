@@ -174,26 +174,13 @@ TEST_F(WindowsInSightTest, FirstTimeToolWindowsCoverNeitherTheMainWindowNorEachO
     }
 }
 
-// A sample of the given size, made once per size in the program's folder.
-std::wstring SampleOfSize(int width, int height) {
-    KYV::devkit::SampleVideoOptions o = KYV::devkit::DefaultSampleVideoOptions();
-    o.path = Folder().path(L"sample_" + std::to_wstring(width) + L"x" + std::to_wstring(height) + L".mkv");
-    if (GetFileAttributesW(o.path.c_str()) != INVALID_FILE_ATTRIBUTES) return o.path;
-    o.stream.width = width;
-    o.stream.height = height;
-    o.stream.frameCount = 2;
-    o.stream.keyFrameInterval = 2;
-    KYV::devkit::WriteSampleVideo(o);
-    return o.path;
-}
-
 // A playlist opened shows its window beside the main window; when its first entry then grows the
 // main window over it, the playlist window moves on beside the main window instead of covering
 // its menu bar. One the person moved stays where they put it.
 TEST_F(WindowsInSightTest, APlaylistWindowPlacedBesideMovesOnWhenTheMainWindowGrowsOverIt) {
     Forget();
     const std::wstring list = Folder().path(L"grows.playlist");
-    write_playlist(list, {{SampleOfSize(960, 544), true, L"large"}}, list);
+    write_playlist(list, {{SampleOfSize(960, 544, 2), true, L"large"}}, list);
     for (bool moved : {false, true}) {
         SCOPED_TRACE(moved ? "moved by the person" : "where it was placed");
         window = std::make_unique<TestAppWindow>();
@@ -222,7 +209,7 @@ TEST_F(WindowsInSightTest, APlaylistWindowPlacedBesideMovesOnWhenTheMainWindowGr
 // A 1920 x 1088 clip opened into a main window that the person had moved toward the screen's
 // bottom right: the grown window stays inside the work area, its caption and close button in reach.
 TEST_F(WindowsInSightTest, ALargeClipKeepsTheGrownWindowInsideTheWorkArea) {
-    static const std::wstring large = SampleOfSize(1920, 1088);
+    static const std::wstring large = SampleOfSize(1920, 1088, 2);
     Create();
     const RECT work = KYV::WorkAreaOf(*window);
     MoveMain(work.left + 700, work.top + 400);
