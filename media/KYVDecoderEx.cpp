@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "common/kyv_fresh_memory.h"
 #include "media/KYVDecoderExInternal.h"
 #include "media/MediaThrow.h"
 
@@ -296,7 +297,7 @@ size_t KYVDecoderEx::GetNumberOfSlots() {
     return m_slots.size();
 }
 
-void KYVDecoderEx::ReserveSlots(size_t count) {
+void KYVDecoderEx::ReserveSlots(size_t count, const std::function<bool()>& stop) {
     // The new buffers are made and written without a lock: writing them may take long, and the
     // submissions go on meanwhile. The submission lock keeps Rescale from exchanging the slots while
     // they join; slots made for a size a Rescale has since changed go again. Queued slots are reached
@@ -312,7 +313,7 @@ void KYVDecoderEx::ReserveSlots(size_t count) {
     }
     std::vector<std::unique_ptr<SampleEntry>> added = MakeSlots(count - have, size);
     for (const std::unique_ptr<SampleEntry>& slot : added)
-        std::memset(slot->buffer, 0, static_cast<size_t>(slot->bufferSize));
+        if (!WriteFreshMemory(slot->buffer, static_cast<size_t>(slot->bufferSize), stop)) return;
     std::lock_guard<std::mutex> submission(m_submissionLock);
     std::lock_guard<std::mutex> lock(m_slotLock);
     if (!m_slots.empty() && m_slots.front()->bufferSize != size) return;

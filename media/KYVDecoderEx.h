@@ -133,8 +133,9 @@ public:
     // Grows the output slots to count (never shrinks), the new ones idle; work in flight goes on.
     // Every byte of the new buffers is written on the calling thread before they join, so that no
     // worker decoding into one meets its fresh pages. A buffer that cannot be had throws
-    // out_of_memory_exception and leaves the slots as they were.
-    void ReserveSlots(size_t count);
+    // out_of_memory_exception and leaves the slots as they were. The writing asks stop between its
+    // parts (common/kyv_fresh_memory.h): told to stop, the call ends there and no new slot joins.
+    void ReserveSlots(size_t count, const std::function<bool()>& stop = {});
 
     static std::map<AttributeID, LiberalVariant>& GetSampleInfo(IMediaSample& sample,
                                                                 std::map<AttributeID, LiberalVariant>& info);

@@ -1,18 +1,20 @@
 #include "player/PictureMaker.h"
 
-#include <cstring>
+#include <functional>
 #include <memory>
 
 #include "common/kyv_error.h"
+#include "common/kyv_fresh_memory.h"
 
 namespace KYV {
 
 namespace {
 
-// Every byte of the picture written once (it shows black until a frame is copied into it).
-void write_all(dibsection& picture) {
-    if (picture.exists())
-        std::memset(picture.pixel_addr(), 0, static_cast<size_t>(picture.rowbytes()) * picture.height());
+// Every byte of the picture written once (it shows black until a frame is copied into it); false
+// when the maker was stopped first.
+bool write_all(dibsection& picture, const std::function<bool()>& stop) {
+    if (!picture.exists()) return true;
+    return WriteFreshMemory(picture.pixel_addr(), static_cast<size_t>(picture.rowbytes()) * picture.height(), stop);
 }
 
 }  // namespace
@@ -103,8 +105,9 @@ bool PictureMaker::MakeSpare() {
         cache->Wake();
         return false;
     }
-    write_all(spare->frame);
-    write_all(spare->unscaled_frame);
+    // A window closing meanwhile waits for the maker: the writing ends within a part.
+    const auto stopped = [this] { return !thread.IsRunning(); };
+    if (!write_all(spare->frame, stopped) || !write_all(spare->unscaled_frame, stopped)) return false;
     bool awaited = false;
     {
         resource_lock lock(cache->Mutex());
@@ -127,7 +130,9 @@ void PictureMaker::MakeSlots() {
     }
     if (forEngine == nullptr || count == 0) return;
     try {
-        forEngine->ReserveSlots(count);
+        // Slots grown all at once can be hundreds of megabytes: a window closing meanwhile waits
+        // for the maker, which stops within a part and adds none of them.
+        forEngine->ReserveSlots(count, [this] { return !thread.IsRunning(); });
     } catch (const exception&) {
         // No memory for more: the engine decodes on with the slots it has.
         slots_failed.store(true, std::memory_order_release);

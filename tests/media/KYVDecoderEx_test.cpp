@@ -82,6 +82,25 @@ TEST(KYVDecoderEx, ReservedSlotsTakeMoreSamplesWhileOthersAreInFlight) {
     EXPECT_EQ(MustRetrieve(engine).picture, s.frames[7].reference);
 }
 
+// Told to stop while it writes the new buffers (a window closing), the growth adds none of them
+// and ends at once; the slots there go on taking samples.
+TEST(KYVDecoderEx, ReservedSlotsToldToStopWhileWrittenDoNotJoin) {
+    SmallStream s(Small(8, 4));
+    KYVDecoderEx engine(*s.stream, 2, 4, nullptr);
+    for (int stopAtAsk : {1, 2}) {
+        SCOPED_TRACE(stopAtAsk);
+        int asks = 0;
+        engine.ReserveSlots(7, [&] { return ++asks == stopAtAsk; });
+        EXPECT_EQ(asks, stopAtAsk);  // nothing written after the stop
+        EXPECT_EQ(engine.GetNumberOfSlots(), 4u);
+    }
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(Submit(engine, s.frames[i])) << i;
+    EXPECT_FALSE(Submit(engine, s.frames[4]));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(MustRetrieve(engine).picture, s.frames[i].reference) << i;
+    engine.ReserveSlots(7, [] { return false; });
+    EXPECT_EQ(engine.GetNumberOfSlots(), 7u);
+}
+
 TEST(KYVDecoderEx, NothingInFlightGivesNullWithoutCallingTheCallback) {
     SmallStream s(Small(1, 1));
     KYVDecoderEx engine(*s.stream, 2, 4, nullptr);

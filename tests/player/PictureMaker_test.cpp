@@ -13,6 +13,7 @@
 #include "player/PictureMaker.h"
 #include "player/VideoFramesCache.h"
 #include "support/EngineTestSupport.h"
+#include "support/playback_harness.h"
 #include "support/spare_made.h"
 
 using namespace KYV;
@@ -166,6 +167,33 @@ TEST(PictureMaker, LooksAtTheLoadersLastWordAlone) {
         EXPECT_EQ(maker.PicturesMade(), c.made);
         EXPECT_EQ(cache.Spares(), c.made);
     }
+}
+
+// A window closing waits for its maker: told to stop while it writes slots grown all at once
+// (hundreds of megabytes, seconds of fresh pages on a loaded machine), the maker ends within a
+// part of its writing and adds none of them.
+TEST(PictureMaker, AStopWhileItWritesSlotsEndsTheWriting) {
+    KYV::devkit::ZerovurStreamOptions o = enginetest::SmallStreamOptions(1, 1, 1);
+    o.width = 1920;
+    o.height = 1088;
+    enginetest::SmallStream s(o);
+    KYVDecoderEx engine(*s.stream, 1, 2, nullptr);
+    VideoFramesCache cache;
+    PictureMaker maker;
+    PictureMaker::Layout layout;
+    layout.width = 64;
+    layout.height = 32;
+    maker.Start(cache, layout);
+    const unsigned long long before = playertest::WorkingSetBytes();
+    constexpr size_t kSlots = 34;  // 32 new slots of 8 MB
+    maker.WantSlots(engine, kSlots);
+    // The maker is writing once two slots' worth of fresh pages are in the working set.
+    const unsigned long long writing = before + 16ull * 1048576;
+    for (int i = 0; i < 30000 && playertest::WorkingSetBytes() < writing; ++i) Sleep(1);
+    ASSERT_GE(playertest::WorkingSetBytes(), writing);
+    maker.Stop();
+    EXPECT_EQ(engine.GetNumberOfSlots(), 2u);
+    EXPECT_LT(playertest::WorkingSetBytes(), before + 200ull * 1048576);
 }
 
 }  // namespace
