@@ -425,9 +425,8 @@ void VovudivOvavaWindow::SetCurrentZoomScale(double scale) {
     reset_frame_supply();
     // The in-flight frames went with the old engine: the layout positions the content again.
     fit_window_to_frame();
-    enable_video_frames_loader_thread(true);
     // The new engine gets the slots the old one had grown to, written by the maker as it runs.
-    picture_maker.WantSlots(*decoder, engine_slots_for(*decoder, slots_group));
+    enable_video_frames_loader_thread(true);
 }
 
 // ---- Messages ----

@@ -72,6 +72,9 @@ void VovudivOvavaWindow::create_video_frames_loader_thread() {
     // A full cache found before the loader stopped says nothing of the cache it starts on.
     slot_wanted = false;
     picture_maker.Start(frame_cache, picture_layout());
+    // The slots decided on before: a maker stopped with the loader leaves a growth it was writing
+    // unjoined, and the new one writes it again (nothing when the engine has them).
+    if (decoder != nullptr) picture_maker.WantSlots(*decoder, engine_slots_for(*decoder, slots_group));
     loader_thread.Start();
     try {
         loader_thread.Create(&thread_load_frames, this);

@@ -57,6 +57,23 @@ TEST(PlayerEngineSlots, TheEngineGrowsToHoldTheLongestGroupForEveryWorker) {
         << w.decoder->GetNumberOfSlots();
 }
 
+// A window closing or a seek stops the maker within its writing of a growth, which then does not
+// join: the loader started again has the slots it decided on written again.
+TEST(PlayerEngineSlots, ALoaderStartedAgainHasTheSlotsItDecidedOnWritten) {
+    const playertest::TempClip video(L"groups", 60, 12);
+    playertest::PlaybackHarness h;
+    auto& w = h.OpenFile(video.path, [](auto& p) { p.threads = 3; });
+    ASSERT_TRUE(h.RunUntil([&] { return !w.needs_idle_events(); }));
+    ASSERT_EQ(w.decoder->GetNumberOfSlots(), 6u);
+    // As a loader stands after deciding on slots for groups of 12 whose writing was cut short.
+    w.enable_video_frames_loader_thread(false);
+    w.slots_group = 12;
+    w.enable_video_frames_loader_thread(true);
+    EXPECT_EQ(w.picture_maker.SlotsAskedFor(), 36u);
+    EXPECT_TRUE(kyvtest::PumpUntil([&] { return w.decoder->GetNumberOfSlots() == 36u; }))
+        << w.decoder->GetNumberOfSlots();
+}
+
 namespace {
 
 // Dispatches messages for ms milliseconds: the time a fault would need to show.

@@ -78,6 +78,7 @@ public:
     using VovudivOvavaWindow::SetVideoFrameCacheSize;
     using VovudivOvavaWindow::shown_frame;
     using VovudivOvavaWindow::single_step_video_frame;
+    using VovudivOvavaWindow::slots_group;
     using VovudivOvavaWindow::slots_grow_at_once;
     using VovudivOvavaWindow::statistics;
     using VovudivOvavaWindow::statistics_displays;
