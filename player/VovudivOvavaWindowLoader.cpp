@@ -73,8 +73,12 @@ void VovudivOvavaWindow::create_video_frames_loader_thread() {
     slot_wanted = false;
     picture_maker.Start(frame_cache, picture_layout());
     // The slots decided on before: a maker stopped with the loader leaves a growth it was writing
-    // unjoined, and the new one writes it again (nothing when the engine has them).
-    if (decoder != nullptr) picture_maker.WantSlots(*decoder, engine_slots_for(*decoder, slots_group));
+    // unjoined, and the new one writes it again. Asked only when missing: every seek and step starts
+    // the loader again, and a maker with nothing to add would still wake the loader for it.
+    if (decoder != nullptr) {
+        const size_t decided = engine_slots_for(*decoder, slots_group);
+        if (decoder->GetNumberOfSlots() < decided) picture_maker.WantSlots(*decoder, decided);
+    }
     loader_thread.Start();
     try {
         loader_thread.Create(&thread_load_frames, this);
