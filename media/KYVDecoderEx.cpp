@@ -24,6 +24,9 @@ public:
     SlotRelease(const SlotRelease&) = delete;
     SlotRelease& operator=(const SlotRelease&) = delete;
 
+    // The slot stays busy: it is kept.
+    void Dismiss() { m_slot = nullptr; }
+
     void Now() {
         if (m_slot == nullptr) return;
         m_slot->done = false;
@@ -42,6 +45,7 @@ class PixelsRead {
 public:
     explicit PixelsRead(KYVDecoderEx::SampleEntry& slot) : m_slot(slot), m_lock(slot.pixels) {}
     ~PixelsRead() {
+        if (m_slot.kept) return;  // the borrow goes on
         m_slot.lent = nullptr;
         m_slot.lender = nullptr;
         m_slot.output->SetData(m_slot.buffer);
@@ -98,7 +102,20 @@ KYVDecoderEx::~KYVDecoderEx() {
 }
 
 void KYVDecoderEx::ReleaseAll() noexcept {
-    // Workers first: a worker still running a call writes into its slot.
+    // Workers first: a worker still running a call writes into its slot. A kept frame's pixels
+    // leave its decoder's picture before the decoder goes (Flush did so already, unless it failed).
+    for (const std::unique_ptr<WorkingThread>& worker : m_workers) {
+        try {
+            worker->handler.Stop();
+        } catch (...) {
+            // The worker's destructor tries once more.
+        }
+    }
+    try {
+        EndBorrows();
+    } catch (...) {
+        // A lock that could not be taken: nothing was lent through it.
+    }
     m_workers.clear();
     m_queue.clear();
     m_slots.clear();
@@ -124,11 +141,11 @@ std::unique_ptr<KYVDecoderEx::WorkingThread> KYVDecoderEx::MakeWorker(const Init
     return std::make_unique<WorkingThread>(*this, withDecoder ? MakeDecoder(info) : nullptr, info);
 }
 
-std::vector<std::unique_ptr<KYVDecoderEx::SampleEntry>> KYVDecoderEx::MakeSlots(
+std::vector<std::shared_ptr<KYVDecoderEx::SampleEntry>> KYVDecoderEx::MakeSlots(
     size_t count, unsigned long long size) const {
-    std::vector<std::unique_ptr<SampleEntry>> slots;
+    std::vector<std::shared_ptr<SampleEntry>> slots;
     slots.reserve(count);
-    for (size_t i = 0; i < count; ++i) slots.push_back(std::make_unique<SampleEntry>(size));
+    for (size_t i = 0; i < count; ++i) slots.push_back(std::make_shared<SampleEntry>(size));
     return slots;
 }
 
@@ -164,7 +181,7 @@ bool KYVDecoderEx::SetNextSample(IMediaSample& sample) {
 
 KYVDecoderEx::SampleEntry* KYVDecoderEx::ClaimIdleSlot(IMediaSample& sample) {
     std::lock_guard<std::mutex> lock(m_slotLock);
-    for (const std::unique_ptr<SampleEntry>& slot : m_slots) {
+    for (const std::shared_ptr<SampleEntry>& slot : m_slots) {
         if (!slot->busy) {
             slot->input = &sample;
             slot->done = false;
@@ -204,6 +221,12 @@ BaseMediaSample* KYVDecoderEx::GetNextSample(void* a, void* b, KYVDecoderExCopyC
 
 BaseMediaSample* KYVDecoderEx::GetNextSample(void* a, void* b, KYVDecoderExCopyCallback callback,
                                              const std::function<bool()>& giveUp) {
+    return GetNextSample(a, b, callback, giveUp, nullptr);
+}
+
+BaseMediaSample* KYVDecoderEx::GetNextSample(void* a, void* b, KYVDecoderExCopyCallback callback,
+                                             const std::function<bool()>& giveUp,
+                                             std::unique_ptr<KeptDecodedFrame>* keep) {
     std::lock_guard<std::mutex> retrieval(m_retrievalLock);
     SampleEntry* slot = nullptr;
     {
@@ -241,6 +264,13 @@ BaseMediaSample* KYVDecoderEx::GetNextSample(void* a, void* b, KYVDecoderExCopyC
     LiberalVariant copyTime;
     copyTime = watch.elapsed() * 1000.0;
     result->SetAttributeValue(kSampleCopyCallbackTime, copyTime);
+    if (keep != nullptr) {
+        // Made before the slot is marked, so that a failure leaves it to the release as usual.
+        auto kept = std::make_unique<KeptDecodedFrame>(slot->shared_from_this());
+        slot->kept = true;  // under the pixels lock, which reading holds
+        release.Dismiss();
+        *keep = std::move(kept);
+    }
     reading.reset();
     release.Now();
     if (m_listener != nullptr && IsAcceptingMoreSamples()) m_listener->OnAcceptingMoreSamples();
@@ -273,7 +303,7 @@ void KYVDecoderEx::Finish(SampleEntry& slot, bool failed) {
 
 bool KYVDecoderEx::IsAcceptingMoreSamples() {
     std::lock_guard<std::mutex> lock(m_slotLock);
-    for (const std::unique_ptr<SampleEntry>& slot : m_slots)
+    for (const std::shared_ptr<SampleEntry>& slot : m_slots)
         if (!slot->busy) return true;
     return false;
 }
@@ -311,13 +341,13 @@ void KYVDecoderEx::ReserveSlots(size_t count, const std::function<bool()>& stop)
         Init_decode_info_typeEX info;
         BuildInitDecodeInfo(info, size);
     }
-    std::vector<std::unique_ptr<SampleEntry>> added = MakeSlots(count - have, size);
-    for (const std::unique_ptr<SampleEntry>& slot : added)
+    std::vector<std::shared_ptr<SampleEntry>> added = MakeSlots(count - have, size);
+    for (const std::shared_ptr<SampleEntry>& slot : added)
         if (!WriteFreshMemory(slot->buffer, static_cast<size_t>(slot->bufferSize), stop)) return;
     std::lock_guard<std::mutex> submission(m_submissionLock);
     std::lock_guard<std::mutex> lock(m_slotLock);
     if (!m_slots.empty() && m_slots.front()->bufferSize != size) return;
-    for (std::unique_ptr<SampleEntry>& slot : added) {
+    for (std::shared_ptr<SampleEntry>& slot : added) {
         if (m_slots.size() >= count) break;
         m_slots.push_back(std::move(slot));
     }
@@ -356,8 +386,11 @@ void KYVDecoderEx::FlushLocked() {
 void KYVDecoderEx::EndBorrows() {
     for (const std::unique_ptr<WorkingThread>& worker : m_workers) worker->borrowers.clear();
     std::lock_guard<std::mutex> lock(m_slotLock);
-    for (const std::unique_ptr<SampleEntry>& slot : m_slots) {
+    for (const std::shared_ptr<SampleEntry>& slot : m_slots) {
         std::lock_guard<std::mutex> pixels(slot->pixels);
+        // A kept frame's pixels are still wanted: they go where its decoder cannot write over them.
+        if (slot->kept && slot->lent != nullptr)
+            std::memcpy(slot->buffer, slot->lent, static_cast<size_t>(slot->bufferSize));
         slot->lent = nullptr;
         slot->lender = nullptr;
         slot->output->SetData(slot->buffer);
@@ -376,7 +409,7 @@ void KYVDecoderEx::Rescale() {
     if (size > UINT32_MAX)
         media_throw<exception>(L"Decoded frame size does not fit a sample", "Rescale", __LINE__);
     // Everything new is made before anything old goes, so a failure leaves the engine as it was.
-    std::vector<std::unique_ptr<SampleEntry>> slots = MakeSlots(m_slots.size(), size);
+    std::vector<std::shared_ptr<SampleEntry>> slots = MakeSlots(m_slots.size(), size);
     // The first worker's decoder now, the others' before their first decodes (as when the engine
     // is made).
     std::unique_ptr<BinaryDecoder> first = MakeDecoder(info);
@@ -387,6 +420,27 @@ void KYVDecoderEx::Rescale() {
     }
     std::lock_guard<std::mutex> slotLock(m_slotLock);
     m_slots.swap(slots);
+}
+
+KeptDecodedFrame::KeptDecodedFrame(std::shared_ptr<KYVDecoderEx::SampleEntry> slot) : m_slot(std::move(slot)) {}
+
+KeptDecodedFrame::~KeptDecodedFrame() {
+    {
+        std::lock_guard<std::mutex> pixels(m_slot->pixels);
+        m_slot->kept = false;
+        m_slot->lent = nullptr;
+        m_slot->lender = nullptr;
+        m_slot->output->SetData(m_slot->buffer);
+    }
+    // The last: from here on the slot may be claimed again.
+    m_slot->done = false;
+    m_slot->failed = false;
+    m_slot->busy = false;
+}
+
+void KeptDecodedFrame::Read(const std::function<void(IMediaSample& decoded)>& reader) const {
+    std::lock_guard<std::mutex> pixels(m_slot->pixels);
+    reader(*m_slot->output);
 }
 
 }  // namespace KYV

@@ -19,7 +19,8 @@
 //
 // Decoded pixels: a decoded frame borrows its decoder's picture until the decoder is about to
 // write that buffer again (two decodes of its worker later), when the worker copies the pixels
-// into the slot's own buffer first; retrieval soon after decoding copies nothing.
+// into the slot's own buffer first; retrieval soon after decoding copies nothing. A retrieval may
+// keep its frame past the call (KeptDecodedFrame): the borrow goes on until the frame is let go.
 #pragma once
 
 #include <condition_variable>
@@ -75,6 +76,8 @@ public:
 // during the call.
 using KYVDecoderExCopyCallback = void (*)(void* a, void* decoded, void* b);
 
+class KeptDecodedFrame;
+
 class KYVDecoderEx : public IAsyncCallListener {
 public:
     class SampleEntry;
@@ -116,6 +119,11 @@ public:
     // calls WakeRetrieval, so that a retrieval waiting now tests it again at once.
     BaseMediaSample* GetNextSample(void* a, void* b, KYVDecoderExCopyCallback callback,
                                    const std::function<bool()>& giveUp);
+    // As above, and a frame decoded is kept past the call when keep is not null (*keep): a caller
+    // can show it before it copies it anywhere. Its pixels are then read through the kept frame
+    // alone, not through the sample returned.
+    BaseMediaSample* GetNextSample(void* a, void* b, KYVDecoderExCopyCallback callback,
+                                   const std::function<bool()>& giveUp, std::unique_ptr<KeptDecodedFrame>* keep);
     void WakeRetrieval();
     virtual bool IsAcceptingMoreSamples();
     // Drops queued work, waits for running decodes, frees every slot in flight and all failure
@@ -157,7 +165,7 @@ private:
     static void RefuseOversizedFrame(unsigned long long size, const char* function);
     std::unique_ptr<BinaryDecoder> MakeDecoder(const Init_decode_info_typeEX& info) const;
     std::unique_ptr<WorkingThread> MakeWorker(const Init_decode_info_typeEX& info, bool withDecoder);
-    std::vector<std::unique_ptr<SampleEntry>> MakeSlots(size_t count, unsigned long long size) const;
+    std::vector<std::shared_ptr<SampleEntry>> MakeSlots(size_t count, unsigned long long size) const;
     SampleEntry* ClaimIdleSlot(IMediaSample& sample);
     WorkingThread* ChooseWorker(bool keyFrame);
     // True once the slot is decoded or failed; false when giveUp ended the wait first.
@@ -166,13 +174,14 @@ private:
     // The pixels the worker's decoder lent from buffer go into their slots' own buffers, before
     // the decoder writes it again; borrows that ended are forgotten.
     static void TakeBackLentPixels(WorkingThread& worker, const unsigned char* buffer);
-    // Ends every borrow (workers idle).
+    // Ends every borrow (workers idle); a kept frame's pixels go into its slot's buffer first.
     void EndBorrows();
     void FlushLocked();
     // Stops the workers, then frees the slots; never throws.
     void ReleaseAll() noexcept;
 
-    std::vector<std::unique_ptr<SampleEntry>> m_slots;
+    // Shared with the frames kept (KeptDecodedFrame), which may outlive the engine or a Rescale.
+    std::vector<std::shared_ptr<SampleEntry>> m_slots;
     std::deque<SampleEntry*> m_queue;  // in flight, oldest submission first
     std::vector<std::unique_ptr<WorkingThread>> m_workers;
     std::mutex m_slotLock;          // the choice of an idle slot
@@ -189,6 +198,26 @@ private:
     IKYVDecoderExListener* m_listener;
     stopwatch m_clock;  // stamps the start of every decode
     DecoderFactory m_makeDecoder;
+};
+
+// A decoded frame kept past its retrieval (KYVDecoderEx::GetNextSample's keep). While it lives, its
+// slot takes no submission and its pixels stay as decoded: a worker about to write over the
+// decoder's picture they are lent from copies them into the slot's own buffer first, and so do a
+// Flush, a Rescale and the engine's end. It may outlive the engine.
+class KeptDecodedFrame {
+public:
+    explicit KeptDecodedFrame(std::shared_ptr<KYVDecoderEx::SampleEntry> slot);
+    // The slot takes submissions again.
+    ~KeptDecodedFrame();
+    KeptDecodedFrame(const KeptDecodedFrame&) = delete;
+    KeptDecodedFrame& operator=(const KeptDecodedFrame&) = delete;
+
+    // reader(decoded), the pixels held still for the call: decoded is the frame retrieval handed out
+    // (its attributes; its data, the pixels). From any thread; reader must not call the engine.
+    void Read(const std::function<void(IMediaSample& decoded)>& reader) const;
+
+private:
+    std::shared_ptr<KYVDecoderEx::SampleEntry> m_slot;
 };
 
 }  // namespace KYV

@@ -21,9 +21,9 @@ inline bool IsKeyFrameSample(IMediaSample& sample) {
 }
 
 // One output slot. States (busy, done, failed): idle (no, no, no); queued or decoding (yes, no,
-// no); decoded (yes, yes, no); failed (yes, no, yes), left by the retrieval that reports it or by
-// Flush.
-class KYVDecoderEx::SampleEntry {
+// no); decoded (yes, yes, no), also while kept; failed (yes, no, yes), left by the retrieval that
+// reports it or by Flush.
+class KYVDecoderEx::SampleEntry : public std::enable_shared_from_this<KYVDecoderEx::SampleEntry> {
 public:
     // A guarded buffer of bufferSize bytes (out_of_memory_exception when it cannot be had) and the
     // output sample over it.
@@ -48,6 +48,9 @@ public:
     std::mutex pixels;
     const unsigned char* lent = nullptr;  // guarded by pixels
     WorkingThread* lender = nullptr;      // guarded by pixels
+    // Kept by retrieval (KeptDecodedFrame) after it was taken off the queue: busy, and out of the
+    // queue. Guarded by pixels.
+    bool kept = false;
 };
 
 // One worker: an asynchronous-call thread and the decoder that only that thread uses, made from

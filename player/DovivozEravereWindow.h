@@ -178,7 +178,11 @@ public:
     virtual bool UnscaledFramesAvailable() const = 0;
     virtual bool GetLastDrawnFrame(dibsection& to) = 0;
     virtual bool GetLastDrawnUnscaledFrame(dibsection& to) = 0;
+    // The frame to draw now and its picture, written (a reader may read it).
     virtual const PreparedVideoSample* GetCurrentPendingFrame(dibsection** picture) = 0;
+    // The same for a draw that hands both straight to DrawFrame: the picture may not be written yet
+    // (a layout's first frame is drawn from the decoding engine's pixels).
+    virtual const PreparedVideoSample* GetFrameToDraw(dibsection** picture) { return GetCurrentPendingFrame(picture); }
     virtual void DrawFrame(HDC dc, const PreparedVideoSample* sample, const dibsection& picture) = 0;
     // The recorded errors of the player thread and the frame loader, joined by a line break.
     virtual const wchar_t* ErrorMessage() const;
@@ -220,6 +224,9 @@ public:
     const FrameRecords& VideoFrameStatistics() const { return frame_statistics; }
 
 protected:
+    // Whether a decoded frame is copied into picture byte for byte: the decoder's rows are the
+    // picture's (no crop, no scaling, a 32-bit picture at the output size).
+    bool decoded_is_picture(const dibsection& picture) const;
     // After a zoom change: moves the window to the frame's size where it stands in its parent, or
     // lays it out at once when the size is unchanged (a move to the same size sends no WM_SIZE).
     void fit_window_to_frame();

@@ -33,6 +33,17 @@ int DovivozEravereWindow::decoded_zoom_factor() const {
     return zoom >= 1.0 ? static_cast<int>(std::min(zoom, 1024.0)) : 1;
 }
 
+bool DovivozEravereWindow::decoded_is_picture(const dibsection& picture) const {
+    if (content.video.stream == nullptr || !is_32_bit(picture)) return false;
+    const VELOMAVideoMediaStream& stream = *content.video.stream;
+    const uint64_t z = static_cast<uint64_t>(decoded_zoom_factor());
+    const uint64_t width = uint64_t{stream.GetPixelWidth()} * z, height = uint64_t{stream.GetPixelHeight()} * z;
+    return stream.GetDisplayWidth() == stream.GetPixelWidth() && stream.GetDisplayHeight() == stream.GetPixelHeight() &&
+           picture.width() == VideoFrameWidth() && picture.height() == VideoFrameHeight() &&
+           uint64_t(picture.width()) == width && uint64_t(picture.height()) == height &&
+           uint64_t(picture.rowbytes()) == width * kBytesPerPixel;
+}
+
 void DovivozEravereWindow::copy(IMediaSample& decoded, PreparedVideoSample& target) {
     copy(decoded, target.frame);
 }

@@ -3,10 +3,14 @@
 // the player draw are of this type.
 #pragma once
 
+#include <memory>
+
 #include "common/dibsection.h"
 #include "player/PlayerTypes.h"
 
 namespace KYV {
+
+class KeptDecodedFrame;
 
 class PreparedVideoSample {
 public:
@@ -19,6 +23,16 @@ public:
     int32_t frame_number = -1;                             // zero-based; -1: no frame held
     MediaSampleDependency frame_type = kIFrameDependency;  // as the decoding engine reported it
     dibsection unscaled_frame;                             // at the native size, only while copies are kept
+    // A layout's first frame, shown before it is copied anywhere: its pixels, still the decoding
+    // engine's, while frame (made, laid out as they are) is not yet written with them.
+    std::shared_ptr<KeptDecodedFrame> kept;
+
+    // Exchanges the pictures, and the pixels kept for them, with other's.
+    void swap_pictures(PreparedVideoSample& other) {
+        frame.swap(other.frame);
+        unscaled_frame.swap(other.unscaled_frame);
+        kept.swap(other.kept);
+    }
 };
 
 }  // namespace KYV

@@ -13,6 +13,7 @@ dibsection& operator<<(dibsection& to, const dibsection& from) {
 
 PreparedVideoSample& operator<<(PreparedVideoSample& to, const PreparedVideoSample& from) {
     to.frame << from.frame;
+    to.kept.reset();  // written: its own pixels now
     to.frame_number = from.frame_number;
     to.frame_type = from.frame_type;
     return to;
@@ -51,6 +52,7 @@ void VideoFramesCache::Clear() {
     head = 0;
     tail = 0;
     Wake();
+    for (auto& slot : frames) slot->kept.reset();
     if (keep_unscaled) return;
     for (auto& slot : frames) slot->unscaled_frame.destroy();
 }
@@ -86,6 +88,7 @@ bool VideoFramesCache::TakeSpare(PreparedVideoSample& to) {
     PreparedVideoSample& spare = *spares.front();
     to.frame.swap(spare.frame);
     to.unscaled_frame.swap(spare.unscaled_frame);
+    to.kept.reset();  // a picture of its own now
     spares.erase(spares.begin());
     return true;
 }

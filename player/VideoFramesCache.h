@@ -39,8 +39,8 @@ public:
     int Size() const { return static_cast<int>(frames.size()); }
     // No slots at all (not: no frame cached).
     bool IsEmpty() const { return frames.empty(); }
-    // Both marks to 0; without kept copies, every slot's native-size copy is released. Sets the
-    // room event.
+    // Both marks to 0; every slot's frame kept in the engine is let go, and without kept copies,
+    // every slot's native-size copy is released. Sets the room event.
     void Clear();
     // Moves mark by delta slots around the ring (result in 0 .. Size()-1) and returns it.
     int AdvanceQueueMark(int& mark, int delta) const;

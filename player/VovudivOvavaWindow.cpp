@@ -234,6 +234,10 @@ void VovudivOvavaWindow::resized(int width, int height) {
     const bool firstLayout = first_resize;
     first_resize = false;
     enable_video_frames_loader_thread(false);
+    {
+        resource_lock lock(frame_cache.Mutex());
+        let_go_cached_kept_frames();
+    }
     if (decoder != nullptr) decoder->Flush();
     // Frames of another size cost another copy: the loader measures its rate anew.
     reset_frame_supply();
@@ -333,6 +337,8 @@ void VovudivOvavaWindow::write_pictures_after_first_frame() {
     resource_lock lock(frame_cache.Mutex());
     if (!frame_on_screen()) return;
     pictures_after_first_frame_due = false;
+    // Unless the loader, starting, did so already.
+    write_kept_pictures();
     if (double_buffered && m_dib.exists()) {
         clear(m_dib.dc(), RGB(0, 0, 0));
         back_buffer_written = true;

@@ -95,6 +95,7 @@ public:
     bool GetLastDrawnUnscaledFrame(dibsection& to) override;
     // Always the picture at the output size; null when there is none.
     const PreparedVideoSample* GetCurrentPendingFrame(dibsection** picture) override;
+    const PreparedVideoSample* GetFrameToDraw(dibsection** picture) override;
     void DrawFrame(HDC dc, const PreparedVideoSample* sample, const dibsection& picture) override;
 
     // Keys: releases of Escape, Space, Page Up/Down, Home, End, 1 to 9 and Up/Down (the main
@@ -159,6 +160,19 @@ protected:
     // The engine's copy into a prepared frame (tests may slow it). Adds the time spent writing the
     // target's pages for the first time to fresh_page_seconds.
     virtual void copy(IMediaSample& decoded, PreparedVideoSample& target);
+    // The callback of a frame kept in the engine: the target learns its number alone.
+    static void note_number(void* window, void* decoded, void* target);
+    // Whether a frame decoded into target can be kept in the engine and shown from there: the
+    // decoder's rows are the picture's (no crop, no scaling, no native-size copies).
+    bool keeps_decoded_frame(const PreparedVideoSample& target) const;
+    // Frames kept in the engine (PreparedVideoSample::kept): sample's picture written with its
+    // pixels, which the engine then has back; every such frame of the window's. Caller holds the
+    // cache mutex. The loader does this first when it starts, so none of its own ways meets one.
+    void write_kept_picture(PreparedVideoSample& sample);
+    void write_kept_pictures();
+    // The cache's frames kept in the engine let go: a layout empties the cache, and the engine's
+    // flush need not save them. Caller holds the cache mutex.
+    void let_go_cached_kept_frames();
     void explicit_get_next_raw_video_frame(bool wrap);
     // Decodes the fetched sample into current_frame (giving it a picture first when it has none).
     void explicit_decode_fetched_video_frame(bool release);
@@ -280,6 +294,9 @@ protected:
     void draw_control_label(HDC dc, textual_dibsection& tile, int left, int top, const string& text);
     // Pause, stop the loader, end refilling and step one frame.
     void step_from_key(bool forward);
+    // GetCurrentPendingFrame and GetFrameToDraw: written says whether the picture handed out is
+    // written with a frame kept in the engine.
+    const PreparedVideoSample* frame_handed_out(dibsection** picture, bool written);
 
     // The frame on screen and the cache's tail. The tail is the next frame to draw. The frame on
     // screen is the one DrawFrame drew last, and only DrawFrame changes it: GetCurrentPendingFrame
@@ -363,7 +380,8 @@ protected:
     Time& video_frame_number_to_time(int frame, Time& time) const;
 
     // Drawing.
-    void blit(HDC dc, const dibsection& picture, MediaSampleDependency dependency);
+    // kept, when not null, holds the pixels of picture, which is not yet written with them.
+    void blit(HDC dc, const dibsection& picture, const KeptDecodedFrame* kept, MediaSampleDependency dependency);
     void blit(HDC dc, const PreparedVideoSample& sample);
     void draw_overlays_only(HDC dc, int width, int height, MediaSampleDependency dependency);
     void draw_statistics(HDC dc, bool controlsVisible, const RECT& rect, MediaSampleDependency dependency);

@@ -3,10 +3,12 @@
 // row, the refill animation and the frame-type letter tiles.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "common/kyv_drawing.h"
 #include "common/kyv_geometry.h"
 #include "common/kyv_trace.h"
+#include "media/KYVDecoderEx.h"
 #include "player/ExceptionText.h"
 #include "player/VovudivOvavaWindow.h"
 
@@ -18,6 +20,34 @@ constexpr int kStatisticsMargin = 10;
 constexpr int kControlsBand = 50;
 constexpr int kThreadingWindow = 10;
 constexpr double kMebibyte = 1048576.0;
+
+// The pixels of a frame kept in the engine are laid out as the picture they belong to (the window
+// keeps only such frames); one that holds fewer bytes than the picture is of another layout, and
+// nothing is read of it.
+bool fits(IMediaSample& decoded, const dibsection& picture) {
+    const unsigned long long bytes = static_cast<unsigned long long>(picture.rowbytes()) * picture.height();
+    return picture.exists() && decoded.GetData() != nullptr && decoded.GetDataSize() >= bytes;
+}
+
+// Writes to with the kept pixels; false when they do not fit it.
+bool copy_kept(const KeptDecodedFrame& kept, dibsection& to) {
+    bool copied = false;
+    kept.Read([&](IMediaSample& decoded) {
+        if (!fits(decoded, to)) return;
+        std::memcpy(to.pixel_addr(), decoded.GetData(), static_cast<size_t>(to.rowbytes()) * to.height());
+        copied = true;
+    });
+    return copied;
+}
+
+// Puts the kept pixels of picture on dc at (0, 0), as BitBlt would put picture once written.
+void put_kept(HDC dc, const KeptDecodedFrame& kept, const dibsection& picture) {
+    kept.Read([&](IMediaSample& decoded) {
+        if (!fits(decoded, picture)) return;
+        StretchDIBits(dc, 0, 0, picture.width(), picture.height(), 0, 0, picture.width(), picture.height(),
+                      decoded.GetData(), static_cast<BITMAPINFO*>(picture), DIB_RGB_COLORS, SRCCOPY);
+    });
+}
 
 double value_of(const NumericalStatistic* statistic) {
     try {
@@ -42,7 +72,13 @@ bool VovudivOvavaWindow::shown_frame_is_current() const {
 
 void VovudivOvavaWindow::copy_prepared(const PreparedVideoSample& from, PreparedVideoSample& to) const {
     to.frame.create32(from.frame.width(), from.frame.height());
-    to << from;
+    if (from.kept && copy_kept(*from.kept, to.frame)) {
+        to.kept.reset();
+        to.frame_number = from.frame_number;
+        to.frame_type = from.frame_type;
+    } else {
+        to << from;
+    }
     if (frame_cache.KeepsUnscaled() && from.unscaled_frame.exists()) {
         to.unscaled_frame.create32(from.unscaled_frame.width(), from.unscaled_frame.height());
         to.unscaled_frame << from.unscaled_frame;
@@ -83,6 +119,14 @@ void VovudivOvavaWindow::make_current_picture() {
 }
 
 const PreparedVideoSample* VovudivOvavaWindow::GetCurrentPendingFrame(dibsection** picture) {
+    return frame_handed_out(picture, true);
+}
+
+const PreparedVideoSample* VovudivOvavaWindow::GetFrameToDraw(dibsection** picture) {
+    return frame_handed_out(picture, false);
+}
+
+const PreparedVideoSample* VovudivOvavaWindow::frame_handed_out(dibsection** picture, bool written) {
     resource_lock lock(frame_cache.Mutex());
     const bool cached = NumberOfVideoFramesCached() > 0;
     // Paused, the window's own frame is the one to show: a refill after a pause or a paused seek
@@ -108,13 +152,14 @@ const PreparedVideoSample* VovudivOvavaWindow::GetCurrentPendingFrame(dibsection
         // goes to the screen, and the way to the first picture writes no copy of it. The tail keeps
         // the frame's number; its picture is found among the pictures drawn (tail_picture) until
         // the tail moves on.
-        handed.frame.swap(source->frame);
-        handed.unscaled_frame.swap(source->unscaled_frame);
+        // A frame kept in the engine goes along, and is drawn from there (DrawFrame).
+        handed.swap_pictures(*source);
         handed.frame_number = source->frame_number;
         handed.frame_type = source->frame_type;
     } else if (source != &handed) {
         copy_prepared(*source, handed);
     }
+    if (written) write_kept_picture(handed);
     if (picture != nullptr) *picture = &handed.frame;
     return &handed;
 }
@@ -136,12 +181,29 @@ void VovudivOvavaWindow::record_shown(const PreparedVideoSample& sample) {
     shown_index = 1 - shown_index;
 }
 
+void VovudivOvavaWindow::write_kept_picture(PreparedVideoSample& sample) {
+    if (!sample.kept) return;
+    const std::shared_ptr<KeptDecodedFrame> kept = std::move(sample.kept);
+    // A picture of another layout than the frame's (none should be) is left as it was.
+    copy_kept(*kept, sample.frame);
+}
+
+void VovudivOvavaWindow::write_kept_pictures() {
+    for (PreparedVideoSample& drawn : drawn_frames) write_kept_picture(drawn);
+    write_kept_picture(current_frame);
+    for (int i = 0; i < frame_cache.Size(); ++i) write_kept_picture(frame_cache[i]);
+}
+
+void VovudivOvavaWindow::let_go_cached_kept_frames() {
+    for (int i = 0; i < frame_cache.Size(); ++i) frame_cache[i].kept.reset();
+}
+
 bool VovudivOvavaWindow::GetLastDrawnFrame(dibsection& to) {
     resource_lock lock(frame_cache.Mutex());
     if (!frame_on_screen()) return false;
     const dibsection& shown = shown_frame().frame;
     to.create32(shown.width(), shown.height());
-    to << shown;
+    if (!shown_frame().kept || !copy_kept(*shown_frame().kept, to)) to << shown;
     return true;
 }
 
@@ -161,7 +223,7 @@ void VovudivOvavaWindow::DrawFrame(HDC dc, const PreparedVideoSample* sample, co
     // the frame on screen.
     drawing_due = false;
     record_shown(*sample);
-    blit(dc, picture, sample->frame_type);
+    blit(dc, picture, &picture == &sample->frame ? sample->kept.get() : nullptr, sample->frame_type);
     // A loader waiting for the first draw goes on.
     if (!first_frame_drawn.exchange(true, std::memory_order_acq_rel)) frame_cache.Wake();
     // Paused, the window's own frame is the one to show and save: once it is on screen, it has
@@ -193,7 +255,8 @@ void VovudivOvavaWindow::handle_paint_event(HDC dc) {
 
 // ---- Composition ----
 
-void VovudivOvavaWindow::blit(HDC dc, const dibsection& picture, MediaSampleDependency dependency) {
+void VovudivOvavaWindow::blit(HDC dc, const dibsection& picture, const KeptDecodedFrame* kept,
+                              MediaSampleDependency dependency) {
     try {
         const int clientWidth = width(), clientHeight = height();
         // Until the back buffer has been written (a layout's first frame), the picture and its
@@ -211,7 +274,10 @@ void VovudivOvavaWindow::blit(HDC dc, const dibsection& picture, MediaSampleDepe
                 PatBlt(dc, 0, picture.height(), picture.width(), clientHeight - picture.height(), BLACKNESS);
         }
         stopwatch watch;
-        BitBlt(target, 0, 0, picture.width(), picture.height(), picture.dc(), 0, 0, SRCCOPY);
+        if (kept != nullptr)
+            put_kept(target, *kept, picture);
+        else
+            BitBlt(target, 0, 0, picture.width(), picture.height(), picture.dc(), 0, 0, SRCCOPY);
         double seconds = watch.elapsed();
         draw_overlays_only(target, picture.width(), picture.height(), dependency);
         if (buffered) {

@@ -121,6 +121,14 @@ void VovudivOvavaWindow::enable_video_frames_loader_thread(bool enable) {
 unsigned long thread_load_frames(void* argument) {
     auto* window = static_cast<VovudivOvavaWindow*>(argument);
     window->wait_for_first_draw();
+    try {
+        // Before the engine decodes on: the first frame's pixels would otherwise be copied out of
+        // the decoder's picture by the worker about to write it, and once more into the picture.
+        resource_lock lock(window->frame_cache.Mutex());
+        window->write_kept_pictures();
+    } catch (...) {
+        window->set_fatal_error(kFrameLoaderThread, CurrentExceptionText());
+    }
     while (window->loader_thread.IsRunning()) {
         unsigned long rest = 0;
         try {
@@ -585,6 +593,15 @@ void VovudivOvavaWindow::copy(void* window, void* decoded, void* target) {
                                                    *static_cast<PreparedVideoSample*>(target));
 }
 
+void VovudivOvavaWindow::note_number(void*, void* decoded, void* target) {
+    static_cast<PreparedVideoSample*>(target)->frame_number =
+        static_cast<int32_t>(static_cast<BaseMediaSample*>(decoded)->GetNumber()) - 1;
+}
+
+bool VovudivOvavaWindow::keeps_decoded_frame(const PreparedVideoSample& target) const {
+    return !frame_cache.KeepsUnscaled() && decoded_is_picture(target.frame);
+}
+
 void VovudivOvavaWindow::copy(IMediaSample& decoded, PreparedVideoSample& target) {
     fresh_page_seconds += fault_in(target.frame);
     DovivozEravereWindow::copy(decoded, target.frame);
@@ -637,14 +654,29 @@ void VovudivOvavaWindow::explicit_decode_fetched_video_frame(bool release, Prepa
     } catch (const exception&) {
         // A damaged frame: the engine fails on it too, and says which frame it was.
     }
+    {
+        // A frame that cannot be decoded leaves the target the picture decoded before.
+        resource_lock lock(frame_cache.Mutex());
+        write_kept_picture(target);
+    }
     decoder->Flush();
     auto* base = dynamic_cast<BaseMediaSample*>(fetched_sample.get());
     if (base == nullptr) KYV_THROW(exception, L"fetched video frame is not a media sample");
     std::unique_ptr<IMediaSample> copy(new BaseMediaSample(*base, kCopyModeCopied));
     if (!decoder->SetNextSample(*copy)) KYV_THROW(exception, L"decoding engine refused the video frame");
     copy.release();
-    std::unique_ptr<BaseMediaSample> decoded(
-        decoder->GetNextSample(this, &target, &VovudivOvavaWindow::copy));
+    // A layout's first frame, decoded into the cache, stays in the engine until it is on screen: the
+    // way to the first picture writes the decoder's picture alone (DrawFrame draws from there).
+    const bool keep = &target != &current_frame && keeps_decoded_frame(target);
+    const KYVDecoderExCopyCallback copy_callback = &VovudivOvavaWindow::copy;
+    std::unique_ptr<KeptDecodedFrame> kept;
+    std::unique_ptr<BaseMediaSample> decoded(decoder->GetNextSample(
+        this, &target, keep ? &VovudivOvavaWindow::note_number : copy_callback, {},
+        keep ? &kept : nullptr));
+    if (kept) {
+        resource_lock lock(frame_cache.Mutex());
+        target.kept = std::move(kept);
+    }
     target.frame_type = type;
     count_gop(target.frame_type);
     if (release) fetched_sample.reset();

@@ -134,15 +134,22 @@ void AppWindow::pan_from_tracker(const KYV::MouseEventTracker& tracker) {
 void AppWindow::DrawFrame() {
     if (!m_player) return;
     KYV::dibsection* source = nullptr;
-    const KYV::PreparedVideoSample* sample = m_player->GetCurrentPendingFrame(&source);
+    // A selection is drawn over a copy of the picture, which reads it; the frame alone is drawn from
+    // wherever the player has its pixels.
+    const bool selecting =
+        m_player->IsMouseDragging() && !m_player->GetMouse().was_right_button_used() && ShiftHeld();
+    const KYV::PreparedVideoSample* sample =
+        selecting ? m_player->GetCurrentPendingFrame(&source) : m_player->GetFrameToDraw(&source);
     if (!sample || !source) return;
     KYV::GDI_device_context dc(m_player->GetHwnd());
     const KYV::dibsection* picture = source;
-    if (m_player->IsMouseDragging() && !m_player->GetMouse().was_right_button_used() && ShiftHeld()) {
+    if (selecting) {
         KYV::copy(*source, OverlayDib());
         DrawMouseSelection(OverlayDib(), KYV::RGB8BitColor(255, 255, 255));
         picture = &OverlayDib();
     }
+    // Drawn from pixels its picture is not yet written with (a layout's first frame).
+    const bool unwritten = sample->kept != nullptr;
     m_player->DrawFrame(dc, sample, *picture);
     MagnifierWindow* magnifier = magnifier_window();
     if (magnifier && IsWindowVisible(magnifier->GetHwnd())) {
@@ -152,8 +159,11 @@ void AppWindow::DrawFrame() {
         if (m_player->UnscaledFramesAvailable()) {
             magnifier->DrawFrame(m_player);
         } else {
-            cv::Mat frame(source->height(), source->width(), source->colbytes() == 4 ? CV_8UC4 : CV_8UC3,
-                          source->pixel_addr(), size_t(source->rowbytes()));
+            // A picture not yet written is asked for again to be read: the frame just drawn, written.
+            KYV::dibsection* shown = source;
+            if (unwritten && (m_player->GetCurrentPendingFrame(&shown) == nullptr || shown == nullptr)) return;
+            cv::Mat frame(shown->height(), shown->width(), shown->colbytes() == 4 ? CV_8UC4 : CV_8UC3,
+                          shown->pixel_addr(), size_t(shown->rowbytes()));
             magnifier->DrawFrame(m_player, frame);
         }
     }

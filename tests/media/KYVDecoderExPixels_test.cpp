@@ -3,7 +3,8 @@
 // buffer is not written for it; a frame retrieved later, after its decoder went on, was copied into
 // its slot before the decoder wrote over its picture. Every picture is right whichever way it came,
 // also across a flush that drops pictures lent, and the slots added later join written: every page
-// of their buffers is in memory before a worker decodes into one.
+// of their buffers is in memory before a worker decodes into one. A frame kept past its retrieval
+// reads as decoded until it is let go, whatever happens to its decoder meanwhile.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -241,5 +242,108 @@ TEST(KYVDecoderExPixels, SlotsAddedLaterJoinWithEveryPageWritten) {
         EXPECT_EQ(added.pages.all, frameBytes / kPage) << "frame " << number;
         EXPECT_EQ(added.pages.resident, added.pages.all)
             << "frame " << number << " was decoded into a slot added later with fresh pages";
+    }
+}
+
+namespace {
+
+// What a frame kept past its retrieval reads now.
+Picture ReadKept(const KeptDecodedFrame& kept) {
+    Picture picture;
+    kept.Read([&](IMediaSample& decoded) {
+        picture.resize(decoded.GetDataSize() / 4);
+        std::memcpy(picture.data(), decoded.GetData(), picture.size() * 4);
+    });
+    return picture;
+}
+
+// Retrieves the oldest frame, decoded, and keeps it.
+std::unique_ptr<KeptDecodedFrame> RetrieveKept(KYVDecoderEx& engine, unsigned long long number) {
+    std::unique_ptr<KeptDecodedFrame> kept;
+    std::unique_ptr<BaseMediaSample> sample(engine.GetNextSample(nullptr, nullptr, nullptr, {}, &kept));
+    EXPECT_NE(sample, nullptr);
+    if (sample) EXPECT_EQ(sample->GetNumber(), number);
+    return kept;
+}
+
+}  // namespace
+
+TEST(KYVDecoderExPixels, AKeptFrameStaysAsDecodedWhileItsDecoderGoesOnAndItsSlotTakesNothing) {
+    // A frame shown before it is copied anywhere (a layout's first frame) is kept in the engine: it
+    // is read from its decoder's picture until the decoder writes there again, and its slot stays
+    // out of use until it is let go.
+    constexpr unsigned int kFrames = 8;
+    OneWorker w(kFrames, 3);
+    ASSERT_TRUE(w.Submit(0));
+    w.listener.WaitForDecoded(1);
+    std::unique_ptr<KeptDecodedFrame> kept = RetrieveKept(w.engine, 1);
+    ASSERT_NE(kept, nullptr);
+    const unsigned char* pixels = nullptr;
+    kept->Read([&](IMediaSample& decoded) { pixels = decoded.GetData(); });
+    EXPECT_EQ(pixels, w.decoder->LastPicture()) << "the kept frame was copied out of its decoder's picture";
+    EXPECT_EQ(ReadKept(*kept), w.s.frames[0].reference);
+    // Two slots of three are left to the frames after it.
+    ASSERT_TRUE(w.Submit(1));
+    ASSERT_TRUE(w.Submit(2));
+    EXPECT_FALSE(w.engine.IsAcceptingMoreSamples());
+    // Read while the decoder goes on past its picture and writes over it, twice over.
+    size_t next = 3;
+    for (size_t i = 1; i < kFrames; ++i) {
+        EXPECT_EQ(ReadKept(*kept), w.s.frames[0].reference) << "before frame " << i << " was taken";
+        w.listener.WaitForDecoded(w.submitted);
+        EXPECT_EQ(w.Retrieve().picture, w.s.frames[i].reference) << "frame " << i;
+        if (next < kFrames) {
+            ASSERT_TRUE(w.Submit(next++));
+        }
+    }
+    EXPECT_EQ(ReadKept(*kept), w.s.frames[0].reference) << "at the end";
+    kept.reset();
+    // Let go, its slot takes submissions again.
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(w.Submit(i)) << i;
+    }
+}
+
+TEST(KYVDecoderExPixels, AKeptFrameOutlivesAFlushARescaleAndTheEngine) {
+    // Each takes the decoder's pictures away (a flush lets the decoder write over them at once; a
+    // rescale and the engine's end free them): the kept frame reads what was decoded all the same.
+    enum class End { Flush, Rescale, Engine };
+    const struct {
+        const char* name;
+        End end;
+    } cases[] = {{"flush", End::Flush}, {"rescale", End::Rescale}, {"engine's end", End::Engine}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallStream s(SmallStreamOptions(6, 6, 17));
+        RecordingListener listener;
+        auto engine = std::make_unique<KYVDecoderEx>(*s.stream, 1, 4, &listener);
+        auto submit = [&](size_t i) {
+            std::unique_ptr<BaseMediaSample> sample(MakeZerovurSample(s.frames[i], {25, 1}));
+            ASSERT_TRUE(engine->SetNextSample(*sample));
+            sample.release();
+        };
+        submit(0);
+        listener.WaitForDecoded(1);
+        std::unique_ptr<KeptDecodedFrame> kept = RetrieveKept(*engine, 1);
+        ASSERT_NE(kept, nullptr);
+        switch (c.end) {
+            case End::Flush:
+                engine->Flush();
+                for (size_t i = 0; i < 3; ++i) submit(i);
+                for (size_t i = 0; i < 3; ++i) {
+                    std::optional<Retrieved> r = RetrieveOne(*engine);
+                    ASSERT_TRUE(r.has_value());
+                    EXPECT_EQ(r->picture, s.frames[i].reference) << "frame " << i;
+                }
+                break;
+            case End::Rescale:
+                engine->Rescale();
+                break;
+            case End::Engine:
+                engine.reset();
+                break;
+        }
+        EXPECT_EQ(ReadKept(*kept), s.frames[0].reference);
+        kept.reset();
     }
 }

@@ -121,7 +121,9 @@ TEST_F(CacheGrowth, TheFirstFrameWritesItsOwnPictureAndNoOther) {
     ASSERT_TRUE(w.dib().exists());
     EXPECT_EQ(BackBufferWritten(w), 0.0) << "the layout wrote the back buffer";
     ASSERT_TRUE(h.RunUntil([&] { return !h.drawn.empty(); }));
-    EXPECT_TRUE(playertest::ShowsReference(w, w.shown_frame().frame, reference, 0));
+    dibsection onScreen;
+    ASSERT_TRUE(w.GetLastDrawnFrame(onScreen));
+    EXPECT_TRUE(playertest::ShowsReference(w, onScreen, reference, 0));
     EXPECT_EQ(BackBufferWritten(w), 0.0) << "the first frame was drawn through the back buffer";
 
     UntilRested(w);

@@ -13,6 +13,7 @@
 #include "support/reference_pictures.h"
 #include "support/video_test_clips.h"
 #include "tests/common/support/kyv_io_test_support.h"
+#include "tests/common/support/kyv_resident_pages.h"
 #include "ui/support/kyv_key_state_override.h"
 #include "ui/support/kyv_message_pump.h"
 
@@ -249,9 +250,10 @@ TEST_F(FrameOnScreen, ALayoutsFirstFrameIsDrawnFromTheOnePictureWrittenForIt) {
     // Before a layout's first frame only the picture that frame goes into is made: its draw makes
     // no picture of its own, and the other picture comes once the frame is on screen. An opening
     // decodes its first frame into the cache's first slot, whose picture goes to the screen
-    // itself; the window's own picture waits for a pause, a step or a save, and a paused first
-    // draw makes it from the frame on screen. A later layout copies its first frame into the
-    // picture it wrote for it.
+    // itself, written only once the frame is on screen: the frame is drawn from the decoding
+    // engine's pixels, which the picture takes afterwards. The window's own picture waits for a
+    // pause, a step or a save, and a paused first draw makes it from the frame on screen. A later
+    // layout copies its first frame into the picture it wrote for it.
     struct Case {
         const char* name;
         bool zoom;  // a layout at another zoom after the opening's first frame
@@ -289,13 +291,25 @@ TEST_F(FrameOnScreen, ALayoutsFirstFrameIsDrawnFromTheOnePictureWrittenForIt) {
             written = W().frame_cache.OldestFrame().frame.pixel_addr();
             ASSERT_NE(written, nullptr);
             EXPECT_FALSE(W().current_frame.frame.exists()) << "the opening wrote a picture of its own";
+            EXPECT_NE(W().frame_cache.OldestFrame().kept, nullptr) << "the first frame left the engine";
+            EXPECT_EQ(kyvtest::ResidentBytes(written, size_t(width) * height * 4), 0u)
+                << "the first frame was copied before its draw";
         }
+        h.capture = true;
         ASSERT_TRUE(h.RunUntil([&] { return h.drawn.size() > before; }));
+        h.capture = false;
         EXPECT_EQ(h.drawn[before].frame_number, 0);
         EXPECT_EQ(h.drawn[before].source, written);
         EXPECT_EQ(W().shown_frame().frame.pixel_addr(), written) << "the first draw made a picture";
         if (!c.zoom) {
-            EXPECT_TRUE(Shows(W().shown_frame().frame, 0));
+            // What reached the screen, and what the frame on screen reads as.
+            dibsection drawn, onScreen;
+            drawn.create32(width, height);
+            ASSERT_EQ(h.drawn[before].pixels.size(), size_t(width) * height * 4);
+            std::copy(h.drawn[before].pixels.begin(), h.drawn[before].pixels.end(), drawn.pixel_addr());
+            EXPECT_TRUE(Shows(drawn, 0));
+            ASSERT_TRUE(W().GetLastDrawnFrame(onScreen));
+            EXPECT_TRUE(Shows(onScreen, 0));
             // Paused, the window's own frame is the one on screen; playing, it waits for a pause.
             EXPECT_EQ(W().current_frame.frame.exists(), !c.play);
             if (!c.play) {

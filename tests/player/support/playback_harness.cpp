@@ -146,15 +146,12 @@ void PlaybackHarness::OnNotify(KYV::Broadcaster&, int code, void*) {
     }
     if (code != kFrameDue) return;
     KYV::dibsection* picture = nullptr;
-    const KYV::PreparedVideoSample* sample = window->GetCurrentPendingFrame(&picture);
+    const KYV::PreparedVideoSample* sample = window->GetFrameToDraw(&picture);
     if (sample == nullptr || picture == nullptr) return;
     HDC dc = GetDC(*window);
     DrawnFrame record{sample->frame_number, sample->frame_type, {}, {}, picture->pixel_addr(), time.seconds};
-    if (keep_pictures) {
-        GdiFlush();
-        record.picture.assign(picture->pixel_addr(),
-                              picture->pixel_addr() + picture->rowbytes() * picture->height());
-    }
+    // As the shell's magnifier does: a picture drawn before it was written is read once asked for again.
+    const bool unwritten = sample->kept != nullptr;
     if (capture) {
         // Drawn into a picture of its own and then shown: read back from the screen, the window's
         // pixels would be those of any other test's window that lies over it on the shared display.
@@ -175,6 +172,14 @@ void PlaybackHarness::OnNotify(KYV::Broadcaster&, int code, void*) {
     if (first_draw_seconds < 0) {
         first_draw_seconds = since_open.elapsed();
         first_draw_working_set = WorkingSetBytes();
+    }
+    if (keep_pictures) {
+        KYV::dibsection* read = picture;
+        if (unwritten) window->GetCurrentPendingFrame(&read);
+        if (read != nullptr) {
+            GdiFlush();
+            record.picture.assign(read->pixel_addr(), read->pixel_addr() + read->rowbytes() * read->height());
+        }
     }
     drawn.push_back(std::move(record));
 }
