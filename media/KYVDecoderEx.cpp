@@ -415,7 +415,7 @@ void KYVDecoderEx::Rescale() {
     std::unique_ptr<BinaryDecoder> first = MakeDecoder(info);
     // The workers are idle (purged, nothing queued): their decoders can be exchanged.
     for (size_t i = 0; i < m_workers.size(); ++i) {
-        m_workers[i]->decoder = i == 0 ? std::move(first) : nullptr;
+        m_workers[i]->UseDecoder(i == 0 ? std::move(first) : nullptr);
         m_workers[i]->record = info;
     }
     std::lock_guard<std::mutex> slotLock(m_slotLock);

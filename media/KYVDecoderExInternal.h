@@ -65,8 +65,16 @@ public:
     WorkingThread(const WorkingThread&) = delete;
     WorkingThread& operator=(const WorkingThread&) = delete;
 
+    // A new decoder (or none): none of its picture buffers written yet.
+    void UseDecoder(std::unique_ptr<BinaryDecoder> made) {
+        decoder = std::move(made);
+        written.clear();
+    }
+
     AsyncCallHandler handler;
     std::unique_ptr<BinaryDecoder> decoder;
+    // The picture buffers of decoder that a decode has written.
+    std::vector<const unsigned char*> written;
     Init_decode_info_typeEX record;
     // The slots its decoder's buffers may be lent to: the worker's own thread's, and Flush's while
     // the worker is idle.

@@ -110,9 +110,17 @@ void KYVDecoderEx::DoTransform(SampleEntry& slot) {
     WorkingThread& worker = *slot.worker;
     // A decoder that cannot be made fails this frame; the next frame given to the worker tries
     // again.
-    if (!worker.decoder) worker.decoder = MakeDecoder(worker.record);
+    if (!worker.decoder) worker.UseDecoder(MakeDecoder(worker.record));
     BinaryDecoder& decoder = *worker.decoder;
-    TakeBackLentPixels(worker, decoder.NextPictureBuffer());
+    const unsigned char* target = decoder.NextPictureBuffer();
+    TakeBackLentPixels(worker, target);
+    // Its first writing pays for fresh memory, once (a decoder writes its two buffers in turn).
+    const bool fresh =
+        target != nullptr && std::find(worker.written.begin(), worker.written.end(), target) == worker.written.end();
+    if (fresh) worker.written.push_back(target);
+    LiberalVariant wroteFresh;
+    wroteFresh = fresh;
+    output.SetAttributeValue(kSampleDecodeWroteFresh, wroteFresh);
     stopwatch watch;
     uint8_t* pixels = nullptr;
     // The sample's own size: a truncated frame fails instead of being read past its end.

@@ -24,6 +24,9 @@ enum MediaSampleAttributeID : int32_t {
     kSampleCopyCallbackTime = 10,  // real, milliseconds
     kSampleDecoderThreadId = 11,   // integer
     kSampleDecodeStart = 12,       // real, seconds on the decoding engine's clock
+    // bool: the decode wrote a picture buffer of its decoder for the first time (decoding engine),
+    // fresh memory whose cost it paid once.
+    kSampleDecodeWroteFresh = 13,
 };
 
 // Who owns a sample's buffer. Ownership follows the copy mode held when the sample dies, so

@@ -300,7 +300,11 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
         record_decode(*r, *decoded, decoder->GetNumberOfActiveThread());
         r->frames_cached = static_cast<uint32_t>(cached);
     }
-    note_engine_supply(attribute(*decoded, kSampleDecodeTime, 0.0) / 1000.0);
+    // A decode that wrote its decoder's picture for the first time paid for fresh memory, once per
+    // buffer of each worker, and the loader waited for it: that frame tells nothing of the supply
+    // to come (as the first writing of the loader's own pictures, below).
+    const bool firstWriting = attribute(*decoded, kSampleDecodeWroteFresh, 0.0) != 0.0;
+    if (!firstWriting) note_engine_supply(attribute(*decoded, kSampleDecodeTime, 0.0) / 1000.0);
     pass.reset();
     // Every decoded frame carries its own type, also one fed in an earlier pass.
     loader_frame.frame_type =
@@ -323,7 +327,7 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     // The frame's whole way, the copy included, less the first writing of fresh memory: that is
     // paid once per picture while the cache grows, and playing, the loader writes into the
     // pictures of retired frames.
-    note_frame_supply(cycle.elapsed() - fresh_page_seconds);
+    if (!firstWriting) note_frame_supply(cycle.elapsed() - fresh_page_seconds);
     return kLoaderGoesOn;
 }
 

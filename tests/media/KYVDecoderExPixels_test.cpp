@@ -347,3 +347,25 @@ TEST(KYVDecoderExPixels, AKeptFrameOutlivesAFlushARescaleAndTheEngine) {
         kept.reset();
     }
 }
+
+TEST(KYVDecoderExPixels, EachDecodersFirstWritingOfItsTwoPicturesIsTold) {
+    // The first two decodes of a decoder write its buffers for the first time, and say so; so do
+    // the first two of the decoder a rescale makes.
+    OneWorker w(6);
+    auto decode = [&](size_t i) {
+        EXPECT_TRUE(w.Submit(i));
+        std::unique_ptr<BaseMediaSample> sample(w.engine.GetNextSample(nullptr, nullptr, nullptr));
+        EXPECT_NE(sample, nullptr);
+        return sample && static_cast<bool>(sample->GetAttributeValue(kSampleDecodeWroteFresh));
+    };
+    const bool before[] = {decode(0), decode(1), decode(2), decode(3)};
+    EXPECT_TRUE(before[0]);
+    EXPECT_TRUE(before[1]);
+    EXPECT_FALSE(before[2]);
+    EXPECT_FALSE(before[3]);
+    w.engine.Rescale();
+    const bool after[] = {decode(0), decode(1), decode(2)};
+    EXPECT_TRUE(after[0]);
+    EXPECT_TRUE(after[1]);
+    EXPECT_FALSE(after[2]);
+}

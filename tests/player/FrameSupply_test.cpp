@@ -3,6 +3,7 @@
 // afresh.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "support/playback_harness.h"
@@ -13,15 +14,23 @@
 
 namespace {
 
-// A window whose copy into the prepared frame takes at least copy_ms milliseconds.
+// A window whose copy into the prepared frame takes at least copy_ms milliseconds, and at least
+// first_writing_ms for a frame whose decode wrote a picture buffer of its decoder for the first time.
 class SlowCopyWindow : public playertest::TestVideoWindow {
 public:
     void copy(KYV::IMediaSample& decoded, KYV::PreparedVideoSample& target) override {
-        const int ms = copy_ms.load();
+        int ms = copy_ms.load();
+        if (decoded.IsAttributeAvailable(KYV::kSampleDecodeWroteFresh) &&
+            static_cast<bool>(decoded.GetAttributeValue(KYV::kSampleDecodeWroteFresh))) {
+            ++first_writings;
+            ms = std::max(ms, first_writing_ms.load());
+        }
         if (ms > 0) Sleep(static_cast<DWORD>(ms));
         VovudivOvavaWindow::copy(decoded, target);
     }
     std::atomic<int> copy_ms{0};
+    std::atomic<int> first_writing_ms{0};
+    std::atomic<int> first_writings{0};
 };
 
 constexpr int kCopyMs = 40;
@@ -30,11 +39,12 @@ constexpr double kMostFramesPerSecond = 1000.0 / kCopyMs;
 
 class FrameSupply : public testing::Test {
 protected:
-    SlowCopyWindow& Open(int copyMs) {
+    SlowCopyWindow& Open(int copyMs, int firstWritingMs = 0) {
         video = playertest::WriteClip(folder.path(), L"supply", 40, 8);
-        h.make_window = [copyMs] {
+        h.make_window = [copyMs, firstWritingMs] {
             auto w = std::make_unique<SlowCopyWindow>();
             w->copy_ms = copyMs;
+            w->first_writing_ms = firstWritingMs;
             return w;
         };
         KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
@@ -79,4 +89,15 @@ TEST_F(FrameSupply, AZoomMeasuresTheNewFramesAfresh) {
     const double rate = w.measured_frame_supply_rate();
     EXPECT_GT(rate, 0.0);
     EXPECT_LE(rate, kMostFramesPerSecond);
+}
+
+TEST_F(FrameSupply, AFrameThatWaitedForItsDecodersFirstWritingIsNotMeasured) {
+    // Each decoder writes its two picture buffers for the first time once, and a new buffer costs
+    // far more than the writing on some machines: the frames that waited for it tell nothing of
+    // the frames to come, and measured, they would hold the clock's start back for frames it does
+    // not need.
+    SlowCopyWindow& w = Open(0, 400);
+    WaitForPublished(w, 8);
+    EXPECT_GE(w.first_writings.load(), 1) << "no decode said it wrote its decoder's buffer first";
+    EXPECT_GT(w.measured_frame_supply_rate(), kMostFramesPerSecond);
 }
