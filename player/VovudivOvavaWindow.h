@@ -162,9 +162,6 @@ protected:
     virtual void copy(IMediaSample& decoded, PreparedVideoSample& target);
     // The callback of a frame kept in the engine: the target learns its number alone.
     static void note_number(void* window, void* decoded, void* target);
-    // Whether a frame decoded into target can be kept in the engine and shown from there: the
-    // decoder's rows are the picture's (no crop, no scaling, no native-size copies).
-    bool keeps_decoded_frame(const PreparedVideoSample& target) const;
     // Frames kept in the engine (PreparedVideoSample::kept): sample's picture written with its
     // pixels, which the engine then has back; every such frame of the window's. Caller holds the
     // cache mutex. The loader does this first when it starts, so none of its own ways meets one.

@@ -40,6 +40,11 @@ bool copy_kept(const KeptDecodedFrame& kept, dibsection& to) {
     return copied;
 }
 
+// Writes to with from's pixels: the kept ones while its picture is not yet written with them.
+void copy_picture(const PreparedVideoSample& from, dibsection& to) {
+    if (!from.kept || !copy_kept(*from.kept, to)) to << from.frame;
+}
+
 // Puts the kept pixels of picture on dc at (0, 0), as BitBlt would put picture once written.
 void put_kept(HDC dc, const KeptDecodedFrame& kept, const dibsection& picture) {
     kept.Read([&](IMediaSample& decoded) {
@@ -72,13 +77,10 @@ bool VovudivOvavaWindow::shown_frame_is_current() const {
 
 void VovudivOvavaWindow::copy_prepared(const PreparedVideoSample& from, PreparedVideoSample& to) const {
     to.frame.create32(from.frame.width(), from.frame.height());
-    if (from.kept && copy_kept(*from.kept, to.frame)) {
-        to.kept.reset();
-        to.frame_number = from.frame_number;
-        to.frame_type = from.frame_type;
-    } else {
-        to << from;
-    }
+    copy_picture(from, to.frame);
+    to.kept.reset();  // written: its own pixels now
+    to.frame_number = from.frame_number;
+    to.frame_type = from.frame_type;
     if (frame_cache.KeepsUnscaled() && from.unscaled_frame.exists()) {
         to.unscaled_frame.create32(from.unscaled_frame.width(), from.unscaled_frame.height());
         to.unscaled_frame << from.unscaled_frame;
@@ -203,7 +205,7 @@ bool VovudivOvavaWindow::GetLastDrawnFrame(dibsection& to) {
     if (!frame_on_screen()) return false;
     const dibsection& shown = shown_frame().frame;
     to.create32(shown.width(), shown.height());
-    if (!shown_frame().kept || !copy_kept(*shown_frame().kept, to)) to << shown;
+    copy_picture(shown_frame(), to);
     return true;
 }
 

@@ -602,10 +602,6 @@ void VovudivOvavaWindow::note_number(void*, void* decoded, void* target) {
         static_cast<int32_t>(static_cast<BaseMediaSample*>(decoded)->GetNumber()) - 1;
 }
 
-bool VovudivOvavaWindow::keeps_decoded_frame(const PreparedVideoSample& target) const {
-    return !frame_cache.KeepsUnscaled() && decoded_is_picture(target.frame);
-}
-
 void VovudivOvavaWindow::copy(IMediaSample& decoded, PreparedVideoSample& target) {
     fresh_page_seconds += fault_in(target.frame);
     DovivozEravereWindow::copy(decoded, target.frame);
@@ -670,8 +666,10 @@ void VovudivOvavaWindow::explicit_decode_fetched_video_frame(bool release, Prepa
     if (!decoder->SetNextSample(*copy)) KYV_THROW(exception, L"decoding engine refused the video frame");
     copy.release();
     // A layout's first frame, decoded into the cache, stays in the engine until it is on screen: the
-    // way to the first picture writes the decoder's picture alone (DrawFrame draws from there).
-    const bool keep = &target != &current_frame && keeps_decoded_frame(target);
+    // way to the first picture writes the decoder's picture alone (DrawFrame draws from there). Only
+    // a frame whose rows are the picture's (no crop, no scaling, no native-size copies) is kept.
+    const bool keep =
+        &target != &current_frame && !frame_cache.KeepsUnscaled() && decoded_is_picture(target.frame);
     const KYVDecoderExCopyCallback copy_callback = &VovudivOvavaWindow::copy;
     std::unique_ptr<KeptDecodedFrame> kept;
     std::unique_ptr<BaseMediaSample> decoded(decoder->GetNextSample(

@@ -20,6 +20,14 @@ using namespace KYV;
 
 namespace {
 
+// Pictures of 64 x 32, without native-size copies.
+PictureMaker::Layout SmallLayout() {
+    PictureMaker::Layout layout;
+    layout.width = 64;
+    layout.height = 32;
+    return layout;
+}
+
 struct WakeCase {
     const char* name;
     bool awaited;  // the loader rests for a spare
@@ -38,10 +46,7 @@ TEST_P(PictureMakerWake, WakesTheLoaderOnlyForTheSpareItRestsFor) {
         cache.SetSpareAwaited(c.awaited);
     }
     PictureMaker maker;
-    PictureMaker::Layout layout;
-    layout.width = 64;
-    layout.height = 32;
-    maker.Start(cache, layout);
+    maker.Start(cache, SmallLayout());
     ASSERT_TRUE(playertest::MakeOneSpareThenStop(maker, cache));
     // Nobody but the maker waits on the event here: it says whether the maker set it.
     EXPECT_EQ(WaitForSingleObject(cache.RoomEvent(), 0) == WAIT_OBJECT_0, c.awaited);
@@ -150,12 +155,9 @@ TEST(PictureMaker, LooksAtTheLoadersLastWordAlone) {
         KYVDecoderEx engine(*s.stream, 2, 4, nullptr);
         VideoFramesCache cache;
         PictureMaker maker;
-        PictureMaker::Layout layout;
-        layout.width = 64;
-        layout.height = 32;
         {
             resource_lock lock(cache.Mutex());
-            maker.Start(cache, layout);
+            maker.Start(cache, SmallLayout());
             maker.WantPicture(c.first);
             maker.WantPicture(c.last);
             maker.WantSlots(engine, 6);
@@ -180,10 +182,7 @@ TEST(PictureMaker, AStopWhileItWritesSlotsEndsTheWriting) {
     KYVDecoderEx engine(*s.stream, 1, 2, nullptr);
     VideoFramesCache cache;
     PictureMaker maker;
-    PictureMaker::Layout layout;
-    layout.width = 64;
-    layout.height = 32;
-    maker.Start(cache, layout);
+    maker.Start(cache, SmallLayout());
     const unsigned long long before = playertest::WorkingSetBytes();
     constexpr size_t kSlots = 34;  // 32 new slots of 8 MB
     maker.WantSlots(engine, kSlots);
