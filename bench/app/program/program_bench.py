@@ -96,9 +96,13 @@ def wait_window(display, accept, start, before, limit=LIMIT_S):
 
 
 class PictureClock:
-    """Reads the frame counter of the sample's picture at the main window's client origin: the
+    """Reads the frame counter of the sample's picture near the main window's client origin: the
     player sits there once the main window is fitted to it. The client origin's offset inside the
-    X window (frame, caption, menu) is measured once by the harness's driver."""
+    X window (frame, caption, menu) is measured once by the harness's driver.
+
+    A picture a little larger than the screen's room is shown centred, scrolled by up to two
+    counter units each way (a 1920-pixel picture in a window as wide as the screen): the counter is
+    found by its first digit, whose top row and left column always hold a lit cell."""
 
     def __init__(self, display, window, offset):
         self.display, self.window, self.offset = display, window, offset
@@ -108,10 +112,25 @@ class PictureClock:
         g = self.display.geometry(self.window)
         if g is None:
             return None
-        region = self.display.grab(g.x + self.offset[0], g.y + self.offset[1], 16 * self.unit, 8 * self.unit)
-        if region is None or region.width < 16 * self.unit or region.height < 8 * self.unit:
+        u = self.unit
+        region = self.display.grab(g.x + self.offset[0], g.y + self.offset[1], 16 * u, 9 * u)
+        if region is None or region.width < 16 * u or region.height < 9 * u:
             return None
-        return pictures.read_counter(region, 0, 0, self.unit)
+        origin = self.counter_origin(region)
+        return None if origin is None else pictures.read_counter(region, *origin, u)
+
+    def counter_origin(self, region):
+        """The picture's origin in the region, told by the first digit's lit cells: only the
+        counter's dark box lies within the first 13 x 7 units whatever the scrolling."""
+        u, row_bytes = self.unit, 3 * region.width
+        lit = re.compile(rb"[\xc9-\xff]")
+        lines = [region.data[y * row_bytes:y * row_bytes + 3 * 13 * u] for y in range(7 * u)]
+        top = next((y for y, line in enumerate(lines) if lit.search(line)), None)
+        if top is None:
+            return None
+        left = min((m.start() // 3 for m in (lit.search(line) for line in lines[top:top + 5 * u]) if m),
+                   default=None)
+        return left - 2 * u, top - 2 * u
 
     def first_frame_and_motion(self, start):
         """Seconds from start to the first frame read and to the first other frame read."""
@@ -241,15 +260,17 @@ class Bench:
         self.client_offset = (client.left - geometry.x, client.top - geometry.y)
 
     def check_picture_place(self, player):
-        """The measurement reads the picture at the client origin; a frame counter read elsewhere
-        would not be the player's. Says so when the player sat elsewhere."""
+        """The measurement reads the picture at the client origin, or scrolled from it by at most
+        two counter units; a frame counter read elsewhere would not be the player's. Says so when
+        the player sat elsewhere."""
         try:
             child = pictures.player_child(self.h, player.main)
             client = self.h.driver("info", player.main).rect("client")
         except e2e.ScenarioFailure as failure:
             self.notes.append(f"the player's place not read: {failure}")
             return
-        if (child.rect.left, child.rect.top) != (client.left, client.top):
+        reach = 2 * pictures.counter_unit(*FRAME)
+        if not all(0 <= c - p <= reach for p, c in ((child.rect.left, client.left), (child.rect.top, client.top))):
             self.notes.append(f"the player sat at {child.rect}, the client area at {client}")
 
     def open_command(self):
@@ -273,8 +294,15 @@ class Bench:
             self.h.driver("select-all", field)
             path = e2e.windows_path(self.sample)
             self.display.type(path)
-            self.h.wait_until("the path to be typed",
-                              lambda: self.h.driver("get-text", field, "0")["text"] == path, LIMIT_S)
+            seen = [None]
+
+            def typed():
+                seen[0] = self.h.driver("get-text", field, "0")["text"]
+                return seen[0] == path
+            try:
+                self.h.wait_until("the path to be typed", typed, LIMIT_S)
+            except e2e.ScenarioFailure:
+                raise Missing(f"the open dialog's field holds {seen[0]!r}, not the typed path")
             clock = PictureClock(self.display, window, self.client_offset)
             start = time.monotonic()
             self.display.press("Return")
