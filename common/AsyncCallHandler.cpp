@@ -10,9 +10,7 @@
 namespace KYV {
 
 AsyncCallHandler::AsyncCallHandler(IAsyncCallListener& listener, const char* /*name*/)
-    : m_listener(listener) {
-    m_worker = new std::thread(&AsyncCallHandler::Run, this);
-}
+    : m_listener(listener) {}
 
 AsyncCallHandler::~AsyncCallHandler() {
     Stop();
@@ -23,6 +21,8 @@ AsyncCallHandler::~AsyncCallHandler() {
 }
 
 void AsyncCallHandler::DoAsyncCall(IAsyncCallParameter& call) {
+    // Started before the call is taken: a worker that cannot start leaves the call its caller's.
+    StartWorker();
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         m_queue.push_back(&call);
@@ -61,12 +61,21 @@ void AsyncCallHandler::WaitUntilIdle() {
     m_idleCondition.wait(lock, [this] { return !m_busy.load(); });
 }
 
+void AsyncCallHandler::StartWorker() {
+    std::lock_guard<std::mutex> stopLock(m_stopMutex);
+    if (m_worker != nullptr || m_stop.load()) {
+        return;
+    }
+    m_worker = new std::thread(&AsyncCallHandler::Run, this);
+}
+
 void AsyncCallHandler::Stop() {
     std::unique_lock<std::mutex> stopLock(m_stopMutex);
+    // Set also when no worker ever started, so that none starts after.
+    m_stop.store(true);
     if (m_worker == nullptr) {
         return;
     }
-    m_stop.store(true);
     {
         // Taking the queue mutex orders the flag before a waiting worker's next predicate test.
         std::lock_guard<std::mutex> queueLock(m_queueMutex);

@@ -37,13 +37,17 @@ public:
 
 class AsyncCallHandler {
 public:
-    // The listener must outlive the handler; the name has no effect. The worker starts at once.
+    // The listener must outlive the handler; the name has no effect. The worker's thread starts with
+    // the first call: a handler never called costs no thread (under Wine a thread is a megabyte of
+    // memory written for the first time, which an engine's idle workers would make an opening pay).
     AsyncCallHandler(IAsyncCallListener& listener, const char* name);
     virtual ~AsyncCallHandler();
     AsyncCallHandler(const AsyncCallHandler&) = delete;
     AsyncCallHandler& operator=(const AsyncCallHandler&) = delete;
 
-    // Takes ownership of call, which must have been made with new.
+    // Takes ownership of call, which must have been made with new. Throws std::system_error when
+    // the worker's thread cannot be started, and then leaves the call the caller's. After Stop,
+    // the call is queued and never run.
     virtual void DoAsyncCall(IAsyncCallParameter& call);
     // Queued calls, not counting one that is running.
     virtual uint64_t GetNumberOfPendingAsyncCalls();
@@ -57,15 +61,16 @@ public:
     virtual void WaitUntilIdle();
     // Ends the worker after the call it is running, if any; queued calls stay queued.
     virtual void Stop();
-    // The worker's kernel thread identifier; 0 once stopped.
+    // The worker's kernel thread identifier; 0 before the first call and once stopped.
     virtual unsigned long GetThreadID();
 
 private:
+    void StartWorker();
     void Run();
     void RunCall(IAsyncCallParameter& call);
     void ReportError(exception& error, IAsyncCallParameter& call);
 
-    std::thread* m_worker = nullptr;  // owned; null once stopped
+    std::thread* m_worker = nullptr;  // owned, under m_stopMutex; null before the first call and once stopped
     IAsyncCallListener& m_listener;
     std::deque<IAsyncCallParameter*> m_queue;  // owned calls
     std::mutex m_queueMutex;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/kyv_gate.h"
+#include "support/kyv_program_threads.h"
 
 namespace {
 
@@ -177,6 +178,23 @@ TEST_F(AsyncCallHandlerTest, RunsCallsInOrderOnTheWorker) {
     }
 }
 
+TEST_F(AsyncCallHandlerTest, TheWorkersThreadStartsWithTheFirstCall) {
+    const auto before = kyvtest::ProgramThreads();
+    AsyncCallHandler handler(listener, "test");
+    EXPECT_EQ(0u, handler.GetThreadID());
+    EXPECT_TRUE(kyvtest::ThreadsStartedSince(before).empty());
+    Queue(handler, "A");
+    ASSERT_TRUE(log.WaitFor("delete A"));
+    const auto started = kyvtest::ThreadsStartedSince(before);
+    ASSERT_EQ(1u, started.size());
+    EXPECT_EQ(started.begin()->id, handler.GetThreadID());
+    Queue(handler, "B");
+    ASSERT_TRUE(log.WaitFor("delete B"));
+    EXPECT_EQ(started, kyvtest::ThreadsStartedSince(before));
+    handler.Stop();
+    EXPECT_TRUE(kyvtest::ThreadsStartedSince(before).empty());
+}
+
 struct ErrorCase {
     const char* name;
     Action action;
@@ -264,6 +282,7 @@ TEST_F(AsyncCallHandlerTest, PurgeDropsQueuedCallsAndWaitsForTheRunningOne) {
 }
 
 TEST_F(AsyncCallHandlerTest, StopWhileIdleThenCallsAreKeptUnrunUntilDestruction) {
+    const auto before = kyvtest::ProgramThreads();
     {
         AsyncCallHandler handler(listener, "test");
         handler.Stop();
@@ -272,6 +291,9 @@ TEST_F(AsyncCallHandlerTest, StopWhileIdleThenCallsAreKeptUnrunUntilDestruction)
         Queue(handler, "late");
         EXPECT_EQ(1u, handler.GetNumberOfPendingAsyncCalls());
         EXPECT_FALSE(handler.IsBusy());
+        // A handler stopped before its first call never starts its worker.
+        EXPECT_EQ(0u, handler.GetThreadID());
+        EXPECT_TRUE(kyvtest::ThreadsStartedSince(before).empty());
     }
     const std::vector<std::string> expected = {"delete late"};
     EXPECT_EQ(expected, log.Events());

@@ -71,7 +71,8 @@ TEST(PlayerWindowOpen, AFractalVideoGetsAnEngineOfNWorkersAndTwiceAsManySlots) {
         const auto before = playertest::ProgramThreads();
         TestPlayerWindow window;
         window.Create(p);
-        EXPECT_EQ(playertest::ThreadsStartedSince(before).size(), size_t(c.workers));
+        // A worker's thread starts with its first frame: none has one yet.
+        EXPECT_EQ(playertest::ThreadsStartedSince(before).size(), 0u);
         EXPECT_EQ(window.decoding_threads, c.workers);
         EXPECT_EQ(double(*window.displayed.max_decoding_threads), c.workers);
 
@@ -83,6 +84,8 @@ TEST(PlayerWindowOpen, AFractalVideoGetsAnEngineOfNWorkersAndTwiceAsManySlots) {
             ++accepted;
         }
         EXPECT_EQ(accepted, 2 * c.workers);
+        // Key frames go round the workers, so each has had one.
+        EXPECT_EQ(playertest::ThreadsStartedSince(before).size(), size_t(c.workers));
     }
 }
 
@@ -323,9 +326,14 @@ TEST(PlayerWindowOpen, ADeletedWindowReleasesItsEngineAndReadAheadThreads) {
     kyvtest::TempFolder folder;
     const FractalVideo video = playertest::WriteFractalVideo(folder.path(), L"clip", SmallSpec());
     // The read-ahead filler runs on a thread of the system's pool, which ends its idle threads on
-    // its own time: the window's own threads are the four workers, and none stays behind.
+    // its own time: the window's own threads are the four workers, which start with their first
+    // frames, and none stays behind.
     CountedOpenings([&](bool counted, const auto& threads, std::unique_ptr<TestPlayerWindow>& window) {
         window->Create(Parameters(video.path));
+        std::unique_ptr<IMediaSample> key(window->content.video.reader->GetNextSample());
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(window->decoder->SetNextSample(
+                *new BaseMediaSample(dynamic_cast<BaseMediaSample&>(*key), kCopyModeCopied)));
         EXPECT_EQ(playertest::ThreadsStartedSince(threads).size(), 4u);  // four workers
         window.reset();
         if (!counted) return;
