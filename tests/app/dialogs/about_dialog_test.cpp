@@ -146,8 +146,10 @@ TEST_F(AboutBoxTest, CommandShowsTheTextsOfVersionIni) {
     const KYV::shell::AboutTexts builtIn = KYV::shell::ReadAboutTexts(L"", name);
     const std::wstring line = Text(box, IDC_ABOUT_NAME_VERSION);
     EXPECT_EQ(line.substr(0, line.find(L" -- built ")), name + L"\nVersion 2.0.1 (release 64-bit)");
-    EXPECT_EQ(line.substr(line.find(L" -- built ")),
-              std::wstring(L" -- built ") + KYV::string(__DATE__) + L" " + line.substr(line.size() - 8));
+    // The build stamp is the program's own, whenever this test was compiled.
+    const std::wstring stamp = builtIn.nameAndVersion.substr(builtIn.nameAndVersion.find(L" -- built "));
+    EXPECT_EQ(line.substr(line.find(L" -- built ")), stamp);
+    EXPECT_EQ(stamp.size(), std::wstring(L" -- built Mmm dd yyyy hh:mm:ss").size());
     const std::wstring company = Text(box, IDC_ABOUT_COMPANY);
     EXPECT_EQ(company.substr(company.rfind(L'\n') + 1), L"555 0199");
     EXPECT_EQ(company.substr(0, company.rfind(L'\n')),
