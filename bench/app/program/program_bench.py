@@ -6,7 +6,7 @@ gives one of 1920x1200) and in the build's Wine prefix:
   beside Wine's own notepad started the same way;
 - the open command: the program started with the default preferences (the product key deleted:
   the frame cache it sizes for this machine's memory, its own decoding threads), Ctrl+O, the path of
-  a 1920x1088 60 fps sample typed into the open dialog, Enter; from Enter to the sample's first
+  a 1920x1088 60 fps sample put into the open dialog's field, Enter; from Enter to the sample's first
   frame on screen and to the start of motion (the frame counter drawn into the sample's picture
   shows another frame);
 - the command line: from starting the program with the sample's path to its window, the first
@@ -100,9 +100,13 @@ class PictureClock:
     player sits there once the main window is fitted to it. The client origin's offset inside the
     X window (frame, caption, menu) is measured once by the harness's driver.
 
-    A picture a little larger than the screen's room is shown centred, scrolled by up to two
-    counter units each way (a 1920-pixel picture in a window as wide as the screen): the counter is
-    found by its first digit, whose top row and left column always hold a lit cell."""
+    The picture may stand a little off the client origin: a picture a little larger than the
+    screen's room is shown centred and scrolled (a 1920-pixel picture in a window as wide as the
+    screen), and a window a little larger than its picture shows it with a margin. The counter is
+    found where it stands within two counter units of the origin: its dark box, then in the box its
+    first digit, whose top row and left column always hold a lit cell."""
+
+    REACH = 2  # counter units the picture may stand off the client origin, each way
 
     def __init__(self, display, window, offset):
         self.display, self.window, self.offset = display, window, offset
@@ -112,25 +116,38 @@ class PictureClock:
         g = self.display.geometry(self.window)
         if g is None:
             return None
-        u = self.unit
-        region = self.display.grab(g.x + self.offset[0], g.y + self.offset[1], 16 * u, 9 * u)
-        if region is None or region.width < 16 * u or region.height < 9 * u:
+        u, reach = self.unit, self.REACH * self.unit
+        width, height = 16 * u + reach, 9 * u + reach
+        region = self.display.grab(g.x + self.offset[0], g.y + self.offset[1], width, height)
+        if region is None or region.width < width or region.height < height:
             return None
         origin = self.counter_origin(region)
         return None if origin is None else pictures.read_counter(region, *origin, u)
 
     def counter_origin(self, region):
-        """The picture's origin in the region, told by the first digit's lit cells: only the
-        counter's dark box lies within the first 13 x 7 units whatever the scrolling."""
+        """The picture's origin in the region, told by the counter's box and its first digit; None
+        when no box is there."""
         u, row_bytes = self.unit, 3 * region.width
+        # The box, at least 10 units wide where it is seen (15, less a scroll of up to two).
+        dark = re.compile(rb"(?:[\x00-\x40]{3}){%d,}" % (10 * u))
         lit = re.compile(rb"[\xc9-\xff]")
-        lines = [region.data[y * row_bytes:y * row_bytes + 3 * 13 * u] for y in range(7 * u)]
+        box = None
+        for y in range(self.REACH * u + 1):
+            found = dark.search(region.data, y * row_bytes, (y + 1) * row_bytes)
+            if found:
+                box = y, (found.start() - y * row_bytes + 2) // 3
+                break
+        if box is None:
+            return None
+        box_top, box_left = box
+        # Within the box only: its first 13 units across and 7 down, whatever the scrolling.
+        lines = [region.data[y * row_bytes + 3 * box_left:y * row_bytes + 3 * (box_left + 13 * u)]
+                 for y in range(box_top, min(region.height, box_top + 7 * u))]
         top = next((y for y, line in enumerate(lines) if lit.search(line)), None)
         if top is None:
             return None
-        left = min((m.start() // 3 for m in (lit.search(line) for line in lines[top:top + 5 * u]) if m),
-                   default=None)
-        return left - 2 * u, top - 2 * u
+        left = min(m.start() // 3 for m in (lit.search(line) for line in lines[top:top + 5 * u]) if m)
+        return box_left + left - 2 * u, box_top + top - 2 * u
 
     def first_frame_and_motion(self, start):
         """Seconds from start to the first frame read and to the first other frame read."""
@@ -260,17 +277,16 @@ class Bench:
         self.client_offset = (client.left - geometry.x, client.top - geometry.y)
 
     def check_picture_place(self, player):
-        """The measurement reads the picture at the client origin, or scrolled from it by at most
-        two counter units; a frame counter read elsewhere would not be the player's. Says so when
-        the player sat elsewhere."""
+        """The measurement reads the picture within two counter units of the client origin; a frame
+        counter read elsewhere would not be the player's. Says so when the player sat elsewhere."""
         try:
             child = pictures.player_child(self.h, player.main)
             client = self.h.driver("info", player.main).rect("client")
         except e2e.ScenarioFailure as failure:
             self.notes.append(f"the player's place not read: {failure}")
             return
-        reach = 2 * pictures.counter_unit(*FRAME)
-        if not all(0 <= c - p <= reach for p, c in ((child.rect.left, client.left), (child.rect.top, client.top))):
+        reach = PictureClock.REACH * pictures.counter_unit(*FRAME)
+        if not all(abs(c - p) <= reach for p, c in ((child.rect.left, client.left), (child.rect.top, client.top))):
             self.notes.append(f"the player sat at {child.rect}, the client area at {client}")
 
     def open_command(self):
@@ -288,21 +304,15 @@ class Bench:
             dialog = self.h.driver("wait", e2e.DIALOG_CLASS, OPEN_TITLE, str(e2e.WAIT_LIMIT_MS))["hwnd"]
             fields = [e2e.Child(c) for c in self.h.driver("children", dialog).all("child")]
             field = next(c.hwnd for c in fields if c.cls == "Edit")
-            # Typed once the field has the focus: keys typed while the dialog still comes up would
-            # reach the main window's accelerators.
+            # The path is put into the field, not typed: what is timed starts at Enter, and keys
+            # typed into the dialog went astray now and then (the field stopped answering while
+            # the typing went on, and the sample opened without an Enter).
             self.h.driver("focus", field)
-            self.h.driver("select-all", field)
             path = e2e.windows_path(self.sample)
-            self.display.type(path)
-            seen = [None]
-
-            def typed():
-                seen[0] = self.h.driver("get-text", field, "0")["text"]
-                return seen[0] == path
-            try:
-                self.h.wait_until("the path to be typed", typed, LIMIT_S)
-            except e2e.ScenarioFailure:
-                raise Missing(f"the open dialog's field holds {seen[0]!r}, not the typed path")
+            self.h.driver("set-text", field, "0", path)
+            held = self.h.driver("get-text", field, "0")["text"]
+            if held != path:
+                raise Missing(f"the open dialog's field holds {held!r}, not the path")
             clock = PictureClock(self.display, window, self.client_offset)
             start = time.monotonic()
             self.display.press("Return")
