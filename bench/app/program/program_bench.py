@@ -107,10 +107,12 @@ class PictureClock:
     first digit, whose top row and left column always hold a lit cell."""
 
     REACH = 2  # counter units the picture may stand off the client origin, each way
+    LIT = re.compile(rb"[\xc9-\xff]")  # a byte of a digit's white cell
 
     def __init__(self, display, window, offset):
         self.display, self.window, self.offset = display, window, offset
         self.unit = pictures.counter_unit(*FRAME)
+        self.dark = re.compile(rb"(?:[\x00-\x40]{3}){%d,}" % (10 * self.unit))  # a run of the box
 
     def read(self):
         g = self.display.geometry(self.window)
@@ -129,8 +131,7 @@ class PictureClock:
         when no box is there."""
         u, row_bytes = self.unit, 3 * region.width
         # The box, at least 10 units wide where it is seen (15, less a scroll of up to two).
-        dark = re.compile(rb"(?:[\x00-\x40]{3}){%d,}" % (10 * u))
-        lit = re.compile(rb"[\xc9-\xff]")
+        dark, lit = self.dark, self.LIT
         box = None
         for y in range(self.REACH * u + 1):
             found = dark.search(region.data, y * row_bytes, (y + 1) * row_bytes)
