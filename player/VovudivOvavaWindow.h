@@ -54,7 +54,8 @@ public:
     bool needs_idle_events() const override;
     void handle_idle_event() override;
     // Playing, until the next frame is due; refilling, until the refill animation's next step (the
-    // loader sets the wake event when it publishes a frame, finds the end or fails).
+    // loader sets the wake event when it finds the end or fails, and, while a refill counts them,
+    // when it publishes a frame).
     double IdleWaitSeconds() const override;
     HANDLE IdleWakeEvent() const override { return idle_wake; }
     bool IsPaused() const override { return paused; }
@@ -518,7 +519,11 @@ protected:
     bool end_reported = false;
     // Frames the clock drew since its last reset.
     long long clock_frames_drawn = 0;
-    bool refilling = true;
+    // Written by the UI thread; the loader reads it after each frame it publishes and wakes the
+    // UI thread only while a refill waits for frames. Both sides are sequentially consistent, as
+    // the cache's marks are: a loader that reads it false published before the UI thread set it,
+    // and the refill's turn finds that frame in the cache without being woken for it.
+    std::atomic<bool> refilling{true};
     textual_dibsection frame_type_tiles[6];
     Thread loader_thread;
     std::atomic<int> last_loaded_frame{-1};  // written by the loader

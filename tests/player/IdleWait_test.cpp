@@ -1,6 +1,7 @@
 // How long the shell's loop may wait between the clock's turns, on virtual time: playing, until the
 // next frame is due; refilling, until the animation's next step, or until the loader's wake event
-// says a frame came; paused with a full cache, for good.
+// says a frame came; paused with a full cache, for good. Playing, the frames the loader caches
+// ahead wake no turn.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -71,6 +72,33 @@ TEST_F(IdleWait, PlayingTheLoopMayWaitUntilTheNextFrameIsDue) {
     EXPECT_GE(turns, 2);
     EXPECT_EQ(w.frame_lag(w.clock_sum(), w.CurrentLogicalVideoFrame()), 0);
     EXPECT_NEAR(w.IdleWaitSeconds(), 0.12 - 0.1, 1e-9);
+}
+
+TEST_F(IdleWait, PlayingTheFramesTheLoaderCachesAheadWakeNoTurn) {
+    Open(40);
+    PlayFilled();
+    auto& w = h.Window();
+    HANDLE wake = w.IdleWakeEvent();
+    ASSERT_NE(wake, nullptr);
+    // The clock draws four frames with the loader stopped (joined: whatever it said is said) and
+    // more frames than that cached.
+    ASSERT_TRUE(kyvtest::PumpUntil([&] { return w.NumberOfVideoFramesCached() >= 5; }));
+    w.enable_video_frames_loader_thread(false);
+    WaitForSingleObject(wake, 0);
+    const int cached = w.NumberOfVideoFramesCached();
+    h.time.Advance(0.5 / kRate);  // the turns come half way between two frames' times
+    for (int frame = 0; frame < 4; ++frame) {
+        h.time.Advance(1.0 / kRate);
+        w.handle_idle_event();
+    }
+    ASSERT_EQ(w.NumberOfVideoFramesCached(), cached - 4);
+    // The loader fills the four slots while the clock waits for the next frame, and is joined
+    // again once it has.
+    w.enable_video_frames_loader_thread(true);
+    ASSERT_TRUE(kyvtest::PumpUntil([&] { return w.NumberOfVideoFramesCached() >= cached; }));
+    w.enable_video_frames_loader_thread(false);
+    ASSERT_FALSE(w.IsRefillingVideoFrameCache());
+    EXPECT_EQ(WaitForSingleObject(wake, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }
 
 TEST_F(IdleWait, PausedWithAFullCacheNoTurnIsWanted) {
