@@ -3,13 +3,13 @@
 // the shell's frame cache (768 MiB) and 1, 2 or 4 decoding threads, in real time.
 //
 // Counters: late frames (drawn two or more frame periods after they fell due, counted from the
-// clock's start without the clip's wrap), dropped frames (frames due and not drawn: the rate times
-// the seconds played minus the frames drawn), the longest stall between two frames, refills after
-// the start, time to the first drawn frame and to the start of
-// playback (the clock's first frame), decode frames per second of one worker, and where a frame's
-// time goes, averaged over the whole run: decode (statistic 11, from the timing record of each
-// frame drawn), copy (18) and blit (38, every draw). The display must be 1920x1200 or larger
-// (tools/bench gives it), or the blit of a frame is clipped.
+// clock's start without the clip's wrap; the start and the draws timed when the window told of
+// them), dropped frames (frames due and not drawn: the rate times the seconds played minus the
+// frames drawn), the longest stall between two frames, refills after the start, time to the first
+// drawn frame and to the start of playback (the clock's first frame), decode frames per second of
+// one worker, and where a frame's time goes, averaged over the whole run: decode (statistic 11,
+// from the timing record of each frame drawn), copy (18) and blit (38, every draw). The display
+// must be 1920x1200 or larger (tools/bench gives it), or the blit of a frame is clipped.
 //
 // BM_Playback1088p60Overlay plays the same way with the statistics overlay shown (every statistic
 // in the upper left corner, as a first run of the program lists them), so the cost of drawing it
@@ -132,62 +132,67 @@ void Play(benchmark::State& state, bool overlay) {
         double playbackStart = -1.0;
         int refills = 0;
         bool refilling = true;
-        size_t seen = 0, drawnSeen = 0;
-        // The clock's segments: each end of a refill (7) starts one; frames count from there.
+        size_t seen = 0;
+        // The clock's segments: each end of a refill (7) starts one; frames count from there. The
+        // times are those at which the window told of the refill's end and of each frame drawn
+        // (since the opening), not those at which the loop looked next.
         double segmentStart = 0.0, lastAdvance = -1.0, longestStall = 0.0, playedSeconds = 0.0;
-        int segmentFrames = 0, late = 0;
+        int segmentFrames = 0, late = 0, drawnFrames = 0;
         double decodeMs = 0, copyMs = 0;
         int timed = 0;
+        const double rate = w.PlayerVideoFrameRate();
         h.RunUntil(
             [&] {
-                const double now = run.elapsed();
-                for (; seen < h.notifications.size(); ++seen) {
-                    const int code = h.notifications[seen];
-                    if (code == 7 && refilling) {
+                for (; seen < h.timeline.size(); ++seen) {
+                    const playertest::PlaybackHarness::Notice& n = h.timeline[seen];
+                    if (n.code == 7 && refilling) {
                         refilling = false;
-                        if (playbackStart < 0) playbackStart = h.since_open.elapsed();
-                        segmentStart = lastAdvance = now;
+                        if (playbackStart < 0) playbackStart = n.seconds;
+                        segmentStart = lastAdvance = n.seconds;
                         segmentFrames = 0;
-                    } else if (code == 6 && !refilling) {
+                    } else if (n.code == 6 && !refilling) {
                         refilling = true;
                         ++refills;
-                        playedSeconds += now - segmentStart;
-                        longestStall = std::max(longestStall, now - lastAdvance);
+                        playedSeconds += n.seconds - segmentStart;
+                        longestStall = std::max(longestStall, n.seconds - lastAdvance);
+                    } else if (n.code == 5 && n.frame >= 0) {
+                        ++drawnFrames;
+                        // The record of the frame drawn holds its latest decode: summed at each
+                        // draw, the means cover the whole run, not the last pass over the clip.
+                        const auto& records = w.VideoFrameStatistics();
+                        if (n.frame < static_cast<int>(records.size()) &&
+                            records[n.frame].decode_start_seconds >= 0) {
+                            decodeMs += records[n.frame].decode_ms;
+                            copyMs += records[n.frame].copy_ms;
+                            ++timed;
+                        }
+                        if (refilling) continue;
+                        // Frames due since the clock started minus frames drawn before, without the
+                        // clip's wrap: the lag the frame was drawn at.
+                        const int due =
+                            static_cast<int>(std::floor(rate * (n.seconds - segmentStart)));
+                        if (due - segmentFrames >= 2) ++late;
+                        ++segmentFrames;
+                        longestStall = std::max(longestStall, n.seconds - lastAdvance);
+                        lastAdvance = n.seconds;
                     }
                 }
-                for (; drawnSeen < h.advanced.size(); ++drawnSeen) {
-                    // Frames due since the clock started minus frames drawn, without the clip's wrap.
-                    ++segmentFrames;
-                    const int due = static_cast<int>(std::floor(w.PlayerVideoFrameRate() * (now - segmentStart)));
-                    if (due - (segmentFrames - 1) >= 2) ++late;  // the lag the frame was drawn at
-                    longestStall = std::max(longestStall, now - lastAdvance);
-                    lastAdvance = now;
-                    // The record of the frame drawn holds its latest decode: summed at each draw,
-                    // the means cover the whole run, not the last pass over the clip.
-                    const int frame = h.advanced[drawnSeen];
-                    const auto& records = w.VideoFrameStatistics();
-                    if (frame >= 0 && frame < static_cast<int>(records.size()) &&
-                        records[frame].decode_start_seconds >= 0) {
-                        decodeMs += records[frame].decode_ms;
-                        copyMs += records[frame].copy_ms;
-                        ++timed;
-                    }
-                }
-                return now >= seconds;
+                return run.elapsed() >= seconds;
             },
             1LL << 62, static_cast<unsigned long>(seconds * 1000 + 60000));
         if (!refilling && playbackStart >= 0) {
-            playedSeconds += run.elapsed() - segmentStart;
-            longestStall = std::max(longestStall, run.elapsed() - lastAdvance);
+            const double end = h.since_open.elapsed();
+            playedSeconds += end - segmentStart;
+            longestStall = std::max(longestStall, end - lastAdvance);
         }
-        const double dueFrames = std::floor(w.PlayerVideoFrameRate() * playedSeconds);
-        const int dropped = std::max(0, static_cast<int>(dueFrames) - static_cast<int>(h.advanced.size()));
+        const double dueFrames = std::floor(rate * playedSeconds);
+        const int dropped = std::max(0, static_cast<int>(dueFrames) - drawnFrames);
         state.counters["late_frames"] = late;
         state.counters["dropped_frames"] = dropped;
         state.counters["refills"] = refills;
         state.counters["first_frame_ms"] = h.first_draw_seconds * 1000.0;
         state.counters["playback_start_ms"] = playbackStart * 1000.0;
-        state.counters["frames_played"] = static_cast<double>(h.advanced.size());
+        state.counters["frames_played"] = static_cast<double>(drawnFrames);
         state.counters["decode_fps_per_worker"] = timed > 0 && decodeMs > 0 ? 1000.0 * timed / decodeMs : 0.0;
         state.counters["decode_ms"] = timed > 0 ? decodeMs / timed : 0.0;
         state.counters["copy_ms"] = timed > 0 ? copyMs / timed : 0.0;

@@ -47,6 +47,7 @@ void PlaybackHarness::Open(const KYV::DovivozEravereWindowCreationParameters& pa
     }
     // What the opening said is not the play's.
     notifications.clear();
+    timeline.clear();
     counts.clear();
     drawn.clear();
     advanced.clear();
@@ -136,6 +137,8 @@ bool PlaybackHarness::RunUntil(const std::function<bool()>& done, long long maxT
 
 void PlaybackHarness::OnNotify(KYV::Broadcaster&, int code, void*) {
     notifications.push_back(code);
+    const bool frameDrawn = code == kFrameAdvanced && !drawn.empty();
+    timeline.push_back({code, since_open.elapsed(), frameDrawn ? drawn.back().frame_number : -1});
     ++counts[code];
     if (!window) return;
     // The shell repaints on a redraw; a paused window's paint asks for the frame again (kFrameDue).

@@ -148,6 +148,14 @@ public:
     std::vector<DrawnFrame> drawn;
     std::map<int, int> counts;  // notifications by code
     std::vector<int> advanced;  // the frame drawn last at each notification 5: the clock's frames
+    // Every notification as it came, with since_open's seconds then and, for a 5, the frame drawn
+    // last (-1 for none): the times of the draws themselves, not of the loop's next look.
+    struct Notice {
+        int code;
+        double seconds;
+        int frame;
+    };
+    std::vector<Notice> timeline;
     std::vector<int> lags;      // "Frame lag" at each notification 5
     KYV::stopwatch since_open;  // restarted by Open
     double first_draw_seconds = -1.0;
