@@ -9,7 +9,10 @@
 // drawn frame and to the start of playback (the clock's first frame), decode frames per second of
 // one worker, and where a frame's time goes, averaged over the whole run: decode (statistic 11,
 // from the timing record of each frame drawn), copy (18) and blit (38, every draw). The display
-// must be 1920x1200 or larger (tools/bench gives it), or the blit of a frame is clipped.
+// must be 1920x1200 or larger (tools/bench gives it), or the blit of a frame is clipped. Runs of 20
+// seconds or more also give the 99th percentile of a clock draw's turn (from the end of the loop's
+// wait to the draw) over the first and the last 10 seconds: a machine whose memory slows under
+// sustained playback shows a longer tail in the last, and late frames with it.
 //
 // BM_Playback1088p60Overlay plays the same way with the statistics overlay shown (every statistic
 // in the upper left corner, as a first run of the program lists them), so the cost of drawing it
@@ -37,6 +40,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "app/prefs/MemorySizing.h"
@@ -117,6 +122,19 @@ void ShowEveryStatistic(playertest::TestVideoWindow& w) {
     w.ShowStatistics(true);
 }
 
+constexpr double kTurnWindowSeconds = 10.0;
+
+// The 99th percentile of the turns drawn from start to end (seconds since the opening), in ms.
+double TurnP99Ms(const std::vector<std::pair<double, double>>& turns, double start, double end) {
+    std::vector<double> in;
+    for (const auto& [at, seconds] : turns)
+        if (at >= start && at <= end) in.push_back(seconds);
+    if (in.empty()) return 0.0;
+    const size_t k = (in.size() - 1) * 99 / 100;
+    std::nth_element(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(k), in.end());
+    return in[k] * 1000.0;
+}
+
 void Play(benchmark::State& state, bool overlay) {
     const int threads = static_cast<int>(state.range(0));
     const double seconds = static_cast<double>(state.range(1));
@@ -140,6 +158,9 @@ void Play(benchmark::State& state, bool overlay) {
         int segmentFrames = 0, late = 0, drawnFrames = 0;
         double decodeMs = 0, copyMs = 0;
         int timed = 0;
+        // Each clock draw's turn, from the end of the loop's wait to the draw, by when it was
+        // drawn: a machine that slows under sustained playback shows it as a longer tail later on.
+        std::vector<std::pair<double, double>> turns;
         const double rate = w.PlayerVideoFrameRate();
         h.RunUntil(
             [&] {
@@ -173,6 +194,7 @@ void Play(benchmark::State& state, bool overlay) {
                             static_cast<int>(std::floor(rate * (n.seconds - segmentStart)));
                         if (due - segmentFrames >= 2) ++late;
                         ++segmentFrames;
+                        turns.emplace_back(n.seconds, n.seconds - n.turn_began);
                         longestStall = std::max(longestStall, n.seconds - lastAdvance);
                         lastAdvance = n.seconds;
                     }
@@ -198,6 +220,12 @@ void Play(benchmark::State& state, bool overlay) {
         state.counters["copy_ms"] = timed > 0 ? copyMs / timed : 0.0;
         state.counters["blit_ms"] = h.blits > 0 ? h.blit_ms_total / h.blits : 0.0;
         state.counters["longest_stall_ms"] = longestStall * 1000.0;
+        if (seconds >= 2 * kTurnWindowSeconds && !turns.empty()) {
+            const double first = turns.front().first, last = turns.back().first;
+            state.counters["turn_p99_first_10s_ms"] =
+                TurnP99Ms(turns, first, first + kTurnWindowSeconds);
+            state.counters["turn_p99_last_10s_ms"] = TurnP99Ms(turns, last - kTurnWindowSeconds, last);
+        }
         state.counters["error"] = w.ErrorOccurred() ? 1 : 0;
         state.SetIterationTime(run.elapsed());
     }

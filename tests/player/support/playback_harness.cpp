@@ -78,6 +78,7 @@ void PlaybackHarness::Close() {
 }
 
 void PlaybackHarness::Turn() {
+    turn_began = since_open.elapsed();
     MSG msg;
     if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
@@ -138,7 +139,7 @@ bool PlaybackHarness::RunUntil(const std::function<bool()>& done, long long maxT
 void PlaybackHarness::OnNotify(KYV::Broadcaster&, int code, void*) {
     notifications.push_back(code);
     const bool frameDrawn = code == kFrameAdvanced && !drawn.empty();
-    timeline.push_back({code, since_open.elapsed(), frameDrawn ? drawn.back().frame_number : -1});
+    timeline.push_back({code, since_open.elapsed(), frameDrawn ? drawn.back().frame_number : -1, turn_began});
     ++counts[code];
     if (!window) return;
     // The shell repaints on a redraw; a paused window's paint asks for the frame again (kFrameDue).

@@ -149,11 +149,13 @@ public:
     std::map<int, int> counts;  // notifications by code
     std::vector<int> advanced;  // the frame drawn last at each notification 5: the clock's frames
     // Every notification as it came, with since_open's seconds then and, for a 5, the frame drawn
-    // last (-1 for none): the times of the draws themselves, not of the loop's next look.
+    // last (-1 for none): the times of the draws themselves, not of the loop's next look. The turn
+    // that sent it began at turn_began (the loop's wait had ended then).
     struct Notice {
         int code;
         double seconds;
         int frame;
+        double turn_began;
     };
     std::vector<Notice> timeline;
     std::vector<int> lags;      // "Frame lag" at each notification 5
@@ -173,6 +175,7 @@ private:
     void WaitForLoader();
 
     std::unique_ptr<TestVideoWindow> window;
+    double turn_began = 0.0;  // since_open's seconds when the current turn began
     bool real_time = false;
 };
 
