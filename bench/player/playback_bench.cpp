@@ -12,7 +12,11 @@
 // must be 1920x1200 or larger (tools/bench gives it), or the blit of a frame is clipped. Runs of 20
 // seconds or more also give the 99th percentile of a clock draw's turn (from the end of the loop's
 // wait to the draw) over the first and the last 10 seconds: a machine whose memory slows under
-// sustained playback shows a longer tail in the last, and late frames with it.
+// sustained playback shows a longer tail in the last, and late frames with it. Beside the late
+// frames stands how far the wall clock ran ahead of the run's own clock (wall_clock_ahead_ms): a
+// virtual machine paused for a snapshot stalls the player for tens of milliseconds and its wall
+// clock jumps by seconds when it resumes, so a figure far beyond the few milliseconds a minute that
+// time keeping slews by says the run's late frames may be the host's, not the player's.
 //
 // BM_Playback1088p60Overlay plays the same way with the statistics overlay shown (every statistic
 // in the upper left corner, as a first run of the program lists them), so the cost of drawing it
@@ -124,6 +128,15 @@ void ShowEveryStatistic(playertest::TestVideoWindow& w) {
 
 constexpr double kTurnWindowSeconds = 10.0;
 
+// The wall clock in seconds: the clock a pause of the whole machine shows, where the monotonic
+// clock the run is timed by may not.
+double WallSeconds() {
+    FILETIME t;
+    GetSystemTimePreciseAsFileTime(&t);
+    const ULONGLONG ticks = (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    return static_cast<double>(ticks) * 1e-7;
+}
+
 // The 99th percentile of the turns drawn from start to end (seconds since the opening), in ms.
 double TurnP99Ms(const std::vector<std::pair<double, double>>& turns, double start, double end) {
     std::vector<double> in;
@@ -147,6 +160,7 @@ void Play(benchmark::State& state, bool overlay) {
         if (overlay) ShowEveryStatistic(w);
         w.Play();
         KYV::stopwatch run;
+        const double wallStart = WallSeconds();
         double playbackStart = -1.0;
         int refills = 0;
         bool refilling = true;
@@ -202,6 +216,7 @@ void Play(benchmark::State& state, bool overlay) {
                 return run.elapsed() >= seconds;
             },
             1LL << 62, static_cast<unsigned long>(seconds * 1000 + 60000));
+        const double wallAhead = (WallSeconds() - wallStart) - run.elapsed();
         if (!refilling && playbackStart >= 0) {
             const double end = h.since_open.elapsed();
             playedSeconds += end - segmentStart;
@@ -226,6 +241,7 @@ void Play(benchmark::State& state, bool overlay) {
                 TurnP99Ms(turns, first, first + kTurnWindowSeconds);
             state.counters["turn_p99_last_10s_ms"] = TurnP99Ms(turns, last - kTurnWindowSeconds, last);
         }
+        state.counters["wall_clock_ahead_ms"] = wallAhead * 1000.0;
         state.counters["error"] = w.ErrorOccurred() ? 1 : 0;
         state.SetIterationTime(run.elapsed());
     }
