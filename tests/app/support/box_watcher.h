@@ -25,9 +25,16 @@ public:
     };
 
     // Watches the boxes of the process (thread 0: any of its threads) and presses button.
-    // afterAnswer runs on the watcher's thread after each box was answered.
-    BoxWatcher(DWORD process, DWORD thread, int button = IDOK, std::function<void()> afterAnswer = {})
-        : m_process(process), m_thread(thread), m_button(button), m_afterAnswer(std::move(afterAnswer)) {
+    // afterAnswer runs on the watcher's thread after each box was answered. Dialogs that stand open
+    // on purpose (modeless ones) are ignored: neither recorded nor answered. They are known before
+    // the watcher's first look, which may come at once: one told later could be answered first.
+    BoxWatcher(DWORD process, DWORD thread, int button = IDOK, std::function<void()> afterAnswer = {},
+               std::vector<HWND> ignored = {})
+        : m_process(process),
+          m_thread(thread),
+          m_button(button),
+          m_afterAnswer(std::move(afterAnswer)),
+          m_ignored(std::move(ignored)) {
         m_worker = std::thread([this] { Run(); });
     }
     ~BoxWatcher() {
@@ -44,11 +51,6 @@ public:
     size_t Count() const {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_boxes.size();
-    }
-    // Dialogs that stand open on purpose (modeless ones): neither recorded nor answered.
-    void Ignore(const std::vector<HWND>& windows) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_ignored.insert(m_ignored.end(), windows.begin(), windows.end());
     }
 
 private:
@@ -68,10 +70,7 @@ private:
             for (HWND box : DesktopWindows([this](HWND w) { return IsWatched(w); })) {
                 bool seen = false;
                 for (HWND a : answered) seen = seen || a == box;
-                {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    for (HWND ignored : m_ignored) seen = seen || ignored == box;
-                }
+                for (HWND ignored : m_ignored) seen = seen || ignored == box;
                 if (seen) continue;
                 // The message text is the box's static control 0xFFFF.
                 Box record{Text(box), Text(GetDlgItem(box, 0xFFFF)), GetWindow(box, GW_OWNER)};
@@ -95,7 +94,7 @@ private:
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;
     std::vector<Box> m_boxes;
-    std::vector<HWND> m_ignored;
+    const std::vector<HWND> m_ignored;
     std::thread m_worker;
 };
 

@@ -397,8 +397,7 @@ TEST_F(ModalGuardTest, NothingReachesTheFileBeneathACommandsDialog) {
         // A dialog or box that anything else opened is cancelled by a person at once; the command's
         // own is answered from inside.
         MenuCloser menus(GetCurrentThreadId());
-        BoxWatcher others(GetCurrentProcessId(), GetCurrentThreadId(), IDYES);
-        others.Ignore(modeless);
+        BoxWatcher others(GetCurrentProcessId(), GetCurrentThreadId(), IDYES, {}, modeless);
         InsideNextDialog inside([&](HWND dialog) {
             Interfere();
             if (dialog && row.answer) row.answer(dialog);
