@@ -9,6 +9,7 @@
 #include "common/kyv_filelib.h"
 #include "ui/kyv_message_box.h"
 #include "ui/kyv_modal_scope.h"
+#include "ui/kyv_save_name.h"
 #include "ui/kyv_widget_helper.h"
 
 namespace KYV {
@@ -178,8 +179,63 @@ bool too_long_with_folder(HWND dialog, HWND field) {
     return folderLength + (separated ? 0 : 1) + name.size() >= MAX_PATH;
 }
 
+// What the person gave a save dialog: the name field's text and the folder the dialog showed at the
+// last OK. Set while a save dialog of the thread runs.
+struct TypedName {
+    bool seen = false;
+    string text;
+    string folder;
+};
+thread_local TypedName* t_typed = nullptr;
+
+string dialog_folder(HWND dialog) {
+    std::vector<wchar_t> folder(kFileDialogPathLength, L'\0');
+    const LRESULT length = SendMessageW(dialog, CDM_GETFOLDERPATH, WPARAM(folder.size() - 1),
+                                        reinterpret_cast<LPARAM>(folder.data()));
+    return length > 0 ? string(folder.data()) : string();
+}
+
+// Where the system takes "x:name" of a drive that is not the dialog's: the drive's own current
+// folder, or its root.
+string current_folder_of_drive(wchar_t drive) {
+    const wchar_t relative[] = {drive, L':', L'\0'};
+    wchar_t full[MAX_PATH + 1] = L"";
+    const DWORD length = GetFullPathNameW(relative, MAX_PATH + 1, full, nullptr);
+    return length > 0 && length <= MAX_PATH ? string(full) : string();
+}
+
+void tell_refused_name(HWND dialog, const string& typed, const string& refusal) {
+    wchar_t caption[256] = L"";
+    GetWindowTextW(dialog, caption, 256);
+    ShowMessageBox(dialog, SaveNameRefusalText(typed, refusal).c_str(), caption, MB_OK | MB_ICONWARNING);
+}
+
+// The save dialog's OK, which is kept as what the person gave it; on a name the program will not
+// write it is told here, and the dialog stays open. A name that is a folder, or none, is left to
+// the dialog, which goes into that folder. (What was given is read now: once the dialog has taken
+// a name, it clears up before it goes, and its folder cannot be asked any more.)
+bool refused_at_ok(HWND dialog, HWND field) {
+    TypedName& typed = *t_typed;
+    typed.text = WidgetHelper::GetEditText(field, MAX_PATH + 1);
+    typed.folder = dialog_folder(dialog);
+    typed.seen = !typed.folder.empty();
+    if (!typed.seen) return false;
+    const SaveName name = ResolveSaveName(typed.text, typed.folder, &current_folder_of_drive, MAX_PATH);
+    if (name) {
+        // The dialog is handed the file in full: its own reading of a drive-relative name, of
+        // quotes or of trailing dots is not the system's, and it must take the very file named.
+        if (name.path != typed.text) SetWindowTextW(field, name.path.c_str());
+        return false;
+    }
+    typed.seen = false;  // not a file the dialog takes: what it takes next is given anew
+    if (name.browses) return false;
+    tell_refused_name(dialog, typed.text, name.refusal);
+    return true;
+}
+
 // The dialog's OK (its button, Enter) is refused while the name field holds a path cut short, or a
-// name that is too long in the dialog's folder.
+// name that is too long in the dialog's folder; a save dialog's also on a name that no file can
+// have where the system would put it.
 LRESULT CALLBACK refusing_cut_name(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     const auto previous = reinterpret_cast<WNDPROC>(GetPropW(dialog, kDialogProcedure));
     if (message == WM_NCDESTROY) {
@@ -187,10 +243,15 @@ LRESULT CALLBACK refusing_cut_name(HWND dialog, UINT message, WPARAM wParam, LPA
         SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
     } else if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
         HWND field = FileNameField(dialog);
-        if (field && (stands_cut(field) || too_long_with_folder(dialog, field))) {
+        if (field && stands_cut(field)) {
             tell_too_long(field);
             return 0;
         }
+        if (field && !t_typed && too_long_with_folder(dialog, field)) {
+            tell_too_long(field);
+            return 0;
+        }
+        if (field && t_typed && refused_at_ok(dialog, field)) return 0;
     }
     return previous ? CallWindowProcW(previous, dialog, message, wParam, lParam)
                     : DefWindowProcW(dialog, message, wParam, lParam);
@@ -248,12 +309,50 @@ bool GetOpenFilespec(HWND owner, string& path, const std::vector<FileDialogFilte
     return run_file_dialog(owner, path, filters, filterIndex, title, allFiles, true, dialog, error);
 }
 
+namespace {
+// The file the person named in the save dialog, which must be the one the dialog chose: a dialog
+// that reads a name otherwise than the system writes it (a quote taken as the start of a list of
+// names, trailing dots kept) must not have a file written where the person did not ask.
+SaveName named_in_dialog(const TypedName& typed, const string& chosen) {
+    const string text = typed.seen ? typed.text : chosen;
+    SaveName named = ResolveSaveName(text, typed.seen ? typed.folder : string(), &current_folder_of_drive,
+                                     typed.seen ? size_t(MAX_PATH) : kFileDialogPathLength);
+    if (!named) throw SaveNameRefusalText(text, named.refusal);
+    const SaveName given = ResolveSaveName(chosen, typed.seen ? typed.folder : string(), &current_folder_of_drive,
+                                           kFileDialogPathLength);
+    if (!given || !SameFilePath(given.path, named.path)) {
+        string why;
+        why.format(L"the dialog chose \"%s\" instead, and nothing is written where it was not asked", chosen.c_str());
+        throw SaveNameRefusalText(text, why);
+    }
+    return named;
+}
+
+// Sets the thread's record of the save dialog's name while it lives.
+class TypedNameScope {
+public:
+    explicit TypedNameScope(TypedName& typed) : m_previous(t_typed) { t_typed = &typed; }
+    ~TypedNameScope() { t_typed = m_previous; }
+    TypedNameScope(const TypedNameScope&) = delete;
+    TypedNameScope& operator=(const TypedNameScope&) = delete;
+
+private:
+    TypedName* m_previous;
+};
+}  // namespace
+
 bool GetSaveFilespec(HWND owner, string& path, const std::vector<FileDialogFilter>& filters, int& filterIndex,
                      const string& title, FileDialogFunction dialog, FileDialogErrorFunction error) {
     string chosen = path;
     int index = filterIndex;
-    if (!run_file_dialog(owner, chosen, filters, index, title, false, false, dialog, error)) return false;
-    if (index >= 0 && size_t(index) < filters.size()) {
+    TypedName typed;
+    {
+        TypedNameScope scope(typed);
+        if (!run_file_dialog(owner, chosen, filters, index, title, false, false, dialog, error)) return false;
+    }
+    const SaveName named = named_in_dialog(typed, chosen);
+    chosen = named.path;
+    if (index >= 0 && size_t(index) < filters.size() && !named.quoted) {
         const string& extension = filters[index].extension;
         if (!extension.empty() && !filename_extension_is(chosen, extension)) {
             // The dialog asked about the name as typed; ask about the file really written.

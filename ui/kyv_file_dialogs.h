@@ -59,7 +59,10 @@ bool GetOpenFilespec(HWND owner, string& path, const std::vector<FileDialogFilte
                      FileDialogErrorFunction error = ::CommDlgExtendedError);
 // The save dialog, as the open dialog; when the name lacks the chosen filter's extension, it is
 // appended and the user asked before an existing file of that name is replaced. On true, path is
-// the file to write.
+// the file to write: the one the typed name names as the system resolves it (ResolveSaveName),
+// also where the dialog's answer differs only in its form. The dialog's OK on a name the program
+// will not write is refused there with the cause; a name the dialog took otherwise than the system
+// would write it throws the refusal's text (SaveNameRefusalText), and nothing is written.
 bool GetSaveFilespec(HWND owner, string& path, const std::vector<FileDialogFilter>& filters, int& filterIndex,
                      const string& title, FileDialogFunction dialog = ::GetSaveFileNameW,
                      FileDialogErrorFunction error = ::CommDlgExtendedError);

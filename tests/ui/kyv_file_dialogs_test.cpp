@@ -13,12 +13,15 @@
 
 #include "common/kyv_error.h"
 #include "kyv_message_box_recorder.h"
+#include "kyv_save_dialog_person.h"
 #include "kyv_scratch_folder.h"
 #include "kyv_test_host.h"
 
 namespace {
 
+using kyvtest::CancelIfStillOpen;
 using kyvtest::MessageBoxRecorder;
+using kyvtest::ShownSaveDialog;
 
 // The pieces of a null-separated, double-null-terminated filter list.
 std::vector<std::wstring> pieces(const wchar_t* list) {
@@ -249,30 +252,6 @@ TEST(FileDialogPaths, TheDialogsFileNameFieldTakesNoMoreThanTheSystemHolds) {
     }
 }
 
-// The save dialog "Save" of the thread once it shows; null when it did not within a minute.
-HWND ShownSaveDialog(DWORD thread) {
-    const ULONGLONG deadline = GetTickCount64() + 60000;
-    while (GetTickCount64() < deadline) {
-        HWND w = FindWindowW(L"#32770", L"Save");
-        if (w && IsWindowVisible(w) && GetWindowThreadProcessId(w, nullptr) == thread) {
-            // Shown is not ready: the dialog can show while it is still being set up (its name
-            // field filled, the program's limits put on it). A message sent to it is taken only
-            // once its thread waits in the dialog's loop, after all of that.
-            SendMessageW(w, WM_NULL, 0, 0);
-            return w;
-        }
-        Sleep(10);  // polling for the dialog to show, not timing anything
-    }
-    return nullptr;
-}
-
-// A dialog that took no OK is cancelled, so that the case fails instead of waiting for ever.
-void CancelIfStillOpen(HWND dialog) {
-    const ULONGLONG limit = GetTickCount64() + 20000;
-    while (IsWindow(dialog) && GetTickCount64() < limit) Sleep(10);  // polling for the dialog to go
-    if (IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-}
-
 // OK on what the name field holds, then OK again once the field holds retry; true when the first OK
 // left the dialog open.
 bool OkRefusedThenRetried(HWND dialog, const std::wstring& retry) {
@@ -306,13 +285,7 @@ TEST(FileDialogPaths, AnEntryTheFieldCannotHoldWholeIsRefusedNotCut) {
     };
     auto pasted = [](std::wstring text) {
         return [text](HWND field) {
-            ASSERT_TRUE(OpenClipboard(nullptr));
-            EmptyClipboard();
-            HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
-            memcpy(GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-            GlobalUnlock(memory);
-            SetClipboardData(CF_UNICODETEXT, memory);
-            CloseClipboard();
+            ASSERT_TRUE(kyvtest::PutOnClipboard(text));
             SendMessageW(field, WM_PASTE, 0, 0);
         };
     };
@@ -383,7 +356,8 @@ TEST(FileDialogPaths, AnEntryTheFieldCannotHoldWholeIsRefusedNotCut) {
 }
 
 // A name that fits the field but not the dialog's folder with it: OK is refused with a message (the
-// system's dialog would refuse it without a word), and a shorter name is taken.
+// system's dialog would refuse it without a word), and a name one shorter is taken. The limit at
+// its very boundary: 260 characters with the folder are refused, 259 taken.
 TEST(FileDialogPaths, ANameTooLongForTheDialogsFolderIsRefusedWithAMessage) {
     kyvtest::HostWindow owner(300, 200, L"owner");
     kyvtest::ScratchFolder scratch;
@@ -393,8 +367,9 @@ TEST(FileDialogPaths, ANameTooLongForTheDialogsFolderIsRefusedWithAMessage) {
     std::filesystem::create_directories(deep, made);
     ASSERT_TRUE(std::filesystem::is_directory(deep)) << made.message();
     ASSERT_LT(deep.size() + 3, size_t(MAX_PATH));
-    // With the separator, one past the 259 characters; two fewer fit.
-    const std::wstring name(MAX_PATH - deep.size(), L'n');
+    // With the separator, one past the 259 characters; one fewer fits.
+    const std::wstring name(MAX_PATH - deep.size() - 1, L'n');
+    ASSERT_EQ(deep.size() + 1 + name.size(), size_t(MAX_PATH));
     MessageBoxRecorder boxes;
     bool found = false, openAfterOk = false;
     const DWORD thread = GetCurrentThreadId();
@@ -403,7 +378,7 @@ TEST(FileDialogPaths, ANameTooLongForTheDialogsFolderIsRefusedWithAMessage) {
         if (!dialog) return;
         found = true;
         SetWindowTextW(KYV::FileNameField(dialog), name.c_str());
-        openAfterOk = OkRefusedThenRetried(dialog, name.substr(2));
+        openAfterOk = OkRefusedThenRetried(dialog, name.substr(1));
     });
     KYV::string path = deep + L"\\x";
     int index = 0;
@@ -415,7 +390,7 @@ TEST(FileDialogPaths, ANameTooLongForTheDialogsFolderIsRefusedWithAMessage) {
     EXPECT_NE(boxes.Boxes()[0].text.find(L"at most 259 characters, the folder included"), std::wstring::npos)
         << boxes.Boxes()[0].text;
     EXPECT_TRUE(chosen);
-    EXPECT_EQ(std::wstring(path), deep + L"\\" + name.substr(2) + L".kyv");
+    EXPECT_EQ(std::wstring(path), deep + L"\\" + name.substr(1) + L".kyv");
 }
 
 // The save dialog's file and its confirmation: the tests' own folder holds frame.bmp.
@@ -490,6 +465,48 @@ TEST_F(SaveFilespec, CancellingChangesNothing) {
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(path, L"proposed");
     EXPECT_EQ(index, 1);
+}
+
+// The dialog's answer is taken as the system writes it: trailing dots and spaces of the name go
+// before the extension is looked at, and a name no file can have is refused with what was given and
+// why, nothing chosen.
+TEST_F(SaveFilespec, TheDialogsAnswerIsTheFileTheSystemWouldWrite) {
+    struct Case {
+        const wchar_t* answer;
+        const wchar_t* written;  // empty: refused
+        const wchar_t* cause;
+    };
+    const Case cases[] = {
+        {L"trailing.bmp.", L"trailing.bmp", L""},
+        {L"trailing.bmp . ", L"trailing.bmp", L""},
+        {L"sub\\..\\up", L"up.bmp", L""},
+        {L"still.", L"still.bmp", L""},
+        {L"CON", L"", L": CON is the name of a device, not of a file."},
+        {L"q\"x.bmp", L"", L": a file name cannot hold the character \"."},
+        {L"...", L"", L": a file name cannot be only dots and spaces."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.answer, c.answer + wcslen(c.answer)));
+        KYV::string path = L"proposed";
+        int index = 0;
+        FakeDialog::script(1, folder.file(c.answer), 1);
+        std::wstring refusal;
+        bool chosen = false;
+        try {
+            chosen = save(path, index);
+        } catch (const KYV::string& text) {
+            refusal = text;
+        }
+        if (*c.written) {
+            EXPECT_TRUE(chosen);
+            EXPECT_EQ(std::wstring(path), folder.file(c.written));
+        } else {
+            EXPECT_FALSE(chosen);
+            EXPECT_EQ(std::wstring(path), L"proposed");
+            EXPECT_EQ(refusal, L"Nothing was saved under \"" + folder.file(c.answer) + L"\"" + c.cause);
+        }
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 struct OverwriteCase {
