@@ -126,7 +126,7 @@ void delete_existing_file(const string& path) {
     if (DeleteFileW(path.c_str())) return;
     DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
-        KYV_THROW(io_exception, string(L"can't delete file ") + path);
+        KYV_THROW(io_exception, file_error_text(L"can't delete the file", path, error));
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
+
+#include "common/kyv_file_errors.h"
 
 namespace KYV {
 
@@ -23,6 +26,34 @@ void create_folder_chain(const std::string& folder)
     CreateDirectoryA(folder.c_str(), nullptr);
 }
 
+// Text between the program's wide strings and the narrow names of log files.
+std::string narrow(const std::wstring& text)
+{
+    const int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(length > 0 ? length : 0), '\0');
+    if (length > 0)
+        WideCharToMultiByte(CP_ACP, 0, text.c_str(), int(text.size()), out.data(), length, nullptr, nullptr);
+    return out;
+}
+
+std::wstring wide(const std::string& text)
+{
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), int(text.size()), nullptr, 0);
+    std::wstring out(size_t(length > 0 ? length : 0), L'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_ACP, 0, text.c_str(), int(text.size()), out.data(), length);
+    return out;
+}
+
+// The refusal names the file and the cause. Its bare text is thrown, as the log's failures are: the
+// thread keeps the characters until its next refusal.
+[[noreturn]] void refuse_open(const std::string& name, const std::string& cause)
+{
+    thread_local std::string text;
+    text = "can't open log file for writing (\"" + name + "\": " + cause + ")";
+    throw static_cast<const char*>(text.c_str());
+}
+
 }  // namespace
 
 CLogFile::~CLogFile()
@@ -39,17 +70,21 @@ void CLogFile::open(const char* baseName, const char* extension)
 {
     const std::string name = std::string(baseName ? baseName : "") + "." + extension;
     if (name.size() > kMaxNameLength)
-        throw "can't open log file for writing";
+        refuse_open(name.substr(0, 40) + "...", "the name is longer than 1023 characters");
     const size_t last = name.find_last_of("\\/");
     if (last != std::string::npos)
         create_folder_chain(name.substr(0, last));
     // A log the user marked read-only is never written over.
     const DWORD attributes = GetFileAttributesA(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
-        throw "can't open log file for writing";
+        refuse_open(name, narrow(file_error_cause(ERROR_ACCESS_DENIED, wide(name))));
+    _doserrno = 0;
+    errno = 0;
     m_file = std::fopen(name.c_str(), "wb");
-    if (!m_file)
-        throw "can't open log file for writing";
+    if (!m_file) {
+        const unsigned long code = runtime_error_code();
+        refuse_open(name, code != 0 ? narrow(file_error_cause(code, wide(name))) : std::string(std::strerror(errno)));
+    }
 }
 
 void CLogFile::close()

@@ -33,7 +33,7 @@ public:
 
 protected:
     // Opens "<baseName>.<extension>" for writing, creating its folders first.
-    // Throws "can't open log file for writing".
+    // Throws the bare text "can't open log file for writing ("<name>": <cause>)".
     void open(const char* baseName, const char* extension);
     // Derived destructors close while their footer still exists.
     void close_quietly() noexcept;

@@ -139,6 +139,30 @@ TEST_F(WholeFileWrite, TemporariesOfEndedSavesAreRemovedAndOthersKept) {
     EXPECT_EQ(KYV::remove_abandoned_temporaries(m_folder.path()), 0);
 }
 
+// Another copy of the program saving into the same folder: its temporary stays while it runs, and
+// goes once it has ended without finishing.
+TEST_F(WholeFileWrite, TheTemporaryOfAnotherRunningCopyIsKept) {
+    wchar_t program[MAX_PATH] = L"";
+    ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH), 0u);
+    std::wstring commandLine = L"\"" + std::wstring(program) + L"\" --gtest_list_tests";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION copy{};
+    ASSERT_TRUE(CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                               nullptr, &startup, &copy));
+    wchar_t name[32];
+    swprintf(name, 32, L"~kyvsave-%08lX-0000.tmp", copy.dwProcessId);
+    m_folder.write(name, m_old);
+    EXPECT_EQ(KYV::remove_abandoned_temporaries(m_folder.path()), 0);
+    EXPECT_EQ(kyvtest::read_file(m_folder.path(name)), m_old);
+    TerminateProcess(copy.hProcess, 1);
+    WaitForSingleObject(copy.hProcess, INFINITE);
+    EXPECT_EQ(KYV::remove_abandoned_temporaries(m_folder.path()), 1);
+    EXPECT_EQ(GetFileAttributesW(m_folder.path(name).c_str()), INVALID_FILE_ATTRIBUTES);
+    CloseHandle(copy.hThread);
+    CloseHandle(copy.hProcess);
+}
+
 TEST(FileErrorCause, SystemCodesInWords) {
     struct Case {
         unsigned long code;

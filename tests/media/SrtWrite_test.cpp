@@ -67,10 +67,33 @@ TEST_F(SrtSave, AnEmptyListDeletesTheFileAndAMissingOneIsNoError) {
     EXPECT_NO_THROW(list.SaveSRT(m_folder.path(L"no\\such\\folder.srt")));
 }
 
+// The refusal names the file and the cause: a folder in its place, another program holding it open
+// without letting it be deleted.
 TEST_F(SrtSave, AnEmptyListThatCannotDeleteReportsIt) {
     const std::wstring folder = m_folder.folder(L"a folder.srt");
-    KYV::Subtitles list;
-    EXPECT_THROW(list.SaveSRT(folder), KYV::io_exception);
+    const std::wstring held = m_folder.write(L"held.srt", "old");
+    const HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    struct Case {
+        std::wstring path;
+        const wchar_t* cause;
+    };
+    const Case cases[] = {{folder, L"a folder has that name"}, {held, L"the file is in use by another program"}};
+    for (const Case& c : cases) {
+        KYV::Subtitles list;
+        std::wstring failure = L"<nothing thrown>";
+        try {
+            list.SaveSRT(c.path);
+        } catch (const KYV::io_exception& e) {
+            failure = e.describe_simple();
+        }
+        EXPECT_NE(failure.find(L"can't delete the file (\"" + c.path + L"\": " + c.cause + L")"),
+                  std::wstring::npos)
+            << failure;
+    }
+    CloseHandle(holder);
+    EXPECT_EQ(kyvtest::read_file(held), (Bytes{'o', 'l', 'd'}));
 }
 
 TEST_F(SrtSave, AnItemWithoutTextIsRefusedBeforeAnythingIsWritten) {

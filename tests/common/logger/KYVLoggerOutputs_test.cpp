@@ -184,7 +184,8 @@ TEST(TabLog, AReadOnlyFileIsNotWrittenOver)
         KYV::CLogFileTabDelimited log(file.narrow_stem().c_str(), "T", false);
         ADD_FAILURE() << "opened";
     } catch (const char* text) {
-        EXPECT_STREQ(text, "can't open log file for writing");
+        EXPECT_EQ(std::string(text), "can't open log file for writing (\"" + file.narrow_stem() +
+                                         ".txt\": the file is read-only)");
     }
     EXPECT_EQ(file.text(), "kept");
     SetFileAttributesW(file.wide(), FILE_ATTRIBUTE_NORMAL);
@@ -308,8 +309,20 @@ TEST(LogFile, FoldersAreCreatedAndFailuresThrow)
         KYV::CLogFileHTML log(tooLong.c_str(), "t", false);
         FAIL() << "no throw";
     } catch (const char* text) {
-        EXPECT_STREQ(text, "can't open log file for writing");
+        EXPECT_EQ(std::string(text), "can't open log file for writing (\"" + tooLong.substr(0, 40) +
+                                         "...\": the name is longer than 1023 characters)");
     }
+    // A folder in the log's place: the name and the cause.
+    const std::filesystem::path blocked = std::filesystem::temp_directory_path() / "kyv_blocked_log.htm";
+    std::filesystem::create_directories(blocked, ec);
+    try {
+        KYV::CLogFileHTML log((blocked.parent_path() / "kyv_blocked_log").string().c_str(), "t", false);
+        ADD_FAILURE() << "opened";
+    } catch (const char* text) {
+        EXPECT_EQ(std::string(text), "can't open log file for writing (\"" + blocked.string() +
+                                         "\": a folder has that name)");
+    }
+    std::filesystem::remove_all(blocked, ec);
 }
 
 }  // namespace
