@@ -112,7 +112,10 @@ bool SideFile::WouldReplaceUnseenChanges(const Subtitles& list) const {
     const Step step = SaveStep(list);
     if (step != Step::kWrite && step != Step::kDelete) return false;
     const Seen now = seen_now(m_path);
-    return now.present && now.unreadable == 0 && !(now == m_seen);
+    if (now.unreadable != 0 || now == m_seen) return false;
+    // A file read and gone since was deleted by someone: writing the list would bring back what
+    // they deleted. Deleting a file that is gone already replaces nothing.
+    return now.present || step == Step::kWrite;
 }
 
 void SideFile::Save(Subtitles& list) {

@@ -38,7 +38,8 @@ public:
 
     Step SaveStep(const Subtitles& list) const;
     // Saving list would replace or delete a file that holds what this record never saw: a file that
-    // changed, or appeared, since it was last read or written here. A file that cannot be read now
+    // changed, appeared or vanished since it was last read or written here (the list written would
+    // bring back what another program or copy deleted). A file that cannot be read now
     // (another program holds it open) is not known to have changed: Save tells why it cannot go.
     bool WouldReplaceUnseenChanges(const Subtitles& list) const;
     // Carries out SaveStep through the list's own writer and notes what the file then holds. Throws
