@@ -16,6 +16,7 @@
 #include "kyv_save_dialog_person.h"
 #include "kyv_scratch_folder.h"
 #include "kyv_test_host.h"
+#include "ui/kyv_save_name.h"
 
 namespace {
 
@@ -391,6 +392,64 @@ TEST(FileDialogPaths, ANameTooLongForTheDialogsFolderIsRefusedWithAMessage) {
         << boxes.Boxes()[0].text;
     EXPECT_TRUE(chosen);
     EXPECT_EQ(std::wstring(path), deep + L"\\" + name.substr(1) + L".kyv");
+}
+
+// Counts the processor faults of the process, also those the system catches and passes over.
+class FaultCount {
+public:
+    FaultCount() : m_handler(AddVectoredExceptionHandler(1, &count)) { s_faults = 0; }
+    ~FaultCount() { RemoveVectoredExceptionHandler(m_handler); }
+    FaultCount(const FaultCount&) = delete;
+    FaultCount& operator=(const FaultCount&) = delete;
+    int faults() const { return s_faults; }
+
+private:
+    static LONG CALLBACK count(EXCEPTION_POINTERS* e) {
+        if (e->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION) ++s_faults;
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    inline static std::atomic<int> s_faults{0};
+    void* m_handler;
+};
+
+// A name relative to another drive's current folder ("z:name"), typed and taken with OK: the
+// system's dialog read past the end of a buffer on it (a fault it passed over, and the program fell
+// at the next Cancel). The dialog is handed the file the name stands for in full instead: no fault,
+// and the dialog gives back that file.
+TEST(FileDialogPaths, ADriveRelativeNameIsHandedToTheDialogInFull) {
+    kyvtest::HostWindow owner(300, 200, L"owner");
+    kyvtest::ScratchFolder scratch;
+    MessageBoxRecorder boxes;
+    wchar_t name[64];
+    swprintf(name, 64, L"z:kyv_driverel_%lu.bmp", GetCurrentProcessId());
+    const std::wstring typed = name;
+    bool found = false;
+    const DWORD thread = GetCurrentThreadId();
+    FaultCount faults;
+    std::thread person([&] {
+        HWND dialog = ShownSaveDialog(thread);
+        if (!dialog) return;
+        found = true;
+        HWND field = KYV::FileNameField(dialog);
+        SetWindowTextW(field, L"");
+        for (wchar_t c : typed) SendMessageW(field, WM_CHAR, c, 1);
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                            reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)), SMTO_NORMAL, 20000, &answer);
+        CancelIfStillOpen(dialog);
+    });
+    KYV::string path = scratch.path() + L"\\start";
+    int index = 0;
+    const bool chosen = KYV::GetSaveFilespec(owner, path, {{L"Windows bitmap", L"bmp"}}, index, L"Save");
+    person.join();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(faults.faults(), 0);
+    EXPECT_TRUE(chosen);
+    // Where the system itself puts the name: in drive Z's current folder.
+    wchar_t full[MAX_PATH] = L"";
+    ASSERT_GT(GetFullPathNameW(typed.c_str(), MAX_PATH, full, nullptr), 0u);
+    EXPECT_TRUE(KYV::SameFilePath(path, full)) << std::wstring(path) << " / " << std::wstring(full);
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 // The save dialog's file and its confirmation: the tests' own folder holds frame.bmp.
