@@ -217,6 +217,7 @@ public:
     unsigned long long FramesPassedOverBeforeKeyFrame() const override {
         return m_container.FramesPassedOverBeforeKeyFrame(m_stream);
     }
+    bool EndFollowsDamage() const override { return m_container.EndFollowsDamage(m_stream); }
 
 private:
     const MKVContainerReader& m_container;
@@ -240,6 +241,19 @@ bool MKVContainerReader::FailureReachedEndOfBytes() const {
     if (segment.ElementDataPosition() == MKV::UNKNOWN_VALUE || segment.ElementLength() >= MKV::UNKNOWN_VALUE)
         return true;
     return segment.NextElementPosition() > parser.Reader()->GetEOFPosition();
+}
+
+unsigned long long MKVContainerReader::DamagePassedOver() const {
+    auto* demuxer = dynamic_cast<MKV::ZUNK_VELOMA_KYV_MKV_Container*>(m_demuxer.get());
+    if (demuxer == nullptr || demuxer->Parser() == nullptr) return 0;
+    return demuxer->Parser()->DamagePassedOver();
+}
+
+bool MKVContainerReader::EndFollowsDamage(const IMediaStream& stream) const {
+    // A damaged block names no track: damage met after the stream's last sample may have held its
+    // frames, and the stream's end does not tell them by a jump in the numbers.
+    auto seen = m_damageSeen.find(stream.GetId());
+    return DamagePassedOver() > (seen == m_damageSeen.end() ? 0 : seen->second);
 }
 
 IMediaSample* MKVContainerReader::GetNextSample(IMediaStream& stream) {
@@ -287,6 +301,7 @@ IMediaSample* MKVContainerReader::GetNextSample(IMediaStream& stream) {
     auto* sample = new BaseMediaSample(timeStamp, duration, number, keyFrame, static_cast<unsigned int>(size),
                                        owned.data, kCopyModeAdopted);
     owned.data = nullptr;
+    m_damageSeen[id] = DamagePassedOver();
     return sample;
 }
 
@@ -298,6 +313,7 @@ unsigned long long MKVContainerReader::FramesPassedOverBeforeKeyFrame(const IMed
 void MKVContainerReader::SetPosition(IMediaStream& stream, Time time) {
     const double milliseconds = time.TotalMilliseconds();
     m_demuxer->Seek(MillisecondsToTicks(TruncatedUInt64(milliseconds)), stream.GetId());
+    m_damageSeen[stream.GetId()] = DamagePassedOver();
     // Wherever the seek landed, a video stream starts again at a key frame.
     if (m_videoStreams.count(stream.GetId()) != 0) m_keyFrameDue.insert(stream.GetId());
     // A decoder that starts over at a key frame needs the parameter sets again.

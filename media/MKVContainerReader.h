@@ -78,6 +78,8 @@ public:
     // After a read failed: whether the file ends before the bytes its Segment says it holds (a
     // file cut short), not in damaged bytes within them.
     bool FailureReachedEndOfBytes() const;
+    // Whether the demuxer passed over damage since the stream's last sample or positioning.
+    bool EndFollowsDamage(const IMediaStream& stream) const;
 
     // Timecode ticks of this file to whole milliseconds (rounded) and back.
     unsigned long long TicksToMilliseconds(unsigned long long ticks) const;
@@ -104,6 +106,10 @@ private:
     std::set<uint32_t> m_videoStreams;
     std::set<uint32_t> m_keyFrameDue;
     std::map<uint32_t, unsigned long long> m_passedOver;
+    // The demuxer's count of damage passed over as each stream last handed out a sample or was
+    // positioned.
+    std::map<uint32_t, unsigned long long> m_damageSeen;
+    unsigned long long DamagePassedOver() const;
 };
 
 }  // namespace KYV

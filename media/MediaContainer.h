@@ -74,6 +74,11 @@ public:
     // frame it had to start at (a reader that does this only after positioning); 0 for a reader
     // that hands out every frame it meets.
     virtual unsigned long long FramesPassedOverBeforeKeyFrame() const { return 0; }
+    // After GetNextSample returned null: whether the reader passed over damaged bytes since the
+    // last sample it handed out (or since it was positioned), so that frames at the stream's end
+    // may be lost, not a stream that simply ends; false for a reader that tells every loss by a
+    // failure or by the numbers of the samples after it.
+    virtual bool EndFollowsDamage() const { return false; }
 };
 
 class IMediaStreamWriter : public IMediaStreamIO {

@@ -136,6 +136,7 @@ bool ContainerParser::ReadElement(unsigned long long& id) {
             unsigned long long end = m_recovery.StrayElementEnd(this, id, start);
             if (end == UNKNOWN_VALUE)
                 KYV_THROW(KYV::matroska_invalid_element_exception, L"Element invalid in this context");
+            NoteDamagePassedOver();
             m_reader->SetCurrentPosition(end, false);
             if (m_parserState == 0) m_preParse.ReadUpTo(end);
             return false;
@@ -160,6 +161,7 @@ bool ContainerParser::ReadElement(unsigned long long& id) {
         unsigned long long lastPosition = m_recovery.LastPositionOnStack();
         m_reader->SetCurrentPosition(lastPosition == UNKNOWN_VALUE ? start : lastPosition, false);
         m_recovery.RecoverFromReadError(this, lastId, start);
+        NoteDamagePassedOver();
     }
     return false;
 }

@@ -136,6 +136,12 @@ public:
     // Resets the reading state of every track noted since the last reset.
     void ResetTrackStates();
 
+    // The places so far where the reading passed over bytes it could not take for what they should
+    // be (damage recovered from, elements that may not stand where they stand): a reader that comes
+    // to the end of a stream after one has lost what stood there, frames among it.
+    unsigned long long DamagePassedOver() const { return m_damagePassedOver; }
+    void NoteDamagePassedOver() { ++m_damagePassedOver; }
+
     IContainerReader* Reader() { return m_reader; }
     MkvEbmlRecovery* EbmlRecovery() { return &m_recovery; }
     MkvEBML* EBML() { return &m_ebml; }
@@ -172,6 +178,7 @@ private:
     MkvEBML m_ebml;
     MkvSegment m_segment;
     unsigned long long m_segmentStartPosition = 0;
+    unsigned long long m_damagePassedOver = 0;
     MkvInputBlock* m_fillPosition = nullptr;  // not owned
     unsigned long long m_readerMemoryLimit = mkvReaderMemoryLimit;
     KYV::StatDefinition m_preParseStatistic;

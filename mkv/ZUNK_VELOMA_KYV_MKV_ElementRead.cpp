@@ -24,6 +24,7 @@ unsigned long long RecoverAfterFailure(ContainerParser* parser, unsigned long lo
     if (!parser->EbmlRecovery()->RecoverFromReadError(parser, id))
         KYV::throw_traced(
             KYV::matroska_element_read_exception(L"Read error element", L"Unknown file", __LINE__, "Read"));
+    parser->NoteDamagePassedOver();
     return reader->GetCurrentPosition();
 }
 

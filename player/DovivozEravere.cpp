@@ -235,7 +235,15 @@ IMediaSample* DovivozEravere::GetNextVideoFrame() {
             }
             return sample.release();
         }
-        if (current_sample > 0 && current_sample < last_sample) end_clip_early();
+        if (current_sample > 0 && current_sample < last_sample) {
+            // A reader that passed over damage after the last frame it delivered lost what stood
+            // there up to the clip's end (its last blocks): told as damage anywhere is. A stream
+            // that simply ends sooner than its count loses nothing it had.
+            if (video.reader->EndFollowsDamage())
+                note(static_cast<unsigned long long>(current_sample) + 1,
+                     static_cast<unsigned long long>(last_sample), FrameAccount::State::Lost);
+            end_clip_early();
+        }
         if (!loop) return nullptr;
         // Once back at the clip start the reader must deliver: wrapping again would never end.
         if (justWrapped)

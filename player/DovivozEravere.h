@@ -64,7 +64,8 @@ public:
     // positioned at) as lost; the clip keeps its length. With nothing after the failure the stream
     // ends there: a failing read that ran out of the file's bytes was a cut, and its error text
     // goes to early_end_text; otherwise the frames from the one after the last delivered to the
-    // clip's end are lost.
+    // clip's end are lost. So are they when the reader ends without a failure but passed over
+    // damage after the last frame it delivered (a Matroska file's last blocks damaged).
     IMediaSample* GetNextVideoFrame();
     // The next sample comes from the frame due at clipTime on (where the reader lands).
     void SetVideoStreamPosition(const Time& clipTime);

@@ -127,6 +127,18 @@ const std::vector<Spoil>& Spoils() {
         // The size field as well: the block's end is lost with it.
         {"SizeAndPayloadZeroed", [](Bytes& f, unsigned long long at) { Zero(f, at + 1, BlockEnd(f, at)); },
          false},
+        // The ID and size spoiled to read as an element that may not stand in a cluster (a track
+        // entry) whose size runs over the next block, whole, into the middle of the one after it:
+        // what stands behind such a stray does not verify, and reading goes on at the next block.
+        {"StrayIdOverWholeBlocks",
+         [](Bytes& f, unsigned long long at) {
+             const unsigned long long next = BlockEnd(f, at);
+             const unsigned long long size = BlockEnd(f, next) + 5 - (at + 3);
+             f[at] = 0xAE;
+             f[at + 1] = static_cast<unsigned char>(0x40 | size >> 8);
+             f[at + 2] = static_cast<unsigned char>(size);
+         },
+         false},
         // The size field spoiled to run past the cluster (a 4-byte size over the header's start).
         {"SizePastTheCluster",
          [](Bytes& f, unsigned long long at) {

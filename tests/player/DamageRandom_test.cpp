@@ -1,6 +1,7 @@
 // The real window on virtual time against a plain model of a clip's frames, on clips of every
-// carrier (HWO, Matroska of several clusters, image sequences) with groups of 2 to 6 frames, whole
-// or with random damage of the carrier's own kinds (HWO: chunk ids and sizes; Matroska: block data
+// carrier (HWO, Matroska of several clusters, image sequences) with groups of 2 to 6 frames or one
+// group only, whole or with damage on purpose (at the first frame, the last, inside the only group)
+// and at random, of the carrier's own kinds (HWO: chunk ids and sizes; Matroska: block data
 // zeroed, blocks damaged with their element headers whole, elements misplaced in a cluster; image
 // sequences: files missing, empty or cut; all: frames no decoder takes), driven by random moves
 // (steps, go-to, Home, End, Page keys, digits, the playbar, Play for a while or to the end): every
@@ -39,6 +40,7 @@ using namespace KYV::PlayerNotification;
 using playertest::Carrier;
 using playertest::DamagedClip;
 using playertest::PlaybackHarness;
+using playertest::TellingWindow;
 
 namespace {
 
@@ -91,34 +93,20 @@ struct RandomDamage {
     std::string told;           // what was done, for the failure message
 };
 
-// Damages a clip of frames frames at random: a few sites, apart enough that each one's damage is
-// its own (a damaged size is never next to other damage: nothing could tell whose bytes are whose).
-RandomDamage DamageAtRandom(DamagedClip& clip, Carrier carrier, int frames, std::mt19937& random) {
-    RandomDamage d;
-    std::ostringstream told;
-    std::set<int> touched;
-    const auto free = [&](int first, int last, int margin) {
-        for (int f = first - margin; f <= last + margin; ++f)
-            if (touched.count(f) != 0) return false;
-        return first >= 1 && last <= frames;
-    };
-    const auto touch = [&](int first, int last) {
-        for (int f = first; f <= last; ++f) touched.insert(f);
-    };
-    const std::vector<Kind> kinds = KindsOf(carrier);
-    const int sites = 1 + static_cast<int>(random() % 3);
-    for (int site = 0, tries = 0; site < sites && tries < 50; ++tries) {
-        // The first and last frames are drawn more often than their share.
-        const unsigned pick = random() % 8;
-        const int first = pick == 0   ? 1
-                          : pick == 1 ? frames
-                                      : 1 + static_cast<int>(random() % static_cast<unsigned>(frames));
-        const Kind kind = kinds[random() % kinds.size()];
-        const int last = std::min(frames, first + static_cast<int>(random() % 3));
+// Damage of a clip's frames, site by site, each site's damage its own: a damaged size is never next
+// to other damage (nothing could tell whose bytes are whose).
+class Damager {
+public:
+    Damager(DamagedClip& clip, Carrier carrier, int frames) : clip(clip), carrier(carrier), frames(frames) {}
+
+    // Damages frames first to last (a kind may take fewer, or the frames after) with damage of kind;
+    // false, and nothing done, where the kind cannot go or other damage is too near. Draws from
+    // random what the kind leaves open.
+    bool Place(int first, int last, Kind kind, std::mt19937& random) {
         switch (kind) {
             case Kind::BrokenIds:
             case Kind::MissingFiles: {
-                if (!free(first, last, 0)) continue;
+                if (!free(first, last, 0)) return false;
                 for (int f = first; f <= last; ++f) {
                     if (kind == Kind::BrokenIds)
                         playertest::DamageChunkId(clip, f);
@@ -128,12 +116,12 @@ RandomDamage DamageAtRandom(DamagedClip& clip, Carrier carrier, int frames, std:
                 }
                 touch(first, last);
                 told << (kind == Kind::BrokenIds ? "ids " : "files missing ") << first << "-" << last << "; ";
-                break;
+                return true;
             }
             case Kind::ChunkSize: {
                 // A size that says too little, one that runs over the next chunk, one into the middle
                 // of the chunk after the next. Not on the last chunk: no chunk after it tells its size.
-                if (first >= frames - 2 || !free(first, first + 2, 1)) continue;
+                if (first >= frames - 2 || !free(first, first + 2, 1)) return false;
                 const unsigned how = random() % 3;
                 const long long delta =
                     how == 0   ? -12LL
@@ -143,25 +131,25 @@ RandomDamage DamageAtRandom(DamagedClip& clip, Carrier carrier, int frames, std:
                 d.lost.insert(first);
                 touch(first, first + 2);
                 told << "size of " << first << " by " << delta << "; ";
-                break;
+                return true;
             }
             case Kind::Undecodable: {
                 const int end = std::min(last, first + 1);
-                if (!free(first, end, 0)) continue;
+                if (!free(first, end, 0)) return false;
                 for (int f = first; f <= end; ++f) {
                     playertest::MakeUndecodable(clip, f);
                     d.undecodable.insert(f);
                 }
                 touch(first, end);
                 told << "undecodable " << first << "-" << end << "; ";
-                break;
+                return true;
             }
             case Kind::ZeroedData:
             case Kind::DamagedBlock: {
                 // The block's ID and size stay whole; damaged, its track number, time code and flags
                 // (the four bytes before the frame's data) go too.
                 const int end = std::min(last, first + 1);
-                if (!free(first, end, 1)) continue;
+                if (!free(first, end, 1)) return false;
                 const size_t before = kind == Kind::DamagedBlock ? 4 : 0;
                 for (int f = first; f <= end; ++f) {
                     const size_t at = clip.starts[static_cast<size_t>(f - 1)];
@@ -173,23 +161,23 @@ RandomDamage DamageAtRandom(DamagedClip& clip, Carrier carrier, int frames, std:
                 touch(first, end);
                 told << (kind == Kind::DamagedBlock ? "blocks damaged " : "data zeroed ") << first << "-"
                      << end << "; ";
-                break;
+                return true;
             }
             case Kind::MisplacedElement: {
                 // An empty TrackEntry or ChapterAtom between two blocks of a cluster.
-                if (first >= frames || !free(first, first + 1, 1)) continue;
+                if (first >= frames || !free(first, first + 1, 1)) return false;
                 const bool chapter = random() % 2 == 0;
                 if (!playertest::matroska::InsertAfterFrame(clip, first,
                                                             chapter ? std::vector<unsigned char>{0xB6, 0x80}
                                                                     : std::vector<unsigned char>{0xAE, 0x80}))
-                    continue;
+                    return false;
                 touch(first, first + 1);
                 told << (chapter ? "ChapterAtom" : "TrackEntry") << " after " << first << "; ";
-                break;
+                return true;
             }
             case Kind::EmptyFile:
             case Kind::CutFile: {
-                if (!free(first, first, 0)) continue;
+                if (!free(first, first, 0)) return false;
                 const size_t size = clip.video.frames[static_cast<size_t>(first - 1)].sample.size();
                 const size_t keep =
                     kind == Kind::EmptyFile ? 0 : 1 + random() % std::max<size_t>(1, size / 2);
@@ -197,14 +185,70 @@ RandomDamage DamageAtRandom(DamagedClip& clip, Carrier carrier, int frames, std:
                 if (keep == 0) d.lost.insert(first);
                 touch(first, first);
                 told << "file " << first << " cut to " << keep << " bytes; ";
-                break;
+                return true;
             }
         }
-        ++site;
+        return false;
     }
-    d.told = told.str();
-    return d;
-}
+
+    // A few sites at random; the first and last frames are drawn more often than their share.
+    void AtRandom(std::mt19937& random) {
+        const std::vector<Kind> kinds = KindsOf(carrier);
+        const int sites = 1 + static_cast<int>(random() % 3);
+        for (int site = 0, tries = 0; site < sites && tries < 50; ++tries) {
+            const unsigned pick = random() % 8;
+            const int first = pick == 0   ? 1
+                              : pick == 1 ? frames
+                                          : 1 + static_cast<int>(random() % static_cast<unsigned>(frames));
+            const Kind kind = kinds[random() % kinds.size()];
+            const int last = std::min(frames, first + static_cast<int>(random() % 3));
+            if (Place(first, last, kind, random)) ++site;
+        }
+    }
+
+    // Damage of the carrier's kinds at frame first on purpose: the kind drawn first, or the next
+    // that fits there. A frame damaged already stays as it is.
+    void At(int first, std::mt19937& random) {
+        if (touched.count(first) != 0) return;
+        const std::vector<Kind> kinds = KindsOf(carrier);
+        const size_t from = random() % kinds.size();
+        const int last = std::min(frames, first + static_cast<int>(random() % 2));
+        told << "on purpose: ";
+        for (size_t k = 0; k < kinds.size(); ++k)
+            if (Place(first, last, kinds[(from + k) % kinds.size()], random)) return;
+        told << "none at " << first << "; ";
+    }
+
+    RandomDamage Done() {
+        d.told = told.str();
+        return d;
+    }
+
+private:
+    bool free(int first, int last, int margin) const {
+        for (int f = first - margin; f <= last + margin; ++f)
+            if (touched.count(f) != 0) return false;
+        return first >= 1 && last <= frames;
+    }
+    void touch(int first, int last) {
+        for (int f = first; f <= last; ++f) touched.insert(f);
+    }
+
+    DamagedClip& clip;
+    Carrier carrier;
+    int frames;
+    RandomDamage d;
+    std::ostringstream told;
+    std::set<int> touched;
+};
+
+// Where a round damages its clip on purpose, besides where damage falls at random: at its first
+// frame, at its last, or inside the only group of a clip of one; or nowhere, a whole clip. The
+// seeds take the carriers in turn and, every three seeds, the next of these: any twelve seeds in a
+// row hold each of them on each carrier.
+enum class Purpose { FirstFrame, LastFrame, OnlyGroup, Whole };
+
+Purpose PurposeOf(uint32_t seed) { return static_cast<Purpose>(seed / 3 % 4); }
 
 // A run of frames the notices tell: lost, or read and not to be shown.
 struct DamageRun {
@@ -295,21 +339,14 @@ std::vector<std::wstring> ShowingNotices(playertest::TestVideoWindow& w) {
     return texts;
 }
 
-// The window, with every notice it starts written down.
-class TellingWindow : public playertest::TestVideoWindow {
-public:
-    void ShowTemporaryText(const KYV::string& text, double seconds) override {
-        told.push_back(text);
-        TestVideoWindow::ShowTemporaryText(text, seconds);
-    }
-    std::vector<std::wstring> told;
-};
-
 class Round {
 public:
     Round(uint32_t seed) : random(seed), carrier(CarrierOf(seed)) {
+        const Purpose purpose = PurposeOf(seed);
         const int frames = 24 + static_cast<int>(random() % 12);
-        const unsigned keyInterval = 2 + random() % 5;
+        // A clip of one group has its key frame first and none after.
+        const unsigned drawnInterval = 2 + random() % 5;
+        const unsigned keyInterval = purpose == Purpose::OnlyGroup ? static_cast<unsigned>(frames) : drawnInterval;
         // Matroska at one or two frames a second: a cluster spans 10 s, so the clip has several.
         const unsigned rate = carrier == Carrier::Matroska ? 1 + random() % 2 : 25;
         // I-frames that are no key frames, in the carriers that can tell them apart.
@@ -317,7 +354,11 @@ public:
         clip = playertest::WriteDamageableClip(folder.path(), carrier, static_cast<unsigned>(frames),
                                                keyInterval, rate, dependentIFrames);
         std::ostringstream what;
-        what << CarrierName(carrier) << ", " << frames << " frames, a key every " << keyInterval;
+        what << CarrierName(carrier) << ", " << frames << " frames, ";
+        if (purpose == Purpose::OnlyGroup)
+            what << "one group";
+        else
+            what << "a key every " << keyInterval;
         if (dependentIFrames) what << ", dependent I-frames";
         if (carrier == Carrier::Matroska) {
             const size_t clusters = playertest::matroska::FramesByCluster(clip).size();
@@ -325,8 +366,16 @@ public:
             what << ", " << clusters << " clusters";
         }
         what << ", ";
-        // One round in four plays a whole clip.
-        if (random() % 4 != 0) damage = DamageAtRandom(clip, carrier, frames, random);
+        // Damage at random, then where the round's purpose puts it, drawn apart from the rest: the
+        // damage at random of a seed stays what it was before the purposes came.
+        Damager damager(clip, carrier, frames);
+        const bool whole = random() % 4 == 0;
+        if (purpose != Purpose::Whole && !whole) damager.AtRandom(random);
+        std::mt19937 purposeful(seed ^ 0x9E3779B9u);
+        if (purpose == Purpose::FirstFrame) damager.At(1, purposeful);
+        if (purpose == Purpose::LastFrame) damager.At(frames, purposeful);
+        if (purpose == Purpose::OnlyGroup) damager.At(1 + static_cast<int>(purposeful() % frames), purposeful);
+        if (purpose != Purpose::Whole) damage = damager.Done();
         if (damage.told.empty()) damage.told = "whole; ";
         told = what.str() + damage.told;
         h.make_window = [] { return std::make_unique<TellingWindow>(); };

@@ -273,6 +273,16 @@ inline std::wstring UndecodableNotice(int first, int last) {
     return L"Frames " + std::to_wstring(first) + L" to " + std::to_wstring(last) + L" cannot be decoded";
 }
 
+// The window, with every notice it starts written down: a notice told again shows twice here.
+class TellingWindow : public TestVideoWindow {
+public:
+    void ShowTemporaryText(const KYV::string& text, double seconds) override {
+        told.push_back(text);
+        TestVideoWindow::ShowTemporaryText(text, seconds);
+    }
+    std::vector<std::wstring> told;
+};
+
 // Opens the clip in h, not looping (with a frame cache of cacheMiB when not 0), virtual time a
 // quarter of a frame each idle turn; the window.
 inline TestVideoWindow& OpenDamaged(PlaybackHarness& h, const DamagedClip& clip, unsigned cacheMiB = 0) {
