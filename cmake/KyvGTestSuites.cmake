@@ -25,9 +25,10 @@ set(KYV_GTEST_ALL_SKIPPED
 # runs (for its time limit), whether it is disabled, its environment and its cost (CTest starts
 # the costliest first while it has no times of an earlier run).
 macro(_kyv_gtest_add name filter cases disabled environment cost)
-  # A test may take the time limit of one case plus a share for each further case; a case that
-  # hangs still ends the test within that limit, its name the last "[ RUN      ]" line.
-  math(EXPR _timeout "${A_CASE_TIMEOUT} + ${A_EXTRA_PER_CASE} * (${cases} - 1)")
+  # A test may take the time limit of one case for each of its cases: on a busy machine a grouped
+  # suite's cases may each take a good part of their own limit. A case that hangs ends the program
+  # within its own limit (tests/cmake/case_limit.cpp, in every test program), named there.
+  math(EXPR _timeout "${A_CASE_TIMEOUT} * ${cases}")
   set(_executor "${A_EXECUTOR}")
   set(_environment "${environment}")
   if(_lane)
@@ -49,7 +50,7 @@ macro(_kyv_gtest_add name filter cases disabled environment cost)
 endmacro()
 
 function(kyv_gtest_suites_write)
-  cmake_parse_arguments(A "" "EXECUTABLE;EXECUTOR;WORKING_DIR;PREFIX;CASE_TIMEOUT;EXTRA_PER_CASE;SHARD_CASES;ISOLATE;SLOW;OWN_DISPLAY;LANE_RUNNER;LANE_PREFIX;LANE_SETUP;CTEST_FILE;DISCOVERY_TIMEOUT" "" ${ARGN})
+  cmake_parse_arguments(A "" "EXECUTABLE;EXECUTOR;WORKING_DIR;PREFIX;CASE_TIMEOUT;SHARD_CASES;ISOLATE;SLOW;OWN_DISPLAY;LANE_RUNNER;LANE_PREFIX;LANE_SETUP;CTEST_FILE;DISCOVERY_TIMEOUT" "" ${ARGN})
   execute_process(COMMAND ${A_EXECUTOR} "${A_EXECUTABLE}" --gtest_list_tests
                   WORKING_DIRECTORY "${A_WORKING_DIR}"
                   TIMEOUT ${A_DISCOVERY_TIMEOUT}

@@ -59,7 +59,9 @@ endfunction()
 #                     [ISOLATE regex] [SLOW regex] [OWN_DISPLAY regex]): every source under
 # tests/<folder> except tests/<folder>/tools/, which holds the programs of
 # kyv_test_tool, and those matching EXCLUDE (for example helpers built as a
-# library of their own). TIMEOUT is the limit of one case. Each GoogleTest suite
+# library of their own). TIMEOUT is the limit of one case, which the program
+# itself keeps (tests/cmake/case_limit.cpp); a test's limit is the sum of its
+# cases'. Each GoogleTest suite
 # is one CTest test <folder>/<Suite>, a large one a few shards
 # <folder>/<Suite>:shard<i>of<n> (see cmake/KyvGTestSuites.cmake); the suites
 # matching ISOLATE (cases that need a fresh process) or SLOW (cases of ten
@@ -80,7 +82,9 @@ function(kyv_test_executable folder)
     return()
   endif()
   set(target ${folder}_tests)
-  add_executable(${target} ${src})
+  add_executable(${target} ${src} ${KYV_CASE_LIMIT_SOURCE})
+  set_source_files_properties(${KYV_CASE_LIMIT_SOURCE} PROPERTIES COMPILE_DEFINITIONS
+                              KYV_CASE_LIMIT_SECONDS=${A_TIMEOUT})
   kyv_common_options(${target})
   kyv_test_code_options(${target})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
@@ -104,7 +108,6 @@ if(EXISTS [==[$<TARGET_FILE:${target}>]==])
       WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==]
       PREFIX [==[${folder}]==]
       CASE_TIMEOUT ${A_TIMEOUT}
-      EXTRA_PER_CASE ${KYV_GTEST_EXTRA_PER_CASE}
       SHARD_CASES ${KYV_GTEST_SHARD_CASES}
       ISOLATE [==[${A_ISOLATE}]==]
       SLOW [==[${A_SLOW}]==]
@@ -123,11 +126,10 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
-# The discovery of a test program's suites, the time a grouped suite may take for each case after
-# its first (beside the limit of one case), and the number of cases above which a suite is split
-# into shards.
+# The discovery of a test program's suites, the number of cases above which a suite is split
+# into shards, and the watch of one case's limit that every test program holds.
 set(KYV_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KyvGTestSuites.cmake)
-set(KYV_GTEST_EXTRA_PER_CASE 30)
+set(KYV_CASE_LIMIT_SOURCE ${CMAKE_SOURCE_DIR}/tests/cmake/case_limit.cpp)
 set(KYV_GTEST_SHARD_CASES 32)
 # The lane of the suites that need a display of their own: the runner, its Wine prefix and the
 # CTest fixture that prepares the prefix (tests/CMakeLists.txt).

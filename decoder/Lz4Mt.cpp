@@ -149,13 +149,27 @@ Lz4MtResult lz4mtCompress(Lz4MtContext* ctx, const Lz4MtStreamDescriptor* sd) {
         if (result == LZ4MT_RESULT_OK && !writeBlock(ctx, *sd, b)) result = LZ4MT_RESULT_CANNOT_WRITE;
     };
     for (;;) {
-        Bytes raw(blockSize);
-        const size_t got = readFully(ctx, raw.data(), blockSize);
+        // Room for the bytes the input has left when its size is known (a buffer), not the whole
+        // block's 4 MiB for every small frame; the size is only a hint: a block it filled may hold more.
+        const size_t hint =
+            ctx->inputSize > total ? static_cast<size_t>(std::min<uint64_t>(blockSize, ctx->inputSize - total)) : 0;
+        Bytes raw(hint != 0 ? hint : blockSize);
+        size_t got = readFully(ctx, raw.data(), raw.size());
+        uint8_t more = 0;
+        if (got == raw.size() && got < blockSize && readFully(ctx, &more, 1) == 1) {
+            raw.resize(blockSize);
+            raw[got++] = more;
+            got += readFully(ctx, raw.data() + got, blockSize - got);
+        }
         if (got == 0) break;
         raw.resize(got);
         XXH32_update(xxh, raw.data(), got);
         total += got;
-        const auto launch = ctx->mode == LZ4MT_MODE_PARALLEL ? std::launch::async : std::launch::deferred;
+        // A frame of one block is packed on the calling thread: a thread started for it alone
+        // costs more than the packing.
+        const bool alone = got < blockSize && inFlight.empty();
+        const auto launch =
+            ctx->mode == LZ4MT_MODE_PARALLEL && !alone ? std::launch::async : std::launch::deferred;
         inFlight.push_back(std::async(launch, packBlock, ctx->compress, ctx->compressBound, std::move(raw)));
         while (inFlight.size() >= maxInFlight) drainOne();
         if (got < blockSize) break;

@@ -23,7 +23,7 @@ enum Lz4MtResult {
 };
 
 enum Lz4MtMode {
-    LZ4MT_MODE_PARALLEL = 0,  // one asynchronous task per block
+    LZ4MT_MODE_PARALLEL = 0,  // one asynchronous task per block (a frame of one block: the caller packs it)
     LZ4MT_MODE_SEQUENTIAL = 1,
 };
 

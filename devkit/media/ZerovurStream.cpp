@@ -67,7 +67,7 @@ ZerovurStreamGenerator::ZerovurStreamGenerator(const ZerovurStreamOptions& optio
                                           static_cast<int>(DisplayWidth()), static_cast<int>(DisplayHeight()),
                                           options.frameCount, options.seed);
         m_state->patternEncoder =
-            std::make_unique<PatternEncoder>(m_geometry, m_state->tables, options.tolerance);
+            std::make_unique<PatternEncoder>(m_geometry, m_state->tables, options.tolerance, options.rememberBlocks);
     }
 }
 

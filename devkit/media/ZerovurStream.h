@@ -68,6 +68,9 @@ struct ZerovurStreamOptions {
     int weightFresh = 2;
     int weightRepeated = 1;
     int qbits = -1;  // the frames' Qbits byte; -1 draws 0 to 16 per frame
+    // Test pattern: a block met again is coded as before, not searched afresh (the same bytes;
+    // off only to compare with the search).
+    bool rememberBlocks = true;
     bool references = false;
 };
 

@@ -34,7 +34,8 @@ const char kUsage[] =
     "  --seed S           the block's start, path and colour and the frame kinds (default 1)\n"
     "  --kinds LETTERS    the frames after each key frame, in turn: P predicted, N predicted without\n"
     "                     a colour-fill code, F type 1 copying blocks, R repeated (default: by seed)\n"
-    "  --packing P        lz4, deflate or stored (default lz4)\n"
+    "  --packing P        lz4, deflate or stored (default lz4); with lz4 a frame of more than one\n"
+    "                     LZ4 block (4 MiB coded) is deflated\n"
     "  --tone             HWO: a 440 Hz WAVE tone of the video's length beside it (NAME.wav)\n";
 
 struct UsageError {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 #include "devkit/zerovur/coded_frame.h"
 #include "devkit/zerovur/static_codes.h"
@@ -36,7 +37,8 @@ struct PatternEncoder::Frame {
     bool usedFill = false;
 };
 
-PatternEncoder::PatternEncoder(const ZerovurGeometry& g, const ZerovurQTables& tables, int tolerance)
+PatternEncoder::PatternEncoder(const ZerovurGeometry& g, const ZerovurQTables& tables, int tolerance,
+                               bool rememberBlocks)
     : m_g(g), m_tables(tables), m_tolerance(tolerance), m_zoom(g.zoom) {
     if (g.zoom < 1 || (g.zoom & (g.zoom - 1)) != 0 || g.blockWidth > 16 || g.blockWidth < g.zoom ||
         g.width % g.blockWidth != 0 || g.height % g.blockWidth != 0)
@@ -55,7 +57,10 @@ PatternEncoder::PatternEncoder(const ZerovurGeometry& g, const ZerovurQTables& t
         m_refinementLane[j] = static_cast<int>(std::max_element(refinement, refinement + 3) - refinement);
     }
     m_picture.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), 0);
+    if (rememberBlocks) m_codings = std::make_unique<BlockCodings>();
 }
+
+PatternEncoder::~PatternEncoder() = default;
 
 PatternEncoder::QChoice PatternEncoder::ChooseQ(const int (&wanted)[3]) const {
     static const std::vector<int> bySize = [] {
@@ -102,15 +107,16 @@ PatternEncoder::QChoice PatternEncoder::ChooseQ(const int (&wanted)[3]) const {
     return q;
 }
 
-int PatternEncoder::Error(const Frame& f, int x, int y, int size) const {
-    int worst = 0;
-    for (int j = y; j < y + size; ++j)
+bool PatternEncoder::Exceeds(const Frame& f, int x, int y, int size, int limit) const {
+    for (int j = y; j < y + size; ++j) {
+        const size_t row = static_cast<size_t>(j) * m_width;
         for (int i = x; i < x + size; ++i) {
-            const size_t p = static_cast<size_t>(j) * m_width + i;
+            const uint32_t target = (*f.target)[row + i], now = f.next[row + i];
             for (int k = 0; k < 3; ++k)
-                worst = std::max(worst, std::abs(Lane((*f.target)[p], k) - Lane(f.next[p], k)));
+                if (std::abs(Lane(target, k) - Lane(now, k)) > limit) return true;
         }
-    return worst;
+    }
+    return false;
 }
 
 bool PatternEncoder::SourceInside(int x, int y, int size, CfVector v) const {
@@ -118,9 +124,9 @@ bool PatternEncoder::SourceInside(int x, int y, int size, CfVector v) const {
            x + v.dx + size <= m_width && y + v.dy + size <= m_height;
 }
 
-int PatternEncoder::ErrorOfCopy(const Frame& f, int x, int y, int size, CfVector v) const {
+int PatternEncoder::ErrorOfCopy(const Frame& f, int x, int y, int size, CfVector v, int bound) const {
     int worst = 0;
-    for (int j = y; j < y + size; ++j)
+    for (int j = y; j < y + size && worst < bound; ++j)
         for (int i = x; i < x + size; ++i) {
             const uint32_t source = (*f.previous)[static_cast<size_t>(j + v.dy) * m_width + (i + v.dx)];
             const uint32_t target = (*f.target)[static_cast<size_t>(j) * m_width + i];
@@ -223,7 +229,7 @@ void PatternEncoder::CodeBlock(Frame& f, int x, int y, int level) {
     if (f.fillCode != nullptr)
         for (const CfVector& v : f.fillVectors)
             if (SourceInside(x, y, size, v)) {
-                const int e = ErrorOfCopy(f, x, y, size, v);
+                const int e = ErrorOfCopy(f, x, y, size, v, fillError);
                 if (e < fillError) {
                     fillError = e;
                     fill = v;
@@ -250,18 +256,104 @@ void PatternEncoder::CodeBlock(Frame& f, int x, int y, int level) {
     const int qx[4] = {x, x + h, x, x + h};
     const int qy[4] = {y, y, y + h, y + h};
     for (int i = 0; i < 4; ++i) {
-        const bool coded = Error(f, qx[i], qy[i], h) > m_tolerance;
+        const bool coded = Exceeds(f, qx[i], qy[i], h, m_tolerance);
         f.w.PutBits(coded ? 1 : 0, 1);
         if (coded) CodeBlock(f, qx[i], qy[i], level - 1);
     }
 }
 
+void PatternEncoder::CodeLargestBlock(Frame& f, int x, int y) {
+    const bool coded = Exceeds(f, x, y, m_blockWidth, m_tolerance);
+    f.w.PutBits(coded ? 1 : 0, 1);
+    if (coded) CodeBlock(f, x, y, m_topLevel);
+}
+
+void PatternEncoder::BlockKey(const Frame& f, int x, int y, std::vector<uint32_t>& key) const {
+    const auto rows = [&](const std::vector<uint32_t>& picture, int left, int top, int width, int height) {
+        for (int j = top; j < top + height; ++j) {
+            const auto row = picture.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(j) * m_width + left);
+            key.insert(key.end(), row, row + width);
+        }
+    };
+    rows(*f.target, x, y, m_blockWidth, m_blockWidth);
+    rows(f.next, x, y, m_blockWidth, m_blockWidth);
+    if (f.fillCode == nullptr) return;
+    // The code (what its entries cost), then each vector with the part of its source inside the
+    // picture (which blocks of the quadtree it may copy) and that part's pixels.
+    const auto number = [&](int v) { key.push_back(static_cast<uint32_t>(v)); };
+    number(f.fillCode->EscapeLength());
+    number(static_cast<int>(f.fillCode->Entries().size()));
+    for (const CfEntry& e : f.fillCode->Entries()) {
+        number(e.dx);
+        number(e.dy);
+        number(e.length);
+    }
+    number(static_cast<int>(f.fillVectors.size()));
+    for (const CfVector& v : f.fillVectors) {
+        number(v.dx);
+        number(v.dy);
+        const int left = std::max(0, x + v.dx), top = std::max(0, y + v.dy);
+        const int right = std::min(m_width, x + v.dx + m_blockWidth);
+        const int bottom = std::min(m_height, y + v.dy + m_blockWidth);
+        if (right <= left || bottom <= top) {
+            number(-1);
+            continue;
+        }
+        number(left - (x + v.dx));
+        number(top - (y + v.dy));
+        number(right - left);
+        number(bottom - top);
+        rows(*f.previous, left, top, right - left, bottom - top);
+    }
+}
+
+void PatternEncoder::CodeRemembered(Frame& f, int x, int y) {
+    const size_t side = static_cast<size_t>(m_blockWidth);
+    const auto row = [&](size_t j) {
+        return static_cast<ptrdiff_t>((static_cast<size_t>(y) + j) * static_cast<size_t>(m_width) +
+                                      static_cast<size_t>(x));
+    };
+    const auto at = [&](size_t j) { return static_cast<ptrdiff_t>(j * side); };
+    BlockKey(f, x, y, m_codings->NewKey());
+    if (const BlockCoding* known = m_codings->Find()) {
+        f.w.Append(known->bits);
+        for (ZerovurOp op : known->ops) {
+            op.x += x * m_zoom;
+            op.y += y * m_zoom;
+            f.ops.push_back(op);
+        }
+        for (size_t j = 0; j < side; ++j) std::copy_n(known->result.begin() + at(j), side, f.next.begin() + row(j));
+        f.usedFill = f.usedFill || known->usedFill;
+        return;
+    }
+    BlockCoding coding;
+    BitWriter whole = std::exchange(f.w, BitWriter{});
+    const size_t firstOp = f.ops.size();
+    const bool usedFill = std::exchange(f.usedFill, false);
+    CodeLargestBlock(f, x, y);
+    coding.usedFill = f.usedFill;
+    f.usedFill = f.usedFill || usedFill;
+    coding.bits = std::exchange(f.w, std::move(whole));
+    f.w.Append(coding.bits);
+    for (size_t i = firstOp; i < f.ops.size(); ++i) {
+        ZerovurOp op = f.ops[i];
+        op.x -= x * m_zoom;
+        op.y -= y * m_zoom;
+        coding.ops.push_back(op);
+    }
+    coding.result.resize(side * side);
+    for (size_t j = 0; j < side; ++j) std::copy_n(f.next.begin() + row(j), side, coding.result.begin() + at(j));
+    m_codings->Add(std::move(coding));
+}
+
 void PatternEncoder::CodeBlocks(Frame& f) {
     for (int y = 0; y < m_height; y += m_blockWidth)
         for (int x = 0; x < m_width; x += m_blockWidth) {
-            const bool coded = Error(f, x, y, m_blockWidth) > m_tolerance;
-            f.w.PutBits(coded ? 1 : 0, 1);
-            if (coded) CodeBlock(f, x, y, m_topLevel);
+            if (m_codings != nullptr) {
+                CodeRemembered(f, x, y);
+            } else {
+                CodeLargestBlock(f, x, y);
+            }
         }
 }
 
@@ -318,7 +410,7 @@ ZerovurEncodedFrame PatternEncoder::EncodePredicted(const std::vector<uint32_t>&
             for (size_t i = 0; i < entries.size(); ++i) {
                 const CfVector v{entries[i].dx, entries[i].dy};
                 if (!SourceInside(x, y, m_blockWidth, v)) continue;
-                const int e = ErrorOfCopy(f, x, y, m_blockWidth, v);
+                const int e = ErrorOfCopy(f, x, y, m_blockWidth, v, bestError);
                 if (e < bestError) {
                     bestError = e;
                     best = static_cast<int>(i);

@@ -13,12 +13,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "devkit/zerovur/ZerovurEncoder.h"
 #include "devkit/zerovur/ZerovurReference.h"
 #include "devkit/zerovur/bit_writer.h"
+#include "devkit/zerovur/block_codings.h"
 #include "devkit/zerovur/colour_fill_header.h"
 
 namespace KYV::devkit {
@@ -36,7 +38,15 @@ public:
 
     // g: the decoded frame at the zoom the returned operations are given for (as for the test
     // encoder); tables: the decoder's q vector tables. Pictures are native (g divided by its zoom).
-    PatternEncoder(const ZerovurGeometry& g, const ZerovurQTables& tables, int tolerance = 3);
+    // rememberBlocks: a largest block is coded once for all it reads (its target and starting
+    // pixels; in a frame that copies through a colour-fill code, also the code and the pixels it
+    // copies from) and coded as then when it meets them again (the pattern's gradient in every
+    // key frame, the blocks a frame leaves as they were): the same bytes, searched once.
+    PatternEncoder(const ZerovurGeometry& g, const ZerovurQTables& tables, int tolerance = 3,
+                   bool rememberBlocks = true);
+    ~PatternEncoder();
+    PatternEncoder(const PatternEncoder&) = delete;
+    PatternEncoder& operator=(const PatternEncoder&) = delete;
 
     ZerovurEncodedFrame EncodeKey(const std::vector<uint32_t>& target);
     // Type 0. With a code: one colour-fill vector per largest block, (0, 0) or one of the motion
@@ -51,6 +61,8 @@ public:
     // The native picture the decoder holds after the last frame (alpha as the decoder leaves it).
     const std::vector<uint32_t>& Picture() const { return m_picture; }
     bool CodeSent() const { return m_lastCode.has_value(); }
+    // How many codings of largest blocks are remembered (0 without remembering).
+    size_t BlocksRemembered() const { return m_codings ? m_codings->Count() : 0; }
 
     // The q coding of a colour offset at Qbits 16: the offsets it really gives (lanes 0 to 2).
     struct QChoice {
@@ -68,9 +80,18 @@ private:
     ZerovurEncodedFrame Finish(Frame& f, int frameType, const ColourFillHeader* header,
                                const std::vector<uint8_t>& rawHeader);
     void CodeBlocks(Frame& f);
+    // One largest block: its flag, and when coded, its quadtree.
+    void CodeLargestBlock(Frame& f, int x, int y);
+    // The same through the codings remembered.
+    void CodeRemembered(Frame& f, int x, int y);
+    // Appends to key all that the coding of the largest block at (x, y) reads.
+    void BlockKey(const Frame& f, int x, int y, std::vector<uint32_t>& key) const;
     void CodeBlock(Frame& f, int x, int y, int level);
-    int Error(const Frame& f, int x, int y, int size) const;
-    int ErrorOfCopy(const Frame& f, int x, int y, int size, CfVector v) const;
+    // Whether a pixel of the block is further than limit from the target in a lane.
+    bool Exceeds(const Frame& f, int x, int y, int size, int limit) const;
+    // The largest lane difference of a copy through v; once it reaches bound, some value from
+    // bound up (the copy loses to one found before).
+    int ErrorOfCopy(const Frame& f, int x, int y, int size, CfVector v, int bound) const;
     bool SourceInside(int x, int y, int size, CfVector v) const;
     void PutOp(Frame& f, int method, int x, int y, int level, const QChoice& q);
     void PutFill(Frame& f, int method, int x, int y, int level, CfVector v);
@@ -94,6 +115,7 @@ private:
     int m_baseOffsets[121][3];  // q_vectortbl1m4 of the plain symbols, unpacked
     std::vector<uint32_t> m_picture;
     std::optional<ColourFillHeader> m_lastCode;
+    std::unique_ptr<BlockCodings> m_codings;  // null: every block coded afresh
 };
 
 }  // namespace KYV::devkit

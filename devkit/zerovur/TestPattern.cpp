@@ -80,9 +80,15 @@ std::vector<uint32_t> TestPattern::Picture(unsigned int index) const {
             for (int x = std::max(0, x0); x < std::min(m_displayWidth, x0 + w); ++x)
                 picture[static_cast<size_t>(y) * m_width + x] = colour;
     };
-    for (int y = 0; y < m_displayHeight; ++y)
-        for (int x = 0; x < m_displayWidth; ++x)
-            picture[static_cast<size_t>(y) * m_width + x] = Gradient(x, y);
+    // The gradient's red follows the column and its green the row: a row of it differs from the
+    // row above in green alone.
+    std::vector<uint32_t> row(static_cast<size_t>(m_displayWidth));
+    for (int x = 0; x < m_displayWidth; ++x) row[static_cast<size_t>(x)] = Gradient(x, 0) & 0xFFFF00FFu;
+    for (int y = 0; y < m_displayHeight; ++y) {
+        const uint32_t green = Gradient(0, y) & 0x0000FF00u;
+        uint32_t* out = picture.data() + static_cast<size_t>(y) * m_width;
+        for (int x = 0; x < m_displayWidth; ++x) out[x] = row[static_cast<size_t>(x)] | green;
+    }
     const PatternPoint block = BlockPosition(index);
     fill(block.x, block.y, m_blockSize, m_blockSize, m_blockColour);
 

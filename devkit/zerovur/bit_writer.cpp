@@ -21,7 +21,19 @@ void BitWriter::AlignToByte() {
 }
 
 void BitWriter::Append(const BitWriter& other) {
-    for (size_t i = 0; i < other.m_bits; ++i) PutBit(other.m_bytes[i / 8] >> (i % 8));
+    // Byte by byte: each of other's bytes lands across this writer's last byte and a new one (the
+    // bits past other's end are zero, as every writer's are).
+    const unsigned shift = static_cast<unsigned>(m_bits % 8);
+    for (uint8_t byte : other.m_bytes) {
+        if (shift == 0) {
+            m_bytes.push_back(byte);
+        } else {
+            m_bytes.back() |= static_cast<uint8_t>(byte << shift);
+            m_bytes.push_back(static_cast<uint8_t>(byte >> (8 - shift)));
+        }
+    }
+    m_bits += other.m_bits;
+    m_bytes.resize((m_bits + 7) / 8);
 }
 
 }  // namespace KYV::devkit

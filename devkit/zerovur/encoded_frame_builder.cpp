@@ -27,11 +27,16 @@ const char* PackingName(Packing p) {
     return "?";
 }
 
+Packing PackingOfFrame(Packing wanted, size_t codedSize) {
+    const bool fastLz4 = wanted == Packing::Lz4Type1 || wanted == Packing::Lz4Type2;
+    return fastLz4 && codedSize > Compression::kMaxLz4PayloadData ? Packing::Deflate : wanted;
+}
+
 std::vector<uint8_t> BuildEncodedFrame(const std::vector<uint8_t>& coded, int frameType, Packing packing,
                                        uint8_t displayFlag) {
     std::vector<uint8_t> payload;
     int type = 0;
-    switch (packing) {
+    switch (PackingOfFrame(packing, coded.size())) {
         case Packing::Stored:
         case Packing::StoredType6:
             type = packing == Packing::Stored ? 0 : 6;

@@ -30,7 +30,7 @@ file(WRITE ${WORK}/listing.txt "${listing}")
 file(WRITE ${WORK}/program.sh "#!/bin/sh\ncat '${WORK}/listing.txt'\n")
 
 kyv_gtest_suites_write(EXECUTABLE ${WORK}/program.sh EXECUTOR /bin/sh WORKING_DIR ${WORK} PREFIX folder
-                       CASE_TIMEOUT 90 EXTRA_PER_CASE 30 SHARD_CASES 32 ISOLATE "^Fresh$" SLOW "^Slow$"
+                       CASE_TIMEOUT 90 SHARD_CASES 32 ISOLATE "^Fresh$" SLOW "^Slow$"
                        OWN_DISPLAY "^Focus$" LANE_RUNNER /lane/runner LANE_PREFIX /lane/prefix
                        LANE_SETUP lane_setup CTEST_FILE ${WORK}/tests.cmake DISCOVERY_TIMEOUT 60)
 
@@ -65,10 +65,10 @@ expect_eq("a typed suite keeps its index" "${filter_folder/Typed/0}" "--gtest_fi
 expect_eq("an isolated case runs alone" "${filter_folder/Fresh.A}" "--gtest_filter=Fresh.A")
 expect_eq("a slow case runs alone" "${filter_folder/Slow.Y}" "--gtest_filter=Slow.Y")
 
-# Limits: one case's, plus 30 s for each further case (a shard's share of 70 cases is 24).
-expect_eq("a two-case suite's limit" "${TIMEOUT_folder/Plain}" 120)
+# Limits: one case's for each case (a shard's share of 70 cases is 24).
+expect_eq("a two-case suite's limit" "${TIMEOUT_folder/Plain}" 180)
 expect_eq("a one-case suite's limit" "${TIMEOUT_folder/Typed/0}" 90)
-expect_eq("a shard's limit" "${TIMEOUT_folder/Large_shard2of3}" 780)
+expect_eq("a shard's limit" "${TIMEOUT_folder/Large_shard2of3}" 2160)
 expect_eq("an isolated case's limit" "${TIMEOUT_folder/Fresh.A}" 90)
 expect_eq("a slow case costs as much as a shard" "${COST_folder/Slow.X}" 32)
 expect_eq("a suite costs its cases" "${COST_folder/Plain}" 2)

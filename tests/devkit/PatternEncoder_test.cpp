@@ -4,8 +4,10 @@
 // moves.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "devkit/media/ZerovurStream.h"
 #include "devkit/zerovur/PatternEncoder.h"
@@ -221,4 +223,77 @@ TEST(TestPattern, TheCounterShowsTheFrameIndex) {
               std::vector<bool>({true, false, true}));
     EXPECT_EQ(std::vector<bool>({lit(3, 0, 3), lit(3, 1, 3), lit(3, 2, 3)}),
               std::vector<bool>({false, false, true}));
+}
+
+// A largest block met again with the same target and starting pixels is coded as the first time,
+// not searched again: every kind of frame comes out as the search alone makes it, and a key frame
+// of a picture coded before adds no coding.
+TEST(PatternEncoder, ABlockMetAgainIsCodedAsBeforeWithoutASearch) {
+    const ZerovurGeometry g{96, 64, 8, 1};
+    QTableSource source(g);
+    PatternEncoder remembering(g, source.Tables());
+    PatternEncoder searching(g, source.Tables(), 3, false);
+    const TestPattern pattern(96, 64, 90, 58, 100, 5);
+    const auto motion = [&](unsigned int from, unsigned int to) {
+        const PatternPoint a = pattern.BlockPosition(from), b = pattern.BlockPosition(to);
+        return std::vector<CfVector>{CfVector{a.x - b.x, a.y - b.y}};
+    };
+    const auto same = [&](const ZerovurEncodedFrame& a, const ZerovurEncodedFrame& b, const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(a.bytes, b.bytes);
+        ASSERT_EQ(a.ops.size(), b.ops.size());
+        for (size_t i = 0; i < a.ops.size(); ++i) {
+            EXPECT_EQ(a.ops[i].x, b.ops[i].x) << i;
+            EXPECT_EQ(a.ops[i].y, b.ops[i].y) << i;
+            EXPECT_EQ(a.ops[i].level, b.ops[i].level) << i;
+            EXPECT_EQ(a.ops[i].qValue, b.ops[i].qValue) << i;
+            EXPECT_EQ(a.ops[i].refinement, b.ops[i].refinement) << i;
+        }
+        EXPECT_TRUE(remembering.Picture() == searching.Picture());
+    };
+    same(remembering.EncodeKey(pattern.Picture(0)), searching.EncodeKey(pattern.Picture(0)), "key 0");
+    const size_t afterKey = remembering.BlocksRemembered();
+    EXPECT_GT(afterKey, 0u);
+    EXPECT_LE(afterKey, 12u * 8u);
+    same(remembering.EncodePredicted(pattern.Picture(1), motion(0, 1), true),
+         searching.EncodePredicted(pattern.Picture(1), motion(0, 1), true), "predicted 1");
+    same(remembering.EncodePredicted(pattern.Picture(2), motion(1, 2), false),
+         searching.EncodePredicted(pattern.Picture(2), motion(1, 2), false), "predicted without a code 2");
+    same(remembering.EncodeFresh(pattern.Picture(3), motion(2, 3)),
+         searching.EncodeFresh(pattern.Picture(3), motion(2, 3)), "fresh 3");
+    same(remembering.EncodeKey(pattern.Picture(4)), searching.EncodeKey(pattern.Picture(4)), "key 4");
+    // The key frame of picture 0 again: each of its blocks is one met before.
+    const size_t before = remembering.BlocksRemembered();
+    const ZerovurEncodedFrame again = remembering.EncodeKey(pattern.Picture(0));
+    EXPECT_EQ(remembering.BlocksRemembered(), before);
+    same(again, searching.EncodeKey(pattern.Picture(0)), "key 0 again");
+}
+
+// A clip of every kind of frame over several groups, whose groups repeat most of their blocks, is
+// the same bytes and decodes to the same pictures with blocks remembered as with every block
+// searched.
+TEST(PatternEncoder, AClipOfRememberedBlocksDecodesAsOneSearchedThrough) {
+    for (unsigned int maxZoom : {1u, 2u}) {
+        SCOPED_TRACE("largest zoom " + std::to_string(maxZoom));
+        ZerovurStreamOptions o = PatternOptions(16 / maxZoom, maxZoom);
+        o.frameCount = 30;
+        o.keyFrameInterval = 6;
+        o.groupPattern = {ZerovurFrameKind::Predicted, ZerovurFrameKind::Fresh, ZerovurFrameKind::PredictedNoCode,
+                          ZerovurFrameKind::Repeated, ZerovurFrameKind::Fresh};
+        ZerovurStreamOptions slow = o;
+        slow.rememberBlocks = false;
+        const std::vector<ZerovurStreamFrame> fast = MakeZerovurStream(o), searched = MakeZerovurStream(slow);
+        ASSERT_EQ(fast.size(), searched.size());
+        std::vector<std::vector<uint8_t>> fastSamples, searchedSamples;
+        for (size_t i = 0; i < fast.size(); ++i) {
+            EXPECT_EQ(fast[i].sample, searched[i].sample) << "frame " << i;
+            fastSamples.push_back(fast[i].sample);
+            searchedSamples.push_back(searched[i].sample);
+        }
+        std::unique_ptr<VELOMAVideoMediaStream> stream = ZerovurStreamGenerator(o).MakeStream();
+        const std::vector<Picture> pictures = samplegentest::DecodeOnOneDecoder(*stream, fastSamples);
+        const std::vector<Picture> searchedPictures = samplegentest::DecodeOnOneDecoder(*stream, searchedSamples);
+        ASSERT_EQ(pictures.size(), fast.size());
+        for (size_t i = 0; i < pictures.size(); ++i) EXPECT_TRUE(pictures[i] == searchedPictures[i]) << "frame " << i;
+    }
 }

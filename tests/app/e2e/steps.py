@@ -78,20 +78,40 @@ FRONT_ATTEMPTS = 5
 def to_front(h, window):
     """The window brought to the front until its thread holds it as the active window, in no menu,
     and the display's input focus is on it, with every event the display sent before read: keys
-    pressed on the display then reach it as a person's do (see menu_keys)."""
+    pressed on the display then reach it as a person's do (see menu_keys). Every scenario waits
+    for a window to come back after a dialog or a menu closes through this step.
+
+    A person's next key goes where the display's input focus is, which is not always where Wine
+    says the activation is. When a dialog closes, its X window goes first and the display's focus
+    falls back to the root window; Wine then makes the window it activated the foreground and asks
+    the display to move the focus there, with a time of its own reckoning. On a busy machine that
+    time can be earlier than the fall-back, and the display ignores the request: Wine holds the
+    window active, in front and drawn so, and asks nothing more, while the keys go to the root. The
+    displays of the scenarios have no window manager, whose part giving the focus to the window
+    activated is; so once Wine holds the window active and in front, the step gives the display's
+    focus to it when it is elsewhere, at the server's own time, which never loses to a change
+    before it."""
+
+    def wine_holds(state):
+        return active_in_front(state, window) and state["menu"] == "0"
 
     def ready():
         state = h.driver("focused", window)
-        return (active_in_front(state, window) and state["menu"] == "0"
-                and h.display().focus() == int(state["xwindow"]))
+        return wine_holds(state) and h.display().focus() == int(state["xwindow"])
 
     for _ in range(FRONT_ATTEMPTS):
         h.driver("activate", window)
-        h.wait_until(f"window {window} to be active, in no menu and focused on the display", ready)
+        state = h.wait_until(f"window {window} to be active and in no menu",
+                             lambda: (lambda s: s if wine_holds(s) else None)(h.driver("focused", window)))
+        xwindow = int(state["xwindow"])
+        if h.display().focus() != xwindow:
+            h.display().give_focus(xwindow)
+        h.wait_until(f"the display's focus on window {window} (X window {xwindow})", ready)
         read_up_to_now(h)
         if ready():
             return
-    check(False, f"window {window} does not stay in front: {h.driver('focused', window)}")
+    check(False, f"window {window} does not stay in front: {h.driver('focused', window)}, the display's focus "
+                 f"on X window {h.display().focus()}")
 
 
 def menu_keys(h, window, opener, *items):

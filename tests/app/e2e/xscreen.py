@@ -87,6 +87,7 @@ class Display:
         x.XCloseDisplay.argtypes = [ctypes.c_void_p]
         x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong),
                                      ctypes.POINTER(ctypes.c_int)]
+        x.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
         x.XDisplayWidth.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
         self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
@@ -204,6 +205,14 @@ class Display:
         window, revert = ctypes.c_ulong(), ctypes.c_int()
         self.x11.XGetInputFocus(self.display, ctypes.byref(window), ctypes.byref(revert))
         return window.value
+
+    def give_focus(self, window):
+        """The keyboard's input focus given to an X window, as a window manager gives it to the window
+        it activates (the scenarios' displays have none), at the server's own time, which no earlier
+        change of focus can be later than."""
+        revert_to_parent, current_time = 2, 0
+        self.x11.XSetInputFocus(self.display, window, revert_to_parent, current_time)
+        self.x11.XSync(self.display, 0)
 
     def move_pointer(self, x, y):
         self.xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
