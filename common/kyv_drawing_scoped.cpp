@@ -40,6 +40,9 @@ namespace {
 // Ring positions clockwise from the top left.
 constexpr int kRing[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
 constexpr int kSpacing = 13;
+// The highlighted square stands out by this many pixels on its top and left, and is this wide.
+constexpr int kHighlightGrowth = 3;
+constexpr int kHighlightSize = 16;
 }  // namespace
 
 WaitingGraphic::WaitingGraphic()
@@ -60,12 +63,27 @@ void WaitingGraphic::draw_frame(HDC dc, int x, int y)
     draw_frame_at(dc, x, y, position_at(m_watch.elapsed()));
 }
 
+Rect WaitingGraphic::extent() const
+{
+    Rect all = highlight(0);
+    for (int i = 1; i < kPositions; ++i) all.GetUnion(all, highlight(i));
+    return all;
+}
+
+Rect WaitingGraphic::highlight(int position) const
+{
+    const Rect& r = m_squares[position];
+    return Rect(r.left - kHighlightGrowth, r.top - kHighlightGrowth, r.left - kHighlightGrowth + kHighlightSize,
+                r.top - kHighlightGrowth + kHighlightSize);
+}
+
 void WaitingGraphic::draw_frame_at(HDC dc, int x, int y, int highlighted)
 {
     for (int i = 0; i < 8; ++i) {
         const Rect& r = m_squares[i];
         if (i == highlighted) {
-            PatBlt(dc, x + r.left - 3, y + r.top - 3, 16, 16, WHITENESS);
+            const Rect h = highlight(i);
+            PatBlt(dc, x + h.left, y + h.top, kHighlightSize, kHighlightSize, WHITENESS);
         } else {
             PatBlt(dc, x + r.left, y + r.top, 10, 10, WHITENESS);
             PatBlt(dc, x + r.left + 1, y + r.top + 1, 8, 8, BLACKNESS);

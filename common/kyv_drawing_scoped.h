@@ -56,8 +56,13 @@ public:
     // The highlighted position after elapsedSeconds.
     static int position_at(double elapsedSeconds);
     const Rect& square(int position) const { return m_squares[position]; }
+    // Everything draw_frame_at paints, relative to the centre, whichever square is highlighted.
+    Rect extent() const;
 
 private:
+    // The square painted white for the highlighted position, relative to the centre.
+    Rect highlight(int position) const;
+
     Rect m_squares[kPositions];
     stopwatch m_watch;
 };

@@ -10,7 +10,8 @@ int ClockStartLead(int target, double supplyRate, double playRate) {
     if (!(playRate > 0.0) || !(supplyRate > 0.0)) return target;
     const double cushion = std::max(2.0, std::ceil(playRate * kLeadCushionSeconds));
     const double deficit = supplyRate < playRate ? std::ceil(target * (1.0 - supplyRate / playRate)) : 0.0;
-    return static_cast<int>(std::min(deficit + cushion, static_cast<double>(target)));
+    const double bound = std::max(2.0, std::ceil(supplyRate * kLeadMostSeconds));
+    return static_cast<int>(std::min({deficit + cushion, bound, static_cast<double>(target)}));
 }
 
 }  // namespace KYV

@@ -152,6 +152,7 @@ void VovudivOvavaWindow::SetTimeSource(const IPlayerTimeSource* source) {
     play_stopwatch.SetSource(source);
     audio_gate_stopwatch.SetSource(source);
     animation_clock.SetSource(source);
+    lead_clock.SetSource(source);
     time_source = source;
 }
 

@@ -262,10 +262,21 @@ protected:
     // The frames due at the count that are not on screen yet, the one on screen being current.
     long long frame_lag(long long sum, int current) const;
     bool controls_in_use() const;
-    // Whether a refill's turn draws: a picture not on screen yet, or the animation moved on.
-    bool refill_redraw_due();
+    // What a refill's turn draws: the whole picture when it is not on screen yet, the animation's
+    // rectangle alone when only the animation moved on, else nothing.
+    enum class RefillRedraw { Nothing, Animation, Picture };
+    RefillRedraw refill_redraw_due();
     // The refill animation's step now: twelve a second on the window's time source.
     long long animation_step() const;
+    // The frames a playing refill waits for with cached frames in the cache and target to fill:
+    // its lead, or, once it has had a frame to show for kLeadMostSeconds, the next frame alone.
+    int refill_lead(int cached, int target);
+    // Whether a cache run dry under the running clock is left to the loader's supply: the clock
+    // draws each frame as it comes, late, instead of standing for a refill.
+    bool plays_at_supply() const;
+    // Restarts the clock's count at the frame on screen, its stopwatch running on (a late frame
+    // drawn after the cache ran dry: the next is due a frame period after it).
+    void rebase_clock();
 
     // On-screen controls.
     void draw_controls(HDC dc, int width, int height);
@@ -386,6 +397,9 @@ protected:
     void set_frame_statistics(MediaSampleDependency dependency);
     void set_threading_statistic(int frame);
     void draw_video_frames_cache_refilling_graphic(HDC dc);
+    // Where the refill animation is drawn, in the window's client coordinates (empty without a
+    // parent to centre it in).
+    RECT refill_graphic_area() const;
     void create_video_frame_type_bitmaps();
     bool controls_visible() const;
     // The placeholder picture of a fresh layout: black with white 64-pixel cells.
@@ -498,6 +512,9 @@ protected:
     // The clock's kFrameDue is under way: the shell draws the cache's oldest frame. DrawFrame
     // ends it.
     bool drawing_due = false;
+    // While not empty, a draw composes and puts on screen this rectangle alone (the refill
+    // animation's step, over a picture that did not change).
+    RECT redraw_area{};
     // The refill animation's time, and the step last drawn (-1: none since the refill began).
     PlayerStopwatch animation_clock;
     long long animation_step_drawn = -1;
@@ -524,6 +541,14 @@ protected:
     // the cache's marks are: a loader that reads it false published before the UI thread set it,
     // and the refill's turn finds that frame in the cache without being woken for it.
     std::atomic<bool> refilling{true};
+    // The clock runs on a dry cache, playing at the loader's supply (plays_at_supply): the loader
+    // wakes the UI thread for each frame it publishes, as for a refill.
+    std::atomic<bool> starved{false};
+    // Frames the clock drew late since the window opened, after its cache ran dry under it.
+    long long frames_late = 0;
+    // Since a playing refill first had a frame to show (lead_timed), on the window's time source.
+    PlayerStopwatch lead_clock;
+    bool lead_timed = false;
     textual_dibsection frame_type_tiles[6];
     Thread loader_thread;
     std::atomic<int> last_loaded_frame{-1};  // written by the loader

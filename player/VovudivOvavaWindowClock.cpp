@@ -75,6 +75,8 @@ void VovudivOvavaWindow::reset_clock(int frame) {
     clock_base_frame = current_logical_frame = frame;
     clock_frames_drawn = 0;
     clock_started = false;
+    starved = false;
+    lead_timed = false;
     if (content.audio != nullptr) {
         content.audio->Pause();
         trace(L"Audio stream told to pause\n");
@@ -137,7 +139,8 @@ double VovudivOvavaWindow::IdleWaitSeconds() const {
         const double next = (animation_step() + 0.5) / WaitingGraphic::kStepsPerSecond;
         return std::max(0.0, next - animation_clock.elapsed());
     }
-    if (cached == 0 && !loader_reached_end) return 0.0;
+    // Playing at the loader's supply on a dry cache, the loader's wake event says a frame came.
+    if (cached == 0 && !loader_reached_end) return starved ? kNoTurnWanted : 0.0;
     if (audio_gate_waiting) return kAudioGateRecheckSeconds;
     const double elapsed = clock_stopwatch.elapsed();
     const double periods = player_frame_rate * elapsed;
@@ -156,15 +159,47 @@ long long VovudivOvavaWindow::animation_step() const {
         std::floor(animation_clock.elapsed() * WaitingGraphic::kStepsPerSecond + 0.5));
 }
 
-bool VovudivOvavaWindow::refill_redraw_due() {
+VovudivOvavaWindow::RefillRedraw VovudivOvavaWindow::refill_redraw_due() {
     {
         // The redraw shows what a draw outside the clock's shows: nothing new while playing (the
         // frame on screen), the window's own frame while paused.
         resource_lock lock(frame_cache.Mutex());
-        if (!frame_on_screen()) return true;
-        if (paused && current_frame.frame.exists() && !shown_frame_is_current()) return true;
+        if (!frame_on_screen()) return RefillRedraw::Picture;
+        if (paused && current_frame.frame.exists() && !shown_frame_is_current()) return RefillRedraw::Picture;
     }
-    return animation_step() != animation_step_drawn;
+    // A picture drawn without the animation (the clock's last frame) gets it over all of it.
+    if (animation_step_drawn < 0) return RefillRedraw::Picture;
+    return animation_step() != animation_step_drawn ? RefillRedraw::Animation : RefillRedraw::Nothing;
+}
+
+int VovudivOvavaWindow::refill_lead(int cached, int target) {
+    const int lead = ClockStartLead(target, measured_frame_supply_rate(), player_frame_rate);
+    if (cached == 0) {
+        lead_timed = false;
+        return lead;
+    }
+    // However slow the supply, or not yet measured, a refill with a frame to show moves within
+    // kLeadMostSeconds, or once its next frame is there.
+    if (!lead_timed) {
+        lead_clock.reset();
+        lead_timed = true;
+    }
+    if (lead_clock.elapsed() < kLeadMostSeconds) return lead;
+    return std::min(lead, std::min(2, target));
+}
+
+bool VovudivOvavaWindow::plays_at_supply() const {
+    // A refill would wait for a lead that a supply below the rate could never keep: the clip would
+    // stand, play the lead at the rate and stand again. Only a clock that ran, with a loader that
+    // works on: a cache emptied by a seek or a step, or a stopped loader, refills.
+    if (!clock_started || !loader_thread.IsRunning()) return false;
+    return measured_frame_supply_rate() < player_frame_rate;
+}
+
+void VovudivOvavaWindow::rebase_clock() {
+    clock_base_frame = current_logical_frame;
+    clock_frames_drawn = 0;
+    clock_stopwatch.reset();
 }
 
 bool VovudivOvavaWindow::controls_in_use() const {
@@ -207,13 +242,18 @@ void VovudivOvavaWindow::idle_turn() {
         const int target = std::min(MaxNumberOfVideoFramesCacheable(), NumberOfVideoFramesLeft());
         // Playing starts on a lead the loader keeps ahead of the clock, and the loader fills the
         // rest while the clip plays; a paused window waits for the whole cache.
-        const int needed =
-            paused ? target : ClockStartLead(target, measured_frame_supply_rate(), player_frame_rate);
+        const int needed = paused ? target : refill_lead(cached, target);
         // A loader at the end has cached all there is: frames lost to damage never come.
         refilling = cached < needed && !loader_reached_end;
         if (refilling) {
-            // The picture is drawn again only when it or the animation over it changed.
-            if (cached > 0 && refill_redraw_due()) NotifyListeners(PlayerNotification::kFrameDue, this);
+            // The picture is drawn again only when it or the animation over it changed, and for a
+            // step of the animation only the animation's rectangle (twelve times a second, for
+            // as long as the refill lasts).
+            // Statistics shown change with the cache: they are drawn again with the picture.
+            const RefillRedraw redraw = cached > 0 ? refill_redraw_due() : RefillRedraw::Nothing;
+            if (redraw == RefillRedraw::Animation && !StatisticsVisible()) redraw_area = refill_graphic_area();
+            if (redraw != RefillRedraw::Nothing) NotifyListeners(PlayerNotification::kFrameDue, this);
+            redraw_area = RECT{};
             NotifyListeners(PlayerNotification::kCacheRefilling, this);
             return;
         }
@@ -221,10 +261,15 @@ void VovudivOvavaWindow::idle_turn() {
         reset_clock(current_logical_frame);
         NotifyListeners(PlayerNotification::kRedraw, this);
     } else if (cached == 0 && !loader_reached_end) {
-        refilling = true;
         // Run dry under the clock: the loader may lack busy workers. A cache emptied by a step or
         // a seek before Play says nothing of the loader.
-        if (clock_frames_drawn > 0) slots_grow_at_once.store(true, std::memory_order_relaxed);
+        if (clock_frames_drawn > 0 || starved) slots_grow_at_once.store(true, std::memory_order_relaxed);
+        if (!paused && plays_at_supply()) {
+            // The next frame is drawn when it comes, late: the clip plays at the rate it can.
+            starved = true;
+            return;
+        }
+        refilling = true;
         if (content.audio != nullptr) {
             content.audio->Pause();
             trace(L"Audio stream told to pause\n");
@@ -247,6 +292,15 @@ void VovudivOvavaWindow::idle_turn() {
             NotifyListeners(PlayerNotification::kFrameDue, this);
         }
         ++clock_frames_drawn;
+        if (starved) {
+            // Drawn after the cache ran dry. A frame later than its period is late by the time the
+            // loader took, which the clock does not make up by hurrying the frames after it.
+            starved = false;
+            if (lag > 1) {
+                ++frames_late;
+                rebase_clock();
+            }
+        }
         seconds_played += SecondsPerVideoFrame();
         if (output_to_console) {
             const int physical = CurrentPhysicalVideoFrame();

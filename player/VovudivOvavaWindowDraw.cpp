@@ -267,6 +267,11 @@ void VovudivOvavaWindow::blit(HDC dc, const dibsection& picture, const KeptDecod
         const bool buffered = double_buffered && back_buffer_written && m_dib.exists();
         HDC target = buffered ? m_dib.dc() : dc;
         const int saved = buffered ? 0 : SaveDC(dc);
+        // A step of the refill animation over the picture on screen: the picture and its overlays
+        // are composed again inside the animation's rectangle alone, and only it goes on screen.
+        const bool partial = !IsRectEmpty(&redraw_area);
+        const int clipped = partial && buffered ? SaveDC(target) : 0;
+        if (partial) IntersectClipRect(target, redraw_area.left, redraw_area.top, redraw_area.right, redraw_area.bottom);
         if (!buffered) {
             if (m_dib.font() != nullptr) SelectObject(dc, m_dib.font());
             SetBkMode(dc, TRANSPARENT);
@@ -282,9 +287,15 @@ void VovudivOvavaWindow::blit(HDC dc, const dibsection& picture, const KeptDecod
             BitBlt(target, 0, 0, picture.width(), picture.height(), picture.dc(), 0, 0, SRCCOPY);
         double seconds = watch.elapsed();
         draw_overlays_only(target, picture.width(), picture.height(), dependency);
+        if (clipped != 0) RestoreDC(target, clipped);
         if (buffered) {
             watch.reset();
-            BitBlt(dc, 0, 0, clientWidth, clientHeight, m_dib.dc(), 0, 0, SRCCOPY);
+            if (partial)
+                BitBlt(dc, redraw_area.left, redraw_area.top, redraw_area.right - redraw_area.left,
+                       redraw_area.bottom - redraw_area.top, m_dib.dc(), redraw_area.left, redraw_area.top,
+                       SRCCOPY);
+            else
+                BitBlt(dc, 0, 0, clientWidth, clientHeight, m_dib.dc(), 0, 0, SRCCOPY);
             seconds += watch.elapsed();
         } else if (saved != 0) {
             RestoreDC(dc, saved);
@@ -331,18 +342,27 @@ void VovudivOvavaWindow::draw_overlays_only(HDC dc, int pictureWidth, int pictur
         animation_step_drawn = -1;  // a picture without the animation
 }
 
-void VovudivOvavaWindow::draw_video_frames_cache_refilling_graphic(HDC dc) {
-    // The step drawn is the refill's to compare with: its turns draw again only for the next one.
-    const long long step = animation_step();
-    animation_step_drawn = step;
+RECT VovudivOvavaWindow::refill_graphic_area() const {
+    // Centred in the parent's client area, which the player may be larger or smaller than.
     HWND parent = GetParent(m_hWnd);
-    if (parent == nullptr) return;
+    if (parent == nullptr) return RECT{};
     RECT area{};
     GetClientRect(parent, &area);
     POINT centre{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
     ClientToScreen(parent, &centre);
     ScreenToClient(m_hWnd, &centre);
-    waiting_graphic.draw_frame_at(dc, centre.x, centre.y,
+    const Rect extent = waiting_graphic.extent();
+    return RECT{centre.x + extent.left, centre.y + extent.top, centre.x + extent.right, centre.y + extent.bottom};
+}
+
+void VovudivOvavaWindow::draw_video_frames_cache_refilling_graphic(HDC dc) {
+    // The step drawn is the refill's to compare with: its turns draw again only for the next one.
+    const long long step = animation_step();
+    animation_step_drawn = step;
+    const RECT area = refill_graphic_area();
+    if (IsRectEmpty(&area)) return;
+    const Rect extent = waiting_graphic.extent();
+    waiting_graphic.draw_frame_at(dc, area.left - extent.left, area.top - extent.top,
                                   static_cast<int>(step % WaitingGraphic::kPositions));
 }
 

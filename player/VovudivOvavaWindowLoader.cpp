@@ -323,10 +323,10 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     slot_added_since_publish = false;
     if (circulate) take_loader_picture();
     lock.unlock();
-    // A refill's turn counts the frame. Playing, the clock's turns come at the frames' times and a
-    // frame cached ahead changes none of them: waking the UI thread for each would only cost it a
-    // turn with nothing to do.
-    if (refilling.load()) SetEvent(idle_wake);
+    // A refill's turn counts the frame, and a clock playing on a dry cache draws it. Playing
+    // otherwise, the clock's turns come at the frames' times and a frame cached ahead changes none
+    // of them: waking the UI thread for each would only cost it a turn with nothing to do.
+    if (refilling.load() || starved.load()) SetEvent(idle_wake);
     // The frame's whole way, the copy included, less the first writing of fresh memory: that is
     // paid once per picture while the cache grows, and playing, the loader writes into the
     // pictures of retired frames.

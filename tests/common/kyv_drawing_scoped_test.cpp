@@ -57,6 +57,41 @@ TEST(WaitingGraphic, OneSquareIsHighlighted)
     EXPECT_EQ(blue(40, 40), 0x40);  // the centre stays untouched
 }
 
+TEST(WaitingGraphic, ItsExtentHoldsEveryPixelOfEveryStepAndNoMore)
+{
+    // A redraw of the animation alone redraws its extent: every pixel of every step lies inside,
+    // and each edge of it is painted by some step.
+    KYV::WaitingGraphic graphic;
+    const KYV::Rect e = graphic.extent();
+    EXPECT_EQ(e.left, -21);
+    EXPECT_EQ(e.top, -21);
+    EXPECT_EQ(e.right, 21);
+    EXPECT_EQ(e.bottom, 21);
+    bool painted[80][80] = {};
+    for (int step = 0; step < KYV::WaitingGraphic::kPositions; ++step) {
+        KYV::dibsection canvas;
+        canvas.create32(80, 80);
+        std::memset(canvas.pixel_addr(), 0x40, size_t(canvas.rowbytes()) * 80);
+        graphic.draw_frame_at(canvas.dc(), 40, 40, step);
+        GdiFlush();
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x)
+                if (canvas.pixel_addr()[y * canvas.rowbytes() + x * 4] != 0x40) painted[y][x] = true;
+    }
+    bool left = false, top = false, right = false, bottom = false;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x) {
+            if (!painted[y][x]) continue;
+            const int dx = x - 40, dy = y - 40;
+            EXPECT_TRUE(dx >= e.left && dx < e.right && dy >= e.top && dy < e.bottom) << dx << ", " << dy;
+            left |= dx == e.left;
+            top |= dy == e.top;
+            right |= dx == e.right - 1;
+            bottom |= dy == e.bottom - 1;
+        }
+    EXPECT_TRUE(left && top && right && bottom);
+}
+
 TEST(ScopedGdi, GdiplusStartsAndWindowDcIsUsable)
 {
     {

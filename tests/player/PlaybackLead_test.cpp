@@ -1,6 +1,8 @@
 // The lead the frame cache must hold before the clock starts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "player/PlaybackLead.h"
 
 TEST(PlaybackLead, ASupplyFasterThanPlayingWaitsForTheCushionWhateverTheCache) {
@@ -23,19 +25,22 @@ TEST(PlaybackLead, ASupplyFasterThanPlayingWaitsForTheCushionWhateverTheCache) {
             << c.target << " frames, supply " << c.supply << ", play " << c.play;
 }
 
-TEST(PlaybackLead, ASlowerSupplyCoversWhatPlayingTheTargetOutrunsItBy) {
+TEST(PlaybackLead, ASlowerSupplyCoversWhatPlayingTheTargetOutrunsItByWithinHalfASecondOfSupply) {
     struct Case {
         int target;
         double supply, play;
         int lead;
     };
     const Case cases[] = {
-        {120, 30, 60, 69},    // half of 120 short, and the cushion
-        {120, 54, 60, 21},    // 12 short
-        {700, 54, 60, 79},    // 70 short
-        {120, 6, 60, 117},    // 108 short
-        {120, 1, 60, 120},    // all of it, at most
-        {120, 0, 60, 120},    // nothing measured yet: the whole target
+        {120, 54, 60, 21},    // 12 short, and the cushion: 0.39 s of the supply
+        {120, 50, 60, 25},    // 20 short and 9, but 0.5 s of the supply is 25 frames
+        {120, 30, 60, 15},    // 60 short and 9, but 0.5 s of the supply is 15 frames
+        {700, 54, 60, 27},    // 70 short and 9: bounded at 27
+        {1000, 54, 60, 27},   // the same, however large the cache
+        {1000, 30, 30, 5},    // as fast as playing: the cushion alone, 4.5 frames at 30 fps
+        {120, 6, 60, 3},      // 108 short: 3 frames, half a second of the supply
+        {1000, 1, 60, 2},     // one frame a second: the first pair
+        {120, 0, 60, 120},    // nothing measured yet: the whole target (the clock bounds it in time)
         {120, 400, 0, 120},   // no clock rate
         {2, 1e9, 60, 2},
         {1, 1e9, 60, 1},      // a target below two frames is the target
@@ -44,4 +49,17 @@ TEST(PlaybackLead, ASlowerSupplyCoversWhatPlayingTheTargetOutrunsItBy) {
     for (const Case& c : cases)
         EXPECT_EQ(KYV::ClockStartLead(c.target, c.supply, c.play), c.lead)
             << c.target << " frames, supply " << c.supply << ", play " << c.play;
+}
+
+TEST(PlaybackLead, AKnownSupplyNeverWaitsLongerThanTheBoundWhateverTheCache) {
+    // Every cache size and supply: the lead is gathered within kLeadMostSeconds of the supply (or is
+    // the first pair), and a faster supply never waits for more frames than a slower one needs time.
+    for (int target : {3, 10, 129, 500, 1000})
+        for (double supply : {0.5, 3.0, 12.5, 24.0, 29.9, 59.0, 61.0, 400.0}) {
+            const int lead = KYV::ClockStartLead(target, supply, 60.0);
+            EXPECT_LE(lead, target);
+            EXPECT_GE(lead, 2);
+            EXPECT_LE(lead / supply, std::max(KYV::kLeadMostSeconds + 1.0 / supply, 2.0 / supply) + 1e-9)
+                << target << " frames, supply " << supply;
+        }
 }

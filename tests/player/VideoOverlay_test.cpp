@@ -3,6 +3,7 @@
 // screenshot of a playing window with all four corners.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "support/playback_harness.h"
@@ -123,6 +124,47 @@ TEST_F(VideoOverlay, TheRefillAnimationShowsWhileTheCacheRefills) {
     EXPECT_GT(Differences(d.pixels, reference[static_cast<size_t>(d.frame_number)], centre), 50);
     const RECT away{0, 0, kWidth, 40};
     EXPECT_EQ(Differences(d.pixels, reference[static_cast<size_t>(d.frame_number)], away), 0);
+}
+
+TEST_F(VideoOverlay, AStepOfTheRefillAnimationRedrawsItsRectangleAlone) {
+    playertest::SharedHost().resize(kWidth, kHeight);  // the animation sits in the parent's middle
+    Open(false);
+    auto& w = h.Window();
+    h.capture = true;
+    h.step = 0;
+    // Paused, refilling from one cached frame with the loader stopped: the refill lasts, and the
+    // picture on screen with the animation over it is drawn.
+    ASSERT_TRUE(kyvtest::PumpUntil([&] { return w.NumberOfVideoFramesCached() >= 2; }));
+    w.enable_video_frames_loader_thread(false);
+    w.frame_cache.MoveHead(1 - w.NumberOfVideoFramesCached());
+    w.refilling = true;
+    w.handle_idle_event();
+    kyvtest::PumpMessages();
+    h.drawn.clear();
+    // The animation's next step, over a screen marked where nothing is to be drawn again.
+    ASSERT_EQ(h.screen.width(), kWidth);
+    std::memset(h.screen.pixel_addr(), 0x5A, static_cast<size_t>(h.screen.rowbytes()) * kHeight);
+    h.time.Advance(1.0 / WaitingGraphic::kStepsPerSecond);
+    w.handle_idle_event();
+    const RECT area = w.refill_graphic_area();
+    playertest::SharedHost().resize(640, 480);
+    ASSERT_EQ(h.drawn.size(), 1u);
+    ASSERT_EQ(area.right - area.left, 42);
+    ASSERT_TRUE(area.left >= 0 && area.top >= 0 && area.right <= kWidth && area.bottom <= kHeight);
+    const auto& d = h.drawn.front();
+    // Inside, the picture with the animation over it; outside, the marks stay.
+    EXPECT_GT(Differences(d.pixels, reference[static_cast<size_t>(d.frame_number)], area), 50);
+    int insideAsPicture = 0, outsideDrawn = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t* p = &d.pixels[(size_t(y) * kWidth + x) * 4];
+            const uint8_t* r = &reference[static_cast<size_t>(d.frame_number)][(size_t(y) * kWidth + x) * 4];
+            const bool inside = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+            if (!inside && (p[0] != 0x5A || p[1] != 0x5A || p[2] != 0x5A)) ++outsideDrawn;
+            if (inside && p[0] == r[0] && p[1] == r[1] && p[2] == r[2]) ++insideAsPicture;
+        }
+    EXPECT_EQ(outsideDrawn, 0);
+    EXPECT_GT(insideAsPicture, 0);  // between the squares, the picture
 }
 
 TEST_F(VideoOverlay, TheStatisticsLogHasOneRowPerDrawnFrame) {

@@ -159,7 +159,9 @@ void PlaybackHarness::OnNotify(KYV::Broadcaster&, int code, void*) {
     if (capture) {
         // Drawn into a picture of its own and then shown: read back from the screen, the window's
         // pixels would be those of any other test's window that lies over it on the shared display.
-        KYV::dibsection shot;
+        // The picture stands for the screen: a draw of a part of the window leaves the rest as the
+        // draws before it left it.
+        KYV::dibsection& shot = screen;
         shot.create32(window->width(), window->height());
         window->DrawFrame(shot.dc(), sample, *picture);
         GdiFlush();

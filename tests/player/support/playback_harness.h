@@ -55,6 +55,7 @@ public:
     using VovudivOvavaWindow::frame_cache;
     using VovudivOvavaWindow::frame_lag;
     using VovudivOvavaWindow::frame_statistics;
+    using VovudivOvavaWindow::frames_late;
     using VovudivOvavaWindow::input_idle;
     using VovudivOvavaWindow::keep_unscaled_frames;
     using VovudivOvavaWindow::last_blit_time;
@@ -72,10 +73,12 @@ public:
     using VovudivOvavaWindow::pending_frame;
     using VovudivOvavaWindow::picture_layout;
     using VovudivOvavaWindow::picture_maker;
+    using VovudivOvavaWindow::refill_graphic_area;
     using VovudivOvavaWindow::refilling;
     using VovudivOvavaWindow::reset_clock;
     using VovudivOvavaWindow::seek_to_video_frame;
     using VovudivOvavaWindow::SetVideoFrameCacheSize;
+    using VovudivOvavaWindow::starved;
     using VovudivOvavaWindow::shown_frame;
     using VovudivOvavaWindow::single_step_video_frame;
     using VovudivOvavaWindow::slots_group;
@@ -143,6 +146,8 @@ public:
     bool time_outruns_loader = false;
     unsigned long loader_wait_ms = 30000;
     bool capture = false;        // keep the drawn client area of each frame
+    // While capturing, the window's client area as the draws left it (what the screen would show).
+    KYV::dibsection screen;
     bool keep_pictures = false;  // keep the picture of each frame drawn, without the overlays
     std::vector<int> notifications;
     std::vector<DrawnFrame> drawn;

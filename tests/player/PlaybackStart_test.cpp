@@ -1,0 +1,127 @@
+// The start of playback bounded in time: a refill with a frame to show moves within its bound
+// whatever the supply and the cache, and a loader slower than the clip's rate plays the clip at the
+// rate it can, each frame drawn as it comes, late and counted, the clip never standing for a refill.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+
+#include "player/PlaybackLead.h"
+#include "support/playback_harness.h"
+#include "support/player_test_host.h"
+#include "support/video_test_clips.h"
+#include "tests/common/support/kyv_io_test_support.h"
+
+using namespace KYV;
+using namespace KYV::PlayerNotification;
+using playertest::PlaybackHarness;
+
+namespace {
+
+// A window whose loader reports a chosen supply rate.
+class SuppliedWindow : public playertest::TestVideoWindow {
+public:
+    explicit SuppliedWindow(double rate) : rate(rate) {}
+    double measured_frame_supply_rate() const override { return rate; }
+    double rate;
+};
+
+// A window whose loader takes at least kCopyMs for each frame it copies out of the engine: at the
+// clips' 25 fps the supply stays below the rate, however idle the machine.
+constexpr DWORD kCopyMs = 60;
+class SlowSupplyWindow : public playertest::TestVideoWindow {
+protected:
+    void copy(IMediaSample& decoded, PreparedVideoSample& target) override {
+        Sleep(kCopyMs);
+        TestVideoWindow::copy(decoded, target);
+    }
+};
+
+class PlaybackStart : public testing::Test {
+protected:
+    kyvtest::TempFolder folder;
+    playertest::FractalVideo video;
+    PlaybackHarness h;
+};
+
+}  // namespace
+
+TEST_F(PlaybackStart, ARefillWithAFrameToShowMovesWithinItsBoundWhateverTheSupply) {
+    // Nothing measured (a lead of the whole ring), and one frame a second (the first pair): the
+    // refill ends once its bound has passed since it had a frame to show and a second frame is there.
+    for (double rate : {0.0, 1.0}) {
+        SCOPED_TRACE(testing::Message() << "supply " << rate);
+        h.make_window = [rate] { return std::make_unique<SuppliedWindow>(rate); };
+        video = playertest::WriteClip(folder.path(), L"bound", 40, 4);
+        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+        p.loop = true;
+        h.Open(p);
+        auto& w = h.Window();
+        w.Play();
+        w.enable_video_frames_loader_thread(false);
+        w.frame_cache.Clear();
+        w.refilling = true;
+        // Time with nothing to show does not count.
+        w.handle_idle_event();
+        h.time.Advance(5.0);
+        w.handle_idle_event();
+        ASSERT_TRUE(w.IsRefillingVideoFrameCache());
+        w.frame_cache.MoveHead(1);
+        w.handle_idle_event();  // a frame to show: the bound begins
+        h.time.Advance(kLeadMostSeconds * 0.9);
+        w.handle_idle_event();
+        EXPECT_TRUE(w.IsRefillingVideoFrameCache());
+        w.frame_cache.MoveHead(1);
+        w.handle_idle_event();
+        // The first pair is the lead of a supply of one a second; the unknown one waits on until
+        // the bound has passed.
+        if (rate <= 0.0) {
+            EXPECT_TRUE(w.IsRefillingVideoFrameCache());
+            h.time.Advance(kLeadMostSeconds * 0.2);
+            w.handle_idle_event();
+        }
+        EXPECT_FALSE(w.IsRefillingVideoFrameCache());
+        EXPECT_EQ(w.NumberOfVideoFramesCached(), 2);
+        EXPECT_EQ(h.notifications.back(), kRedraw);
+        h.Close();
+    }
+}
+
+TEST_F(PlaybackStart, ASlowSupplyAndAHugeCacheMoveSoonAndPlayOnAtTheSupply) {
+    h.make_window = [] { return std::make_unique<SlowSupplyWindow>(); };
+    video = playertest::WriteClip(folder.path(), L"slow", 200, 4);
+    DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+    p.loop = true;
+    p.cache_size_mb = 4096;
+    h.Open(p);
+    auto& w = h.Window();
+    const int room = w.MaxNumberOfVideoFramesCacheable();
+    ASSERT_GE(room, 150);  // the frames are tiny: the ring holds most of the clip
+    // Virtual time runs on however slow the loader: a turn is a hundredth of a second.
+    h.time_outruns_loader = true;
+    h.step = 0.01;
+    w.Play();
+    ASSERT_TRUE(h.RunUntil([&] { return h.counts[kRedraw] > 0; }, 1LL << 40, 60000));
+    // The lead a supply of at most 1000 / kCopyMs frames a second gathers in the bound, and the one
+    // the loader may have published meanwhile: nowhere near the ring.
+    const int lead = w.NumberOfVideoFramesCached();
+    EXPECT_LE(lead, static_cast<int>(1000.0 / kCopyMs * kLeadMostSeconds) + 3) << "of " << room;
+    EXPECT_GE(lead, 2);
+    // Playing on: the clock outruns the loader and draws each frame as it comes, every frame in
+    // turn, with no refill.
+    const int refills = h.counts[kCacheRefilling];
+    const size_t first = h.advanced.size();
+    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= first + lead + 8; }, 1LL << 40, 60000));
+    EXPECT_EQ(h.counts[kCacheRefilling], refills);
+    EXPECT_EQ(h.counts[kRedraw], 1);
+    for (size_t i = first + 1; i < h.advanced.size(); ++i)
+        EXPECT_EQ(h.advanced[i], (h.advanced[i - 1] + 1) % w.NumberOfVideoFrames()) << i;
+    // A frame the loader brought after the clock's time was late, and counted: every draw at a lag
+    // of more than one frame.
+    long long late = 0;
+    for (int lag : h.lags) late += lag > 1 ? 1 : 0;
+    EXPECT_EQ(w.frames_late, late);
+    EXPECT_GE(late, 1);
+    EXPECT_FALSE(w.IsRefillingVideoFrameCache());
+}
