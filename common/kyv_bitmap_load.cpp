@@ -2,9 +2,11 @@
 // against the file's length and the picture limits before anything is allocated.
 
 #include <cstring>
+#include <io.h>
 #include <vector>
 
 #include "common/kyv_bitmap.h"
+#include "common/kyv_reader_budget.h"
 #include "common/kyv_reader_work.h"
 
 namespace KYV {
@@ -85,6 +87,8 @@ bool CBitmap::Load(const wchar_t* fileName)
     FilePtr file(fileName ? _wfopen(fileName, L"rb") : nullptr);
     if (!file)
         return false;
+    const long long size = _filelengthi64(_fileno(file.get()));
+    if (size > 0) KYV::AllowReaderWorkForFile(static_cast<uint64_t>(size));
     return LoadFrom(file.get());
 }
 

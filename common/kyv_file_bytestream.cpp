@@ -10,6 +10,7 @@
 #include "common/kyv_file_errors.h"
 #include "common/kyv_file_faults.h"
 #include "common/kyv_filelib.h"
+#include "common/kyv_reader_budget.h"
 #include "common/kyv_reader_work.h"
 #include "common/kyv_time.h"
 #include "common/kyv_trace.h"
@@ -85,6 +86,10 @@ void FileByteStream::Initialize(bytestream::io_mode mode) {
     m_file = file;
     m_writing = mode != bytestream::mode_read;
     m_performanceStats = nullptr;
+    if (!m_writing) {
+        const long long size = _filelengthi64(_fileno(file));
+        if (size > 0) AllowReaderWorkForFile(static_cast<uint64_t>(size));
+    }
 }
 
 void FileByteStream::Close() {

@@ -1,7 +1,8 @@
 // The work of the readers of outside data, counted where it is done: every byte a byte stream
 // delivers (so a rescan counts again) and every unit of parsing or decoding that reads no bytes
-// (a line, an entry, a chunk walked, a row of pixels or blocks). Nobody watches it in the player;
-// the fuzz driver sets a watch that holds each input's work to its cap.
+// (a line, an entry, a chunk walked, a row of pixels or blocks). The fuzz driver sets a watch that
+// holds each input's work to its cap; the player charges it to the budget of the opening under way
+// on the counting thread (common/kyv_reader_budget.h).
 #pragma once
 
 #include <atomic>
@@ -14,14 +15,18 @@ using ReaderWorkWatch = void (*)(uint64_t units);
 
 namespace detail {
 extern std::atomic<ReaderWorkWatch> g_readerWorkWatch;
+extern std::atomic<int> g_readerWorkBudgets;  // budgets armed on any thread
+void ChargeReaderWorkBudget(uint64_t units);
 }
 
 // Null (the default) stops the watching.
 void SetReaderWorkWatch(ReaderWorkWatch watch);
 
-// One relaxed load when nobody watches.
+// Two relaxed loads when nobody watches and no opening is under way. Throws reader_work_exceeded
+// once the opening on this thread passes its budget.
 inline void CountReaderWork(uint64_t units) {
     if (const ReaderWorkWatch watch = detail::g_readerWorkWatch.load(std::memory_order_relaxed)) watch(units);
+    if (detail::g_readerWorkBudgets.load(std::memory_order_relaxed) != 0) detail::ChargeReaderWorkBudget(units);
 }
 
 }  // namespace KYV

@@ -4,7 +4,9 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <io.h>
 
+#include "common/kyv_reader_budget.h"
 #include "common/kyv_reader_work.h"
 #include "media/MediaMemory.h"
 #include "media/MediaThrow.h"
@@ -82,6 +84,8 @@ bool ReadHeader(FILE* file, png_alloc_size_t fileSize, PngHeader& header) {
 FILE* OpenPng(const string& path) {
     FILE* file = _wfopen(path.c_str(), L"rb");
     if (file == nullptr) return nullptr;
+    const long long size = _filelengthi64(_fileno(file));
+    if (size > 0) AllowReaderWorkForFile(static_cast<uint64_t>(size));
     unsigned char signature[kSignatureSize];
     if (std::fread(signature, 1, kSignatureSize, file) != kSignatureSize ||
         png_sig_cmp(signature, 0, kSignatureSize) != 0) {

@@ -28,17 +28,21 @@ uint32_t NewSubFileType(TIFF* tiff) {
 }
 
 // Leaves libtiff in the directory of the main raw image, or returns false.
-bool FindMainImage(TIFF* tiff) {
+bool FindMainImage(TiffFile& file) {
+    TIFF* tiff = file.get();
     if (NewSubFileType(tiff) == 0) return true;
     uint16_t count = 0;
     uint64_t* offsets = nullptr;
     if (!TIFFGetField(tiff, TIFFTAG_SUBIFD, &count, &offsets) || offsets == nullptr) return false;
-    // The array belongs to the directory that is about to be left.
+    // The array belongs to the directory that is about to be left. Each directory is read once,
+    // however many offsets name it: the library reads and registers all of it at every visit.
     std::vector<uint64_t> subIfds;
     subIfds.reserve(count);
-    for (uint16_t i = 0; i < count; ++i) subIfds.push_back(offsets[i]);
+    std::set<uint64_t> named;
+    for (uint16_t i = 0; i < count; ++i)
+        if (named.insert(offsets[i]).second) subIfds.push_back(offsets[i]);
     for (uint64_t offset : subIfds) {
-        if (TIFFSetSubDirectory(tiff, offset) && NewSubFileType(tiff) == 0) return true;
+        if (file.SetSubDirectory(offset) && NewSubFileType(tiff) == 0) return true;
     }
     return false;
 }
@@ -98,7 +102,7 @@ DngInfo ReadInfo(const string& path) {
     uint16_t orientation = 1;
     TIFFGetField(tiff, TIFFTAG_ORIENTATION, &orientation);
 
-    if (!FindMainImage(tiff)) Refuse(L"it has no main raw image (NewSubFileType 0)");
+    if (!FindMainImage(file)) Refuse(L"it has no main raw image (NewSubFileType 0)");
     uint32_t rawWidth = 0;
     uint32_t rawHeight = 0;
     if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &rawWidth) ||

@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <io.h>
 #include <memory>
 
 #include "common/kyv_file_bytestream.h"
+#include "common/kyv_reader_budget.h"
 #include "media/CodedFrame.h"
 #include "media/ContainerXMLHeader.h"
 #include "media/ContainerXMLHeaderNames.h"
@@ -71,6 +73,8 @@ bool CanOpen(const string& name) {
 bool ReadFile(const string& name, bool head, size_t limit, std::vector<unsigned char>& bytes) {
     FILE* file = _wfopen(name.c_str(), L"rb");
     if (file == nullptr) return false;
+    const long long size = _filelengthi64(_fileno(file));
+    if (!head && size > 0) AllowReaderWorkForFile(static_cast<uint64_t>(size));
     bytes.resize(head ? 2 : 65536);
     size_t got = 0;
     for (;;) {

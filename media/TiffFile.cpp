@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/kyv_reader_budget.h"
 #include "common/kyv_reader_work.h"
 
 namespace KYV {
@@ -13,6 +14,39 @@ namespace {
 
 // What libtiff may allocate at once beyond the file's size: its directory and field tables.
 constexpr unsigned long long kLibraryBookkeeping = 64 * 1024;
+
+// The library registers every tag it does not know at each directory it reads, in time that grows
+// with the square of their number: a directory of more entries than any picture's (a few hundred
+// at most) is refused before the library reads it.
+constexpr uint64_t kMostDirectoryEntries = 1024;
+
+uint64_t Unsigned(const unsigned char* bytes, int size, bool bigEndian) {
+    uint64_t value = 0;
+    for (int i = 0; i < size; ++i) value |= uint64_t(bytes[bigEndian ? size - 1 - i : i]) << (8 * i);
+    return value;
+}
+
+// The count of entries of the directory at offset (0: the first), as the file's header reads it;
+// 0 when the header or the count cannot be read. The file's place is left as it was.
+uint64_t DirectoryEntries(FILE* file, uint64_t offset) {
+    const long long at = _ftelli64(file);
+    unsigned char header[16] = {};
+    unsigned char count[8] = {};
+    uint64_t entries = 0;
+    if (_fseeki64(file, 0, SEEK_SET) == 0 && std::fread(header, 1, sizeof header, file) >= 8 &&
+        (header[0] == 'I' || header[0] == 'M')) {
+        const bool bigEndian = header[0] == 'M';
+        const bool big = Unsigned(header + 2, 2, bigEndian) == 43;
+        if (offset == 0) offset = big ? Unsigned(header + 8, 8, bigEndian) : Unsigned(header + 4, 4, bigEndian);
+        const int size = big ? 8 : 2;
+        if (offset <= static_cast<uint64_t>(INT64_MAX) &&
+            _fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0 &&
+            std::fread(count, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size))
+            entries = Unsigned(count, size, bigEndian);
+    }
+    _fseeki64(file, at, SEEK_SET);
+    return entries;
+}
 
 unsigned long long FileSize(const string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -63,6 +97,12 @@ TiffFile::TiffFile(const string& path) {
     TIFFOpenOptionsSetWarningHandlerExtR(options, &TiffFile::OnWarning, this);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(FileSize(path) + kLibraryBookkeeping));
     if (FILE* file = _wfopen(path.c_str(), L"rb")) {
+        AllowReaderWorkForFile(FileSize(path));
+        if (!DirectoryWithinBound(file, 0)) {
+            std::fclose(file);
+            TIFFOpenOptionsFree(options);
+            return;
+        }
         // The library closes the file once it is open; a failed opening leaves it to us.
         m_tiff = TIFFClientOpenExt(NarrowName(path).c_str(), "rm", file, &ReadFileBytes, &WriteNothing,
                                    &SeekFile, &CloseFile, &SizeOfFile, &MapNothing, &UnmapNothing, options);
@@ -71,6 +111,19 @@ TiffFile::TiffFile(const string& path) {
         m_tiff = TIFFOpenWExt(path.c_str(), "r", options);  // fails, with the library's words for why
     }
     TIFFOpenOptionsFree(options);
+}
+
+bool TiffFile::DirectoryWithinBound(FILE* file, uint64_t offset) {
+    const uint64_t entries = DirectoryEntries(file, offset);
+    if (entries <= kMostDirectoryEntries) return true;
+    if (m_firstError.empty())
+        m_firstError.format(L"a directory holds %llu entries, more than %llu", entries, kMostDirectoryEntries);
+    return false;
+}
+
+bool TiffFile::SetSubDirectory(uint64_t offset) {
+    return DirectoryWithinBound(static_cast<FILE*>(TIFFClientdata(m_tiff)), offset) &&
+           TIFFSetSubDirectory(m_tiff, offset);
 }
 
 TiffFile::~TiffFile() {

@@ -6,6 +6,8 @@
 
 #include <tiffio.h>
 
+#include <cstdio>
+
 #include "common/kyv_string.h"
 
 namespace KYV {
@@ -20,10 +22,16 @@ public:
 
     bool IsOpen() const { return m_tiff != nullptr; }
     TIFF* get() const { return m_tiff; }
-    // The first error libtiff reported, or empty text.
+    // The first error libtiff reported (or the refusal of a directory of too many entries), or
+    // empty text.
     string FirstError() const { return m_firstError; }
+    // Reads the directory at offset, as TIFFSetSubDirectory does, unless it holds more entries
+    // than any picture's directory (the library's time grows with their square).
+    bool SetSubDirectory(uint64_t offset);
 
 private:
+    bool DirectoryWithinBound(FILE* file, uint64_t offset);
+
     static int OnError(TIFF* tiff, void* self, const char* module, const char* format, va_list args);
     static int OnWarning(TIFF* tiff, void* self, const char* module, const char* format, va_list args);
 

@@ -8,6 +8,7 @@
 #include "common/kyv_error.h"
 #include "common/kyv_filelib.h"
 #include "common/kyv_geometry.h"
+#include "common/kyv_reader_budget.h"
 #include "common/kyv_trace.h"
 
 namespace KYV {
@@ -37,6 +38,13 @@ string SideFilePath(const string& path, const wchar_t* extension) {
 
 namespace {
 
+// The reader's next sample; each one read widens the budget of an opening under way.
+IMediaSample* next_sample(IMediaStreamReader& reader) {
+    IMediaSample* sample = reader.GetNextSample();
+    if (sample != nullptr) AllowReaderWorkForPicture();
+    return sample;
+}
+
 // A sample that says it depends on the frames before it; one without the flag is not taken for one.
 bool flagged_dependent(const IMediaSample& sample) {
     return sample.IsAttributeAvailable(kSampleKeyFrame) &&
@@ -49,7 +57,9 @@ std::unique_ptr<IMediaSample> DovivozEravere::next_sample_past_damage() {
     // A reader goes on after the damage it fails on: each failure moves it on, and its end comes.
     for (;;) {
         try {
-            return std::unique_ptr<IMediaSample>(video.reader->GetNextSample());
+            return std::unique_ptr<IMediaSample>(next_sample(*video.reader));
+        } catch (const reader_work_exceeded&) {
+            throw;
         } catch (const exception& e) {
             trace(L"Video stream fails while the clip's start is sought: %s\n", e.describe().c_str());
             if (video.reader->FailureReachedEndOfBytes()) return nullptr;
@@ -98,7 +108,7 @@ void DovivozEravere::Init(const Time& start, const Time& end, bool loopClip) {
 
     video.reader->SetPosition(start_time);
     const unsigned long long passedBefore = video.reader->FramesPassedOverBeforeKeyFrame();
-    std::unique_ptr<IMediaSample> first(video.reader->GetNextSample());
+    std::unique_ptr<IMediaSample> first(next_sample(*video.reader));
     if (!first) KYV_THROW(unexpected_eof_exception, L"start time past end of media file");
     // The first frame the reader met, whether it handed it out or passed it over for a key frame.
     const unsigned long long passed = video.reader->FramesPassedOverBeforeKeyFrame() - passedBefore;
@@ -255,7 +265,9 @@ IMediaSample* DovivozEravere::GetNextVideoFrame() {
 
 IMediaSample* DovivozEravere::read_video_sample() {
     try {
-        return video.reader->GetNextSample();
+        return next_sample(*video.reader);
+    } catch (const reader_work_exceeded&) {
+        throw;
     } catch (const exception& e) {
         // Right after positioning nothing tells a cut or damage from a stream that cannot be read:
         // the error stands. After a frame read, whether delivered or passed over, it is damage.
@@ -266,7 +278,9 @@ IMediaSample* DovivozEravere::read_video_sample() {
         // A reader that goes on after damaged bytes delivers the next frame it found whole; how far
         // its number jumps tells the frames lost.
         try {
-            if (IMediaSample* next = video.reader->GetNextSample()) return next;
+            if (IMediaSample* next = next_sample(*video.reader)) return next;
+        } catch (const reader_work_exceeded&) {
+            throw;
         } catch (const exception& again) {
             trace(L"Video stream fails again: %s\n", again.describe().c_str());
         }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/kyv_filelib.h"
+#include "player/OpeningWorkBudget.h"
 #include "player/RorevirOduveWindow.h"
 #include "player/VovudivOvavaWindow.h"
 
@@ -18,21 +19,38 @@ std::unique_ptr<DovivozEravereWindow> created(std::unique_ptr<DovivozEravereWind
     return window;
 }
 
+std::unique_ptr<DovivozEravereWindow> created_for(const string& path,
+                                                  const DovivozEravereWindowCreationParameters& parameters,
+                                                  bool& becameImage) {
+    if (filename_extension_is(path, L"zom")) return created(std::make_unique<RorevirOduveWindow>(), parameters);
+    try {
+        return created(std::make_unique<VovudivOvavaWindow>(), parameters);
+    } catch (const video_is_image&) {
+        // The video window has gone; its single frame is shown as a still image.
+    }
+    becameImage = true;
+    return created(std::make_unique<RorevirOduveWindow>(), parameters);
+}
+
 }  // namespace
 
 DovivozEravereWindow* CreateDovivozEravereWindow(const DovivozEravereWindowCreationParameters& parameters,
                                                  bool& becameImage) {
     becameImage = false;
     string path = parameters.file_name;
-    if (filename_extension_is(trim(path), L"zom"))
-        return created(std::make_unique<RorevirOduveWindow>(), parameters).release();
+    trim(path);
+    // Every file the opening reads (the video, an image sequence's pictures, the side files) and
+    // every picture it reads widen the budget; a file that takes more is refused by its name.
+    const OpeningWorkBudget budget(path);
+    std::unique_ptr<DovivozEravereWindow> window;
     try {
-        return created(std::make_unique<VovudivOvavaWindow>(), parameters).release();
-    } catch (const video_is_image&) {
-        // The video window has gone; its single frame is shown as a still image.
+        window = created_for(path, parameters, becameImage);
+    } catch (...) {
+        budget.Check();
+        throw;
     }
-    becameImage = true;
-    return created(std::make_unique<RorevirOduveWindow>(), parameters).release();
+    budget.Check();
+    return window.release();
 }
 
 }  // namespace KYV

@@ -4,6 +4,8 @@
 
 #include "common/kyv_error.h"
 #include "common/kyv_filelib.h"
+#include "common/kyv_reader_budget.h"
+#include "common/kyv_reader_work.h"
 #include "common/kyv_trace.h"
 #include "player/DovivozEravere.h"
 #include "player/PlayerNotifications.h"
@@ -43,6 +45,13 @@ bool same_file_path(const KYV::string& a, const KYV::string& b) {
                                 TRUE) == CSTR_EQUAL;
 }
 
+// One key for the spellings of a full path that differ in case only.
+std::wstring file_key(const KYV::string& fullPath) {
+    std::wstring key(fullPath);
+    if (!key.empty()) CharLowerBuffW(key.data(), static_cast<DWORD>(key.size()));
+    return key;
+}
+
 }  // namespace
 
 ActivePlaylist::ActivePlaylist(bool looping) : m_looping(looping) {
@@ -51,17 +60,31 @@ ActivePlaylist::ActivePlaylist(bool looping) : m_looping(looping) {
 
 void ActivePlaylist::Open(const KYV::string& path) {
     Close();
+    // Every playlist file the open reads widens its budget, and every entry looked at is charged.
+    const KYV::ReaderWorkBudget budget(path);
     try {
-        KYV::PlaylistItem entry;
-        entry.Enable(true);
-        entry.SetReference(path);
-        std::vector<KYV::string> chain;
-        Append(entry, chain);
-        OpenNarration(entry.GetReference());
+        try {
+            KYV::PlaylistItem entry;
+            entry.Enable(true);
+            entry.SetReference(path);
+            std::vector<KYV::string> chain;
+            Append(entry, chain);
+            OpenNarration(entry.GetReference());
+        } catch (...) {
+            budget.Check();  // the refusal in place of what a reader made of it
+            throw;
+        }
+        budget.Check();
     } catch (...) {
         Close();
         throw;
     }
+    forget_files();
+}
+
+void ActivePlaylist::forget_files() {
+    m_readPlaylists.clear();
+    m_mediaPresent.clear();
 }
 
 void ActivePlaylist::OpenNarration(const KYV::string& playlistPath) {
@@ -75,6 +98,8 @@ void ActivePlaylist::Close() {
     m_narrator.Close();
     m_actualPlaylist.clear();
     m_playlistReads = 0;
+    m_entriesExamined = 0;
+    forget_files();
 }
 
 void ActivePlaylist::Start() {
@@ -97,6 +122,8 @@ void ActivePlaylist::Enable(bool enabled) {
 void ActivePlaylist::Append(const KYV::PlaylistItem& entry) { Add(entry, false); }
 
 void ActivePlaylist::Append(const KYV::PlaylistItem& entry, std::vector<KYV::string>& chain) {
+    KYV::CountReaderWork(1);
+    if (!entry.IsPlaylist() && ++m_entriesExamined > kMaxEntries) throw kTooLarge;
     if (!entry.IsEnabled() || entry.GetReference().empty()) return;
     const KYV::string& reference = entry.GetReference();
     KYV::string full;
@@ -107,8 +134,7 @@ void ActivePlaylist::Append(const KYV::PlaylistItem& entry, std::vector<KYV::str
     }
 
     if (!entry.IsPlaylist()) {
-        if (!KYV::file_exists(full)) return;
-        if (Count() >= kMaxEntries) throw kTooLarge;
+        if (!media_present(full)) return;
         KYV::PlaylistItem copy = entry;
         if (!is_absolute(reference)) {
             // The entry is played from the shell's current folder, which need not be the
@@ -132,24 +158,40 @@ void ActivePlaylist::Append(const KYV::PlaylistItem& entry, std::vector<KYV::str
         throw "playlists nested too deeply; playlist loading aborted";
     if (++m_playlistReads > kMaxPlaylistReads) throw kTooLarge;
 
-    KYV::PlaylistDocument document;
-    document.SetFilespec(full);
-    try {
-        document.Archive(KYV::PlaylistDocument::kRead);
-    } catch (...) {
-        // An unreadable or unparsable playlist contributes nothing.
-        KYV::trace(L"playlist %s skipped: it cannot be read\n", full.c_str());
-        return;
-    }
-    take_based_on(document.GetBasedOnFilespec(), full);
+    const std::shared_ptr<KYV::PlaylistDocument> document = playlist_read(full);
+    if (!document) return;  // an unreadable or unparsable playlist contributes nothing
+    take_based_on(document->GetBasedOnFilespec(), full);
     chain.push_back(full);
     try {
-        for (int i = 0; i < document.Count(); ++i) Append(document.GetConstAt(i), chain);
+        for (int i = 0; i < document->Count(); ++i) Append(document->GetConstAt(i), chain);
     } catch (...) {
         chain.pop_back();
         throw;
     }
     chain.pop_back();
+}
+
+std::shared_ptr<KYV::PlaylistDocument> ActivePlaylist::playlist_read(const KYV::string& fullPath) {
+    auto [place, added] = m_readPlaylists.try_emplace(file_key(fullPath));
+    if (!added) return place->second;
+    auto document = std::make_shared<KYV::PlaylistDocument>();
+    document->SetFilespec(fullPath);
+    try {
+        document->Archive(KYV::PlaylistDocument::kRead);
+    } catch (const KYV::reader_work_exceeded&) {
+        throw;
+    } catch (...) {
+        KYV::trace(L"playlist %s skipped: it cannot be read\n", fullPath.c_str());
+        return nullptr;
+    }
+    place->second = document;
+    return document;
+}
+
+bool ActivePlaylist::media_present(const KYV::string& fullPath) {
+    auto [place, added] = m_mediaPresent.try_emplace(file_key(fullPath), false);
+    if (added) place->second = KYV::file_exists(fullPath);
+    return place->second;
 }
 
 void ActivePlaylist::take_based_on(const KYV::string& basedOn, const KYV::string& playlistPath) {

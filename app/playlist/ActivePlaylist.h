@@ -4,12 +4,19 @@
 // playlist's narration beside it.
 #pragma once
 
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "app/playlist/Narrator.h"
 #include "common/kyv_notify.h"
 #include "common/kyv_speech.h"
 #include "playlist/Playlist.h"
+
+namespace KYV {
+class PlaylistDocument;
+}
 
 namespace KYV::shell {
 
@@ -24,7 +31,8 @@ public:
     // Playlist files nested deeper than this (the opened file is level 1) stop the open.
     static constexpr int kMaxNestingDepth = 16;
     // Bounds of one open, so that playlists naming each other many times side by side (each
-    // level multiplying the work) end with an error instead of holding the program.
+    // level multiplying the work) end with an error instead of holding the program: the namings
+    // of playlist files followed, and the media entries looked at (missing and disabled ones too).
     static constexpr int kMaxPlaylistReads = 4096;
     static constexpr int kMaxEntries = 100000;
 
@@ -67,7 +75,8 @@ public:
     // outermost first; a relative reference resolves against the folder of the last of them (the
     // current folder when the chain is empty). Disabled, empty, unresolvable and missing entries
     // and unreadable playlist files are dropped; media entries are appended with their
-    // references resolved. Throws the bare narrow texts "circular playlist reference detected;
+    // references resolved. A playlist file is read once per open however often it is named, and
+    // whether a media file exists is asked once. Throws the bare narrow texts "circular playlist reference detected;
     // playlist loading aborted", "playlists nested too deeply; playlist loading aborted" and,
     // beyond the bounds above (counted since the last Open or Close), "playlist too large;
     // playlist loading aborted".
@@ -79,6 +88,12 @@ public:
 
 private:
     void OpenNarration(const KYV::string& playlistPath);
+    // The playlist file at the full path as this open read it (read now when it is first named);
+    // null when it cannot be read or parsed.
+    std::shared_ptr<KYV::PlaylistDocument> playlist_read(const KYV::string& fullPath);
+    // Whether a media file exists at the full path, asked of the file system once per open.
+    bool media_present(const KYV::string& fullPath);
+    void forget_files();
     // Takes the based-on path of a playlist just read unless an earlier one was taken.
     void take_based_on(const KYV::string& basedOn, const KYV::string& playlistPath);
 
@@ -87,7 +102,13 @@ private:
     Narrator m_narrator;
     bool m_looping = true;
     KYV::string m_actualPlaylist;
-    int m_playlistReads = 0;  // playlist files read since the last Open or Close
+    // Since the last Open or Close: the playlist namings followed and the media entries looked at,
+    // each playlist file read (null: it could not be read) and each media file's presence, by the
+    // full path in lower case.
+    int m_playlistReads = 0;
+    int m_entriesExamined = 0;
+    std::map<std::wstring, std::shared_ptr<KYV::PlaylistDocument>> m_readPlaylists;
+    std::map<std::wstring, bool> m_mediaPresent;
 };
 
 }  // namespace KYV::shell

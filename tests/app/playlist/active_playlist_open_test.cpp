@@ -4,6 +4,7 @@
 
 #include "app/playlist/ActivePlaylist.h"
 #include "support/playlist_fixtures.h"
+#include "tests/common/support/kyv_growth.h"
 
 using namespace KYV::shell;
 
@@ -243,6 +244,41 @@ TEST_F(OpenTest, TheEntriesOfOneOpenAreBounded) {
             EXPECT_EQ(error, kTooLarge);
             EXPECT_TRUE(active.IsEmpty());
         }
+    }
+}
+
+TEST_F(OpenTest, AListNamedOnEveryLineIsReadOnceAndItsMissingEntriesCount) {
+    // n lines naming one list of n files that do not exist: the list is read once, and each entry
+    // looked at counts toward the bound of entries, so four times the lines cost at most the bound.
+    const auto make = [&](size_t n) {
+        const std::wstring inner = L"inner_" + std::to_wstring(n) + L".playlist";
+        std::vector<Row> missing;
+        for (size_t i = 0; i < n; ++i) missing.push_back(Row{L"missing_" + std::to_wstring(i) + L".kyv"});
+        write_playlist(at(inner), missing);
+        const std::wstring outer = at(L"outer_" + std::to_wstring(n) + L".playlist");
+        write_playlist(outer, std::vector<Row>(n, Row{inner}));
+        const bool refused = n * n > static_cast<size_t>(ActivePlaylist::kMaxEntries);
+        return std::function<void()>([this, outer, refused] {
+            EXPECT_EQ(apptest::error_of([&] { active.Open(outer); }), refused ? kTooLarge : L"");
+            EXPECT_TRUE(active.IsEmpty());
+        });
+    };
+    const kyvtest::Growth growth = kyvtest::MeasureGrowth(make, 128, 512);
+    EXPECT_LE(growth.WorkRatio(), kyvtest::kLinearBound) << growth;
+    EXPECT_LE(growth.TimeRatio(), kyvtest::kLinearBound) << growth;
+}
+
+TEST_F(OpenTest, EntriesOfMissingFilesCountTowardTheBound) {
+    const int perFile = 1000;
+    std::vector<Row> missing;
+    for (int i = 0; i < perFile; ++i) missing.push_back(Row{L"gone_" + std::to_wstring(i) + L".kyv"});
+    write_playlist(at(L"inner.playlist"), missing);
+    const int fits = ActivePlaylist::kMaxEntries / perFile;
+    for (int copies : {fits, fits + 1}) {
+        write_playlist(at(L"top.playlist"), std::vector<Row>(static_cast<size_t>(copies), Row{L"inner.playlist"}));
+        EXPECT_EQ(apptest::error_of([&] { active.Open(at(L"top.playlist")); }), copies == fits ? L"" : kTooLarge)
+            << copies;
+        EXPECT_TRUE(active.IsEmpty());
     }
 }
 

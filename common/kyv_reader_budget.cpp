@@ -1,0 +1,68 @@
+#include "common/kyv_reader_budget.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "common/kyv_reader_work.h"
+#include "common/kyv_trace.h"
+
+namespace KYV {
+
+namespace detail {
+std::atomic<int> g_readerWorkBudgets{0};
+}
+
+namespace {
+
+thread_local ReaderWorkBudget* t_budget = nullptr;
+
+uint64_t saturating_add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+uint64_t saturating_mul(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
+
+}  // namespace
+
+void detail::ChargeReaderWorkBudget(uint64_t units) { ChargeReaderWork(units); }
+
+ReaderWorkBudget::ReaderWorkBudget(const string& file) : m_file(file), m_previous(t_budget) {
+    t_budget = this;
+    detail::g_readerWorkBudgets.fetch_add(1, std::memory_order_relaxed);
+}
+
+ReaderWorkBudget::~ReaderWorkBudget() {
+    detail::g_readerWorkBudgets.fetch_sub(1, std::memory_order_relaxed);
+    t_budget = m_previous;
+    trace(L"Opening '%s' did %llu of its %llu work units\n", m_file.c_str(), m_spent, m_allowed);
+}
+
+ReaderWorkBudget* ReaderWorkBudget::Current() { return t_budget; }
+
+void ReaderWorkBudget::Check() const {
+    if (m_spent > m_allowed) Refuse();
+}
+
+void ReaderWorkBudget::Refuse() const {
+    string message;
+    message.format(L"reading '%s' takes more work than a file of its size may (%llu units of %llu); it "
+                   L"was not opened",
+                   m_file.c_str(), m_spent, m_allowed);
+    KYV_THROW(reader_work_exceeded, message);
+}
+
+void AllowReaderWorkForFile(uint64_t bytes) {
+    if (ReaderWorkBudget* budget = t_budget)
+        budget->m_allowed = saturating_add(budget->m_allowed, saturating_mul(bytes, ReaderWorkBudget::kPerFileByte));
+}
+
+void AllowReaderWorkForPicture() {
+    if (ReaderWorkBudget* budget = t_budget)
+        budget->m_allowed = saturating_add(budget->m_allowed, ReaderWorkBudget::kPerPicture);
+}
+
+void ChargeReaderWork(uint64_t units) {
+    ReaderWorkBudget* budget = t_budget;
+    if (budget == nullptr) return;
+    budget->m_spent = saturating_add(budget->m_spent, units);
+    if (budget->m_spent > budget->m_allowed) budget->Refuse();
+}
+
+}  // namespace KYV
