@@ -252,6 +252,13 @@ LRESULT CALLBACK refusing_cut_name(HWND dialog, UINT message, WPARAM wParam, LPA
             return 0;
         }
         if (field && t_typed && refused_at_ok(dialog, field)) return 0;
+        if (t_typed && t_typed->seen && previous) {
+            const LRESULT result = CallWindowProcW(previous, dialog, message, wParam, lParam);
+            // Still shown, the dialog did not take the name (it went into that folder, or refused
+            // it itself): a file chosen later from its list is not the one typed here.
+            if (IsWindow(dialog) && IsWindowVisible(dialog)) t_typed->seen = false;
+            return result;
+        }
     }
     return previous ? CallWindowProcW(previous, dialog, message, wParam, lParam)
                     : DefWindowProcW(dialog, message, wParam, lParam);

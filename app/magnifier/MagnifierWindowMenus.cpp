@@ -222,11 +222,10 @@ void MagnifierWindow::SaveMagnifierImage() {
     try {
         if (!GetSaveFilespec(m_hWnd, path, filters, filterIndex, L"Save Magnifier Image")) return;
     } catch (...) {
-        // A failed dialog saves nothing; the magnifier goes on.
+        // A failed dialog, or a name refused, saves nothing; the magnifier goes on.
         ShowCurrentErrorMessage(m_hWnd);
         return;
     }
-    if (!filename_extension_is(path, L"bmp")) path += L".bmp";
     try {
         CBitmap bitmap;
         KYV::copy(m_dib, bitmap);

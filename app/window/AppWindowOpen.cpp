@@ -7,6 +7,7 @@
 #include "app/playlist/PlaylistWindow.h"
 #include "app/window/PlayerPreferences.h"
 #include "common/kyv_filelib.h"
+#include "common/kyv_whole_file.h"
 #include "player/DovivozEravereWindowFactory.h"
 #include "ui/kyv_dropped_files.h"
 #include "ui/kyv_menu_helper.h"
@@ -29,6 +30,11 @@ void AppWindow::delete_player() {
 
 void AppWindow::open_file(const KYV::string& path, bool fit, bool loop, bool show) {
     if (!m_subtitle_commands.ask_to_save_edits(true)) return;
+    // A save killed before its last step left its temporary beside the user's files (a frame, a side
+    // file, a playlist): opening a file of that folder, also at the start, is the first time the
+    // program is back there. Only temporaries of the program's ended processes go.
+    const bool bare = path.find_first_of(L"\\/") == KYV::string::npos;
+    KYV::remove_abandoned_temporaries(bare ? KYV::string(L".") : KYV::parent_of_filespec(path));
     if (KYV::filename_extension_is(path, L"playlist")) {
         open_playlist_file(path);
     } else {

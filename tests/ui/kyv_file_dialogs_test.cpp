@@ -357,8 +357,9 @@ TEST(FileDialogPaths, AnEntryTheFieldCannotHoldWholeIsRefusedNotCut) {
 }
 
 // A name that fits the field but not the dialog's folder with it: OK is refused with a message (the
-// system's dialog would refuse it without a word), and a name one shorter is taken. The limit at
-// its very boundary: 260 characters with the folder are refused, 259 taken.
+// system's dialog would refuse it without a word), and a name one shorter is taken, in the open and
+// the save dialog alike. The limit at its very boundary: 260 characters with the folder are
+// refused, 259 taken.
 TEST(FileDialogPaths, ANameTooLongForTheDialogsFolderIsRefusedWithAMessage) {
     kyvtest::HostWindow owner(300, 200, L"owner");
     kyvtest::ScratchFolder scratch;
@@ -371,27 +372,39 @@ TEST(FileDialogPaths, ANameTooLongForTheDialogsFolderIsRefusedWithAMessage) {
     // With the separator, one past the 259 characters; one fewer fits.
     const std::wstring name(MAX_PATH - deep.size() - 1, L'n');
     ASSERT_EQ(deep.size() + 1 + name.size(), size_t(MAX_PATH));
-    MessageBoxRecorder boxes;
-    bool found = false, openAfterOk = false;
-    const DWORD thread = GetCurrentThreadId();
-    std::thread person([&] {
-        HWND dialog = ShownSaveDialog(thread);
-        if (!dialog) return;
-        found = true;
-        SetWindowTextW(KYV::FileNameField(dialog), name.c_str());
-        openAfterOk = OkRefusedThenRetried(dialog, name.substr(1));
-    });
-    KYV::string path = deep + L"\\x";
-    int index = 0;
-    const bool chosen = KYV::GetSaveFilespec(owner, path, kVideoFilters, index, L"Save");
-    person.join();
-    ASSERT_TRUE(found);
-    EXPECT_TRUE(openAfterOk);
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_NE(boxes.Boxes()[0].text.find(L"at most 259 characters, the folder included"), std::wstring::npos)
-        << boxes.Boxes()[0].text;
-    EXPECT_TRUE(chosen);
-    EXPECT_EQ(std::wstring(path), deep + L"\\" + name.substr(1) + L".kyv");
+    const std::wstring fits = deep + L"\\" + name.substr(1);
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open" : "save");
+        if (open) {
+            // The open dialog takes only a file that exists (the save dialog would have asked about
+            // replacing it).
+            FILE* f = _wfopen(fits.c_str(), L"wb");
+            ASSERT_NE(f, nullptr);
+            fclose(f);
+        }
+        MessageBoxRecorder boxes;
+        bool found = false, openAfterOk = false;
+        const DWORD thread = GetCurrentThreadId();
+        std::thread person([&] {
+            HWND dialog = ShownSaveDialog(thread, open ? L"Open" : L"Save");
+            if (!dialog) return;
+            found = true;
+            SetWindowTextW(KYV::FileNameField(dialog), name.c_str());
+            openAfterOk = OkRefusedThenRetried(dialog, name.substr(1));
+        });
+        KYV::string path = deep + L"\\x";
+        int index = 0;
+        const bool chosen = open ? KYV::GetOpenFilespec(owner, path, kVideoFilters, index, L"Open", true)
+                                 : KYV::GetSaveFilespec(owner, path, kVideoFilters, index, L"Save");
+        person.join();
+        ASSERT_TRUE(found);
+        EXPECT_TRUE(openAfterOk);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_NE(boxes.Boxes()[0].text.find(L"at most 259 characters, the folder included"), std::wstring::npos)
+            << boxes.Boxes()[0].text;
+        EXPECT_TRUE(chosen);
+        EXPECT_EQ(std::wstring(path), open ? fits : fits + L".kyv");
+    }
 }
 
 // Counts the processor faults of the process, also those the system catches and passes over.

@@ -65,6 +65,35 @@ protected:
     kyvtest::MessageBoxRecorder boxes;
 };
 
+// A save of a side file killed before its last step leaves its temporary beside the clip; the
+// program clears it up the next time it is back in the folder, started on a file there or opening
+// one. Files that are not its own temporaries, and those of a save still under way, stay.
+TEST_F(SideFilesTest, AbandonedTemporariesGoWhenAFileOfTheirFolderOpens) {
+    wchar_t own[32];
+    swprintf(own, 32, L"~kyvsave-%08lX-0002.tmp", GetCurrentProcessId());
+    // No process has an odd identifier: the saves that made these have ended.
+    const std::vector<std::wstring> abandoned = {L"~kyvsave-00000FFF-0000.tmp", L"~kyvsave-00000ffd-0001.tmp"};
+    const std::vector<std::wstring> kept = {own, L"~kyvsave-00000FFF-0000.tmp.bak", L"~kyvsave-notes.tmp",
+                                            L"frame.tmp"};
+    for (const bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "started on the clip" : "opened");
+        for (const auto& name : abandoned) folder.write(name, "half a save");
+        for (const auto& name : kept) folder.write(name, "mine");
+        if (atStart) {
+            Create(L"\"" + clip + L"\"");
+            ASSERT_TRUE(window->file_is_open());
+        } else {
+            Command(ID_FILE_CLOSE);
+            ASSERT_FALSE(window->file_is_open());
+            for (const auto& name : abandoned) EXPECT_TRUE(KYV::file_exists(folder.path(name))) << name.c_str();
+            ASSERT_NO_FATAL_FAILURE(OpenPaused(clip));
+        }
+        for (const auto& name : abandoned) EXPECT_FALSE(KYV::file_exists(folder.path(name))) << name.c_str();
+        for (const auto& name : kept)
+            EXPECT_EQ(kyvtest::read_file(folder.path(name)), (kyvtest::Bytes{'m', 'i', 'n', 'e'})) << name.c_str();
+    }
+}
+
 // The narration file fails to load: the opening names it in full; a subtitle added and saved
 // writes the ".srt" and leaves the ".narration" byte for byte, with no error.
 TEST_F(SideFilesTest, ANarrationFileThatFailedToLoadIsNamedAndLeftAlone) {
@@ -115,9 +144,9 @@ TEST_F(SideFilesTest, ItemsAddedToAFailedListAreRefusedByName) {
     EXPECT_TRUE(window->subtitle_commands().has_unsaved_edits());
 }
 
-// Another program rewrites or creates a side file while the video is open: the save asks before
-// replacing it; No leaves it and keeps the edits, Yes replaces it. Unchanged files are saved
-// without a question.
+// Another program rewrites, creates or deletes a side file while the video is open: the save asks
+// before replacing it (or bringing back the one deleted); No leaves it and keeps the edits, Yes
+// replaces it. Unchanged files are saved without a question.
 TEST_F(SideFilesTest, AFileChangedOnDiskIsReplacedOnlyWhenTheAnswerIsYes) {
     const std::vector<Cue> opened{{"Opened", 6000, 7000}};
     const std::vector<Cue> other{{"Other program", 0, 3000}};
@@ -125,8 +154,10 @@ TEST_F(SideFilesTest, AFileChangedOnDiskIsReplacedOnlyWhenTheAnswerIsYes) {
         const char* name;
         bool existed;  // a subtitle file beside the clip at the opening
         int answer;
+        bool deleted = false;  // the other program deletes the file rather than writing it
     };
-    const Case cases[] = {{"changed, No", true, IDNO}, {"appeared, Yes", false, IDYES}};
+    const Case cases[] = {
+        {"changed, No", true, IDNO}, {"appeared, Yes", false, IDYES}, {"deleted, No", true, IDNO, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DeleteFileW(Side(L"srt").c_str());
@@ -134,7 +165,10 @@ TEST_F(SideFilesTest, AFileChangedOnDiskIsReplacedOnlyWhenTheAnswerIsYes) {
         const size_t first = boxes.Boxes().size();
         ASSERT_NO_FATAL_FAILURE(OpenPaused(clip));
         Add(L"Mine");
-        write_srt(Side(L"srt"), other);
+        if (c.deleted)
+            ASSERT_TRUE(DeleteFileW(Side(L"srt").c_str()));
+        else
+            write_srt(Side(L"srt"), other);
         const kyvtest::Bytes theirs = Bytes(L"srt");
         boxes.Answer(c.answer);
         Command(ID_SUBTITLES_SAVE);
@@ -145,6 +179,7 @@ TEST_F(SideFilesTest, AFileChangedOnDiskIsReplacedOnlyWhenTheAnswerIsYes) {
         EXPECT_NE(asked.text.find(L"\"" + Side(L"srt") + L"\""), std::wstring::npos) << asked.text;
         if (c.answer == IDNO) {
             EXPECT_EQ(Bytes(L"srt"), theirs);
+            EXPECT_EQ(KYV::file_exists(Side(L"srt")), !c.deleted);
             EXPECT_TRUE(window->subtitle_commands().has_unsaved_edits());
             EXPECT_TRUE(Player().GetSubtitles().IsDirty());
         } else {

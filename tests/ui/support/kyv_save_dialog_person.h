@@ -21,11 +21,12 @@ inline bool PutOnClipboard(const std::wstring& text) {
     return true;
 }
 
-// The save dialog "Save" of the thread once it shows; null when it did not within a minute.
-inline HWND ShownSaveDialog(DWORD thread) {
+// The save dialog "Save" (or the dialog of that title) of the thread once it shows; null when it
+// did not within a minute.
+inline HWND ShownSaveDialog(DWORD thread, const wchar_t* title = L"Save") {
     const ULONGLONG deadline = GetTickCount64() + 60000;
     while (GetTickCount64() < deadline) {
-        HWND w = FindWindowW(L"#32770", L"Save");
+        HWND w = FindWindowW(L"#32770", title);
         if (w && IsWindowVisible(w) && GetWindowThreadProcessId(w, nullptr) == thread) {
             // Shown is not ready: the dialog can show while it is still being set up (its name
             // field filled, the program's limits put on it). A message sent to it is taken only
