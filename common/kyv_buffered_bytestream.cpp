@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "common/kyv_reader_work.h"
 #include "common/kyv_time.h"
 #include "common/kyv_variant.h"
 #include "common/kyv_worker_threads.h"
@@ -336,7 +337,10 @@ unsigned long long BufferedByteStream::ReadQueued(unsigned char* buffer, unsigne
         KYV_THROW(unexpected_eof_exception, L"Can't refill buffer & read size > data in buffer.");
     unsigned long long taken = queued < count ? queued : count;
     if (taken != 0) {
+        // The source counted these bytes as it filled the queue (a refill after a seek elsewhere
+        // at its full size); handing them out is a copy of its own.
         m_queue.pop(taken, buffer);
+        CountReaderWork(taken);
         m_logicalPosition += taken;
         NotifyDataNeeded();
     }
@@ -352,6 +356,7 @@ unsigned long long BufferedByteStream::ReadLarge(unsigned char* buffer, unsigned
     unsigned long long done = 0;
     auto take = [&](unsigned long long n) {
         m_queue.pop(n, buffer + done);
+        CountReaderWork(n);
         done += n;
         m_logicalPosition += n;
     };

@@ -56,6 +56,21 @@ CRITICAL_SECTION* DebugHelpLock() {
     return &g_fallbackLock;
 }
 
+void StartSymbolHelp() {
+    CRITICAL_SECTION* lock = DebugHelpLock();
+    EnterCriticalSection(lock);
+    EnsureSymbolsLocked();
+    LeaveCriticalSection(lock);
+}
+
+bool SymbolHelpStarted() {
+    CRITICAL_SECTION* lock = DebugHelpLock();
+    EnterCriticalSection(lock);
+    const bool started = g_symbolsReady;
+    LeaveCriticalSection(lock);
+    return started;
+}
+
 void EnsureSymbolsLocked() {
     if (g_symbolsReady) return;
     g_symbolsReady = true;

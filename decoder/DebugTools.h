@@ -33,7 +33,14 @@ void DumpDecoderInformation(KYVDecodingContext* ctx, const char* heading);
 // Sections of a post-mortem.
 void DumpDecodingContextToFile(const KYVDecodingContext* ctx, FILE* file);
 void DumpStats(const KYVDecodingContextStats* stats, FILE* file);
-void WalkStack(FILE* file);
+// Whether symbol help was started in this process (by a look-up that names a symbol).
+bool SymbolHelpStarted();
+// Starts symbol help now, unless it was started before.
+void StartSymbolHelp();
+// names: with the symbol of each frame's addresses; without, the walk starts no symbol help (whose
+// first start reads the program's debug information: seconds and tens of MB) and each look-up
+// prints its fallback text.
+void WalkStack(FILE* file, bool names = true);
 void DumpStackInformation(FILE* file);
 void InterpretException(uint32_t code, uint32_t flags, const void* address, FILE* file);
 void DumpExceptionRegisters(const KYVDecodingContext* ctx, FILE* file);
@@ -41,6 +48,8 @@ void DumpExceptionRegisters(const KYVDecodingContext* ctx, FILE* file);
 // the caller's own) under lock (a CRITICAL_SECTION*); returns the result of
 // the last symbol lookup.
 int WalkStackFrames(void* lock, const void* faultContext, int* frameCount, int maxFrames, FILE* file);
+int WalkStackFrames(void* lock, const void* faultContext, int* frameCount, int maxFrames, FILE* file,
+                    bool names);
 
 // Line, source file name (after the last backslash) and symbol of address;
 // 0 when both were found, else the system error of the last failed lookup

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/kyv_reader_work.h"
 #include "decoder/DebugTools.h"
 #include "decoder/DebugToolsInternal.h"
 
@@ -200,6 +201,7 @@ void DumpDecoderInformation(KYVDecodingContext* c, const char* heading) {
     ++c->postMortemCount;
     FILE* f = openDumpFile(c->dumpFileName);
     if (f == nullptr) return;
+    const long start = std::ftell(f);
     char when[32];
     localTimeText(when);
     std::fputs("\n\n=====================================================================\n\n", f);
@@ -213,12 +215,17 @@ void DumpDecoderInformation(KYVDecodingContext* c, const char* heading) {
     }
     DumpStackInformation(f);
     std::fputs("\n\nStackWalker64 Dump of Stack Frames---------------\n\n", f);
-    WalkStack(f);
+    // A pass that failed on its data has no fault to locate: its walk names no symbols, so a
+    // damaged frame costs no loading of the program's debug information.
+    WalkStack(f, c->exceptionCode != 0);
     std::fputs("End of StackWalker64 dump-------------------------\n\n", f);
     std::fputs("\n\nDecoding Context Dump ------------------------\n\n", f);
     DumpDecodingContextToFile(c, f);
     std::fputs("End of Decoding Context Dump--------------------------\n\n", f);
     std::fputs("\n\n", f);
     DumpStats(c->stats, f);
+    // A post-mortem is the decoder's work too: tens of kB written for a frame of a few bytes.
+    const long end = std::ftell(f);
+    if (start >= 0 && end > start) KYV::CountReaderWork(static_cast<uint64_t>(end - start));
     std::fclose(f);
 }

@@ -80,7 +80,27 @@ void DumpStackInformation(FILE* f) {
     std::fputs("End Stack Trace ----------------------------------------\n\n", f);
 }
 
+namespace {
+
+// The walker's look-ups through the unwind tables alone, for a walk that names no symbols.
+PVOID CALLBACK UnwindEntryOf(HANDLE, DWORD64 address) {
+    DWORD64 base = 0;
+    return RtlLookupFunctionEntry(address, &base, nullptr);
+}
+
+DWORD64 CALLBACK ImageBaseOf(HANDLE, DWORD64 address) {
+    DWORD64 base = 0;
+    return RtlLookupFunctionEntry(address, &base, nullptr) != nullptr ? base : 0;
+}
+
+}  // namespace
+
 int WalkStackFrames(void* lock, const void* faultContext, int* frameCount, int maxFrames, FILE* f) {
+    return WalkStackFrames(lock, faultContext, frameCount, maxFrames, f, true);
+}
+
+int WalkStackFrames(void* lock, const void* faultContext, int* frameCount, int maxFrames, FILE* f,
+                    bool names) {
     CONTEXT ctx;
     if (faultContext != nullptr)
         ctx = *static_cast<const CONTEXT*>(faultContext);
@@ -96,14 +116,18 @@ int WalkStackFrames(void* lock, const void* faultContext, int* frameCount, int m
 
     auto* cs = static_cast<CRITICAL_SECTION*>(lock != nullptr ? lock : DebugHelpLock());
     EnterCriticalSection(cs);
-    EnsureSymbolsLocked();
+    if (names) EnsureSymbolsLocked();
     HANDLE process = GetCurrentProcess();
     HANDLE thread = GetCurrentThread();
     int result = 0;
     int n = 0;
     while (n < maxFrames) {
-        if (!StackWalk64(IMAGE_FILE_MACHINE_AMD64, process, thread, &frame, &ctx, nullptr,
-                         SymFunctionTableAccess64, SymGetModuleBase64, nullptr)) {
+        const bool stepped = names
+                                 ? StackWalk64(IMAGE_FILE_MACHINE_AMD64, process, thread, &frame, &ctx,
+                                               nullptr, SymFunctionTableAccess64, SymGetModuleBase64, nullptr)
+                                 : StackWalk64(IMAGE_FILE_MACHINE_AMD64, process, thread, &frame, &ctx,
+                                               nullptr, UnwindEntryOf, ImageBaseOf, nullptr);
+        if (!stepped) {
             if (f) std::fputs("StackWalk64 completed\n", f);
             break;
         }
@@ -114,7 +138,7 @@ int WalkStackFrames(void* lock, const void* faultContext, int* frameCount, int m
         ++n;
         unsigned line = 0;
         char file[MAX_PATH], symbol[MAX_PATH];
-        result = GetSymFileLine(process, frame.AddrPC.Offset, &line, file, symbol);
+        result = names ? GetSymFileLine(process, frame.AddrPC.Offset, &line, file, symbol) : ERROR_NOT_FOUND;
         if (f) {
             std::fprintf(f, "Stack Frame: %d\n", n);
             if (result != 0)
@@ -122,7 +146,8 @@ int WalkStackFrames(void* lock, const void* faultContext, int* frameCount, int m
             else
                 std::fprintf(f, "\tCurrent:\t%s+%ul (0x%x), %s\n", file, line, line, symbol);
         }
-        result = GetSymFileLine(process, frame.AddrReturn.Offset, &line, file, symbol);
+        result =
+            names ? GetSymFileLine(process, frame.AddrReturn.Offset, &line, file, symbol) : ERROR_NOT_FOUND;
         if (f) {
             if (result != 0)
                 std::fputs("\tUnknown return destination; most probably in kernel space\n", f);
@@ -151,7 +176,7 @@ int WalkStackFrames(void* lock, const void* faultContext, int* frameCount, int m
     return result;
 }
 
-void WalkStack(FILE* f) {
+void WalkStack(FILE* f, bool names) {
     int frames = 0;
-    WalkStackFrames(nullptr, nullptr, &frames, kWalkFrames, f);
+    WalkStackFrames(nullptr, nullptr, &frames, kWalkFrames, f, names);
 }

@@ -14,8 +14,6 @@ namespace {
 
 // Largest chunk of a search, and of a payload read while the end of the file is unknown.
 constexpr unsigned long long kChunk = 4096;
-// The bytes a stream call copies that count as one unit of the reader's work beside the call.
-constexpr unsigned long long kCountedBytes = 4096;
 
 // Frame buffers of readers that are gone, for the readers that come: a file opened after
 // another reads into the last one's buffers instead of allocating them again. What it keeps at
@@ -71,6 +69,12 @@ unsigned long long ContainerReader::ReadThroughWindow(unsigned long long count, 
         const unsigned long long remaining = count - done;
         if (!windowed || position >= m_eofPosition || remaining >= kDirectReadSize)
             return done + ReadStream(position, remaining, destination + done);
+        if (m_windowKept != 0 && !m_windowLent) {
+            const unsigned long long taken = ReadThroughSideWindow(position, remaining, destination + done);
+            if (taken == 0) break;  // the stream ended early
+            done += taken;
+            continue;
+        }
         if (!m_windowBuffer) {
             // A small file needs no more than its own length.
             m_windowCapacity = std::min(kWindowSize, m_eofPosition);
@@ -95,6 +99,23 @@ unsigned long long ContainerReader::ReadThroughWindow(unsigned long long count, 
     return done;
 }
 
+unsigned long long ContainerReader::ReadThroughSideWindow(unsigned long long position,
+                                                          unsigned long long count,
+                                                          unsigned char* destination) {
+    if (count > kSideWindowSize) return ReadStream(position, count, destination);
+    if (position < m_sideStart || position - m_sideStart >= m_sideLength) {
+        if (!m_sideBuffer) m_sideBuffer.reset(new unsigned char[kSideWindowSize]);
+        m_sideStart = position;
+        m_sideLength = 0;
+        m_sideLength =
+            ReadStream(position, std::min(kSideWindowSize, m_eofPosition - position), m_sideBuffer.get());
+        if (m_sideLength == 0) return 0;
+    }
+    const unsigned long long taken = std::min(count, m_sideLength - (position - m_sideStart));
+    std::memcpy(destination, m_sideBuffer.get() + (position - m_sideStart), static_cast<size_t>(taken));
+    return taken;
+}
+
 unsigned long long ContainerReader::ReadStream(unsigned long long position, unsigned long long count,
                                                unsigned char* destination) {
     KYV::IByteStream* stream = Stream();
@@ -104,8 +125,9 @@ unsigned long long ContainerReader::ReadStream(unsigned long long position, unsi
     unsigned long long delivered = stream->Read(destination, count);
     m_readTime += m_readWatch.elapsed();
     m_streamPosition = position + delivered;
-    // A call of the stream, and the bytes it copies: a window read again and again is work.
-    ReaderMemory::CountWork(1 + delivered / kCountedBytes);
+    // A call of the stream, and every byte it copies: a window read again and again is work at
+    // its full size.
+    ReaderMemory::CountWork(1 + delivered);
     return delivered;
 }
 
@@ -151,6 +173,8 @@ void ContainerReader::ForgetWindow() {
     m_windowCapacity = 0;
     m_windowStart = 0;
     m_windowLength = 0;
+    m_sideStart = 0;
+    m_sideLength = 0;
     m_streamPosition = UNKNOWN_VALUE;
 }
 
@@ -422,7 +446,27 @@ void ContainerReader::SetDirectReads(bool on) {
     // A stream with direct reads stands elsewhere in either mode; one whose switch does nothing
     // stays where the direct reads left it. Reading goes on at the counter.
     m_streamPosition = UNKNOWN_VALUE;
-    stream->SetDirectReads(on);
+    if (on) {
+        if (m_directReads++ == 0) stream->SetDirectReads(true);
+        return;
+    }
+    if (m_directReads > 1) {
+        --m_directReads;
+        return;
+    }
+    m_directReads = 0;
+    stream->SetDirectReads(false);
+}
+
+void ContainerReader::KeepWindow(bool keep) {
+    if (keep) {
+        if (m_windowKept == 0) SetDirectReads(true);
+        ++m_windowKept;
+        return;
+    }
+    if (m_windowKept == 0 || --m_windowKept != 0) return;
+    m_sideLength = 0;
+    SetDirectReads(false);
 }
 
 void ContainerReader::SetCurrentPosition(unsigned long long position, bool force) {
@@ -497,6 +541,8 @@ void ContainerReader::Open(KYV::IByteStream* stream) {
     Close();
     m_stream = stream;
     ForgetWindow();
+    m_windowKept = 0;
+    m_directReads = 0;
     m_streamPosition = 0;  // the counter starts at 0 where the stream stands
     m_position = 0;
     m_eofPosition = 0;  // a length measured on a stream held before is not this stream's

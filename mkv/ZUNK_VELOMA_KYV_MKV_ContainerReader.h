@@ -63,7 +63,11 @@ public:
     virtual unsigned long long GetCurrentPosition() = 0;
     virtual unsigned long long GetCurrentElementPosition() = 0;
     virtual unsigned long long GetEOFPosition() = 0;
+    // Nested: the stream's direct reads end with the last of the calls that began them.
     virtual void SetDirectReads(bool on) = 0;
+    // While kept (nested), the bytes read outside the window come through a side window of a few
+    // hundred bytes, read directly: a place looked at far away moves neither the window nor the read-ahead.
+    virtual void KeepWindow(bool keep) = 0;
     virtual void SetCurrentPosition(unsigned long long position, bool force) = 0;
     virtual void SetBufferedByteStreamPosition(unsigned long long position) = 0;
     virtual void SetCurrentElementPosition(unsigned long long position) = 0;
@@ -113,6 +117,7 @@ public:
     // Either way the stream's position is unknown afterwards: the next stream read seeks it to
     // the counter first.
     void SetDirectReads(bool on) override;
+    void KeepWindow(bool keep) override;
     void SetCurrentPosition(unsigned long long position, bool force) override;
     void SetBufferedByteStreamPosition(unsigned long long position) override { m_position = position; }
     // 0 records the position counter.
@@ -147,6 +152,9 @@ public:
     // of a read bypasses it.
     static constexpr unsigned long long kWindowSize = 262144;
     static constexpr unsigned long long kDirectReadSize = 32768;
+    // The side window's size: a verification far away reads a few element headers there (a
+    // larger read goes straight to its destination).
+    static constexpr unsigned long long kSideWindowSize = 256;
     // How many handed-back frame buffers are kept, and how many bytes they may hold in all: a
     // pull may read ahead a second or more of the other tracks' frames, which come back together.
     static constexpr size_t kSpareFrames = MkvSpareFrames::kCount;
@@ -173,6 +181,10 @@ private:
     KYV::IByteStream* Stream();
     // count bytes from the counter on, through the window once the end of the file is known.
     unsigned long long ReadThroughWindow(unsigned long long count, unsigned char* destination);
+    // Up to count bytes at position from the side window, refilled there when it does not hold
+    // position; 0 at the end of the stream.
+    unsigned long long ReadThroughSideWindow(unsigned long long position, unsigned long long count,
+                                             unsigned char* destination);
     // One timed stream read of count bytes at position (the stream is sought there first unless
     // it stands there already).
     unsigned long long ReadStream(unsigned long long position, unsigned long long count,
@@ -220,6 +232,13 @@ private:
     unsigned long long m_windowCapacity = 0;
     unsigned long long m_windowStart = 0;
     unsigned long long m_windowLength = 0;
+    // While the window is kept: m_sideLength bytes from m_sideStart in m_sideBuffer.
+    int m_windowKept = 0;
+    std::unique_ptr<unsigned char[]> m_sideBuffer;
+    unsigned long long m_sideStart = 0;
+    unsigned long long m_sideLength = 0;
+    // How many callers want the stream's direct reads.
+    int m_directReads = 0;
     // Frame buffers handed back. A receiver may hand a frame back from its own thread while the
     // reading thread takes one.
     MkvSpareFrames m_spareFrames;

@@ -408,6 +408,21 @@ bool MkvEbmlRecovery::VerifyAt(ContainerParser* parser, unsigned long long posit
     constexpr int kMostPassedOver = 8;
     IContainerReader* reader = parser->Reader();
     const unsigned long long eof = reader->GetEOFPosition();
+    // A candidate far from where the scan stands is looked at through the reader's side window:
+    // the scan's window stays, and each verification costs the few kB it reads.
+    struct WindowKept {
+        IContainerReader* reader;
+        explicit WindowKept(IContainerReader* r) : reader(r) { reader->KeepWindow(true); }
+        ~WindowKept() {
+            try {
+                reader->KeepWindow(false);
+            } catch (...) {
+                // No stream to switch back: the verification failed for that already.
+            }
+        }
+        WindowKept(const WindowKept&) = delete;
+        WindowKept& operator=(const WindowKept&) = delete;
+    } kept(reader);
     int verified = 0;
     int passedOver = 0;
     try {

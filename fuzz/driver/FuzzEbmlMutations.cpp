@@ -10,14 +10,6 @@ namespace KYV::fuzz {
 
 namespace {
 
-struct Header {
-    size_t start;  // the ID's first byte
-    size_t idLength;
-    size_t sizeLength;
-    uint64_t size;
-    size_t payload;  // the first payload byte
-};
-
 // Reads a vint at at; its length (0 when there is none) and its value with the marker cleared.
 size_t ReadVint(const Bytes& data, size_t at, uint64_t& value) {
     if (at >= data.size() || data[at] == 0) return 0;
@@ -29,9 +21,10 @@ size_t ReadVint(const Bytes& data, size_t at, uint64_t& value) {
     return length;
 }
 
-// The element headers of data, walking into known masters; at most a few thousand.
-std::vector<Header> Headers(const Bytes& data) {
-    std::vector<Header> out;
+}  // namespace
+
+std::vector<EbmlElementHeader> EbmlHeaders(const Bytes& data) {
+    std::vector<EbmlElementHeader> out;
     size_t at = 0;
     while (at < data.size() && out.size() < 4096) {
         uint64_t id = 0;
@@ -40,7 +33,7 @@ std::vector<Header> Headers(const Bytes& data) {
         if (idLength == 0 || idLength > 4) break;
         size_t sizeLength = ReadVint(data, at + idLength, size);
         if (sizeLength == 0) break;
-        Header h{at, idLength, sizeLength, size, at + idLength + sizeLength};
+        EbmlElementHeader h{at, idLength, sizeLength, size, at + idLength + sizeLength};
         out.push_back(h);
         uint64_t fullId = 0;
         for (size_t i = 0; i < idLength; ++i) fullId = (fullId << 8) | data[at + i];
@@ -56,32 +49,30 @@ std::vector<Header> Headers(const Bytes& data) {
     return out;
 }
 
-void WriteSize(Bytes& data, const Header& h, uint64_t value) {
+void WriteEbmlSize(Bytes& data, const EbmlElementHeader& h, uint64_t value) {
     uint64_t coded = value | (1ULL << (7 * h.sizeLength));
     for (size_t i = 0; i < h.sizeLength; ++i)
         data[h.start + h.idLength + i] = static_cast<uint8_t>(coded >> (8 * (h.sizeLength - 1 - i)));
 }
 
-}  // namespace
-
 bool MutateEbml(Bytes& data, Rng& rng) {
-    std::vector<Header> headers = Headers(data);
+    std::vector<EbmlElementHeader> headers = EbmlHeaders(data);
     if (headers.empty()) return false;
-    const Header& h = headers[rng.Below(headers.size())];
+    const EbmlElementHeader& h = headers[rng.Below(headers.size())];
     uint64_t widthMax = (1ULL << (7 * h.sizeLength)) - 1;  // the unknown size of this width
     switch (rng.Below(8)) {
         case 0:
-            WriteSize(data, h, 0);
+            WriteEbmlSize(data, h, 0);
             break;
         case 1:
-            WriteSize(data, h, widthMax);
+            WriteEbmlSize(data, h, widthMax);
             break;
         case 2:
-            WriteSize(data, h, widthMax - 1 - rng.Below(16));  // huge, but a size
+            WriteEbmlSize(data, h, widthMax - 1 - rng.Below(16));  // huge, but a size
             break;
         case 3: {
             uint64_t delta = 1 + rng.Below(8);
-            WriteSize(
+            WriteEbmlSize(
                 data, h,
                 rng.OneIn(2) ? std::min(h.size + delta, widthMax - 1) : h.size - std::min(h.size, delta));
             break;

@@ -21,6 +21,10 @@ const uint64_t kBoundaries[] = {0,
                                 0x8000000000000000ULL,
                                 ~0ULL};
 
+// One input in kAmplifyOneIn is amplified after its mutations, growing by kAmplifiedGrowth at most.
+constexpr uint64_t kAmplifyOneIn = 8;
+constexpr size_t kAmplifiedGrowth = 64 * 1024;
+
 void Overwrite(Bytes& data, size_t at, uint64_t value, size_t width) {
     for (size_t i = 0; i < width && at + i < data.size(); ++i)
         data[at + i] = static_cast<uint8_t>(value >> (8 * (width - 1 - i)));
@@ -98,6 +102,12 @@ Bytes MakeInput(const std::vector<Bytes>& corpus, const TargetInfo& target, uint
     while (count < 16 && rng.OneIn(3)) ++count;
     for (int i = 0; i < count; ++i) {
         Mutate(data, rng, corpus, target.ebmlAware);
+        if (data.size() > target.maxInputSize) data.resize(target.maxInputSize);
+    }
+    // Now and then the mutated input is amplified, by up to kAmplifiedGrowth bytes: the shapes
+    // whose cost grows faster than their bytes are those of many copies and many references.
+    if (rng.OneIn(kAmplifyOneIn) && data.size() < target.maxInputSize) {
+        Amplify(data, rng, target.ebmlAware, std::min(kAmplifiedGrowth, target.maxInputSize - data.size()));
         if (data.size() > target.maxInputSize) data.resize(target.maxInputSize);
     }
     return data;

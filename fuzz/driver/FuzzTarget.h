@@ -66,6 +66,10 @@ struct TargetInfo {
     uint64_t (*inputWorkCap)(const uint8_t* data, size_t size) = nullptr;
     // Mutated inputs are cut to this many bytes.
     size_t maxInputSize = 1 << 20;
+    // Run once by each worker before its first input and before its caps are set: a cost of the
+    // process that no input causes more than another (the decoder's symbol help, started by the
+    // first processor fault it classifies).
+    void (*prepare)() = nullptr;
 };
 
 // The work the target may do for that input (0: no cap).

@@ -43,6 +43,7 @@ int RunWorker(const Options& options, const std::string& sharedName, uint64_t to
         std::ifstream in(options.inputFile, std::ios::binary);
         fileInput.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    if (target->prepare != nullptr) target->prepare();
     // The cap counts the target's memory, not the corpus the worker holds.
     SetMemoryCap(options.memoryCapBytes, g_state);
     for (uint64_t iteration = options.firstIteration; iteration < to && !g_state->stop; ++iteration) {

@@ -6,6 +6,7 @@
 
 #include "common/kyv_trace.h"
 #include "decoder/BinaryDecoder.h"
+#include "decoder/DebugTools.h"
 #include "fuzz/driver/FuzzTarget.h"
 #include "devkit/zerovur/ZerovurEncoder.h"
 #include "devkit/zerovur/coded_frame.h"
@@ -83,7 +84,13 @@ uint64_t WorkCap(const uint8_t* data, size_t size) {
     return KYV::fuzz::InputWorkCap(size) + 64 * uint64_t(g.width) * uint64_t(g.height);
 }
 
-KYV_FUZZ_TARGET(decoder, "payload unpacking and decoding through the decoder object", Run, Seeds, 1500,
-                false, ::KYV::fuzz::kMemoryFixed, ::KYV::fuzz::kWorkFollowsInput, &WorkCap);
+// A processor fault of the colour-fill pass (a read past a cut frame's data) is judged with the
+// program's symbols, whose first start reads its debug information: seconds and tens of MB, once
+// a process, which the worker pays before its first input.
+void Prepare() { StartSymbolHelp(); }
+
+KYV_FUZZ_TARGET(decoder, "payload unpacking and decoding through the decoder object", Run, Seeds, 1500, false,
+                ::KYV::fuzz::kMemoryFixed, ::KYV::fuzz::kWorkFollowsInput, &WorkCap, size_t(1) << 20,
+                &Prepare);
 
 }  // namespace

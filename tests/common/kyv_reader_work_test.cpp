@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/kyv_bitmap.h"
+#include "common/kyv_buffered_bytestream.h"
 #include "common/kyv_file_bytestream.h"
 #include "common/kyv_memory_bytestream.h"
 #include "support/kyv_bitmap_fixture.h"
@@ -53,6 +54,23 @@ TEST(ReaderWork, ByteStreamsCountWhatTheyDeliverAndARescanAgain) {
     }
 }
 
+// The read-ahead stream's source counts each fill (a refill after a seek elsewhere at its whole
+// size), and handing queued bytes out is a copy that counts again: reading the file twice through
+// it costs each byte at least twice a time.
+TEST(ReaderWork, TheReadAheadStreamCountsItsFillsAndWhatItHandsOut) {
+    const kyvtest::Bytes bytes(1000, 0x5A);
+    kyvtest::TempFolder folder;
+    BufferedByteStream stream(new FileByteStream(folder.write(L"r.bin", bytes), bytestream::mode_read), 4096);
+    stream.SetPartialReadPolicy(true);
+    kyvtest::Bytes buffer(100);
+    kyvtest::ReaderWorkCount work;
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(stream.Read(buffer.data(), 100), 100u);
+    stream.SetPosition(100);
+    for (int i = 0; i < 9; ++i) ASSERT_EQ(stream.Read(buffer.data(), 100), 100u);
+    // 1,500 bytes handed out, each filled from the source first.
+    EXPECT_GE(work.units(), 3000u);
+}
+
 TEST(ReaderWork, NothingIsToldWithoutAWatch) {
     {
         kyvtest::ReaderWorkCount work;
@@ -90,4 +108,27 @@ TEST(ReaderWork, TheBitmapLoaderCountsEachRowItFills) {
         ASSERT_TRUE(bitmap.Load(file.wide()));
         EXPECT_EQ(work.units(), 5u * (c.rowBytes + 7));
     }
+}
+
+// Run-length data counts each pair, the pixels a run puts and the absolute indices it reads: a
+// run of 255 pixels from two bytes costs its pixels, and the work follows what is written.
+TEST(ReaderWork, TheBitmapLoaderCountsEachRunItExpands) {
+    kyvtest::BmpLayout s;
+    s.width = 8;
+    s.height = 4;
+    s.bitsPerPixel = 8;
+    s.compression = 1;  // BI_RLE8
+    s.colorsUsed = 256;
+    s.palette.assign(4 * 256, 0x40);
+    // A run of 255 (clipped to the picture), the end of a row, three absolute indices and their
+    // pad byte, a move of (1, 1), and the end.
+    s.pixels = {255, 7, 0, 0, 0, 3, 1, 2, 3, 0, 0, 2, 1, 1, 0, 1};
+    // Each pair counts 2, a run its pixels, an escape its second byte (which bounds what it reads).
+    const uint64_t expected = (2 + 255) + (2 + 0) + (2 + 3) + (2 + 2) + (2 + 1);
+    kyvtest::ScratchFile file(L"runs.bmp");
+    file.write(kyvtest::make_bmp(s));
+    CBitmap bitmap;
+    kyvtest::ReaderWorkCount work;
+    ASSERT_TRUE(bitmap.Load(file.wide()));
+    EXPECT_EQ(work.units(), expected);
 }

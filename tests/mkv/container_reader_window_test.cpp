@@ -10,6 +10,7 @@
 #include "common/kyv_error.h"
 #include "common/kyv_memory_bytestream.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerReader.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h"
 #include "support/mkv_test_support.h"
 
 using namespace mkvtest;
@@ -63,6 +64,7 @@ TEST_P(ReaderWindow, EveryReadDeliversTheFilesBytesWhateverTheOrder) {
                                          kWindow + 1, 2 * kWindow + 7};
     Bytes got;
     bool detour = false;
+    bool kept = false;
     unsigned long long saved = 0;
     for (int step = 0; step < 400; ++step) {
         unsigned long long position = 0;
@@ -89,6 +91,11 @@ TEST_P(ReaderWindow, EveryReadDeliversTheFilesBytesWhateverTheOrder) {
             reader.SetDirectReads(false);
             detour = false;
             position = saved;
+        }
+        // A verification far away keeps the window: its reads go through the side window.
+        if (random() % 12 == 0) {
+            kept = !kept;
+            reader.KeepWindow(kept);
         }
         position = std::min<unsigned long long>(position, file.size());
         const unsigned long long count = counts[random() % std::size(counts)];
@@ -268,6 +275,54 @@ TEST(ReaderHeldBytes, AWriteToTheStreamBetweenTwoReadsIsReadAfterIt) {
                   expected.begin() + (100 - at));
         EXPECT_EQ(got, expected) << at;
     }
+}
+
+// A verification reads a few bytes far away while the window is kept: the far bytes cost one small
+// stream call, and the window still holds what it held, so the scan that goes on there costs none.
+TEST(ReaderWindowCalls, AKeptWindowStaysWhileFarPlacesAreRead) {
+    const size_t size = 4 * kWindow;
+    Counted c(size);
+    const Bytes file = Pattern(size);
+    unsigned char bytes[16] = {};
+    c.reader.SetCurrentPosition(100, false);
+    c.reader.Read(8, bytes);
+    ASSERT_EQ(c.stream->reads, 1);
+    c.reader.KeepWindow(true);
+    c.reader.KeepWindow(true);  // nested, as a verification inside another would
+    for (unsigned long long place : {3 * kWindow + 5, 3 * kWindow + 13, 2 * kWindow + 999}) {
+        c.reader.SetCurrentPosition(place, false);
+        ASSERT_EQ(c.reader.Read(8, bytes), 8u);
+        EXPECT_TRUE(std::equal(bytes, bytes + 8, file.begin() + static_cast<long long>(place))) << place;
+        EXPECT_LE(c.stream->lastCount, MKV::ContainerReader::kSideWindowSize);
+    }
+    EXPECT_EQ(c.stream->reads, 3);  // the second place lay in the side window of the first
+    c.reader.SetCurrentPosition(200, false);
+    c.reader.Read(8, bytes);
+    EXPECT_EQ(c.stream->reads, 3);
+    EXPECT_TRUE(std::equal(bytes, bytes + 8, file.begin() + 200));
+    // Let go (by both), a read far away moves the window again.
+    c.reader.KeepWindow(false);
+    c.reader.KeepWindow(false);
+    c.reader.SetCurrentPosition(3 * kWindow + 5, false);
+    c.reader.Read(8, bytes);
+    EXPECT_EQ(c.stream->reads, 4);
+    EXPECT_GT(c.stream->lastCount, MKV::ContainerReader::kSideWindowSize);  // a window's refill
+}
+
+// Every byte a stream call copies is the reading's work: a window refilled at another place costs
+// its whole size again.
+TEST(ReaderWindowCalls, EachRefillIsChargedAtItsFullSize) {
+    Counted c(4 * kWindow);
+    MKV::ReaderMemory account(1ULL << 30);
+    MKV::ReaderMemory::Scope scope(&account);
+    unsigned char byte = 0;
+    for (int i = 0; i < 4; ++i) {
+        c.reader.SetCurrentPosition((i % 2) * 2 * kWindow, false);
+        c.reader.Read(1, &byte);
+    }
+    EXPECT_EQ(c.stream->reads, 4);
+    EXPECT_GE(account.Work(), 4 * kWindow);
+    EXPECT_LE(account.Work(), 4 * kWindow + 16);
 }
 
 }  // namespace

@@ -149,6 +149,7 @@ TEST_P(LinearGrowth, FourTimesTheElementsCostAboutFourTimesTheWork) {
 //   an element passed over by its size: what follows it looked at (the Voids of cues_at_voids, the
 //   stray track entry of misplaced_in_clusters, the spoiled block of spoiled_blocks);
 //   a recovery: the bytes it looks at and its probes (damaged_in_clusters);
+//   a seek head: its entry's elements (cluster_seek_heads);
 //   a track sought, an encoding settled, a laced block's frames (many_tracks, many_encodings,
 //   laced_tracks, stripped_tracks).
 // An empty master is one element, held by nothing; attachments, chapters and tags past their
@@ -164,10 +165,13 @@ std::vector<GrowthCase> Cases() {
         {"misplaced_in_clusters", 2000, 6}, {"damaged_in_clusters", 2000, 10},
         {"spoiled_blocks", 2000, 8},        {"named_tags", 2000, 2},
         {"numbered_chapters", 2000, 2},     {"repeated_seek_heads", 2000, 4},
-        {"empty_clusters", 2000, 2},
+        {"empty_clusters", 2000, 2},        {"cluster_seek_heads", 2000, 5},
     };
     std::vector<GrowthCase> out;
     for (const shapes::Shape& shape : shapes::Shapes()) {
+        // One recovery whose candidates read no elements: amplified_shapes_test reads it, through
+        // a file, by its work and processor time.
+        if (shape.name == "far_recovery_candidates") continue;
         GrowthCase c{shape.name.c_str(), 2000, 1};
         for (const GrowthCase& g : given)
             if (shape.name == g.shape) c = g;

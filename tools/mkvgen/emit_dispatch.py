@@ -90,6 +90,17 @@ def case_lines(e):
             # their objects leave the account as they are freed.
             out.append(f"        parent->Release{e.name}s();")
             out.append(f"        parent->Add{e.name}()->Read(this, state);")
+        elif "most" in e.opts:
+            # The first entries are kept as read; past them a flood of entries keeps the one being
+            # read only, the earlier ones having served their purpose.
+            out.append(f"        if (parent->{e.name}Count() >= {e.opts['most']}) parent->Release{e.name}s();")
+            out.append(f"        parent->Add{e.name}()->Read(this, state);")
+        elif "join" in e.opts:
+            # The first repetitions are kept as read; past them each is read into the last one,
+            # whose children it joins: a flood costs what its children hold, not an object each.
+            out.append(f"        {e.cls}* target =")
+            out.append(f"            parent->{e.name}Count() >= {e.opts['join']} ? parent->{e.name}() : parent->Add{e.name}();")
+            out.append(f"        target->Read(this, state);")
         else:
             out += read_lines(e, f"parent->Add{e.name}()")
     elif e.repeatable and dispatch == "last":

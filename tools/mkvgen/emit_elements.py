@@ -247,7 +247,7 @@ def emit_accessors(c):
             f"    unsigned long long {n}Count() const {{ return queue_count({m}); }}",
         ]
     release = []
-    if "keep-last" in c.flags:
+    if "keep-last" in c.flags or "most" in c.opts:
         release = [f"    void Release{n}s() {{ erase_ptrdeque({m}); }}  // frees every entry"]
     return release + [
         f"    {t}* {n}() {{ return queue_last({m}); }}  // the last one, added when there is none",

@@ -13,7 +13,7 @@ RANGES = ("-", "accept", "nonzero", "01", "positive", "1..254")
 HELD = ("single", "repeatable", "root", "local", "clusterlist")
 FLAGS = ("verify", "repeats", "skip", "zero-omits", "nowritepos", "noseek", "ctorarg", "keep-last", "defer",
          "gather")
-VALUED = ("read", "hook", "write", "if", "dispatch", "cue")
+VALUED = ("read", "hook", "write", "if", "dispatch", "cue", "most", "join")
 OPTION_VALUES = {
     "read": ("segment", "cluster", "cues", "block"),
     "hook": ("seek-location", "display-size", "output-frequency", "content-encoding",
@@ -60,6 +60,12 @@ class Element:
                 self.flags.add(opt)
             else:
                 raise SchemaError(f"line {line}: unknown option {opt}")
+        for key in ("most", "join"):
+            if key in self.opts and (not self.opts[key].isdigit() or int(self.opts[key]) == 0 or
+                                     held != "repeatable"):
+                raise SchemaError(f"line {line}: {key} needs a repeatable element and a count")
+        if "join" in self.opts and etype != "master":
+            raise SchemaError(f"line {line}: only a master joins its repetitions")
         if "defer" in self.flags and etype != "bytes":
             raise SchemaError(f"line {line}: only a bytes leaf is held as its place")
         if "gather" in self.flags and (etype != "master" or held != "repeatable"):

@@ -5,6 +5,7 @@
 // mkvdump. Every shape is a well-formed file but for its numbers: what a reader must take in
 // proportion, or refuse.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,51 @@ inline Bytes RepeatedSeekHeads(unsigned long long count) {
     return OpenSegment(Repeated(head, count) + Element(kTracksId, AudioTrack(1)) + ClosingCluster(0));
 }
 
+// One cluster whose second block's size runs past the file, then count blocks of track 1, one in
+// each 4 kB piece the recovery scans, each sized to end 300 kB behind its start (beyond the
+// reader's window), where an empty track entry stands, which a cluster may not hold: each block is
+// a place the recovery verifies, and what ends it is looked at far away. The frames: the cluster's
+// first block and the closing cluster's.
+inline Bytes FarRecoveryCandidates(unsigned long long count) {
+    constexpr unsigned long long kSpacing = 4096;
+    constexpr unsigned long long kFar = 300000;
+    const Bytes first = Uint(0xE7, 0) + SimpleBlock(1, 0, true, Bytes{0x11});
+    const unsigned long long candidates = first.size() + 5;  // behind the block that runs past
+    const unsigned long long targets = candidates + kFar;
+    const unsigned long long end =
+        std::max(candidates + kSpacing * count, targets + kSpacing * (count - 1) + 2);
+    Bytes payload = first;
+    // The damaged block: its size reaches past the end of the file.
+    Append(payload, Bytes{0xA3});
+    Append(payload, Vint((1ULL << 28) - 2, 4));
+    payload.resize(static_cast<size_t>(end), 0);
+    const Bytes block = Bytes{0xA3} + Vint(kFar - 5, 4) + Bytes{0x81, 0x00, 0x00, 0x80};
+    const Bytes entry = Element(kTrackEntryId, {});
+    for (unsigned long long i = 0; i < count; ++i) {
+        std::copy(block.begin(), block.end(),
+                  payload.begin() + static_cast<long long>(candidates + kSpacing * i));
+        std::copy(entry.begin(), entry.end(),
+                  payload.begin() + static_cast<long long>(targets + kSpacing * i));
+    }
+    return OpenSegment(Element(kTracksId, AudioTrack(1)) + Element(kClusterId, payload) + ClosingCluster(10));
+}
+
+// count seek heads of one entry each, every one filing a cluster location: the place of the next
+// seek head (the last one's: the closing cluster).
+inline Bytes ClusterSeekHeads(unsigned long long count) {
+    const Bytes tracks = Element(kTracksId, AudioTrack(1));
+    // SeekHead(4 + 1) + Seek(2 + 1) + SeekID(2 + 1 + 4) + SeekPosition(2 + 1 + 4)
+    constexpr unsigned long long kHead = 22;
+    const unsigned long long first = tracks.size();  // positions count from the segment's payload
+    Bytes heads;
+    heads.reserve(static_cast<size_t>(kHead * count));
+    for (unsigned long long i = 0; i < count; ++i)
+        Append(heads, Element(kSeekHeadId,
+                              Element(kSeekId, Element(0x53AB, BigEndian(kClusterId, 4)) +
+                                                   Element(0x53AC, BigEndian(first + kHead * (i + 1), 4)))));
+    return OpenSegment(tracks + heads + ClosingCluster(0));
+}
+
 // count empty masters of one kind where the table places it (inside before, closed by after),
 // then the closing cluster.
 struct EmptyMastersKind {
@@ -352,6 +398,10 @@ inline const std::vector<Shape>& Shapes() {
              [](unsigned long long n, const EmptyMastersKind*) { return NumberedChapters(n); }, false},
             {"repeated_seek_heads",
              [](unsigned long long n, const EmptyMastersKind*) { return RepeatedSeekHeads(n); }, false},
+            {"far_recovery_candidates",
+             [](unsigned long long n, const EmptyMastersKind*) { return FarRecoveryCandidates(n); }, false},
+            {"cluster_seek_heads",
+             [](unsigned long long n, const EmptyMastersKind*) { return ClusterSeekHeads(n); }, false},
         };
         for (const EmptyMastersKind& kind : kinds)
             out.push_back(
@@ -375,10 +425,11 @@ inline Bytes Build(const Shape& shape, unsigned long long count) { return shape.
 inline std::vector<Bytes> SmallShapes() {
     std::vector<Bytes> out;
     for (const Shape& shape : Shapes()) {
-        const unsigned long long count = shape.name == "stripped_tracks" ? 2
-                                         : shape.name == "laced_tracks"  ? 40
-                                         : shape.name == "many_tracks"   ? 60
-                                                                         : 300;
+        const unsigned long long count = shape.name == "stripped_tracks"           ? 2
+                                         : shape.name == "far_recovery_candidates" ? 4
+                                         : shape.name == "laced_tracks"            ? 40
+                                         : shape.name == "many_tracks"             ? 60
+                                                                                   : 300;
         out.push_back(Build(shape, count));
     }
     return out;
