@@ -130,6 +130,7 @@ void DovivozEravere::Init(const Time& start, const Time& end, bool loopClip) {
         first_sample = static_cast<int>(key);
     }
     first_key_sample = static_cast<int>(std::min<unsigned long long>(key, std::numeric_limits<int>::max()));
+    start_decodable = !(damagedStart && flagged_dependent(*first));
 
     // Clamped while still a double: an end time far beyond the stream (a clip range from a
     // playlist) would overflow the integer and give a one-frame clip instead of the whole stream.

@@ -88,6 +88,10 @@ public:
     // Sample number of the clip's first key frame: the frames before it that are not key frames
     // depend on frames the clip lacks.
     int first_key_sample = 0;
+    // Whether the clip's first frame read starts a chain of frames that can be decoded: not when
+    // damage took the frames before it and no key frame came after (a clip whose only key frame
+    // was lost), whose frames then decode from pictures they were not made from.
+    bool start_decodable = true;
     // Sample number of the clip's last frame; the loader lowers it to the last frame the stream
     // really holds when it finds the end early, while the UI thread reads the clip's length.
     std::atomic<int> last_sample{0};

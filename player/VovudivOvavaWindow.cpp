@@ -71,6 +71,8 @@ void VovudivOvavaWindow::Create(const DovivozEravereWindowCreationParameters& pa
     if (!audio_opening) start_audio_system(content.file_spec);
 
     content.Init(parameters.start_time, parameters.end_time, loop_playback);
+    reading_chain.Restart(content.start_decodable);
+    decoding_chain.Restart(content.start_decodable);
     for (const string& failure : content.side_file_errors) ShowTemporaryText(failure, kNoticeSeconds);
     check_side_audio();
     frame_statistics.Reset(static_cast<size_t>(NumberOfVideoFrames()));

@@ -38,11 +38,13 @@ bool VovudivOvavaWindow::set_video_stream_position(const Time& position) {
 void VovudivOvavaWindow::position_content(const Time& position) {
     content.SetVideoStreamPosition(position);
     // Decoding starts again where the content lands. At the clip's start the content's opening
-    // rules chose that frame; elsewhere only a key frame starts a chain that can be shown (see
+    // rules chose that frame (unless damage took the clip's only key frame); elsewhere only a key
+    // frame starts a chain that can be shown (see
     // fetch_from_key_frame: decoding starts at one, or at the first frame after damage).
     positioned_frame = content.FrameDueAt(position);
-    reading_chain.Restart(positioned_frame <= 1);
-    decoding_chain.Restart(positioned_frame <= 1);
+    const bool chainStart = positioned_frame <= 1 && content.start_decodable;
+    reading_chain.Restart(chainStart);
+    decoding_chain.Restart(chainStart);
 }
 
 bool VovudivOvavaWindow::fetch_from_key_frame(Time position) {

@@ -458,6 +458,18 @@ public:
             << "the early end told again";
     }
 
+    // The runs of damage before frame b, which the opening passed on its way to the first picture,
+    // were told. Not that they show still: while the paused window fills its cache the notices may
+    // run out of their time, and at a frame or two a second that comes soon.
+    void CheckToldAtOpening(int b) {
+        const std::vector<std::wstring>& told = static_cast<TellingWindow*>(w)->told;
+        for (const DamageRun& run : model.Runs()) {
+            if (run.first >= b) continue;
+            ASSERT_NE(std::find(told.begin(), told.end(), run.Text()), told.end())
+                << "opening on " << b << " without the notice " << Narrow(run.Text());
+        }
+    }
+
     // The runs of damage between frames a and b (exclusive), crossed by the picture, show their
     // notices now.
     void CheckCrossed(int a, int b, const char* how) {
@@ -539,12 +551,12 @@ public:
             ASSERT_FALSE(h.drawn.empty());
             EXPECT_EQ(h.drawn.back().frame_number, -1);
             CheckNotices();
-            CheckCrossed(0, model.length + 1, "opening");
+            CheckToldAtOpening(model.length + 1);
             return;
         }
         CheckShows(at);
         // The opening passed the damage before its first frame.
-        CheckCrossed(0, at, "opening");
+        CheckToldAtOpening(at);
         CheckNotices();
         if (Failed()) return;
         for (int m = 0; m < moves; ++m) {

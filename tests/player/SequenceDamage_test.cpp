@@ -111,15 +111,23 @@ TEST(SequenceDamage, AClipWithNothingThatCanBeShownTellsItsDamageOnThePlaceholde
         const char* what;
         Carrier carrier;
         std::function<void(DamagedClip&)> damage;
+        std::vector<std::wstring> notices;
     };
     // One group of 12 frames: what costs its key frame costs the clip.
+    const std::vector<std::wstring> undecodable{L"Frames 1 to 12 cannot be decoded"};
+    const std::vector<std::wstring> lost{L"The file is damaged at frame 1", L"Frames 2 to 12 cannot be decoded"};
     const Case cases[] = {
         {"an image sequence whose first file is cut to half", Carrier::XmlSequence,
-         [](DamagedClip& c) { playertest::CutFrameFile(c, 1, c.video.frames[0].sample.size() / 2); }},
+         [](DamagedClip& c) { playertest::CutFrameFile(c, 1, c.video.frames[0].sample.size() / 2); }, undecodable},
         {"an image sequence whose first frame no decoder takes", Carrier::XmlSequence,
-         [](DamagedClip& c) { playertest::MakeUndecodable(c, 1); }},
+         [](DamagedClip& c) { playertest::MakeUndecodable(c, 1); }, undecodable},
         {"an HWO clip whose first frame no decoder takes", Carrier::Hwo,
-         [](DamagedClip& c) { playertest::MakeUndecodable(c, 1); }},
+         [](DamagedClip& c) { playertest::MakeUndecodable(c, 1); }, undecodable},
+        // The frames after the key frame lost are read whole, and decode from nothing.
+        {"an image sequence whose first file is missing", Carrier::XmlSequence,
+         [](DamagedClip& c) { playertest::DeleteFrameFile(c, 1); }, lost},
+        {"an HWO clip whose first chunk's id is damaged", Carrier::Hwo,
+         [](DamagedClip& c) { playertest::DamageChunkId(c, 1); }, lost},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,12 +141,12 @@ TEST(SequenceDamage, AClipWithNothingThatCanBeShownTellsItsDamageOnThePlaceholde
         for (int i = 0; i < 4; ++i) h.Turn();
         ASSERT_FALSE(h.drawn.empty());
         EXPECT_EQ(h.drawn.back().frame_number, -1) << "the placeholder stays";
-        EXPECT_EQ(playertest::TextNotices(w), std::vector<std::wstring>{L"Frames 1 to 12 cannot be decoded"});
+        EXPECT_EQ(playertest::TextNotices(w), c.notices);
         // Play finds nothing to show either, and says so once.
         w.Play();
         ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }, 200000, 60000));
         for (int i = 0; i < 4; ++i) h.Turn();
-        EXPECT_EQ(playertest::TextNotices(w), std::vector<std::wstring>{L"Frames 1 to 12 cannot be decoded"});
+        EXPECT_EQ(playertest::TextNotices(w), c.notices);
         EXPECT_FALSE(w.ErrorOccurred());
     }
 }
