@@ -314,6 +314,11 @@ void PatternEncoder::CodeRemembered(Frame& f, int x, int y) {
                                       static_cast<size_t>(x));
     };
     const auto at = [&](size_t j) { return static_cast<ptrdiff_t>(j * side); };
+    // A block already within the tolerance costs its flag alone: looking it up would cost more.
+    if (!Exceeds(f, x, y, m_blockWidth, m_tolerance)) {
+        f.w.PutBits(0, 1);
+        return;
+    }
     BlockKey(f, x, y, m_codings->NewKey());
     if (const BlockCoding* known = m_codings->Find()) {
         f.w.Append(known->bits);
