@@ -92,26 +92,42 @@ int BinaryDecoder::Decode(const uint8_t* data, uint64_t dataSize, int frameType,
 
 void BinaryDecoder::unpack(const uint8_t* frame, uint64_t frameSize, const uint8_t** data,
                            uint64_t* dataSize) {
+    ThrowException(static_cast<short>(unpackReturningCode(frame, frameSize, data, dataSize)));
+}
+
+int BinaryDecoder::unpackReturningCode(const uint8_t* frame, uint64_t frameSize, const uint8_t** data,
+                                       uint64_t* dataSize) {
     *data = nullptr;
     *dataSize = 0;
-    if (frame == nullptr || frameSize < kFrameHeaderBytes) ThrowException(KYVDEC_MINOR_CONTINUABLE_ERROR);
+    if (frame == nullptr || frameSize < kFrameHeaderBytes) return KYVDEC_MINOR_CONTINUABLE_ERROR;
     const int compression = GetCompressionType(frame);
     const uint64_t payloadSize = frameSize - kFrameHeaderBytes;
     // A repeated frame reads no coded data, so its payload, whatever it
     // holds, is not unpacked (nor refused).
-    if (GetFrameType(frame) == kRepeatedFrame) return;
+    if (GetFrameType(frame) == kRepeatedFrame) return KYVDEC_OK;
     // An empty stored payload is a frame without a fractal section.
-    if (payloadSize == 0 && passesThrough(compression)) return;
-    if (compressedFrame_ == nullptr) ThrowException(KYVDEC_MEMORY_ERROR);  // never initialised
+    if (payloadSize == 0 && passesThrough(compression)) return KYVDEC_OK;
+    if (compressedFrame_ == nullptr) return KYVDEC_MEMORY_ERROR;  // never initialised
     uint8_t* out = nullptr;
     const int r = compressedFrame_->Decompress(frame + kFrameHeaderBytes, payloadSize,
                                                static_cast<uint8_t>(compression), &out, dataSize);
     if (r != Compression::kUnpackOk) {
         compressedFrame_->CleanUp();
-        ThrowException(r == Compression::kUnpackNoMemory ? KYVDEC_MEMORY_ERROR
-                                                         : KYVDEC_MINOR_CONTINUABLE_ERROR);
+        return r == Compression::kUnpackNoMemory ? KYVDEC_MEMORY_ERROR : KYVDEC_MINOR_CONTINUABLE_ERROR;
     }
     *data = out;
+    return KYVDEC_OK;
+}
+
+int BinaryDecoder::DecodeReturningCode(const uint8_t* frame, uint64_t frameSize, uint8_t** output) {
+    const uint8_t* data = nullptr;
+    uint64_t dataSize = 0;
+    *output = nullptr;
+    const int unpacked = unpackReturningCode(frame, frameSize, &data, &dataSize);
+    if (unpacked != KYVDEC_OK) return unpacked;
+    const int code = DecodeFrameEX(context_, data, dataSize, GetFrameType(frame), output);
+    if (compressedFrame_ != nullptr) compressedFrame_->CleanUp();
+    return code;
 }
 
 int BinaryDecoder::Decode(const uint8_t* frame, uint64_t frameSize, uint8_t** output) {

@@ -37,6 +37,10 @@ public:
     virtual int Decode(const uint8_t* frame, uint64_t frameSize, uint8_t** output);
     virtual int Decode(const uint8_t* frame, uint64_t frameSize, uint8_t* first, uint64_t firstSize,
                        uint8_t* second, uint64_t secondSize);
+    // The same decode of a whole encoded frame, its failure told by its code alone (KYVDEC_OK when
+    // the frame decoded): for a caller that only asks whether a frame decodes, to which a thrown
+    // exception, logged and traced, would cost far more than the decode itself.
+    int DecodeReturningCode(const uint8_t* frame, uint64_t frameSize, uint8_t** output);
     // The decoder's own two frame buffers, which decodes write in turn: the picture decoded last
     // (the next decode predicts from it and leaves it as it is) and the buffer the next decode
     // writes into (it holds the picture decoded before the last). Null without a context, or for
@@ -66,6 +70,8 @@ private:
     // Unpacks the payload of an encoded frame into coded data; throws when
     // it cannot.
     void unpack(const uint8_t* frame, uint64_t frameSize, const uint8_t** data, uint64_t* dataSize);
+    // The same, the failure returned as its code (KYVDEC_OK when unpacked).
+    int unpackReturningCode(const uint8_t* frame, uint64_t frameSize, const uint8_t** data, uint64_t* dataSize);
     int replaceCompressedFrame(uint64_t payloadSize);
 
     void* context_;

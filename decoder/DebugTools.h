@@ -30,6 +30,10 @@ void InstallDecoderFaultClassifier();
 // Appends one post-mortem of the context to its dump file, unless the
 // context has used up its kMaxPostMortemsPerContext or the file its size cap.
 void DumpDecoderInformation(KYVDecodingContext* ctx, const char* heading);
+// The context writes no post-mortem from now on: its failures are answers its owner asks for (a
+// probe of whether a frame decodes alone), and each post-mortem walks the stack with symbols (the
+// first one of a process starts symbol help: most of a second and tens of megabytes under Wine).
+void ForgoPostMortems(KYVDecodingContext* ctx);
 // Sections of a post-mortem.
 void DumpDecodingContextToFile(const KYVDecodingContext* ctx, FILE* file);
 void DumpStats(const KYVDecodingContextStats* stats, FILE* file);

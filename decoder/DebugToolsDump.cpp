@@ -194,6 +194,10 @@ void DumpStats(const KYVDecodingContextStats* s, FILE* f) {
     std::fputs("\n\nEnd of Statistics Dump--------------------------------------------\n\n", f);
 }
 
+void ForgoPostMortems(KYVDecodingContext* c) {
+    if (c != nullptr) c->postMortemCount = kMaxPostMortemsPerContext;
+}
+
 void DumpDecoderInformation(KYVDecodingContext* c, const char* heading) {
     if (c == nullptr) return;
     // Every attempt counts, so an unopenable file is not retried frame after frame.

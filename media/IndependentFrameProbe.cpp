@@ -4,6 +4,7 @@
 
 #include "decoder/BinaryDecoder.h"
 #include "decoder/ColourFill.h"
+#include "decoder/DebugTools.h"
 #include "media/CodedFrame.h"
 #include "media/KYVDecoderEx.h"
 
@@ -35,6 +36,7 @@ bool IndependentFrameProbe::DecodesAlone(const unsigned char* bytes, size_t size
             KYVDecoderEx::BuildInitDecodeInfo(m_stream, 1, info, frameBytes);
             auto decoder = std::make_unique<BinaryDecoder>();
             decoder->Init(&info);
+            ForgoPostMortems(static_cast<KYVDecodingContext*>(decoder->GetContext()));
             m_decoder = std::move(decoder);
         }
     } catch (const exception&) {
@@ -48,9 +50,11 @@ bool IndependentFrameProbe::DecodesAlone(const unsigned char* bytes, size_t size
     // earlier frame's code must find none.
     ForgetColourFillCode(static_cast<KYVDecodingContext*>(m_decoder->GetContext()));
     try {
+        // A frame that does not decode alone is the common answer: its failure is a code, not an
+        // exception, whose logging and tracing cost far more than the decode (its post-mortem is
+        // forgone as well).
         uint8_t* pixels = nullptr;
-        m_decoder->Decode(bytes, size, &pixels);
-        return pixels != nullptr;
+        return m_decoder->DecodeReturningCode(bytes, size, &pixels) == KYVDEC_OK && pixels != nullptr;
     } catch (const exception&) {
         return false;
     } catch (const std::bad_alloc&) {

@@ -141,6 +141,35 @@ TEST(BinaryDecoderDamage, DamagedFramesThrowDecoderExceptions) {
     }
 }
 
+// The same as DecodeDamaged through the decode that returns its failure as a code: whether it
+// returned one.
+bool CodeOfDamaged(const Bytes& frame) {
+    KYV::BinaryDecoder decoder;
+    Init_decode_info_typeEX info = Record();
+    decoder.Init(&info);
+    uint8_t* out = nullptr;
+    const Bytes grey = {0, 0x01, 8, 0, 0};
+    decoder.Decode(grey.data(), grey.size(), &out);
+    return decoder.DecodeReturningCode(frame.data(), frame.size(), &out) != KYVDEC_OK;
+}
+
+TEST(BinaryDecoderDamage, TheDecodeReturningItsCodeFailsWhereTheThrowingOneThrows) {
+    const Bytes coded = GoodCoded();
+    for (const Damage& d : Damages()) {
+        Bytes frame = BuildEncodedFrame(coded, 0, d.packing);
+        EXPECT_FALSE(CodeOfDamaged(frame)) << "undamaged " << PackingName(d.packing);
+        d.spoil(frame);
+        EXPECT_EQ(CodeOfDamaged(frame), DecodeDamaged(frame)) << d.name << " / " << PackingName(d.packing);
+    }
+    std::mt19937 rng(77);
+    const Bytes good = BuildEncodedFrame(coded, 0, Packing::Lz4Type2);
+    for (int trial = 0; trial < 40; ++trial) {
+        Bytes bad = good;
+        bad[2 + rng() % (bad.size() - 2)] ^= static_cast<uint8_t>(1u << (rng() % 8));
+        EXPECT_EQ(CodeOfDamaged(bad), DecodeDamaged(bad)) << trial;
+    }
+}
+
 TEST(BinaryDecoderDamage, RandomBitFlipsNeverCrash) {
     const Bytes coded = GoodCoded();
     std::mt19937 rng(2024);

@@ -173,6 +173,18 @@ TEST(DiagnosticsPostMortem, PostMortemsAreCappedPerContext) {
     EXPECT_EQ(b->postMortemCount, 1);
 }
 
+TEST(DiagnosticsPostMortem, AContextThatForgoesThemWritesNone) {
+    const uint8_t data[] = {8, 45, 0, 0, 0, 0, 0, 0};  // colour-fill header with N = 45: -6
+    ScratchDumpFile dump("forgone");
+    DecoderContext ctx(MakeInitInfo(16, 16, 16));
+    dump.AttachTo(ctx.get());
+    ForgoPostMortems(ctx.get());
+    uint8_t* out = nullptr;
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(DecodeFrameEX(ctx.get(), data, 3, 0, &out), -6);
+    EXPECT_EQ(GetFileAttributesA(dump.Path().c_str()), INVALID_FILE_ATTRIBUTES);
+    ForgoPostMortems(nullptr);  // nothing to forgo
+}
+
 TEST(DiagnosticsPostMortem, StackWalkStopsAtItsFrameLimit) {
     ScratchDumpFile dump("walk");
     FILE* f = std::fopen(dump.Path().c_str(), "w");
