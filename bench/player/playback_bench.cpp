@@ -163,7 +163,7 @@ struct LateFrame {
 };
 
 // What the UI thread did and waited on between the draw before a late frame and its own: one line
-// to the standard error, and the sums by kind into the totals (ms).
+// to the standard error when told, and the sums by kind into the totals (ms).
 struct LateCauses {
     double wait_over_ms = 0.0;  // waits that took longer than the window asked
     double draw_ms = 0.0;       // draws of due frames (blits included)
@@ -171,7 +171,10 @@ struct LateCauses {
     double other_ms = 0.0;      // the rest of the turns' work: peeks, messages, the clock's turn
 };
 
-void TraceLateFrame(const playertest::PlaybackHarness& h, const LateFrame& late, LateCauses& causes) {
+// A machine far too busy for the clip makes thousands: the first are told, all are summed.
+constexpr size_t kLateFramesTold = 60;
+
+void TraceLateFrame(const playertest::PlaybackHarness& h, const LateFrame& late, LateCauses& causes, bool tell) {
     double asked = 0.0, waited = 0.0, over = 0.0, work = 0.0, peeks = 0.0, locks = 0.0, draws = 0.0, blits = 0.0;
     double longestWait = 0.0, longestAsked = 0.0, longestWork = 0.0;
     int turns = 0, lockWaits = 0;
@@ -203,7 +206,8 @@ void TraceLateFrame(const playertest::PlaybackHarness& h, const LateFrame& late,
             }
         }
     }
-    std::fprintf(stderr,
+    if (tell)
+        std::fprintf(stderr,
                  "  late frame at %.3f s, %d periods behind, %.1f ms after the one before: %d turns; waits "
                  "asked %.1f ms, took %.1f (%.1f over; longest %.1f, asked %.1f); work %.1f ms (longest turn "
                  "%.1f): peeks %.1f, lock waits %.1f (%d), draws %.1f (blits %.1f); messages:%s\n",
@@ -322,9 +326,10 @@ void Play(benchmark::State& state, bool overlay) {
         // Each late frame's account, and the sums by kind over all of them.
         LateCauses causes;
         if (!lateFrames.empty())
-            std::fprintf(stderr, "%s, %d threads, %.0f s: %zu late frames\n", overlay ? "overlay" : "playing",
-                         threads, seconds, lateFrames.size());
-        for (const LateFrame& lateFrame : lateFrames) TraceLateFrame(h, lateFrame, causes);
+            std::fprintf(stderr, "%s, %d threads, %.0f s: %zu late frames%s\n", overlay ? "overlay" : "playing",
+                         threads, seconds, lateFrames.size(),
+                         lateFrames.size() > kLateFramesTold ? " (the first told)" : "");
+        for (size_t i = 0; i < lateFrames.size(); ++i) TraceLateFrame(h, lateFrames[i], causes, i < kLateFramesTold);
         state.counters["late_wait_over_ms"] = causes.wait_over_ms;
         state.counters["late_draw_ms"] = causes.draw_ms;
         state.counters["late_lock_ms"] = causes.lock_ms;

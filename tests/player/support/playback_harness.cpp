@@ -125,8 +125,11 @@ void PlaybackHarness::Turn() {
             throw PlaybackError(text);
         }
         traced();
-        // In real time the shell's loop waits for what the window says is next.
-        if (real_time && window && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+        // In real time the shell's loop waits for what the window says is next; a message already
+        // there ends the wait at once (the loop looked for one before the turn, and Wine's look
+        // for a message that finds none yields the processor, which on a busy machine comes back
+        // late).
+        if (real_time && window) {
             if (tracing)
                 turn_traces.back().wait_asked_ms =
                     std::min(window->IdleWaitSeconds(), KYV::kLongestIdleWaitSeconds) * 1000.0;
