@@ -181,6 +181,17 @@ void TraceLateFrame(const playertest::PlaybackHarness& h, const LateFrame& late,
     std::string messages;
     for (const playertest::PlaybackHarness::TurnTrace& t : h.turn_traces) {
         if (t.began < late.previous_turn_began || t.began > late.turn_began) continue;
+        // Of the turn that drew the frame before, only the wait after it.
+        if (t.began == late.previous_turn_began && t.began < late.turn_began) {
+            if (t.wait_asked_ms >= 0.0) {
+                asked += t.wait_asked_ms;
+                waited += t.wait_ms;
+                over += std::max(0.0, t.wait_ms - t.wait_asked_ms);
+                longestWait = t.wait_ms;
+                longestAsked = t.wait_asked_ms;
+            }
+            continue;
+        }
         ++turns;
         const double turnWork = (t.ended - t.began) * 1000.0;
         work += turnWork;
