@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/kyv_error.h"
+#include "common/kyv_lock_waits.h"
 
 namespace KYV {
 
@@ -62,8 +63,32 @@ void Thread::Destroy() {
     m_handle = nullptr;
 }
 
+namespace {
+
+thread_local LockWaits t_lockWaits;
+
+double Seconds(const LARGE_INTEGER& ticks) {
+    LARGE_INTEGER frequency;
+    ::QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(ticks.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+}  // namespace
+
+LockWaits ThreadLockWaits() { return t_lockWaits; }
+
 resource_lock::resource_lock(void* mutex) : m_mutex(mutex) {
-    m_waitResult = ::WaitForSingleObject(mutex, INFINITE);
+    m_waitResult = ::WaitForSingleObject(mutex, 0);
+    if (m_waitResult == WAIT_TIMEOUT) {
+        // Held by another thread: the wait is counted.
+        LARGE_INTEGER began, ended;
+        ::QueryPerformanceCounter(&began);
+        m_waitResult = ::WaitForSingleObject(mutex, INFINITE);
+        ::QueryPerformanceCounter(&ended);
+        ++t_lockWaits.count;
+        ended.QuadPart -= began.QuadPart;
+        t_lockWaits.seconds += Seconds(ended);
+    }
     // WAIT_ABANDONED: the previous owner died holding it; the mutex is ours all the same.
     if (m_waitResult != WAIT_OBJECT_0 && m_waitResult != WAIT_ABANDONED) {
         m_mutex = nullptr;

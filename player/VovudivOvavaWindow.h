@@ -131,6 +131,9 @@ public:
     void SetAudioVolume(double volume) override;
     static constexpr const wchar_t* kNoAudioNotice = L"No audio device: playing without sound";
     static constexpr double kNoticeSeconds = 5.0;
+    // Traced just before the window waits for a side audio still being made (the clock's start,
+    // the properties).
+    static constexpr const wchar_t* kSideAudioWaitTrace = L"Waiting for the side audio still being made";
     // The audio clock may stand still this long while it holds the video back.
     static constexpr double kAudioStallSeconds = 1.0;
 
@@ -558,6 +561,9 @@ protected:
     std::atomic<long long> loader_reads{0};
     std::atomic<long long> loader_frames{0};
     std::atomic<bool> loader_resting{false};
+    // The limit of the loader's latest rest in milliseconds (INFINITE: until woken), for the tests:
+    // a loader that woke now and then to look would make no pass in a short look at it.
+    std::atomic<unsigned long> loader_rest_limit_ms{0};
     // Pictures the loader made itself (see load_frames_pass), for the tests.
     std::atomic<long long> loader_pictures_made{0};
     // The loader's count of the group being fed, the longest that a key frame ended, and the one

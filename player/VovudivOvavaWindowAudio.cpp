@@ -47,6 +47,7 @@ void VovudivOvavaWindow::take_side_audio() {
     std::unique_ptr<SideAudioOpening> opening = std::move(audio_opening);
     if (!opening) return;
     dispose_audio_system();
+    if (!opening->Made()) trace(L"%s\n", kSideAudioWaitTrace);
     try {
         content.audio = opening->Take();
     } catch (const exception& e) {

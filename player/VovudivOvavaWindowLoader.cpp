@@ -158,13 +158,17 @@ void VovudivOvavaWindow::rest_loader(unsigned long milliseconds) {
     // cache costs nothing), or as long as a pass asked.
     if (!loader_thread.IsRunning()) return;
     const bool untilWoken = milliseconds == kLoaderRestsUntilWoken;
+    const DWORD limit = untilWoken ? INFINITE : milliseconds;
     if (untilWoken) {
         // A change the pass may not have seen (the event set while it ran, or before) is looked
         // at first.
         if (WaitForSingleObject(frame_cache.RoomEvent(), 0) == WAIT_OBJECT_0) return;
+        loader_rest_limit_ms.store(limit, std::memory_order_release);
         loader_resting.store(true, std::memory_order_release);
+    } else {
+        loader_rest_limit_ms.store(limit, std::memory_order_release);
     }
-    WaitForSingleObject(frame_cache.RoomEvent(), untilWoken ? INFINITE : milliseconds);
+    WaitForSingleObject(frame_cache.RoomEvent(), limit);
     loader_resting.store(false, std::memory_order_release);
 }
 

@@ -16,7 +16,11 @@
 // frames stands how far the wall clock ran ahead of the run's own clock (wall_clock_ahead_ms): a
 // virtual machine paused for a snapshot stalls the player for tens of milliseconds and its wall
 // clock jumps by seconds when it resumes, so a figure far beyond the few milliseconds a minute that
-// time keeping slews by says the run's late frames may be the host's, not the player's.
+// time keeping slews by says the run's late frames may be the host's, not the player's. Each late
+// frame is told on the standard error with what the UI thread did and waited on since the frame
+// before it (the harness's trace of each turn: the waits the window asked for and what they took,
+// the look for a message, waits for the player's locks, draws and blits, the messages), and the
+// counters late_wait_over_ms, late_draw_ms, late_lock_ms and late_other_ms sum them by kind.
 //
 // BM_Playback1088p60Overlay plays the same way with the statistics overlay shown (every statistic
 // in the upper left corner, as a first run of the program lists them), so the cost of drawing it
@@ -45,6 +49,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -148,6 +154,83 @@ double TurnP99Ms(const std::vector<std::pair<double, double>>& turns, double sta
     return in[k] * 1000.0;
 }
 
+// A late frame, with the turn that drew it and the one that drew the frame before.
+struct LateFrame {
+    double at;         // when it was drawn, since the opening
+    double previous;   // when the frame before it was drawn
+    double turn_began, previous_turn_began;
+    int lag;           // frame periods behind the clock
+};
+
+// What the UI thread did and waited on between the draw before a late frame and its own: one line
+// to the standard error when told, and the sums by kind into the totals (ms).
+struct LateCauses {
+    double wait_over_ms = 0.0;  // waits that took longer than the window asked
+    double draw_ms = 0.0;       // draws of due frames (blits included)
+    double lock_ms = 0.0;       // the player's locks held by the loader or a worker
+    double other_ms = 0.0;      // the rest of the turns' work: peeks, messages, the clock's turn
+};
+
+// A machine far too busy for the clip makes thousands: the first are told, all are summed.
+constexpr size_t kLateFramesTold = 60;
+
+void TraceLateFrame(const playertest::PlaybackHarness& h, const LateFrame& late, LateCauses& causes, bool tell) {
+    double asked = 0.0, waited = 0.0, over = 0.0, work = 0.0, peeks = 0.0, locks = 0.0, draws = 0.0, blits = 0.0;
+    double longestWait = 0.0, longestAsked = 0.0, longestWork = 0.0;
+    int turns = 0, lockWaits = 0;
+    std::string messages;
+    for (const playertest::PlaybackHarness::TurnTrace& t : h.turn_traces) {
+        if (t.began < late.previous_turn_began || t.began > late.turn_began) continue;
+        // Of the turn that drew the frame before, only the wait after it.
+        if (t.began == late.previous_turn_began && t.began < late.turn_began) {
+            if (t.wait_asked_ms >= 0.0) {
+                asked += t.wait_asked_ms;
+                waited += t.wait_ms;
+                over += std::max(0.0, t.wait_ms - t.wait_asked_ms);
+                longestWait = t.wait_ms;
+                longestAsked = t.wait_asked_ms;
+            }
+            continue;
+        }
+        ++turns;
+        const double turnWork = (t.ended - t.began) * 1000.0;
+        work += turnWork;
+        longestWork = std::max(longestWork, turnWork);
+        peeks += t.peek_ms;
+        locks += t.lock_wait_ms;
+        lockWaits += t.lock_waits;
+        draws += t.draw_ms;
+        blits += t.blit_ms;
+        if (t.message != 0) {
+            char text[16];
+            std::snprintf(text, sizeof text, " %04x", t.message);
+            messages += text;
+        }
+        // The wait after the late frame's own turn came after its draw.
+        if (t.began < late.turn_began && t.wait_asked_ms >= 0.0) {
+            asked += t.wait_asked_ms;
+            waited += t.wait_ms;
+            over += std::max(0.0, t.wait_ms - t.wait_asked_ms);
+            if (t.wait_ms > longestWait) {
+                longestWait = t.wait_ms;
+                longestAsked = t.wait_asked_ms;
+            }
+        }
+    }
+    if (tell)
+        std::fprintf(stderr,
+                 "  late frame at %.3f s, %d periods behind, %.1f ms after the one before: %d turns; waits "
+                 "asked %.1f ms, took %.1f (%.1f over; longest %.1f, asked %.1f); work %.1f ms (longest turn "
+                 "%.1f): peeks %.1f, lock waits %.1f (%d), draws %.1f (blits %.1f); messages:%s\n",
+                 late.at, late.lag, (late.at - late.previous) * 1000.0, turns, asked, waited, over, longestWait,
+                 longestAsked, work, longestWork, peeks, locks, lockWaits, draws, blits,
+                 messages.empty() ? " none" : messages.c_str());
+    causes.wait_over_ms += over;
+    causes.draw_ms += draws;
+    causes.lock_ms += locks;
+    causes.other_ms += std::max(0.0, work - draws - locks);
+}
+
 void Play(benchmark::State& state, bool overlay) {
     const int threads = static_cast<int>(state.range(0));
     const double seconds = static_cast<double>(state.range(1));
@@ -158,6 +241,9 @@ void Play(benchmark::State& state, bool overlay) {
         OpenClip(h, threads);
         auto& w = h.Window();
         if (overlay) ShowEveryStatistic(w);
+        h.trace_turns = true;
+        std::vector<LateFrame> lateFrames;
+        double lastTurnBegan = 0.0;
         w.Play();
         KYV::stopwatch run;
         const double wallStart = WallSeconds();
@@ -184,6 +270,7 @@ void Play(benchmark::State& state, bool overlay) {
                         refilling = false;
                         if (playbackStart < 0) playbackStart = n.seconds;
                         segmentStart = lastAdvance = n.seconds;
+                        lastTurnBegan = n.turn_began;
                         segmentFrames = 0;
                     } else if (n.code == 6 && !refilling) {
                         refilling = true;
@@ -206,11 +293,16 @@ void Play(benchmark::State& state, bool overlay) {
                         // clip's wrap: the lag the frame was drawn at.
                         const int due =
                             static_cast<int>(std::floor(rate * (n.seconds - segmentStart)));
-                        if (due - segmentFrames >= 2) ++late;
+                        if (due - segmentFrames >= 2) {
+                            ++late;
+                            lateFrames.push_back(
+                                {n.seconds, lastAdvance, n.turn_began, lastTurnBegan, due - segmentFrames});
+                        }
                         ++segmentFrames;
                         turns.emplace_back(n.seconds, n.seconds - n.turn_began);
                         longestStall = std::max(longestStall, n.seconds - lastAdvance);
                         lastAdvance = n.seconds;
+                        lastTurnBegan = n.turn_began;
                     }
                 }
                 return run.elapsed() >= seconds;
@@ -242,6 +334,17 @@ void Play(benchmark::State& state, bool overlay) {
             state.counters["turn_p99_last_10s_ms"] = TurnP99Ms(turns, last - kTurnWindowSeconds, last);
         }
         state.counters["wall_clock_ahead_ms"] = wallAhead * 1000.0;
+        // Each late frame's account, and the sums by kind over all of them.
+        LateCauses causes;
+        if (!lateFrames.empty())
+            std::fprintf(stderr, "%s, %d threads, %.0f s: %zu late frames%s\n", overlay ? "overlay" : "playing",
+                         threads, seconds, lateFrames.size(),
+                         lateFrames.size() > kLateFramesTold ? " (the first told)" : "");
+        for (size_t i = 0; i < lateFrames.size(); ++i) TraceLateFrame(h, lateFrames[i], causes, i < kLateFramesTold);
+        state.counters["late_wait_over_ms"] = causes.wait_over_ms;
+        state.counters["late_draw_ms"] = causes.draw_ms;
+        state.counters["late_lock_ms"] = causes.lock_ms;
+        state.counters["late_other_ms"] = causes.other_ms;
         state.counters["error"] = w.ErrorOccurred() ? 1 : 0;
         state.SetIterationTime(run.elapsed());
     }

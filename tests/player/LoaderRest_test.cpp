@@ -1,9 +1,9 @@
 // A loader with nothing to do does nothing until something changes: paused with a full cache, at the
 // end of a clip that does not loop, or playing while the clock draws nothing, it makes no pass, reads
 // no sample and takes no frame from the engine, however long the window is shown, repainted and
-// given turns, and a paused window, its cache full, wants no turns either; and the change that gives
-// it work (playing, the clock retiring a frame) wakes it. A spare picture written while it rests
-// does not wake it either.
+// given turns (its rest has no limit: it would not wake by itself later either), and a paused
+// window, its cache full, wants no turns either; and the change that gives it work (playing, the
+// clock retiring a frame) wakes it. A spare picture written while it rests does not wake it either.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -120,6 +120,9 @@ TEST_P(LoaderRest, NothingToDoIsNothingDone) {
     Idle(w);
     EXPECT_EQ(WorkOf(w), before);
     EXPECT_TRUE(w.loader_resting.load());
+    // The look above is short: a loader that woke every half second to look about would pass it.
+    // The rest it takes says how long it would rest: until woken.
+    EXPECT_EQ(w.loader_rest_limit_ms.load(), static_cast<unsigned long>(INFINITE));
     EXPECT_EQ(w.NumberOfVideoFramesCached(), cached);
     // Paused, the shell's loop waits for messages alone.
     if (!c.play || c.pauseWhilePlaying) {

@@ -133,6 +133,10 @@ const SpareCase kSpareCases[] = {
     {"the word standing while one waits is met once it is taken", "WMAWMTWMA", 2, 1},
     {"withdrawn before the maker looks", "WNM", 0, 0},
     {"said once, made once", "WMAMM", 1, 1},
+    // The word is spent by the making, not by the spare's take: a spare taken before the loader
+    // says its next word is not made again.
+    {"said once, taken, looked at again", "WMATM", 1, 0},
+    {"said once, taken, looked at again, then said again", "WMATMWMA", 2, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpareWord, testing::ValuesIn(kSpareCases));
@@ -169,6 +173,34 @@ TEST(PictureMaker, LooksAtTheLoadersLastWordAlone) {
         EXPECT_EQ(maker.PicturesMade(), c.made);
         EXPECT_EQ(cache.Spares(), c.made);
     }
+}
+
+// The loader takes a spare and says its next word under one lock; the maker, looking after the
+// take and before the word, makes nothing: the word it made the taken spare for is spent. The
+// engine's slots, asked for after the take, wake the maker for a look and tell when it is done.
+TEST(PictureMaker, MakesNoSpareAfterATakeUntilTheLoaderAsksAgain) {
+    enginetest::SmallStream s(enginetest::SmallStreamOptions(4, 4, 1));
+    KYVDecoderEx engine(*s.stream, 2, 4, nullptr);
+    VideoFramesCache cache;
+    PictureMaker maker;
+    maker.Start(cache, SmallLayout());
+    {
+        resource_lock lock(cache.Mutex());
+        maker.WantPicture(true);
+    }
+    for (int ms = 0; ms < 30000 && maker.PicturesMade() == 0; ++ms) Sleep(1);
+    ASSERT_EQ(maker.PicturesMade(), 1);
+    {
+        resource_lock lock(cache.Mutex());
+        PreparedVideoSample taken;
+        ASSERT_TRUE(cache.TakeSpare(taken));
+        maker.WantSlots(engine, 6);
+    }
+    ASSERT_EQ(WaitForSingleObject(cache.RoomEvent(), 30000), static_cast<DWORD>(WAIT_OBJECT_0));
+    ASSERT_EQ(engine.GetNumberOfSlots(), 6u);
+    maker.Stop();
+    EXPECT_EQ(maker.PicturesMade(), 1) << "a spare was made after the take with no word for it";
+    EXPECT_EQ(cache.Spares(), 0);
 }
 
 // A window closing waits for its maker: told to stop while it writes slots grown all at once

@@ -114,19 +114,27 @@ TEST_F(SideAudioWindow, TheSoundMadeBeforeTheFirstFrameIsTakenAfterItsDrawWithou
     EXPECT_EQ(audio.plays.front(), 0.0);
 }
 
+// The sound is made only once the window says, just before it waits, that the clock's start waits
+// for it: the sound is still being made when the wait begins, however busy the machine.
 TEST_F(SideAudioWindow, TheClockStartWaitsForASoundStillBeingMade) {
     kyvtest::Gate made;
     scope.HoldMaking(&made);
+    LockedTraceRecorder trace;
     Open(10, false);
     auto& w = h.Window();
     ASSERT_TRUE(h.RunUntil([&] { return Drawn() > 0; }));
+    ASSERT_TRUE(w.audio_opening && !w.audio_opening->Made());
+    bool waited = false;
     std::thread maker([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        waited = trace.WaitForLine(VovudivOvavaWindow::kSideAudioWaitTrace, std::chrono::seconds(10));
         made.Open();
     });
     w.Play();
-    ASSERT_TRUE(h.RunUntil([&] { return audio.plays.size() >= 2; }));
+    const bool played = h.RunUntil([&] { return audio.plays.size() >= 2; }, 2000000, 30000);
     maker.join();
+    EXPECT_TRUE(waited) << "the clock started without waiting for the sound";
+    ASSERT_TRUE(played);
+    EXPECT_EQ(trace.Count(VovudivOvavaWindow::kSideAudioWaitTrace), 1);
     EXPECT_FALSE(w.audio_opening);
     // Paused at the clip's start when taken, then started where the clip stands.
     EXPECT_EQ(audio.plays.front(), 0.0);

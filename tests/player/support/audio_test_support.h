@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -121,13 +122,27 @@ public:
             if (line.find(text) != std::wstring::npos) ++n;
         return n;
     }
+    // Waits until a line that contains the text has been written; false after the limit, which
+    // only a failing test reaches.
+    bool WaitForLine(const std::wstring& text, std::chrono::milliseconds limit) const {
+        std::unique_lock<std::mutex> lock(s_mutex);
+        return s_written.wait_for(lock, limit, [&] {
+            for (const std::wstring& line : s_lines)
+                if (line.find(text) != std::wstring::npos) return true;
+            return false;
+        });
+    }
 
 private:
     static void record(const wchar_t* line) {
-        std::lock_guard<std::mutex> lock(s_mutex);
-        s_lines.push_back(line ? line : L"");
+        {
+            std::lock_guard<std::mutex> lock(s_mutex);
+            s_lines.push_back(line ? line : L"");
+        }
+        s_written.notify_all();
     }
     inline static std::mutex s_mutex;
+    inline static std::condition_variable s_written;
     inline static std::vector<std::wstring> s_lines;
     KYV::TraceSink m_previous;
 };

@@ -1,10 +1,12 @@
 #include "support/playback_harness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include <psapi.h>
 
+#include "common/kyv_lock_waits.h"
 #include "decoder/BinaryDecoder.h"
 #include "player/IdleWait.h"
 #include "support/player_test_host.h"
@@ -48,6 +50,7 @@ void PlaybackHarness::Open(const KYV::DovivozEravereWindowCreationParameters& pa
     // What the opening said is not the play's.
     notifications.clear();
     timeline.clear();
+    turn_traces.clear();
     counts.clear();
     drawn.clear();
     advanced.clear();
@@ -79,10 +82,29 @@ void PlaybackHarness::Close() {
 
 void PlaybackHarness::Turn() {
     turn_began = since_open.elapsed();
+    const bool tracing = trace_turns && real_time;
+    const KYV::LockWaits locksBefore = tracing ? KYV::ThreadLockWaits() : KYV::LockWaits{};
+    if (tracing) {
+        turn_traces.emplace_back();
+        turn_traces.back().began = turn_began;
+    }
+    // The turn's lock waits and end, once its work is done.
+    const auto traced = [&] {
+        if (!tracing) return;
+        TurnTrace& t = turn_traces.back();
+        const KYV::LockWaits after = KYV::ThreadLockWaits();
+        t.lock_wait_ms = (after.seconds - locksBefore.seconds) * 1000.0;
+        t.lock_waits = static_cast<int>(after.count - locksBefore.count);
+        t.ended = since_open.elapsed();
+    };
     MSG msg;
-    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    const bool got = PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) != FALSE;
+    if (tracing) turn_traces.back().peek_ms = (since_open.elapsed() - turn_began) * 1000.0;
+    if (got) {
+        if (tracing) turn_traces.back().message = msg.message;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        traced();
         try {
             KYV::RethrowWindowError();
         } catch (const KYV::exception& e) {
@@ -102,12 +124,24 @@ void PlaybackHarness::Turn() {
             // The shell shows the error; the tests see it as a C++ error with its text.
             throw PlaybackError(text);
         }
-        // In real time the shell's loop waits for what the window says is next.
-        if (real_time && window && !PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE))
+        traced();
+        // In real time the shell's loop waits for what the window says is next; a message already
+        // there ends the wait at once (the loop looked for one before the turn, and Wine's look
+        // for a message that finds none yields the processor, which on a busy machine comes back
+        // late).
+        if (real_time && window) {
+            if (tracing)
+                turn_traces.back().wait_asked_ms =
+                    std::min(window->IdleWaitSeconds(), KYV::kLongestIdleWaitSeconds) * 1000.0;
             KYV::WaitForNextIdleTurn(*window);
+            if (tracing) turn_traces.back().wait_ms = (since_open.elapsed() - turn_traces.back().ended) * 1000.0;
+        }
         return;
     }
+    traced();
+    if (tracing) turn_traces.back().wait_asked_ms = 10.0;
     MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (tracing) turn_traces.back().wait_ms = (since_open.elapsed() - turn_traces.back().ended) * 1000.0;
 }
 
 bool PlaybackHarness::ClockWouldOutrunLoader() {
@@ -152,6 +186,7 @@ void PlaybackHarness::OnNotify(KYV::Broadcaster&, int code, void*) {
     KYV::dibsection* picture = nullptr;
     const KYV::PreparedVideoSample* sample = window->GetFrameToDraw(&picture);
     if (sample == nullptr || picture == nullptr) return;
+    const double drawBegan = since_open.elapsed();
     HDC dc = GetDC(*window);
     DrawnFrame record{sample->frame_number, sample->frame_type, {}, {}, picture->pixel_addr(), time.seconds};
     // As the shell's magnifier does: a picture drawn before it was written is read once asked for again.
@@ -170,11 +205,17 @@ void PlaybackHarness::OnNotify(KYV::Broadcaster&, int code, void*) {
     } else {
         window->DrawFrame(dc, sample, *picture);
     }
+    const double blitMs =
+        window->displayed.frame_blit_time != nullptr ? double(*window->displayed.frame_blit_time) : 0.0;
     if (window->displayed.frame_blit_time != nullptr) {
-        blit_ms_total += double(*window->displayed.frame_blit_time);
+        blit_ms_total += blitMs;
         ++blits;
     }
     ReleaseDC(*window, dc);
+    if (trace_turns && real_time && !turn_traces.empty()) {
+        turn_traces.back().draw_ms += (since_open.elapsed() - drawBegan) * 1000.0;
+        turn_traces.back().blit_ms += blitMs;
+    }
     if (first_draw_seconds < 0) {
         first_draw_seconds = since_open.elapsed();
         first_draw_working_set = WorkingSetBytes();

@@ -66,6 +66,7 @@ public:
     using VovudivOvavaWindow::loader_reached_end;
     using VovudivOvavaWindow::loader_reads;
     using VovudivOvavaWindow::loader_resting;
+    using VovudivOvavaWindow::loader_rest_limit_ms;
     using VovudivOvavaWindow::loader_running;
     using VovudivOvavaWindow::loader_thread;
     using VovudivOvavaWindow::measured_frame_supply_rate;
@@ -173,6 +174,23 @@ public:
     // The blit times (statistic 38) of every draw, summed, and the draws.
     double blit_ms_total = 0.0;
     int blits = 0;
+    // In real time, when trace_turns is set, each turn of the loop with what it waited on: the
+    // playback benchmark's account of a late frame.
+    struct TurnTrace {
+        double began = 0.0;         // since_open's seconds
+        double ended = 0.0;         // the turn's work done, before the wait for the next
+        unsigned int message = 0;   // the message dispatched; 0 for an idle turn
+        double peek_ms = 0.0;       // the look for a message that began it (Wine may flush the
+                                    // window's picture to the display and read its events there)
+        double lock_wait_ms = 0.0;  // for the player's locks that another thread held
+        int lock_waits = 0;
+        double draw_ms = 0.0;       // the listener's draws of due frames
+        double blit_ms = 0.0;       // of which the window's blits (statistic 38)
+        double wait_asked_ms = -1.0;  // the wait for the next turn the window asked for (-1: none)
+        double wait_ms = 0.0;         // and the time it took
+    };
+    bool trace_turns = false;
+    std::vector<TurnTrace> turn_traces;
 
 private:
     // Whether the playing window would find its cache empty while the loader is still at work.
