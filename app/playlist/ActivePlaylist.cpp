@@ -85,6 +85,7 @@ void ActivePlaylist::Open(const KYV::string& path) {
 void ActivePlaylist::forget_files() {
     m_readPlaylists.clear();
     m_mediaPresent.clear();
+    m_resolved.clear();
 }
 
 void ActivePlaylist::OpenNarration(const KYV::string& playlistPath) {
@@ -127,11 +128,7 @@ void ActivePlaylist::Append(const KYV::PlaylistItem& entry, std::vector<KYV::str
     if (!entry.IsEnabled() || entry.GetReference().empty()) return;
     const KYV::string& reference = entry.GetReference();
     KYV::string full;
-    try {
-        full = full_path(reference, chain);
-    } catch (const KYV::exception&) {
-        return;  // no file can be found under a path that cannot even be made absolute
-    }
+    if (!resolved(reference, chain, full)) return;  // no file can be found under such a path
 
     if (!entry.IsPlaylist()) {
         if (!media_present(full)) return;
@@ -186,6 +183,24 @@ std::shared_ptr<KYV::PlaylistDocument> ActivePlaylist::playlist_read(const KYV::
     }
     place->second = document;
     return document;
+}
+
+bool ActivePlaylist::resolved(const KYV::string& reference, const std::vector<KYV::string>& chain,
+                              KYV::string& full) {
+    // A list named on many lines resolves the same references against the same folder each time.
+    std::wstring key = chain.empty() ? std::wstring() : std::wstring(folder_of(chain.back()));
+    key += L'\n';
+    key += reference;
+    auto [place, added] = m_resolved.try_emplace(std::move(key));
+    if (added) {
+        try {
+            place->second = full_path(reference, chain);
+        } catch (const KYV::exception&) {
+            place->second.clear();  // a path that cannot even be made absolute
+        }
+    }
+    full = place->second;
+    return !full.empty();
 }
 
 bool ActivePlaylist::media_present(const KYV::string& fullPath) {

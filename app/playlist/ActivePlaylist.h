@@ -93,6 +93,9 @@ private:
     std::shared_ptr<KYV::PlaylistDocument> playlist_read(const KYV::string& fullPath);
     // Whether a media file exists at the full path, asked of the file system once per open.
     bool media_present(const KYV::string& fullPath);
+    // The full path of a reference read from the last playlist of the chain, made once per open
+    // for each reference and folder; false when it cannot be made.
+    bool resolved(const KYV::string& reference, const std::vector<KYV::string>& chain, KYV::string& full);
     void forget_files();
     // Takes the based-on path of a playlist just read unless an earlier one was taken.
     void take_based_on(const KYV::string& basedOn, const KYV::string& playlistPath);
@@ -109,6 +112,7 @@ private:
     int m_entriesExamined = 0;
     std::map<std::wstring, std::shared_ptr<KYV::PlaylistDocument>> m_readPlaylists;
     std::map<std::wstring, bool> m_mediaPresent;
+    std::map<std::wstring, KYV::string> m_resolved;
 };
 
 }  // namespace KYV::shell
