@@ -134,4 +134,36 @@ TEST_P(ClipEndDamage, TheFramesLostAtTheEndAreToldOnceAndAMoveToTheEndLandsOnThe
     EXPECT_FALSE(w.ErrorOccurred());
 }
 
+TEST_P(ClipEndDamage, ALoopingClipTellsTheFramesLostAtItsEndOnceAndPlaysTheRestEachPass) {
+    const Case& c = Cases()[GetParam()];
+    SCOPED_TRACE(c.what);
+    kyvtest::TempFolder folder;
+    DamagedClip clip = playertest::WriteDamageableClip(folder.path(), c.carrier, kFrames, kKeyInterval, c.rate);
+    c.damage(clip);
+    PlaybackHarness h;
+    h.make_window = [] { return std::make_unique<TellingWindow>(); };
+    auto& w = h.OpenFile(clip.video.path, [](auto& p) {
+        p.loop = true;
+        p.cache_size_mb = 1;
+    });
+    h.step = 0.25 / w.PlayerVideoFrameRate();
+    std::vector<int> pass;
+    for (int f = 1; f <= kFrames; ++f)
+        if (c.lost.count(f) == 0 && c.undecodable.count(f) == 0) pass.push_back(f - 1);
+    // Two passes and into the third: each shows the frames left, in order.
+    w.Play();
+    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 2 * pass.size() + 1; }, 400000, 60000))
+        << playertest::Joined(h.notifications);
+    const std::vector<int> shown = h.ShownSince();
+    ASSERT_GE(shown.size(), 2 * pass.size());
+    for (size_t i = 0; i < 2 * pass.size(); ++i) ASSERT_EQ(shown[i], pass[i % pass.size()]) << "picture " << i;
+    EXPECT_EQ(w.NumberOfVideoFrames(), c.length);
+    // One line each, however often the picture comes to the damage again.
+    EXPECT_EQ(playertest::TextNotices(w), c.notices);
+    const std::vector<std::wstring>& told = static_cast<TellingWindow&>(w).told;
+    EXPECT_EQ(std::set<std::wstring>(told.begin(), told.end()),
+              std::set<std::wstring>(c.notices.begin(), c.notices.end()));
+    EXPECT_FALSE(w.ErrorOccurred());
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryCarrier, ClipEndDamage, testing::Range<size_t>(0, 11));
