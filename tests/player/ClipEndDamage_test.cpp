@@ -86,19 +86,26 @@ const std::vector<Case>& Cases() {
     return cases;
 }
 
-class ClipEndDamage : public testing::TestWithParam<size_t> {};
+// The case's clip, written and damaged, and a harness whose window writes its notices down.
+class ClipEndDamage : public testing::TestWithParam<size_t> {
+protected:
+    void SetUp() override {
+        clip = playertest::WriteDamageableClip(folder.path(), c.carrier, kFrames, kKeyInterval, c.rate);
+        c.damage(clip);
+        h.make_window = [] { return std::make_unique<TellingWindow>(); };
+    }
+
+    const Case& c = Cases()[GetParam()];
+    kyvtest::TempFolder folder;
+    DamagedClip clip;
+    PlaybackHarness h;
+};
 
 }  // namespace
 
 TEST_P(ClipEndDamage, TheFramesLostAtTheEndAreToldOnceAndAMoveToTheEndLandsOnTheLastWholeFrame) {
-    const Case& c = Cases()[GetParam()];
     SCOPED_TRACE(c.what);
-    kyvtest::TempFolder folder;
-    DamagedClip clip = playertest::WriteDamageableClip(folder.path(), c.carrier, kFrames, kKeyInterval, c.rate);
-    c.damage(clip);
-    PlaybackHarness h;
     h.keep_pictures = true;
-    h.make_window = [] { return std::make_unique<TellingWindow>(); };
     auto& w = playertest::OpenDamaged(h, clip, 1);
     const auto reference =
         playertest::ReferenceOfSamples(*w.decoder, playertest::SamplesAsRead(clip, c.lost, c.undecodable));
@@ -135,13 +142,7 @@ TEST_P(ClipEndDamage, TheFramesLostAtTheEndAreToldOnceAndAMoveToTheEndLandsOnThe
 }
 
 TEST_P(ClipEndDamage, ALoopingClipTellsTheFramesLostAtItsEndOnceAndPlaysTheRestEachPass) {
-    const Case& c = Cases()[GetParam()];
     SCOPED_TRACE(c.what);
-    kyvtest::TempFolder folder;
-    DamagedClip clip = playertest::WriteDamageableClip(folder.path(), c.carrier, kFrames, kKeyInterval, c.rate);
-    c.damage(clip);
-    PlaybackHarness h;
-    h.make_window = [] { return std::make_unique<TellingWindow>(); };
     auto& w = h.OpenFile(clip.video.path, [](auto& p) {
         p.loop = true;
         p.cache_size_mb = 1;
