@@ -86,19 +86,26 @@ const std::vector<Case>& Cases() {
     return cases;
 }
 
-class ClipEndDamage : public testing::TestWithParam<size_t> {};
+// The case's clip, written and damaged, and a harness whose window writes its notices down.
+class ClipEndDamage : public testing::TestWithParam<size_t> {
+protected:
+    void SetUp() override {
+        clip = playertest::WriteDamageableClip(folder.path(), c.carrier, kFrames, kKeyInterval, c.rate);
+        c.damage(clip);
+        h.make_window = [] { return std::make_unique<TellingWindow>(); };
+    }
+
+    const Case& c = Cases()[GetParam()];
+    kyvtest::TempFolder folder;
+    DamagedClip clip;
+    PlaybackHarness h;
+};
 
 }  // namespace
 
 TEST_P(ClipEndDamage, TheFramesLostAtTheEndAreToldOnceAndAMoveToTheEndLandsOnTheLastWholeFrame) {
-    const Case& c = Cases()[GetParam()];
     SCOPED_TRACE(c.what);
-    kyvtest::TempFolder folder;
-    DamagedClip clip = playertest::WriteDamageableClip(folder.path(), c.carrier, kFrames, kKeyInterval, c.rate);
-    c.damage(clip);
-    PlaybackHarness h;
     h.keep_pictures = true;
-    h.make_window = [] { return std::make_unique<TellingWindow>(); };
     auto& w = playertest::OpenDamaged(h, clip, 1);
     const auto reference =
         playertest::ReferenceOfSamples(*w.decoder, playertest::SamplesAsRead(clip, c.lost, c.undecodable));
@@ -131,6 +138,32 @@ TEST_P(ClipEndDamage, TheFramesLostAtTheEndAreToldOnceAndAMoveToTheEndLandsOnThe
     EXPECT_EQ(std::set<std::wstring>(told.begin(), told.end()),
               std::set<std::wstring>(c.notices.begin(), c.notices.end()));
     EXPECT_EQ(playertest::TextNotices(w), c.notices);
+    EXPECT_FALSE(w.ErrorOccurred());
+}
+
+TEST_P(ClipEndDamage, ALoopingClipTellsTheFramesLostAtItsEndOnceAndPlaysTheRestEachPass) {
+    SCOPED_TRACE(c.what);
+    auto& w = h.OpenFile(clip.video.path, [](auto& p) {
+        p.loop = true;
+        p.cache_size_mb = 1;
+    });
+    h.step = 0.25 / w.PlayerVideoFrameRate();
+    std::vector<int> pass;
+    for (int f = 1; f <= kFrames; ++f)
+        if (c.lost.count(f) == 0 && c.undecodable.count(f) == 0) pass.push_back(f - 1);
+    // Two passes and into the third: each shows the frames left, in order.
+    w.Play();
+    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 2 * pass.size() + 1; }, 400000, 60000))
+        << playertest::Joined(h.notifications);
+    const std::vector<int> shown = h.ShownSince();
+    ASSERT_GE(shown.size(), 2 * pass.size());
+    for (size_t i = 0; i < 2 * pass.size(); ++i) ASSERT_EQ(shown[i], pass[i % pass.size()]) << "picture " << i;
+    EXPECT_EQ(w.NumberOfVideoFrames(), c.length);
+    // One line each, however often the picture comes to the damage again.
+    EXPECT_EQ(playertest::TextNotices(w), c.notices);
+    const std::vector<std::wstring>& told = static_cast<TellingWindow&>(w).told;
+    EXPECT_EQ(std::set<std::wstring>(told.begin(), told.end()),
+              std::set<std::wstring>(c.notices.begin(), c.notices.end()));
     EXPECT_FALSE(w.ErrorOccurred());
 }
 
