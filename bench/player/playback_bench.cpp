@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "app/prefs/MemorySizing.h"
+#include "bench_clips.h"
 #include "frame_costs.h"
 #include "player/PlayerStatistics.h"
 #include "support/playback_harness.h"
@@ -63,27 +64,7 @@
 
 namespace {
 
-constexpr unsigned int kFrames = 120;  // two seconds, looped
-
-const playertest::FractalVideo& Clip() {
-    static const playertest::FractalVideo clip = [] {
-        wchar_t folder[MAX_PATH + 1] = {};
-        GetTempPathW(MAX_PATH + 1, folder);
-        std::wstring dir = std::wstring(folder) + L"kyv_playback_bench";
-        CreateDirectoryW(dir.c_str(), nullptr);
-        playertest::FractalVideoRecipe recipe;
-        // The groups of the tests' streams, which the legacy carrier's key frames keep as they are,
-        // in larger blocks at a finer quantisation and 60 fps.
-        recipe.stream = playertest::SmallStream(1920, 1088, kFrames, 8);
-        KYV::devkit::ZerovurStreamOptions& o = recipe.stream;
-        o.blockWidth = 16;
-        o.qbits = 8;
-        o.seed = 20240;
-        o.rate = KYV::Ratio<unsigned int>(60, 1);
-        return playertest::WriteFractalVideo(dir, L"bench1088p60", recipe);
-    }();
-    return clip;
-}
+const playertest::FractalVideo& Clip() { return playbench::Clip1088p60(); }
 
 // The clip opened in the harness as the shell opens it, looping, in real time; the frame cache of
 // 768 MiB unless the parameters say otherwise.

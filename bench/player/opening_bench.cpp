@@ -1,0 +1,170 @@
+// Openings that a user waits on, as the shell opens a file (the playback harness, real time, the
+// program's defaults for this machine: its frame cache, a decoding thread per processor up to
+// eight, its read-ahead buffer).
+//
+// BM_OpeningBesideLoad opens the 1920x1088 60 fps clip (clip:0) or a 3840x2160 30 fps one (clip:1)
+// beside a busy thread per processor and plays until the clock starts: its time is that of motion.
+// The counters give the time to the first frame and to motion, motion after the first frame, the
+// frames cached when the clock started (the lead it waited for) and the busy threads; beside them
+// what the same run measures under the same load: one frame's work (one worker's decode and copy
+// and the blit, frame_work_ms), what a MiB written for the first time costs, the first frame's
+// limit (twice one frame's work and the fresh memory the first frame needs) and motion's limit
+// after the first frame: within a second, or as soon as two frames' work allows when one frame
+// takes longer (motion_after_first_limit_ms).
+//
+// BM_SequenceBesideMatroska opens the same 1000 frames of 320x180 at 25 fps (the sample generator's
+// test pattern) as an image sequence
+// and as one Matroska file, one after the other in each iteration, and plays each until the clock
+// starts. Its counters give, for each carrier, motion after the first frame and the MiB the process
+// grew by from the opening to motion (its working set), and the ratio of the sequence's motion to
+// Matroska's (goal: within 1.5).
+#include <benchmark/benchmark.h>
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "app/prefs/MemorySizing.h"
+#include "bench_clips.h"
+#include "cpu_load.h"
+#include "frame_costs.h"
+#include "support/playback_harness.h"
+#include "support/player_test_host.h"
+
+namespace {
+
+constexpr unsigned long kMostWaitMs = 60000;
+constexpr double kMebibyte = 1048576.0;
+// Motion after the first frame may come this late, or after two frames' work when that is longer.
+constexpr double kMotionAfterFirstSeconds = 1.0;
+
+KYV::DovivozEravereWindowCreationParameters ProgramDefaults(const std::wstring& path) {
+    KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(path);
+    p.cache_size_mb = static_cast<unsigned int>(KYV::shell::DefaultFrameCacheSizeMB());
+    KYV::shell::CalcPerformance(p.buffer_size_mb, p.threads);
+    p.loop = true;
+    return p;
+}
+
+struct Opened {
+    bool moving = false;
+    double first_frame = 0.0;  // seconds from the opening
+    double motion = 0.0;
+    int lead = 0;
+    double grown_mb = 0.0;  // the working set's growth from the opening to motion
+};
+
+// Opens the file in real time, plays it and waits for the clock's start (the first end of a
+// refill after Play).
+Opened OpenAndPlay(const KYV::DovivozEravereWindowCreationParameters& p) {
+    Opened o;
+    playertest::PlaybackHarness h;
+    h.Open(p, true);
+    h.Window().Play();
+    size_t seen = 0;
+    h.RunUntil(
+        [&] {
+            for (; seen < h.notifications.size() && !o.moving; ++seen) o.moving = h.notifications[seen] == 7;
+            return o.moving;
+        },
+        1LL << 62, kMostWaitMs);
+    o.motion = h.since_open.elapsed();
+    o.first_frame = h.first_draw_seconds;
+    o.lead = h.Window().NumberOfVideoFramesCached();
+    o.grown_mb = (static_cast<double>(playertest::WorkingSetBytes()) - static_cast<double>(h.open_working_set)) /
+                 kMebibyte;
+    if (o.first_frame < 0) o.moving = false;
+    return o;
+}
+
+void BM_OpeningBesideLoad(benchmark::State& state) {
+    const playertest::FractalVideo& clip = state.range(0) == 0 ? playbench::Clip1088p60() : playbench::Clip2160p30();
+    const KYV::DovivozEravereWindowCreationParameters p = ProgramDefaults(clip.path);
+    playertest::SharedHost().resize(1920, 1088);
+    playbench::FreshMemory fresh;
+    playbench::FrameWork work;
+    unsigned int busy = 0;
+    {
+        // The limits under the load the openings meet.
+        playbench::CpuLoad load;
+        busy = load.Threads();
+        fresh = playbench::MeasureFreshMemory();
+        work = playbench::MeasureFrameWork(clip.path);
+    }
+    double firstFrame = 0.0, motion = 0.0, lead = 0.0;
+    int started = 0;
+    for (auto _ : state) {
+        playbench::CpuLoad load;
+        const Opened o = OpenAndPlay(p);
+        state.SetIterationTime(o.motion);
+        if (!o.moving) {
+            state.SkipWithError("no motion within 60 s of opening");
+            break;
+        }
+        firstFrame += o.first_frame;
+        motion += o.motion;
+        lead += o.lead;
+        ++started;
+    }
+    if (started > 0) {
+        state.counters["first_frame_ms"] = firstFrame * 1000.0 / started;
+        state.counters["motion_ms"] = motion * 1000.0 / started;
+        state.counters["motion_after_first_ms"] = (motion - firstFrame) * 1000.0 / started;
+        state.counters["lead_frames"] = lead / started;
+    }
+    const playbench::OpeningLimits limits = playbench::LimitsOf(fresh, work, 60.0);
+    state.counters["load_threads"] = busy;
+    state.counters["threads"] = p.threads;
+    state.counters["cache_mb"] = p.cache_size_mb;
+    state.counters["fresh_ms_per_mb"] = fresh.ms_per_mb;
+    state.counters["frame_work_ms"] = work.total_ms();
+    state.counters["first_frame_limit_ms"] = limits.first_frame_ms;
+    state.counters["motion_after_first_limit_ms"] = std::max(kMotionAfterFirstSeconds * 1000.0, 2.0 * work.total_ms());
+    playertest::SharedHost().resize(640, 480);
+}
+
+void BM_SequenceBesideMatroska(benchmark::State& state) {
+    const std::wstring& sequence = playbench::SmallClip(playertest::Carrier::XmlSequence);
+    const std::wstring& matroska = playbench::SmallClip(playertest::Carrier::Matroska);
+    playertest::SharedHost().resize(640, 480);
+    double after[2] = {}, grown[2] = {}, lead[2] = {};
+    int started = 0;
+    for (auto _ : state) {
+        double seconds = 0.0;
+        bool moved = true;
+        const std::wstring* clips[2] = {&matroska, &sequence};
+        for (int i = 0; i < 2; ++i) {
+            const Opened o = OpenAndPlay(ProgramDefaults(*clips[i]));
+            seconds += o.motion;
+            moved = moved && o.moving;
+            after[i] += o.motion - o.first_frame;
+            grown[i] += o.grown_mb;
+            lead[i] += o.lead;
+        }
+        state.SetIterationTime(seconds);
+        if (!moved) {
+            state.SkipWithError("no motion within 60 s of opening");
+            break;
+        }
+        ++started;
+    }
+    if (started == 0) return;
+    state.counters["mkv_motion_after_first_ms"] = after[0] * 1000.0 / started;
+    state.counters["seq_motion_after_first_ms"] = after[1] * 1000.0 / started;
+    state.counters["seq_to_mkv_motion"] = after[0] > 0 ? after[1] / after[0] : 0.0;
+    state.counters["mkv_grown_mb"] = grown[0] / started;
+    state.counters["seq_grown_mb"] = grown[1] / started;
+    state.counters["mkv_lead_frames"] = lead[0] / started;
+    state.counters["seq_lead_frames"] = lead[1] / started;
+}
+
+}  // namespace
+
+BENCHMARK(BM_OpeningBesideLoad)
+    ->ArgNames({"clip"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SequenceBesideMatroska)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
