@@ -2,7 +2,10 @@
 // turned into a still image, and failed openings that leave no window or thread behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cwchar>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -16,6 +19,7 @@
 #include "support/still_image_files.h"
 #include "support/video_test_clips.h"
 #include "tests/common/support/kyv_io_test_support.h"
+#include "tests/ui/support/kyv_trace_recorder.h"
 
 using namespace KYV;
 
@@ -207,4 +211,41 @@ TEST_F(PlayerWindowFactory, AVideoMakesItsSideAudioOnceAStillImageNone) {
         EXPECT_EQ(CountedSideAudio::made.front()->disposed, 1);
     }
     SetSideAudioFactory(previous);
+}
+
+TEST_F(PlayerWindowFactory, OpeningsOfEveryKindStayFarBelowTheirWorkBudget) {
+    // Each opening traces what it did of its budget as it ends, refused or not.
+    playertest::FractalVideoRecipe recipe;
+    recipe.stream = playertest::SmallStream(64, 32, 24, 6);
+    std::vector<std::wstring> paths = {playertest::WriteSampleMatroska(dir + L"sample.mkv", 60),
+                                       playertest::WriteSampleMatroska(dir + L"image.zom", 1)};
+    for (playertest::Carrier carrier :
+         {playertest::Carrier::Hwo, playertest::Carrier::XmlSequence, playertest::Carrier::Matroska}) {
+        recipe.carrier = carrier;
+        paths.push_back(playertest::WriteFractalVideo(folder.path(), L"clip" + std::to_wstring(int(carrier)), recipe).path);
+    }
+    for (const wchar_t* built : {L"still.bmp", L"still.png", L"still.tif", L"seq_0001.png", L"nonfractal.mkv"})
+        paths.push_back(playertest::BuiltFixture(built));
+    double largest = 0.0;
+    for (const std::wstring& path : paths) {
+        kyvtest::TraceRecorder trace;
+        bool becameImage = false;
+        try {
+            Make(path, becameImage);
+        } catch (...) {  // the fixtures that are no fractal video are refused
+        }
+        bool told = false;
+        for (const std::wstring& line : trace.Lines()) {
+            unsigned long long did = 0, of = 0;
+            const size_t at = line.find(L"' did ");
+            if (line.rfind(L"Opening '", 0) != 0 || at == std::wstring::npos ||
+                swscanf(line.c_str() + at, L"' did %llu of its %llu", &did, &of) != 2 || of == 0)
+                continue;
+            told = true;
+            largest = std::max(largest, double(did) / double(of));
+            EXPECT_LT(double(did), 0.01 * double(of)) << line;
+        }
+        EXPECT_TRUE(told) << "no budget traced for " << testing::PrintToString(path);
+    }
+    std::printf("largest share of a budget: %.6f%%\n", 100.0 * largest);
 }
