@@ -22,9 +22,9 @@
 #include "app/program/AppVersion.h"
 #include "app/magnifier/Magnifier.h"
 #include "app/window/FileReopener.h"
+#include "app/window/FrameCommands.h"
 #include "app/window/LibraryCommands.h"
 #include "app/window/OwnedMenu.h"
-#include "app/dialogs/PropertiesBox.h"
 #include "app/window/SizeCommands.h"
 #include "app/window/SubtitleCommands.h"
 #include "app/window/ToolWindowSet.h"
@@ -204,18 +204,8 @@ public:
     void command_view_help() override;
     void command_open_containing_folder() override;
     void command_access_playlist_file() override;
-    // Go to frame, play range, save frame, properties and About (AppWindowFrame.cpp).
-    bool handle_frame_command(int id);
-    void command_go_to_frame();
-    static bool validate_frame_number(int index, const KYV::string& text, KYV::string& message, void* data);
-    static void command_go_to_frame_done(void* dialog, void* data);
-    void command_set_playback_range();
-    void command_save_current_frame();
-    void command_properties();
-    void command_about();
-    KYV::UserParametersDialog& go_to_frame_dialog() { return m_go_to_frame_dialog; }
-    int last_go_to_frame() const { return m_last_go_to_frame; }
-    KYV::StaticPropertiesDialog* properties_dialog() const { return m_properties_box.dialog.get(); }
+    // Go to frame, play range, save frame, properties and About.
+    FrameCommands& frame_commands() { return m_frame_commands; }
     // Subtitle editing, with the flag of edits not yet saved.
     SubtitleCommands& subtitle_commands() { return m_subtitle_commands; }
     bool has_unsaved_subtitle_edits() const override { return m_subtitle_commands.has_unsaved_edits(); }
@@ -294,7 +284,6 @@ protected:
     bool m_paused_by_minimize = false;
     KYV::PositionAndSize m_window_position;
     KYV::PositionAndSize m_player_position;
-    int m_last_go_to_frame = 1;
     bool m_updating_scrollbars = false;
     KYV::RectangleGroup m_monitors;
     RECT m_virtual_screen{0, 0, 0, 0};
@@ -316,19 +305,15 @@ protected:
     bool m_preferences_saved_at_exit = false;
     KYV::Time m_start_time;
     KYV::Time m_end_time;
-    KYV::UserParametersDialog m_go_to_frame_dialog;
     KYV::WindowsTextToSpeechSystem m_speech;
     KYV::shell::version m_version;
     OwnedMenu m_context_menu;
-    // Go to frame and properties: the file the go-to dialog was opened for (its accept step refuses
-    // another), and the open properties dialog with the texts it shows, kept until it closes.
-    KYV::string m_go_to_frame_path;
-    PropertiesBox m_properties_box;
 
     // Media library and developer test window.
     std::unique_ptr<TestPropertiesWindow, TestPropertiesWindowDeleter> m_test_properties_window;
 
     // The command classes, each with the state of its commands.
+    FrameCommands m_frame_commands;
     SubtitleCommands m_subtitle_commands;
     LibraryCommands m_library_commands;
     SizeCommands m_size_commands;

@@ -16,7 +16,7 @@ namespace KYV::shell {
 void AppWindow::delete_player() {
     m_tools.run(&ToolWindowRow::fileClosed);
     // The properties shown are the file's: they go with it.
-    m_properties_box.dialog.reset();
+    m_frame_commands.file_closed();
     delete m_player;
     m_player = nullptr;
     ++m_file_serial;

@@ -151,7 +151,7 @@ public:
             KYV::UserParametersDialog* dialog;
             std::vector<std::wstring> values;
         } dialogs[] = {
-            {ID_VIEW_GO_TO_FRAME, &window->go_to_frame_dialog(), {L"9"}},
+            {ID_VIEW_GO_TO_FRAME, &window->frame_commands().go_to_frame_dialog(), {L"9"}},
             {ID_VIEW_CROP_BOTTOM, &window->size_commands().crop_dialog(), {L"16"}},
             {ID_FULLSCREEN_MANUAL,
              &window->size_commands().fullscreen_dialog(),
