@@ -107,6 +107,22 @@ TEST_F(AppWindowTest, AtTheStartOnlyTheMainWindowIsMadeAToolWindowWhenFirstShown
     }
 }
 
+// Only a row's show command names a tool window: any other id, a row's keep-on-top command among
+// them, finds none and makes, shows or toggles none.
+TEST_F(AppWindowTest, AnIdThatIsNoRowsShowCommandNamesNoToolWindow) {
+    Create();
+    ToolWindowSet& tools = window->tools();
+    for (unsigned int id : {unsigned(ID_FILE_OPEN), unsigned(ID_PLAYLIST_KEEP_ON_TOP), 0u}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(tools.window(id), nullptr);
+        tools.create(id, true);
+        tools.show(id);
+        tools.toggle(id);
+        EXPECT_EQ(tools.window(id), nullptr);
+        for (const ToolWindowRow& row : ToolWindowRows()) EXPECT_EQ(tools.window(row.command), nullptr);
+    }
+}
+
 // A remembered place wholly on the screen is kept; one partly off it is moved inside; one that
 // was never given (or has no size) gives way to the first place beside the main window.
 TEST_F(AppWindowTest, RememberedPlacesAreKeptOnTheScreenAndMovedInsideWhenPartlyOff) {
