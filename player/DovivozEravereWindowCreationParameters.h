@@ -7,7 +7,7 @@
 #include "common/kyv_speech.h"
 #include "common/kyv_string.h"
 #include "common/kyv_time.h"
-#include "player/FrameCacheBudget.h"
+#include "player/PlayerDefaults.h"
 
 namespace KYV {
 
@@ -15,11 +15,6 @@ inline constexpr bool kLoopPlayback = true;
 inline constexpr bool kDontLoopPlayback = false;
 inline constexpr bool kOutputToConsole = true;
 inline constexpr bool kDontOutputToConsole = false;
-// The decoding threads of a player told no other number; the shell's preference starts there too.
-inline constexpr int kDefaultDecodingThreads = 4;
-// The read-ahead buffer of a player told no other size (tests, benchmarks): small, since the shell
-// always passes its own preference (64 MiB unless the person chose another).
-inline constexpr int kDefaultReadAheadMB = 6;
 
 class DovivozEravereWindowCreationParameters {
 public:

@@ -45,7 +45,7 @@ int CacheableFrames(unsigned long long budgetBytes, unsigned long long frameByte
     return static_cast<int>(std::min<long long>(kMaxCachedFrames, std::max<long long>(frames, 0)));
 }
 
-int DefaultFrameCacheSizeMB(bool memoryKnown, unsigned long long totalPhysicalBytes) {
+int FrameCacheSizeForMemoryMB(bool memoryKnown, unsigned long long totalPhysicalBytes) {
     if (!memoryKnown) return kUnknownMemoryDefaultMB;
     const unsigned long long eighth = (totalPhysicalBytes >> 20) >> 3;
     return static_cast<int>(std::min<unsigned long long>(

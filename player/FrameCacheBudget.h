@@ -1,13 +1,12 @@
 // The frame cache's size rule: how many display-ready frames a budget in MiB holds, the budget a
-// machine gets by default, and the part of it that the decoding engine's extra slots may take.
-// Pure arithmetic: the video window and its loader ask it, and the shell's preferences take the
-// default from it.
+// machine's memory allows, and the part of it that the decoding engine's extra slots may take.
+// Pure arithmetic: the video window and its loader ask it, and the shell's frame-cache preference
+// starts from the machine's budget (MachineFrameCacheSizeMB, app/prefs/MemorySizing.h). A player
+// told no budget has kDefaultFrameCacheSizeMB (player/PlayerDefaults.h).
 #pragma once
 
 namespace KYV {
 
-// The budget of a player opened without one.
-inline constexpr unsigned int kDefaultFrameCacheSizeMB = 768;
 // The most frames a cache holds, whatever its budget.
 inline constexpr int kMaxCachedFrames = 1000;
 
@@ -31,9 +30,9 @@ unsigned long long CachedFrameBytes(int width, int height, int nativeWidth, int 
 // next), at most the clip's frames, limit (when not 0) and kMaxCachedFrames.
 int CacheableFrames(unsigned long long budgetBytes, unsigned long long frameBytes, int clipFrames, int limit);
 
-// The frame cache a machine gets by default: an eighth of its physical memory in MiB, within 512
+// The frame cache a machine's memory allows: an eighth of its physical memory in MiB, within 512
 // and 4096; 1024 when the memory is unknown.
-int DefaultFrameCacheSizeMB(bool memoryKnown, unsigned long long totalPhysicalBytes);
+int FrameCacheSizeForMemoryMB(bool memoryKnown, unsigned long long totalPhysicalBytes);
 
 // The engine's own slots (twice its workers), like its decoders, are its working memory. Slots
 // beyond them hold frames decoded ahead, as the cache does, and the cache pays for them from its

@@ -47,7 +47,6 @@ public:
     void Start(VideoFramesCache& cache, const Layout& layout);
     // Joins the thread, also one busy making a picture or slots; spares made stay the cache's.
     void Stop();
-    bool Running() const { return thread.IsRunning(); }
 
     // The loader took the spare, or found none, and says whether one more should wait for it;
     // caller holds the cache's mutex. One is made while that word stands and none waits

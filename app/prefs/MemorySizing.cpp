@@ -45,11 +45,10 @@ uint64_t DetectMaxBufferSizeMB() { return DetectMaxBufferSizeMB(CurrentMachineFi
 
 int LargestBufferSizeMB() { return int(std::min<uint64_t>(DetectMaxBufferSizeMB(), INT_MAX)); }
 
-int DefaultFrameCacheSizeMB(const MachineFigures& machine) {
-    return KYV::DefaultFrameCacheSizeMB(machine.memoryKnown, machine.totalPhysicalBytes);
+int MachineFrameCacheSizeMB() {
+    const MachineFigures machine = CurrentMachineFigures();
+    return KYV::FrameCacheSizeForMemoryMB(machine.memoryKnown, machine.totalPhysicalBytes);
 }
-
-int DefaultFrameCacheSizeMB() { return DefaultFrameCacheSizeMB(CurrentMachineFigures()); }
 
 void CalcPerformance(const MachineFigures& machine, int& fileBufferSizeMB, int& numberOfDecodingThreads) {
     uint64_t buffer = 128;

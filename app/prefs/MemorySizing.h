@@ -28,9 +28,9 @@ uint64_t DetectMaxBufferSizeMB();
 // The same within an int: the largest read-ahead buffer the options offer.
 int LargestBufferSizeMB();
 
-// The player's default frame cache for the machine (KYV::DefaultFrameCacheSizeMB).
-int DefaultFrameCacheSizeMB(const MachineFigures& machine);
-int DefaultFrameCacheSizeMB();
+// The frame cache this machine's memory allows (KYV::FrameCacheSizeForMemoryMB): where the
+// frame-cache preference starts.
+int MachineFrameCacheSizeMB();
 
 // Read-ahead buffer: a thirty-second of the physical memory in MiB clamped to 64 .. 512 (128
 // when unknown); decoding threads: the processor count, at most 8.

@@ -43,7 +43,7 @@
 #include <type_traits>
 
 #include "common/kyv_string.h"
-#include "player/DovivozEravereWindowCreationParameters.h"
+#include "player/PlayerDefaults.h"
 #include "ui/kyv_data_property.h"
 
 namespace KYV::shell::preference_kind {
@@ -122,7 +122,7 @@ inline constexpr RectKind Rect;  // right never left of left
            kReopen)                                                                                           \
     EDITED(owner, Bool, pauseOnOpen, false, L"", L"PauseOnOpen", L"Open media files in paused state",         \
            kNoRestart)                                                                                        \
-    EDITED(owner, Count, playerFrameCacheSize, DefaultFrameCacheSizeMB(), L"", L"PlayerFrameCacheSize",       \
+    EDITED(owner, Count, playerFrameCacheSize, MachineFrameCacheSizeMB(), L"", L"PlayerFrameCacheSize",       \
            L"Video frame cache size", kReopen)                                                                \
     EDITED(owner, Bool, centerWhenZooming, true, L"", L"CenterWhenZooming", L"Center when zooming",           \
            kNoRestart)                                                                                        \

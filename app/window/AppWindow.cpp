@@ -1,4 +1,5 @@
-// The main window's construction, creation and state tests.
+// The main window's construction and creation (its class, its control pictures, the command
+// line's file), the resize policy and the state it answers from its Win32 window and its player.
 #include "app/window/AppWindow.h"
 
 #include "app/prefs/PreferencesStore.h"
@@ -41,22 +42,23 @@ AppWindow::AppWindow(std::unique_ptr<AppPreferences> preferences)
     : m_preferences(std::move(preferences)),
       m_prefs(m_preferences->values),
       m_active_playlist(m_prefs.playlistHandling.loop),
+      m_frame_commands(*this),
       m_subtitle_commands(*this, *this, &m_speech, m_prefs.subtitles),
       m_library_commands(*this, m_prefs,
                          [this](const KYV::string& path) { open_file(path, true, true, true); }),
       m_size_commands(*this, *this, m_prefs),
       m_zoom_commands(*this, *this),
       m_command_dispatch(*this, *this,
-                         {[this](int id) { return handle_frame_command(id); },
+                         {[this](int id) { return m_frame_commands.handle_command(id); },
                           [this](int id) { return m_size_commands.handle_command(id); },
                           [this](int id) { return m_zoom_commands.handle_command(id); },
                           [this](int id) { return m_library_commands.handle_command(id); },
                           [this](int id) { return m_subtitle_commands.handle_command(id); },
-                          [this](int id) { return handle_tool_command(id); }}) {
+                          [this](int id) { return m_tools.handle_command(id); }}),
+      m_tools(*this) {
     KYV::ToRECT(m_virtual_screen, KYV::DetermineVirtualScreenRectangle(m_monitors, MonitorEnumerator()));
     KYV::EnumerateWorkAreas(m_work_areas);
     m_active_playlist.SetLooping(m_prefs.playlistHandling.loop);
-    m_tools.resize(ToolWindowRows().size());
 }
 
 void AppWindow::Create(const KYV::string& commandLine, int width, int height) {

@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,12 +22,12 @@
 #include "app/program/AppVersion.h"
 #include "app/magnifier/Magnifier.h"
 #include "app/window/FileReopener.h"
+#include "app/window/FrameCommands.h"
 #include "app/window/LibraryCommands.h"
 #include "app/window/OwnedMenu.h"
-#include "app/dialogs/PropertiesBox.h"
 #include "app/window/SizeCommands.h"
 #include "app/window/SubtitleCommands.h"
-#include "app/window/ToolWindows.h"
+#include "app/window/ToolWindowSet.h"
 #include "app/window/ZoomCommands.h"
 #include "common/dibsection.h"
 #include "common/kyv_geometry.h"
@@ -81,8 +82,9 @@ public:
     explicit AppWindow(std::unique_ptr<AppPreferences> preferences);
     ~AppWindow() override;
 
-    // Creation: registers the class, creates the Win32 window with its hidden tool windows, shows it
-    // and opens the file named on the command line. Throws what fails.
+    // Creation: registers the class, creates the Win32 window, shows it where it was remembered and
+    // opens the file named on the command line; no tool window is made before it is first shown.
+    // Throws what fails.
     void Create(const KYV::string& commandLine, int width, int height);
     // The main loop; returns the exit code.
     int RunEventLoop();
@@ -108,17 +110,12 @@ public:
     CommandFacts command_facts() const;
     bool command_enabled(unsigned int id) const override;
 
-    // The tool windows (AppWindowTools.cpp; one row each in ToolWindows.h), each named by the
-    // command that shows it and made when it is first shown. Null while it was never made.
-    KYV::ToolWindow* tool_window(unsigned int command) const;
-    // Made anew, hidden or shown, placed where it was remembered; the previous one goes first.
-    void create_tool_window(unsigned int command, bool show);
-    // As its command: made when there is none, shown, hidden, or restored when minimised.
-    void toggle_tool_window(unsigned int command);
-    // Shown (made and placed first, as needed) without taking the activation, unless its row says.
-    void show_tool_window(unsigned int command);
-    // The rows' show and keep-on-top commands; false for any other id.
-    bool handle_tool_command(int id);
+    // The tool windows (one row each in ToolWindows.cpp), each named by the command that shows it
+    // and made when it is first shown.
+    ToolWindowSet& tools() { return m_tools; }
+    const ToolWindowSet& tools() const { return m_tools; }
+    // Where a remembered place may put a window: every monitor's work area.
+    const KYV::WinRectGroup& work_areas() const { return m_work_areas; }
     void create_player_resources();
     void process_command_line(const KYV::string& commandLine);
     void set(ChildWindowResizePolicy policy);
@@ -194,8 +191,6 @@ public:
     // context-menu key) have no pointer position to give.
     void show_keyboard_context_menu();
     void show_context_menu_at(POINT screen);
-    // The tool window is made anew with the other owner, where it was, as visible as it was.
-    void toggle_keep_on_top(unsigned int id);
     void command_exit() override;
     void command_open_file() override;
     bool handle_MRU_access_event(int id) override;
@@ -209,30 +204,14 @@ public:
     void command_view_help() override;
     void command_open_containing_folder() override;
     void command_access_playlist_file() override;
-    // Go to frame, play range, save frame, properties and About (AppWindowFrame.cpp).
-    bool handle_frame_command(int id);
-    void command_go_to_frame();
-    static bool validate_frame_number(int index, const KYV::string& text, KYV::string& message, void* data);
-    static void command_go_to_frame_done(void* dialog, void* data);
-    void command_set_playback_range();
-    void command_save_current_frame();
-    void command_properties();
-    void command_about();
-    KYV::UserParametersDialog& go_to_frame_dialog() { return m_go_to_frame_dialog; }
-    int last_go_to_frame() const { return m_last_go_to_frame; }
-    KYV::StaticPropertiesDialog* properties_dialog() const { return m_properties_box.dialog.get(); }
+    // Go to frame, play range, save frame, properties and About.
+    FrameCommands& frame_commands() { return m_frame_commands; }
     // Subtitle editing, with the flag of edits not yet saved.
     SubtitleCommands& subtitle_commands() { return m_subtitle_commands; }
     bool has_unsaved_subtitle_edits() const override { return m_subtitle_commands.has_unsaved_edits(); }
     bool ask_to_save_subtitle_edits() override { return m_subtitle_commands.ask_to_save_edits(true); }
     void keep_subtitle_edits() override { m_subtitle_commands.mark_edits(); }
 
-    // The tool windows by their classes, for the code that uses them and for tests; null while
-    // not made.
-    MagnifierWindow* magnifier_window() const;
-    PlaylistWindow* playlist_window() const;
-    VelomaPlayerOptionsWindow* options_window() const;
-    KYV::StatisticsConfigWindow* stats_config_window() const;
     // The magnifier window's strategy.
     BasicMagnifier& magnifier() { return m_magnifier; }
     ActivePlaylist& active_playlist() { return m_active_playlist; }
@@ -288,12 +267,7 @@ protected:
     void pan_from_tracker(const KYV::MouseEventTracker& tracker);
     // The main and tool windows' places into the preferences (a tool window's once placed).
     void remember_window_places();
-    // A tool window the first-time rule placed, standing there still, that the main window grew
-    // over goes beside it again.
-    void keep_tool_windows_clear();
     void on_player_notification(int code, void* data);
-    // The magnifier window, made and shown when it was not.
-    MagnifierWindow& shown_magnifier();
     void run_property_dialog_test();
 
     // First: every part below may read them, to the last.
@@ -302,17 +276,6 @@ protected:
     wchar_t m_player_error_text[kPlayerErrorTextLength] = {};
     HMENU m_menu = nullptr;
     BasicMagnifier m_magnifier;
-    // A tool window of the table, by its id.
-    struct ToolSlot {
-        std::unique_ptr<KYV::ToolWindow> window;
-        // It stands where it was remembered or was given its first place.
-        bool placed = false;
-        // Its remembered place was maximised: it shows maximised.
-        bool maximise = false;
-        // Where the first-time rule put it, while it may stand there still.
-        std::optional<RECT> automatic;
-    };
-    std::vector<ToolSlot> m_tools;  // one a row of ToolWindowRows(), in its order
     KYV::DovivozEravereWindow* m_player = nullptr;
     ChildWindowResizePolicy m_resize_policy = kKeepChildSize;
     bool m_in_size_move = false;
@@ -321,7 +284,6 @@ protected:
     bool m_paused_by_minimize = false;
     KYV::PositionAndSize m_window_position;
     KYV::PositionAndSize m_player_position;
-    int m_last_go_to_frame = 1;
     bool m_updating_scrollbars = false;
     KYV::RectangleGroup m_monitors;
     RECT m_virtual_screen{0, 0, 0, 0};
@@ -343,34 +305,29 @@ protected:
     bool m_preferences_saved_at_exit = false;
     KYV::Time m_start_time;
     KYV::Time m_end_time;
-    KYV::UserParametersDialog m_go_to_frame_dialog;
     KYV::WindowsTextToSpeechSystem m_speech;
     KYV::shell::version m_version;
     OwnedMenu m_context_menu;
-    // Go to frame and properties: the file the go-to dialog was opened for (its accept step refuses
-    // another), and the open properties dialog with the texts it shows, kept until it closes.
-    KYV::string m_go_to_frame_path;
-    PropertiesBox m_properties_box;
 
     // Media library and developer test window.
     std::unique_ptr<TestPropertiesWindow, TestPropertiesWindowDeleter> m_test_properties_window;
 
     // The command classes, each with the state of its commands.
+    FrameCommands m_frame_commands;
     SubtitleCommands m_subtitle_commands;
     LibraryCommands m_library_commands;
     SizeCommands m_size_commands;
     ZoomCommands m_zoom_commands;
     // Declared after the command classes, whose entries it holds.
     CommandDispatch m_command_dispatch;
+    // Last: its windows, which the main window's state serves, go first.
+    ToolWindowSet m_tools;
 
 private:
     void delete_player();
-    // The tool window's slot and row; the command must be a row's.
-    ToolSlot& slot(unsigned int command) { return m_tools[row_index(command)]; }
-    const ToolSlot& slot(unsigned int command) const { return m_tools[row_index(command)]; }
-    static size_t row_index(unsigned int command);
-    // Beside main, covering neither it nor another tool window shown: its automatic place.
-    void place_beside(ToolSlot& tool, const RECT& main);
+    // A preference the open file's player takes only when made: changed at once without a file,
+    // and with one only if the person agrees to the question, the file then opened again.
+    void change_with_rewind(const wchar_t* question, const std::function<void()>& change);
 };
 
 }  // namespace KYV::shell

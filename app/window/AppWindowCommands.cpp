@@ -1,6 +1,5 @@
 // The main window's part of its commands: the menus' state after each, the exit, and the
 // preferences that the options window applies.
-#include "app/playlist/PlaylistWindow.h"
 #include "app/prefs/ApplyQuestions.h"
 #include "app/program/StartupTrace.h"
 #include "app/window/AppWindow.h"
@@ -25,10 +24,7 @@ void AppWindow::command_exit() {
 void AppWindow::apply_preferences(bool reopenNeeded, bool restartNeeded) {
     save_preferences();
     m_active_playlist.SetLooping(m_prefs.playlistHandling.loop);
-    if (PlaylistWindow* playlist = playlist_window()) {
-        playlist->SetFont(m_prefs.playlistHandling.font);
-        SetPlaylistWindowColours(*playlist, m_prefs);
-    }
+    m_tools.run(&ToolWindowRow::optionsApplied);
     if (restartNeeded) TellRestartNeeded(m_hWnd);
     const bool reopen = m_player && reopenNeeded && AskFileReopen(m_hWnd);
     // The player is read after the questions: nothing of it is held across a box.

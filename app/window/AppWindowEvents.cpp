@@ -1,11 +1,11 @@
 // The main window's messages, painting, idle turns and shutdown.
 #include "app/window/AppWindow.h"
-#include "app/magnifier/MagnifierWindow.h"
 #include "common/kyv_drawing.h"
 #include "common/kyv_trace.h"
 #include "ui/kyv_key_state.h"
 #include "ui/kyv_paint_scope.h"
 #include "ui/kyv_win32_convert.h"
+#include "ui/kyv_window_place.h"
 #include "ui/kyv_window_utils.h"
 
 namespace KYV::shell {
@@ -37,11 +37,30 @@ AppWindow::~AppWindow() {
             KYV::trace(L"AppWindow: the settings could not be saved at shutdown\n");
         }
     }
-    if (MagnifierWindow* magnifier = magnifier_window()) magnifier->CalculateClientRegion(nullptr);
-    for (ToolSlot& tool : m_tools) tool.window.reset();
+    if (m_player) m_tools.run(&ToolWindowRow::fileClosed);
+    m_tools.destroy_all();
     delete m_player;
     m_player = nullptr;
     if (m_leave_window_to_process_end) Unbind();
+}
+
+void AppWindow::remember_window_places() {
+    if (exists()) {
+        PlayerWindowOptions& places = m_prefs.windows;
+        // Full screen covers the configured rectangle; the window's own place is the one it had
+        // before, where leaving full screen puts it back.
+        if (is_full_screen()) {
+            const KYV::PositionAndSize& before = m_window_position;
+            places.appWindowRect =
+                RECT{before.x, before.y, before.x + before.width, before.y + before.height};
+            places.appWindowMaximized = false;
+        } else {
+            const KYV::WindowPlace place = KYV::PlaceOf(m_hWnd);
+            places.appWindowRect = place.normal;
+            places.appWindowMaximized = place.maximised;
+        }
+    }
+    m_tools.remember_places(m_prefs.windows);
 }
 
 bool AppWindow::handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
@@ -210,8 +229,8 @@ void AppWindow::handle_escape_key() {
 
 void AppWindow::apply_stats_list() {
     if (!m_player) return;
-    m_player->SetStatisticsFont(m_prefs.statistics.fontName, double(m_prefs.statistics.fontSize),
-                                m_prefs.statistics.fontBold);
+    // The list only: the statistics' font is one of the looks an opening hands over
+    // (PushPlayerPreferences), and the statistics manager does not change it.
     m_player->ExcludeAllStatistics();
     for (const KYV::StatisticOption& option : m_prefs.statistics.statisticList)
         if (option.visible)

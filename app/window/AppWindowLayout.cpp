@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "app/window/AppWindow.h"
-#include "app/magnifier/MagnifierWindow.h"
 #include "common/logger/KYVLoggerHelper.h"
 #include "ui/kyv_window_utils.h"
 
@@ -27,14 +26,12 @@ void LogLayout(const char* function, const char* text) {
 
 void AppWindow::invalidate_windows() {
     if (m_player) m_player->invalidate(false);
-    MagnifierWindow* magnifier = magnifier_window();
-    if (magnifier && IsWindowVisible(magnifier->GetHwnd())) magnifier->invalidate(false);
+    m_tools.run(&ToolWindowRow::layoutChanged, false);
 }
 
 void AppWindow::update_windows() {
     if (m_player) UpdateWindow(m_player->GetHwnd());
-    MagnifierWindow* magnifier = magnifier_window();
-    if (magnifier && IsWindowVisible(magnifier->GetHwnd())) UpdateWindow(magnifier->GetHwnd());
+    m_tools.run(&ToolWindowRow::layoutChanged, true);
 }
 
 void AppWindow::remember_position_and_size() {

@@ -7,7 +7,6 @@
 #include "app/program/ResourceModule.h"
 #include "app/program/StartupTrace.h"
 #include "app/window/AppWindow.h"
-#include "app/playlist/PlaylistWindow.h"
 #include "common/kyv_time.h"
 #include "player/IdleWait.h"
 #include "ui/kyv_field_keys.h"
@@ -62,7 +61,6 @@ void AppWindow::open_pending_item() {
         KYV::WaitCursor wait;
         open_media_file(item.GetReference(), item.GetStartTime(), item.GetEndTime(),
                         !m_prefs.playlistHandling.keepWindowSize, false, false);
-        if (PlaylistWindow* playlist = playlist_window()) playlist->Update();
         invalidate(false);
         resized(width(), height());
         m_player->show(true);

@@ -10,10 +10,6 @@ namespace KYV::shell {
 
 namespace {
 
-bool Visible(KYV::Window* window) {
-    return window && window->GetHwnd() && IsWindowVisible(window->GetHwnd());
-}
-
 void Check(HMENU menu, unsigned int id, bool checked) { KYV::MenuHelper::SetCheck(menu, id, checked); }
 void Enable(HMENU menu, unsigned int id, bool enabled) { KYV::MenuHelper::SetEnable(menu, id, enabled); }
 
@@ -35,7 +31,7 @@ void AppWindow::refresh_menus() {
         Check(menu, ID_RESIZE_SCALE_CHILD, m_resize_policy == kScaleChildToFit);
         Check(menu, ID_TOGGLE_SUBTITLES, m_prefs.subtitles.enabled);
         Check(menu, ID_TOGGLE_LOCAL_NARRATION, m_prefs.localNarration.enabled);
-        for (const ToolWindowRow& row : ToolWindowRows()) Check(menu, row.command, Visible(tool_window(row.command)));
+        for (const ToolWindowRow& row : ToolWindowRows()) Check(menu, row.command, IsShown(m_tools.window(row.command)));
 
         const CommandFacts facts = command_facts();
         for (unsigned int id : GreyableCommands()) Enable(menu, id, CommandEnabled(id, facts));

@@ -1,11 +1,8 @@
 // The notifications of the player, the tool windows and the active playlist, and the per-frame
 // draw with the magnifier's feed and the Shift-drag selection outline.
-#include <opencv2/core.hpp>
-
 #include <algorithm>
 
 #include "app/window/AppWindow.h"
-#include "app/magnifier/MagnifierWindow.h"
 #include "common/kyv_bitmap_cv.h"
 #include "common/kyv_drawing.h"
 #include "common/kyv_drawing_scoped.h"
@@ -32,34 +29,13 @@ KYV::dibsection& OverlayDib() {
 }  // namespace
 
 void AppWindow::OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) {
-    for (const ToolWindowRow& row : ToolWindowRows()) {
-        KYV::ToolWindow* window = tool_window(row.command);
-        if (!window || &broadcaster != static_cast<KYV::Broadcaster*>(window)) continue;
-        if (code == row.closedCode) {
-            update_menus();
-            return;
-        }
-        // A tool window's button or choice changes the open file like a command: beneath a modal
-        // dialog or box it is refused like one (the window is disabled, but a message can still
-        // arrive). Its keep-on-top request is posted: the window goes while it asks.
-        if (!CommandDispatch::accepting()) return;
-        if (code == row.keepOnTopCode)
-            PostMessageW(m_hWnd, WM_COMMAND, row.keepOnTopCommand, 0);
-        else if (row.notify)
-            row.notify(*this, *window, code);
-        return;
-    }
+    if (m_tools.handle_notification(broadcaster, code)) return;
     if (&broadcaster == static_cast<KYV::Broadcaster*>(&m_active_playlist)) {
         if (code == ActivePlaylist::kNextItemCode && data)
             m_pending_item = *static_cast<KYV::PlaylistItem*>(data);
         return;
     }
     if (m_player && &broadcaster == static_cast<KYV::Broadcaster*>(m_player)) on_player_notification(code, data);
-}
-
-MagnifierWindow& AppWindow::shown_magnifier() {
-    if (!magnifier_window() || !IsWindowVisible(magnifier_window()->GetHwnd())) toggle_tool_window(ID_TOGGLE_MAGNIFIER);
-    return *magnifier_window();
 }
 
 void AppWindow::on_player_notification(int code, void* data) {
@@ -87,10 +63,8 @@ void AppWindow::on_player_notification(int code, void* data) {
         case PlayerNotification::kLeftClick:
             if (m_player && ShiftHeld()) {
                 const auto* tracker = static_cast<const KYV::MouseEventTracker*>(data);
-                MagnifierWindow& magnifier = shown_magnifier();
-                if (tracker) magnifier.SetOrigin(tracker->m_releasePoint.x, tracker->m_releasePoint.y, true);
-                magnifier.CalculateClientRegion(m_player);
-                magnifier.DrawFrame(m_player);
+                const POINT at{tracker ? tracker->m_releasePoint.x : 0, tracker ? tracker->m_releasePoint.y : 0};
+                MagnifyAround(*this, tracker ? &at : nullptr);
             }
             break;
         case PlayerNotification::kRightClick:
@@ -112,10 +86,9 @@ void AppWindow::on_player_notification(int code, void* data) {
         case PlayerNotification::kLeftDragEnd:
             if (m_player && ShiftHeld()) {
                 GetMouseSelectionRect(m_selection_rect);
-                MagnifierWindow& magnifier = shown_magnifier();
-                magnifier.SetOrigin(m_selection_rect.left + m_selection_rect.Width() / 2,
-                                    m_selection_rect.top + m_selection_rect.Height() / 2, true);
-                magnifier.CalculateClientRegion(m_player);
+                const POINT centre{m_selection_rect.left + m_selection_rect.Width() / 2,
+                                   m_selection_rect.top + m_selection_rect.Height() / 2};
+                MagnifyAround(*this, &centre);
                 SetArrowCursor();
             }
             break;
@@ -151,22 +124,7 @@ void AppWindow::DrawFrame() {
     // Drawn from pixels its picture is not yet written with (a layout's first frame).
     const bool unwritten = sample->kept != nullptr;
     m_player->DrawFrame(dc, sample, *picture);
-    MagnifierWindow* magnifier = magnifier_window();
-    if (magnifier && IsWindowVisible(magnifier->GetHwnd())) {
-        // The frame just drawn is the one on screen. The magnifier reads the player's native-size
-        // copy of it when the player keeps one; otherwise it gets the picture drawn, without any
-        // selection outline.
-        if (m_player->UnscaledFramesAvailable()) {
-            magnifier->DrawFrame(m_player);
-        } else {
-            // A picture not yet written is asked for again to be read: the frame just drawn, written.
-            KYV::dibsection* shown = source;
-            if (unwritten && (m_player->GetCurrentPendingFrame(&shown) == nullptr || shown == nullptr)) return;
-            cv::Mat frame(shown->height(), shown->width(), shown->colbytes() == 4 ? CV_8UC4 : CV_8UC3,
-                          shown->pixel_addr(), size_t(shown->rowbytes()));
-            magnifier->DrawFrame(m_player, frame);
-        }
-    }
+    m_tools.run(&ToolWindowRow::frameDrawn, DrawnFrame{source, unwritten});
 }
 
 void AppWindow::GetMouseSelectionRect(KYV::Rect& out) const {

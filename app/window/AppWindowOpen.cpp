@@ -3,8 +3,6 @@
 
 #include "app/program/ResourceModule.h"
 #include "app/window/AppWindow.h"
-#include "app/magnifier/MagnifierWindow.h"
-#include "app/playlist/PlaylistWindow.h"
 #include "app/window/PlayerPreferences.h"
 #include "common/kyv_filelib.h"
 #include "common/kyv_whole_file.h"
@@ -17,9 +15,9 @@
 namespace KYV::shell {
 
 void AppWindow::delete_player() {
-    if (MagnifierWindow* magnifier = magnifier_window()) magnifier->CalculateClientRegion(nullptr);
+    m_tools.run(&ToolWindowRow::fileClosed);
     // The properties shown are the file's: they go with it.
-    m_properties_box.dialog.reset();
+    m_frame_commands.file_closed();
     delete m_player;
     m_player = nullptr;
     ++m_file_serial;
@@ -39,7 +37,6 @@ void AppWindow::open_file(const KYV::string& path, bool fit, bool loop, bool sho
         open_playlist_file(path);
     } else {
         m_active_playlist.Close();
-        if (PlaylistWindow* playlist = playlist_window()) playlist->DrawNow();
         open_media_file(path, KYV::Time(), KYV::Time(), fit, loop, show);
     }
     m_mru_list.Add(path);
@@ -56,8 +53,8 @@ void AppWindow::open_playlist_file(const KYV::string& path) {
     if (m_active_playlist.IsEmpty()) throw "The specified playlist was empty.";
     m_active_playlist.Enable(true);
     m_active_playlist.Start();
-    show_tool_window(ID_WINDOW_PLAYLISTS);
-    playlist_window()->DrawNow();
+    for (const ToolWindowRow& row : ToolWindowRows())
+        if (row.showsOpenedPlaylist) m_tools.show(row.command);
 }
 
 void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start, const KYV::Time& end,
@@ -104,8 +101,9 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
         const int playerWidth = m_player->VideoFrameWidth();
         const int playerHeight = m_player->VideoFrameHeight();
         MoveWindow(m_player->GetHwnd(), 0, 0, playerWidth, playerHeight, FALSE);
-        apply_stats_list();
+        // The looks first: the statistics' font lays out the list that follows.
         PushPlayerPreferences(m_prefs, is_full_screen(), *m_player);
+        apply_stats_list();
         m_player->GetSubtitles().SetDirty(false);
         m_player->SetVirtualScreenRectangle(m_virtual_screen);
 
@@ -118,12 +116,9 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
         if (fit) {
             if (!is_full_screen()) fit_to_children();
             m_player->RelationshipToParentHasChanged();
-            keep_tool_windows_clear();
+            m_tools.keep_clear();
         }
-        if (MagnifierWindow* magnifier = magnifier_window()) {
-            magnifier->SetOrigin(playerWidth / 2, playerHeight / 2, false);
-            magnifier->CalculateClientRegion(m_player);
-        }
+        m_tools.run(&ToolWindowRow::fileOpened);
     } catch (...) {
         delete_player();
         throw;
@@ -168,7 +163,6 @@ void AppWindow::command_close_file() {
     KillTimer(m_hWnd, SizeCommands::kScrollbarAutoHideTimerID);
     m_active_playlist.Close();
     m_active_playlist.Clear(true);
-    if (PlaylistWindow* playlist = playlist_window()) playlist->Update();
     m_pending_item.SetReference(KYV::string());
     delete_player();
     SetWindowTextW(m_hWnd, m_title.c_str());

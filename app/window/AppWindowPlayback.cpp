@@ -1,6 +1,8 @@
 // The commands behind the playback and view menu items: opening, recent files, frame rate,
 // statistics, the frame cache and read buffering, subtitles and narration, the manual, the file's
 // folder and the playlist editor.
+#include <functional>
+
 #include "app/window/AppCommandTables.h"
 #include "app/window/AppWindow.h"
 #include "app/window/FileReopener.h"
@@ -78,38 +80,29 @@ void AppWindow::command_toggle_stats() {
     save_preferences();
 }
 
-void AppWindow::command_set_player_buffer_size(int megabytes) {
-    if (m_player) {
-        if (AskRewind(m_hWnd, L"Rewind the currently playing file to change its frame cache size?")) {
-            m_prefs.SetPlayerFrameCacheSize(megabytes);
-            // Read again after the question: nothing of the player is held across it.
-            if (m_player) {
-                FileReopener reopener(*this, m_start_time, m_end_time, true);
-                reopener.Reopen();
-            }
+void AppWindow::change_with_rewind(const wchar_t* question, const std::function<void()>& change) {
+    if (!m_player) {
+        change();
+    } else if (AskRewind(m_hWnd, question)) {
+        change();
+        // Read again after the question: nothing of the player is held across it.
+        if (m_player) {
+            FileReopener reopener(*this, m_start_time, m_end_time, true);
+            reopener.Reopen();
         }
-    } else {
-        m_prefs.SetPlayerFrameCacheSize(megabytes);
     }
     update_menus();
     save_preferences();
 }
 
+void AppWindow::command_set_player_buffer_size(int megabytes) {
+    change_with_rewind(L"Rewind the currently playing file to change its frame cache size?",
+                       [&] { m_prefs.SetPlayerFrameCacheSize(megabytes); });
+}
+
 void AppWindow::command_toggle_buffered_file_reading() {
-    if (m_player) {
-        if (AskRewind(m_hWnd, L"Rewind the currently playing file to change its read buffering?")) {
-            m_prefs.SetBufferFileReading(!m_prefs.bufferFileReading);
-            // Read again after the question: nothing of the player is held across it.
-            if (m_player) {
-                FileReopener reopener(*this, m_start_time, m_end_time, true);
-                reopener.Reopen();
-            }
-        }
-    } else {
-        m_prefs.SetBufferFileReading(!m_prefs.bufferFileReading);
-    }
-    update_menus();
-    save_preferences();
+    change_with_rewind(L"Rewind the currently playing file to change its read buffering?",
+                       [&] { m_prefs.SetBufferFileReading(!m_prefs.bufferFileReading); });
 }
 
 void AppWindow::command_toggle_subtitles() {

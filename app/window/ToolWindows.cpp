@@ -1,6 +1,5 @@
 #include "app/window/ToolWindows.h"
 
-#include "app/magnifier/MagnifierWindow.h"
 #include "app/playlist/PlaylistWindow.h"
 #include "app/prefs/PreferencesStore.h"
 #include "app/prefs/VelomaPlayerOptionsWindow.h"
@@ -11,34 +10,34 @@
 
 namespace KYV::shell {
 
+// The magnifier's hooks (MagnifierTool.cpp).
+std::unique_ptr<KYV::ToolWindow> MakeMagnifier(AppWindow& main, HWND owner);
+void MagnifierShown(AppWindow& main, KYV::ToolWindow& window);
+void MagnifierFileOpened(AppWindow& main, KYV::ToolWindow& window);
+void MagnifierFileClosed(AppWindow& main, KYV::ToolWindow& window);
+void MagnifierLayoutChanged(AppWindow& main, KYV::ToolWindow& window, bool now);
+void MagnifierFrameDrawn(AppWindow& main, KYV::ToolWindow& window, const DrawnFrame& frame);
+
 namespace {
 
 using Codes = KYV::PlaylistDataGridMessageIDs;
 
-// The codes the playlist window and its grid use, by position.
-const Codes kPlaylistCodes{0, 5, 1, 3, 4, 7, 2, 8};
+// The codes the playlist window and its grid use, each named by its position.
+Codes MakePlaylistCodes() {
+    Codes codes;
+    codes[Codes::kPlaylistChanged] = 0;
+    codes[Codes::kSelectionChanged] = 5;
+    codes[Codes::kMousePressed] = 1;
+    codes[Codes::kUnused] = 3;
+    codes[Codes::kRowSelected] = 4;
+    codes[Codes::kWindowClosed] = 7;
+    codes[Codes::kNewFont] = 2;
+    codes[Codes::kKeepOnTop] = 8;
+    return codes;
+}
+const Codes kPlaylistCodes = MakePlaylistCodes();
 // The statistics manager's grid: its font and selection codes.
 const KYV::StatisticsDataGridMessageIDs kStatisticsCodes{0, 1};
-
-constexpr int kToolClosed = KYV::ToolWindow::kNotifyClosed;
-constexpr int kToolKeepOnTop = KYV::ToolWindow::kNotifyKeepOnTop;
-
-std::unique_ptr<KYV::ToolWindow> MakeMagnifier(AppWindow& main, HWND owner) {
-    auto window = std::make_unique<MagnifierWindow>();
-    window->SetMagnifier(&main.magnifier());
-    window->Create(owner);
-    // Made while a file is open: on the middle of the picture, as the opening puts it.
-    if (const KYV::DovivozEravereWindow* player = main.player())
-        window->SetOrigin(player->VideoFrameWidth() / 2, player->VideoFrameHeight() / 2, false);
-    return window;
-}
-
-void MagnifierShown(AppWindow& main, KYV::ToolWindow& window) {
-    auto& magnifier = static_cast<MagnifierWindow&>(window);
-    if (!IsWindowVisible(magnifier.GetHwnd())) return;
-    magnifier.CalculateClientRegion(main.player());
-    magnifier.DrawFrame(main.player());
-}
 
 std::unique_ptr<KYV::ToolWindow> MakeOptions(AppWindow& main, HWND owner) {
     auto window = std::make_unique<VelomaPlayerOptionsWindow>();
@@ -53,6 +52,22 @@ void OptionsNotify(AppWindow& main, KYV::ToolWindow& window, int code) {
     main.apply_preferences(performanceChanged, loggingChanged);
 }
 
+// The playlist window's colours from the preferences.
+void SetPlaylistWindowColours(PlaylistWindow& window, const VelomaPlayerPrefs& prefs) {
+    const PlayerPlaylistWindowOptions& colours = prefs.playlistHandling.window;
+    using Header = KYV::GridHeader;
+    using Body = KYV::GridBody;
+    window.SetHeaderColor(Header::kBackground, colours.gridHeaderBkgnd);
+    window.SetHeaderColor(Header::kTitleBackground, colours.gridHeaderTextBkgnd);
+    window.SetHeaderColor(Header::kTitleText, colours.gridHeaderText);
+    window.SetListColor(Body::kBackground, colours.gridBodyBkgnd);
+    window.SetListColor(Body::kText, colours.gridBodyText);
+    window.SetListColor(Body::kSelectedText, colours.gridBodySelectedText);
+    window.SetListColor(Body::kSelection, colours.gridBodySelection);
+    window.SetListColor(Body::kTrackedItem, colours.gridBodyTrackedItem);
+    window.SetListColor(Body::kDragTarget, colours.gridBodyDragTarget);
+}
+
 std::unique_ptr<KYV::ToolWindow> MakePlaylist(AppWindow& main, HWND owner) {
     auto window = std::make_unique<PlaylistWindow>();
     window->Create(owner, main.prefs().playlistHandling.font, kPlaylistCodes, &main.active_playlist());
@@ -64,6 +79,24 @@ void PlaylistNotify(AppWindow& main, KYV::ToolWindow&, int code) {
     ActivePlaylist& playlist = main.active_playlist();
     if (code == kPlaylistCodes[Codes::kSelectionChanged] && playlist.CountSelected(true) == 1)
         playlist.Seek(playlist.FirstSelected(true));
+}
+
+PlaylistWindow& PlaylistOf(KYV::ToolWindow& window) { return static_cast<PlaylistWindow&>(window); }
+
+// Drawn at once: an opening that follows keeps the loop from painting it meanwhile.
+void PlaylistDrawNow(AppWindow&, KYV::ToolWindow& window) { PlaylistOf(window).DrawNow(); }
+
+// The item playing is marked anew.
+void PlaylistFileOpened(AppWindow&, KYV::ToolWindow& window) { PlaylistOf(window).Update(); }
+
+void PlaylistFileClosed(AppWindow&, KYV::ToolWindow& window) {
+    PlaylistOf(window).Update();
+    PlaylistOf(window).DrawNow();
+}
+
+void PlaylistOptionsApplied(AppWindow& main, KYV::ToolWindow& window) {
+    PlaylistOf(window).SetFont(main.prefs().playlistHandling.font);
+    SetPlaylistWindowColours(PlaylistOf(window), main.prefs());
 }
 
 std::unique_ptr<KYV::ToolWindow> MakeStatistics(AppWindow& main, HWND owner) {
@@ -85,25 +118,28 @@ void StatisticsNotify(AppWindow& main, KYV::ToolWindow& window, int code) {
     }
 }
 
+// Each row names the hooks it answers; the others stay null.
 // clang-format off
 const ToolWindowRow kRows[] = {
-    {ID_TOGGLE_MAGNIFIER, ID_MAGNIFIER_KEEP_ON_TOP,
-     [](VelomaPlayerPrefs& p) -> bool& { return p.magnifier.alwaysOnTop; },
-     &PlayerWindowOptions::magnifierWindowRect, &PlayerWindowOptions::magnifierWindowMaximized, false,
-     &MakeMagnifier, kToolClosed, kToolKeepOnTop, nullptr, &MagnifierShown},
-    {ID_WINDOW_OPTIONS, ID_OPTIONS_KEEP_ON_TOP,
-     [](VelomaPlayerPrefs& p) -> bool& { return p.properties.wndAlwaysOnTop; },
-     &PlayerWindowOptions::propertiesWindowRect, &PlayerWindowOptions::propertiesWindowMaximized, true,
-     &MakeOptions, kToolClosed, kToolKeepOnTop, &OptionsNotify, nullptr},
-    {ID_WINDOW_PLAYLISTS, ID_PLAYLIST_KEEP_ON_TOP,
-     [](VelomaPlayerPrefs& p) -> bool& { return p.playlistHandling.window.alwaysOnTop; },
-     &PlayerWindowOptions::playlistWindowRect, &PlayerWindowOptions::playlistWindowMaximized, false,
-     &MakePlaylist, kPlaylistCodes[Codes::kWindowClosed], kPlaylistCodes[Codes::kKeepOnTop], &PlaylistNotify,
-     nullptr},
-    {ID_STATS_MANAGER, ID_STATS_MANAGER_KEEP_ON_TOP,
-     [](VelomaPlayerPrefs& p) -> bool& { return p.statistics.confWndAlwaysOnTop; },
-     &PlayerWindowOptions::statsConfigWindowRect, &PlayerWindowOptions::statsConfigWindowMaximized, false,
-     &MakeStatistics, kToolClosed, kToolKeepOnTop, &StatisticsNotify, nullptr},
+    {.command = ID_TOGGLE_MAGNIFIER, .keepOnTopCommand = ID_MAGNIFIER_KEEP_ON_TOP,
+     .keepOnTop = [](VelomaPlayerPrefs& p) -> bool& { return p.magnifier.alwaysOnTop; },
+     .place = &PlayerWindowOptions::magnifierWindowRect, .maximised = &PlayerWindowOptions::magnifierWindowMaximized,
+     .make = &MakeMagnifier, .shown = &MagnifierShown, .fileOpened = &MagnifierFileOpened,
+     .fileClosed = &MagnifierFileClosed, .layoutChanged = &MagnifierLayoutChanged, .frameDrawn = &MagnifierFrameDrawn},
+    {.command = ID_WINDOW_OPTIONS, .keepOnTopCommand = ID_OPTIONS_KEEP_ON_TOP,
+     .keepOnTop = [](VelomaPlayerPrefs& p) -> bool& { return p.properties.wndAlwaysOnTop; },
+     .place = &PlayerWindowOptions::propertiesWindowRect, .maximised = &PlayerWindowOptions::propertiesWindowMaximized,
+     .takesFocus = true, .make = &MakeOptions, .notify = &OptionsNotify},
+    {.command = ID_WINDOW_PLAYLISTS, .keepOnTopCommand = ID_PLAYLIST_KEEP_ON_TOP,
+     .keepOnTop = [](VelomaPlayerPrefs& p) -> bool& { return p.playlistHandling.window.alwaysOnTop; },
+     .place = &PlayerWindowOptions::playlistWindowRect, .maximised = &PlayerWindowOptions::playlistWindowMaximized,
+     .showsOpenedPlaylist = true, .make = &MakePlaylist, .closedCode = kPlaylistCodes[Codes::kWindowClosed],
+     .keepOnTopCode = kPlaylistCodes[Codes::kKeepOnTop], .notify = &PlaylistNotify, .shown = &PlaylistDrawNow,
+     .fileOpened = &PlaylistFileOpened, .fileClosed = &PlaylistFileClosed, .optionsApplied = &PlaylistOptionsApplied},
+    {.command = ID_STATS_MANAGER, .keepOnTopCommand = ID_STATS_MANAGER_KEEP_ON_TOP,
+     .keepOnTop = [](VelomaPlayerPrefs& p) -> bool& { return p.statistics.confWndAlwaysOnTop; },
+     .place = &PlayerWindowOptions::statsConfigWindowRect, .maximised = &PlayerWindowOptions::statsConfigWindowMaximized,
+     .make = &MakeStatistics, .notify = &StatisticsNotify},
 };
 // clang-format on
 
@@ -117,19 +153,8 @@ const ToolWindowRow* FindToolRow(unsigned int id) {
     return nullptr;
 }
 
-void SetPlaylistWindowColours(PlaylistWindow& window, const VelomaPlayerPrefs& prefs) {
-    const PlayerPlaylistWindowOptions& colours = prefs.playlistHandling.window;
-    using Header = KYV::GridHeader;
-    using Body = KYV::GridBody;
-    window.SetHeaderColor(Header::kBackground, colours.gridHeaderBkgnd);
-    window.SetHeaderColor(Header::kTitleBackground, colours.gridHeaderTextBkgnd);
-    window.SetHeaderColor(Header::kTitleText, colours.gridHeaderText);
-    window.SetListColor(Body::kBackground, colours.gridBodyBkgnd);
-    window.SetListColor(Body::kText, colours.gridBodyText);
-    window.SetListColor(Body::kSelectedText, colours.gridBodySelectedText);
-    window.SetListColor(Body::kSelection, colours.gridBodySelection);
-    window.SetListColor(Body::kTrackedItem, colours.gridBodyTrackedItem);
-    window.SetListColor(Body::kDragTarget, colours.gridBodyDragTarget);
+bool IsShown(KYV::Window* window) {
+    return window && window->GetHwnd() && IsWindowVisible(window->GetHwnd());
 }
 
 }  // namespace KYV::shell

@@ -97,7 +97,7 @@ void CountCosts(benchmark::State& state) {
 // What the program opens a file with on this machine by default.
 KYV::DovivozEravereWindowCreationParameters ProgramDefaults() {
     KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(Clip().path);
-    p.cache_size_mb = static_cast<unsigned int>(KYV::shell::DefaultFrameCacheSizeMB());
+    p.cache_size_mb = static_cast<unsigned int>(KYV::shell::MachineFrameCacheSizeMB());
     KYV::shell::CalcPerformance(p.buffer_size_mb, p.threads);
     return p;
 }

@@ -122,8 +122,9 @@ bool make_junction(const std::wstring& folder, const std::wstring& target) {
 
 TEST_F(DirListTest, RecursiveListingSkipsLinkedFolders) {
     // A junction back to the top would make the walk endless if it were followed.
-    if (!make_junction(m_folder.folder(L"sub\\loop"), m_folder.path()))
+    if (!make_junction(m_folder.folder(L"sub\\loop"), m_folder.path())) {
         GTEST_SKIP() << "no junctions on this file system";
+    }
     KYV::recursive_file_list list;
     list.perform(pattern(L"*.txt"), true);
     EXPECT_EQ(list.size(), 5u);

@@ -247,7 +247,7 @@ TEST_F(FileByteStreamTest, EveryStepThatMeetsAFullDiskIsAnErrorNamingFileAndCaus
         // Nothing said "written" after a failure, even when its exception was caught on the way.
         try {
             stream.Close();
-            if (std::string(c.name) != "close") ADD_FAILURE() << "the close passed";
+            if (std::string(c.name) != "close") { ADD_FAILURE() << "the close passed"; }
         } catch (const KYV::io_exception& e) {
             EXPECT_EQ(std::wstring(e.describe_simple()), L"I/O error: can't close file" + cause);
         }

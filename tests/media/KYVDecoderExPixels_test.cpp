@@ -262,7 +262,7 @@ std::unique_ptr<KeptDecodedFrame> RetrieveKept(KYVDecoderEx& engine, unsigned lo
     std::unique_ptr<KeptDecodedFrame> kept;
     std::unique_ptr<BaseMediaSample> sample(engine.GetNextSample(nullptr, nullptr, nullptr, {}, &kept));
     EXPECT_NE(sample, nullptr);
-    if (sample) EXPECT_EQ(sample->GetNumber(), number);
+    if (sample) { EXPECT_EQ(sample->GetNumber(), number); }
     return kept;
 }
 

@@ -86,7 +86,7 @@ std::vector<Bytes> Damaged(const Bytes& seed, Seed kind) {
 void Survives(int (*target)(const unsigned char*, size_t), const Bytes& seed,
               size_t slack = sizeof(WAVEFORMATEX), Seed kind = Seed::kBinary, size_t factor = 1,
               size_t part = 0, size_t parts = 1) {
-    if (part == 0) EXPECT_EQ(target(seed.data(), seed.size()), 0);
+    if (part == 0) { EXPECT_EQ(target(seed.data(), seed.size()), 0); }
     const std::vector<Bytes> inputs = Damaged(seed, kind);
     for (size_t i = part; i < inputs.size(); i += parts) {
         const Bytes& input = inputs[i];

@@ -177,7 +177,7 @@ TEST_P(SpoiledBlock, LosesItsOwnFrameOnly) {
               Range(0, static_cast<long long>(blocks.frames.size()), layout.spoiled));
     for (const Frame& frame : read.frames)
         for (size_t b = 0; b < blocks.frames.size(); ++b)
-            if (blocks.frames[b] == frame.bytes) EXPECT_EQ(frame.time, blocks.times[b]) << "block " << b;
+            if (blocks.frames[b] == frame.bytes) { EXPECT_EQ(frame.time, blocks.times[b]) << "block " << b; }
     // What the recovery looked at: nothing of a block passed over by its size; else the spoiled
     // block, once, with a probe of the few places in it that look like an element.
     const unsigned long long spoiled = spoil.sizeWhole ? 0 : BlockEnd(blocks.file, at) - at;

@@ -149,7 +149,7 @@ TEST(TrackLookups, FindTheirEntryWithoutAWalkFromTheFirstTrackOn) {
         const unsigned long long count = tracks->TrackEntryCount();
         if (count == 0) continue;
         const unsigned long long number = tracks->TrackNumber(count - 1);
-        if (number != UNKNOWN_VALUE) EXPECT_EQ(tracks->TrackIndex(number), count - 1);
+        if (number != UNKNOWN_VALUE) { EXPECT_EQ(tracks->TrackIndex(number), count - 1); }
         EXPECT_EQ(tracks->TrackIndex(kTracks + 1), count);
         lookups += 2;
     }

@@ -93,7 +93,7 @@ TEST(FrameCacheBudget, TheDefaultIsAnEighthOfTheMemoryWithinItsBounds) {
         {true, ~0ULL, 4096},     {true, 8 * GiB - 1, 1023},  // whole MiB first, then the eighth
     };
     for (const Case& c : cases)
-        EXPECT_EQ(KYV::DefaultFrameCacheSizeMB(c.known, c.bytes), c.megabytes) << c.bytes << (c.known ? "" : " unknown");
+        EXPECT_EQ(KYV::FrameCacheSizeForMemoryMB(c.known, c.bytes), c.megabytes) << c.bytes << (c.known ? "" : " unknown");
     EXPECT_EQ(KYV::FrameCacheBudgetBytes(768), 768 * MiB);
     EXPECT_EQ(KYV::FrameCacheBudgetBytes(-1), 0u);
     EXPECT_EQ(KYV::FrameCacheBudgetBytes(0x7FFFFFFF), 0x7FFFFFFFULL * MiB);

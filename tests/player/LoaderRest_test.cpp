@@ -151,7 +151,7 @@ TEST_P(LoaderRest, NothingToDoIsNothingDone) {
 
 TEST_P(LoaderRest, AFrameRetiredWakesIt) {
     const RestCase& c = GetParam();
-    if (!c.loop) GTEST_SKIP() << "a clip read to its end gives the loader nothing more";
+    if (!c.loop) { GTEST_SKIP() << "a clip read to its end gives the loader nothing more"; }
     playertest::TestVideoWindow& w = Open(c);
     ASSERT_TRUE(h.RunUntil(
         [&] {

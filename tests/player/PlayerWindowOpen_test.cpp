@@ -3,6 +3,7 @@
 // thread or handle behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -170,6 +171,24 @@ TEST(PlayerWindowOpen, TheNativeRateIsRoundedWhenItIsWithinAMillionthOfAnInteger
     }
 }
 
+namespace {
+
+// The statistics the window lists without buffered reading: every shown row of the table but the
+// ones added only with it.
+size_t ShownWithoutBuffering() {
+    enum When { First, Buffered, Remaining };
+    const When rows[] = {
+#define KYV_WHEN_ADDED(when, ...) when
+#define KYV_CONTENT_STATISTIC(id, enumerator, name, description, member, shown) KYV_WHEN_ADDED shown,
+#define KYV_READ_RATE_STATISTIC(base, name, description, member, shown) KYV_WHEN_ADDED shown,
+#include "statistics/PlayerStatisticTable.h"
+#undef KYV_WHEN_ADDED
+    };
+    return size_t(std::count_if(std::begin(rows), std::end(rows), [](When when) { return when != Buffered; }));
+}
+
+}  // namespace
+
 TEST(PlayerWindowOpen, WithoutBufferingTheBufferedStatisticsAreMissing) {
     kyvtest::TempFolder folder;
     const FractalVideo video = playertest::WriteFractalVideo(folder.path(), L"clip", SmallSpec());
@@ -177,7 +196,7 @@ TEST(PlayerWindowOpen, WithoutBufferingTheBufferedStatisticsAreMissing) {
     DovivozEravereWindowCreationParameters p = Parameters(video.path);
     p.buffered = false;
     window.Create(p);
-    EXPECT_EQ(window.statistics.size(), 42u);
+    EXPECT_EQ(window.statistics.size(), ShownWithoutBuffering());
     EXPECT_EQ(window.displayed.buffered_read_rate, nullptr);
     EXPECT_EQ(window.displayed.buffered_vs_physical_read_rate, nullptr);
     for (Statistic* s : window.statistics) {

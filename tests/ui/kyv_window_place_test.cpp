@@ -49,6 +49,9 @@ TEST(WindowPlace, ARememberedPlaceOnTheMonitorsStaysAndOnePartlyOffIsMovedInside
         {"on the first's task bar", {100, 1000, 400, 1060}, true, {100, 980, 400, 1040}},
         {"partly right of the second", {3100, 100, 3400, 400}, true, {2900, 100, 3200, 400}},
         {"larger than the first", {-50, -50, 2000, 1100}, true, {0, 0, 1920, 1040}},
+        // Partly off both, moved inside the one it overlaps most, whichever comes first in the list.
+        {"mostly on the second, partly below it", {1900, 900, 2300, 1100}, true, {1920, 784, 2320, 984}},
+        {"mostly on the first, partly below it", {1600, 950, 1950, 1100}, true, {1570, 890, 1920, 1040}},
         {"wholly in the gap under the second", {2000, 990, 2300, 1030}, false, {}},
         {"beyond every monitor", {3300, 100, 3500, 300}, false, {}},
         {"the mark of a place never given", {-1, -1, -1, -1}, false, {}},
@@ -61,7 +64,7 @@ TEST(WindowPlace, ARememberedPlaceOnTheMonitorsStaysAndOnePartlyOffIsMovedInside
         SCOPED_TRACE(c.name);
         const std::optional<RECT> r = KYV::PlaceOnScreen(c.remembered, work);
         ASSERT_EQ(r.has_value(), c.placed);
-        if (r) EXPECT_EQ(Text(*r), Text(c.expected));
+        if (r) { EXPECT_EQ(Text(*r), Text(c.expected)); }
     }
 }
 

@@ -3,6 +3,7 @@ the magnifier, a crash, the preferences kept at exit, tools/run."""
 
 import os
 import pathlib
+import re
 import subprocess
 import time
 
@@ -125,29 +126,45 @@ def unix_path(h, windows):
     return pathlib.Path(out.strip())
 
 
-# Every persistent preference: (sub-key, name), a value or (colours, rectangles) a sub-key.
-SETTINGS = [("", n) for n in ("KeepWindowSize", "DisableScreensaver", "FullScreenRect", "BackgroundColor",
-                             "BufferFileReading", "PauseOnOpen", "PlayerFrameCacheSize", "CenterWhenZooming",
-                             "NumberOfDecodingThreads", "FileBufferSize", "AutoCalcPerformance")]
-SETTINGS += [("Logging", n) for n in ("OutputFile", "Level", "Format")]
-SETTINGS += [("StatsCsvLog", "Enabled"), ("Console", "AlwaysOnTop"), ("Magnifier", "AlwaysOnTop")]
-SETTINGS += [("Windows", n) for n in ("AppWindowRect", "ConsoleWindowRect", "PlaylistWindowRect",
-                                       "StatsConfigWindowRect", "PropertiesWindowRect", "MagnifierWindowRect",
-                                       "AppWindowMaximized", "PlaylistWindowMaximized", "StatsConfigWindowMaximized",
-                                       "PropertiesWindowMaximized", "MagnifierWindowMaximized")]
-SETTINGS += [("Libraries\\Roots", f"Folder{i}") for i in range(4)]
-SETTINGS += [("PlayerControls", n) for n in ("VisibleWhenMouseOver", "MouseCanBeOutside", "AutoHide", "Position")]
-SETTINGS += [("PlaylistHandling", n) for n in ("Loop", "KeepWindowSize", "EditorApp")]
-SETTINGS += [("PlaylistHandling\\Window", "AlwaysOnTop")]
-SETTINGS += [("PlaylistHandling\\Window\\GridHeader", n) for n in ("Bkgnd", "TextBkgnd", "Text")]
-SETTINGS += [("PlaylistHandling\\Window\\GridBody", n)
-             for n in ("Text", "Bkgnd", "SelectedText", "Selection", "TrackedItem", "DragTarget")]
-SETTINGS += [("Properties", "WndAlwaysOnTop")]
-SETTINGS += [("Statistics", n) for n in ("Visible", "FontSizeFullScreen", "Font", "FontSize", "FontBold",
-                                          "TextProtection", "DrawLines", "ConfWndAlwaysOnTop", "ItemConfigs")]
-SETTINGS += [("Streams\\Subtitles", n) for n in ("Font", "FontSizeFullScreen", "FontSize", "FontBold", "Speak",
-                                                  "Enabled", "TextProtection", "EditorApp", "FontColor")]
-SETTINGS += [("Streams\\LocalNarration", "Enabled")]
+def split_arguments(text, start):
+    """The arguments of the macro call whose opening parenthesis ends just before start."""
+    args, depth, begin = [], 0, start
+    for at in range(start, len(text)):
+        c = text[at]
+        if c in "([":
+            depth += 1
+        elif c in ")]" and depth > 0:
+            depth -= 1
+        elif c == ")" or (c == "," and depth == 0):
+            args.append(" ".join(text[begin:at].replace("\\\n", " ").split()))
+            begin = at + 1
+            if c == ")":
+                return args
+    return args
+
+
+def wide_literal(argument):
+    """The text of a C wide string literal, without the leading backslash of a sub-key."""
+    return argument[2:-1].replace("\\\\", "\\").lstrip("\\")
+
+
+def stored_settings():
+    """Every persistent preference, (sub-key, name), a value or (colours, rectangles, the
+    statistics manager's list) a sub-key, read from the preferences' rows."""
+    source = pathlib.Path(__file__).resolve().parents[3]
+    text = (source / "app" / "prefs" / "PreferenceRows.h").read_text()
+    settings = []
+    for call in re.finditer(r"\b(?:EDITED|STORED)\(", text):
+        args = split_arguments(text, call.end())
+        # The notes and the macros' own definitions name their parameters, not a registry place.
+        if len(args) >= 6 and args[4].startswith('L"') and args[5].startswith('L"'):
+            settings.append((wide_literal(args[4]), wide_literal(args[5])))
+    for call in re.finditer(r'\bSTATISTICS_LIST\((L"[^"]*")\)', text):
+        settings.append((wide_literal(call.group(1)), "ItemConfigs"))
+    return settings
+
+
+SETTINGS = stored_settings()
 
 
 def missing_settings(h):
@@ -165,7 +182,11 @@ def missing_settings(h):
 
 def exit_keeps_settings(h):
     """Closing the program writes every preference; the next start takes them."""
-    check(len(SETTINGS) == 69, "the table of preferences")
+    # A reading of the rows that went wrong would check little: rows of the first and last lists,
+    # a place and the statistics manager's list are among them.
+    for setting in (("", "KeepWindowSize"), ("Streams\\LocalNarration", "Enabled"), ("Windows", "AppWindowRect"),
+                    ("Statistics", "ItemConfigs")):
+        check(setting in SETTINGS, f"the preferences read from their rows lack {setting}")
     sample, player = open_sample(h)
     h.screenshot("first_run")
     check(player.close() == 0, "exit code after closing")

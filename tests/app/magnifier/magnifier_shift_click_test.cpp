@@ -39,12 +39,12 @@ TEST_F(MagnifierShiftClickTest, AShiftClickOrDragShowsTheMagnifierAsItsToggleDoe
     for (int code : {kLeftClick, kLeftDragEnd}) {
         SCOPED_TRACE(code);
         // The first click makes it; then it is hidden again.
-        if (MagnifierWindow* shown = window->magnifier_window()) shown->show(false);
+        if (MagnifierWindow* shown = MagnifierWindowOf(*window)) shown->show(false);
         SetWindowPos(*window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         SetFocus(*window);
-        if (window->magnifier_window()) ASSERT_FALSE(Above(*window->magnifier_window(), *window));
+        if (MagnifierWindowOf(*window)) { ASSERT_FALSE(Above(*MagnifierWindowOf(*window), *window)); }
         window->OnNotify(Player(), code, &tracker);
-        MagnifierWindow& magnifier = *window->magnifier_window();
+        MagnifierWindow& magnifier = *MagnifierWindowOf(*window);
         ASSERT_EQ(GetWindow(magnifier, GW_OWNER), nullptr);
         // The X server's answers to the activation above come in asynchronously: the order is read
         // once they have been dispatched.

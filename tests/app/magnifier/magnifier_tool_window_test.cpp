@@ -41,10 +41,10 @@ TEST_F(MagnifierToolWindowTest, OpensBesideTheMainWindowInsideTheWorkArea) {
                           {"room only on the left", work.right - 700, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        window->create_tool_window(ID_TOGGLE_MAGNIFIER, false);  // a new, unplaced magnifier
+        window->tools().create(ID_TOGGLE_MAGNIFIER, false);  // a new, unplaced magnifier
         SetWindowPos(*window, nullptr, c.mainLeft, work.top + 60, 640, 480, SWP_NOZORDER);
         Command(ID_TOGGLE_MAGNIFIER);
-        HWND magnifier = window->magnifier_window()->GetHwnd();
+        HWND magnifier = MagnifierWindowOf(*window)->GetHwnd();
         ASSERT_TRUE(IsWindowVisible(magnifier));
         const RECT m = Rect(magnifier), main = Rect(*window);
         if (c.onTheRight)
@@ -68,7 +68,7 @@ TEST_F(MagnifierToolWindowTest, OpensWhereItWasRemembered) {
     Prefs().windows.magnifierWindowRect = RECT{30, 40, 330, 290};
     Create();
     Command(ID_TOGGLE_MAGNIFIER);
-    const RECT m = Rect(window->magnifier_window()->GetHwnd());
+    const RECT m = Rect(MagnifierWindowOf(*window)->GetHwnd());
     EXPECT_EQ(m.left, 30);
     EXPECT_EQ(m.top, 40);
     EXPECT_EQ(m.right, 330);
@@ -78,7 +78,7 @@ TEST_F(MagnifierToolWindowTest, OpensWhereItWasRemembered) {
 TEST_F(MagnifierToolWindowTest, EscapeClosesItThroughTheMainLoop) {
     Create(L"\"" + Sample() + L"\"");
     Command(ID_TOGGLE_MAGNIFIER);
-    HWND magnifier = window->magnifier_window()->GetHwnd();
+    HWND magnifier = MagnifierWindowOf(*window)->GetHwnd();
     ASSERT_TRUE(IsWindowVisible(magnifier));
     HACCEL table = LoadAcceleratorsW(ResourceModule(), MAKEINTRESOURCEW(IDR_ACCELERATORS));
     MSG message{magnifier, WM_KEYDOWN, VK_ESCAPE, 1, 0, {0, 0}};
@@ -96,7 +96,7 @@ TEST_F(MagnifierToolWindowTest, ClosingTheFileEmptiesIt) {
     ASSERT_TRUE(window->file_is_open());
     Player().Pause();
     Command(ID_TOGGLE_MAGNIFIER);
-    MagnifierWindow& magnifier = *window->magnifier_window();
+    MagnifierWindow& magnifier = *MagnifierWindowOf(*window);
     magnifier.CalculateClientRegion(&Player());
     magnifier.DrawFrame(&Player());
     kyvtest::CapturedImage before;

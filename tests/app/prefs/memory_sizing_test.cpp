@@ -5,6 +5,7 @@
 
 #include "app/prefs/ChoiceLists.h"
 #include "app/prefs/MemorySizing.h"
+#include "player/FrameCacheBudget.h"
 #include "ui/kyv_data_property.h"
 
 using namespace KYV::shell;
@@ -42,26 +43,24 @@ std::vector<int> fixed_then(std::vector<int> tail) {
 
 }  // namespace
 
-TEST(MemorySizing, FrameCacheAndReadAheadFollowThePhysicalMemory) {
+TEST(MemorySizing, ReadAheadAndLargestBufferFollowThePhysicalMemory) {
     struct Row {
         MachineFigures machine;
-        int frameCache;
         int readAhead;
         uint64_t maxBuffer;
     };
     const Row rows[] = {
-        {machine(8 * kGiB), 1024, 256, 4096},
-        {machine(2 * kGiB), 512, 64, 1024},
-        {machine(64 * kGiB), 4096, 512, 32768},
-        {machine(16 * kGiB), 2048, 512, 8192},
-        {machine(1 * kGiB), 512, 64, 512},               // clamped up
-        {machine(512 * kGiB), 4096, 512, 262144},        // clamped down
-        {unknown_memory(), 1024, 128, 4096},             // a failed query
-        {machine(3 * kGiB + 123456789), 512, 99, 1594},  // whole MiB, then the fraction, rounding down
+        {machine(8 * kGiB), 256, 4096},
+        {machine(2 * kGiB), 64, 1024},
+        {machine(64 * kGiB), 512, 32768},
+        {machine(16 * kGiB), 512, 8192},
+        {machine(1 * kGiB), 64, 512},               // clamped up
+        {machine(512 * kGiB), 512, 262144},         // clamped down
+        {unknown_memory(), 128, 4096},              // a failed query
+        {machine(3 * kGiB + 123456789), 99, 1594},  // whole MiB, then the fraction, rounding down
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.machine.totalPhysicalBytes);
-        EXPECT_EQ(DefaultFrameCacheSizeMB(row.machine), row.frameCache);
         int buffer = 0, threads = 0;
         CalcPerformance(row.machine, buffer, threads);
         EXPECT_EQ(buffer, row.readAhead);
@@ -89,7 +88,8 @@ TEST(MemorySizing, TheFunctionsWithoutFiguresAskTheReplaceableSource) {
     const MachineFiguresSource previous = SetMachineFiguresSource([] {
         return MachineFigures{true, 2 * kGiB, 16};
     });
-    EXPECT_EQ(DefaultFrameCacheSizeMB(), 512);
+    // The frame cache's rule and its table are the player's (FrameCacheBudget_test.cpp).
+    EXPECT_EQ(MachineFrameCacheSizeMB(), KYV::FrameCacheSizeForMemoryMB(true, 2 * kGiB));
     EXPECT_EQ(DetectMaxBufferSizeMB(), 1024u);
     int buffer = 0, threads = 0;
     CalcPerformance(buffer, threads);

@@ -335,7 +335,7 @@ TEST(OptionsWindow, ApplyKeepsTheDefaultsOfNumbersOutsideTheirRange) {
     OptionsFixture f;
     ShellOnApply shell(f);
     f.prefs.Set(f.prefs.autoCalcPerformance, false);
-    const int defaultCache = DefaultFrameCacheSizeMB();
+    const int defaultCache = MachineFrameCacheSizeMB();
     f.window.show(true);
     auto* cache = dynamic_cast<KYV::TextPropertyWindow*>(f.row_of(f.prefs.playerFrameCacheSizeProperty));
     auto* threads = dynamic_cast<KYV::TextPropertyWindow*>(f.row_of(f.prefs.numberOfDecodingThreadsProperty));

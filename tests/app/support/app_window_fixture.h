@@ -16,6 +16,7 @@
 #include "app/window/AppWindow.h"
 #include "devkit/media/SampleVideo.h"
 #include "support/product_key.h"
+#include "support/tool_window_of.h"
 #include "tests/common/support/kyv_io_test_support.h"
 #include "ui/kyv_window_error.h"
 #include "ui/kyv_window_utils.h"

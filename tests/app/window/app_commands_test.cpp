@@ -25,6 +25,7 @@
 #include "support/playlist_fixtures.h"
 #include "tests/ui/support/kyv_window_capture.h"
 #include "ui/kyv_menu_helper.h"
+#include "ui/kyv_window_place.h"
 
 using namespace KYV::shell;
 
@@ -172,10 +173,10 @@ TEST_F(CommandTest, ThePlaylistFontChosenInTheOptionsReachesThePlaylistWindowWho
     Command(ID_WINDOW_OPTIONS);
     Prefs().playlistHandling.fontProperty = KYV::Font(L"Verdana", true, true, 14);
     Prefs().playlistHandling.itemSpacingProperty = 3;
-    SendMessageW(window->options_window()->GetButton(VelomaPlayerOptionsWindow::kApplyButton), BM_CLICK, 0,
+    SendMessageW(OptionsWindowOf(*window)->GetButton(VelomaPlayerOptionsWindow::kApplyButton), BM_CLICK, 0,
                  0);
     kyvtest::PumpMessages();
-    const KYV::Font& shown = window->playlist_window()->GetFont();
+    const KYV::Font& shown = PlaylistWindowOf(*window)->GetFont();
     EXPECT_EQ(std::wstring(shown.faceName), L"Verdana");
     EXPECT_TRUE(shown.bold);
     EXPECT_TRUE(shown.italic);
@@ -416,10 +417,10 @@ TEST_F(CommandTest, ToolWindowsAreMadeByTheirFirstCommandAndToggle) {
         std::function<KYV::Window*()> window;
     };
     const Row rows[] = {
-        {ID_WINDOW_PLAYLISTS, [&] { return window->playlist_window(); }},
-        {ID_STATS_MANAGER, [&] { return window->stats_config_window(); }},
-        {ID_WINDOW_OPTIONS, [&] { return window->options_window(); }},
-        {ID_TOGGLE_MAGNIFIER, [&] { return window->magnifier_window(); }},
+        {ID_WINDOW_PLAYLISTS, [&] { return PlaylistWindowOf(*window); }},
+        {ID_STATS_MANAGER, [&] { return StatisticsManagerOf(*window); }},
+        {ID_WINDOW_OPTIONS, [&] { return OptionsWindowOf(*window); }},
+        {ID_TOGGLE_MAGNIFIER, [&] { return MagnifierWindowOf(*window); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id);
@@ -437,7 +438,7 @@ TEST_F(CommandTest, ToolWindowsAreMadeByTheirFirstCommandAndToggle) {
             }
         }
     }
-    HWND playlist = window->playlist_window()->GetHwnd();
+    HWND playlist = PlaylistWindowOf(*window)->GetHwnd();
     ShowWindow(playlist, SW_SHOWMINNOACTIVE);
     ASSERT_TRUE(IsIconic(playlist));
     Command(ID_WINDOW_PLAYLISTS);
@@ -459,14 +460,14 @@ TEST_F(CommandTest, KeepOnTopRecreatesWithTheOtherOwner) {
     };
     VelomaPlayerPrefs& prefs = Prefs();
     const Row rows[] = {
-        {ID_PLAYLIST_KEEP_ON_TOP, ID_WINDOW_PLAYLISTS, [&] { return window->playlist_window()->GetHwnd(); },
+        {ID_PLAYLIST_KEEP_ON_TOP, ID_WINDOW_PLAYLISTS, [&] { return PlaylistWindowOf(*window)->GetHwnd(); },
          &prefs.playlistHandling.window.alwaysOnTop, &prefs.windows.playlistWindowRect, true},
         {ID_STATS_MANAGER_KEEP_ON_TOP, ID_STATS_MANAGER,
-         [&] { return window->stats_config_window()->GetHwnd(); }, &prefs.statistics.confWndAlwaysOnTop,
+         [&] { return StatisticsManagerOf(*window)->GetHwnd(); }, &prefs.statistics.confWndAlwaysOnTop,
          &prefs.windows.statsConfigWindowRect, false},
-        {ID_OPTIONS_KEEP_ON_TOP, ID_WINDOW_OPTIONS, [&] { return window->options_window()->GetHwnd(); },
+        {ID_OPTIONS_KEEP_ON_TOP, ID_WINDOW_OPTIONS, [&] { return OptionsWindowOf(*window)->GetHwnd(); },
          &prefs.properties.wndAlwaysOnTop, &prefs.windows.propertiesWindowRect, true},
-        {ID_MAGNIFIER_KEEP_ON_TOP, ID_TOGGLE_MAGNIFIER, [&] { return window->magnifier_window()->GetHwnd(); },
+        {ID_MAGNIFIER_KEEP_ON_TOP, ID_TOGGLE_MAGNIFIER, [&] { return MagnifierWindowOf(*window)->GetHwnd(); },
          &prefs.magnifier.alwaysOnTop, &prefs.windows.magnifierWindowRect, false},
     };
     HWND main = window->GetHwnd();
@@ -492,6 +493,38 @@ TEST_F(CommandTest, KeepOnTopRecreatesWithTheOtherOwner) {
             GetWindowRect(row.hwnd(), &now);
             EXPECT_TRUE(EqualRect(&now, &old));
         }
+    }
+}
+
+// Keep-on-top of a maximised tool window: the window made anew with the other owner shows
+// maximised again, its normal place and its maximised state kept in the preferences; once more
+// gives the first owner back, still maximised. Every row of the table.
+TEST_F(CommandTest, KeepOnTopKeepsAMaximisedToolWindowMaximised) {
+    Create();
+    HWND main = window->GetHwnd();
+    VelomaPlayerPrefs& prefs = Prefs();
+    for (const ToolWindowRow& row : ToolWindowRows()) {
+        SCOPED_TRACE(row.command);
+        Command(row.command);
+        HWND tool = window->tools().window(row.command)->GetHwnd();
+        const KYV::WindowPlace normal = KYV::PlaceOf(tool);
+        ShowWindow(tool, SW_MAXIMIZE);
+        kyvtest::PumpMessages();
+        ASSERT_TRUE(IsZoomed(tool));
+        const bool owned = GetWindow(tool, GW_OWNER) == main;
+        for (int turn = 1; turn <= 2; ++turn) {
+            Command(row.keepOnTopCommand);
+            tool = window->tools().window(row.command)->GetHwnd();
+            EXPECT_EQ(GetWindow(tool, GW_OWNER) == main, turn == 1 ? !owned : owned);
+            EXPECT_TRUE(IsWindowVisible(tool));
+            EXPECT_TRUE(IsZoomed(tool));
+            EXPECT_TRUE(prefs.windows.*row.maximised);
+            EXPECT_TRUE(EqualRect(&(prefs.windows.*row.place), &normal.normal));
+            const KYV::WindowPlace now = KYV::PlaceOf(tool);
+            EXPECT_TRUE(EqualRect(&now.normal, &normal.normal));
+        }
+        ShowWindow(tool, SW_RESTORE);
+        Command(row.command);
     }
 }
 

@@ -304,9 +304,9 @@ TEST_F(AppWindowEventsTest, EachDueFrameFeedsAVisibleMagnifier) {
     Create();
     window->open_file(Sample(), true, true, true);
     // Made by its command and hidden again: the magnifier gets nothing.
-    window->toggle_tool_window(ID_TOGGLE_MAGNIFIER);
-    window->toggle_tool_window(ID_TOGGLE_MAGNIFIER);
-    MagnifierWindow& magnifier = *window->magnifier_window();
+    window->tools().toggle(ID_TOGGLE_MAGNIFIER);
+    window->tools().toggle(ID_TOGGLE_MAGNIFIER);
+    MagnifierWindow& magnifier = *MagnifierWindowOf(*window);
     magnifier.CalculateClientRegion(nullptr);
     PlaySomeFrames();
     EXPECT_EQ(magnifier.Player(), nullptr);
@@ -342,11 +342,12 @@ TEST_F(AppWindowEventsTest, ShutdownCompletesWhenTheSettingsCannotBeSaved) {
                               nullptr, &volatileKey, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(volatileKey);
-    if (apptest::error_of([this] { SavePreferences(Prefs()); }).empty())
+    if (apptest::error_of([this] { SavePreferences(Prefs()); }).empty()) {
         GTEST_SKIP() << "this registry saves below a volatile key";
+    }
     const HWND player = Player().GetHwnd();
-    window->toggle_tool_window(ID_WINDOW_PLAYLISTS);
-    const HWND playlist = window->playlist_window()->GetHwnd();
+    window->tools().toggle(ID_WINDOW_PLAYLISTS);
+    const HWND playlist = PlaylistWindowOf(*window)->GetHwnd();
     EXPECT_NO_THROW(window.reset());
     EXPECT_FALSE(IsWindow(player));
     EXPECT_FALSE(IsWindow(playlist));
@@ -367,10 +368,10 @@ TEST_F(AppWindowEventsTest, AShiftClickShowsTheMagnifierAtTheClickedPoint) {
     Player().Pause();
     // Without Shift a click is the player's own business: no magnifier is made.
     window->OnNotify(Player(), kLeftClick, &tracker);
-    EXPECT_EQ(window->magnifier_window(), nullptr);
+    EXPECT_EQ(MagnifierWindowOf(*window), nullptr);
     keys.Hold(VK_SHIFT);
     window->OnNotify(Player(), kLeftClick, &tracker);
-    MagnifierWindow& magnifier = *window->magnifier_window();
+    MagnifierWindow& magnifier = *MagnifierWindowOf(*window);
     EXPECT_TRUE(IsWindowVisible(magnifier.GetHwnd()));
     EXPECT_EQ(magnifier.Origin().x, 70);
     EXPECT_EQ(magnifier.Origin().y, 50);

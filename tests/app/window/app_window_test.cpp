@@ -42,7 +42,7 @@ TEST_F(AppWindowTest, CreationGivesTheTitleAndMenusAndNoToolWindow) {
     EXPECT_TRUE(GetWindowLongW(*window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);  // files may be dropped on it
     ASSERT_NE(window->menu(), nullptr);
     EXPECT_FALSE(window->is_full_screen());
-    for (const ToolWindowRow& row : ToolWindowRows()) EXPECT_EQ(window->tool_window(row.command), nullptr);
+    for (const ToolWindowRow& row : ToolWindowRows()) EXPECT_EQ(window->tools().window(row.command), nullptr);
     EXPECT_FALSE(window->file_is_open());
     // The recent-file submenu is found and shows its greyed placeholder.
     EXPECT_NE(window->recent_menu(), nullptr);
@@ -96,7 +96,7 @@ TEST_F(AppWindowTest, AtTheStartOnlyTheMainWindowIsMadeAToolWindowWhenFirstShown
         SCOPED_TRACE(row.command);
         PostMessageW(*window, WM_COMMAND, row.command, 0);
         kyvtest::PumpMessages();
-        KYV::ToolWindow* tool = window->tool_window(row.command);
+        KYV::ToolWindow* tool = window->tools().window(row.command);
         ASSERT_NE(tool, nullptr);
         EXPECT_TRUE(IsWindowVisible(*tool));
         EXPECT_EQ(GetWindow(*tool, GW_OWNER), window->GetHwnd());
@@ -104,6 +104,22 @@ TEST_F(AppWindowTest, AtTheStartOnlyTheMainWindowIsMadeAToolWindowWhenFirstShown
         GetClassNameW(*tool, made, 128);
         EXPECT_EQ(std::count(madeAtStart.begin(), madeAtStart.end(), std::wstring(made)), 0)
             << "made at the start: " << std::string(made, made + wcslen(made));
+    }
+}
+
+// Only a row's show command names a tool window: any other id, a row's keep-on-top command among
+// them, finds none and makes, shows or toggles none.
+TEST_F(AppWindowTest, AnIdThatIsNoRowsShowCommandNamesNoToolWindow) {
+    Create();
+    ToolWindowSet& tools = window->tools();
+    for (unsigned int id : {unsigned(ID_FILE_OPEN), unsigned(ID_PLAYLIST_KEEP_ON_TOP), 0u}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(tools.window(id), nullptr);
+        tools.create(id, true);
+        tools.show(id);
+        tools.toggle(id);
+        EXPECT_EQ(tools.window(id), nullptr);
+        for (const ToolWindowRow& row : ToolWindowRows()) EXPECT_EQ(tools.window(row.command), nullptr);
     }
 }
 
@@ -138,12 +154,12 @@ TEST_F(AppWindowTest, RememberedPlacesAreKeptOnTheScreenAndMovedInsideWhenPartly
         std::optional<RECT> expected;  // none: beside the main window, covering no other window
     };
     const Case cases[] = {
-        {"kept", ID_WINDOW_PLAYLISTS, [&] { return window->playlist_window()->GetHwnd(); },
+        {"kept", ID_WINDOW_PLAYLISTS, [&] { return PlaylistWindowOf(*window)->GetHwnd(); },
          at(50, 60, 300, 200)},
-        {"moved inside", ID_STATS_MANAGER, [&] { return window->stats_config_window()->GetHwnd(); },
+        {"moved inside", ID_STATS_MANAGER, [&] { return StatisticsManagerOf(*window)->GetHwnd(); },
          RECT{work.right - 400, work.top + 40, work.right, work.top + 340}},
-        {"never given", ID_WINDOW_OPTIONS, [&] { return window->options_window()->GetHwnd(); }, std::nullopt},
-        {"off the screen", ID_TOGGLE_MAGNIFIER, [&] { return window->magnifier_window()->GetHwnd(); },
+        {"never given", ID_WINDOW_OPTIONS, [&] { return OptionsWindowOf(*window)->GetHwnd(); }, std::nullopt},
+        {"off the screen", ID_TOGGLE_MAGNIFIER, [&] { return MagnifierWindowOf(*window)->GetHwnd(); },
          std::nullopt},
     };
     std::vector<RECT> shown;
@@ -170,9 +186,9 @@ TEST_F(AppWindowTest, RememberedPlacesAreKeptOnTheScreenAndMovedInsideWhenPartly
 TEST_F(AppWindowTest, OpeningTheSampleSetsCaptionRecentEntryAndSize) {
     Create();
     // A magnifier made before, pointed by the person.
-    window->toggle_tool_window(ID_TOGGLE_MAGNIFIER);
-    window->toggle_tool_window(ID_TOGGLE_MAGNIFIER);
-    window->magnifier_window()->SetOrigin(1, 2, true);
+    window->tools().toggle(ID_TOGGLE_MAGNIFIER);
+    window->tools().toggle(ID_TOGGLE_MAGNIFIER);
+    MagnifierWindowOf(*window)->SetOrigin(1, 2, true);
     window->open_file(Sample(), true, true, true);
     kyvtest::PumpMessages();
     ASSERT_TRUE(window->file_is_open());
@@ -187,12 +203,12 @@ TEST_F(AppWindowTest, OpeningTheSampleSetsCaptionRecentEntryAndSize) {
     EXPECT_EQ(window->height(), kSampleHeight);
     EXPECT_TRUE(IsWindowVisible(Player().GetHwnd()));
     // The magnifier was pointed at the new player's centre, not as a user's choice.
-    EXPECT_EQ(window->magnifier_window()->Origin().x, kSampleWidth / 2);
-    EXPECT_FALSE(window->magnifier_window()->IsOriginUserClicked());
+    EXPECT_EQ(MagnifierWindowOf(*window)->Origin().x, kSampleWidth / 2);
+    EXPECT_FALSE(MagnifierWindowOf(*window)->IsOriginUserClicked());
     // One made while the file is open starts there too.
-    window->create_tool_window(ID_TOGGLE_MAGNIFIER, false);
-    EXPECT_EQ(window->magnifier_window()->Origin().x, kSampleWidth / 2);
-    EXPECT_EQ(window->magnifier_window()->Origin().y, kSampleHeight / 2);
+    window->tools().create(ID_TOGGLE_MAGNIFIER, false);
+    EXPECT_EQ(MagnifierWindowOf(*window)->Origin().x, kSampleWidth / 2);
+    EXPECT_EQ(MagnifierWindowOf(*window)->Origin().y, kSampleHeight / 2);
     // Closing gives the caption back.
     window->command_close_file();
     EXPECT_FALSE(window->file_is_open());
@@ -239,7 +255,7 @@ TEST_F(AppWindowTest, APlaylistsFirstItemOpensHiddenThenShows) {
     // The playlist removed the player and queued its first item for the loop.
     EXPECT_FALSE(window->file_is_open());
     EXPECT_EQ(std::wstring(window->pending_item().GetReference()), Sample());
-    EXPECT_TRUE(IsWindowVisible(window->playlist_window()->GetHwnd()));
+    EXPECT_TRUE(IsWindowVisible(PlaylistWindowOf(*window)->GetHwnd()));
     ASSERT_EQ(window->mru_list().Count(), 2);
     EXPECT_EQ(std::wstring(window->mru_list()[0]), list);
     // The item is opened hidden and not looping, exactly as the loop does...

@@ -115,11 +115,11 @@ protected:
             << int(window->resize_policy()) << L" window=" << RectText(WindowRect(*window))
             << L" saveDialogs=" << g_saveDialogs << L" shell=" << ShellCalls().size() << L" boxes="
             << boxes.Boxes().size() << L" dialogs=" << dialogs->Count() << L" goTo="
-            << (window->go_to_frame_dialog().GetHwnd() != nullptr) << L" crop="
+            << (window->frame_commands().go_to_frame_dialog().GetHwnd() != nullptr) << L" crop="
             << (window->size_commands().crop_dialog().GetHwnd() != nullptr) << L" rectangle="
             << (window->size_commands().fullscreen_dialog().GetHwnd() != nullptr) << L" height="
             << (window->zoom_commands().display_size_dialog().GetHwnd() != nullptr) << L" properties="
-            << (window->properties_dialog() != nullptr) << L" file=" << FileTime() << L" player="
+            << (window->frame_commands().properties_dialog() != nullptr) << L" file=" << FileTime() << L" player="
             << static_cast<void*>(player);
         if (player) {
             out << L" paused=" << player->IsPaused() << L" zoom=" << player->CurrentZoomScale() << L" rate="

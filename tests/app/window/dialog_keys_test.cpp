@@ -58,8 +58,8 @@ protected:
     }
     HWND OpenGoTo() {
         Command(ID_VIEW_GO_TO_FRAME);
-        HWND dialog = window->go_to_frame_dialog().GetHwnd();
-        HWND field = window->go_to_frame_dialog().GetField(0);
+        HWND dialog = window->frame_commands().go_to_frame_dialog().GetHwnd();
+        HWND field = window->frame_commands().go_to_frame_dialog().GetField(0);
         SetFocus(field);
         SendMessageW(field, EM_SETSEL, 0, -1);
         return dialog;
@@ -74,7 +74,7 @@ TEST_F(DialogKeysTest, TypingANumberAndEnterGoesToTheFrame) {
     Key(VK_RETURN);
     EXPECT_FALSE(IsWindow(dialog));
     EXPECT_EQ(Player().CurrentPhysicalVideoFrame(), 7);
-    EXPECT_EQ(window->last_go_to_frame(), 7);
+    EXPECT_EQ(window->frame_commands().last_go_to_frame(), 7);
 }
 
 TEST_F(DialogKeysTest, EscapeClosesTheDialogWithNothingChanged) {
@@ -86,7 +86,7 @@ TEST_F(DialogKeysTest, EscapeClosesTheDialogWithNothingChanged) {
     Key(VK_ESCAPE);
     EXPECT_FALSE(IsWindow(dialog));
     EXPECT_EQ(Player().CurrentPhysicalVideoFrame(), before);
-    EXPECT_EQ(window->last_go_to_frame(), 1);
+    EXPECT_EQ(window->frame_commands().last_go_to_frame(), 1);
 }
 
 TEST_F(DialogKeysTest, TabWalksTheRectangleFieldsInOrderAndShiftTabBack) {
@@ -130,7 +130,7 @@ TEST_F(DialogKeysTest, AcceleratorsReachTheMainWindowFromAFieldOnlyForKeysItDoes
                           {'4', false, false}};
     HWND dialog = OpenGoTo();
     ASSERT_NE(dialog, nullptr);
-    HWND field = window->go_to_frame_dialog().GetField(0);
+    HWND field = window->frame_commands().go_to_frame_dialog().GetField(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "key " << c.key << (c.control ? " with Ctrl" : ""));
         SetFocus(field);

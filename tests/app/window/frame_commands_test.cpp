@@ -149,15 +149,15 @@ protected:
     }
     // The go-to dialog's field and OK, as a person types and presses it.
     void GoTo(const std::wstring& text) {
-        HWND dialog = window->go_to_frame_dialog().GetHwnd();
+        HWND dialog = window->frame_commands().go_to_frame_dialog().GetHwnd();
         ASSERT_NE(dialog, nullptr);
-        SetWindowTextW(window->go_to_frame_dialog().GetField(0), text.c_str());
+        SetWindowTextW(window->frame_commands().go_to_frame_dialog().GetField(0), text.c_str());
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         kyvtest::PumpMessages();
     }
     std::wstring FieldText() {
         wchar_t text[64] = L"";
-        GetWindowTextW(window->go_to_frame_dialog().GetField(0), text, 64);
+        GetWindowTextW(window->frame_commands().go_to_frame_dialog().GetField(0), text, 64);
         return text;
     }
 
@@ -169,11 +169,11 @@ TEST_F(FrameCommandTest, GoToFrameRefusesNumbersOutOfRangeAndShowsTheAcceptedOne
     PlaySomeFrames();
     ASSERT_FALSE(Player().IsPaused());
     Command(ID_VIEW_GO_TO_FRAME);
-    HWND dialog = window->go_to_frame_dialog().GetHwnd();
+    HWND dialog = window->frame_commands().go_to_frame_dialog().GetHwnd();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(Caption(dialog), L"Go to Specific Frame");
     EXPECT_EQ(GetWindow(dialog, GW_OWNER), window->GetHwnd());
-    EXPECT_EQ(Caption(window->go_to_frame_dialog().GetLabel(0)), L"Frame number:");
+    EXPECT_EQ(Caption(window->frame_commands().go_to_frame_dialog().GetLabel(0)), L"Frame number:");
     EXPECT_EQ(FieldText(), L"1");
 
     const std::wstring outOfRange = L"Frame number must be from 1 to 12 inclusive.";
@@ -196,7 +196,7 @@ TEST_F(FrameCommandTest, GoToFrameRefusesNumbersOutOfRangeAndShowsTheAcceptedOne
         EXPECT_EQ(boxes.Boxes()[0].text, c.message);
         EXPECT_EQ(boxes.Boxes()[0].caption, L"Error");
         EXPECT_TRUE(IsWindow(dialog));  // stays open
-        EXPECT_EQ(window->last_go_to_frame(), 1);
+        EXPECT_EQ(window->frame_commands().last_go_to_frame(), 1);
     }
     EXPECT_FALSE(Player().IsPaused());  // nothing was accepted
 
@@ -206,7 +206,7 @@ TEST_F(FrameCommandTest, GoToFrameRefusesNumbersOutOfRangeAndShowsTheAcceptedOne
     EXPECT_FALSE(IsWindow(dialog));
     EXPECT_TRUE(Player().IsPaused());
     EXPECT_EQ(Player().CurrentPhysicalVideoFrame(), 12);
-    EXPECT_EQ(window->last_go_to_frame(), 12);
+    EXPECT_EQ(window->frame_commands().last_go_to_frame(), 12);
     EXPECT_FALSE(Greyed(ID_FILE_SAVE_FRAME));  // paused: the frame can be saved
 
     // The next opening proposes the last accepted number; 1 passes.
@@ -226,7 +226,7 @@ TEST_F(FrameCommandTest, GoToFrameRefusesWhenTheFileWasClosedOrReplaced) {
         SCOPED_TRACE(replace);
         if (!window->file_is_open()) window->open_file(Sample(), true, true, true);
         Command(ID_VIEW_GO_TO_FRAME);
-        HWND dialog = window->go_to_frame_dialog().GetHwnd();
+        HWND dialog = window->frame_commands().go_to_frame_dialog().GetHwnd();
         Command(ID_FILE_CLOSE);
         if (replace) window->open_file(other, true, true, true);
         kyvtest::MessageBoxRecorder boxes;
@@ -235,7 +235,7 @@ TEST_F(FrameCommandTest, GoToFrameRefusesWhenTheFileWasClosedOrReplaced) {
         EXPECT_EQ(boxes.Boxes()[0].text, L"The file this dialog was opened for is no longer open.");
         EXPECT_EQ(boxes.Boxes()[0].caption, L"Error");
         EXPECT_TRUE(IsWindow(dialog));
-        EXPECT_EQ(window->last_go_to_frame(), 1);
+        EXPECT_EQ(window->frame_commands().last_go_to_frame(), 1);
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         kyvtest::PumpMessages();
         EXPECT_FALSE(IsWindow(dialog));
@@ -243,7 +243,7 @@ TEST_F(FrameCommandTest, GoToFrameRefusesWhenTheFileWasClosedOrReplaced) {
     // Without a file the command opens nothing.
     Command(ID_FILE_CLOSE);
     Command(ID_VIEW_GO_TO_FRAME);
-    EXPECT_EQ(window->go_to_frame_dialog().GetHwnd(), nullptr);
+    EXPECT_EQ(window->frame_commands().go_to_frame_dialog().GetHwnd(), nullptr);
 }
 
 TEST_F(FrameCommandTest, CtrlGOpensTheGoToDialog) {
@@ -262,7 +262,7 @@ TEST_F(FrameCommandTest, CtrlGOpensTheGoToDialog) {
     SetKeyboardState(keys);
     kyvtest::PumpMessages();
     DestroyAcceleratorTable(table);
-    HWND dialog = window->go_to_frame_dialog().GetHwnd();
+    HWND dialog = window->frame_commands().go_to_frame_dialog().GetHwnd();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(Caption(dialog), L"Go to Specific Frame");
 }
@@ -390,7 +390,7 @@ TEST_F(FrameCommandTest, F8ReachesTheSaveDialog) {
 TEST_F(FrameCommandTest, PropertiesOfAVideoAndOfAnImage) {
     OpenSample();
     Command(ID_FILE_PROPERTIES);
-    KYV::StaticPropertiesDialog* dialog = window->properties_dialog();
+    KYV::StaticPropertiesDialog* dialog = window->frame_commands().properties_dialog();
     ASSERT_NE(dialog, nullptr);
     HWND box = dialog->GetHwnd();
     ASSERT_NE(box, nullptr);
@@ -416,14 +416,14 @@ TEST_F(FrameCommandTest, PropertiesOfAVideoAndOfAnImage) {
     // The dialog stays while playback goes on; a second command replaces it with one dialog.
     Command(ID_FILE_PROPERTIES);
     EXPECT_FALSE(IsWindow(box));
-    box = window->properties_dialog()->GetHwnd();
+    box = window->frame_commands().properties_dialog()->GetHwnd();
     ASSERT_TRUE(IsWindow(box));
     // Closing it leaves the object in place until the next one.
     SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     kyvtest::PumpMessages();
     EXPECT_FALSE(IsWindow(box));
-    ASSERT_NE(window->properties_dialog(), nullptr);
-    EXPECT_EQ(window->properties_dialog()->GetHwnd(), nullptr);
+    ASSERT_NE(window->frame_commands().properties_dialog(), nullptr);
+    EXPECT_EQ(window->frame_commands().properties_dialog()->GetHwnd(), nullptr);
 
     // A one-frame file.
     Command(ID_VIEW_GO_TO_FRAME);
@@ -436,7 +436,7 @@ TEST_F(FrameCommandTest, PropertiesOfAVideoAndOfAnImage) {
     }
     window->open_file(Folder().path(L"still.zom"), true, true, true);
     Command(ID_FILE_PROPERTIES);
-    box = window->properties_dialog()->GetHwnd();
+    box = window->frame_commands().properties_dialog()->GetHwnd();
     ASSERT_TRUE(IsWindow(box));
     EXPECT_EQ(Caption(box), L"Properties of VELOMA Image");
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(box, IDC_PROPS_IMAGE_PICTURE)));
@@ -446,9 +446,9 @@ TEST_F(FrameCommandTest, PropertiesOfAVideoAndOfAnImage) {
     // The properties shown are the file's: closing the file closes them; nothing without a file.
     Command(ID_FILE_CLOSE);
     EXPECT_FALSE(IsWindow(box));
-    EXPECT_EQ(window->properties_dialog(), nullptr);
+    EXPECT_EQ(window->frame_commands().properties_dialog(), nullptr);
     Command(ID_FILE_PROPERTIES);
-    EXPECT_EQ(window->properties_dialog(), nullptr);
+    EXPECT_EQ(window->frame_commands().properties_dialog(), nullptr);
 }
 
 // Answers the modal "Play Subrange" dialog from a thread of its own: records the fields as they

@@ -120,7 +120,7 @@ protected:
 public:
     // The options window's row of buffered reading, set against the preference.
     void ChangeBufferedReadingInTheOptions() {
-        VelomaPlayerOptionsWindow& options = *window->options_window();
+        VelomaPlayerOptionsWindow& options = *OptionsWindowOf(*window);
         for (KYV::PropertyWindow* item : options.GetPropertyList()->Items()) {
             auto* group = dynamic_cast<KYV::PropertyListWindow*>(item);
             if (!group) continue;
@@ -138,7 +138,7 @@ public:
 
 public:
     void ApplyTheOptions() {
-        SendMessageW(window->options_window()->GetButton(VelomaPlayerOptionsWindow::kApplyButton), BM_CLICK,
+        SendMessageW(OptionsWindowOf(*window)->GetButton(VelomaPlayerOptionsWindow::kApplyButton), BM_CLICK,
                      0, 0);
     }
 
@@ -151,7 +151,7 @@ public:
             KYV::UserParametersDialog* dialog;
             std::vector<std::wstring> values;
         } dialogs[] = {
-            {ID_VIEW_GO_TO_FRAME, &window->go_to_frame_dialog(), {L"9"}},
+            {ID_VIEW_GO_TO_FRAME, &window->frame_commands().go_to_frame_dialog(), {L"9"}},
             {ID_VIEW_CROP_BOTTOM, &window->size_commands().crop_dialog(), {L"16"}},
             {ID_FULLSCREEN_MANUAL,
              &window->size_commands().fullscreen_dialog(),
@@ -169,8 +169,8 @@ public:
         }
         // A tool window is made when first shown; this one stands made and hidden, as after a
         // person closed it, so that its commands have a window to reach.
-        if (!window->magnifier_window()) window->create_tool_window(ID_TOGGLE_MAGNIFIER, false);
-        window->magnifier_window()->DrawFrame(window->player());
+        if (!MagnifierWindowOf(*window)) window->tools().create(ID_TOGGLE_MAGNIFIER, false);
+        MagnifierWindowOf(*window)->DrawFrame(window->player());
     }
     void CloseModelessDialogs() {
         for (HWND dialog : modeless)
@@ -191,8 +191,8 @@ public:
         State state;
         state.frame = window->player() ? window->player()->CurrentLogicalVideoFrame() : 0;
         state.file = window->file_serial();
-        state.magnifierShown = IsWindowVisible(*window->magnifier_window()) != FALSE;
-        state.magnifierScale = window->magnifier_window()->GetScale();
+        state.magnifierShown = IsWindowVisible(*MagnifierWindowOf(*window)) != FALSE;
+        state.magnifierScale = MagnifierWindowOf(*window)->GetScale();
         state.fullScreen = window->prefs().fullScreenRect;
         for (const KYV::string& root : window->prefs().libraryRoots) state.roots.push_back(root);
         return state;
@@ -231,7 +231,7 @@ protected:
         }
         SendMessageW(main, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(main), MAKELPARAM(-1, -1));
         // The magnifier's commands: a zoom, and its save dialog.
-        HWND magnifier = *window->magnifier_window();
+        HWND magnifier = *MagnifierWindowOf(*window);
         SendMessageW(magnifier, WM_COMMAND, MagnifierWindow::kCmd800, 0);
         SendMessageW(magnifier, WM_COMMAND, MagnifierWindow::kCmdSaveMagnifierImage, 0);
         // A box over a dialog that the modal dialog holds leaves that dialog held.
@@ -382,7 +382,7 @@ std::vector<Row> Rows() {
 
 TEST_F(ModalGuardTest, NothingReachesTheFileBeneathACommandsDialog) {
     Create();
-    window->create_tool_window(ID_WINDOW_OPTIONS, false);  // its Apply is pressed beneath each dialog
+    window->tools().create(ID_WINDOW_OPTIONS, false);  // its Apply is pressed beneath each dialog
     window->mru_list().Add(other);
     for (const Row& row : Rows()) {
         SCOPED_TRACE(row.name);
@@ -450,7 +450,7 @@ TEST_F(ModalGuardTest, NothingReachesTheFileBeneathACommandsDialog) {
         EXPECT_FALSE(KYV::ModalScope::IsOpen());
         // Every window takes input again.
         EXPECT_TRUE(IsWindowEnabled(*window));
-        EXPECT_TRUE(IsWindowEnabled(*window->options_window()));
+        EXPECT_TRUE(IsWindowEnabled(*OptionsWindowOf(*window)));
         if (window->file_is_open()) {
             window->subtitle_commands().player_closed();
             window->command_close_file();

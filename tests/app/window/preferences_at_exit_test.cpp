@@ -79,18 +79,18 @@ TEST_F(PreferencesAtExitTest, AToolWindowsPlaceIsRememberedOnlyOnceItWasPlaced) 
     };
     const Tool tools[] = {
         {"magnifier", ID_TOGGLE_MAGNIFIER, &PlayerWindowOptions::magnifierWindowRect,
-         [](AppWindow& w) { return w.magnifier_window()->GetHwnd(); }},
+         [](AppWindow& w) { return MagnifierWindowOf(w)->GetHwnd(); }},
         {"playlist", ID_WINDOW_PLAYLISTS, &PlayerWindowOptions::playlistWindowRect,
-         [](AppWindow& w) { return w.playlist_window()->GetHwnd(); }},
+         [](AppWindow& w) { return PlaylistWindowOf(w)->GetHwnd(); }},
         {"statistics manager", ID_STATS_MANAGER, &PlayerWindowOptions::statsConfigWindowRect,
-         [](AppWindow& w) { return w.stats_config_window()->GetHwnd(); }},
+         [](AppWindow& w) { return StatisticsManagerOf(w)->GetHwnd(); }},
         {"options", ID_WINDOW_OPTIONS, &PlayerWindowOptions::propertiesWindowRect,
-         [](AppWindow& w) { return w.options_window()->GetHwnd(); }},
+         [](AppWindow& w) { return OptionsWindowOf(w)->GetHwnd(); }},
     };
     const RECT unset{-1, -1, -1, -1};
     for (const Tool& tool : tools) Prefs().windows.*tool.remembered = unset;
     Create();
-    for (const ToolWindowRow& row : ToolWindowRows()) ASSERT_EQ(window->tool_window(row.command), nullptr);
+    for (const ToolWindowRow& row : ToolWindowRows()) ASSERT_EQ(window->tools().window(row.command), nullptr);
     window->save_preferences_at_exit();
     for (const Tool& tool : tools) {
         SCOPED_TRACE(tool.name);
@@ -140,7 +140,7 @@ TEST_F(PreferencesAtExitTest, MaximisedOrMinimisedAtTheEndEachWindowKeepsItsNorm
         Create();
         SetWindowPos(*window, nullptr, 60, 50, 700, 500, SWP_NOZORDER | SWP_NOACTIVATE);
         Command(ID_WINDOW_PLAYLISTS);
-        HWND playlist = window->playlist_window()->GetHwnd();
+        HWND playlist = PlaylistWindowOf(*window)->GetHwnd();
         SetWindowPos(playlist, nullptr, 800, 90, 500, 300, SWP_NOZORDER | SWP_NOACTIVATE);
         for (int show : state.shows) {
             ShowWindow(playlist, show);
@@ -160,7 +160,7 @@ TEST_F(PreferencesAtExitTest, MaximisedOrMinimisedAtTheEndEachWindowKeepsItsNorm
         EXPECT_EQ(IsZoomed(*window) != FALSE, state.maximised);
         EXPECT_EQ(Text(KYV::PlaceOf(*window).normal), mainPlace);
         Command(ID_WINDOW_PLAYLISTS);
-        playlist = window->playlist_window()->GetHwnd();
+        playlist = PlaylistWindowOf(*window)->GetHwnd();
         EXPECT_TRUE(IsWindowVisible(playlist));
         EXPECT_EQ(IsZoomed(playlist) != FALSE, state.maximised);
         EXPECT_EQ(Text(KYV::PlaceOf(playlist).normal), playlistPlace);

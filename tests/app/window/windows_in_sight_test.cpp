@@ -52,16 +52,16 @@ std::vector<Tool> Tools() {
     return {
         {"playlist", ID_WINDOW_PLAYLISTS, &PlayerWindowOptions::playlistWindowRect,
          [](VelomaPlayerPrefs& p) -> bool& { return p.playlistHandling.window.alwaysOnTop; },
-         [](AppWindow& w) { return w.playlist_window()->GetHwnd(); }},
+         [](AppWindow& w) { return PlaylistWindowOf(w)->GetHwnd(); }},
         {"statistics manager", ID_STATS_MANAGER, &PlayerWindowOptions::statsConfigWindowRect,
          [](VelomaPlayerPrefs& p) -> bool& { return p.statistics.confWndAlwaysOnTop; },
-         [](AppWindow& w) { return w.stats_config_window()->GetHwnd(); }},
+         [](AppWindow& w) { return StatisticsManagerOf(w)->GetHwnd(); }},
         {"options", ID_WINDOW_OPTIONS, &PlayerWindowOptions::propertiesWindowRect,
          [](VelomaPlayerPrefs& p) -> bool& { return p.properties.wndAlwaysOnTop; },
-         [](AppWindow& w) { return w.options_window()->GetHwnd(); }},
+         [](AppWindow& w) { return OptionsWindowOf(w)->GetHwnd(); }},
         {"magnifier", ID_TOGGLE_MAGNIFIER, &PlayerWindowOptions::magnifierWindowRect,
          [](VelomaPlayerPrefs& p) -> bool& { return p.magnifier.alwaysOnTop; },
-         [](AppWindow& w) { return w.magnifier_window()->GetHwnd(); }},
+         [](AppWindow& w) { return MagnifierWindowOf(w)->GetHwnd(); }},
     };
 }
 
@@ -93,17 +93,18 @@ TEST_F(WindowsInSightTest, AToolWindowOpensBesideTheMainWindowAndAboveIt) {
                 SCOPED_TRACE(std::string(tool.name) + ", " + place.name + (keepOnTop ? ", kept on top" : ""));
                 tool.keepOnTop(Prefs()) = keepOnTop;
                 // A new, unplaced window with the owner that the preference gives.
-                window->create_tool_window(tool.command, false);
+                window->tools().create(tool.command, false);
                 MoveMain(place.mainLeft, work.top + 60);
                 Command(tool.command);
                 HWND hwnd = tool.hwnd(*window);
                 ASSERT_TRUE(IsWindowVisible(hwnd));
                 EXPECT_EQ(GetWindow(hwnd, GW_OWNER) == window->GetHwnd(), keepOnTop);
                 const RECT r = WindowRect(hwnd), main = WindowRect(*window);
-                if (place.onTheRight)
+                if (place.onTheRight) {
                     EXPECT_EQ(r.left, main.right);
-                else
+                } else {
                     EXPECT_EQ(r.right, main.left);
+                }
                 EXPECT_EQ(r.top, main.top);
                 EXPECT_TRUE(Inside(r, work));
                 EXPECT_TRUE(Above(hwnd, *window));
@@ -189,7 +190,7 @@ TEST_F(WindowsInSightTest, APlaylistWindowPlacedBesideMovesOnWhenTheMainWindowGr
         const RECT work = KYV::WorkAreaOf(*window);
         MoveMain(work.left + 40, work.top + 60);
         window->open_file(list, true, true, true);
-        HWND playlist = window->playlist_window()->GetHwnd();
+        HWND playlist = PlaylistWindowOf(*window)->GetHwnd();
         ASSERT_TRUE(Overlap(WindowRect(playlist), work));
         if (moved) SetWindowPos(playlist, nullptr, work.left + 500, work.top + 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         const RECT before = WindowRect(playlist);
@@ -274,7 +275,7 @@ TEST_F(WindowsInSightTest, APlaylistFileShowsThePlaylistWindowBesideTheMainWindo
     MoveMain(work.left + 40, work.top + 60);
     window->open_file(list, true, true, true);
     kyvtest::PumpMessages();
-    HWND playlist = window->playlist_window()->GetHwnd();
+    HWND playlist = PlaylistWindowOf(*window)->GetHwnd();
     ASSERT_TRUE(IsWindowVisible(playlist));
     const RECT r = WindowRect(playlist), main = WindowRect(*window);
     EXPECT_EQ(r.left, main.right);
