@@ -10,7 +10,7 @@ import e2e
 from e2e import check, windows_path
 from pictures import Counter, player_child, read_counter
 from scenarios_subtitles import ID_SUBTITLES_SAVE, IDNO, add_subtitle
-from steps import caption_for, go_to, open_sample, step, type_into
+from steps import caption_for, go_to, open_sample, press_keys, step, type_into
 
 SAVE_TITLE = "Save Current Veloma Player Video Frame"
 # Controls of the save dialog (the system's).
@@ -25,7 +25,7 @@ ZOM_TYPE, BMP_TYPE = 0, 1
 
 def save_dialog(h, player):
     """Ctrl+S: the save dialog and its file name field."""
-    h.driver("keys", player.main, "ctrl+s")
+    press_keys(h, player.main, "ctrl+s")
     dialog, children, _ = h.box(SAVE_TITLE)
     fields = [c for c in children if c.cls == "Edit" and c.id == FILE_NAME]
     check(fields, f"no file name field in the save dialog: {children}")

@@ -148,6 +148,16 @@ def menu_keys(h, window, opener, *items):
     return popup
 
 
+def press_keys(h, window, *chords):
+    """Chords ("ctrl+g", "f5") pressed on the display as a person's keys, once the window is in
+    front with the display's focus on it (to_front). Keys of SendInput sent right after a window
+    came up or a dialog closed could come before the display's word of that change of focus, which
+    puts Ctrl back up as the display holds it: Ctrl+G then reached the player as a plain G."""
+    to_front(h, window)
+    for chord in chords:
+        h.display().press(*(X_KEYS.get(key, key) for key in chord.split("+")))
+
+
 def step(h, player, key, counter, label, expected):
     """One single step as a person makes it: the key pressed and released once on the display, then
     the picture awaited. The window is brought to the front first, and the display's word of a
@@ -174,7 +184,7 @@ def type_into(h, dialog, field, text):
 
 def go_to(h, player, text):
     """Ctrl+G, the number typed into the dialog's field and OK; returns the dialog."""
-    h.driver("keys", player.main, "ctrl+g")
+    press_keys(h, player.main, "ctrl+g")
     dialog, children, _ = h.box(GO_TO_TITLE)
     type_into(h, dialog, next(c.hwnd for c in children if c.id == PARAMETER_FIELD), text)
     h.driver("press", dialog, str(IDOK))
