@@ -26,7 +26,7 @@ void BM_FewLargePictures(benchmark::State& state) {
     const double seconds = static_cast<double>(state.range(1));
     const playertest::FractalVideo& clip = playbench::FewLargeFrames(side);
     KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(clip.path);
-    p.cache_size_mb = static_cast<unsigned int>(KYV::shell::DefaultFrameCacheSizeMB());
+    p.cache_size_mb = static_cast<unsigned int>(KYV::shell::MachineFrameCacheSizeMB());
     KYV::shell::CalcPerformance(p.buffer_size_mb, p.threads);
     p.loop = true;
     playertest::SharedHost().resize(1920, 1088);

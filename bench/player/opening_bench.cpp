@@ -40,7 +40,7 @@ constexpr double kMotionAfterFirstSeconds = 1.0;
 
 KYV::DovivozEravereWindowCreationParameters ProgramDefaults(const std::wstring& path) {
     KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(path);
-    p.cache_size_mb = static_cast<unsigned int>(KYV::shell::DefaultFrameCacheSizeMB());
+    p.cache_size_mb = static_cast<unsigned int>(KYV::shell::MachineFrameCacheSizeMB());
     KYV::shell::CalcPerformance(p.buffer_size_mb, p.threads);
     p.loop = true;
     return p;

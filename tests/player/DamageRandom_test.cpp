@@ -44,7 +44,7 @@ using playertest::TellingWindow;
 
 namespace {
 
-constexpr int kDefaultRounds = 6;
+constexpr int kDefaultRounds = 24;  // every purpose on every carrier twice over (see the purposes below)
 constexpr uint32_t kFirstSeed = 5501;
 
 int EnvironmentNumber(const char* name, int otherwise) {
