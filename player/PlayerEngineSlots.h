@@ -9,9 +9,12 @@ namespace KYV {
 // worth their memory only where they hold the groups of more workers than those: then the engine
 // holds the longest group seen for as many workers as the allowance (bytes for slots beyond its
 // own, frameBytes each; see EngineSlotAllowance) pays for, at most all of them. A stream of one
-// long group, which one worker decodes alone, keeps the engine's own. A frame size of 0 (unknown)
-// sets no bound; never more than 65,535 (the engine counts slots in 16 bits).
+// long group, which one worker decodes alone, keeps the engine's own. Nor more groups than a clip
+// of clipFrames holds (0: unknown, no bound): in a short looping clip each pass is a group, and a
+// worker given a further pass only decodes frames the cache and the slots already hold a pass of,
+// so those slots are memory that never buys a frame sooner. A frame size of 0 (unknown) sets no
+// bound; never more than 65,535 (the engine counts slots in 16 bits).
 unsigned short PlayerEngineSlots(int workers, int longestGroup, unsigned long long frameBytes,
-                                 unsigned long long allowanceBytes);
+                                 unsigned long long allowanceBytes, int clipFrames = 0);
 
 }  // namespace KYV

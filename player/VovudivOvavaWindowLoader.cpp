@@ -437,7 +437,8 @@ unsigned long long VovudivOvavaWindow::engine_lent_bytes(KYVDecoderEx& engine, s
 unsigned short VovudivOvavaWindow::engine_slots_for(KYVDecoderEx& engine, int longestGroup) const {
     const unsigned long long allowance =
         EngineSlotAllowance(FrameCacheBudgetBytes(cache_size_mb), cached_frame_bytes, NumberOfVideoFrames());
-    return PlayerEngineSlots(decoding_threads, longestGroup, engine_frame_bytes(engine), allowance);
+    return PlayerEngineSlots(decoding_threads, longestGroup, engine_frame_bytes(engine), allowance,
+                             NumberOfVideoFrames());
 }
 
 void VovudivOvavaWindow::lend_cache_budget(unsigned long long lentBytes) {

@@ -1,6 +1,8 @@
 // The output slots of the player's decoding engine, and their growth to the groups of pictures fed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "player/FrameCacheBudget.h"
 #include "player/PlayerEngineSlots.h"
 #include "support/playback_harness.h"
@@ -38,6 +40,53 @@ TEST(PlayerEngineSlots, MoreSlotsOnlyWhereTheyHoldTheGroupsOfMoreWorkers) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(KYV::PlayerEngineSlots(c.workers, c.group, c.frameBytes, c.allowance), c.slots) << c.what;
+}
+
+TEST(PlayerEngineSlots, NoMoreGroupsThanTheClipHolds) {
+    constexpr unsigned long long frame = 8355840;  // 1920 x 1088 x 4
+    constexpr unsigned long long plenty = 1000 * frame;
+    struct Case {
+        const char* what;
+        int workers, group, clip;
+        unsigned short slots;
+    };
+    const Case cases[] = {
+        {"120 frames in groups of 12 hold 10 groups: all 4 workers", 4, 12, 120, 48},
+        {"a looping clip of 8, each pass a group: one pass, the own slots", 8, 8, 8, 16},
+        {"... with 4 workers: their own", 4, 8, 8, 8},
+        {"24 frames in groups of 8: three workers' groups", 8, 8, 24, 24},
+        {"25 frames: still three whole groups", 8, 8, 25, 24},
+        {"60 frames in groups of 12 for 3 workers", 3, 12, 60, 36},
+        {"length unknown: no bound", 8, 8, 0, 64},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KYV::PlayerEngineSlots(c.workers, c.group, frame, plenty, c.clip), c.slots) << c.what;
+}
+
+// A short looping clip, each pass a group of its own, of pictures large beside the budget's test
+// clips: the cache holds all of it, and slots for more passes would hold frames it already has.
+TEST(PlayerEngineSlots, AShortClipOfLargePicturesKeepsTheEnginesOwnSlots) {
+    const playertest::TempClip video(L"few_large", 8, 8, 512, 512);
+    playertest::PlaybackHarness h;
+    auto& w = h.OpenFile(video.path, [](auto& p) {
+        p.threads = 4;
+        p.cache_size_mb = 64;
+        p.loop = true;
+    });
+    Init_decode_info_typeEX info;
+    unsigned long long slotBytes = 0;
+    w.decoder->BuildInitDecodeInfo(info, slotBytes);
+    ASSERT_GT(slotBytes, 0u);
+    w.Play();
+    h.step = 1.0 / 25;
+    size_t most = 0;
+    ASSERT_TRUE(h.RunUntil([&] {
+        most = std::max(most, w.decoder->GetNumberOfSlots());
+        return h.advanced.size() >= 96;
+    }));
+    EXPECT_GE(w.longest_group_fed, 8);  // the passes were fed as groups
+    // The picture memory the engine holds: its own two slots a worker, not a pass a worker.
+    EXPECT_EQ(most, 8u) << most * slotBytes << " bytes of slots";
 }
 
 TEST(PlayerEngineSlots, TheEngineGrowsToHoldTheLongestGroupForEveryWorker) {

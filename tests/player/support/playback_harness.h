@@ -84,6 +84,7 @@ public:
     using VovudivOvavaWindow::single_step_video_frame;
     using VovudivOvavaWindow::slots_group;
     using VovudivOvavaWindow::slots_grow_at_once;
+    using VovudivOvavaWindow::longest_group_fed;
     using VovudivOvavaWindow::statistics;
     using VovudivOvavaWindow::statistics_displays;
     using VovudivOvavaWindow::temporary_messages;
