@@ -14,7 +14,10 @@ bool starts_with_utf16_mark(const string& bytes) {
 }  // namespace
 
 bool decode_utf8(const string& bytes, bool strict, string& text) {
-    string out;
+    string decoded;
+    // Appended through the standard string, whose appending is inline: one call per character
+    // otherwise.
+    std::wstring& out = decoded;
     out.reserve(bytes.size());
     const size_t size = bytes.size();
     auto byte = [&](size_t i) { return static_cast<unsigned>(bytes[i] & 0xFF); };
@@ -53,7 +56,7 @@ bool decode_utf8(const string& bytes, bool strict, string& text) {
         }
         i += taken;
     }
-    text = std::move(out);
+    text = std::move(decoded);
     return true;
 }
 

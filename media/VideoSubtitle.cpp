@@ -133,7 +133,9 @@ bool Subtitles::CanReplace(const VideoSubtitle& oldItem, const VideoSubtitle& ne
 }
 
 void Subtitles::Sort() {
-    std::stable_sort(items.begin(), items.end());
+    // Items read from a file or added one by one are mostly in order already: a stable sort of
+    // them would move every item for nothing.
+    if (!std::is_sorted(items.begin(), items.end())) std::stable_sort(items.begin(), items.end());
     current = nullptr;
 }
 

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "common/kyv_error.h"
@@ -26,6 +27,14 @@ namespace {
 
 // The plain "%d" form of an integer; any other text (leading zeros, a plus sign) is not.
 bool read_integer(const string& text, int& value) {
+    // The common case, a few digits without a leading zero, is read in place: every line and time
+    // field of a file comes here, and the general test below builds strings.
+    if (!text.empty() && text.size() <= 9 && (text.size() == 1 || text[0] != L'0') &&
+        text.find_first_not_of(L"0123456789") == string::npos) {
+        value = 0;
+        for (const wchar_t c : text) value = value * 10 + (c - L'0');
+        return true;
+    }
     bool isInteger = false;
     if (text.empty() || !is_num(text, isInteger) || !isInteger) return false;
     // The integer test also passes a run of zeros, which does not print back as itself.
@@ -41,31 +50,47 @@ bool looks_like_index(const string& line) {
     return line.find_first_not_of(L"0123456789", first) == string::npos;
 }
 
-void split_times_line(const string& line, std::vector<string>& pieces) { explode(line, L" ", pieces); }
+// The pieces of a line: its runs between blanks, up to a zero character, without copying them: the first `most` of them, and how many there are up to most + 1.
+size_t line_pieces(const string& line, std::wstring_view* pieces, size_t most) {
+    const std::wstring_view whole(line.c_str());
+    size_t count = 0;
+    size_t start = whole.find_first_not_of(L' ');
+    while (start != std::wstring_view::npos && count <= most) {
+        size_t end = whole.find_first_of(L' ', start);
+        if (count < most) pieces[count] = whole.substr(start, end == std::wstring_view::npos ? end : end - start);
+        ++count;
+        if (end == std::wstring_view::npos) break;
+        start = whole.find_first_not_of(L' ', end);
+    }
+    return count;
+}
 
 // Digits in three or more fields separated by ":", "," or ".": a time stamp such as "00:01:05,040",
 // or a damaged one that the times state then reports, but no clock time of a text ("10:30").
-bool looks_like_time_stamp(const string& piece) {
-    if (piece.find_first_not_of(L"0123456789:,.-") != string::npos) return false;
-    std::vector<string> fields;
-    explode(piece, L":,.", fields);
-    return fields.size() >= 3;
+bool looks_like_time_stamp(std::wstring_view piece) {
+    if (piece.find_first_not_of(L"0123456789:,.-") != std::wstring_view::npos) return false;
+    size_t fields = 0;
+    bool inField = false;
+    for (const wchar_t c : piece) {
+        const bool separator = c == L':' || c == L',' || c == L'.';
+        if (!separator && !inField) ++fields;
+        inField = !separator;
+    }
+    return fields >= 3;
 }
 
 // A line that begins with a time stamp: the times line that makes the index line before it the
 // start of an entry, whole or damaged (a file cut inside its times).
 bool begins_with_time_stamp(const string& line) {
-    std::vector<string> pieces;
-    split_times_line(line, pieces);
-    return !pieces.empty() && looks_like_time_stamp(pieces[0]);
+    std::wstring_view first;
+    return line_pieces(line, &first, 1) > 0 && looks_like_time_stamp(first);
 }
 
 // A times line with its arrow: no line of a text reads like this, so one met where a text belongs
 // is an entry whose index or text is missing.
 bool is_arrow_times(const string& line) {
-    std::vector<string> pieces;
-    split_times_line(line, pieces);
-    return pieces.size() == 3 && pieces[1] == L"-->" && looks_like_time_stamp(pieces[0]) &&
+    std::wstring_view pieces[3];
+    return line_pieces(line, pieces, 3) == 3 && pieces[1] == L"-->" && looks_like_time_stamp(pieces[0]) &&
            looks_like_time_stamp(pieces[2]);
 }
 
@@ -84,8 +109,14 @@ std::vector<SrtLine> srt_lines(const string& text) {
     for (;;) {
         size_t end = text.find_first_of(L"\r\n", begin);
         if (end == string::npos) end = size;
-        string line = text.substr(begin, end - begin);
-        if (!trim(line).empty()) lines.push_back({std::move(line), number});
+        // Trimmed before it is copied: one string made per line kept.
+        size_t first = begin, last = end;
+        while (first < last && is_whitespace(text[first])) ++first;
+        while (last > first && is_whitespace(text[last - 1])) --last;
+        if (first < last) {
+            lines.push_back({string(), number});
+            lines.back().text.assign(text, first, last - first);
+        }
         if (end == size) break;
         begin = end + (text[end] == L'\r' && end + 1 < size && text[end + 1] == L'\n' ? 2 : 1);
         ++number;
@@ -99,7 +130,9 @@ std::vector<SrtLine> srt_lines(const string& text) {
 bool find_overlap(const std::vector<VideoSubtitle>& items, size_t& first, size_t& second) {
     std::vector<size_t> order(items.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return items[a] < items[b]; });
+    // Items in file order are mostly sorted already, and then their order is their positions.
+    if (!std::is_sorted(items.begin(), items.end()))
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return items[a] < items[b]; });
     for (size_t i = 0; i < order.size(); ++i) {
         const VideoSubtitle& item = items[order[i]];
         for (size_t j = i + 1; j < order.size() && items[order[j]].GetStartTime() < item.GetEndTime(); ++j) {
@@ -131,7 +164,42 @@ void delete_existing_file(const string& path) {
 
 }  // namespace
 
+namespace {
+
+// The digits of field as a number, when it is 1 to most digits.
+bool field_value(std::wstring_view field, size_t most, int& value) {
+    if (field.empty() || field.size() > most) return false;
+    value = 0;
+    for (const wchar_t c : field) {
+        if (c < L'0' || c > L'9') return false;
+        value = value * 10 + (c - L'0');
+    }
+    return true;
+}
+
+// A well-formed time stamp ("00:01:05,040", hours of up to 6 digits, the other fields in range) read
+// in place, as parse_time reads it; false for any other text, which parse_time then reports.
+bool parse_plain_time(std::wstring_view text, Time& time) {
+    const size_t colon = text.find(L':');
+    if (colon == std::wstring_view::npos || text.size() != colon + 10 || text[colon + 3] != L':' ||
+        text[colon + 6] != L',')
+        return false;
+    int hours = 0, minutes = 0, seconds = 0, milliseconds = 0;
+    if (!field_value(text.substr(0, colon), 6, hours) || !field_value(text.substr(colon + 1, 2), 2, minutes) ||
+        !field_value(text.substr(colon + 4, 2), 2, seconds) ||
+        !field_value(text.substr(colon + 7, 3), 3, milliseconds) || minutes > 59 || seconds > 59)
+        return false;
+    time.SetHours(hours);
+    time.SetMinutes(minutes);
+    time.SetSeconds(seconds);
+    time.SetMilliseconds(milliseconds);
+    return true;
+}
+
+}  // namespace
+
 void parse_time(int index, const string& text, Time& time) {
+    if (parse_plain_time(text, time)) return;
     std::vector<string> pieces;
     explode(text, L":,", pieces);
     for (string& piece : pieces) {
@@ -217,11 +285,11 @@ void Subtitles::LoadSRT(IByteStream& stream) {
                     break;
                 }
                 case State::kTimes: {
-                    std::vector<string> pieces;
-                    split_times_line(line, pieces);
-                    if (pieces.size() != 3) throw_srt_error(lastIndex, L"expected start/end times not found");
-                    parse_time(lastIndex, pieces[0], start);
-                    parse_time(lastIndex, pieces[2], end);
+                    std::wstring_view pieces[3];
+                    if (line_pieces(line, pieces, 3) != 3)
+                        throw_srt_error(lastIndex, L"expected start/end times not found");
+                    if (!parse_plain_time(pieces[0], start)) parse_time(lastIndex, string(std::wstring(pieces[0])), start);
+                    if (!parse_plain_time(pieces[2], end)) parse_time(lastIndex, string(std::wstring(pieces[2])), end);
                     // Times out of order fail here, at their line, as the item built later would.
                     const VideoSubtitle timing(string(), start, end);
                     (void)timing;

@@ -98,7 +98,7 @@ void SideFile::Load(const string& path, Subtitles& list) {
     }
     m_origin = Origin::kFailed;
     // Entries read before the fault stay in the list: a half-read file is not shown either.
-    while (list.Count() > 0) list.Remove(0);
+    while (list.Count() > 0) list.Remove(list.Count() - 1);
     trace(L"Side file '%s' not loaded: %s\n", path.c_str(), m_error.c_str());
 }
 
