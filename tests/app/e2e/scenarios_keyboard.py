@@ -11,7 +11,7 @@ from e2e import check, windows_path
 from pictures import Counter, player_child
 from scenarios_playback import crash_debuggers, missing_settings, unix_path
 from steps import (GO_TO_TITLE, PARAMETER_FIELD, active_in_front, caption_for, menu_keys, open_sample,
-                   type_into)
+                   press_keys, type_into)
 
 # The program's parameter dialog: its first four fields in their tab order.
 RECTANGLE_FIELDS = [1033, 1034, 1035, 1007]
@@ -110,8 +110,10 @@ def greyed_accelerator(h):
 
 
 def go_to_by_keys(h, player, number, key):
-    """Ctrl+G, the number typed into the field that has the focus, and key to close the box."""
-    h.driver("keys", player.main, "ctrl+g")
+    """Ctrl+G, the number typed into the field that has the focus, and key to close the box. Ctrl+G
+    goes on the display through press_keys: pressed right after the box before it closed, a key of
+    SendInput could come before the display's word of the focus change and reach the player as G."""
+    press_keys(h, player.main, "ctrl+g")
     dialog, children, _ = h.box(GO_TO_TITLE)
     wait_focused(h, dialog, PARAMETER_FIELD)
     type_into(h, dialog, next(c.hwnd for c in children if c.id == PARAMETER_FIELD), number)
