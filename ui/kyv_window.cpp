@@ -154,11 +154,8 @@ bool Window::handle_window_event(unsigned int message, unsigned long long wParam
     } else if (message == WM_WINDOWPOSCHANGED) {
         const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
         // A window that came up in the order keeps the windows it owns (tool windows, dialogs)
-        // above it, also once the display has answered the move.
-        if (position && !(position->flags & SWP_NOZORDER)) {
-            RestackOwnedWindows(m_hWnd);
-            WatchOwnedWindows(m_hWnd);
-        }
+        // above it.
+        if (position && !(position->flags & SWP_NOZORDER)) RestackOwnedWindows(m_hWnd);
         // An owned window shown keeps its old place, which may be under its owner.
         if (position && (position->flags & SWP_SHOWWINDOW))
             if (HWND owner = GetWindow(m_hWnd, GW_OWNER)) {
@@ -168,18 +165,13 @@ bool Window::handle_window_event(unsigned int message, unsigned long long wParam
     } else if (message == WM_SETFOCUS) {
         // The window that takes the focus comes to the top: its top-level window's owned windows
         // (tool windows, dialogs) stay above it.
-        HWND root = GetAncestor(m_hWnd, GA_ROOT);
-        RestackOwnedWindows(root);
-        WatchOwnedWindows(root);
+        RestackOwnedWindows(GetAncestor(m_hWnd, GA_ROOT));
     } else if (message == WM_PAINT || message == WM_NCPAINT) {
         // The system's order may have followed the display's without a message (see
         // RestackOwnedWindows), and a repaint comes after that: an owner found covering its owned
         // windows puts them back above it.
         HWND root = GetAncestor(m_hWnd, GA_ROOT);
-        if (CoversOwnedWindow(root)) {
-            RestackOwnedWindows(root);
-            WatchOwnedWindows(root);
-        }
+        if (CoversOwnedWindow(root)) RestackOwnedWindows(root);
     }
     return false;
 }

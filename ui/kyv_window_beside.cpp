@@ -109,7 +109,10 @@ bool CoversOwnedWindow(HWND owner) {
 
 namespace {
 
-// Marks an owner whose looks go on; its value is the number of looks left.
+// The watch's timer, on the owner; a timer procedure of its own, so the owner's window procedure
+// never sees it.
+constexpr UINT_PTR kOwnedWindowsTimer = 0x4B59;
+// Marks an owner whose watch runs.
 constexpr const wchar_t* kWatchedProperty = L"KyvOwnedWindowsWatched";
 
 bool OwnsShownWindow(HWND owner) {
@@ -118,43 +121,24 @@ bool OwnsShownWindow(HWND owner) {
     return false;
 }
 
-void SetLooksLeft(HWND owner, int left) {
-    SetPropW(owner, kWatchedProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(left)));
-}
-
-void StopWatching(HWND owner) {
-    KillTimer(owner, kOwnedWindowsTimer);
-    RemovePropW(owner, kWatchedProperty);
-}
-
-void CALLBACK CheckOwnedWindows(HWND owner, UINT, UINT_PTR, DWORD) {
+void CALLBACK CheckOwnedWindows(HWND owner, UINT, UINT_PTR timer, DWORD) {
     if (!OwnsShownWindow(owner)) {
-        StopWatching(owner);
+        KillTimer(owner, timer);
+        RemovePropW(owner, kWatchedProperty);
         return;
     }
-    int left = static_cast<int>(reinterpret_cast<INT_PTR>(GetPropW(owner, kWatchedProperty))) - 1;
-    if (CoversOwnedWindow(owner)) {
-        RestackOwnedWindows(owner);
-        left = kOwnedWindowsChecks;
-    }
-    if (left <= 0)
-        StopWatching(owner);
-    else
-        SetLooksLeft(owner, left);
+    if (CoversOwnedWindow(owner)) RestackOwnedWindows(owner);
 }
 
 }  // namespace
 
 void WatchOwnedWindows(HWND owner) {
     if (!owner || (GetWindowLongW(owner, GWL_STYLE) & WS_CHILD)) return;
-    const bool watching = GetPropW(owner, kWatchedProperty) != nullptr;
-    if (!watching && !OwnsShownWindow(owner)) return;
-    SetLooksLeft(owner, kOwnedWindowsChecks);
-    // A second SetTimer would only put the next look off.
-    if (!watching) SetTimer(owner, kOwnedWindowsTimer, kOwnedWindowsCheckMs, &CheckOwnedWindows);
+    // A second SetTimer would only put the next check off.
+    if (GetPropW(owner, kWatchedProperty)) return;
+    SetPropW(owner, kWatchedProperty, reinterpret_cast<HANDLE>(1));
+    SetTimer(owner, kOwnedWindowsTimer, kOwnedWindowsCheckMs, &CheckOwnedWindows);
 }
-
-bool WatchesOwnedWindows(HWND owner) { return owner && GetPropW(owner, kWatchedProperty) != nullptr; }
 
 void RestackOwnedWindows(HWND owner) {
     if (!owner || (GetWindowLongW(owner, GWL_STYLE) & WS_CHILD)) return;

@@ -37,24 +37,11 @@ void RestackOwnedWindows(HWND owner);
 // True when a shown window that owner owns lies below it in the system's order.
 bool CoversOwnedWindow(HWND owner);
 
-// After a move that may leave the display's order and the system's apart (the owner come up in
-// the order, an owned window shown, a repaint that found them apart), the owner looks again
-// kOwnedWindowsChecks times, every kOwnedWindowsCheckMs, whether a shown window it owns lies
-// below it, and restacks them when one does: the display answers the move afterwards (its
-// exposures), and Wine's order may follow those answers without a message to any window. A look
-// that restacks starts the count again; once it has run out, or the owner owns no shown window,
-// the looks stop and their timer goes: an owner at rest, its tool windows shown, wakes no timer.
-// Calling this while the looks go on starts their count again; for an owner that owns no shown
-// window it does nothing.
+// While owner owns a shown window, checks every kOwnedWindowsCheckMs that none lies below it and
+// restacks them when one does: Wine's order may follow the display's without a message to any
+// window, so no message can be relied on to come after it. The check stops by itself once owner
+// owns no shown window; calling this again while it runs changes nothing.
 constexpr unsigned kOwnedWindowsCheckMs = 200;
-constexpr int kOwnedWindowsChecks = 5;
 void WatchOwnedWindows(HWND owner);
-
-// Whether the owner's looks after a move are still to come.
-bool WatchesOwnedWindows(HWND owner);
-
-// The looks' timer on the owner, with a timer procedure of its own (the owner's window procedure
-// never sees it).
-constexpr UINT_PTR kOwnedWindowsTimer = 0x4B59;
 
 }  // namespace KYV

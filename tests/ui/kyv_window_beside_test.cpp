@@ -177,28 +177,4 @@ TEST(OwnedWindows, TheWatchPutsThemBackAboveAnOwnerThatCameOverThemUnannounced) 
     for (HWND w : {below, upper, owner}) DestroyWindow(w);
 }
 
-// The looks after a move end: an owner whose toolkit windows are shown above it, once it has looked
-// its last, has no timer left (the system refuses to kill one it does not have), and its windows
-// are above it still. A timer left would wake the program at rest as long as they are shown.
-TEST(OwnedWindows, TheLooksAfterAMoveEndAndLeaveNoTimer) {
-    kyvtest::HostWindow owner(400, 300, L"owner");
-    OwnedWindow first(owner, L"first", 420), second(owner, L"second", 460);
-    const auto order = [&] { return Stacking({owner, first, second}); };
-    const std::vector<HWND> expected{second, first, static_cast<HWND>(owner)};
-    kyvtest::PumpUntil([&] { return order() == expected; }, 5000);
-    ASSERT_EQ(order(), expected);
-    // The owner comes up: its windows are put back above it, and it looks again afterwards.
-    SetWindowPos(owner, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    EXPECT_TRUE(KYV::WatchesOwnedWindows(owner));
-    EXPECT_TRUE(kyvtest::PumpUntil([&] { return !KYV::WatchesOwnedWindows(owner); }, 10000))
-        << "the owner looks on while its windows are shown";
-    EXPECT_FALSE(KillTimer(owner, KYV::kOwnedWindowsTimer)) << "a timer was left on the owner";
-    EXPECT_EQ(order(), expected);
-    // An owner that owns no shown window does not start to look.
-    ShowWindow(first, SW_HIDE);
-    ShowWindow(second, SW_HIDE);
-    KYV::WatchOwnedWindows(owner);
-    EXPECT_FALSE(KYV::WatchesOwnedWindows(owner));
-}
-
 }  // namespace
