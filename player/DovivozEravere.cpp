@@ -38,6 +38,8 @@ string SideFilePath(const string& path, const wchar_t* extension) {
 
 namespace {
 
+std::atomic<ClipEndSeam> clip_end_seam{nullptr};
+
 // The reader's next sample; each one read widens the budget of an opening under way.
 IMediaSample* next_sample(IMediaStreamReader& reader) {
     IMediaSample* sample = reader.GetNextSample();
@@ -52,6 +54,8 @@ bool flagged_dependent(const IMediaSample& sample) {
 }
 
 }  // namespace
+
+ClipEndSeam SetClipEndSeam(ClipEndSeam seam) { return clip_end_seam.exchange(seam); }
 
 std::unique_ptr<IMediaSample> DovivozEravere::next_sample_past_damage() {
     // A reader goes on after the damage it fails on: each failure moves it on, and its end comes.
@@ -313,9 +317,14 @@ void DovivozEravere::note(unsigned long long first, unsigned long long last, Fra
 
 void DovivozEravere::end_clip_early() {
     trace(L"Video stream ends at sample %d of %d\n", current_sample, last_sample.load());
-    last_sample = current_sample;
     account.EndAfter(current_sample - first_sample + 1);
+    // The UI thread tells the early end when it sees the clip's length change, and it sees that
+    // once: the end and its text are published before the length, so the turn that sees the new
+    // length sees why it changed. Lowered first, a turn between the two could take the new length
+    // for a stream whose end was not told and never tell the cut.
     ended_early.store(true, std::memory_order_release);
+    if (const ClipEndSeam seam = clip_end_seam.load(std::memory_order_acquire)) seam();
+    last_sample = current_sample;
 }
 
 Time DovivozEravere::GetVideoStreamDuration() const {

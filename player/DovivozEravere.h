@@ -38,6 +38,13 @@ public:
     double native_frame_rate = 0.0;
 };
 
+// Test seam, the only one of the clip's end: called on the loader while it ends a clip whose
+// stream ended early, after ended_early and early_end_text are published and before the clip's
+// length is lowered. Returns the previous seam. The player never sets it; a test holds the loader
+// there to run the UI thread's turns in between, which otherwise only a busy machine does.
+using ClipEndSeam = void (*)();
+ClipEndSeam SetClipEndSeam(ClipEndSeam seam);
+
 class DovivozEravere {
 public:
     DovivozEravere() = default;
@@ -101,7 +108,8 @@ public:
     std::atomic<int> last_gop_count{0};  // length of the last complete group of pictures
     bool key_frame_seen = false;
     std::atomic<bool> wrapped{false};  // the clip restarted at least once; never cleared
-    // Set by the loader when the stream ended before the clip's last frame as first counted.
+    // Set by the loader when the stream ended before the clip's last frame as first counted, before
+    // it lowers last_sample: a clip's length seen lowered comes with the flag seen set.
     // early_end_text is written once, before the flag is set, and read only after it is seen set.
     std::atomic<bool> ended_early{false};
     string early_end_text;

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "player/DovivozEravere.h"
 #include "support/damaged_clips.h"
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
@@ -123,6 +124,36 @@ void PlayToTheEnd(PlaybackHarness& h, int whole, bool loop) {
     }
 }
 
+// The loader held where it ends a clip whose stream ended early, between telling the end and
+// lowering the clip's length, until the test lets it go on.
+HANDLE g_endReached = nullptr;
+HANDLE g_endGoesOn = nullptr;
+
+void HoldTheLoaderAtTheEnd() {
+    SetEvent(g_endReached);
+    WaitForSingleObject(g_endGoesOn, 30000);
+}
+
+class HeldEnd {
+public:
+    HeldEnd() {
+        g_endReached = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        g_endGoesOn = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        previous = SetClipEndSeam(&HoldTheLoaderAtTheEnd);
+    }
+    ~HeldEnd() {
+        SetClipEndSeam(previous);
+        SetEvent(g_endGoesOn);
+    }
+    HeldEnd(const HeldEnd&) = delete;
+    HeldEnd& operator=(const HeldEnd&) = delete;
+    bool Reached() const { return WaitForSingleObject(g_endReached, 0) == WAIT_OBJECT_0; }
+    void GoOn() { SetEvent(g_endGoesOn); }
+
+private:
+    ClipEndSeam previous = nullptr;
+};
+
 }  // namespace
 
 TEST(StreamEnd, AStreamShorterThanItsCountPlaysEveryFrameOnceThenEnds) {
@@ -166,6 +197,29 @@ TEST(StreamEnd, AStreamShorterThanItsCountPlaysEveryFrameOnceThenEnds) {
         PlayToTheEnd(h, file.whole, c.loop);
         // A file cut short says so once; a count too high is no read error.
         EXPECT_EQ(NoticeCount(w), c.damage == Damage::CutAtHalf ? 1 : 0);
+    }
+}
+
+// The UI thread turning while the loader is half-way through ending a cut clip (the turns a busy
+// machine gives it there) still tells the cut once, with the clip's new length. The clip fits the
+// cache: the loader reaches the cut while the window waits, paused.
+TEST(StreamEnd, ACutFoundWhileTheWindowTurnsIsToldOnce) {
+    for (Carrier carrier : {Carrier::Hwo, Carrier::Matroska}) {
+        SCOPED_TRACE(carrier == Carrier::Hwo ? "HWO" : "Matroska");
+        kyvtest::TempFolder folder;
+        const Shortened file = WriteShortened(folder.path(), carrier, Damage::CutAtHalf);
+        ASSERT_GT(file.whole, 4);
+        HeldEnd held;
+        PlaybackHarness h;
+        h.Open(playertest::OpenParameters(file.path));
+        auto& w = h.Window();
+        ASSERT_TRUE(h.RunUntil([&] { return held.Reached(); }, 200000, 60000));
+        for (int i = 0; i < 8; ++i) h.Turn();
+        held.GoOn();
+        ASSERT_TRUE(h.RunUntil([&] { return w.NumberOfVideoFrames() == file.whole; }, 200000, 60000));
+        for (int i = 0; i < 8; ++i) h.Turn();
+        EXPECT_EQ(NoticeCount(w), 1);
+        EXPECT_EQ(double(*w.displayed.frames), file.whole);
     }
 }
 
