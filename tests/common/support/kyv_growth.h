@@ -5,26 +5,16 @@
 // of the small input are repeated until their processor time can be measured (the system's clock
 // ticks in steps of 10 to 16 ms), those of the large one as often, and only the ratios are asked
 // about, against wide bounds.
-#include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <ostream>
 
+#include "kyv_processor_seconds.h"
 #include "kyv_reader_work_count.h"
 
 namespace kyvtest {
-
-// User and kernel time of the process so far, in seconds.
-inline double ProcessSeconds() {
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0.0;
-    const auto seconds = [](const FILETIME& t) {
-        return static_cast<double>(static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime) * 1e-7;
-    };
-    return seconds(kernel) + seconds(user);
-}
 
 struct GrowthRun {
     uint64_t work = 0;     // of one reading
@@ -58,20 +48,20 @@ inline Growth MeasureGrowth(const std::function<std::function<void()>(size_t siz
         readSmall();
         growth.small.work = count.units();
     }
-    const double start = ProcessSeconds();
+    const double start = ProcessorSeconds();
     do {
         readSmall();
         ++growth.repeats;
-        growth.small.seconds = ProcessSeconds() - start;
+        growth.small.seconds = ProcessorSeconds() - start;
     } while (growth.small.seconds < measurable && growth.repeats < 10000);
     {
         ReaderWorkCount count;
         readLarge();
         growth.large.work = count.units();
     }
-    const double startLarge = ProcessSeconds();
+    const double startLarge = ProcessorSeconds();
     for (int i = 0; i < growth.repeats; ++i) readLarge();
-    growth.large.seconds = ProcessSeconds() - startLarge;
+    growth.large.seconds = ProcessorSeconds() - startLarge;
     return growth;
 }
 
