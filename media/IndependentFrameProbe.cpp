@@ -3,7 +3,6 @@
 #include <new>
 
 #include "decoder/BinaryDecoder.h"
-#include "decoder/ColourFill.h"
 #include "decoder/DebugTools.h"
 #include "media/CodedFrame.h"
 #include "media/KYVDecoderEx.h"
@@ -46,9 +45,9 @@ bool IndependentFrameProbe::DecodesAlone(const unsigned char* bytes, size_t size
         m_unusable = true;
         return false;
     }
-    // Whatever a frame probed before left in the decoder, an I-frame that copies blocks through an
-    // earlier frame's code must find none.
-    ForgetColourFillCode(static_cast<KYVDecodingContext*>(m_decoder->GetContext()));
+    // The decoder is kept from one probe to the next: a key frame starts from grey, and a frame's
+    // colour-fill code is built whole from its own header, so nothing a frame probed before left is
+    // read by this one.
     try {
         // A frame that does not decode alone is the common answer: its failure is a code, not an
         // exception, whose logging and tracing cost far more than the decode (its post-mortem is

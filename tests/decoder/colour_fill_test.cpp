@@ -252,6 +252,45 @@ INSTANTIATE_TEST_SUITE_P(Headers, ColourFillRefuses,
                              return name;
                          });
 
+// A frame's code is its own: the lookup cells its header leaves unreached end the pass even where the
+// frame decoded before had a codeword, in the short table and in the long one. The second frame's
+// block codes are the first frame's codeword `used`, which the second code does not hold.
+TEST(ColourFill, CellsAnIncompleteCodeLeavesOpenForgetTheCodeBefore) {
+    struct Row {
+        const char* table;
+        std::vector<CfEntry> before, after;
+        int escapeBefore, escapeAfter, used;
+    };
+    auto lengths = [](std::vector<int> ls) {
+        std::vector<CfEntry> entries;
+        for (int l : ls) entries.push_back(CfEntry{0, 0, l});
+        return entries;
+    };
+    const Row rows[] = {
+        // 0, 10 and the escape 11; then 00 and the escape 01, so that 1x is open.
+        {"short", lengths({1, 2}), lengths({2}), 2, 2, 1},
+        // The escape 0, then 10 .. 1111111110 and 1111111111; the second code lacks the last.
+        {"long", lengths({2, 3, 4, 5, 6, 7, 8, 9, 10, 10}), lengths({2, 3, 4, 5, 6, 7, 8, 9, 10}), 1, 1, 9},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.table);
+        ColourFillFixture f(Geometry{2, 2, 8, 1});
+        ASSERT_EQ(f.InitResult(), 0);
+        const ColourFillHeader before(row.before, row.escapeBefore);
+        const ColourFillHeader after(row.after, row.escapeAfter);
+        BitWriter bits;
+        for (int i = 0; i < 4; ++i) before.PutEntry(bits, row.used);
+        bits.PutBits(0, 32);
+        f.Prepare(1);
+        const std::vector<uint8_t> first = CodedFrameType0(8, before, bits);
+        f.ExpectLikeReference(&first, 0);
+        f.Prepare(2);
+        const std::vector<uint8_t> second = CodedFrameType0(8, after, bits);
+        f.ExpectLikeReference(&second, 0);
+        EXPECT_EQ(RunColourFillPass(f.ctx(), second.data(), 0), -7);
+    }
+}
+
 TEST(ColourFill, ThirtyNineEntriesPassTheHeaderCheck) {
     ColourFillFixture f(Geometry{4, 4, 4, 1});
     ASSERT_EQ(f.InitResult(), 0);
