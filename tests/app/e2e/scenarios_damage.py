@@ -13,7 +13,7 @@ import e2e
 from e2e import check
 from pictures import Counter, player_child, read_counter
 from scenarios_playlists import play_playlist
-from steps import caption_for, check_still_open, go_to, step
+from steps import caption_for, check_still_open, go_to, press_keys, step
 
 WIDTH, HEIGHT = 320, 240
 FRAMES = 150
@@ -143,7 +143,7 @@ def play_past_damage(h, make, into_damage):
                                   f"{child.rect.top + top + 40}"))
     # Played from the start, by the keys.
     h.driver("focus", child.hwnd)
-    h.driver("keys", player.main, "space")
+    press_keys(h, player.main, "space")
     # Before the damage: no notice. With the last frame before it the notice comes, for five
     # seconds of the window's time: a look at that frame or the first five after the damage finds
     # it. (Further on, a wait of the clock for the reader at the damage may have aged it already.)

@@ -11,7 +11,7 @@ from e2e import check, windows_path
 from pictures import Counter, player_child
 from scenarios_playback import crash_debuggers, missing_settings, unix_path
 from steps import (GO_TO_TITLE, PARAMETER_FIELD, active_in_front, caption_for, menu_keys, open_sample,
-                   press_keys, type_into)
+                   press_keys, type_into, type_keys)
 
 # The program's parameter dialog: its first four fields in their tab order.
 RECTANGLE_FIELDS = [1033, 1034, 1035, 1007]
@@ -39,7 +39,7 @@ def wait_focused(h, hwnd, control_id):
 
 def dismiss(h, dialog, key):
     """The key pressed in the dialog closes it."""
-    h.driver("keys", dialog, key)
+    press_keys(h, dialog, key)
     h.driver("wait-gone", dialog, str(e2e.WAIT_LIMIT_MS))
 
 
@@ -59,11 +59,11 @@ def rectangle_tab_order(h):
     dialog, _, _ = h.box(RECTANGLE_TITLE)
     wait_focused(h, dialog, RECTANGLE_FIELDS[0])
     for field in RECTANGLE_FIELDS[1:]:
-        h.driver("keys", dialog, "tab")
+        press_keys(h, dialog, "tab")
         wait_focused(h, dialog, field)
-    h.driver("keys", dialog, "shift+tab")
+    press_keys(h, dialog, "shift+tab")
     wait_focused(h, dialog, RECTANGLE_FIELDS[2])
-    h.driver("type", dialog, "5")
+    type_keys(h, dialog, "5")
     h.screenshot("third_field")
     dismiss(h, dialog, "escape")
     check(player.close() == 0, "exit code after closing")
@@ -80,7 +80,7 @@ def dialogs_open(h):
 def greyed_keys_then_f6(h, player, label, keys, playlist_shown):
     """The greyed items' keys, then F6: once the playlist window has changed to shown (or hidden),
     the keys before it were handled; none of them may have opened the save or the go-to dialog."""
-    h.driver("keys", player.main, *keys, "f6")
+    press_keys(h, player.main, *keys, "f6")
     playlist = lambda: h.driver("count", PLAYLIST_CLASS, "*")["count"] != "0"  # noqa: E731
     h.wait_until(f"{label}: F6's playlist window, or a dialog",
                  lambda: playlist() == playlist_shown or any(dialogs_open(h).values()))
@@ -101,10 +101,10 @@ def greyed_accelerator(h):
 
     sample, player = open_sample(h)
     greyed_keys_then_f6(h, player, "playing", ("ctrl+s", "f8"), True)
-    h.driver("keys", player.main, "f5")
+    press_keys(h, player.main, "f5")
     h.wait_until("full screen", lambda: h.driver("info", player.main)["menu"] == "0")
     greyed_keys_then_f6(h, player, "playing_full_screen", ("f8", "ctrl+s"), False)
-    h.driver("keys", player.main, "escape")
+    press_keys(h, player.main, "escape")
     h.wait_until("the window back", lambda: h.driver("info", player.main)["menu"] == "1")
     check(player.close() == 0, "exit code after closing")
 
@@ -158,7 +158,7 @@ def menu_popup(h, main, opener):
 
 def close_menus(h, main, popup):
     """Escape twice: the popup closes, then the menu bar leaves its keyboard mode."""
-    h.driver("keys", main, "escape", "escape")
+    press_keys(h, main, "escape", "escape", in_menu=True)
     h.driver("wait-gone", popup, str(e2e.WAIT_LIMIT_MS))
     h.wait_until("the menu bar to leave its keyboard mode", lambda: h.driver("focused", main)["menu"] == "0")
 
@@ -197,7 +197,7 @@ def context_menu_keys(h):
         popup, rect = menu_popup(h, player.main, key)
         h.screenshot(key.replace("+", "_"))
         check((rect.left, rect.top) == centre, f"{key}: the menu opened at {rect}, not at the centre {centre}")
-        h.driver("keys", player.main, "escape")
+        press_keys(h, player.main, "escape", in_menu=True)
         h.driver("wait-gone", popup, str(e2e.WAIT_LIMIT_MS))
     h.driver("focus", child.hwnd)
     menu_keys(h, player.main, "apps", "down", "enter")
@@ -231,7 +231,7 @@ def open_by_menu(h, player, sample):
     check(fields, f"no file name field in the open dialog: {children}")
     h.driver("focus", fields[0].hwnd)
     h.driver("select-all", fields[0].hwnd)
-    h.driver("type", dialog, windows_path(sample))
+    type_keys(h, dialog, windows_path(sample))
     h.wait_until("the file name to be typed",
                  lambda: h.driver("get-text", fields[0].hwnd, "0")["text"] == windows_path(sample))
     dismiss(h, dialog, "enter")

@@ -7,7 +7,7 @@ import time
 from e2e import check
 from pictures import Counter, player_child
 from scenarios_keyboard import close_menus, menu_popup
-from steps import open_sample
+from steps import open_sample, press_keys
 
 # Looks at the picture inside each modal loop: at least this many, over at least this many seconds
 # (the sample runs 30 frames a second), a pause between two (which only spaces them).
@@ -52,7 +52,7 @@ def playing_in_modal_loops(h):
     popup, _ = menu_popup(h, player.main, "shift+f10")
     seen, png = frames_shown(h, player.main, "context_menu")
     check(len(seen) >= FRAMES_SEEN, f"with the context menu open the picture showed frames {sorted(seen)} (see {png})")
-    h.driver("keys", player.main, "escape")
+    press_keys(h, player.main, "escape", in_menu=True)
     h.driver("wait-gone", popup, "30000")
     # The popup goes before the menu's loop ends; a press meanwhile would only end the loop.
     h.wait_until("the context menu's loop to end", lambda: h.driver("focused", player.main)["menu"] == "0")

@@ -10,7 +10,7 @@ import time
 import e2e
 from e2e import check
 from pictures import Counter, halved, picture_rect, player_child, read_counter, wait_picture
-from steps import caption_for, open_sample, pause, step
+from steps import caption_for, open_sample, pause, press_keys, step
 
 # The magnifier window's own command: 200%.
 MAGNIFIER_200 = 102
@@ -51,7 +51,7 @@ def step_and_seek(h):
     # Seeks: End to 9/10 of the clip, Home to its start, a digit N to (N-1)/9 of it (of the 89 frame
     # steps from the first frame to the last, rounded).
     for key, expected in (("end", 80), ("home", 0), ("5", 40)):
-        h.driver("keys", player.main, key)
+        press_keys(h, player.main, key)
         counter.wait(key, expected, f"showed frame {expected} after {key}")
         check(counter.resting(key) == expected, f"the player went on after {key} while paused")
     check(player.close() == 0, "exit code after closing")

@@ -6,7 +6,7 @@ import time
 import e2e
 from e2e import check
 from pictures import Counter, player_child
-from steps import caption_for, open_sample, pause
+from steps import caption_for, open_sample, pause, press_keys
 
 # The full-screen rectangle kept in the preferences: not the screen, so that the window's
 # rectangle shows it was taken.
@@ -47,7 +47,7 @@ def zoom_and_full_screen(h):
     frame = Counter(h, child, 640, 360).resting("paused")
 
     # F3: the stream's next zoom level draws the picture twice as large; the counter's cells too.
-    h.driver("keys", player.main, "f3")
+    press_keys(h, player.main, "f3")
     h.wait_until("the zoomed player", lambda: player_child(h, player.main).rect.width == 1280)
     zoomed = player_child(h, player.main)
     check(zoomed.rect.height == 720, f"zoomed player {zoomed.rect}")
@@ -60,12 +60,12 @@ def zoom_and_full_screen(h):
                  (client.left, client.top))
     zoomed = player_child(h, player.main)
     check(Counter(h, zoomed, 1280, 720).resting("zoomed") == frame, "the zoomed picture shows another frame")
-    h.driver("keys", player.main, "f3")  # the levels wrap round to 100%
+    press_keys(h, player.main, "f3")  # the levels wrap round to 100%
     h.wait_until("the player at 100%", lambda: player_child(h, player.main).rect.width == 640)
 
     # F5: full screen over the configured rectangle, without the menu; Escape restores the window.
     before = h.driver("info", player.main)
-    h.driver("keys", player.main, "f5")
+    press_keys(h, player.main, "f5")
     # The menu goes first, then the window takes the rectangle and lays out its client area again
     # (the scroll bars go): the state to look at is the last.
     wait_window(h, player.main, "full screen over the configured rectangle, all of it client area",
@@ -82,7 +82,7 @@ def zoom_and_full_screen(h):
         pixel = h.region(png, e2e.Rect(f"{x},{y},{x + 1},{y + 1}")).pixel(0, 0)
         check(pixel == colour, f"the screen at {x},{y} is {pixel}, not {colour}")
     h.driver("focus", inside.hwnd)
-    h.driver("keys", player.main, "escape")
+    press_keys(h, player.main, "escape")
     wait_window(h, player.main, f"Escape to restore the window with its menu at {before.rect('window')}",
                 lambda info: info["menu"] == "1" and info.rect("window") == before.rect("window"))
     h.screenshot("restored")
@@ -215,7 +215,7 @@ def tool_windows_in_sight(h):
     shown = toggle_tools(h, second)
     check_tools_above(h, second, shown, "second_start")
     check_order_kept_over_minimise(h, second, shown)
-    h.driver("keys", second.main, "f5")
+    press_keys(h, second.main, "f5")
     wait_window(h, second.main, "full screen", lambda info: info["menu"] == "0")
     # Hidden and shown again over the full-screen window.
     toggle_tools(h, second, shown)

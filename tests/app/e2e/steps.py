@@ -1,5 +1,7 @@
 """Steps the scenarios share: opening the sample, the player's keys."""
 
+import re
+
 import e2e
 from e2e import check, windows_path
 
@@ -45,7 +47,7 @@ def open_sample(h, *settings, sample=None):
 def pause(h, player, child):
     """Space on the focused player pauses it."""
     h.driver("focus", child.hwnd)
-    h.driver("keys", player.main, "space")
+    press_keys(h, player.main, "space")
 
 
 def active_in_front(state, window):
@@ -54,9 +56,16 @@ def active_in_front(state, window):
     return state["active"] == window and state["foreground"] == window
 
 
-# The driver's names of the keys that open and walk menus, as the X server names them.
-X_KEYS = {"alt": "Alt_L", "shift": "Shift_L", "ctrl": "Control_L", "f10": "F10", "apps": "Menu",
-          "down": "Down", "up": "Up", "left": "Left", "right": "Right", "enter": "Return", "escape": "Escape"}
+# The scenarios' names of keys, as the X server names them; function keys are "f1" to "f12", and
+# a letter or digit is its own name.
+X_KEYS = {"alt": "Alt_L", "shift": "Shift_L", "ctrl": "Control_L", "apps": "Menu", "down": "Down", "up": "Up",
+          "left": "Left", "right": "Right", "enter": "Return", "escape": "Escape", "tab": "Tab",
+          "space": "space", "delete": "Delete", "home": "Home", "end": "End"}
+
+
+def x_keys(chord):
+    """The X server's names of a chord's keys ("ctrl+g" -> Control_L, g)."""
+    return [X_KEYS.get(key, key.upper() if re.fullmatch(r"f[0-9]{1,2}", key) else key) for key in chord.split("+")]
 
 
 def read_up_to_now(h):
@@ -141,21 +150,45 @@ def menu_keys(h, window, opener, *items):
     # could come before the opener's releases, and the driver brings the window to the front
     # first, which would cancel a menu in silence.
     h.driver("mouse-away")
-    h.display().press(*(X_KEYS.get(key, key) for key in opener.split("+")))
+    h.display().press(*x_keys(opener))
     popup = h.driver("wait", MENU_CLASS, "*", str(e2e.WAIT_LIMIT_MS))["hwnd"]
     for item in items:
-        h.display().press(*(X_KEYS.get(key, key) for key in item.split("+")))
+        h.display().press(*x_keys(item))
     return popup
 
 
-def press_keys(h, window, *chords):
-    """Chords ("ctrl+g", "f5") pressed on the display as a person's keys, once the window is in
-    front with the display's focus on it (to_front). Keys of SendInput sent right after a window
-    came up or a dialog closed could come before the display's word of that change of focus, which
-    puts Ctrl back up as the display holds it: Ctrl+G then reached the player as a plain G."""
-    to_front(h, window)
+def in_its_menu(h, window):
+    """Waits until the window's thread is in a menu of the window and the display's input focus is on
+    it, with every event the display sent before read: the next key then reaches the menu. (A menu
+    open is never brought to the front: activating its window would close it.)"""
+
+    def ready():
+        state = h.driver("focused", window)
+        return state["menu"] == "1" and h.display().focus() == int(state["xwindow"])
+
+    h.wait_until(f"window {window} in its menu with the display's focus", ready)
+    read_up_to_now(h)
+
+
+def press_keys(h, window, *chords, in_menu=False):
+    """Chords ("ctrl+g", "f5", "shift+tab") pressed on the display as a person's keys, once the
+    window is in front with the display's focus on it (to_front), or, with in_menu, once it is in
+    its open menu (in_its_menu). Every key a scenario presses goes this way. Keys of SendInput sent
+    right after a window came up or a dialog closed could come before the display's word of that
+    change of focus, which puts Ctrl back up as the display holds it: Ctrl+G then reached the player
+    as a plain G."""
+    if in_menu:
+        in_its_menu(h, window)
+    else:
+        to_front(h, window)
     for chord in chords:
-        h.display().press(*(X_KEYS.get(key, key) for key in chord.split("+")))
+        h.display().press(*x_keys(chord))
+
+
+def type_keys(h, window, text):
+    """Printable text typed on the display into the window's focused control, as press_keys."""
+    to_front(h, window)
+    h.display().type(text)
 
 
 def step(h, player, key, counter, label, expected):
@@ -163,8 +196,7 @@ def step(h, player, key, counter, label, expected):
     the picture awaited. The window is brought to the front first, and the display's word of a
     dialog closed before is read by then: a key of SendInput could come before that word, which
     takes the focus from the window, and be lost."""
-    to_front(h, player.main)
-    h.display().press(X_KEYS.get(key, key))
+    press_keys(h, player.main, key)
     return counter.wait(label, expected, f"showed frame {expected} after {key}")
 
 
@@ -176,9 +208,9 @@ def type_into(h, dialog, field, text):
     pressed next take the text half typed."""
     h.driver("focus", field)
     h.driver("select-all", field)
-    h.driver("keys", dialog, "delete")
+    press_keys(h, dialog, "delete")
     h.wait_until("the field to be emptied", lambda: h.driver("get-text", field, "0")["text"] == "")
-    h.driver("type", dialog, text)
+    type_keys(h, dialog, text)
     h.wait_until(f"the field to hold {text!r}", lambda: h.driver("get-text", field, "0")["text"] == text)
 
 

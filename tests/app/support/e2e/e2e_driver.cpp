@@ -1,8 +1,8 @@
 // The end-to-end scenarios' hands and eyes inside the Wine prefix: a console program that finds
-// the player's windows by class and title, posts commands and keys, presses keys through SendInput,
-// reads rectangles, menus and the texts of dialog boxes, presses their buttons, types into them,
-// starts a thread at an invalid address in another process, holds a file open and prepares the
-// registry.
+// the player's windows by class and title, posts commands and keys, holds a key down through
+// SendInput (a person's presses go on the display: see steps.py's press_keys), reads rectangles,
+// menus and the texts of dialog boxes, presses their buttons, starts a thread at an invalid address
+// in another process, holds a file open and prepares the registry.
 //
 //   kyv_e2e_driver <command> [arguments] [+ <command> [arguments]] ...
 //   kyv_e2e_driver serve        (the same, one line of standard input at a time; see Serve)
@@ -343,7 +343,7 @@ INPUT KeyInput(WORD vk, bool up) {
     return input;
 }
 
-// Brings the window to the front, so that SendInput's keys reach it.
+// Brings the window to the front, as a click on it would.
 void Activate(HWND window) {
     const bool active = WaitFor(kAnswerLimitMs, [&] {
         if (GetForegroundWindow() == window) return true;
@@ -372,27 +372,6 @@ void CmdFocus(const Args& a) {
     const bool focused = GetFocus() == window;
     AttachThreadInput(self, target, FALSE);
     if (!focused) Fail("the window did not take the focus");
-}
-
-// keys HWND CHORD...: activates the window, then presses each chord ("ctrl+g", "f5", "right")
-// through SendInput, modifiers first and released last.
-void CmdKeys(const Args& a) {
-    if (a.size() < 2) throw Usage("keys HWND CHORD...");
-    Activate(Handle(a[0]));
-    for (size_t i = 1; i < a.size(); ++i) {
-        std::vector<WORD> keys;
-        size_t start = 0;
-        for (;;) {
-            const size_t plus = a[i].find(L'+', start);
-            keys.push_back(VirtualKey(a[i].substr(start, plus - start)));
-            if (plus == std::wstring::npos) break;
-            start = plus + 1;
-        }
-        std::vector<INPUT> inputs;
-        for (WORD vk : keys) inputs.push_back(KeyInput(vk, false));
-        for (auto it = keys.rbegin(); it != keys.rend(); ++it) inputs.push_back(KeyInput(*it, true));
-        SendInputs(inputs);
-    }
 }
 
 // focused HWND: the window that has the keyboard focus in the window's thread, with its
@@ -492,24 +471,6 @@ void CmdButton(const Args& a) {
 void CmdKeyState(const Args& a) {
     if (a.size() != 1) throw Usage("key-state KEY");
     Print("down", (GetAsyncKeyState(VirtualKey(a[0])) & 0x8000) != 0 ? "1" : "0");
-}
-
-// type HWND TEXT: activates the window and types the text as Unicode key strokes into the
-// control that has the focus.
-void CmdType(const Args& a) {
-    if (a.size() != 2) throw Usage("type HWND TEXT");
-    Activate(Handle(a[0]));
-    std::vector<INPUT> inputs;
-    for (wchar_t c : a[1]) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wScan = c;
-        input.ki.dwFlags = KEYEVENTF_UNICODE;
-        inputs.push_back(input);
-        input.ki.dwFlags |= KEYEVENTF_KEYUP;
-        inputs.push_back(input);
-    }
-    SendInputs(inputs);
 }
 
 HWND Control(HWND dialog, const std::wstring& id) {
@@ -738,7 +699,6 @@ const Command kCommands[] = {
     {L"activate", &CmdActivate, About::FirstWindow},
     {L"focus", &CmdFocus, About::FirstWindow},
     {L"focused", &CmdFocused, About::FirstWindow},
-    {L"keys", &CmdKeys, About::FirstWindow},
     {L"key-down", [](const Args& a) { CmdKeyHold(a, false); }, About::FirstWindow},
     {L"key-up", [](const Args& a) { CmdKeyHold(a, true); }, About::FirstWindow},
     {L"mouse-move", &CmdMouseMove, About::FirstWindow},
@@ -746,7 +706,6 @@ const Command kCommands[] = {
     {L"click", &CmdClick, About::Nothing},
     {L"button", &CmdButton, About::Nothing},
     {L"key-state", &CmdKeyState, About::Nothing},
-    {L"type", &CmdType, About::FirstWindow},
     {L"press", &CmdPress, About::FirstWindow},
     {L"set-text", &CmdSetText, About::FirstWindow},
     {L"get-text", &CmdGetText, About::FirstWindow},
