@@ -154,9 +154,17 @@ def check_tools_above(h, player, shown, label):
         order = {window: place for place, window in enumerate(h.display().stacking())}
         return [name for name, window in tools.items() if order.get(window, -1) < order.get(main, -1)]
 
+    def system_order():
+        """Where the program's own order has each tool window: the display's order is the one
+        checked, and a difference between the two tells whether the program left a window under its
+        owner or the display was left behind."""
+        return {name: "above" if h.driver("above", hwnd, player.main)["above"] == "1" else "below"
+                for name, hwnd in shown.items()}
+
     def awaited(when):
         check(await_in_sight(h, f"{label}, {when}: the tool windows above the main window", lambda: not below()),
-              f"{label}, {when}: under the main window on the display: {below()}")
+              f"{label}, {when}: under the main window on the display: {below()}; in the system's own order: "
+              f"{system_order()}")
 
     awaited("shown")
     client = h.driver("info", player.main).rect("client")
