@@ -233,6 +233,9 @@ protected:
     // A new engine for the stream with the window's decoding threads and the slots of one picture
     // (groups of pictures are learnt while playing; the video window grows the slots to them).
     KYVDecoderEx* new_engine(VELOMAVideoMediaStream& stream) const;
+    // The slots an engine for the stream is made with (PlayerEngineSlots): twice the decoding
+    // threads, no more than the stream's frames.
+    unsigned short own_engine_slots(const VELOMAVideoMediaStream& stream) const;
     // Opening: the file's video stream is known and the engine is made next (the longest step of
     // opening); a concrete window may start work of its own meanwhile.
     virtual void video_stream_found(const VELOMAVideoMediaStream& /*stream*/) {}

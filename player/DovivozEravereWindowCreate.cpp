@@ -1,6 +1,7 @@
 // Opening a file in a player window: the byte streams, the container reader, the fractal video
 // stream and its reader, the decoding engine, the statistics and the Win32 child window.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -149,8 +150,14 @@ void DovivozEravereWindow::create_child_window(const DovivozEravereWindowCreatio
 }
 
 KYVDecoderEx* DovivozEravereWindow::new_engine(VELOMAVideoMediaStream& stream) const {
-    const auto workers = static_cast<unsigned short>(decoding_threads);
-    return new KYVDecoderEx(stream, workers, PlayerEngineSlots(workers, 1, 0, 0), nullptr);
+    return new KYVDecoderEx(stream, static_cast<unsigned short>(decoding_threads), own_engine_slots(stream),
+                            nullptr);
+}
+
+unsigned short DovivozEravereWindow::own_engine_slots(const VELOMAVideoMediaStream& stream) const {
+    // The stream's frames, not the clip's: the engine is made before the clip's range is known.
+    const unsigned long long frames = std::min<unsigned long long>(stream.GetNumberOfSamples(), INT_MAX);
+    return PlayerEngineSlots(decoding_threads, 1, 0, 0, static_cast<int>(frames));
 }
 
 KYVDecoderEx* DovivozEravereWindow::new_engine_at_zoom(double scale) {

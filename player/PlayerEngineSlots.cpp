@@ -10,7 +10,9 @@ unsigned short PlayerEngineSlots(int workers, int longestGroup, unsigned long lo
     constexpr unsigned long long kMostSlots = 65535;
     constexpr unsigned long long kUnbounded = std::numeric_limits<unsigned long long>::max();
     const unsigned long long w = static_cast<unsigned long long>(std::max(workers, 1));
-    const unsigned long long own = std::min(2 * w, kMostSlots);
+    const unsigned long long frames =
+        clipFrames > 0 ? static_cast<unsigned long long>(clipFrames) : kUnbounded;
+    const unsigned long long own = std::min({2 * w, std::max(w, frames), kMostSlots});
     const unsigned long long group = static_cast<unsigned long long>(std::max(longestGroup, 1));
     const unsigned long long extra = frameBytes > 0 ? allowanceBytes / frameBytes : kUnbounded;
     const unsigned long long affordable = extra > kUnbounded - own ? kUnbounded : own + extra;

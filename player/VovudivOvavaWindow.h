@@ -164,6 +164,12 @@ protected:
     // The engine's copy into a prepared frame (tests may slow it). Adds the time spent writing the
     // target's pages for the first time to fresh_page_seconds.
     virtual void copy(IMediaSample& decoded, PreparedVideoSample& target);
+    // The copy of the frame handed out to be drawn into the picture the shell draws next (tests
+    // look at the cache's mutex during it): from's picture, or kept's pixels while from's picture
+    // is not yet written with them, with its number, type and native-size copy. Made after the
+    // cache's mutex is let go (see frame_handed_out).
+    virtual void copy_for_draw(const PreparedVideoSample& from, const KeptDecodedFrame* kept,
+                               PreparedVideoSample& to);
     // The callback of a frame kept in the engine: the target learns its number alone.
     static void note_number(void* window, void* decoded, void* target);
     // Frames kept in the engine (PreparedVideoSample::kept): sample's picture written with its
@@ -309,6 +315,11 @@ protected:
     // GetCurrentPendingFrame and GetFrameToDraw: written says whether the picture handed out is
     // written with a frame kept in the engine.
     const PreparedVideoSample* frame_handed_out(dibsection** picture, bool written);
+    // Its part under the cache's mutex: the picture handed out, null when there is none; copied
+    // is the frame to copy into it once the mutex is let go (null: none), with a hold of the
+    // pixels of it still kept in the engine.
+    PreparedVideoSample* frame_to_hand_out(const PreparedVideoSample*& copied,
+                                           std::shared_ptr<KeptDecodedFrame>& copiedKept);
 
     // The frame on screen and the cache's tail. The tail is the next frame to draw. The frame on
     // screen is the one DrawFrame drew last, and only DrawFrame changes it: GetCurrentPendingFrame
@@ -325,6 +336,9 @@ protected:
     // to becomes a copy of from: picture, number, type and native-size copy (kept only while the
     // cache keeps them).
     void copy_prepared(const PreparedVideoSample& from, PreparedVideoSample& to) const;
+    // The same with the pixels kept for from given apart (null: from's picture is written).
+    void copy_prepared(const PreparedVideoSample& from, const KeptDecodedFrame* kept,
+                       PreparedVideoSample& to) const;
     // current_frame becomes a copy of from.
     void make_current(const PreparedVideoSample& from);
     // current_frame gets a picture of its own at the output size when it has none (a layout that

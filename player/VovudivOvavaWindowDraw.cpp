@@ -40,9 +40,9 @@ bool copy_kept(const KeptDecodedFrame& kept, dibsection& to) {
     return copied;
 }
 
-// Writes to with from's pixels: the kept ones while its picture is not yet written with them.
-void copy_picture(const PreparedVideoSample& from, dibsection& to) {
-    if (!from.kept || !copy_kept(*from.kept, to)) to << from.frame;
+// Writes to with from's pixels: kept's (from's, while its picture is not yet written with them).
+void copy_picture(const dibsection& from, const KeptDecodedFrame* kept, dibsection& to) {
+    if (kept == nullptr || !copy_kept(*kept, to)) to << from;
 }
 
 // Puts the kept pixels of picture on dc at (0, 0), as BitBlt would put picture once written.
@@ -76,8 +76,13 @@ bool VovudivOvavaWindow::shown_frame_is_current() const {
 }
 
 void VovudivOvavaWindow::copy_prepared(const PreparedVideoSample& from, PreparedVideoSample& to) const {
+    copy_prepared(from, from.kept.get(), to);
+}
+
+void VovudivOvavaWindow::copy_prepared(const PreparedVideoSample& from, const KeptDecodedFrame* kept,
+                                       PreparedVideoSample& to) const {
     to.frame.create32(from.frame.width(), from.frame.height());
-    copy_picture(from, to.frame);
+    copy_picture(from.frame, kept, to.frame);
     to.kept.reset();  // written: its own pixels now
     to.frame_number = from.frame_number;
     to.frame_type = from.frame_type;
@@ -128,8 +133,39 @@ const PreparedVideoSample* VovudivOvavaWindow::GetFrameToDraw(dibsection** pictu
     return frame_handed_out(picture, false);
 }
 
+void VovudivOvavaWindow::copy_for_draw(const PreparedVideoSample& from, const KeptDecodedFrame* kept,
+                                       PreparedVideoSample& to) {
+    copy_prepared(from, kept, to);
+}
+
 const PreparedVideoSample* VovudivOvavaWindow::frame_handed_out(dibsection** picture, bool written) {
-    resource_lock lock(frame_cache.Mutex());
+    // The picture is copied after the cache's mutex is let go: a frame of 1920 x 1088 is 8 MB, and
+    // a loader waiting the while to publish or to take a retired frame's picture would hold up the
+    // frames behind it. Only the UI thread writes the pictures drawn and retires the cache's
+    // frames, and the loader writes no cached frame's picture, so what the copy reads and writes
+    // stays as it is once the mutex is let go; the pixels still kept in the engine are read
+    // through a hold of their own, as the loader's start may write them into the frame's picture
+    // and let them go meanwhile.
+    const PreparedVideoSample* copied = nullptr;
+    std::shared_ptr<KeptDecodedFrame> copiedKept;
+    std::shared_ptr<KeptDecodedFrame> toWrite;
+    PreparedVideoSample* handedOut = nullptr;
+    {
+        resource_lock lock(frame_cache.Mutex());
+        handedOut = frame_to_hand_out(copied, copiedKept);
+        if (handedOut == nullptr) return nullptr;
+        // Taken here, the loader's start finds nothing of it to write.
+        if (written) toWrite = std::move(handedOut->kept);
+    }
+    if (copied != nullptr) copy_for_draw(*copied, copiedKept.get(), *handedOut);
+    // A picture of another layout than the frame's (none should be) is left as it was.
+    if (toWrite) copy_kept(*toWrite, handedOut->frame);
+    if (picture != nullptr) *picture = &handedOut->frame;
+    return handedOut;
+}
+
+PreparedVideoSample* VovudivOvavaWindow::frame_to_hand_out(const PreparedVideoSample*& copied,
+                                                           std::shared_ptr<KeptDecodedFrame>& copiedKept) {
     const bool cached = NumberOfVideoFramesCached() > 0;
     // Paused, the window's own frame is the one to show: a refill after a pause or a paused seek
     // fills the cache from the frame after it, and those frames wait for playback. Playing, the
@@ -159,10 +195,11 @@ const PreparedVideoSample* VovudivOvavaWindow::frame_handed_out(dibsection** pic
         handed.frame_number = source->frame_number;
         handed.frame_type = source->frame_type;
     } else if (source != &handed) {
-        copy_prepared(*source, handed);
+        // Written by the copy: its own pixels then.
+        handed.kept.reset();
+        copied = source;
+        copiedKept = source->kept;
     }
-    if (written) write_kept_picture(handed);
-    if (picture != nullptr) *picture = &handed.frame;
     return &handed;
 }
 
@@ -205,7 +242,7 @@ bool VovudivOvavaWindow::GetLastDrawnFrame(dibsection& to) {
     if (!frame_on_screen()) return false;
     const dibsection& shown = shown_frame().frame;
     to.create32(shown.width(), shown.height());
-    copy_picture(shown_frame(), to);
+    copy_picture(shown, shown_frame().kept.get(), to);
     return true;
 }
 

@@ -430,7 +430,7 @@ unsigned long long VovudivOvavaWindow::engine_frame_bytes(KYVDecoderEx& engine) 
 }
 
 unsigned long long VovudivOvavaWindow::engine_lent_bytes(KYVDecoderEx& engine, size_t slots) const {
-    const size_t own = PlayerEngineSlots(decoding_threads, 1, 0, 0);
+    const size_t own = own_engine_slots(*content.video.stream);
     return slots > own ? static_cast<unsigned long long>(slots - own) * engine_frame_bytes(engine) : 0;
 }
 

@@ -52,7 +52,8 @@ TEST(PlayerEngineSlots, NoMoreGroupsThanTheClipHolds) {
     };
     const Case cases[] = {
         {"120 frames in groups of 12 hold 10 groups: all 4 workers", 4, 12, 120, 48},
-        {"a looping clip of 8, each pass a group: one pass, the own slots", 8, 8, 8, 16},
+        {"a looping clip of 8, each pass a group: one pass, its own slots, no more than its frames", 8, 8, 8,
+         8},
         {"... with 4 workers: their own", 4, 8, 8, 8},
         {"24 frames in groups of 8: three workers' groups", 8, 8, 24, 24},
         {"25 frames: still three whole groups", 8, 8, 25, 24},
@@ -63,13 +64,38 @@ TEST(PlayerEngineSlots, NoMoreGroupsThanTheClipHolds) {
         EXPECT_EQ(KYV::PlayerEngineSlots(c.workers, c.group, frame, plenty, c.clip), c.slots) << c.what;
 }
 
+TEST(PlayerEngineSlots, TheOwnSlotsAreNoMoreThanTheClipsFrames) {
+    constexpr unsigned long long frame = 67108864;  // 4096 x 4096 x 4
+    struct Case {
+        const char* what;
+        int workers, clip;
+        unsigned short slots;
+    };
+    const Case cases[] = {
+        {"8 frames, 8 workers: 8 slots, not 16", 8, 8, 8},
+        {"3 frames, 4 workers: one a worker, as the engine wants", 4, 3, 4},
+        {"12 frames, 8 workers", 8, 12, 12},
+        {"a long clip: twice the workers", 8, 100, 16},
+        {"one frame, one worker", 1, 1, 1},
+        {"length unknown: twice the workers", 8, 0, 16},
+    };
+    // The engine's own slots (groups of one), with no allowance and with plenty.
+    for (const Case& c : cases) {
+        EXPECT_EQ(KYV::PlayerEngineSlots(c.workers, 1, frame, 0, c.clip), c.slots) << c.what;
+        EXPECT_EQ(KYV::PlayerEngineSlots(c.workers, 1, frame, 1000 * frame, c.clip), c.slots) << c.what;
+    }
+}
+
+namespace {
+
 // A short looping clip, each pass a group of its own, of pictures large beside the budget's test
-// clips: the cache holds all of it, and slots for more passes would hold frames it already has.
-TEST(PlayerEngineSlots, AShortClipOfLargePicturesKeepsTheEnginesOwnSlots) {
+// clips, played with threads workers: the cache holds all of it, and slots for more passes would
+// hold frames it already has; the engine never has more slots than its 8 frames.
+void PlayShortClipOfLargePictures(int threads) {
     const playertest::TempClip video(L"few_large", 8, 8, 512, 512);
     playertest::PlaybackHarness h;
-    auto& w = h.OpenFile(video.path, [](auto& p) {
-        p.threads = 4;
+    auto& w = h.OpenFile(video.path, [threads](auto& p) {
+        p.threads = threads;
         p.cache_size_mb = 64;
         p.loop = true;
     });
@@ -85,8 +111,18 @@ TEST(PlayerEngineSlots, AShortClipOfLargePicturesKeepsTheEnginesOwnSlots) {
         return h.advanced.size() >= 96;
     }));
     EXPECT_GE(w.longest_group_fed, 8);  // the passes were fed as groups
-    // The picture memory the engine holds: its own two slots a worker, not a pass a worker.
+    // The picture memory the engine holds: its own two slots a worker at most, not a pass a worker.
     EXPECT_EQ(most, 8u) << most * slotBytes << " bytes of slots";
+}
+
+}  // namespace
+
+TEST(PlayerEngineSlots, AShortClipOfLargePicturesKeepsTheEnginesOwnSlots) {
+    // With 4 workers their own two slots each; with 8, no more slots than the clip's 8 frames.
+    for (const int threads : {4, 8}) {
+        SCOPED_TRACE(threads);
+        PlayShortClipOfLargePictures(threads);
+    }
 }
 
 TEST(PlayerEngineSlots, TheEngineGrowsToHoldTheLongestGroupForEveryWorker) {

@@ -55,15 +55,17 @@ bool EndsWith(const std::wstring& text, const std::wstring& end) {
 
 }  // namespace
 
-TEST(PlayerWindowOpen, AFractalVideoGetsAnEngineOfNWorkersAndTwiceAsManySlots) {
+TEST(PlayerWindowOpen, AFractalVideoGetsAnEngineOfNWorkersAndTwiceAsManySlotsUpToItsFrames) {
     kyvtest::TempFolder folder;
     const FractalVideo video = playertest::WriteFractalVideo(folder.path(), L"clip", SmallSpec());
     struct Case {
         int threads;
         int workers;
+        int slots;
     };
-    // Decoding threads are used within 1 to 64.
-    const Case cases[] = {{4, 4}, {1, 1}, {0, 1}, {-3, 1}, {100, 64}};
+    // Decoding threads are used within 1 to 64. The clip has 6 frames: the slots are twice the
+    // workers, but no more than the frames, and one a worker at least.
+    const Case cases[] = {{4, 4, 6}, {2, 2, 4}, {1, 1, 2}, {0, 1, 2}, {-3, 1, 2}, {100, 64, 64}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.threads);
         DovivozEravereWindowCreationParameters p = Parameters(video.path);
@@ -84,7 +86,7 @@ TEST(PlayerWindowOpen, AFractalVideoGetsAnEngineOfNWorkersAndTwiceAsManySlots) {
             ASSERT_TRUE(window.decoder->SetNextSample(*copy));
             ++accepted;
         }
-        EXPECT_EQ(accepted, 2 * c.workers);
+        EXPECT_EQ(accepted, c.slots);
         // Key frames go round the workers, so each has had one.
         EXPECT_EQ(playertest::ThreadsStartedSince(before).size(), size_t(c.workers));
     }

@@ -182,14 +182,16 @@ TEST_F(StillImageWindow, AZoomBuildsANewEngineAndDecodesAtTheNewSize) {
     ASSERT_TRUE(w.GetLastDrawnFrame(shown));
     EXPECT_EQ(shown.width(), 128);
     EXPECT_TRUE(Shows(shown));
-    // The new engine has two output slots per worker.
+    // The new engine has one output slot per worker: no more than the picture's one frame, but
+    // one a worker at least.
     int accepted = 0;
     while (w.decoder->IsAcceptingMoreSamples() && accepted <= 200) {
         auto* copy = new BaseMediaSample(*w.encoded_frame, kCopyModeCopied);
         ASSERT_TRUE(w.decoder->SetNextSample(*copy));
         ++accepted;
     }
-    EXPECT_EQ(accepted, 2 * w.decoding_threads);
+    ASSERT_GT(w.decoding_threads, 1);
+    EXPECT_EQ(accepted, w.decoding_threads);
     w.decoder->Flush();
 
     // A zoom the stream refuses keeps the engine, the zoom and the picture.
