@@ -47,6 +47,27 @@ unsigned long FileByteStream::Fault(FileStep step) { return m_writing ? file_fau
 FileByteStream::FileByteStream(string path, bytestream::io_mode mode)
     : ByteStream(kEndianNone), m_filename(std::move(path)) {
     Initialize(mode);
+    RegisterReadRate();
+}
+
+FileByteStream::FileByteStream(string path, FILE* file)
+    : ByteStream(kEndianNone), m_filename(std::move(path)) {
+    TakeFileForReading(file);
+    RegisterReadRate();
+}
+
+std::unique_ptr<FileByteStream> FileByteStream::OpenForReadingIfPresent(const string& path) {
+    FILE* file = nullptr;
+    const errno_t result = _wfopen_s(&file, path.c_str(), bytestream::runtime_mode(bytestream::mode_read));
+    if (file == nullptr) return nullptr;
+    if (result != 0) {
+        fclose(file);
+        KYV_THROW(io_exception, L"File open operation returned an error");
+    }
+    return std::unique_ptr<FileByteStream>(new FileByteStream(path, file));
+}
+
+void FileByteStream::RegisterReadRate() {
     try {
         m_readRate = RegisterStreamStatistic(StreamStatistic::kPhysicalReadRate);
     } catch (...) {
@@ -83,13 +104,21 @@ void FileByteStream::Initialize(bytestream::io_mode mode) {
         fclose(file);
         KYV_THROW(io_exception, L"File open operation returned an error");
     }
-    m_file = file;
-    m_writing = mode != bytestream::mode_read;
-    m_performanceStats = nullptr;
-    if (!m_writing) {
-        const long long size = _filelengthi64(_fileno(file));
-        if (size > 0) AllowReaderWorkForFile(static_cast<uint64_t>(size));
+    if (mode == bytestream::mode_read) {
+        TakeFileForReading(file);
+        return;
     }
+    m_file = file;
+    m_writing = true;
+    m_performanceStats = nullptr;
+}
+
+void FileByteStream::TakeFileForReading(FILE* file) {
+    m_file = file;
+    m_writing = false;
+    m_performanceStats = nullptr;
+    const long long size = _filelengthi64(_fileno(file));
+    if (size > 0) AllowReaderWorkForFile(static_cast<uint64_t>(size));
 }
 
 void FileByteStream::Close() {

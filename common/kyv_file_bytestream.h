@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 
 #include "common/kyv_bytestream.h"
 #include "common/kyv_file_faults.h"
@@ -15,6 +16,10 @@ namespace KYV {
 class FileByteStream : public ByteStream {
 public:
     FileByteStream(string path, bytestream::io_mode mode);
+    // The file opened for reading, or null when it does not open (missing, a folder, no access),
+    // without an exception: for a reader that passes over missing files and would otherwise ask
+    // for each file twice, once to learn whether it opens and once to read it.
+    static std::unique_ptr<FileByteStream> OpenForReadingIfPresent(const string& path);
     ~FileByteStream() override;
     FileByteStream(const FileByteStream&) = delete;
     FileByteStream& operator=(const FileByteStream&) = delete;
@@ -44,6 +49,10 @@ public:
     void Close();
 
 private:
+    // Takes the file, open for reading.
+    FileByteStream(string path, FILE* file);
+    void TakeFileForReading(FILE* file);
+    void RegisterReadRate();
     // Write, flush, seek and close failures name the file (GetFilename) and the cause in words.
     [[noreturn]] void Fail(const wchar_t* what, unsigned long code);
     unsigned long Fault(FileStep step);

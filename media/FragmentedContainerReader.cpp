@@ -61,7 +61,8 @@ bool OfKind(KYVByteStreamType kind, const unsigned char* data, size_t size) {
     }
 }
 
-bool CanOpen(const string& name) {
+bool CanOpen(const string& name, unsigned long long& opened) {
+    ++opened;
     FILE* file = _wfopen(name.c_str(), L"rb");
     if (file == nullptr) return false;
     std::fclose(file);
@@ -70,7 +71,9 @@ bool CanOpen(const string& name) {
 
 // The bytes of a file (up to limit, or its first two when head), into bytes; false when it does
 // not open.
-bool ReadFile(const string& name, bool head, size_t limit, std::vector<unsigned char>& bytes) {
+bool ReadFile(const string& name, bool head, size_t limit, std::vector<unsigned char>& bytes,
+              unsigned long long& opened) {
+    ++opened;
     FILE* file = _wfopen(name.c_str(), L"rb");
     if (file == nullptr) return false;
     const long long size = _filelengthi64(_fileno(file));
@@ -209,11 +212,12 @@ bool FragmentedContainerReader::WithinDeclared(size_t index, unsigned long long 
     return m_codedFrames[index] && position < m_streams[index]->GetNumberOfSamples();
 }
 
-unsigned long long FragmentedContainerReader::PresentFile(size_t index, unsigned long long position) const {
+unsigned long long FragmentedContainerReader::PresentFile(size_t index, unsigned long long position,
+                                                         unsigned long long missing) const {
     string name;
-    for (unsigned long long at = position, missing = 0;; ++at) {
+    for (unsigned long long at = position;; ++at) {
         if (!FileName(index, at, name)) return kNoFile;
-        if (CanOpen(name)) return at;
+        if (CanOpen(name, m_filesOpened)) return at;
         if (!WithinDeclared(index, at) || ++missing > kMaxMissingRun) return kNoFile;
     }
 }
@@ -235,13 +239,14 @@ FragmentedContainerReader::FileHolds FragmentedContainerReader::FileAt(size_t in
                                                                        unsigned long long position) {
     string name;
     std::vector<unsigned char> bytes;
-    if (!FileName(index, position, name) || !ReadFile(name, true, 2, bytes) || bytes.empty())
+    if (!FileName(index, position, name) || !ReadFile(name, true, 2, bytes, m_filesOpened) || bytes.empty())
         return FileHolds::Nothing;
     if (position == 0) return FileHolds::KeyFrame;
     if (!coded_frame::IsKeyFrame(bytes.data(), bytes.size())) return FileHolds::OtherFrame;
     auto known = m_keyFrames[index].find(position);
     if (known == m_keyFrames[index].end()) {
-        if (!ReadFile(name, false, kMaxSampleFileSize, bytes) || bytes.empty()) return FileHolds::Nothing;
+        if (!ReadFile(name, false, kMaxSampleFileSize, bytes, m_filesOpened) || bytes.empty())
+            return FileHolds::Nothing;
         IsKeyFrameAt(index, position, bytes.data(), bytes.size());
         known = m_keyFrames[index].find(position);
     }
@@ -252,6 +257,9 @@ unsigned long long FragmentedContainerReader::KeyFrameAtOrBefore(size_t index, u
     // Back file by file: a group is read anyway when it is decoded. Without a key frame before it
     // (the first file missing), the first position.
     for (unsigned long long at = position, missing = 0;; --at) {
+        // The first file is the key frame whatever it holds: unless it would end a run of missing
+        // files too long, it need not be looked at.
+        if (at == 0 && missing < kMaxMissingRun) return 0;
         const FileHolds holds = FileAt(index, at);
         if (holds == FileHolds::KeyFrame) return at;
         if (holds != FileHolds::Nothing)
@@ -286,7 +294,18 @@ IMediaSample* FragmentedContainerReader::GetNextSample(IMediaStream& stream) {
     const unsigned long long from = m_positions[index];
     string name;
     for (;;) {
-        const unsigned long long position = PresentFile(index, m_positions[index]);
+        // The file due is opened once, to be read: only when it does not open are the names after
+        // it tried (damage, or the end).
+        unsigned long long position = m_positions[index];
+        std::unique_ptr<FileByteStream> opened;
+        const bool named = FileName(index, position, name);
+        if (named) {
+            ++m_filesOpened;
+            opened = FileByteStream::OpenForReadingIfPresent(name);
+        }
+        if (opened == nullptr)
+            position =
+                named && WithinDeclared(index, position) ? PresentFile(index, position + 1, 1) : kNoFile;
         if (position == kNoFile) {
             // Right after positioning it is the end, as beyond the last file; empty files passed
             // over before the missing ones are part of the cut.
@@ -297,8 +316,12 @@ IMediaSample* FragmentedContainerReader::GetNextSample(IMediaStream& stream) {
             media_throw<file_not_found>(message.c_str(), "GetNextSample", __LINE__);
         }
         m_positions[index] = position;
-        FileName(index, position, name);
-        FileByteStream file(name, bytestream::mode_read);
+        if (opened == nullptr) {
+            FileName(index, position, name);
+            ++m_filesOpened;
+            opened = std::make_unique<FileByteStream>(name, bytestream::mode_read);
+        }
+        FileByteStream& file = *opened;
         file.SetPartialReadPolicy(true);
         file.SetPosition(0, kSeekEnd);
         const unsigned long long size = file.GetPosition();

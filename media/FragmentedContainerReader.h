@@ -66,6 +66,11 @@ public:
     // it that reading would pass on to), or a one-file stream has been read.
     bool IsEndOfStream(IMediaStream& stream);
 
+    // How often the reader has asked the system for one of its sample files, to read it or to learn
+    // whether it is there: under Wine each costs a good part of a millisecond, so the work before a
+    // sequence's first frames is counted in these.
+    unsigned long long FilesOpened() const { return m_filesOpened; }
+
     // The first entry whose stream id is id; exception "No matching stream found." otherwise.
     size_t FindMatchingStreamById(unsigned long long id) const;
     // Appends one stream described by the probe of the type; a probe that yields no stream
@@ -89,8 +94,10 @@ private:
     bool FileName(size_t index, unsigned long long position, string& name) const;
     // The position of the file that reading from position goes on with: that file when it opens,
     // else, in a fractal stream, the next one that opens before the declared samples end, past no
-    // more than kMaxMissingRun missing files. kNoFile when there is none.
-    unsigned long long PresentFile(size_t index, unsigned long long position) const;
+    // more than kMaxMissingRun missing files (missing of them met already before position). kNoFile
+    // when there is none.
+    unsigned long long PresentFile(size_t index, unsigned long long position,
+                                   unsigned long long missing = 0) const;
     // A fractal stream: the position of the key frame at or before position (see SetPosition).
     unsigned long long KeyFrameAtOrBefore(size_t index, unsigned long long position);
     // A fractal stream: whether the file at position, whose bytes these are, is a key frame.
@@ -121,6 +128,7 @@ private:
     std::vector<std::unordered_map<unsigned long long, bool>> m_keyFrames;
     // A file was read since the stream was last positioned (or made).
     std::vector<bool> m_readSincePositioning;
+    mutable unsigned long long m_filesOpened = 0;  // also when a file is only looked for
     unsigned char* m_readBuffer = nullptr;  // from media_malloc
     size_t m_readBufferSize = 0;
     HandedOutAdapters<IMediaStreamReader> m_readers;

@@ -599,6 +599,23 @@ TEST(FragmentedContainerReader, FractalStreamsFlagTheirKeyFramesAndLandOnThem) {
     }
 }
 
+// Each sample file asked of the system costs a good part of a millisecond under Wine, and a player
+// reads a score of frames before its clock starts: a positioning at the start looks at no file (the
+// first one is the key frame whatever it holds), and each file handed out is opened once.
+TEST(FragmentedContainerReader, FractalStreamsOpenEachFileTheyHandOutOnce) {
+    CodedSequence seq(12, 12, 4);
+    FragmentedContainerReader& reader = *seq.reader;
+    EXPECT_EQ(reader.FilesOpened(), 0u);
+    reader.SetPosition(seq.Stream(), Seconds(0.0));
+    EXPECT_EQ(reader.FilesOpened(), 0u) << "positioned at the start";
+    EXPECT_EQ(seq.Numbers(1), (std::vector<unsigned long long>{1}));
+    EXPECT_EQ(reader.FilesOpened(), 1u) << "the first frame";
+    reader.SetPosition(seq.Stream(), Seconds(0.0));
+    EXPECT_EQ(seq.Numbers(), (std::vector<unsigned long long>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    // The twelve files, and the thirteenth name, which does not open: the end.
+    EXPECT_EQ(reader.FilesOpened(), 1u + 12u + 1u);
+}
+
 // Missing and empty files before the declared samples are damage: reading passes over them, and
 // the numbers jump. Missing files with none after them are where the sequence was cut.
 TEST(FragmentedContainerReader, FractalStreamsPassOverDamagedFilesAndFailWhereTheyAreCut) {
