@@ -17,14 +17,18 @@
 #include "app/prefs/AppPreferences.h"
 #include "app/resources/resource.h"
 #include "app/window/AppLayout.h"
+#include "app/window/ClockTimer.h"
 #include "app/window/CommandDispatch.h"
 #include "app/window/CommandStates.h"
 #include "app/program/AppVersion.h"
 #include "app/magnifier/Magnifier.h"
 #include "app/window/FileReopener.h"
 #include "app/window/FrameCommands.h"
+#include "app/window/FrameDrawing.h"
 #include "app/window/LibraryCommands.h"
 #include "app/window/OwnedMenu.h"
+#include "app/window/PlayerDrags.h"
+#include "app/window/ScrollBars.h"
 #include "app/window/SizeCommands.h"
 #include "app/window/SubtitleCommands.h"
 #include "app/window/ToolWindowSet.h"
@@ -75,8 +79,6 @@ public:
     static constexpr unsigned int kAcceleratorResource = IDR_ACCELERATORS;
     static constexpr int kRecentCapacity = 10;
     static constexpr int kPlayerErrorTextLength = 1024;
-    static constexpr int kScrollLineStep = 32;  // pixels
-    static constexpr int kScrollRange = 100;    // both bars: 0 .. kScrollRange
 
     // The window owns the preferences it is given and hands each part of it what that part uses.
     explicit AppWindow(std::unique_ptr<AppPreferences> preferences);
@@ -156,8 +158,6 @@ public:
     // A client area of w x h for a layout of its own (an opening's fit among them): the frame
     // counts without the scroll bars the layout before showed, and the layout runs again.
     void resize(int w, int h) override;
-    // The client area as it is without the scroll bars shown now: what a layout decides from.
-    SIZE bare_client_size() const;
     void use_resize_policy(ChildWindowResizePolicy policy) override { m_resize_policy = policy; }
     void update_scrollbars();
     void update_scrollbar_thumb(bool horizontal);
@@ -251,20 +251,11 @@ protected:
     bool translate_accelerator(MSG& message, HACCEL accelerators);
     // Filters and dispatches one message of the main loop.
     void process_message(MSG& message, HACCEL accelerators);
-    // The playback clock's timer (AppWindowLoop.cpp): a message the loop dispatches may run a modal
-    // loop of the system (a menu, a move or size of the window, a message or dialog box), which
-    // gives this loop no turn until it ends; the timer gives the player its idle turns meanwhile.
-    // Armed while the player wants them (keep_clock_timer), stopped when the dispatch returns.
-    static constexpr UINT_PTR kClockTimerID = 9002;
-    void keep_clock_timer();
-    void stop_clock_timer();
-    void handle_clock_timer();
     // One turn's pending playlist item, when one is queued.
     void open_pending_item();
     // A turn failed or the player recorded an error, and its "Error" box has been shown: the file
     // goes, after the question whether to save its unsaved subtitle and narration edits.
     void close_file_after_error();
-    void pan_from_tracker(const KYV::MouseEventTracker& tracker);
     // The main and tool windows' places into the preferences (a tool window's once placed).
     void remember_window_places();
     void on_player_notification(int code, void* data);
@@ -279,12 +270,11 @@ protected:
     KYV::DovivozEravereWindow* m_player = nullptr;
     ChildWindowResizePolicy m_resize_policy = kKeepChildSize;
     bool m_in_size_move = false;
-    // An idle turn is under way: a modal loop inside it gets no turn of the clock's timer.
-    bool m_in_idle_turn = false;
+    // The playback clock's idle turns inside the system's modal loops; after m_player, which it reads.
+    ClockTimer m_clock_timer{*this, m_player};
     bool m_paused_by_minimize = false;
     KYV::PositionAndSize m_window_position;
     KYV::PositionAndSize m_player_position;
-    bool m_updating_scrollbars = false;
     KYV::RectangleGroup m_monitors;
     RECT m_virtual_screen{0, 0, 0, 0};
     // Where a remembered place may put a window: every monitor's work area.
@@ -295,10 +285,12 @@ protected:
     ActivePlaylist m_active_playlist;
     KYV::PlaylistItem m_pending_item;
     std::optional<int> m_quit_code;  // set by request_quit until the loop ends
-    bool m_keep_previous_picture = false;
-    KYV::dibsection m_previous_picture;
-    RECT m_pan_start_rect{0, 0, 0, 0};
-    KYV::Rect m_selection_rect{0, 0, 0, 0};
+    // The scroll bars over a player larger than the client area.
+    ScrollBars m_scroll_bars{*this};
+    // Panning and the Shift-drag selection.
+    PlayerDrags m_drags;
+    // The due frame into the player, and a file's last picture while the next one opens.
+    FrameDrawing m_frame_drawing;
     KYV::string m_file_path;
     unsigned long long m_file_serial = 0;  // see file_serial
     bool m_leave_window_to_process_end = false;

@@ -73,7 +73,7 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
                     if (m_resize_policy == kKeepChildSize) resized(LOWORD(lParam), HIWORD(lParam));
                     m_player->handle_idle_event();
                     // A layout may start a refill: the clock's timer serves it while the size loop runs.
-                    keep_clock_timer();
+                    m_clock_timer.keep();
                 }
                 return false;
             }
@@ -161,9 +161,9 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             result = 0;
             return true;
         case WM_TIMER:
-            if (wParam == kClockTimerID)
-                handle_clock_timer();
-            else if (wParam == SizeCommands::kScrollbarAutoHideTimerID && !m_updating_scrollbars)
+            if (wParam == ClockTimer::kClockTimerID)
+                m_clock_timer.tick();
+            else if (wParam == SizeCommands::kScrollbarAutoHideTimerID && !m_scroll_bars.updating())
                 update_scrollbars();
             result = 0;
             return true;
@@ -201,19 +201,12 @@ void AppWindow::handle_paint_event() {
 
 void AppWindow::draw(HDC dc) const {
     KYV::clear(dc, m_prefs.backgroundColor);
-    if (m_keep_previous_picture && m_previous_picture.exists())
-        BitBlt(dc, m_player_position.x, m_player_position.y, m_player_position.width,
-               m_player_position.height, m_previous_picture.dc(), 0, 0, SRCCOPY);
+    m_frame_drawing.paint_previous(dc, m_player_position);
 }
 
 void AppWindow::handle_idle_event() {
     if (!m_player || !m_player->exists()) return;
-    struct TurnScope {
-        bool& flag;
-        const bool before;
-        explicit TurnScope(bool& f) : flag(f), before(f) { flag = true; }
-        ~TurnScope() { flag = before; }
-    } turn(m_in_idle_turn);
+    const ClockTimer::Turn turn(m_clock_timer);
     m_player->handle_idle_event();
     if (m_active_playlist.IsEmpty()) return;
     m_active_playlist.HandleIdleEvent();

@@ -1,9 +1,6 @@
 // The main loop: playback turns while the player wants idle time, with waits between them for
-// what the player says is due next, blocking waits otherwise; the clock's timer inside modal loops;
-// the queued playlist item, the screensaver keep-alive and the "Error" box of a failed turn.
-#include <algorithm>
-#include <cmath>
-
+// what the player says is due next, blocking waits otherwise; the clock's timer (ClockTimer) armed
+// for each dispatch; the queued playlist item, the screensaver keep-alive and the "Error" box of a failed turn.
 #include "app/program/ResourceModule.h"
 #include "app/program/StartupTrace.h"
 #include "app/window/AppWindow.h"
@@ -21,9 +18,6 @@ namespace KYV::shell {
 namespace {
 
 constexpr double kKeepAliveSeconds = 50.0;
-// Turns of the clock's timer at one tick: frames that fell due while a modal loop held back the
-// timer's messages are drawn one a turn, a few at a time.
-constexpr int kTurnsPerClockTick = 4;
 
 // One unit right and down, then straight back: enough for the system to see input, too little
 // for anyone to see the cursor move.
@@ -47,12 +41,7 @@ void AppWindow::open_pending_item() {
     m_subtitle_commands.ask_to_save_edits(false);
     if (file_is_open()) {
         remember_player_position_and_size();
-        m_keep_previous_picture = true;
-        m_previous_picture.create(m_player_position.width, m_player_position.height);
-        HDC source = GetDC(m_player->GetHwnd());
-        BitBlt(m_previous_picture.dc(), 0, 0, m_player_position.width, m_player_position.height, source, 0, 0,
-               SRCCOPY);
-        ReleaseDC(m_player->GetHwnd(), source);
+        m_frame_drawing.keep_previous(*m_player, m_player_position.width, m_player_position.height);
     }
     // Copied: the opening closes nothing of the item, but the active playlist may hand over the
     // next one while it runs.
@@ -66,11 +55,11 @@ void AppWindow::open_pending_item() {
         m_player->show(true);
     } catch (...) {
         m_pending_item.SetReference(KYV::string());
-        m_keep_previous_picture = false;
+        m_frame_drawing.drop_previous();
         throw;
     }
     m_pending_item.SetReference(KYV::string());
-    m_keep_previous_picture = false;
+    m_frame_drawing.drop_previous();
 }
 
 void AppWindow::close_file_after_error() {
@@ -157,51 +146,13 @@ bool AppWindow::translate_accelerator(MSG& message, HACCEL accelerators) {
     return TranslateAcceleratorW(m_hWnd, accelerators, &message) != 0;
 }
 
-void AppWindow::keep_clock_timer() {
-    if (!m_hWnd) return;
-    if (!needs_idle_events()) {
-        KillTimer(m_hWnd, kClockTimerID);
-        return;
-    }
-    // Due at the player's next turn, within the timer's range: the system gives no shorter period,
-    // and the longest wait keeps the other idle work going as the loop does.
-    const double wait = std::min(m_player->IdleWaitSeconds(), KYV::kLongestIdleWaitSeconds);
-    const UINT ms = std::max<UINT>(USER_TIMER_MINIMUM, static_cast<UINT>(std::ceil(wait * 1000.0)));
-    SetTimer(m_hWnd, kClockTimerID, ms, nullptr);
-}
-
-void AppWindow::stop_clock_timer() {
-    if (m_hWnd) KillTimer(m_hWnd, kClockTimerID);
-}
-
-void AppWindow::handle_clock_timer() {
-    // A turn under way is not entered again (a box it opened runs this timer too); an error the
-    // player recorded is the loop's to show once the modal loop has ended.
-    if (m_in_idle_turn) return;
-    if (!needs_idle_events() || m_player->ErrorOccurred()) {
-        stop_clock_timer();
-        return;
-    }
-    try {
-        for (int turn = 0; turn < kTurnsPerClockTick && needs_idle_events(); ++turn) {
-            handle_idle_event();
-            if (m_player == nullptr || m_player->IdleWaitSeconds() > 0.0) break;
-        }
-    } catch (...) {
-        // Kept for the loop outside, which closes the file: no more turns meanwhile.
-        stop_clock_timer();
-        throw;
-    }
-    keep_clock_timer();
-}
-
 void AppWindow::process_message(MSG& message, HACCEL accelerators) {
     // The clock's timer for the length of the dispatch, however it ends.
     struct ClockTimerScope {
-        AppWindow& window;
-        explicit ClockTimerScope(AppWindow& w) : window(w) { window.keep_clock_timer(); }
-        ~ClockTimerScope() { window.stop_clock_timer(); }
-    } clock(*this);
+        ClockTimer& timer;
+        explicit ClockTimerScope(ClockTimer& t) : timer(t) { timer.keep(); }
+        ~ClockTimerScope() { timer.stop(); }
+    } clock(m_clock_timer);
     if (translate_accelerator(message, accelerators)) {
         KYV::RethrowWindowError();
         return;

@@ -1,11 +1,6 @@
 // The notifications of the player, the tool windows and the active playlist, and the per-frame
 // draw with the magnifier's feed and the Shift-drag selection outline.
-#include <algorithm>
-
 #include "app/window/AppWindow.h"
-#include "common/kyv_bitmap_cv.h"
-#include "common/kyv_drawing.h"
-#include "common/kyv_drawing_scoped.h"
 #include "player/PlayerNotifications.h"
 #include "ui/kyv_key_state.h"
 #include "ui/kyv_mouse_tracker.h"
@@ -20,10 +15,10 @@ bool ShiftHeld() { return KYV::IsToolkitKeyDown(VK_SHIFT); }
 
 void SetArrowCursor() { SetCursor(LoadCursorW(nullptr, IDC_ARROW)); }
 
-// The copy of a frame that a selection outline is drawn on; the player's own frame stays clean.
-KYV::dibsection& OverlayDib() {
-    static KYV::dibsection overlay;
-    return overlay;
+// A drag that pans: the cursor shows where the player can move, and the player follows.
+void PanFromTracker(AppWindow& main, const KYV::MouseEventTracker& tracker) {
+    PlayerDrags::ShowPanCursor(main.can_scroll(true), main.can_scroll(false));
+    main.pan_player(tracker.m_dragDelta.x, tracker.m_dragDelta.y);
 }
 
 }  // namespace
@@ -58,7 +53,7 @@ void AppWindow::on_player_notification(int code, void* data) {
             break;
         case PlayerNotification::kLeftPressed:
         case PlayerNotification::kRightPressed:
-            if (m_player) KYV::child_rect(m_player->GetHwnd(), m_pan_start_rect);
+            if (m_player) m_drags.begin_pan(*m_player);
             break;
         case PlayerNotification::kLeftClick:
             if (m_player && ShiftHeld()) {
@@ -74,20 +69,19 @@ void AppWindow::on_player_notification(int code, void* data) {
             if (ShiftHeld()) {
                 SetCursor(LoadCursorW(nullptr, m_player ? IDC_CROSS : IDC_ARROW));
             } else if (m_player && data) {
-                pan_from_tracker(*static_cast<const KYV::MouseEventTracker*>(data));
+                PanFromTracker(*this, *static_cast<const KYV::MouseEventTracker*>(data));
             }
             break;
         case PlayerNotification::kRightDragMove:
             if (m_player && data)
-                pan_from_tracker(*static_cast<const KYV::MouseEventTracker*>(data));
+                PanFromTracker(*this, *static_cast<const KYV::MouseEventTracker*>(data));
             else
                 SetArrowCursor();
             break;
         case PlayerNotification::kLeftDragEnd:
             if (m_player && ShiftHeld()) {
-                GetMouseSelectionRect(m_selection_rect);
-                const POINT centre{m_selection_rect.left + m_selection_rect.Width() / 2,
-                                   m_selection_rect.top + m_selection_rect.Height() / 2};
+                const KYV::Rect& selection = m_drags.finish_selection(*m_player);
+                const POINT centre{selection.left + selection.Width() / 2, selection.top + selection.Height() / 2};
                 MagnifyAround(*this, &centre);
                 SetArrowCursor();
             }
@@ -97,66 +91,25 @@ void AppWindow::on_player_notification(int code, void* data) {
     }
 }
 
-void AppWindow::pan_from_tracker(const KYV::MouseEventTracker& tracker) {
-    static const wchar_t* const kCursors[4] = {IDC_ARROW, IDC_SIZENS, IDC_SIZEWE, IDC_SIZEALL};
-    const int index = (can_scroll(true) ? 2 : 0) + (can_scroll(false) ? 1 : 0);
-    SetCursor(LoadCursorW(nullptr, kCursors[index]));
-    pan_player(tracker.m_dragDelta.x, tracker.m_dragDelta.y);
-}
-
 void AppWindow::DrawFrame() {
     if (!m_player) return;
-    KYV::dibsection* source = nullptr;
-    // A selection is drawn over a copy of the picture, which reads it; the frame alone is drawn from
-    // wherever the player has its pixels.
     const bool selecting =
         m_player->IsMouseDragging() && !m_player->GetMouse().was_right_button_used() && ShiftHeld();
-    const KYV::PreparedVideoSample* sample =
-        selecting ? m_player->GetCurrentPendingFrame(&source) : m_player->GetFrameToDraw(&source);
-    if (!sample || !source) return;
-    KYV::GDI_device_context dc(m_player->GetHwnd());
-    const KYV::dibsection* picture = source;
-    if (selecting) {
-        KYV::copy(*source, OverlayDib());
-        DrawMouseSelection(OverlayDib(), KYV::RGB8BitColor(255, 255, 255));
-        picture = &OverlayDib();
-    }
-    // Drawn from pixels its picture is not yet written with (a layout's first frame).
-    const bool unwritten = sample->kept != nullptr;
-    m_player->DrawFrame(dc, sample, *picture);
-    m_tools.run(&ToolWindowRow::frameDrawn, DrawnFrame{source, unwritten});
+    KYV::Rect selection;
+    if (selecting) GetMouseSelectionRect(selection);
+    const std::optional<DrawnFrame> drawn = m_frame_drawing.draw_due(*m_player, selecting ? &selection : nullptr);
+    if (drawn) m_tools.run(&ToolWindowRow::frameDrawn, *drawn);
 }
 
 void AppWindow::GetMouseSelectionRect(KYV::Rect& out) const {
-    if (!m_player) return;
-    const KYV::MouseEventTracker& mouse = m_player->GetMouse();
-    out.left = std::min(mouse.m_pressPoint.x, mouse.m_currentPoint.x);
-    out.right = std::max(mouse.m_pressPoint.x, mouse.m_currentPoint.x);
-    out.top = std::min(mouse.m_pressPoint.y, mouse.m_currentPoint.y);
-    out.bottom = std::max(mouse.m_pressPoint.y, mouse.m_currentPoint.y);
-    out.left = std::max(out.left, 0);
-    out.top = std::max(out.top, 0);
-    out.right = std::min(out.right, m_player->VideoFrameWidth());
-    out.bottom = std::min(out.bottom, m_player->VideoFrameHeight());
+    if (m_player) PlayerDrags::SelectionRect(*m_player, out);
 }
 
 void AppWindow::DrawMouseSelection(KYV::dibsection& picture, const KYV::RGB8BitColor& colour) const {
     if (!m_player) return;
     KYV::Rect r;
     GetMouseSelectionRect(r);
-    const int w = picture.width(), h = picture.height();
-    auto put = [&](int x, int y) {
-        if (x >= 0 && y >= 0 && x < w && y < h)
-            picture.set_pixel(x, y, colour.red, colour.green, colour.blue, 0);
-    };
-    for (int x = r.left; x < r.right; ++x) {
-        put(x, r.top);
-        put(x, r.bottom - 1);
-    }
-    for (int y = r.top; y < r.bottom; ++y) {
-        put(r.left, y);
-        put(r.right - 1, y);
-    }
+    PlayerDrags::DrawSelection(r, picture, colour);
 }
 
 }  // namespace KYV::shell

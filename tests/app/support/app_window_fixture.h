@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,13 @@ public:
         : AppWindow(std::move(preferences)) {}
     using AppWindow::open_pending_item;
     using AppWindow::process_message;
+    // Run at each opening before the file opens (a playlist's next item among them).
+    std::function<void()> before_opening;
+    void open_media_file(const KYV::string& path, const KYV::Time& start, const KYV::Time& end, bool fit,
+                         bool loop, bool show) override {
+        if (before_opening) before_opening();
+        AppWindow::open_media_file(path, start, end, fit, loop, show);
+    }
     // Records every command that reaches the window.
     bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
                              long long& result) override {

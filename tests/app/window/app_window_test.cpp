@@ -270,6 +270,47 @@ TEST_F(AppWindowTest, APlaylistsFirstItemOpensHiddenThenShows) {
 
 // A playlist's entry reaches the loop whole, as the playlist file holds it, through the copies the
 // playlist and the main window make of it; the opening then plays the entry's range.
+// While a playlist's next item opens in place of a file, the main window paints the file's last
+// picture where its player was, not the bare background.
+TEST_F(AppWindowTest, TheLastPictureStandsWhereThePlayerWasWhileTheNextItemOpens) {
+    Prefs().pauseOnOpen = true;
+    Prefs().backgroundColor = RGB(0, 255, 0);
+    OpenPaused(Sample());
+    const RECT player = ChildRect(Player().GetHwnd());
+    const int w = player.right - player.left, h = player.bottom - player.top;
+    KYV::dibsection shown;
+    shown.create(w, h);
+    HDC source = GetDC(Player().GetHwnd());
+    BitBlt(shown.dc(), 0, 0, w, h, source, 0, 0, SRCCOPY);
+    ReleaseDC(Player().GetHwnd(), source);
+    auto pixel = [](const KYV::dibsection& d, int x, int y) {
+        const uint8_t* p = d.pixel_addr() + y * d.rowbytes() + x * d.colbytes();
+        return RGB(p[2], p[1], p[0]);
+    };
+    int calls = 0, kept = 0, total = 0, background = 0;
+    window->before_opening = [&] {
+        ++calls;
+        KYV::dibsection client;
+        client.create(window->width(), window->height());
+        window->draw(client.dc());
+        for (int y = 0; y < h; y += 3) {
+            for (int x = 0; x < w; x += 3) {
+                ++total;
+                if (pixel(client, player.left + x, player.top + y) == pixel(shown, x, y)) ++kept;
+                if (pixel(shown, x, y) == RGB(0, 255, 0)) ++background;
+            }
+        }
+    };
+    KYV::PlaylistItem next;
+    next.SetReference(Sample());
+    window->OnNotify(window->active_playlist(), ActivePlaylist::kNextItemCode, &next);
+    window->open_pending_item();
+    window->before_opening = nullptr;
+    ASSERT_EQ(calls, 1);
+    EXPECT_LT(background, total / 10) << "the player showed the background, not a picture";
+    EXPECT_GT(kept, total * 9 / 10);
+}
+
 TEST_F(AppWindowTest, APlaylistEntryReachesTheLoopWholeAndItsRangeIsPlayed) {
     Create();
     const std::wstring list = Folder().path(L"ranged.playlist");
