@@ -54,6 +54,7 @@ void AllowReaderWorkForFile(uint64_t bytes) {
 }
 
 void AllowReaderWorkForPicture() {
+    if (const ReaderPictureWatch watch = detail::g_readerPictureWatch.load(std::memory_order_relaxed)) watch();
     if (ReaderWorkBudget* budget = t_budget)
         budget->m_allowed = saturating_add(budget->m_allowed, ReaderWorkBudget::kPerPicture);
 }

@@ -50,7 +50,8 @@ private:
 };
 
 // The budget armed on this thread, when there is one, allows more for a file the opening reads
-// (its size in bytes) and for a picture it reads.
+// (its size in bytes) and for a picture it is about to read (told before the read, whose decoder may
+// make the picture's memory); a picture watch (the fuzz driver's) is told of the picture too.
 void AllowReaderWorkForFile(uint64_t bytes);
 void AllowReaderWorkForPicture();
 // Charges work counted elsewhere than through CountReaderWork (the Matroska reader's own count) to

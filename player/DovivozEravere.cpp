@@ -40,11 +40,11 @@ namespace {
 
 std::atomic<ClipEndSeam> clip_end_seam{nullptr};
 
-// The reader's next sample; each one read widens the budget of an opening under way.
+// The reader's next sample; each one asked for widens the budget of an opening under way first, so
+// that the memory a reader makes for the picture (a probe's decoder) is allowed for.
 IMediaSample* next_sample(IMediaStreamReader& reader) {
-    IMediaSample* sample = reader.GetNextSample();
-    if (sample != nullptr) AllowReaderWorkForPicture();
-    return sample;
+    AllowReaderWorkForPicture();
+    return reader.GetNextSample();
 }
 
 // A sample that says it depends on the frames before it; one without the flag is not taken for one.
