@@ -4,10 +4,15 @@
 // retrieval.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
+#include "common/kyv_reader_budget.h"
+#include "common/kyv_reader_work.h"
 #include "media/KYVDecoderEx.h"
 #include "support/EngineTestSupport.h"
 #include "tests/common/support/kyv_program_threads.h"
@@ -411,3 +416,74 @@ TEST(KYVDecoderExFailure, FlushOverlappingRetrievalNeitherDeadlocksNorGivesWrong
 }
 
 }  // namespace
+
+namespace {
+
+// A decoder whose pass over one frame's bytes runs on and on (counting its rows as the decoder
+// does) and stops by itself only after many frames' worth of work; every other frame it decodes
+// as the decoder does.
+class RunawayDecoder : public BinaryDecoder {
+public:
+    RunawayDecoder(const std::vector<uint8_t>& runaway, std::atomic<bool>& finished)
+        : m_runaway(runaway), m_finished(finished) {}
+    using BinaryDecoder::Decode;
+    int Decode(const uint8_t* frame, uint64_t frameSize, uint8_t** output) override {
+        if (frameSize == m_runaway.size() && std::equal(m_runaway.begin(), m_runaway.end(), frame)) {
+            for (uint64_t done = 0; done < 16 * ReaderWorkBudget::kFrameConstant; done += 4096)
+                CountReaderWork(4096);
+            m_finished = true;
+        }
+        return BinaryDecoder::Decode(frame, frameSize, output);
+    }
+
+private:
+    const std::vector<uint8_t>& m_runaway;
+    std::atomic<bool>& m_finished;
+};
+
+}  // namespace
+
+TEST(KYVDecoderExFailure, AFrameWhoseDecodeRunsAwayFailsAloneAsDamage) {
+    SmallStream s(Small(12, 4));
+    // A frame that is not its group's key frame, whose bytes no other frame has (repeated frames
+    // are all alike).
+    size_t bad = 1;
+    auto unique = [&](size_t i) {
+        return std::count_if(s.frames.begin(), s.frames.end(),
+                             [&](const ZerovurStreamFrame& f) { return f.sample == s.frames[i].sample; }) == 1;
+    };
+    while (bad < s.frames.size() && (s.frames[bad].keyFrame || !unique(bad))) ++bad;
+    ASSERT_LT(bad, s.frames.size());
+    std::atomic<bool> finished{false};
+    RecordingListener listener;
+    KYVDecoderEx engine(*s.stream, 2, 8, &listener,
+                        [&] { return new RunawayDecoder(s.frames[bad].sample, finished); });
+    std::vector<unsigned long long> numbers, failures;
+    size_t next = 0;
+    for (;;) {
+        if (next < s.frames.size() && Submit(engine, MakeZerovurSample(s.frames[next], {25, 1}))) {
+            ++next;
+            continue;
+        }
+        try {
+            std::optional<Retrieved> r = RetrieveOne(engine);
+            if (!r.has_value()) break;
+            numbers.push_back(r->number);
+        } catch (const frame_decoding_exception& e) {
+            failures.push_back(e.sample_number());
+        }
+    }
+    // The frame's own budget ended its decode; the worker went on with the frames after it.
+    EXPECT_FALSE(finished);
+    ASSERT_EQ(failures, std::vector<unsigned long long>{bad + 1});
+    std::vector<unsigned long long> expected;
+    for (size_t i = 0; i < s.frames.size(); ++i)
+        if (i != bad) expected.push_back(i + 1);
+    EXPECT_EQ(numbers, expected);
+    listener.WaitForErrors(1);
+    const std::vector<std::string> errors = listener.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("decoding frame " + std::to_string(bad + 1) + " takes more work than one frame may"),
+              std::string::npos)
+        << errors[0];
+}
