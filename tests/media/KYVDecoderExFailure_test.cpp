@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "common/kyv_reader_budget.h"
@@ -39,6 +41,42 @@ bool Submit(KYVDecoderEx& engine, BaseMediaSample* sample) {
     if (!engine.SetNextSample(*owned)) return false;
     owned.release();
     return true;
+}
+
+// What came out of the engine when the samples of count frames (made by sample(i)) were all submitted
+// and retrieved in turn: the frames decoded, in order, and the failures told.
+struct Outcome {
+    struct Failure {
+        unsigned long long number;
+        bool keyFrame;
+        std::string function;
+        int line;
+        std::string text;
+    };
+    std::vector<unsigned long long> numbers;
+    std::map<unsigned long long, Picture> pictures;
+    std::vector<Failure> failures;
+};
+
+Outcome RunThrough(KYVDecoderEx& engine, size_t count, const std::function<BaseMediaSample*(size_t)>& sample) {
+    Outcome out;
+    size_t next = 0;
+    for (;;) {
+        if (next < count && Submit(engine, sample(next))) {
+            ++next;
+            continue;
+        }
+        try {
+            std::optional<Retrieved> r = RetrieveOne(engine);
+            if (!r.has_value()) break;
+            out.numbers.push_back(r->number);
+            out.pictures[r->number] = r->picture;
+        } catch (const frame_decoding_exception& e) {
+            out.failures.push_back({e.sample_number(), e.key_frame(), e.function(), e.line(),
+                                    mediatest::Narrow(e.describe_simple())});
+        }
+    }
+    return out;
 }
 
 enum class Damage { OneByte, DisplayFlag, TruncatedPayload, ShortDataSize };
@@ -101,31 +139,18 @@ TEST_P(EngineDamage, IsReportedOnceAtItsFrameAndTheFramesAfterItComeOut) {
     RecordingListener listener;
     KYVDecoderEx engine(*s.stream, c.workers, static_cast<unsigned short>(4 * c.workers), &listener);
     std::vector<uint8_t> keep;
-    std::vector<unsigned long long> numbers;  // of the frames that came out, in order
-    std::map<unsigned long long, Picture> pictures;
+    const Outcome out = RunThrough(engine, s.frames.size(), [&](size_t i) {
+        return i == bad ? DamagedSample(s.frames[i], c.damage, keep) : MakeZerovurSample(s.frames[i], {25, 1});
+    });
+    const std::vector<unsigned long long>& numbers = out.numbers;
+    std::map<unsigned long long, Picture> pictures = out.pictures;
     std::vector<unsigned long long> failures;
-    size_t next = 0;
-    for (;;) {
-        if (next < s.frames.size()) {
-            BaseMediaSample* sample = next == bad ? DamagedSample(s.frames[next], c.damage, keep)
-                                                  : MakeZerovurSample(s.frames[next], {25, 1});
-            if (Submit(engine, sample)) {
-                ++next;
-                continue;
-            }
-        }
-        try {
-            std::optional<Retrieved> r = RetrieveOne(engine);
-            if (!r.has_value()) break;
-            numbers.push_back(r->number);
-            pictures[r->number] = r->picture;
-        } catch (const frame_decoding_exception& e) {
-            EXPECT_TRUE(mediatest::Narrow(e.describe_simple()).ends_with(mediatest::Narrow(kWorkerFailed)));
-            EXPECT_STREQ(e.function(), "GetNextSample");
-            EXPECT_EQ(e.line(), 331);
-            EXPECT_FALSE(e.key_frame());
-            failures.push_back(e.sample_number());
-        }
+    for (const Outcome::Failure& f : out.failures) {
+        EXPECT_TRUE(f.text.ends_with(mediatest::Narrow(kWorkerFailed)));
+        EXPECT_EQ(f.function, "GetNextSample");
+        EXPECT_EQ(f.line, 331);
+        EXPECT_FALSE(f.keyFrame);
+        failures.push_back(f.number);
     }
     // The failure is told once, with its frame's number; every other frame comes out, in order.
     EXPECT_EQ(failures, std::vector<unsigned long long>{bad + 1});
@@ -458,21 +483,11 @@ TEST(KYVDecoderExFailure, AFrameWhoseDecodeRunsAwayFailsAloneAsDamage) {
     RecordingListener listener;
     KYVDecoderEx engine(*s.stream, 2, 8, &listener,
                         [&] { return new RunawayDecoder(s.frames[bad].sample, finished); });
-    std::vector<unsigned long long> numbers, failures;
-    size_t next = 0;
-    for (;;) {
-        if (next < s.frames.size() && Submit(engine, MakeZerovurSample(s.frames[next], {25, 1}))) {
-            ++next;
-            continue;
-        }
-        try {
-            std::optional<Retrieved> r = RetrieveOne(engine);
-            if (!r.has_value()) break;
-            numbers.push_back(r->number);
-        } catch (const frame_decoding_exception& e) {
-            failures.push_back(e.sample_number());
-        }
-    }
+    const Outcome out = RunThrough(engine, s.frames.size(),
+                                   [&](size_t i) { return MakeZerovurSample(s.frames[i], {25, 1}); });
+    const std::vector<unsigned long long>& numbers = out.numbers;
+    std::vector<unsigned long long> failures;
+    for (const Outcome::Failure& f : out.failures) failures.push_back(f.number);
     // The frame's own budget ended its decode; the worker went on with the frames after it.
     EXPECT_FALSE(finished);
     ASSERT_EQ(failures, std::vector<unsigned long long>{bad + 1});
