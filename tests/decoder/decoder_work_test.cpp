@@ -182,7 +182,9 @@ TEST(PostMortemCost, AFailedPassWithoutFaultStartsNoSymbolHelp) {
     EXPECT_NE(text.find("Stack Frame: 1\n"), std::string::npos);  // the walk still runs
     EXPECT_NE(text.find("End of StackWalker64 dump"), std::string::npos);
     EXPECT_GE(work.units(), text.size());
-    if (!startedBefore) EXPECT_FALSE(SymbolHelpStarted());
+    if (!startedBefore) {
+        EXPECT_FALSE(SymbolHelpStarted());
+    }
 }
 
 }  // namespace
