@@ -28,10 +28,17 @@ ReaderWorkBudget::ReaderWorkBudget(const string& file) : m_file(file), m_previou
     detail::g_readerWorkBudgets.fetch_add(1, std::memory_order_relaxed);
 }
 
+ReaderWorkBudget::ReaderWorkBudget(ForFrame, const string& what, uint64_t bytes)
+    : ReaderWorkBudget(what) {
+    m_frame = true;
+    m_allowed = saturating_add(kFrameConstant, saturating_mul(bytes, kPerFileByte));
+}
+
 ReaderWorkBudget::~ReaderWorkBudget() {
     detail::g_readerWorkBudgets.fetch_sub(1, std::memory_order_relaxed);
     t_budget = m_previous;
-    trace(L"Opening '%s' did %llu of its %llu work units\n", m_file.c_str(), m_spent, m_allowed);
+    // Frames come by the thousand: only an opening tells what it did.
+    if (!m_frame) trace(L"Opening '%s' did %llu of its %llu work units\n", m_file.c_str(), m_spent, m_allowed);
 }
 
 ReaderWorkBudget* ReaderWorkBudget::Current() { return t_budget; }
@@ -42,6 +49,11 @@ void ReaderWorkBudget::Check() const {
 
 void ReaderWorkBudget::Refuse() const {
     string message;
+    if (m_frame) {
+        message.format(L"%s takes more work than one frame may (%llu units of %llu)", m_file.c_str(), m_spent,
+                       m_allowed);
+        KYV_THROW(reader_work_exceeded, message);
+    }
     message.format(L"reading '%s' takes more work than a file of its size may (%llu units of %llu); it "
                    L"was not opened",
                    m_file.c_str(), m_spent, m_allowed);
@@ -54,6 +66,7 @@ void AllowReaderWorkForFile(uint64_t bytes) {
 }
 
 void AllowReaderWorkForPicture() {
+    if (const ReaderPictureWatch watch = detail::g_readerPictureWatch.load(std::memory_order_relaxed)) watch();
     if (ReaderWorkBudget* budget = t_budget)
         budget->m_allowed = saturating_add(budget->m_allowed, ReaderWorkBudget::kPerPicture);
 }

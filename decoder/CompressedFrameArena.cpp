@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/kyv_reader_work.h"
 #include "decoder/CompressedFrame.h"
 
 namespace Compression {
@@ -28,6 +29,9 @@ uint8_t* PayloadArena::reserve(uint64_t bytes) {
     if (bytes > UINT64_MAX / 2) return nullptr;
     const uint64_t need = bytes + kUnpackPadding;
     if (base_ && usable_ >= need) return base_;
+    // What the payload asks for is charged to the reading before the block is made (its headroom
+    // and the smallest block are the arena's own choice, not the payload's).
+    KYV::CountReaderMemory(need);
     release();
     uint64_t want = need < kMinArena ? kMinArena : need + need / 8;
     want = (want + kPage - 1) / kPage * kPage;

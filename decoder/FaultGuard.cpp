@@ -124,7 +124,17 @@ __attribute__((noinline)) int64_t KYVRunGuarded(KYVDecodingContext* ctx, KYVFaul
     }
     TlsSetValue(g_tlsSlot, f);
     ctx->faultSite = site;
-    const int64_t result = body(ctx, arg);
+    int64_t result = 0;
+    try {
+        result = body(ctx, arg);
+    } catch (...) {
+        // A refusal thrown inside (the reading's work budget, counted at the end of a row) leaves
+        // the guard like a return: a guard frame left behind would send a later fault on this
+        // thread, guarded or not, back into a frame that is gone.
+        ctx->faultSite = outerSite;
+        TlsSetValue(g_tlsSlot, f->outer);
+        throw;
+    }
     ctx->faultSite = outerSite;
     TlsSetValue(g_tlsSlot, f->outer);
     return result;

@@ -14,7 +14,8 @@ using KYVGuardedBody = int64_t (*)(KYVDecodingContext* ctx, void* arg);
 // 16 general registers go to the context's fault record, the handler counter of ctx->faultSite at
 // that moment counts (when ctx->stats is set), and this returns -7 at once; for KYVFAULT_CFS a fault
 // the classifier judges critical returns -5. Frames between the guard and the fault are abandoned
-// without unwinding: guarded code must not own anything with a destructor.
+// without unwinding: guarded code must not own anything with a destructor. A C++ exception thrown
+// inside passes out through the guard, which it leaves as a return does.
 // Also stores the caller's non-volatile registers in ctx->savedRegisters.
 int64_t KYVRunGuarded(KYVDecodingContext* ctx, KYVFaultSite site, KYVGuardedBody body, void* arg);
 

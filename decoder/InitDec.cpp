@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/kyv_reader_work.h"
 #include "decoder/ColourFill.h"
 #include "decoder/DecodingTables.h"
 
@@ -204,6 +205,15 @@ int InitDecodeEX(const Init_decode_info_typeEX* info, void** handle) {
     if (info->maxBlockWidth > 32) return KYVDEC_INVALID_BLOCKWIDTH;
     if (handle == nullptr) return KYVDEC_INVALID_CONTEXT;
     if (const int r = CheckGeometry(*info); r != KYVDEC_OK) return r;
+    // Two frame buffers of the declared picture, unless the caller gives its own: charged to the
+    // reading before anything changes, so that a budget they pass refuses them and leaves the
+    // context as it was.
+    if (info->frameBuffers[0].ptr == nullptr && info->frameBuffers[1].ptr == nullptr) {
+        const int64_t framebufwidth = int64_t{info->width} * 4;
+        const uint64_t buffer =
+            static_cast<uint64_t>(MarginBytes(framebufwidth)) + framebufwidth * info->height + kFrameBufferExtra;
+        KYV::CountReaderMemory(2 * buffer);
+    }
 
     auto* c = static_cast<KYVDecodingContext*>(*handle);
     if (c == nullptr) {

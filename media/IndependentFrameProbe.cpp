@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "common/kyv_reader_budget.h"
 #include "decoder/BinaryDecoder.h"
 #include "decoder/DebugTools.h"
 #include "media/CodedFrame.h"
@@ -30,6 +31,8 @@ bool IndependentFrameProbe::DecodesAlone(const unsigned char* bytes, size_t size
                 m_unusable = true;
                 return false;
             }
+            // A picture of the stream's: its memory, charged as the decoder makes it, is allowed for.
+            AllowReaderWorkForPicture();
             Init_decode_info_typeEX info;
             unsigned long long frameBytes = 0;
             KYVDecoderEx::BuildInitDecodeInfo(m_stream, 1, info, frameBytes);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "common/kyv_fresh_memory.h"
+#include "common/kyv_reader_work.h"
 #include "media/KYVDecoderExInternal.h"
 #include "media/MediaThrow.h"
 
@@ -143,6 +144,8 @@ std::unique_ptr<KYVDecoderEx::WorkingThread> KYVDecoderEx::MakeWorker(const Init
 
 std::vector<std::shared_ptr<KYVDecoderEx::SampleEntry>> KYVDecoderEx::MakeSlots(
     size_t count, unsigned long long size) const {
+    // Buffers of the stream's picture: charged to the reading under way before they are made.
+    CountReaderMemory(static_cast<unsigned long long>(count) * size);
     std::vector<std::shared_ptr<SampleEntry>> slots;
     slots.reserve(count);
     for (size_t i = 0; i < count; ++i) slots.push_back(std::make_shared<SampleEntry>(size));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/kyv_reader_budget.h"
 #include "media/CodedFrame.h"
 #include "media/GuardedBuffer.h"
 #include "media/KYVDecoderEx.h"
@@ -112,6 +113,13 @@ void KYVDecoderEx::DoTransform(SampleEntry& slot) {
     // again.
     if (!worker.decoder) worker.UseDecoder(MakeDecoder(worker.record));
     BinaryDecoder& decoder = *worker.decoder;
+    // The frame's own budget, its decoder's memory made already (of the picture the opening
+    // accepted): a decode whose work runs away fails this frame as damage does, and the worker goes
+    // on with the next.
+    string frame;
+    frame.format(L"decoding frame %llu", input.GetNumber());
+    const ReaderWorkBudget budget(ReaderWorkBudget::ForFrame{}, frame, size);
+    AllowReaderWorkForPicture();
     const unsigned char* target = decoder.NextPictureBuffer();
     TakeBackLentPixels(worker, target);
     // Its first writing pays for fresh memory, once (a decoder writes its two buffers in turn).

@@ -40,11 +40,11 @@ namespace {
 
 std::atomic<ClipEndSeam> clip_end_seam{nullptr};
 
-// The reader's next sample; each one read widens the budget of an opening under way.
+// The reader's next sample; each one asked for widens the budget of an opening under way first, so
+// that the memory a reader makes for the picture (a probe's decoder) is allowed for.
 IMediaSample* next_sample(IMediaStreamReader& reader) {
-    IMediaSample* sample = reader.GetNextSample();
-    if (sample != nullptr) AllowReaderWorkForPicture();
-    return sample;
+    AllowReaderWorkForPicture();
+    return reader.GetNextSample();
 }
 
 // A sample that says it depends on the frames before it; one without the flag is not taken for one.
@@ -268,39 +268,65 @@ IMediaSample* DovivozEravere::GetNextVideoFrame() {
     }
 }
 
+IMediaSample* DovivozEravere::budgeted_sample() {
+    // Under an opening its budget takes the read. Past it (the loader), the read has a budget of its
+    // own: a damaged stream whose reading runs away fails this frame, which is then damage as any
+    // failure of a read is, and the loader goes on.
+    if (ReaderWorkBudget::Current() != nullptr) return next_sample(*video.reader);
+    string frame;
+    frame.format(L"reading the frame after %d of '%s'", current_sample, file_spec.c_str());
+    const ReaderWorkBudget budget(ReaderWorkBudget::ForFrame{}, frame, 0);
+    return next_sample(*video.reader);
+}
+
 IMediaSample* DovivozEravere::read_video_sample() {
+    const bool opening = ReaderWorkBudget::Current() != nullptr;
     try {
-        return next_sample(*video.reader);
+        return budgeted_sample();
     } catch (const reader_work_exceeded&) {
+        if (opening) throw;
+        return after_failed_read();
+    } catch (const exception&) {
+        return after_failed_read();
+    }
+}
+
+IMediaSample* DovivozEravere::after_failed_read() {
+    // Called while the failure is handled: a bare throw passes it on.
+    const bool opening = ReaderWorkBudget::Current() != nullptr;
+    string text;
+    try {
         throw;
     } catch (const exception& e) {
-        // Right after positioning nothing tells a cut or damage from a stream that cannot be read:
-        // the error stands. After a frame read, whether delivered or passed over, it is damage.
-        const int after = current_sample > 0 ? current_sample : passed_over;
-        if (after <= 0) throw;
-        const bool cut = video.reader->FailureReachedEndOfBytes();
-        trace(L"Video stream fails after sample %d: %s\n", after, e.describe().c_str());
-        // A reader that goes on after damaged bytes delivers the next frame it found whole; how far
-        // its number jumps tells the frames lost.
-        try {
-            if (IMediaSample* next = next_sample(*video.reader)) return next;
-        } catch (const reader_work_exceeded&) {
-            throw;
-        } catch (const exception& again) {
-            trace(L"Video stream fails again: %s\n", again.describe().c_str());
-        }
-        if (!cut) {
-            // Nothing whole after the damage: every frame from it to the clip's end is lost.
-            note(static_cast<unsigned long long>(after) + 1, static_cast<unsigned long long>(last_sample),
-                 FrameAccount::State::Lost);
-        } else if (!early_end_told) {
-            // The bytes of a file cut short (a download that stopped) end there.
-            early_end_text = e.describe();
-            early_end_told = true;
-        }
-        trace(L"Video stream ends early after sample %d\n", after);
-        return nullptr;
+        text = e.describe();
     }
+    // Right after positioning nothing tells a cut or damage from a stream that cannot be read:
+    // the error stands. After a frame read, whether delivered or passed over, it is damage.
+    const int after = current_sample > 0 ? current_sample : passed_over;
+    if (after <= 0) throw;
+    const bool cut = video.reader->FailureReachedEndOfBytes();
+    trace(L"Video stream fails after sample %d: %s\n", after, text.c_str());
+    // A reader that goes on after damaged bytes delivers the next frame it found whole; how far
+    // its number jumps tells the frames lost.
+    try {
+        if (IMediaSample* next = budgeted_sample()) return next;
+    } catch (const reader_work_exceeded& again) {
+        if (opening) throw;
+        trace(L"Video stream fails again: %s\n", again.describe().c_str());
+    } catch (const exception& again) {
+        trace(L"Video stream fails again: %s\n", again.describe().c_str());
+    }
+    if (!cut) {
+        // Nothing whole after the damage: every frame from it to the clip's end is lost.
+        note(static_cast<unsigned long long>(after) + 1, static_cast<unsigned long long>(last_sample),
+             FrameAccount::State::Lost);
+    } else if (!early_end_told) {
+        // The bytes of a file cut short (a download that stopped) end there.
+        early_end_text = text;
+        early_end_told = true;
+    }
+    trace(L"Video stream ends early after sample %d\n", after);
+    return nullptr;
 }
 
 void DovivozEravere::note(unsigned long long first, unsigned long long last, FrameAccount::State state,

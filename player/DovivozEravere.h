@@ -143,6 +143,12 @@ private:
     // The reader's next sample, null at its end. After a delivered frame a failure is passed over
     // when the reader goes on after it, and is the end otherwise.
     IMediaSample* read_video_sample();
+    // The reader's next sample within a budget: the opening's when one is under way on this
+    // thread, else one of its own for this frame.
+    IMediaSample* budgeted_sample();
+    // What follows a failed read (called while its exception is handled): the next frame the
+    // reader finds whole after damage, or null at the end that the failure makes.
+    IMediaSample* after_failed_read();
     // Notes the stream's samples first to last (numbers of the stream) in the account.
     void note(unsigned long long first, unsigned long long last, FrameAccount::State state,
               bool keepWhole = false);

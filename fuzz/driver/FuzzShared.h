@@ -43,12 +43,14 @@ void SetMemoryCap(uint64_t bytes, SharedState* report);
 void SetInputMemoryCap(uint64_t bytes);
 // The work cap of the next input (0: none) and where to report when it is passed; the count of
 // work starts again. While a cap is set the readers' work (KYV::CountReaderWork) and the Matroska
-// reader's are watched.
+// reader's are watched, and each picture a reading tells widens the cap (kPictureWorkAllowance).
 void SetInputWorkCap(uint64_t units, SharedState* report);
 // Work done for the input under way; past its cap, a finding: reported, and the process ends.
 void CountWork(uint64_t units);
 // The work counted for the input under way.
 uint64_t InputWork();
+// The work cap of the input under way, as the pictures it told widened it (0: none).
+uint64_t CurrentInputWorkCap();
 // Turns processor faults and aborts into a report and an immediate exit, with no debugger or
 // dialog in between.
 void InstallCrashReporting(SharedState* report);

@@ -10,6 +10,7 @@
 
 #include "common/kyv_reader_work.h"
 #include "fuzz/driver/FuzzShared.h"
+#include "fuzz/driver/FuzzTarget.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h"
 
 namespace KYV::fuzz {
@@ -22,6 +23,13 @@ SharedState* g_report = nullptr;
 
 void WatchMatroska(unsigned long long done) { CountWork(done); }
 
+// A picture told widens the cap of the input under way (none is set: nothing to widen).
+void AllowPicture() {
+    uint64_t cap = g_cap.load(std::memory_order_relaxed);
+    while (cap != 0 && !g_cap.compare_exchange_weak(cap, cap + kPictureWorkAllowance, std::memory_order_relaxed)) {
+    }
+}
+
 }  // namespace
 
 void SetInputWorkCap(uint64_t units, SharedState* report) {
@@ -30,9 +38,12 @@ void SetInputWorkCap(uint64_t units, SharedState* report) {
     g_cap.store(units, std::memory_order_relaxed);
     MKV::ReaderMemory::SetWorkWatch(units == 0 ? nullptr : &WatchMatroska);
     SetReaderWorkWatch(units == 0 ? nullptr : &CountWork);
+    SetReaderPictureWatch(units == 0 ? nullptr : &AllowPicture);
 }
 
 uint64_t InputWork() { return g_work.load(std::memory_order_relaxed); }
+
+uint64_t CurrentInputWorkCap() { return g_cap.load(std::memory_order_relaxed); }
 
 void CountWork(uint64_t units) {
     const uint64_t cap = g_cap.load(std::memory_order_relaxed);

@@ -65,7 +65,7 @@ int RunWorker(const Options& options, const std::string& sharedName, uint64_t to
         }
         g_state->running = 0;
         if (workCap != 0) {
-            const uint64_t ppm = static_cast<uint64_t>(1e6 * double(InputWork()) / double(workCap));
+            const uint64_t ppm = static_cast<uint64_t>(1e6 * double(InputWork()) / double(CurrentInputWorkCap()));
             if (ppm > g_state->peakWorkPpm) {
                 g_state->peakWorkPpm = ppm;
                 g_state->peakWorkIteration = iteration;

@@ -1,13 +1,16 @@
 // The work budget of an opening: charged with the readers' work counted on its thread, widened by
 // the files the opening reads and the pictures it reads, and refusing by the file's name once
-// passed, again at every later count.
+// passed, again at every later count; and the budget of one frame past the opening.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "common/kyv_file_bytestream.h"
 #include "common/kyv_reader_budget.h"
 #include "common/kyv_reader_work.h"
+#include "common/kyv_trace.h"
 #include "support/kyv_io_test_support.h"
 
 using namespace KYV;
@@ -73,4 +76,28 @@ TEST(ReaderWorkBudget, ChargesOnlyTheThreadThatOpensAndOnlyWhileArmed) {
     }
     EXPECT_EQ(ReaderWorkBudget::Current(), nullptr);
     EXPECT_NO_THROW(CountReaderWork(ReaderWorkBudget::kConstant + 1));
+}
+
+TEST(ReaderWorkBudget, AFramesBudgetAllowsItsOwnBytesRefusesByTheFrameAndTracesNothing) {
+    static std::vector<std::wstring> lines;
+    lines.clear();
+    const TraceSink previous = set_trace_sink([](const wchar_t* line) { lines.push_back(line ? line : L""); });
+    {
+        ReaderWorkBudget frame(ReaderWorkBudget::ForFrame{}, L"decoding frame 12", 1000);
+        EXPECT_EQ(ReaderWorkBudget::Current(), &frame);
+        EXPECT_EQ(frame.Allowed(), ReaderWorkBudget::kFrameConstant + 1000 * ReaderWorkBudget::kPerFileByte);
+        AllowReaderWorkForPicture();
+        EXPECT_EQ(frame.Allowed(), ReaderWorkBudget::kFrameConstant + 1000 * ReaderWorkBudget::kPerFileByte +
+                                       ReaderWorkBudget::kPerPicture);
+        EXPECT_EQ(refusal_of(frame.Allowed()), L"");
+        const std::wstring refusal = refusal_of(1);
+        EXPECT_NE(refusal.find(L"decoding frame 12 takes more work than one frame may"), std::wstring::npos)
+            << refusal;
+    }
+    EXPECT_EQ(ReaderWorkBudget::Current(), nullptr);
+    { const ReaderWorkBudget opening(L"C:\\clips\\opened.mkv"); }  // an opening tells what it did
+    set_trace_sink(previous);
+    size_t told = 0;
+    for (const std::wstring& line : lines) told += line.find(L"work units") != std::wstring::npos ? 1 : 0;
+    EXPECT_EQ(told, 1u);
 }

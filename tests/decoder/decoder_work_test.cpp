@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/kyv_reader_budget.h"
 #include "decoder/BinaryDecoder.h"
 #include "decoder/DebugTools.h"
 #include "decoder/FrameDec.h"
@@ -81,6 +82,52 @@ TEST(DecoderWork, EachRowOfBlocksIsCountedAndTheWorkFollowsThePicture) {
     EXPECT_LE(largeWork, 4 * smallWork + smallWork / 2) << smallWork << " then " << largeWork;
 }
 
+// The memory the decoder makes in the size its input declares is counted before it is made, a
+// unit for four bytes: the two buffers of the picture at Init, and the room a payload is unpacked
+// into as it grows (once; a payload of the same size again makes nothing new).
+TEST(DecoderWork, ThePicturesAndPayloadsMemoryIsCountedAsItIsMade) {
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : {Case{64, 48}, Case{640, 480}, Case{1024, 1024}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const uint64_t pictureUnits = 2 * uint64_t(c.width) * uint64_t(c.height);  // two buffers of 4-byte pixels
+        KYV::BinaryDecoder decoder;
+        Init_decode_info_typeEX info = Record(ZerovurGeometry{c.width, c.height, 16, 1});
+        kyvtest::ReaderWorkCount work;
+        decoder.Init(&info);
+        EXPECT_GE(work.units(), pictureUnits);
+        EXPECT_LE(work.units(), pictureUnits + pictureUnits / 4 + 8192);  // the margins' rows
+    }
+    const ZerovurGeometry g{64, 48, 16, 1};
+    KYV::BinaryDecoder decoder;
+    Init_decode_info_typeEX info = Record(g);
+    decoder.Init(&info);
+    const std::vector<uint8_t> payload(400000, 0);
+    const std::vector<uint8_t> frame = BuildEncodedFrame(payload, 1, Packing::Stored);
+    for (int round = 0; round < 2; ++round) {
+        kyvtest::ReaderWorkCount work;
+        uint8_t* out = nullptr;
+        try {
+            decoder.Decode(frame.data(), frame.size(), &out);
+        } catch (const KYV::exception&) {  // zeros are no frame; the payload was unpacked all the same
+        }
+        if (round == 0)
+            EXPECT_GE(work.units(), payload.size() / 4);
+        else
+            EXPECT_LT(work.units(), payload.size() / 4);
+    }
+}
+
+// A few bytes that declare a huge picture meet the budget of the reading before its memory is made.
+TEST(DecoderWork, ABudgetRefusesAHugePicturesBuffersBeforeTheyAreMade) {
+    KYV::ReaderWorkBudget budget(L"huge.xml");
+    KYV::BinaryDecoder decoder;
+    Init_decode_info_typeEX info = Record(ZerovurGeometry{8192, 8192, 16, 1});
+    EXPECT_THROW(decoder.Init(&info), KYV::reader_work_exceeded);
+    EXPECT_EQ(decoder.GetContext(), nullptr);
+}
+
 // Decodes count frames of the sequence cut after a few bytes of coded data, each with a fresh
 // decoder as the fuzz target does; the processor seconds it took.
 double CutFramesSeconds(const ZerovurGeometry& g, int count) {
@@ -135,7 +182,9 @@ TEST(PostMortemCost, AFailedPassWithoutFaultStartsNoSymbolHelp) {
     EXPECT_NE(text.find("Stack Frame: 1\n"), std::string::npos);  // the walk still runs
     EXPECT_NE(text.find("End of StackWalker64 dump"), std::string::npos);
     EXPECT_GE(work.units(), text.size());
-    if (!startedBefore) EXPECT_FALSE(SymbolHelpStarted());
+    if (!startedBefore) {
+        EXPECT_FALSE(SymbolHelpStarted());
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <stdexcept>
+
 #include "decoder/ColourFill.h"
 #include "decoder/FaultGuard.h"
 #include "support/decoder_context.h"
@@ -136,4 +138,33 @@ TEST_F(FaultGuard, AFaultInAColourFillKernelEndsThePass) {
     EXPECT_EQ(ctx->exceptionCode, static_cast<uint32_t>(EXCEPTION_ACCESS_VIOLATION));
     EXPECT_EQ(ctx->stats->xhandler_do_cfs, 1u);
     EXPECT_EQ(ctx->stats->do_cfs, 1u);
+}
+
+namespace {
+
+int64_t ThrowsARefusal(KYVDecodingContext*, void*) { throw std::runtime_error("refused"); }
+
+// Told of a fault that reaches it: one no guard took.
+LONG CALLBACK UnguardedFault(EXCEPTION_POINTERS* info) {
+    if (info->ExceptionRecord->ExceptionCode != EXCEPTION_ACCESS_VIOLATION) return EXCEPTION_CONTINUE_SEARCH;
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+}  // namespace
+
+TEST_F(FaultGuard, AnExceptionThrownInsideLeavesTheGuardAsAReturnDoes) {
+    EXPECT_THROW(KYVRunGuarded(ctx.get(), KYVFAULT_FRACTALS, ThrowsARefusal, nullptr), std::runtime_error);
+    EXPECT_EQ(ctx->faultSite, KYVFAULT_NONE);
+    // A fault after it on this thread, outside any guard, is no guard's: it reaches the handler
+    // after the guard's and carries on from there (a guard left behind would take it and jump
+    // into a frame that is gone).
+    ctx->exceptionCode = 0;
+    PVOID handler = AddVectoredExceptionHandler(0, UnguardedFault);
+    ASSERT_NE(handler, nullptr);
+    RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
+    RemoveVectoredExceptionHandler(handler);
+    EXPECT_EQ(ctx->exceptionCode, 0u);
+    // And a guard on it works as before.
+    PastTheEnd arg{table, 100};
+    EXPECT_EQ(KYVRunGuarded(ctx.get(), KYVFAULT_FRACTALS, ReadPastTheEnd, &arg), -7);
 }

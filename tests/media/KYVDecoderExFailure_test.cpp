@@ -4,10 +4,17 @@
 // retrieval.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
+#include "common/kyv_reader_budget.h"
+#include "common/kyv_reader_work.h"
 #include "media/KYVDecoderEx.h"
 #include "support/EngineTestSupport.h"
 #include "tests/common/support/kyv_program_threads.h"
@@ -34,6 +41,42 @@ bool Submit(KYVDecoderEx& engine, BaseMediaSample* sample) {
     if (!engine.SetNextSample(*owned)) return false;
     owned.release();
     return true;
+}
+
+// What came out of the engine when the samples of count frames (made by sample(i)) were all submitted
+// and retrieved in turn: the frames decoded, in order, and the failures told.
+struct Outcome {
+    struct Failure {
+        unsigned long long number;
+        bool keyFrame;
+        std::string function;
+        int line;
+        std::string text;
+    };
+    std::vector<unsigned long long> numbers;
+    std::map<unsigned long long, Picture> pictures;
+    std::vector<Failure> failures;
+};
+
+Outcome RunThrough(KYVDecoderEx& engine, size_t count, const std::function<BaseMediaSample*(size_t)>& sample) {
+    Outcome out;
+    size_t next = 0;
+    for (;;) {
+        if (next < count && Submit(engine, sample(next))) {
+            ++next;
+            continue;
+        }
+        try {
+            std::optional<Retrieved> r = RetrieveOne(engine);
+            if (!r.has_value()) break;
+            out.numbers.push_back(r->number);
+            out.pictures[r->number] = r->picture;
+        } catch (const frame_decoding_exception& e) {
+            out.failures.push_back({e.sample_number(), e.key_frame(), e.function(), e.line(),
+                                    mediatest::Narrow(e.describe_simple())});
+        }
+    }
+    return out;
 }
 
 enum class Damage { OneByte, DisplayFlag, TruncatedPayload, ShortDataSize };
@@ -96,31 +139,18 @@ TEST_P(EngineDamage, IsReportedOnceAtItsFrameAndTheFramesAfterItComeOut) {
     RecordingListener listener;
     KYVDecoderEx engine(*s.stream, c.workers, static_cast<unsigned short>(4 * c.workers), &listener);
     std::vector<uint8_t> keep;
-    std::vector<unsigned long long> numbers;  // of the frames that came out, in order
-    std::map<unsigned long long, Picture> pictures;
+    const Outcome out = RunThrough(engine, s.frames.size(), [&](size_t i) {
+        return i == bad ? DamagedSample(s.frames[i], c.damage, keep) : MakeZerovurSample(s.frames[i], {25, 1});
+    });
+    const std::vector<unsigned long long>& numbers = out.numbers;
+    std::map<unsigned long long, Picture> pictures = out.pictures;
     std::vector<unsigned long long> failures;
-    size_t next = 0;
-    for (;;) {
-        if (next < s.frames.size()) {
-            BaseMediaSample* sample = next == bad ? DamagedSample(s.frames[next], c.damage, keep)
-                                                  : MakeZerovurSample(s.frames[next], {25, 1});
-            if (Submit(engine, sample)) {
-                ++next;
-                continue;
-            }
-        }
-        try {
-            std::optional<Retrieved> r = RetrieveOne(engine);
-            if (!r.has_value()) break;
-            numbers.push_back(r->number);
-            pictures[r->number] = r->picture;
-        } catch (const frame_decoding_exception& e) {
-            EXPECT_TRUE(mediatest::Narrow(e.describe_simple()).ends_with(mediatest::Narrow(kWorkerFailed)));
-            EXPECT_STREQ(e.function(), "GetNextSample");
-            EXPECT_EQ(e.line(), 331);
-            EXPECT_FALSE(e.key_frame());
-            failures.push_back(e.sample_number());
-        }
+    for (const Outcome::Failure& f : out.failures) {
+        EXPECT_TRUE(f.text.ends_with(mediatest::Narrow(kWorkerFailed)));
+        EXPECT_EQ(f.function, "GetNextSample");
+        EXPECT_EQ(f.line, 331);
+        EXPECT_FALSE(f.keyFrame);
+        failures.push_back(f.number);
     }
     // The failure is told once, with its frame's number; every other frame comes out, in order.
     EXPECT_EQ(failures, std::vector<unsigned long long>{bad + 1});
@@ -411,3 +441,64 @@ TEST(KYVDecoderExFailure, FlushOverlappingRetrievalNeitherDeadlocksNorGivesWrong
 }
 
 }  // namespace
+
+namespace {
+
+// A decoder whose pass over one frame's bytes runs on and on (counting its rows as the decoder
+// does) and stops by itself only after many frames' worth of work; every other frame it decodes
+// as the decoder does.
+class RunawayDecoder : public BinaryDecoder {
+public:
+    RunawayDecoder(const std::vector<uint8_t>& runaway, std::atomic<bool>& finished)
+        : m_runaway(runaway), m_finished(finished) {}
+    using BinaryDecoder::Decode;
+    int Decode(const uint8_t* frame, uint64_t frameSize, uint8_t** output) override {
+        if (frameSize == m_runaway.size() && std::equal(m_runaway.begin(), m_runaway.end(), frame)) {
+            for (uint64_t done = 0; done < 16 * ReaderWorkBudget::kFrameConstant; done += 4096)
+                CountReaderWork(4096);
+            m_finished = true;
+        }
+        return BinaryDecoder::Decode(frame, frameSize, output);
+    }
+
+private:
+    const std::vector<uint8_t>& m_runaway;
+    std::atomic<bool>& m_finished;
+};
+
+}  // namespace
+
+TEST(KYVDecoderExFailure, AFrameWhoseDecodeRunsAwayFailsAloneAsDamage) {
+    SmallStream s(Small(12, 4));
+    // A frame that is not its group's key frame, whose bytes no other frame has (repeated frames
+    // are all alike).
+    size_t bad = 1;
+    auto unique = [&](size_t i) {
+        return std::count_if(s.frames.begin(), s.frames.end(),
+                             [&](const ZerovurStreamFrame& f) { return f.sample == s.frames[i].sample; }) == 1;
+    };
+    while (bad < s.frames.size() && (s.frames[bad].keyFrame || !unique(bad))) ++bad;
+    ASSERT_LT(bad, s.frames.size());
+    std::atomic<bool> finished{false};
+    RecordingListener listener;
+    KYVDecoderEx engine(*s.stream, 2, 8, &listener,
+                        [&] { return new RunawayDecoder(s.frames[bad].sample, finished); });
+    const Outcome out = RunThrough(engine, s.frames.size(),
+                                   [&](size_t i) { return MakeZerovurSample(s.frames[i], {25, 1}); });
+    const std::vector<unsigned long long>& numbers = out.numbers;
+    std::vector<unsigned long long> failures;
+    for (const Outcome::Failure& f : out.failures) failures.push_back(f.number);
+    // The frame's own budget ended its decode; the worker went on with the frames after it.
+    EXPECT_FALSE(finished);
+    ASSERT_EQ(failures, std::vector<unsigned long long>{bad + 1});
+    std::vector<unsigned long long> expected;
+    for (size_t i = 0; i < s.frames.size(); ++i)
+        if (i != bad) expected.push_back(i + 1);
+    EXPECT_EQ(numbers, expected);
+    listener.WaitForErrors(1);
+    const std::vector<std::string> errors = listener.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("decoding frame " + std::to_string(bad + 1) + " takes more work than one frame may"),
+              std::string::npos)
+        << errors[0];
+}

@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "common/kyv_file_bytestream.h"
+#include "common/kyv_reader_budget.h"
+#include "common/kyv_reader_work.h"
 #include "media/MediaContainerFactory.h"
 #include "player/DovivozEravere.h"
 #include "support/exact_landing.h"
@@ -471,4 +473,46 @@ TEST(DovivozEravere, SideAudioStartsAtEachRepositioningAndPausesAfterOpening) {
     opened.content.Init(Seconds(0.16), Time(), true);
     opened.content.SeekAuxiliaryStreams(Seconds(0.08));
     EXPECT_EQ(audio.calls, (std::vector<std::string>{"play 160.000000", "pause", "play 240.000000"}));
+}
+
+namespace {
+
+// A reader that, at the sample of one number, scans on and on as a reader caught in damaged bytes
+// might (counting its work as readers do), then passes the sample over. The scan stops by itself
+// only after many frames' worth of work.
+class RunawayReader : public IMediaStreamReader {
+public:
+    RunawayReader(IMediaStreamReader& inner, unsigned long long number) : m_inner(inner), m_number(number) {}
+    IMediaStream& GetMediaStream() override { return m_inner.GetMediaStream(); }
+    IMediaSample* GetNextSample() override {
+        std::unique_ptr<IMediaSample> sample(m_inner.GetNextSample());
+        if (!sample || sample->GetNumber() != m_number) return sample.release();
+        sample.reset();
+        for (uint64_t done = 0; done < 16 * ReaderWorkBudget::kFrameConstant; done += 4096) CountReaderWork(4096);
+        scanned_to_end = true;
+        return m_inner.GetNextSample();
+    }
+    void SetPosition(Time time) override { m_inner.SetPosition(time); }
+
+    bool scanned_to_end = false;
+
+private:
+    IMediaStreamReader& m_inner;
+    unsigned long long m_number;
+};
+
+}  // namespace
+
+TEST(DovivozEravere, AFrameWhoseReadingRunsAwayAfterTheOpeningIsDamage) {
+    kyvtest::TempFolder folder;
+    OpenedContent opened(folder.path(), L"clip", Recipe(12, 4, Carrier::Hwo));
+    RunawayReader runaway(*opened.content.video.reader, 3);
+    opened.content.video.reader = &runaway;
+    opened.content.Init(Time(), Time(), false);
+    // The loader's reads (no opening under way on the thread): the third frame's read passes the
+    // frame's own budget, which ends it; the frame is lost, and the reading goes on after it.
+    EXPECT_EQ(Pull(opened.content, 3), (std::vector<int>{1, 2, 4}));
+    EXPECT_FALSE(runaway.scanned_to_end);
+    EXPECT_EQ(opened.content.account.Damage(),
+              (std::vector<FrameAccount::Run>{{3, 3, FrameAccount::State::Lost}}));
 }

@@ -249,3 +249,43 @@ TEST_F(PlayerWindowFactory, OpeningsOfEveryKindStayFarBelowTheirWorkBudget) {
     }
     std::printf("largest share of a budget: %.6f%%\n", 100.0 * largest);
 }
+
+namespace {
+
+// The text of an element of the header, replaced by value wherever it stands.
+void SetHeaderElement(std::string& xml, const std::string& name, const std::string& value) {
+    const std::string open = "<" + name + ">", close = "</" + name + ">";
+    for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+        const size_t start = at + open.size();
+        const size_t end = xml.find(close, start);
+        ASSERT_NE(end, std::string::npos) << name;
+        xml.replace(start, end - start, value);
+    }
+}
+
+}  // namespace
+
+TEST_F(PlayerWindowFactory, AFewBytesThatDeclareAHugePictureAreRefusedForItsMemory) {
+    // A sequence header of a few hundred bytes over the frames of a small clip, its picture
+    // declared as 8,192 by 8,192 pixels: the decoder's two buffers alone would be half a gigabyte,
+    // which the opening's budget refuses before they are made.
+    playertest::FractalVideoRecipe recipe;
+    recipe.stream = playertest::SmallStream(32, 16, 4, 4);
+    recipe.carrier = playertest::Carrier::XmlSequence;
+    const std::wstring path = playertest::WriteFractalVideo(folder.path(), L"huge", recipe).path;
+    const std::vector<unsigned char> bytes = playertest::ReadBytes(path);
+    std::string xml(bytes.begin(), bytes.end());
+    ASSERT_NE(xml.find("<PixelWidth>"), std::string::npos);
+    for (const char* name : {"DisplayWidth", "DisplayHeight", "PixelWidth", "PixelHeight"})
+        SetHeaderElement(xml, name, "8192");
+    ASSERT_LT(xml.size(), 4096u);
+    playertest::WriteBytes(path, std::vector<unsigned char>(xml.begin(), xml.end()));
+    bool becameImage = false;
+    try {
+        Make(path, becameImage);
+        ADD_FAILURE() << "opened";
+    } catch (const KYV::exception& e) {
+        const std::wstring text(e.describe().c_str());
+        EXPECT_NE(text.find(L"too much work to read"), std::wstring::npos) << testing::PrintToString(text);
+    }
+}
