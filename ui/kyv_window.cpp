@@ -154,18 +154,26 @@ bool Window::handle_window_event(unsigned int message, unsigned long long wParam
     } else if (message == WM_WINDOWPOSCHANGED) {
         const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
         // A window that came up in the order keeps the windows it owns (tool windows, dialogs)
-        // above it.
-        if (position && !(position->flags & SWP_NOZORDER)) RestackOwnedWindows(m_hWnd);
+        // above it. So does one whose frame changed: without a window manager, Wine raises a
+        // window on the display whose frame changes while it is in front, though its own order
+        // stays as it was.
+        if (position && (!(position->flags & SWP_NOZORDER) || (position->flags & SWP_FRAMECHANGED))) {
+            RestackOwnedWindows(m_hWnd);
+            RestackOwnedWindowsSoon(m_hWnd);
+        }
         // An owned window shown keeps its old place, which may be under its owner.
         if (position && (position->flags & SWP_SHOWWINDOW))
             if (HWND owner = GetWindow(m_hWnd, GW_OWNER)) {
                 RestackOwnedWindows(owner);
                 WatchOwnedWindows(owner);
+                RestackOwnedWindowsSoon(owner);
             }
     } else if (message == WM_SETFOCUS) {
         // The window that takes the focus comes to the top: its top-level window's owned windows
         // (tool windows, dialogs) stay above it.
-        RestackOwnedWindows(GetAncestor(m_hWnd, GA_ROOT));
+        const HWND root = GetAncestor(m_hWnd, GA_ROOT);
+        RestackOwnedWindows(root);
+        RestackOwnedWindowsSoon(root);
     } else if (message == WM_PAINT || message == WM_NCPAINT) {
         // The system's order may have followed the display's without a message (see
         // RestackOwnedWindows), and a repaint comes after that: an owner found covering its owned

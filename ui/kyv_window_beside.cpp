@@ -1,6 +1,7 @@
 #include "ui/kyv_window_beside.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace KYV {
@@ -130,10 +131,56 @@ void CALLBACK CheckOwnedWindows(HWND owner, UINT, UINT_PTR timer, DWORD) {
     if (CoversOwnedWindow(owner)) RestackOwnedWindows(owner);
 }
 
+// The restacks after a move (RestackOwnedWindowsSoon): their timer, on the owner, and the next
+// one's place in kRestackDelaysMs, in a property of the owner while they run.
+constexpr UINT_PTR kRestackSoonTimer = 0x4B5A;
+constexpr const wchar_t* kRestackStepProperty = L"KyvOwnedWindowsRestackStep";
+constexpr UINT kRestackDelaysMs[] = {50, 200, 750};
+
+void CALLBACK RestackAfterAMove(HWND owner, UINT, UINT_PTR timer, DWORD) {
+    const auto step = reinterpret_cast<uintptr_t>(GetPropW(owner, kRestackStepProperty));
+    const bool owns = OwnsShownWindow(owner);
+    if (owns) RestackOwnedWindows(owner);
+    if (!owns || step + 1 >= std::size(kRestackDelaysMs)) {
+        KillTimer(owner, timer);
+        RemovePropW(owner, kRestackStepProperty);
+        return;
+    }
+    SetPropW(owner, kRestackStepProperty, reinterpret_cast<HANDLE>(step + 1));
+    SetTimer(owner, kRestackSoonTimer, kRestackDelaysMs[step + 1], &RestackAfterAMove);
+}
+
+// A move of the keyboard focus inside a window that owns shown windows puts them back above it
+// (see FollowFocusWithOwnedWindows).
+void CALLBACK FocusMoved(HWINEVENTHOOK, DWORD, HWND window, LONG, LONG, DWORD, DWORD) {
+    if (window == nullptr) return;
+    const HWND root = GetAncestor(window, GA_ROOT);
+    if (root == nullptr || !OwnsShownWindow(root)) return;
+    RestackOwnedWindows(root);
+    RestackOwnedWindowsSoon(root);
+}
+
 }  // namespace
+
+void FollowFocusWithOwnedWindows() {
+    // One hook for each thread that shows owned windows, for the thread's life; its events come
+    // through the thread's message loop, after the system has done with the focus.
+    static thread_local const HWINEVENTHOOK hook =
+        SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr, &FocusMoved, GetCurrentProcessId(),
+                        GetCurrentThreadId(), WINEVENT_OUTOFCONTEXT);
+    (void)hook;
+}
+
+void RestackOwnedWindowsSoon(HWND owner) {
+    if (!owner || (GetWindowLongW(owner, GWL_STYLE) & WS_CHILD) || !OwnsShownWindow(owner)) return;
+    // A move while they run starts them again from the first.
+    SetPropW(owner, kRestackStepProperty, nullptr);
+    SetTimer(owner, kRestackSoonTimer, kRestackDelaysMs[0], &RestackAfterAMove);
+}
 
 void WatchOwnedWindows(HWND owner) {
     if (!owner || (GetWindowLongW(owner, GWL_STYLE) & WS_CHILD)) return;
+    FollowFocusWithOwnedWindows();
     // A second SetTimer would only put the next check off.
     if (GetPropW(owner, kWatchedProperty)) return;
     SetPropW(owner, kWatchedProperty, reinterpret_cast<HANDLE>(1));

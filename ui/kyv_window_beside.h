@@ -44,4 +44,19 @@ bool CoversOwnedWindow(HWND owner);
 constexpr unsigned kOwnedWindowsCheckMs = 200;
 void WatchOwnedWindows(HWND owner);
 
+// Without a window manager, Wine raises a top-level window on the display each time the keyboard
+// focus moves to it or into it, though its own order stays as it was, and a control that takes the
+// focus (a scroll bar, a field) tells its top-level window nothing: the owned windows would be left
+// under their owner on the screen with every order the program can read in place. From the first
+// call on, every focus change of the calling thread restacks the owned windows of the focused
+// window's top-level window when it owns a shown one. WatchOwnedWindows calls it.
+void FollowFocusWithOwnedWindows();
+
+// Restacks the owned windows of owner again 50, 250 and 1,000 ms after a move of it (its focus,
+// its activation, a change of its frame or of its place in the order, an owned window shown):
+// Wine's raise of a window on the display may come after the message that tells of the move, in
+// the same turn of the system or a later one. Nothing when owner owns no shown window; a move
+// while they run starts them again.
+void RestackOwnedWindowsSoon(HWND owner);
+
 }  // namespace KYV

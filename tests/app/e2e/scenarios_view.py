@@ -161,7 +161,15 @@ def check_tools_above(h, player, shown, label):
         return {name: "above" if h.driver("above", hwnd, player.main)["above"] == "1" else "below"
                 for name, hwnd in shown.items()}
 
+    def focus_on_main():
+        state = h.driver("focused", player.main)
+        return state["active"] == player.main and h.display().focus() == main
+
     def awaited(when):
+        # The program hands the display's focus to the main window once it is active again, and Wine,
+        # with no window manager, raises the main window on the display as it does: the order is
+        # looked at after that, or a look between the two would pass on windows left under it.
+        h.wait_until(f"{label}, {when}: the display's focus on the main window", focus_on_main)
         check(await_in_sight(h, f"{label}, {when}: the tool windows above the main window", lambda: not below()),
               f"{label}, {when}: under the main window on the display: {below()}; in the system's own order: "
               f"{system_order()}")
