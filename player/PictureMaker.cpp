@@ -5,6 +5,7 @@
 
 #include "common/kyv_error.h"
 #include "common/kyv_fresh_memory.h"
+#include "common/kyv_trace.h"
 
 namespace KYV {
 
@@ -35,8 +36,6 @@ void PictureMaker::Start(VideoFramesCache& into, const Layout& pictures) {
     layout = pictures;
     picture_failed = false;
     slots_failed = false;
-    pictures_made = 0;
-    slots_asked = 0;
     {
         std::lock_guard<std::mutex> lock(slots_lock);
         engine = nullptr;
@@ -71,7 +70,7 @@ void PictureMaker::WantSlots(KYVDecoderEx& forEngine, size_t count) {
         engine = &forEngine;
         slots_wanted = count;
     }
-    if (count > slots_asked.load(std::memory_order_relaxed)) slots_asked.store(count, std::memory_order_relaxed);
+    trace(L"%s%zu\n", kSlotsAskedTrace, count);
     SetEvent(wake);
 }
 
@@ -113,7 +112,7 @@ bool PictureMaker::MakeSpare() {
         resource_lock lock(cache->Mutex());
         awaited = cache->AddSpare(std::move(spare));
     }
-    pictures_made.fetch_add(1, std::memory_order_relaxed);
+    trace(L"%s\n", kSpareMadeTrace);
     // Only a loader resting for it is woken: one that rests with nothing to do (paused, its cache
     // full) stays at rest.
     if (awaited) cache->Wake();

@@ -58,9 +58,12 @@ public:
     // A picture, or slots, could not be had (no memory); cleared by Start.
     bool PictureFailed() const { return picture_failed.load(std::memory_order_acquire); }
     bool SlotsFailed() const { return slots_failed.load(std::memory_order_acquire); }
-    // Pictures made since Start, and the most slots asked for since Start, for the tests.
-    long long PicturesMade() const { return pictures_made.load(std::memory_order_relaxed); }
-    size_t SlotsAskedFor() const { return slots_asked.load(std::memory_order_relaxed); }
+    // The trace line written for each spare made: the trace tells how much picture memory the
+    // maker wrote while a clip played.
+    static constexpr const wchar_t* kSpareMadeTrace = L"Picture maker: a spare picture made";
+    // The trace line, followed by the count, written for each request of slots that asks for more
+    // than the one before (or for another engine).
+    static constexpr const wchar_t* kSlotsAskedTrace = L"Picture maker: engine slots asked for: ";
 
 private:
     static unsigned long Run(void* maker);
@@ -75,8 +78,6 @@ private:
     Layout layout;
     std::atomic<bool> picture_failed{false};
     std::atomic<bool> slots_failed{false};
-    std::atomic<long long> pictures_made{0};
-    std::atomic<size_t> slots_asked{0};
     std::mutex slots_lock;  // the two below
     KYVDecoderEx* engine = nullptr;
     size_t slots_wanted = 0;

@@ -11,6 +11,7 @@
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
 #include "support/reference_pictures.h"
+#include "support/trace_recorder.h"
 #include "support/video_test_clips.h"
 #include "tests/common/support/kyv_resident_pages.h"
 #include "ui/support/kyv_message_pump.h"
@@ -109,6 +110,7 @@ protected:
 }  // namespace
 
 TEST_F(CacheGrowth, TheFirstFrameWritesItsOwnPictureAndNoOther) {
+    const playertest::LockedTraceRecorder trace;
     playertest::TestVideoWindow& w = Open();
     // Laid out, the first frame decoded, nothing drawn yet.
     const Pictures first = PicturesOf(w);
@@ -117,7 +119,7 @@ TEST_F(CacheGrowth, TheFirstFrameWritesItsOwnPictureAndNoOther) {
     EXPECT_EQ(first.drawn, 0);
     EXPECT_FALSE(first.own);
     EXPECT_EQ(w.loader_passes.load(), 0) << "the loader went before the first draw";
-    EXPECT_EQ(w.picture_maker.PicturesMade(), 0);
+    EXPECT_EQ(trace.Count(KYV::PictureMaker::kSpareMadeTrace), 0);
     ASSERT_TRUE(w.dib().exists());
     EXPECT_EQ(BackBufferWritten(w), 0.0) << "the layout wrote the back buffer";
     ASSERT_TRUE(h.RunUntil([&] { return !h.drawn.empty(); }));
@@ -134,8 +136,9 @@ TEST_F(CacheGrowth, TheFirstFrameWritesItsOwnPictureAndNoOther) {
     EXPECT_TRUE(w.back_buffer_written);
     // The ring's other pictures are the maker's: the loader wrote none itself.
     EXPECT_EQ(w.loader_pictures_made.load(), 0);
-    EXPECT_GE(w.picture_maker.PicturesMade(), w.NumberOfVideoFramesCached() - 1);
-    EXPECT_LE(w.picture_maker.PicturesMade(), w.MaxNumberOfVideoFramesCacheable() + 4);
+    const int made = trace.Count(KYV::PictureMaker::kSpareMadeTrace);
+    EXPECT_GE(made, w.NumberOfVideoFramesCached() - 1);
+    EXPECT_LE(made, w.MaxNumberOfVideoFramesCacheable() + 4);
 }
 
 TEST_F(CacheGrowth, ACacheGrowingWhileTheClipPlaysKeepsEveryFrameRightAndInOrder) {
@@ -164,13 +167,14 @@ TEST_F(CacheGrowth, TheRefillAfterASeekTakesThePicturesTheRingHas) {
     playertest::TestVideoWindow& w = Open();
     UntilRested(w);
     const Pictures before = PicturesOf(w);
+    const playertest::LockedTraceRecorder trace;
     // Beyond the cache: the loader stops, the cache empties and refills from frame 30 on.
     w.SeekToVideoFrameHighLevel(30);
     ASSERT_EQ(w.NumberOfVideoFramesCached(), 0);
     UntilRested(w);
     EXPECT_EQ(w.NumberOfVideoFramesCached(), w.MaxNumberOfVideoFramesCacheable());
     // Fifteen frames refilled into the pictures there were, at most the one spare made again.
-    EXPECT_LE(w.picture_maker.PicturesMade(), 1) << "the refill wrote new pictures";
+    EXPECT_LE(trace.Count(KYV::PictureMaker::kSpareMadeTrace), 1) << "the refill wrote new pictures";
     EXPECT_EQ(w.loader_pictures_made.load(), 0);
     EXPECT_LE(PicturesOf(w).total(), before.total() + 1);
     ExpectRingPictures(w);

@@ -170,7 +170,7 @@ TEST(PictureMaker, LooksAtTheLoadersLastWordAlone) {
         ASSERT_EQ(WaitForSingleObject(cache.RoomEvent(), 30000), static_cast<DWORD>(WAIT_OBJECT_0));
         EXPECT_EQ(engine.GetNumberOfSlots(), 6u);
         maker.Stop();
-        EXPECT_EQ(maker.PicturesMade(), c.made);
+        // Nobody takes spares here: each one made is still in the cache.
         EXPECT_EQ(cache.Spares(), c.made);
     }
 }
@@ -188,8 +188,12 @@ TEST(PictureMaker, MakesNoSpareAfterATakeUntilTheLoaderAsksAgain) {
         resource_lock lock(cache.Mutex());
         maker.WantPicture(true);
     }
-    for (int ms = 0; ms < 30000 && maker.PicturesMade() == 0; ++ms) Sleep(1);
-    ASSERT_EQ(maker.PicturesMade(), 1);
+    const auto spares = [&cache] {
+        resource_lock lock(cache.Mutex());
+        return cache.Spares();
+    };
+    for (int ms = 0; ms < 30000 && spares() == 0; ++ms) Sleep(1);
+    ASSERT_EQ(spares(), 1);
     {
         resource_lock lock(cache.Mutex());
         PreparedVideoSample taken;
@@ -199,8 +203,8 @@ TEST(PictureMaker, MakesNoSpareAfterATakeUntilTheLoaderAsksAgain) {
     ASSERT_EQ(WaitForSingleObject(cache.RoomEvent(), 30000), static_cast<DWORD>(WAIT_OBJECT_0));
     ASSERT_EQ(engine.GetNumberOfSlots(), 6u);
     maker.Stop();
-    EXPECT_EQ(maker.PicturesMade(), 1) << "a spare was made after the take with no word for it";
-    EXPECT_EQ(cache.Spares(), 0);
+    // One made after the take would still be in the cache.
+    EXPECT_EQ(cache.Spares(), 0) << "a spare was made after the take with no word for it";
 }
 
 // A window closing waits for its maker: told to stop while it writes slots grown all at once

@@ -7,6 +7,7 @@
 #include "player/PlayerEngineSlots.h"
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
+#include "support/trace_recorder.h"
 #include "support/video_test_clips.h"
 #include "tests/common/support/kyv_io_test_support.h"
 #include "ui/support/kyv_message_pump.h"
@@ -136,8 +137,9 @@ TEST(PlayerEngineSlots, TheEngineGrowsToHoldTheLongestGroupForEveryWorker) {
     ASSERT_TRUE(h.RunUntil([&] { return !w.needs_idle_events(); }));
     EXPECT_EQ(w.decoder->GetNumberOfSlots(), 36u);  // 3 workers x groups of 12
     // A new zoom's engine gets them, as the maker writes them.
+    const playertest::LockedTraceRecorder trace;
     w.SetCurrentZoomScale(1.0);
-    EXPECT_EQ(w.picture_maker.SlotsAskedFor(), 36u);
+    EXPECT_EQ(trace.MostAfter(KYV::PictureMaker::kSlotsAskedTrace), 36u);
     EXPECT_TRUE(kyvtest::PumpUntil([&] { return w.decoder->GetNumberOfSlots() == 36u; }))
         << w.decoder->GetNumberOfSlots();
 }
@@ -153,8 +155,10 @@ TEST(PlayerEngineSlots, ALoaderStartedAgainHasTheSlotsItDecidedOnWritten) {
     // As a loader stands after deciding on slots for groups of 12 whose writing was cut short.
     w.enable_video_frames_loader_thread(false);
     w.slots_group = 12;
+    const playertest::LockedTraceRecorder trace;
     w.enable_video_frames_loader_thread(true);
-    EXPECT_EQ(w.picture_maker.SlotsAskedFor(), 36u);
+    ASSERT_TRUE(kyvtest::PumpUntil([&] { return trace.MostAfter(KYV::PictureMaker::kSlotsAskedTrace) > 0; }));
+    EXPECT_EQ(trace.MostAfter(KYV::PictureMaker::kSlotsAskedTrace), 36u);
     EXPECT_TRUE(kyvtest::PumpUntil([&] { return w.decoder->GetNumberOfSlots() == 36u; }))
         << w.decoder->GetNumberOfSlots();
 }
@@ -312,9 +316,10 @@ TEST(PlayerEngineSlots, ACacheRunDryUnderTheClockGrowsTheSlotsOnceAtOnce) {
     ASSERT_LT(before, 36u);
     // The loader's first pass asks for all the slots before it publishes a frame; one at a time
     // they would have needed a full cache.
+    const playertest::LockedTraceRecorder trace;
     w.enable_video_frames_loader_thread(true);
     ASSERT_TRUE(clip.h.RunUntil([&] { return !w.IsRefillingVideoFrameCache(); }));
-    EXPECT_EQ(w.picture_maker.SlotsAskedFor(), 36u) << "from " << before;
+    EXPECT_EQ(trace.MostAfter(KYV::PictureMaker::kSlotsAskedTrace), 36u) << "from " << before;
     EXPECT_TRUE(kyvtest::PumpUntil([&] { return clip.Slots() == 36u; })) << clip.Slots();
     // The request is answered: it does not stand for every later growth.
     EXPECT_FALSE(w.slots_grow_at_once.load());

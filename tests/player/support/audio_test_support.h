@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/kyv_trace.h"
+#include "support/trace_recorder.h"
 #include "player/SideAudio.h"
 #include "tests/common/support/kyv_gate.h"
 
@@ -98,53 +99,6 @@ private:
     inline static FakeSideAudio* s_audio = nullptr;
     inline static kyvtest::Gate* s_hold = nullptr;
     KYV::SideAudioFactory m_previous;
-};
-
-// Every trace line written while it lives, from any thread. One at a time.
-class LockedTraceRecorder {
-public:
-    LockedTraceRecorder() : m_previous(KYV::set_trace_sink(&record)) {
-        std::lock_guard<std::mutex> lock(s_mutex);
-        s_lines.clear();
-    }
-    ~LockedTraceRecorder() { KYV::set_trace_sink(m_previous); }
-    LockedTraceRecorder(const LockedTraceRecorder&) = delete;
-    LockedTraceRecorder& operator=(const LockedTraceRecorder&) = delete;
-
-    std::vector<std::wstring> Lines() const {
-        std::lock_guard<std::mutex> lock(s_mutex);
-        return s_lines;
-    }
-    // Lines that contain the text.
-    int Count(const std::wstring& text) const {
-        int n = 0;
-        for (const std::wstring& line : Lines())
-            if (line.find(text) != std::wstring::npos) ++n;
-        return n;
-    }
-    // Waits until a line that contains the text has been written; false after the limit, which
-    // only a failing test reaches.
-    bool WaitForLine(const std::wstring& text, std::chrono::milliseconds limit) const {
-        std::unique_lock<std::mutex> lock(s_mutex);
-        return s_written.wait_for(lock, limit, [&] {
-            for (const std::wstring& line : s_lines)
-                if (line.find(text) != std::wstring::npos) return true;
-            return false;
-        });
-    }
-
-private:
-    static void record(const wchar_t* line) {
-        {
-            std::lock_guard<std::mutex> lock(s_mutex);
-            s_lines.push_back(line ? line : L"");
-        }
-        s_written.notify_all();
-    }
-    inline static std::mutex s_mutex;
-    inline static std::condition_variable s_written;
-    inline static std::vector<std::wstring> s_lines;
-    KYV::TraceSink m_previous;
 };
 
 }  // namespace playertest

@@ -20,14 +20,18 @@ inline bool MakeOneSpareThenStop(KYV::PictureMaker& maker, KYV::VideoFramesCache
         while (cache.TakeSpare(taken)) {
         }
     }
-    const long long before = maker.PicturesMade();
     {
         KYV::resource_lock lock(cache.Mutex());
         maker.WantPicture(true);
     }
+    // Nobody takes spares meanwhile: the one made is the one the cache holds.
+    const auto holdsOne = [&cache] {
+        KYV::resource_lock lock(cache.Mutex());
+        return cache.Spares() > 0;
+    };
     const ULONGLONG deadline = GetTickCount64() + limitMs;
     bool made = false;
-    while (!(made = maker.PicturesMade() > before) && GetTickCount64() < deadline) Sleep(1);
+    while (!(made = holdsOne()) && GetTickCount64() < deadline) Sleep(1);
     maker.Stop();
     return made;
 }
