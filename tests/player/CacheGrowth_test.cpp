@@ -6,6 +6,8 @@
 // seek takes the pictures the ring already has.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 #include "support/playback_harness.h"
@@ -89,7 +91,9 @@ protected:
             << w.NumberOfVideoFramesCached() << " cached";
     }
     // Every frame cached has its picture; the ring holds no more pictures than the frames it may
-    // hold, the free slot at the head and the two behind the tail.
+    // hold, the free slot at the head and the two behind the tail. Frames cached before the engine's
+    // slots took some of the cache's room keep their pictures until the clock retires them, so
+    // while they are more than the room they count instead.
     void ExpectRingPictures(playertest::TestVideoWindow& w) {
         resource_lock lock(w.frame_cache.Mutex());
         int slot = w.frame_cache.Tail();
@@ -98,7 +102,9 @@ protected:
         int pictures = 0;
         for (int i = 0; i < w.frame_cache.Size(); ++i)
             if (w.frame_cache[i].frame.exists()) ++pictures;
-        EXPECT_LE(pictures, w.MaxNumberOfVideoFramesCacheable() + 3);
+        const int held = std::max(w.MaxNumberOfVideoFramesCacheable(), w.NumberOfVideoFramesCached());
+        EXPECT_LE(pictures, held + 3) << w.NumberOfVideoFramesCached() << " cached, room for "
+                                      << w.MaxNumberOfVideoFramesCacheable();
     }
 
     kyvtest::TempFolder folder;
