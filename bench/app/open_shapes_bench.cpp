@@ -1,22 +1,33 @@
 // Openings of files shaped to multiply a reader's work, at sizes up to 1 MB: a DNG whose SubIFDs
 // list aims every offset at one directory of many private tags, and a playlist whose every line
 // names one list of files that do not exist. Each opening runs once (a shape that amplifies would
-// otherwise run for minutes); the counters give the file's bytes, the readers' work, whether the
-// opening was refused and the process's peak of private memory. Run one shape per process
-// (--benchmark_filter) for a peak of its own. The goal: under 2 s and 64 MiB, or refused as fast.
+// otherwise run for minutes) under the work budget a player's opening arms (the playlist's open
+// arms its own); the counters give the file's bytes, the readers' work, the budget's count and
+// allowance (from the line it traces as it ends), whether the opening was refused (the reason is
+// the label), its processor seconds, the peak of the heap it took (every malloc and free of the
+// program is counted: mkv/mkvdump/mkvdump_heap.h) and the process's peak of private memory. Run one
+// shape per process (--benchmark_filter) for a peak of its own; bench/app/shapes/open_shapes_table.py
+// sets these figures beside the Matroska shapes' and the peers'. The goal: under 2 s and 64 MiB,
+// or refused as fast.
 #include <benchmark/benchmark.h>
 #include <windows.h>
 #include <psapi.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <string>
 
 #include "app/playlist/ActivePlaylist.h"
+#include "common/kyv_error.h"
 #include "common/kyv_reader_work.h"
+#include "common/kyv_trace.h"
 #include "devkit/media/AmplifyingShapes.h"
 #include "media/DngInfo.h"
+#include "mkv/mkvdump/mkvdump_heap.h"
+#include "player/OpeningWorkBudget.h"
 #include "playlist/PlaylistDocument.h"
 
 namespace {
@@ -39,18 +50,59 @@ double peak_private_mib() {
     return static_cast<double>(counters.PeakPagefileUsage) / 1048576.0;
 }
 
-// Runs the opening once under the work count, with the counters filled.
+double processor_seconds() {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    auto seconds = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
+// The last account a budget of an opening gave as it ended: "Opening '...' did N of its M work units".
+unsigned long long g_budgetSpent = 0;
+unsigned long long g_budgetAllowed = 0;
+void read_budget_line(const wchar_t* line) {
+    const wchar_t* did = std::wcsstr(line, L"' did ");
+    unsigned long long spent = 0, allowed = 0;
+    if (std::wcsncmp(line, L"Opening '", 9) == 0 && did != nullptr &&
+        std::swscanf(did, L"' did %llu of its %llu work units", &spent, &allowed) == 2) {
+        g_budgetSpent = spent;
+        g_budgetAllowed = allowed;
+    }
+}
+
+std::string narrow(const std::wstring& text) {
+    std::string out;
+    for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+// Runs the opening once under the work count, with the counters filled; open returns an empty
+// text, or why the file was refused.
 template <typename Open>
 void open_once(benchmark::State& state, uintmax_t bytes, Open open) {
     g_work = 0;
+    g_budgetSpent = g_budgetAllowed = 0;
     SetReaderWorkWatch(&add_work);
-    bool refused = false;
-    for (auto _ : state) refused = !open();
+    const TraceSink before = set_trace_sink(&read_budget_line);
+    const long long heapStart = mkvdump::StartHeapPeak();
+    const double processorStart = processor_seconds();
+    std::wstring why;
+    for (auto _ : state) why = open();
+    const double processor = processor_seconds() - processorStart;
+    const long long heapPeak = mkvdump::PeakSince(heapStart);
+    set_trace_sink(before);
     SetReaderWorkWatch(nullptr);
     state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["work"] = static_cast<double>(g_work.load());
-    state.counters["refused"] = refused ? 1 : 0;
+    state.counters["budget_spent"] = static_cast<double>(g_budgetSpent);
+    state.counters["budget_allowed"] = static_cast<double>(g_budgetAllowed);
+    state.counters["refused"] = why.empty() ? 0 : 1;
+    state.counters["processor_s"] = processor;
+    state.counters["heap_peak_MiB"] = static_cast<double>(heapPeak) / 1048576.0;
     state.counters["peak_MiB"] = peak_private_mib();
+    if (!why.empty()) state.SetLabel(narrow(why));
 }
 
 void write_bytes(const std::wstring& path, const devkit::Bytes& bytes) {
@@ -65,16 +117,26 @@ void BM_OpenDngAimedSubIfds(benchmark::State& state) {
     const std::wstring path = scratch(L"aimed.dng");
     write_bytes(path, devkit::DngSubIfdsAimedAtOnePlace(static_cast<size_t>(state.range(0)),
                                                         static_cast<size_t>(state.range(1))));
-    open_once(state, std::filesystem::file_size(path), [&] {
-        DngInfo info;
-        string why;
-        return TryReadDngInfo(path, info, why);
+    open_once(state, std::filesystem::file_size(path), [&]() -> std::wstring {
+        // As a player window opens a file: under the opening's budget, checked as it ends.
+        try {
+            const OpeningWorkBudget budget(path);
+            DngInfo info;
+            string why;
+            const bool read = TryReadDngInfo(path, info, why);
+            budget.Check();
+            return read ? std::wstring() : std::wstring(why.c_str());
+        } catch (const KYV::exception& e) {
+            return e.describe().c_str();
+        }
     });
 }
 BENCHMARK(BM_OpenDngAimedSubIfds)
+    ->Args({128, 512})
     ->Args({512, 512})
     ->Args({512, 2048})
     ->Args({2048, 8192})
+    ->Args({16384, 2048})
     ->Args({65535, 2048})
     ->Args({512, 24000})
     ->Iterations(1)
@@ -101,16 +163,26 @@ void BM_OpenPlaylistNamedOnEveryLine(benchmark::State& state) {
     const std::wstring outer = scratch(L"outer.playlist");
     write_list(inner, missing);
     write_list(outer, std::vector<std::wstring>(n, L"inner.playlist"));
-    open_once(state, std::filesystem::file_size(inner) + std::filesystem::file_size(outer), [&] {
+    open_once(state, std::filesystem::file_size(inner) + std::filesystem::file_size(outer), [&]() -> std::wstring {
         shell::ActivePlaylist active;
         try {
             active.Open(outer);
-        } catch (...) {
-            return false;
+        } catch (const KYV::exception& e) {
+            return e.describe().c_str();
+        } catch (const char* why) {  // the playlist's own limits
+            return std::wstring(why, why + std::strlen(why));
         }
-        return true;
+        return {};
     });
 }
-BENCHMARK(BM_OpenPlaylistNamedOnEveryLine)->Arg(512)->Arg(1024)->Arg(2048)->Arg(4096)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPlaylistNamedOnEveryLine)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Arg(4096)
+    ->Arg(8192)
+    ->Arg(16384)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,6 @@
 // mkvdump: what the Matroska reader makes of files, through the demuxer, as JSON (one document
 // per file) for comparisons with other programs:
-//     mkvdump [--read-ahead] [--interleaved] [--seeks] [--summary] FILE...
+//     mkvdump [--read-ahead] [--interleaved] [--seeks] [--summary] [--budget] FILE...
 // The file is opened on a plain file stream, or behind the read-ahead stream with --read-ahead.
 // Printed: segment duration (milliseconds) and track count, the segment start and first cluster,
 // every track record, the flat cue list, then the frames: per track, each track sought to its
@@ -11,12 +11,20 @@
 // frames' lines instead. A track whose pull failed gets its error; with --seeks, for every cue,
 // the cue's track sought to its time and the first frame it gives. Last: the error that ended
 // the opening, the seconds, the heap's peak, the element IDs the parser read, the parser's other
-// work (its operation count) and the peak of its memory account. The exit code is 0 also for
-// damaged files.
+// work (its operation count) and the peak of its memory account, the processor seconds, and the
+// seconds and the heap's peak of the opening alone (the demuxer made: the file's pre-parse).
+// --budget reads each file under the work budget a player window's opening arms (common/
+// kyv_reader_budget.h, the Matroska reader's own count charged to it), held over the opening and
+// the pulls both, and prints the work it counted at the end of the opening and at the end with
+// what it allowed; work past it is the reader's refusal, an error like any other. The exit code
+// is 0 also for damaged files.
+
+#include <windows.h>
 
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,9 +32,11 @@
 #include "common/kyv_buffered_bytestream.h"
 #include "common/kyv_error.h"
 #include "common/kyv_file_bytestream.h"
+#include "common/kyv_reader_budget.h"
 #include "common/kyv_time.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Container.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h"
 #include "mkv/mkvdump/mkvdump_arguments.h"
 #include "mkv/mkvdump/mkvdump_heap.h"
 #include "mkv/mkvdump/mkvdump_json.h"
@@ -45,7 +55,22 @@ using Demuxer = MKV::ZUNK_VELOMA_KYV_MKV_Container;
 
 struct Options : mkvdump::PullOptions {
     bool summary = false;
+    bool budget = false;
 };
+
+// The reader tells its element reads and other work in steps, on the reading thread.
+void ChargeMatroskaWork(unsigned long long done) { KYV::ChargeReaderWork(done); }
+
+// User and kernel time of the process so far.
+double ProcessorSeconds() {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0.0;
+    auto seconds = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) *
+               1e-7;
+    };
+    return seconds(kernel) + seconds(user);
+}
 
 std::unique_ptr<Demuxer> Open(const std::wstring& path, const Options& options) {
     KYV::IByteStream* stream = new KYV::FileByteStream(path, KYV::bytestream::mode_read);
@@ -199,6 +224,16 @@ void SeekCues(Demuxer& demuxer, std::vector<std::string>& seeks) {
 void Print(const std::wstring& path, const Options& options) {
     long long heapStart = mkvdump::StartHeapPeak();
     KYV::stopwatch watch;
+    const double processorStart = ProcessorSeconds();
+    // Armed before the file is opened: the file stream widens it by the file's size.
+    std::optional<KYV::ReaderWorkBudget> budget;
+    if (options.budget) {
+        budget.emplace(path);
+        MKV::ReaderMemory::SetWorkWatch(&ChargeMatroskaWork);
+    }
+    unsigned long long openingWork = 0;
+    double openingSeconds = -1.0;
+    long long openingHeapPeak = 0;
     std::string error = "null";
     std::vector<std::string> tracks, cues, seeks, summaries;
     Pulled pulled;
@@ -209,6 +244,9 @@ void Print(const std::wstring& path, const Options& options) {
     unsigned long long accountPeak = 0;
     try {
         std::unique_ptr<Demuxer> demuxer = Open(path, options);
+        openingSeconds = watch.elapsed();
+        openingHeapPeak = mkvdump::PeakSince(heapStart);
+        if (budget) openingWork = budget->Spent();
         demuxer->GetSegmentDuration(duration);
         demuxer->GetNumberOfTracks(count);
         MKV::ContainerParser* parser = demuxer->Parser();
@@ -243,11 +281,26 @@ void Print(const std::wstring& path, const Options& options) {
     List(out, "summary", summaries);
     List(out, "track_errors", pulled.errors);
     List(out, "seeks", seeks);
-    out += ",\n\"error\": " + error + ", \"seconds\": " + Real(watch.elapsed()) +
-           ", \"heap_peak\": " + std::to_string(mkvdump::PeakSince(heapStart)) +
+    const double seconds = watch.elapsed();
+    const long long heapPeak = mkvdump::PeakSince(heapStart);
+    if (openingSeconds < 0) {  // the opening failed: all of it was the opening
+        openingSeconds = seconds;
+        openingHeapPeak = heapPeak;
+        if (budget) openingWork = budget->Spent();
+    }
+    out += ",\n\"error\": " + error + ", \"seconds\": " + Real(seconds) +
+           ", \"heap_peak\": " + std::to_string(heapPeak) +
            ", \"elements_read\": " + std::to_string(elementsRead) +
            ", \"operations\": " + std::to_string(operations) +
-           ", \"account_peak\": " + std::to_string(accountPeak) + "}\n";
+           ", \"account_peak\": " + std::to_string(accountPeak) +
+           ", \"processor_seconds\": " + Real(ProcessorSeconds() - processorStart) +
+           ", \"opening_seconds\": " + Real(openingSeconds) +
+           ", \"opening_heap_peak\": " + std::to_string(openingHeapPeak);
+    if (budget)
+        out += ", \"opening_work\": " + std::to_string(openingWork) +
+               ", \"budget_spent\": " + std::to_string(budget->Spent()) +
+               ", \"budget_allowed\": " + std::to_string(budget->Allowed());
+    out += "}\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
 }
@@ -256,13 +309,18 @@ void Print(const std::wstring& path, const Options& options) {
 
 int wmain(int argc, wchar_t** argv) {
     Options options;
-    auto summary = [&](const std::wstring& arg, int&) {
-        if (arg != L"--summary") return false;
-        options.summary = true;
+    auto own = [&](const std::wstring& arg, int&) {
+        if (arg == L"--summary")
+            options.summary = true;
+        else if (arg == L"--budget")
+            options.budget = true;
+        else
+            return false;
         return true;
     };
     const std::vector<std::wstring> files = mkvdump::PullArguments(
-        argc, argv, options, "mkvdump [--read-ahead] [--interleaved] [--seeks] [--summary] FILE...", summary);
+        argc, argv, options, "mkvdump [--read-ahead] [--interleaved] [--seeks] [--summary] [--budget] FILE...",
+        own);
     if (files.empty()) return 2;
     return mkvdump::PrintEach(files, [&](const std::wstring& path) { Print(path, options); });
 }
