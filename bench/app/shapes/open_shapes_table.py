@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
 """Every shape that multiplies a reader's work, opened once each, in one table beside the peers.
 
-    open_shapes_table.py BUILD [--only SUBSTRING ...] [--no-peers] [--json FILE]
+    open_shapes_table.py BUILD [--only SUBSTRING ...] [--read-ahead] [--no-peers] [--json FILE]
 
 The Matroska shapes (tests/mkv/support/mkv_crafted_shapes.h, written by mkv_shapes) are read
 through mkvdump --summary --budget under Wine: every frame of every track, under the work budget a
-player window's opening arms, held over the opening and the pulls both. Each shape is read at the
-counts that give about 256 KiB and 1 MiB (four times apart, from two small files the sizes are
-fitted on), and the recovery probes and the cluster seek heads also at the sizes their figures were
-first given at. Beside each, what ffprobe takes to read all its frames (-count_frames) and what
-mkvmerge -J and mkvinfo take: wall seconds and the peak of the resident memory of each peer process
-(its rusage). The openings of app_bench's open_shapes_bench (the DNG whose SubIFDs aim at one
-directory, the playlist named on every line), one process each, give their own figures.
+player window's opening arms, held over the opening and the pulls both, on the plain file stream
+(--read-ahead: behind the read-ahead stream, as a player set to buffer its reads reads it). Each
+shape is read at the counts that give about 256 KiB and 1 MiB (four times apart, from two small
+files the sizes are fitted on), and the recovery probes and the cluster seek heads also at the
+sizes their figures were first given at. Beside each, what ffprobe takes to read all its frames
+(-count_frames) and what mkvmerge -J and mkvinfo take: wall seconds and the peak of the resident
+memory of each peer process (GNU time's). The openings of app_bench's open_shapes_bench (the DNG
+whose SubIFDs aim at one directory, the playlist named on every line), one process each, give
+their own figures.
 
 The goal of every row: the opening under 2 s and 64 MiB of heap, or refused as fast with a clear
 message; a row past either, or a refusal of a file whose frames a peer reads whole, is flagged
@@ -25,6 +27,7 @@ import argparse
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -51,16 +54,20 @@ def measured(command, timeout=PEER_TIMEOUT):
     """Runs command; (exit code or None on its timeout, stdout, stderr, wall s, peak RSS bytes or None).
     The peak is GNU time's: a child of this script would count this script's own peak, which its
     exec carries over."""
-    timed = shutil.which("time") and os.path.exists("/usr/bin/time")
+    timed = os.path.exists("/usr/bin/time")
     with tempfile.TemporaryDirectory() as folder:
         report = os.path.join(folder, "rusage")
         full = (["/usr/bin/time", "-o", report, "-f", "%M"] if timed else []) + command
         start = time.monotonic()
+        # A group of its own, so that a timeout ends the program GNU time started too.
+        process = subprocess.Popen(full, stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
         try:
-            result = subprocess.run(full, capture_output=True, timeout=timeout)
-            code, out, err = result.returncode, result.stdout, result.stderr
-        except subprocess.TimeoutExpired as e:
-            code, out, err = None, e.stdout or b"", e.stderr or b""
+            out, err = process.communicate(timeout=timeout)
+            code = process.returncode
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            out, err = process.communicate()
+            code = None
         wall = time.monotonic() - start
         rss = None
         if timed and code is not None:
@@ -201,7 +208,9 @@ def matroska_rows(args, table, scratch):
         counts = [max(1, int(round((target - fixed) / per))) for target in TARGETS if target > fixed]
         for count in sorted(set(counts + NAMED.get(name, []))):
             path = write(name, count)
-            command = [wine_run, dump, "--summary", "--budget"] + (["--interleaved"] if mode == "interleaved" else [])
+            command = [wine_run, dump, "--summary", "--budget"]
+            command += ["--interleaved"] if mode == "interleaved" else []
+            command += ["--read-ahead"] if args.read_ahead else []
             code, out, err, wall, _rss = measured(command + [fx.windows_path(path)], timeout=600)
             row = {"shape": name, "count": count, "bytes": os.path.getsize(path), "open_s": None,
                    "open_heap": None, "open_work": None, "cpu": None, "wall": None, "heap": None, "work": None,
@@ -267,6 +276,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("build")
     parser.add_argument("--only", nargs="*", help="shapes or cases whose names hold one of these")
+    parser.add_argument("--read-ahead", action="store_true", help="our readings behind the read-ahead stream")
     parser.add_argument("--no-peers", action="store_true")
     parser.add_argument("--json", help="the rows, as JSON, to this file too")
     args = parser.parse_args()
