@@ -21,7 +21,7 @@ TableRef Ref(T*& ptr, uint32_t& size) {
 }
 
 // Every table the context allocates, in allocation order (truncx_mult4_start stands for
-// truncx_mult4, which points into it).
+// truncx_mult4, which points into it); the q vector tables are shared (AttachQVectors).
 int ForEachTable(KYVDecodingContext* c, TableRef (&out)[30]) {
     TableRef refs[] = {
         Ref(c->splitincrement1, c->size_splitincrement1),
@@ -29,9 +29,6 @@ int ForEachTable(KYVDecodingContext* c, TableRef (&out)[30]) {
         Ref(c->splitincrement3, c->size_splitincrement3),
         Ref(c->splitincrement4, c->size_splitincrement4),
         Ref(c->address_offsettbl, c->size_address_offsettbl),
-        Ref(c->q_vectortbl1, c->size_q_vectortbl1),
-        Ref(c->q_vectortbl1m4, c->size_q_vectortbl1m4),
-        Ref(c->extraq_vect1, c->size_extraq_vect1),
         Ref(c->Multframebufwidthtbl, c->size_Multframebufwidthtbl),
         Ref(c->Multframebytesperpixeltbl, c->size_Multframebytesperpixeltbl),
         Ref(c->Bit_reversetbl, c->size_Bit_reversetbl),
@@ -100,6 +97,8 @@ int AllocateTables(KYVDecodingContext* c) {
     c->extraq_vect2 = c->extraq_vect3 = nullptr;
     c->truncx_mult4 = nullptr;
     c->stats = nullptr;
+    c->q_vectortbl1 = c->q_vectortbl1m4 = nullptr;
+    c->extraq_vect1 = nullptr;
     TableRef refs[30];
     const int n = ForEachTable(c, refs);
     for (int i = 0; i < n; ++i) *refs[i].ptr = nullptr;
@@ -109,10 +108,11 @@ int AllocateTables(KYVDecodingContext* c) {
     }
     // Indexable from -16 to 16.
     c->truncx_mult4 = c->truncx_mult4_start + 16;
-    return KYVDEC_OK;
+    return AttachQVectors(c);
 }
 
 void ReleaseTables(KYVDecodingContext* c) {
+    DetachQVectors(c);
     TableRef refs[30];
     const int n = ForEachTable(c, refs);
     for (int i = 0; i < n; ++i) {

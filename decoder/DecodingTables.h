@@ -19,10 +19,11 @@ constexpr int kQVec2BitBase = 38102;
 constexpr int kQVec1BitBase = 38166;
 constexpr int kQVecZero = 38174;
 
-// Sets every size field, clears the table pointers and stats, then allocates the tables in their
-// fixed order. Returns 0, or -1 at the first failed allocation (tables made so far stay set).
+// Sets every size field, clears the table pointers and stats, then allocates the context's own
+// tables in their fixed order and attaches the shared q vector tables (AttachQVectors). Returns 0,
+// or the code of the first failure (tables made so far stay set).
 int AllocateTables(KYVDecodingContext* ctx);
-// Releases every table present and clears its pointer.
+// Releases every table present (detaches the shared ones) and clears its pointer.
 void ReleaseTables(KYVDecodingContext* ctx);
 
 // Displacement products, bit reversal and split increments (geometry must be set).
@@ -31,9 +32,15 @@ void BuildSplitIncrements(KYVDecodingContext* ctx);
 void BuildSpiral(KYVDecodingContext* ctx);
 void BuildCodeLookupTables(KYVDecodingContext* ctx);
 void BuildQBitTables(KYVDecodingContext* ctx);
-// Returns 0 (other colour depths, which cannot arise, would give -10).
-int BuildQVectors(KYVDecodingContext* ctx);
-int BuildQVectorsFor32BitColors(KYVDecodingContext* ctx);
+// The q vector tables of a colour order (1: BGR) into q1, q1m4 and extra (of the context's sizes).
+void BuildQVectorTables(int order, uint32_t* q1, uint32_t* q1m4, uint32_t* extra);
+// Points the context's q vector tables (q_vectortbl1, q_vectortbl1m4, extraq_vect1; its sizes and
+// colour order set) at the set its colour order shares with the other contexts alive, made now
+// when it has none. Returns 0, -1 when the set cannot be made (the pointers stay null), or -10 for
+// another colour depth than 32 bits, which cannot arise.
+int AttachQVectors(KYVDecodingContext* ctx);
+// Lets go of the context's shared set (released with its last user) and clears its pointers.
+void DetachQVectors(KYVDecodingContext* ctx);
 
 // The 121 base q vectors as three channel arrays.
 void collect_indexed_qdata(int16_t a[kBaseQVectors], int16_t b[kBaseQVectors], int16_t c[kBaseQVectors]);

@@ -262,7 +262,7 @@ int InitDecodeEX(const Init_decode_info_typeEX* info, void** handle) {
     c->Log2maxblockwidth = n;
     c->Log2maxblockwidth_mult4 = 4 * n;
 
-    if (AllocateTables(c) != KYVDEC_OK) return Fail(handle, KYVDEC_MEMORY_ERROR);
+    if (const int r = AllocateTables(c); r != KYVDEC_OK) return Fail(handle, r);
     if (const int r = SetUpFrameBuffers(c, *info, handle); r != KYVDEC_OK) return r;
 
     c->stats = static_cast<KYVDecodingContextStats*>(HeapAlloc0(sizeof(KYVDecodingContextStats)));
@@ -275,14 +275,13 @@ int InitDecodeEX(const Init_decode_info_typeEX* info, void** handle) {
     // The tables come zero-filled, which would read as entry 0 of length 0.
     ForgetColourFillCode(c);
     BuildQBitTables(c);
-    const int result = BuildQVectors(c);
 
     c->exceptionCode = c->exceptionFlags = 0;
     c->exceptionAddress = nullptr;
     c->totalBytesDecoded = 0;
     c->currentBitPosition = 0;
     InitializeDumpFile(c);
-    return result;
+    return KYVDEC_OK;
 }
 
 void CloseDecodeEX(void* context) {

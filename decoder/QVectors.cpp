@@ -1,4 +1,6 @@
 // q vectors: the packed colour offsets that the fractal kernels add to their source pixels.
+#include <windows.h>
+
 #include <algorithm>
 
 #include "decoder/DecodingTables.h"
@@ -82,11 +84,9 @@ uint32_t ComposeQVector32(int a, int b, int c, int order, int borrow) {
            ((static_cast<uint32_t>(high) & 0xFF) << 16);
 }
 
-int BuildQVectorsFor32BitColors(KYVDecodingContext* ctx) {
+void BuildQVectorTables(int order, uint32_t* t, uint32_t* m4, uint32_t* x) {
     int16_t va[kBaseQVectors], vb[kBaseQVectors], vc[kBaseQVectors];
     collect_indexed_qdata(va, vb, vc);
-    const int order = ctx->Framebgrflg;
-    uint32_t* t = ctx->q_vectortbl1;
 
     for (int k = 0; k <= 5; ++k) {
         const int scale = 8 << k;
@@ -111,7 +111,6 @@ int BuildQVectorsFor32BitColors(KYVDecodingContext* ctx) {
     }
     t[kQVecZero] = 0;
 
-    uint32_t* m4 = ctx->q_vectortbl1m4;
     for (int i = 0; i < kBaseQVectors; ++i)
         m4[i] = ComposeQVector32(8 * va[i] - 4, 8 * vb[i] - 4, 8 * vc[i] - 4, order, 1);
     for (uint32_t n = 0; n < 32768; ++n) {
@@ -120,7 +119,6 @@ int BuildQVectorsFor32BitColors(KYVDecodingContext* ctx) {
     }
 
     // Refinements: unsigned channel values 0 to 7, added to the m4 base vectors.
-    uint32_t* x = ctx->extraq_vect1;
     for (uint32_t n = 0; n < 8; ++n)
         x[n] = ComposeQVector32(4 * UnsignedField(n, 2, 1), 4 * UnsignedField(n, 1, 1),
                                 4 * UnsignedField(n, 0, 1), order, 0);
@@ -130,11 +128,67 @@ int BuildQVectorsFor32BitColors(KYVDecodingContext* ctx) {
     for (uint32_t n = 0; n < 512; ++n)
         x[72 + n] = ComposeQVector32(UnsignedField(n, 6, 3), UnsignedField(n, 3, 3), UnsignedField(n, 0, 3),
                                      order, 0);
+}
+
+namespace {
+
+// The q vector tables of one colour order, which every context of that order reads and none
+// writes: the contexts alive share one set, made by the first and released with the last, so that
+// a decoder made beside others (a worker's, a probe's) builds and writes none of their 280 KiB.
+struct SharedQVectors {
+    uint32_t* q1 = nullptr;
+    uint32_t* q1m4 = nullptr;
+    uint32_t* extra = nullptr;
+    int users = 0;
+};
+
+SRWLOCK g_sharedLock = SRWLOCK_INIT;
+SharedQVectors g_shared[2];  // by colour order
+
+void FreeShared(SharedQVectors& s, const KYVDecodingContext* sizes) {
+    GuardedTableFree(s.q1, sizes->size_q_vectortbl1);
+    GuardedTableFree(s.q1m4, sizes->size_q_vectortbl1m4);
+    GuardedTableFree(s.extra, sizes->size_extraq_vect1);
+    s = SharedQVectors{};
+}
+
+}  // namespace
+
+int AttachQVectors(KYVDecodingContext* ctx) {
+    // Every context works on 32-bit pixels.
+    if (ctx->Framebitsperpixel != 32) return KYVDEC_UNSUPPORTED_COLOR_DEPTH;
+    SharedQVectors& s = g_shared[ctx->Framebgrflg != 0 ? 1 : 0];
+    AcquireSRWLockExclusive(&g_sharedLock);
+    if (s.users == 0) {
+        // Made in the order the context's own tables were.
+        s.q1 = static_cast<uint32_t*>(GuardedTableAlloc(ctx->size_q_vectortbl1));
+        if (s.q1 != nullptr) s.q1m4 = static_cast<uint32_t*>(GuardedTableAlloc(ctx->size_q_vectortbl1m4));
+        if (s.q1m4 != nullptr) s.extra = static_cast<uint32_t*>(GuardedTableAlloc(ctx->size_extraq_vect1));
+        if (s.extra == nullptr) {
+            FreeShared(s, ctx);
+            ReleaseSRWLockExclusive(&g_sharedLock);
+            return KYVDEC_MEMORY_ERROR;
+        }
+        BuildQVectorTables(ctx->Framebgrflg, s.q1, s.q1m4, s.extra);
+    }
+    ++s.users;
+    ctx->q_vectortbl1 = s.q1;
+    ctx->q_vectortbl1m4 = s.q1m4;
+    ctx->extraq_vect1 = s.extra;
+    ReleaseSRWLockExclusive(&g_sharedLock);
     return KYVDEC_OK;
 }
 
-int BuildQVectors(KYVDecodingContext* ctx) {
-    // Every context works on 32-bit pixels.
-    if (ctx->Framebitsperpixel != 32) return KYVDEC_UNSUPPORTED_COLOR_DEPTH;
-    return BuildQVectorsFor32BitColors(ctx);
+void DetachQVectors(KYVDecodingContext* ctx) {
+    if (ctx->q_vectortbl1 == nullptr) return;
+    AcquireSRWLockExclusive(&g_sharedLock);
+    for (SharedQVectors& s : g_shared) {
+        if (s.q1 != ctx->q_vectortbl1) continue;
+        if (--s.users == 0) FreeShared(s, ctx);
+        break;
+    }
+    ReleaseSRWLockExclusive(&g_sharedLock);
+    ctx->q_vectortbl1 = nullptr;
+    ctx->q_vectortbl1m4 = nullptr;
+    ctx->extraq_vect1 = nullptr;
 }

@@ -304,6 +304,14 @@ void KYVDecoderEx::Finish(SampleEntry& slot, bool failed) {
     m_completion.notify_all();
 }
 
+bool KYVDecoderEx::IsNextSampleFinished() {
+    // The queue lock keeps the front where it is (retrieval and Flush take it to take slots off).
+    std::lock_guard<std::mutex> queue(m_queueLock);
+    if (m_queue.empty()) return false;
+    std::lock_guard<std::mutex> lock(m_completionLock);
+    return m_queue.front()->done || m_queue.front()->failed;
+}
+
 bool KYVDecoderEx::IsAcceptingMoreSamples() {
     std::lock_guard<std::mutex> lock(m_slotLock);
     for (const std::shared_ptr<SampleEntry>& slot : m_slots)

@@ -125,6 +125,9 @@ public:
     BaseMediaSample* GetNextSample(void* a, void* b, KYVDecoderExCopyCallback callback,
                                    const std::function<bool()>& giveUp, std::unique_ptr<KeptDecodedFrame>* keep);
     void WakeRetrieval();
+    // Whether the oldest submission in flight is decoded (or failed): a retrieval now finds it
+    // finished and waits for no worker. False when nothing is in flight.
+    virtual bool IsNextSampleFinished();
     virtual bool IsAcceptingMoreSamples();
     // Drops queued work, waits for running decodes, frees every slot in flight and all failure
     // state.

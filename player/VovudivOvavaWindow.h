@@ -214,6 +214,9 @@ protected:
     void wait_for_first_draw();
     // Waits on the cache's room event as long as a pass said.
     void rest_loader(unsigned long milliseconds);
+    // The clock waits for frames (a refill, or a clock on a dry cache), the engine's oldest frame is
+    // decoded and a picture for it is at hand (taken from the ring when the loader had none).
+    bool awaited_frame_ready();
     // Slots could be added for the longest group fed, and the window plays.
     bool slots_may_grow() const;
     // A sample of the content that owns its bytes (the engine keeps it beyond the reader's buffer).

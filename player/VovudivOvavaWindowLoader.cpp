@@ -214,12 +214,19 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     // reading tells of the frames between them (frames lost, and the frames of their group after
     // them) is in the account before the frame fed before them can leave the engine, so the clock
     // never draws a frame next to damage that the account knows only in part.
+    // While the clock waits for frames, a decoded frame goes to the cache before more are read: once
+    // this pass has fed one, the slots are filled no further while the engine's oldest frame is ready
+    // to be taken. Where reading a frame costs more than decoding it (an image sequence opens a file
+    // for each), the first frames would otherwise wait for the reads of every slot.
+    bool fed = false;
     while (read_frame_to_feed(pass)) {
         if (!loader_thread.IsRunning() || !decoder->IsAcceptingMoreSamples()) break;
+        if (fed && awaited_frame_ready()) break;
         const bool keyFrame = is_key_frame(*fetched_sample);
         if (!decoder->SetNextSample(*fetched_sample)) break;  // kept for the next pass
         fetched_sample.release();
         count_fed_group(keyFrame);
+        fed = true;
     }
     grow_engine_slots();
 
@@ -354,6 +361,19 @@ bool VovudivOvavaWindow::read_frame_to_feed(stopwatch& feeding) {
         fetched_sample.reset(owning_sample(sample.release()));
     }
     return true;
+}
+
+bool VovudivOvavaWindow::awaited_frame_ready() {
+    if (!refilling.load() && !starved.load()) return false;
+    if (!decoder->IsNextSampleFinished()) return false;
+    // A picture to take it into: the loader's own, which it makes itself when pictures do not
+    // circulate, else one of the ring's (a retired frame's, or a spare the maker wrote). One of a
+    // layout before is exchanged by the pass itself, after the feeding.
+    if (!pictures_circulate()) return true;
+    if (loader_frame.frame.exists())
+        return loader_frame.frame.width() == VideoFrameWidth() && loader_frame.frame.height() == VideoFrameHeight();
+    resource_lock lock(frame_cache.Mutex());
+    return take_loader_picture();
 }
 
 bool VovudivOvavaWindow::slots_may_grow() const {

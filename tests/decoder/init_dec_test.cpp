@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "decoder/DecodingTables.h"
 #include "decoder/InitDec.h"
 #include "support/decoder_context.h"
 
@@ -221,6 +223,39 @@ TEST(InitDecodeEX, EveryAllocationFailureIsAMemoryError) {
     InjectionScope scope(KYVDecoderFaultInjection{0, 30, false});
     DecoderContext ctx(MakeInitInfo(16, 16, 16));
     EXPECT_EQ(ctx.Result(), 0);
+}
+
+// The q vector tables are only read: the contexts alive of one colour order share one set, made by
+// the first (three of its guarded allocations) and released with the last.
+TEST(InitDecodeEX, ContextsAliveShareTheirQVectorTables) {
+    std::vector<uint32_t> q1(kQVectorTbl1Entries), q1m4(kQVectorTbl1m4Entries), extra(kExtraQVectEntries);
+    BuildQVectorTables(1, q1.data(), q1m4.data(), extra.data());
+    auto first = std::make_unique<DecoderContext>(MakeInitInfo(16, 16, 16));
+    ASSERT_EQ(first->Result(), 0);
+    auto second = std::make_unique<DecoderContext>();
+    {
+        // 24 tables of its own and 2 buffers: the 27th guarded allocation is never asked for.
+        InjectionScope scope(KYVDecoderFaultInjection{0, 27, false});
+        ASSERT_EQ(second->Init(MakeInitInfo(32, 16, 16)), 0);
+    }
+    EXPECT_EQ((*second)->q_vectortbl1, (*first)->q_vectortbl1);
+    EXPECT_EQ((*second)->q_vectortbl1m4, (*first)->q_vectortbl1m4);
+    EXPECT_EQ((*second)->extraq_vect1, (*first)->extraq_vect1);
+    // Another colour order has a set of its own.
+    DecoderContext rgb(MakeInitInfo(16, 16, 16, 1, 255, 0));
+    ASSERT_EQ(rgb.Result(), 0);
+    EXPECT_NE(rgb->q_vectortbl1, (*first)->q_vectortbl1);
+    // The first goes: the second reads the whole set on.
+    first.reset();
+    EXPECT_TRUE(std::equal(q1.begin(), q1.end(), (*second)->q_vectortbl1));
+    EXPECT_TRUE(std::equal(q1m4.begin(), q1m4.end(), (*second)->q_vectortbl1m4));
+    EXPECT_TRUE(std::equal(extra.begin(), extra.end(), (*second)->extraq_vect1));
+    // With the last of its order gone, the next context makes the set anew.
+    second.reset();
+    InjectionScope scope(KYVDecoderFaultInjection{0, 27, false});
+    DecoderContext third(MakeInitInfo(16, 16, 16));
+    EXPECT_EQ(third.Result(), -1);
+    EXPECT_EQ(third.get(), nullptr);
 }
 
 TEST(InitDecodeEX, LockCreationFailureReleasesTheContext) {

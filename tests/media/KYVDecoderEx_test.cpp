@@ -136,6 +136,38 @@ TEST(KYVDecoderEx, KeepsSubmissionOrderWhenALaterFrameFinishesFirst) {
     EXPECT_NE(r1.threadId, r2.threadId);
 }
 
+// Whether a retrieval would find its frame finished: only the oldest submission counts, a later
+// one decoded first does not, and a failed one is finished too.
+TEST(KYVDecoderEx, TheNextSampleIsFinishedOnceTheOldestSubmissionIs) {
+    SmallStream s(Small(4, 2));  // key, dependent, key, dependent
+    Gate hold;
+    RecordingListener listener(&hold);
+    KYVDecoderEx engine(*s.stream, 2, 8, &listener);
+    EXPECT_FALSE(engine.IsNextSampleFinished());  // nothing in flight
+    ASSERT_TRUE(Submit(engine, s.frames[0]));
+    listener.firstDecodedEntered.Wait();  // frame 0 is decoded; its worker sits in its notification
+    EXPECT_TRUE(engine.IsNextSampleFinished());
+    ASSERT_TRUE(Submit(engine, s.frames[1]));  // queued behind it on the held worker
+    ASSERT_TRUE(Submit(engine, s.frames[2]));  // a key frame: the idle second worker
+    listener.WaitForDecoded(2);
+    EXPECT_EQ(MustRetrieve(engine).picture, s.frames[0].reference);
+    EXPECT_FALSE(engine.IsNextSampleFinished()) << "frame 2 is decoded, frame 1 is not";
+    hold.Open();
+    EXPECT_TRUE(Eventually([&] { return engine.IsNextSampleFinished(); }));
+    EXPECT_EQ(MustRetrieve(engine).picture, s.frames[1].reference);
+    EXPECT_TRUE(engine.IsNextSampleFinished());
+    EXPECT_EQ(MustRetrieve(engine).picture, s.frames[2].reference);
+    EXPECT_FALSE(engine.IsNextSampleFinished());
+    // A frame whose decoding fails is finished as well: its retrieval tells the failure.
+    std::unique_ptr<BaseMediaSample> damaged(MakeZerovurSample(s.frames[3], {25, 1}));
+    damaged->SetDataSize(1);
+    ASSERT_TRUE(engine.SetNextSample(*damaged));
+    damaged.release();
+    EXPECT_TRUE(Eventually([&] { return engine.IsNextSampleFinished(); }));
+    EXPECT_THROW(RetrieveOne(engine), frame_decoding_exception);
+    EXPECT_FALSE(engine.IsNextSampleFinished());
+}
+
 TEST(KYVDecoderEx, KeyFramesGoToIdleWorkersInTurn) {
     SmallStream s(Small(4, 1));
     KYVDecoderEx engine(*s.stream, 3, 6, nullptr);

@@ -5,8 +5,10 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 
+#include "media/KYVDecoderEx.h"
 #include "player/PlaybackLead.h"
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
@@ -36,6 +38,56 @@ protected:
         Sleep(kCopyMs);
         TestVideoWindow::copy(decoded, target);
     }
+};
+
+// A window that counts the frames its loader copied out of the engine and notes how many samples
+// it had read when it copied the first.
+class FirstCopyWindow : public playertest::TestVideoWindow {
+public:
+    std::atomic<long long> reads_at_first_copy{-1};
+    std::atomic<long long> loader_copies{0};
+
+protected:
+    void copy(IMediaSample& decoded, PreparedVideoSample& target) override {
+        if (GetCurrentThreadId() == loader_thread.GetThreadID()) {
+            long long none = -1;
+            reads_at_first_copy.compare_exchange_strong(none, loader_reads.load());
+            ++loader_copies;
+        }
+        TestVideoWindow::copy(decoded, target);
+    }
+};
+
+// An engine of kPacedSlots slots, fed by the window's loader alone, that says its oldest frame is
+// decoded as soon as it is (the answer waits for the decode: decoding as fast as reading feeds
+// it), or never before a retrieval waits for it (decoding slower than any read). It counts the
+// questions asked with nothing in flight.
+constexpr unsigned short kPacedSlots = 12;
+class PacedEngine : public KYVDecoderEx {
+public:
+    PacedEngine(VELOMAVideoMediaStream& stream, bool decodesAtOnce, const FirstCopyWindow& window)
+        : KYVDecoderEx(stream, 2, kPacedSlots, nullptr), decodes_at_once(decodesAtOnce), window(window) {}
+    bool SetNextSample(IMediaSample& sample) override {
+        if (!KYVDecoderEx::SetNextSample(sample)) return false;
+        ++fed;
+        return true;
+    }
+    bool IsNextSampleFinished() override {
+        // The loader asks and retrieves on its own thread: nothing it fed is in flight once it
+        // has copied as many as it fed.
+        if (fed == window.loader_copies.load()) {
+            ++asked_with_nothing_in_flight;
+            return false;
+        }
+        if (!decodes_at_once) return false;
+        // A worker decodes the frame in a moment.
+        while (!KYVDecoderEx::IsNextSampleFinished()) Sleep(1);
+        return true;
+    }
+    const bool decodes_at_once;
+    const FirstCopyWindow& window;
+    std::atomic<long long> fed{0};
+    std::atomic<long long> asked_with_nothing_in_flight{0};
 };
 
 class PlaybackStart : public testing::Test {
@@ -124,4 +176,41 @@ TEST_F(PlaybackStart, ASlowSupplyAndAHugeCacheMoveSoonAndPlayOnAtTheSupply) {
     EXPECT_EQ(w.frames_late, late);
     EXPECT_GE(late, 1);
     EXPECT_FALSE(w.IsRefillingVideoFrameCache());
+}
+
+TEST_F(PlaybackStart, AFrameDecodedForTheRefillIsCachedBeforeTheEngineIsFilled) {
+    // Reading a frame may cost more than decoding it (an image sequence opens a file for each): a
+    // refill takes a decoded frame as soon as the loader has fed one more and read the one after
+    // it, and fills every slot first only while no frame is decoded yet.
+    struct Case {
+        bool decodesAtOnce;
+        long long readsAtFirstCopy;
+    };
+    for (const Case c : {Case{true, 2}, Case{false, kPacedSlots + 1}}) {
+        SCOPED_TRACE(testing::Message() << "decodes at once: " << c.decodesAtOnce);
+        h.make_window = [] { return std::make_unique<FirstCopyWindow>(); };
+        video = playertest::WriteClip(folder.path(), L"paced", 60, 60);
+        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+        p.loop = true;
+        h.Open(p);
+        auto& w = static_cast<FirstCopyWindow&>(h.Window());
+        ASSERT_GT(w.MaxNumberOfVideoFramesCacheable(), static_cast<int>(kPacedSlots));
+        w.enable_video_frames_loader_thread(false);
+        auto* engine = new PacedEngine(*w.content.video.stream, c.decodesAtOnce, w);
+        delete w.decoder;
+        w.decoder = engine;
+        // A picture to take the first frame into is at hand, as it is once the maker has written
+        // one: the loader waits for nothing else.
+        w.loader_frame.frame.create32(w.VideoFrameWidth(), w.VideoFrameHeight());
+        const long long before = w.loader_reads.load();
+        h.step = 1.0 / 25;
+        w.Play();
+        ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 20; }));
+        EXPECT_EQ(w.reads_at_first_copy.load() - before, c.readsAtFirstCopy);
+        // Each pass feeds a frame before it takes one: the engine never runs dry for it.
+        EXPECT_EQ(engine->asked_with_nothing_in_flight.load(), 0);
+        // The frames come in order all the same.
+        for (size_t i = 1; i < h.advanced.size(); ++i) EXPECT_EQ(h.advanced[i], h.advanced[i - 1] + 1) << i;
+        h.Close();
+    }
 }
