@@ -58,6 +58,7 @@ public:
         p.start_time.SetTotalSeconds(o.start_seconds);
         p.speech_system = o.other_speech != nullptr ? o.other_speech : o.speech ? &speech : nullptr;
         h.Open(p);
+        if (!h.TakeInSideLists()) throw std::runtime_error("the side files were not taken in");
         h.step = 1.0 / (o.rate > 0 ? o.rate : 25.0);
         TestVideoWindow* window = &h.Window();
         speech.frame = [window] { return window->CurrentPhysicalVideoFrame(); };
