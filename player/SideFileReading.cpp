@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/kyv_filelib.h"
 #include "common/kyv_reader_budget.h"
 #include "common/kyv_trace.h"
 #include "player/DovivozEravere.h"
@@ -28,6 +29,14 @@ void ReadSideFiles(const string& videoPath, SideLists& lists, const std::atomic<
 }
 
 SideFileReading::SideFileReading(const string& videoPath, std::function<void()> told) {
+    // Without side files there is nothing to wait for: no thread (under Wine a thread's start is
+    // fresh memory the first picture would pay for), the records only, and the word at once.
+    if (!file_exists(SideFilePath(videoPath, L"srt")) && !file_exists(SideFilePath(videoPath, L"narration"))) {
+        ReadSideFiles(videoPath, lists);
+        done.store(true, std::memory_order_release);
+        if (told) told();
+        return;
+    }
     thread = std::thread([this, videoPath, told = std::move(told)] {
         if (const SideFileReadSeam seam = read_seam.load(std::memory_order_acquire)) seam(stop);
         if (!stop.load(std::memory_order_acquire)) ReadSideFiles(videoPath, lists, &stop);

@@ -37,7 +37,8 @@ SideFileReadSeam SetSideFileReadSeam(SideFileReadSeam seam);
 class SideFileReading {
 public:
     // Starts the thread that reads the side files beside the video; once they are read (and the
-    // reading was not stopped) it calls told on the thread: the owner learns it can Take.
+    // reading was not stopped) it calls told on the thread: the owner learns it can Take. With
+    // neither file there, no thread: the reading is done at once and told is called here.
     SideFileReading(const string& videoPath, std::function<void()> told);
     // Stops the reading and waits for its thread, which ends at the reading's next count.
     ~SideFileReading();

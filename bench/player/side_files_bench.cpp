@@ -46,7 +46,7 @@ void write_file(const std::wstring& path, const std::string& text) {
 
 void BM_FirstPictureWithSideFiles(benchmark::State& state) {
     const long entries = static_cast<long>(state.range(0));
-    const playertest::TempClip clip(L"sides", 50, 5, 320, 180, 1);
+    const playertest::TempClip clip(L"sides", 50, 5, 320, 192, 1);
     if (entries > 0) {
         const std::string text = side_file_text(entries);
         write_file(KYV::SideFilePath(clip.path, L"srt"), text);
