@@ -317,5 +317,29 @@ TEST_F(SideFilesTest, AFileClosedOrReplacedWhileItsSideFilesAreHeldLeavesNoReadi
     }
 }
 
+// A reopen that carries unsaved edits while the reopened file's side files are still being read:
+// the reading is stopped, and the carried lists stay what the player shows and saves, never
+// replaced by what the files hold now.
+TEST_F(SideFilesTest, AReopenThatCarriesEditsStopsTheReadingOfTheSideFiles) {
+    write_srt(Side(L"srt"), {{"Opened", 0, 2000}});
+    ASSERT_NO_FATAL_FAILURE(OpenPaused(clip));
+    Command(ID_SUBTITLE_DELETE);
+    ASSERT_TRUE(window->subtitle_commands().has_unsaved_edits());
+    write_srt(Side(L"srt"), {{"Other program", 0, 3000}});
+    playertest::HeldSideFiles held;
+    {
+        FileReopener reopener(*window, window->start_time(), window->end_time(), true);
+        reopener.Reopen();
+    }
+    ASSERT_TRUE(window->file_is_open());
+    EXPECT_EQ(held.Ended(), playertest::HeldSideFiles::End::kStopped);
+    EXPECT_TRUE(Player().SideListsTakenIn());
+    kyvtest::PumpMessages();
+    EXPECT_TRUE(Player().GetConstSubtitles().Count() == 0);
+    EXPECT_TRUE(window->subtitle_commands().has_unsaved_edits());
+    EXPECT_TRUE(window->command_enabled(ID_SUBTITLES_SAVE));
+    EXPECT_TRUE(Captions().empty());
+}
+
 }  // namespace
 }  // namespace apptest
