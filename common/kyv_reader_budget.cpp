@@ -74,6 +74,8 @@ void AllowReaderWorkForPicture() {
 void ChargeReaderWork(uint64_t units) {
     ReaderWorkBudget* budget = t_budget;
     if (budget == nullptr) return;
+    if (budget->m_stop != nullptr && budget->m_stop->load(std::memory_order_relaxed))
+        KYV_THROW(reader_work_stopped, L"the reading is no longer wanted");
     budget->m_spent = saturating_add(budget->m_spent, units);
     if (budget->m_spent > budget->m_allowed) budget->Refuse();
 }

@@ -7,6 +7,7 @@
 // own (ForFrame), so that no damaged frame keeps a thread busy beyond what one frame may take.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "common/kyv_error.h"
@@ -15,6 +16,8 @@
 namespace KYV {
 
 KYV_EXCEPTION_CLASS(reader_work_exceeded, data_exception, "too much work to read");
+// A reading whose owner no longer wants it (ReaderWorkBudget::StopWhen).
+KYV_EXCEPTION_CLASS(reader_work_stopped, data_exception, "reading stopped");
 
 class ReaderWorkBudget {
 public:
@@ -47,6 +50,9 @@ public:
     uint64_t Allowed() const { return m_allowed; }
     // Throws the refusal when the work passed the allowance (also when a reader swallowed it).
     void Check() const;
+    // From now on every charge throws reader_work_stopped once stop is set (from any thread), so
+    // that a reading nobody waits for any more ends at its next count; stop outlives the budget.
+    void StopWhen(const std::atomic<bool>& stop) { m_stop = &stop; }
 
     // The budget armed on this thread, or null.
     static ReaderWorkBudget* Current();
@@ -61,6 +67,7 @@ private:
     bool m_frame = false;
     uint64_t m_spent = 0;
     uint64_t m_allowed = kConstant;
+    const std::atomic<bool>* m_stop = nullptr;
     ReaderWorkBudget* m_previous;
 };
 

@@ -1,6 +1,7 @@
 #include "media/VideoSubtitle.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/kyv_error.h"
 #include "media/SubtitleOverlaps.h"
@@ -53,6 +54,20 @@ Subtitles& Subtitles::operator=(const Subtitles& other) {
     last_rendered = other.last_rendered;
     cursor = other.cursor;
     return *this;
+}
+
+void Subtitles::TakeItems(Subtitles& from) {
+    if (this == &from) return;
+    items = std::move(from.items);
+    from.items.clear();
+    for (Subtitles* list : {this, &from}) {
+        list->current = nullptr;
+        list->last_rendered = -1;
+        list->cursor = 0;
+    }
+    const bool wasDirty = from.dirty;
+    SetDirty(true);
+    SetDirty(wasDirty);
 }
 
 bool Subtitles::IsValid() const {

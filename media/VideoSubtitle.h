@@ -60,6 +60,11 @@ public:
     Subtitles& operator=(const Subtitles& other);
     virtual ~Subtitles() = default;
 
+    // The items of from replace this list's, without a copy; from is left empty. Both lose their
+    // `current` and start their cursors again; this list is marked dirty (what its users drew of
+    // the old items is out of date) and then takes from's flag.
+    void TakeItems(Subtitles& from);
+
     // No two items intersect, and `current`, when set on a non-empty list, is one of the items.
     virtual bool IsValid() const;
     // Appends the items of an SRT file: UTF-16 with a byte-order mark, UTF-8 with or without one,

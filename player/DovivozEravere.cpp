@@ -10,6 +10,7 @@
 #include "common/kyv_geometry.h"
 #include "common/kyv_reader_budget.h"
 #include "common/kyv_trace.h"
+#include "player/SideFileReading.h"
 
 namespace KYV {
 
@@ -108,7 +109,6 @@ void DovivozEravere::Init(const Time& start, const Time& end, bool loopClip) {
     early_end_told = false;
     start_time = start;
     end_time = end != Time() ? end : video.stream->GetDuration();
-    LoadAuxiliaryStreams();
 
     video.reader->SetPosition(start_time);
     const unsigned long long passedBefore = video.reader->FramesPassedOverBeforeKeyFrame();
@@ -362,19 +362,35 @@ Time DovivozEravere::GetVideoStreamDuration() const {
 }
 
 void DovivozEravere::SeekAuxiliaryStreams(const Time& clipTime) {
-    const Time target = clipTime + start_time;
-    narration.last_spoken = nullptr;
-    if (subtitles.visual_subtitles.Exists()) subtitles.visual_subtitles.Seek(target);
-    if (narration.spoken_subtitles.Exists()) narration.spoken_subtitles.Seek(target);
+    SeekSideLists(clipTime);
     if (audio != nullptr) {
-        audio->Play(target);
+        audio->Play(clipTime + start_time);
         trace(L"Audio stream told to play\n");
     }
 }
 
+void DovivozEravere::SeekSideLists(const Time& clipTime) {
+    const Time target = clipTime + start_time;
+    narration.last_spoken = nullptr;
+    if (subtitles.visual_subtitles.Exists()) subtitles.visual_subtitles.Seek(target);
+    if (narration.spoken_subtitles.Exists()) narration.spoken_subtitles.Seek(target);
+}
+
 void DovivozEravere::LoadAuxiliaryStreams() {
-    subtitles.file.Load(SideFilePath(file_spec, L"srt"), subtitles.visual_subtitles);
-    narration.file.Load(SideFilePath(file_spec, L"narration"), narration.spoken_subtitles);
+    SideLists lists;
+    ReadSideFiles(file_spec, lists);
+    TakeSideLists(lists);
+}
+
+void DovivozEravere::TakeSideLists(SideLists& lists) {
+    subtitles.visual_subtitles.TakeItems(lists.subtitles);
+    narration.spoken_subtitles.TakeItems(lists.narration);
+    subtitles.file = lists.subtitle_file;
+    narration.file = lists.narration_file;
+    // They pointed into the items replaced.
+    subtitles.last_spoken = nullptr;
+    narration.last_spoken = nullptr;
+    side_file_errors.clear();
     for (const SideFile* file : {&subtitles.file, &narration.file})
         if (file->origin() == SideFile::Origin::kFailed) side_file_errors.push_back(file->error());
 }

@@ -21,6 +21,8 @@
 
 namespace KYV {
 
+struct SideLists;
+
 class VovudivOvavaContent : public ContentStream {
 public:
     // Blocks must be smaller than this for zooming.
@@ -51,7 +53,8 @@ public:
     DovivozEravere(const DovivozEravere&) = delete;
     DovivozEravere& operator=(const DovivozEravere&) = delete;
 
-    // Sets up the clip: an end of zero plays to the end of the stream. The clip starts at the
+    // Sets up the clip: an end of zero plays to the end of the stream. The side files are not read
+    // here (the window reads them on a thread of its own); lists already taken in are positioned. The clip starts at the
     // sample the reader delivers for start, or, when that frame precedes the stream's first key
     // frame, at that key frame. When the first frame the reader meets lies beyond the frame due
     // at start, damage took the frames before it: the clip starts at the frame due all the same,
@@ -80,10 +83,16 @@ public:
     int FrameDueAt(const Time& clipTime) const;
     // Subtitles, narration and side audio.
     void SeekAuxiliaryStreams(const Time& clipTime);
-    // Reads the "srt" and "narration" files beside the video into the lists, each through the
-    // record of its side file (subtitles.file, narration.file). A side file that fails to load is
-    // traced and its list stays empty; its error text goes to side_file_errors.
+    // The subtitles and the narration alone.
+    void SeekSideLists(const Time& clipTime);
+    // Reads the "srt" and "narration" files beside the video on this thread (ReadSideFiles) and
+    // takes them in (TakeSideLists).
     void LoadAuxiliaryStreams();
+    // The lists read from the side files replace the items of the two lists, without a copy, and
+    // their records become subtitles.file and narration.file; how the lists are shown and whether
+    // they are enabled stay. A side file that failed to load has an empty list; its error text goes
+    // to side_file_errors. The lists are left unpositioned (SeekSideLists).
+    void TakeSideLists(SideLists& lists);
 
     // The clip's length; once the stream ended early, the frames it holds.
     Time GetVideoStreamDuration() const;

@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "player/PlayerStopwatch.h"
 #include "player/PlayerTypes.h"
 #include "player/PreparedVideoSample.h"
+#include "player/SideFileReading.h"
 #include "player/TemporaryMessage.h"
 #include "statistics/Statistic.h"
 #include "statistics/StatisticPresentation.h"
@@ -214,6 +216,22 @@ public:
     SideFile& GetSubtitleFile() { return content.subtitles.file; }
     SideFile& GetNarrationFile() { return content.narration.file; }
     string GetFileSpec() { return content.file_spec; }
+    // Whether the lists read from the side files are in the subtitle and narration lists. The
+    // side files are read on a thread of their own while the first picture is made; until the
+    // window takes them in (a message to itself once they are read) both lists are empty, and
+    // the shell holds back the commands that edit or save them. Taken in, they stand at the frame
+    // on screen, their load errors show as notices, and the listeners hear kSideFilesRead.
+    bool SideListsTakenIn() const { return side_lists_in; }
+    // The side files' reading is no longer wanted (stopped, its thread ended): the lists stay as
+    // they are, a reopening's carried edits, and count as taken in.
+    void DropSideFileReading();
+    // The lists read are not used (reason: why, such as lists that do not pair up): both lists
+    // are emptied, and each side file read is left as one that failed to load, with reason as its
+    // error: nothing of it is drawn or spoken, and saving never writes over it.
+    void SetAsideSideLists(const string& reason);
+    static constexpr double kNoticeSeconds = 5.0;
+    // The reading thread's word to the window that the side files are read.
+    static constexpr unsigned int kSideFilesReadMessage = WM_APP + 0x47;
     // The stream time of the clip's first frame: where the subtitle and narration lists' time of
     // the clip begins.
     const Time& ClipStartTime() const { return content.start_time; }
@@ -255,6 +273,9 @@ protected:
     void copy_subrect(IMediaSample& decoded, dibsection& surface);
     // A 32-bit black picture with a checkerboard of 64-pixel squares, white at the top left.
     void resize_pixel_surface(dibsection& surface, int width, int height);
+    // Starts reading the side files beside the open file on a thread of their own; the child
+    // window must exist, as the thread tells it when they are read.
+    void start_side_file_reading();
 
     ValueFormatFactory value_formats;
     ByteStreamStatRecorder file_read_recorder;
@@ -295,8 +316,12 @@ protected:
     FakeWindowControls drawn_controls;
     std::vector<TemporaryMessage> temporary_messages;
     bool keep_unscaled_frames = true;
+    std::unique_ptr<SideFileReading> side_reading;  // while the side files are being read
+    bool side_lists_in = false;                     // see SideListsTakenIn
 
 private:
+    // The side files read go into the lists (on kSideFilesReadMessage).
+    void take_side_lists();
     // Offers a mouse notification to the concrete window, else to the listeners.
     void offer_mouse_event(int code);
     void handle_mouse_button(unsigned int message, long long lParam);

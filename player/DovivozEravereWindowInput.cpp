@@ -44,6 +44,10 @@ bool DovivozEravereWindow::handle_window_event(unsigned int message, unsigned lo
                                                long long lParam, long long& result) {
     if (Window::handle_window_event(message, wParam, lParam, result)) return true;
     switch (message) {
+        case kSideFilesReadMessage:
+            take_side_lists();
+            result = 0;
+            return true;
         case WM_SIZE:
             minimized = wParam == SIZE_MINIMIZED;
             if (!minimized) {

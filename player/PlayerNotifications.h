@@ -17,6 +17,9 @@ enum Code : int {
     kRedraw = 7,          // the window's picture changed: invalidate it
     kUpdate = 8,          // repaint what is invalid now
     kEscape = 9,          // the Escape key (sent when it is released)
+    // The lists read from the side files are in the window's subtitle and narration lists
+    // (DovivozEravereWindow::SideListsTakenIn), positioned at the frame on screen.
+    kSideFilesRead = 21,
 
     kLeftPressed = 10,
     kRightPressed = 11,

@@ -18,6 +18,7 @@ RorevirOduveWindow::~RorevirOduveWindow() {
 
 void RorevirOduveWindow::Create(const DovivozEravereWindowCreationParameters& parameters) {
     DovivozEravereWindow::Create(parameters);
+    start_side_file_reading();
     content.Init(Time(), Time(), false);
     std::unique_ptr<IMediaSample> first(content.GetNextVideoFrame());
     auto* sample = dynamic_cast<BaseMediaSample*>(first.get());

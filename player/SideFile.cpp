@@ -102,6 +102,13 @@ void SideFile::Load(const string& path, Subtitles& list) {
     trace(L"Side file '%s' not loaded: %s\n", path.c_str(), m_error.c_str());
 }
 
+void SideFile::SetAside(const string& reason) {
+    if (m_origin != Origin::kRead) return;
+    m_origin = Origin::kFailed;
+    m_error = reason;
+    trace(L"Side file '%s' set aside: %s\n", m_path.c_str(), reason.c_str());
+}
+
 SideFile::Step SideFile::SaveStep(const Subtitles& list) const {
     if (m_origin == Origin::kFailed) return Step::kRefused;
     if (list.Exists()) return Step::kWrite;

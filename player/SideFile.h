@@ -2,7 +2,8 @@
 // and the one way its list goes back to disk. A file that failed to load is never written over, and a
 // new list with no items writes nothing; what a file holds is remembered as it was read or written,
 // so that a change made since (by another program, or another copy of the player) can be asked about
-// before the file is replaced. UI thread only.
+// before the file is replaced. Loaded on the thread that reads the side files, used on the UI
+// thread once handed over.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,10 @@ public:
     // Reads the file at path into list, which is empty. A missing file leaves it empty (kNone); a file
     // that fails to load leaves it empty too (kFailed), with the loader's message in error().
     void Load(const string& path, Subtitles& list);
+
+    // A list read from the file that the player does not use (reason: why): the file is left as
+    // one that failed to load, with reason as its error. Nothing for a file not read.
+    void SetAside(const string& reason);
 
     Origin origin() const { return m_origin; }
     const string& path() const { return m_path; }

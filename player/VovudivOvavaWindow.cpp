@@ -70,10 +70,12 @@ void VovudivOvavaWindow::Create(const DovivozEravereWindowCreationParameters& pa
     // once that frame is on screen, or when the clock first starts it (take_side_audio).
     if (!audio_opening) start_audio_system(content.file_spec);
 
+    // The side files go on being read beside the first picture's making; the window takes them
+    // in once read (take_side_lists).
+    start_side_file_reading();
     content.Init(parameters.start_time, parameters.end_time, loop_playback);
     reading_chain.Restart(content.start_decodable);
     decoding_chain.Restart(content.start_decodable);
-    for (const string& failure : content.side_file_errors) ShowTemporaryText(failure, kNoticeSeconds);
     check_side_audio();
     frame_statistics.Reset(static_cast<size_t>(NumberOfVideoFrames()));
     publish_playback_statistics();

@@ -130,7 +130,6 @@ public:
     double GetAudioVolume() const override;
     void SetAudioVolume(double volume) override;
     static constexpr const wchar_t* kNoAudioNotice = L"No audio device: playing without sound";
-    static constexpr double kNoticeSeconds = 5.0;
     // Traced just before the window waits for a side audio still being made (the clock's start,
     // the properties).
     static constexpr const wchar_t* kSideAudioWaitTrace = L"Waiting for the side audio still being made";

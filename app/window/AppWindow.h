@@ -259,6 +259,9 @@ protected:
     // The main and tool windows' places into the preferences (a tool window's once placed).
     void remember_window_places();
     void on_player_notification(int code, void* data);
+    // Posted once a player took in its side files: tells what the reading found for the file of
+    // that serial (wParam), when it is still the open one.
+    static constexpr unsigned int kTellSideFilesMessage = WM_APP + 0x10;
     void run_property_dialog_test();
 
     // First: every part below may read them, to the last.

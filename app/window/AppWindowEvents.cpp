@@ -112,6 +112,11 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             draw(reinterpret_cast<HDC>(wParam));
             result = 1;
             return true;
+        case kTellSideFilesMessage:
+            if (m_player && static_cast<unsigned long long>(wParam) == m_file_serial)
+                m_subtitle_commands.tell_side_file_failures();
+            result = 0;
+            return true;
         case WM_CLOSE:
             // Beneath a modal dialog or box the window takes no close, as it takes no input.
             if (CommandDispatch::accepting() && m_subtitle_commands.ask_to_save_edits(true)) request_quit(0);

@@ -51,6 +51,13 @@ void AppWindow::on_player_notification(int code, void* data) {
         case PlayerNotification::kEscape:
             handle_escape_key();
             break;
+        case PlayerNotification::kSideFilesRead:
+            m_subtitle_commands.take_side_files();
+            update_menus();
+            // The boxes wait for the main window's own turn: a box's loop inside the player's own
+            // message could see the player closed under it.
+            PostMessageW(m_hWnd, kTellSideFilesMessage, static_cast<WPARAM>(m_file_serial), 0);
+            break;
         case PlayerNotification::kLeftPressed:
         case PlayerNotification::kRightPressed:
             if (m_player) m_drags.begin_pan(*m_player);

@@ -91,7 +91,6 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
             m_player = KYV::CreateDovivozEravereWindow(parameters, becameImage);
             ++m_file_serial;
         }
-        m_subtitle_commands.validate_subtitles();
         std::wcout << L"GUI window opened.\n";
         std::wcout.flush();
 
@@ -123,8 +122,8 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
         delete_player();
         throw;
     }
-    // Last, once the player is in place: the box's own message loop runs the windows.
-    m_subtitle_commands.tell_side_file_failures();
+    // The side files are read beside the first picture: the player tells when their lists are in
+    // (kSideFilesRead), and what they hold is checked and told then.
 }
 
 void AppWindow::get_library_lists_menu_handles() {

@@ -46,6 +46,7 @@ CommandFacts PlayerCommandFacts(const KYV::DovivozEravereWindow* player) {
     f.zoomEncoded = player->IsZoomEncoded();
     f.subtitleEdits =
         f.multi && (player->GetConstSubtitles().IsDirty() || player->GetConstNarration().IsDirty());
+    f.sideListsIn = player->SideListsTakenIn();
     f.hasSubtitles = f.multi && player->HasSubtitles();
     f.hasNarration = f.multi && player->HasNarration();
     return f;

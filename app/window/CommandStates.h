@@ -23,6 +23,7 @@ struct CommandFacts {
     bool canZoom = false;           // open, and the stream offers another zoom level
     bool zoomEncoded = false;       // open, and the stream is zoom encoded
     bool subtitleEdits = false;     // multi, and the subtitles or the narration hold changes
+    bool sideListsIn = false;       // open, and the lists read from the side files are taken in
     bool hasSubtitles = false;      // multi, and the subtitle list holds an item
     bool hasNarration = false;      // multi, and the narration list holds an item
     bool playlistEditable = false;  // open, a playlist file is active and an editor is configured

@@ -69,10 +69,12 @@ const CommandRow kRows[] = {
     // Subtitles and narration.
     {ID_TOGGLE_SUBTITLES, nullptr, [](Host& h, unsigned int) { h.command_toggle_subtitles(); }},
     {ID_TOGGLE_LOCAL_NARRATION, nullptr, [](Host& h, unsigned int) { h.command_toggle_local_narration(); }},
-    {ID_SUBTITLE_ADD, [](const CommandFacts& f) { return f.paused; }, nullptr},
-    {ID_SUBTITLE_EDIT, [](const CommandFacts& f) { return f.onSubtitle; }, nullptr},
-    {ID_SUBTITLE_DELETE, [](const CommandFacts& f) { return f.onSubtitle; }, nullptr},
-    {ID_SUBTITLES_SAVE, [](const CommandFacts& f) { return f.subtitleEdits; }, nullptr},
+    // The lists are edited and saved only once the side files' lists are in them: an item added
+    // before would meet the lists read, and a save would write over the files unread.
+    {ID_SUBTITLE_ADD, [](const CommandFacts& f) { return f.paused && f.sideListsIn; }, nullptr},
+    {ID_SUBTITLE_EDIT, [](const CommandFacts& f) { return f.onSubtitle && f.sideListsIn; }, nullptr},
+    {ID_SUBTITLE_DELETE, [](const CommandFacts& f) { return f.onSubtitle && f.sideListsIn; }, nullptr},
+    {ID_SUBTITLES_SAVE, [](const CommandFacts& f) { return f.subtitleEdits && f.sideListsIn; }, nullptr},
     {ID_ACCESS_SUBTITLE_FILE, [](const CommandFacts& f) { return f.hasSubtitles; }, nullptr},
     {ID_ACCESS_NARRATION_FILE, [](const CommandFacts& f) { return f.hasNarration; }, nullptr},
     // The open file's header.

@@ -36,7 +36,9 @@ void FileReopener::Reopen() {
     if (m_stats_visible) player->SetStatisticsFontSize(m_stats_font_size);
     player->SetCurrentZoomScale(m_zoom_scale);
     if (m_carry_edits) {
-        // The items replace what the side files gave; playback stands at the clip's start.
+        // The items replace what the side files would give: their reading, still under way, is
+        // no longer wanted. Playback stands at the clip's start.
+        player->DropSideFileReading();
         KYV::Subtitles* lists[] = {&player->GetSubtitles(), &player->GetNarration()};
         const KYV::Subtitles* copies[] = {&m_subtitles, &m_narration};
         for (int i = 0; i < 2; ++i) {

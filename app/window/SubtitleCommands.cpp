@@ -1,5 +1,7 @@
 #include "app/window/SubtitleCommands.h"
 
+#include <utility>
+
 #include "app/dialogs/SubtitleDialog.h"
 #include "app/prefs/VelomaPlayerPrefs.h"
 #include "app/resources/resource.h"
@@ -282,8 +284,37 @@ bool SubtitleCommands::replace_changed_file(const KYV::SideFile& file, const KYV
                                MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
+void SubtitleCommands::take_side_files() {
+    if (!player()) return;
+    // Read as they stand on disk: no edits to save.
+    player()->GetSubtitles().SetDirty(false);
+    // Named before lists set aside join the files that failed.
+    m_load_failures = load_failures_text();
+    try {
+        validate_subtitles();
+    } catch (const char* text) {
+        player()->SetAsideSideLists(KYV::string(text));
+        m_set_aside = KYV::string(text);
+    }
+}
+
 void SubtitleCommands::tell_side_file_failures() {
     if (!player()) return;
+    const unsigned long long file = m_file.file_serial();
+    if (const KYV::string text = std::exchange(m_load_failures, KYV::string()); !text.empty())
+        KYV::ShowMessageBox(m_owner.GetHwnd(), text.c_str(), L"Side File Not Loaded", MB_OK | MB_ICONWARNING);
+    // The box's loop ran the windows: the file may have gone.
+    if (!player() || m_file.file_serial() != file) return;
+    const KYV::string reason = std::exchange(m_set_aside, KYV::string());
+    if (reason.empty()) return;
+    KYV::string text;
+    text.format(L"%s\n\nThe video plays without its subtitles and narration. The side files are left as "
+                L"they are: saving does not write over them.",
+                reason.c_str());
+    KYV::ShowMessageBox(m_owner.GetHwnd(), text.c_str(), L"Side Files Not Used", MB_OK | MB_ICONWARNING);
+}
+
+KYV::string SubtitleCommands::load_failures_text() {
     KYV::string text;
     int failed = 0;
     for (const bool subtitles : {true, false}) {
@@ -295,13 +326,13 @@ void SubtitleCommands::tell_side_file_failures() {
                         subtitles ? L"subtitle" : L"narration", file.path().c_str(), file.error().c_str());
         ++failed;
     }
-    if (failed == 0) return;
+    if (failed == 0) return KYV::string();
     text +=
         failed == 1
             ? L"The video plays without it. The side file is left as it is: saving does not write over it."
             : L"The video plays without them. The side files are left as they are: saving does not "
               L"write over them.";
-    KYV::ShowMessageBox(m_owner.GetHwnd(), text.c_str(), L"Side File Not Loaded", MB_OK | MB_ICONWARNING);
+    return text;
 }
 
 bool SubtitleCommands::ask_to_save_edits(bool cancellable) {

@@ -64,10 +64,20 @@ public:
     // The lists the player holds carry edits that no side file has (a reopening put them back).
     void mark_edits() { m_edits = true; }
     // The player went: its edits with it.
-    void player_closed() { m_edits = false; }
+    void player_closed() {
+        m_edits = false;
+        m_load_failures.clear();
+        m_set_aside.clear();
+    }
 
-    // After a file opened: a message box names each side file that failed to load, with the line
-    // and the fault, and says it is left alone.
+    // The player took in the lists read from the side files: they hold no edits, and lists that
+    // do not pair up (validate_subtitles) are set aside, the video playing on without them and
+    // their files left as they are (as files that failed to load). What there is to tell waits
+    // for tell_side_file_failures.
+    void take_side_files();
+    // After the side files were taken in: a message box names each side file that failed to load,
+    // with the line and the fault, and says it is left alone; another gives why lists that were
+    // read were set aside. Each is told once.
     void tell_side_file_failures();
 
 private:
@@ -84,6 +94,8 @@ private:
     KYV::string not_saved_text(const KYV::SideFile& file, bool subtitles) const;
     // Asks whether the changed file may be replaced (or deleted, for a list without items).
     bool replace_changed_file(const KYV::SideFile& file, const KYV::Subtitles& list, bool subtitles);
+    // The text naming each side file that failed to load; empty when none did.
+    KYV::string load_failures_text();
     // Puts the subtitles back at the frame on screen after an edit and draws the frame again.
     void show_subtitle_changes();
 
@@ -92,6 +104,9 @@ private:
     KYV::ITextToSpeechSystem* m_speech;
     const PlayerSubtitleOptions& m_options;
     bool m_edits = false;  // goes with the player; see has_unsaved_edits
+    // What tell_side_file_failures has yet to tell of the side files taken in.
+    KYV::string m_load_failures;
+    KYV::string m_set_aside;
 };
 
 }  // namespace KYV::shell

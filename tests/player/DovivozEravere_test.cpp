@@ -409,6 +409,7 @@ TEST(DovivozEravere, SideFilesOfTheSameNameAreLoadedAndPositioned) {
     clip.folder.write(L"clip.en.srt", std::string("1\r\n00:00:00,000 --> 00:00:00,100\r\nother\r\n\r\n"));
     OpenedContent opened(clip.video.path);
     DovivozEravere& c = opened.content;
+    c.LoadAuxiliaryStreams();             // as the window's reading thread hands them over
     c.Init(Seconds(0.16), Time(), true);  // the clip starts at 0.16 s: the second subtitle is next
     ASSERT_EQ(c.subtitles.visual_subtitles.Count(), 2);
     ASSERT_EQ(c.narration.spoken_subtitles.Count(), 1);
@@ -434,6 +435,7 @@ TEST(DovivozEravere, ASideFileThatFailsToLoadLeavesItsListEmptyAndTheVideoPlayin
                            "1\r\n00:00:00,000 --> 00:00:00,100\r\nspoken\r\n\r\n");
     OpenedContent opened(clip.video.path);
     DovivozEravere& c = opened.content;
+    c.LoadAuxiliaryStreams();
     c.Init(Time(), Time(), false);
     EXPECT_EQ(c.subtitles.visual_subtitles.Count(), 0);
     EXPECT_EQ(c.narration.spoken_subtitles.Count(), 1);
@@ -447,6 +449,7 @@ TEST(DovivozEravere, AVideoPathLongerThanTheOldPathBufferStillOpens) {
     OpenedContent opened(folder.path(), L"clip", Recipe(4, 4, Carrier::Hwo));
     // Only the side files are looked for under this name: none exists.
     opened.content.file_spec = folder.path() + L"\\" + std::wstring(280, L'x') + L".hwo";
+    opened.content.LoadAuxiliaryStreams();
     opened.content.Init(Time(), Time(), false);
     EXPECT_TRUE(opened.content.side_file_errors.empty());
     EXPECT_EQ(opened.content.subtitles.visual_subtitles.Count(), 0);

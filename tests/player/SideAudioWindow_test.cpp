@@ -293,6 +293,7 @@ TEST_F(SideAudioWindow, ASideFileThatFailedToLoadIsShownAsANotice) {
     audio.has_stream = false;
     folder.write(L"sound.srt", std::string("1\r\n00:60:00,000 --> 01:00:00,000\r\nbroken\r\n"));
     Open(10, false);
+    ASSERT_TRUE(h.TakeInSideLists());
     const std::wstring notice = Notice();
     EXPECT_NE(notice.find(L"data error"), std::wstring::npos);
     ASSERT_EQ(h.Window().content.side_file_errors.size(), 1u);
@@ -305,6 +306,7 @@ TEST_F(SideAudioWindow, EveryNoticeOfTheOpeningIsShown) {
     folder.write(L"sound.srt", std::string("1\r\n00:60:00,000 --> 01:00:00,000\r\nbroken\r\n"));
     folder.write(L"sound.narration", std::string("text before any entry\r\n"));
     Open(10, false);
+    ASSERT_TRUE(h.TakeInSideLists());
     ShowFirstFrame();
     auto& w = h.Window();
     ASSERT_EQ(w.content.side_file_errors.size(), 2u);

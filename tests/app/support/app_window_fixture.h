@@ -148,6 +148,14 @@ protected:
         kyvtest::PumpMessages();
         ASSERT_TRUE(window->file_is_open());
         ASSERT_TRUE(Player().IsPaused());
+        ASSERT_NO_FATAL_FAILURE(TakeInSideLists());
+    }
+    // Until the player took in the lists of its side files (read on a thread of their own) and
+    // the shell told what they held, as the main loop's messages do.
+    void TakeInSideLists() {
+        ASSERT_TRUE(kyvtest::PumpUntil([&] { return !window->file_is_open() || Player().SideListsTakenIn(); },
+                                       60000));
+        kyvtest::PumpMessages();
     }
     // Plays until the player drew a few frames, answering its notifications as the loop does.
     void PlaySomeFrames() {

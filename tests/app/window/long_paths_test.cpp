@@ -83,8 +83,9 @@ TEST_F(LongPathTest, ADroppedClipOpensWithItsSideFilesAndItsFolder) {
         BoxWatcher boxes(GetCurrentProcessId(), GetCurrentThreadId(), IDOK);
         SendMessageW(*window, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(clip)), 0);
         KYV::RethrowWindowError();
-        ASSERT_EQ(boxes.Count(), 0u) << boxes.Boxes()[0].text;
         ASSERT_TRUE(window->file_is_open());
+        ASSERT_NO_FATAL_FAILURE(TakeInSideLists());
+        ASSERT_EQ(boxes.Count(), 0u) << boxes.Boxes()[0].text;
         EXPECT_EQ(std::wstring(window->file_path()), clip);
         EXPECT_EQ(kyvtest::entries(Player().GetConstSubtitles()),
                   (std::vector<kyvtest::Entry>{{L"from the side file", 0, 200}}));

@@ -15,6 +15,7 @@
 #include "support/playlist_fixtures.h"
 #include "support/subtitle_dialog_driver.h"
 #include "tests/media/support/SubtitleTestSupport.h"
+#include "tests/player/support/held_side_files.h"
 #include "tests/ui/support/kyv_message_box_recorder.h"
 
 using namespace KYV::shell;
@@ -241,6 +242,103 @@ TEST_F(SideFilesTest, AReopenKeepsTheFileAsFirstRead) {
     Command(ID_SUBTITLES_SAVE);
     EXPECT_EQ(Captions(), (std::vector<std::wstring>{L"Side File Changed"}));
     EXPECT_EQ(Bytes(L"srt"), theirs);
+}
+
+}  // namespace
+}  // namespace apptest
+
+namespace apptest {
+namespace {
+
+// While the side files are still being read the video is open and shown, its lists empty, and the
+// commands that edit or save them are greyed; once the lists are in, they are the file's and the
+// commands follow them.
+TEST_F(SideFilesTest, TheCommandsThatEditOrSaveTheListsWaitForThem) {
+    write_srt(Side(L"srt"), {{"Held", 0, 4000}});
+    playertest::HeldSideFiles held;
+    Create();
+    window->open_file(clip, true, true, true);
+    kyvtest::PumpMessages();
+    ASSERT_TRUE(window->file_is_open());
+    ASSERT_TRUE(Player().IsPaused());
+    ASSERT_TRUE(held.Holding());
+    EXPECT_FALSE(Player().SideListsTakenIn());
+    EXPECT_EQ(Player().GetConstSubtitles().Count(), 0);
+    for (const unsigned int id : {ID_SUBTITLE_ADD, ID_SUBTITLE_EDIT, ID_SUBTITLE_DELETE, ID_SUBTITLES_SAVE}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(window->command_enabled(id));
+    }
+
+    held.LetGo();
+    ASSERT_NO_FATAL_FAILURE(TakeInSideLists());
+    EXPECT_EQ(entries(Player().GetConstSubtitles()), (Entries{{L"Held", 0, 4000}}));
+    // Paused on the subtitle's first frame: it can be added to, edited and deleted.
+    for (const unsigned int id : {ID_SUBTITLE_ADD, ID_SUBTITLE_EDIT, ID_SUBTITLE_DELETE}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(window->command_enabled(id));
+    }
+    EXPECT_TRUE(Captions().empty());
+}
+
+// The file closed, or another opened in its place, while its side files are held: the reading is
+// stopped (the window does not wait it out) and its thread gone; the next file's lists are its own.
+TEST_F(SideFilesTest, AFileClosedOrReplacedWhileItsSideFilesAreHeldLeavesNoReadingBehind) {
+    write_srt(Side(L"srt"), {{"First", 0, 4000}});
+    const std::wstring other = folder.path(L"other.mkv");
+    ASSERT_TRUE(CopyFileW(Sample().c_str(), other.c_str(), FALSE));
+    write_srt(folder.path(L"other.srt"), {{"Other", 1000, 3000}});
+    Create();
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "closed");
+        playertest::HeldSideFiles held;
+        window->open_file(clip, true, true, true);
+        kyvtest::PumpMessages();
+        ASSERT_TRUE(window->file_is_open());
+        ASSERT_TRUE(held.Holding());
+        const unsigned long reader = held.Thread();
+        if (replaced) {
+            window->open_file(other, true, true, true);
+            ASSERT_TRUE(window->file_is_open());
+        } else {
+            Command(ID_FILE_CLOSE);
+            ASSERT_FALSE(window->file_is_open());
+        }
+        EXPECT_EQ(held.Ended(), playertest::HeldSideFiles::End::kStopped);
+        EXPECT_TRUE(playertest::ThreadEnded(reader));
+        if (replaced) {
+            // The second file's reading, held in its turn, is let go: its lists come in.
+            held.LetGo();
+            ASSERT_NO_FATAL_FAILURE(TakeInSideLists());
+            EXPECT_EQ(entries(Player().GetConstSubtitles()), (Entries{{L"Other", 1000, 3000}}));
+        }
+        kyvtest::PumpMessages();
+        EXPECT_TRUE(Captions().empty());
+        if (window->file_is_open()) Command(ID_FILE_CLOSE);
+    }
+}
+
+// A reopen that carries unsaved edits while the reopened file's side files are still being read:
+// the reading is stopped, and the carried lists stay what the player shows and saves, never
+// replaced by what the files hold now.
+TEST_F(SideFilesTest, AReopenThatCarriesEditsStopsTheReadingOfTheSideFiles) {
+    write_srt(Side(L"srt"), {{"Opened", 0, 2000}});
+    ASSERT_NO_FATAL_FAILURE(OpenPaused(clip));
+    Command(ID_SUBTITLE_DELETE);
+    ASSERT_TRUE(window->subtitle_commands().has_unsaved_edits());
+    write_srt(Side(L"srt"), {{"Other program", 0, 3000}});
+    playertest::HeldSideFiles held;
+    {
+        FileReopener reopener(*window, window->start_time(), window->end_time(), true);
+        reopener.Reopen();
+    }
+    ASSERT_TRUE(window->file_is_open());
+    EXPECT_EQ(held.Ended(), playertest::HeldSideFiles::End::kStopped);
+    EXPECT_TRUE(Player().SideListsTakenIn());
+    kyvtest::PumpMessages();
+    EXPECT_TRUE(Player().GetConstSubtitles().Count() == 0);
+    EXPECT_TRUE(window->subtitle_commands().has_unsaved_edits());
+    EXPECT_TRUE(window->command_enabled(ID_SUBTITLES_SAVE));
+    EXPECT_TRUE(Captions().empty());
 }
 
 }  // namespace

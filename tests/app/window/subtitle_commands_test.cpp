@@ -16,6 +16,7 @@
 #include "common/kyv_filelib.h"
 #include "support/command_fixture.h"
 #include "support/subtitle_dialog_driver.h"
+#include "tests/common/support/kyv_io_test_support.h"
 #include "tests/media/support/SubtitleTestSupport.h"
 #include "tests/ui/support/kyv_window_capture.h"
 
@@ -367,23 +368,63 @@ TEST_F(SubtitleCommandTest, AFailedSaveLeavesBothFlags) {
     EXPECT_TRUE(Narration().IsDirty());
 }
 
-// Side files that do not pair up refuse the open with the pairing text; no player is left.
-TEST_F(SubtitleCommandTest, OpeningChecksThePairing) {
-    WriteSideFile(L"srt", {item(L"A", 0, 2000), item(L"B", 3000, 5000)});
-    WriteSideFile(L"narration", {item(L"N", 1000, 4000)});
-    Create();
-    std::string error;
-    try {
-        window->open_file(clip, true, true, true);
-    } catch (const char* text) {
-        error = text;
-    }
-    EXPECT_EQ(error, "Two or more subtitles overlap a narration item.");
-    EXPECT_FALSE(window->file_is_open());
+// Side files that do not pair up leave the video opening and playing: the pairing text is told
+// once their lists are in, the lists are set aside (nothing of them shows or is spoken), and
+// saving leaves both files byte for byte, also with an item added since.
+TEST_F(SubtitleCommandTest, SideFilesThatDoNotPairUpAreSetAsideAndTheVideoPlays) {
+    const struct {
+        const char* name;
+        std::vector<KYV::VideoSubtitle> subtitles, narration;
+        std::wstring told;
+    } cases[] = {
+        {"two subtitles over one narration item",
+         {item(L"A", 0, 2000), item(L"B", 3000, 5000)},
+         {item(L"N", 1000, 4000)},
+         L"Two or more subtitles overlap a narration item."},
+        {"two narration items under one subtitle",
+         {item(L"W", 0, 4000)},
+         {item(L"N1", 500, 1500), item(L"N2", 2000, 3000)},
+         L"Two or more narration items overlap a subtitle."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSideFile(L"srt", c.subtitles);
+        WriteSideFile(L"narration", c.narration);
+        const kyvtest::Bytes srt = kyvtest::read_file(Side(L"srt"));
+        const kyvtest::Bytes narration = kyvtest::read_file(Side(L"narration"));
+        boxes.Clear();
+        Open();
+        ASSERT_TRUE(window->file_is_open());
+        const auto told = boxes.Get();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].caption, L"Side Files Not Used");
+        EXPECT_EQ(told[0].text.rfind(c.told, 0), 0u) << told[0].text;
+        EXPECT_EQ(told[0].owner, window->GetHwnd());
+        EXPECT_EQ(Subtitles().Count(), 0);
+        EXPECT_EQ(Narration().Count(), 0);
+        EXPECT_EQ(Player().GetSubtitleFile().origin(), KYV::SideFile::Origin::kFailed);
+        EXPECT_EQ(Player().GetNarrationFile().origin(), KYV::SideFile::Origin::kFailed);
 
+        Subtitles().Add(item(L"Added", 0, 1000));
+        window->subtitle_commands().mark_edits();
+        Command(ID_SUBTITLES_SAVE);
+        EXPECT_EQ(kyvtest::read_file(Side(L"srt")), srt);
+        EXPECT_EQ(kyvtest::read_file(Side(L"narration")), narration);
+        EXPECT_TRUE(window->subtitle_commands().has_unsaved_edits());
+
+        Player().Play();
+        ASSERT_NO_FATAL_FAILURE(PlaySomeFrames());
+        Command(ID_FILE_CLOSE);  // the closing's question about the edit is answered, not Yes
+        ASSERT_FALSE(window->file_is_open());
+    }
+}
+
+// After an edit the pairing check reports lists that no longer pair up, as before.
+TEST_F(SubtitleCommandTest, AnEditThatBreaksThePairingIsReported) {
     WriteSideFile(L"narration", {item(L"N", 1000, 2500)});
     WriteSideFile(L"srt", {item(L"A", 0, 2000)});
     Open();
+    EXPECT_EQ(entries(Subtitles()), (Entries{{L"A", 0, 2000}}));
     Narration().Add(item(L"M", 3000, 4000));
     Subtitles().Add(item(L"Wide", 2000, 3500));  // touches A, overlaps both narration items
     EXPECT_THROW(window->subtitle_commands().validate_subtitles(), const char*);

@@ -170,7 +170,27 @@ bool PlaybackHarness::RunUntil(const std::function<bool()>& done, long long maxT
     return done();
 }
 
+bool PlaybackHarness::TakeInSideLists(unsigned long timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    constexpr unsigned int kRead = KYV::DovivozEravereWindow::kSideFilesReadMessage;
+    while (!window->SideListsTakenIn()) {
+        MSG msg;
+        if (PeekMessageW(&msg, *window, kRead, kRead, PM_REMOVE)) {
+            DispatchMessageW(&msg);
+            continue;
+        }
+        if (GetTickCount64() >= deadline) return false;
+        Sleep(1);
+    }
+    return true;
+}
+
 void PlaybackHarness::OnNotify(KYV::Broadcaster&, int code, void*) {
+    // The side files' word comes when their reading ends, not in the play's order: counted only.
+    if (code == kSideFilesRead) {
+        ++counts[code];
+        return;
+    }
     notifications.push_back(code);
     const bool frameDrawn = code == kFrameAdvanced && !drawn.empty();
     timeline.push_back({code, since_open.elapsed(), frameDrawn ? drawn.back().frame_number : -1, turn_began});

@@ -133,6 +133,10 @@ public:
     // Turns until done() holds; false after maxTurns or timeoutMs.
     bool RunUntil(const std::function<bool()>& done, long long maxTurns = 2000000,
                   unsigned long timeoutMs = 120000);
+    // Waits until the window's side files are read (on a thread of their own) and has the window
+    // take their lists in, dispatching its word for that alone: every other message waits for the
+    // turns, which go on as they would have. False when the reading did not end within timeoutMs.
+    bool TakeInSideLists(unsigned long timeoutMs = 60000);
 
     void OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) override;
 

@@ -37,6 +37,7 @@ struct SubtitleClipOptions {
     SideItems narration{};                             // none: no "narration" file
     bool speech = true;                                // the window gets the recording speech system
     KYV::ITextToSpeechSystem* other_speech = nullptr;  // given instead when set
+    bool take_in_side_lists = true;                    // Open waits until the lists are in
 };
 
 class SubtitleClip {
@@ -58,6 +59,7 @@ public:
         p.start_time.SetTotalSeconds(o.start_seconds);
         p.speech_system = o.other_speech != nullptr ? o.other_speech : o.speech ? &speech : nullptr;
         h.Open(p);
+        if (o.take_in_side_lists && !h.TakeInSideLists()) throw std::runtime_error("the side files were not taken in");
         h.step = 1.0 / (o.rate > 0 ? o.rate : 25.0);
         TestVideoWindow* window = &h.Window();
         speech.frame = [window] { return window->CurrentPhysicalVideoFrame(); };

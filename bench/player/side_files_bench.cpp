@@ -1,0 +1,91 @@
+// The time from the open to the first picture of a small clip with no side files and with side
+// files of many entries beside it (a subtitle file and a narration file of the same count, paired),
+// as the shell opens a file (the playback harness, real time). Counters: the time to the first
+// picture, the time the open itself took (the window's Create, which returns before the first
+// picture), and the time until the side files' lists were in the window.
+#include <benchmark/benchmark.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "player/DovivozEravere.h"
+#include "support/playback_harness.h"
+#include "support/player_test_host.h"
+#include "support/video_test_clips.h"
+
+namespace {
+
+constexpr unsigned long kMostWaitMs = 60000;
+
+// count entries of one second each, two seconds apart.
+std::string side_file_text(long count) {
+    std::string text;
+    char entry[160];
+    const auto stamp = [](char* out, long ms) {
+        std::snprintf(out, 16, "%02ld:%02ld:%02ld,%03ld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+    };
+    for (long i = 0; i < count; ++i) {
+        char from[16], to[16];
+        stamp(from, 2000 * i);
+        stamp(to, 2000 * i + 1000);
+        std::snprintf(entry, sizeof entry, "%ld\r\n%s --> %s\r\nentry %ld of the side file\r\n\r\n", i + 1, from, to,
+                      i + 1);
+        text += entry;
+    }
+    return text;
+}
+
+void write_file(const std::wstring& path, const std::string& text) {
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    if (file == nullptr) return;
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+}
+
+void BM_FirstPictureWithSideFiles(benchmark::State& state) {
+    const long entries = static_cast<long>(state.range(0));
+    const playertest::TempClip clip(L"sides", 50, 5, 320, 192, 1);
+    if (entries > 0) {
+        const std::string text = side_file_text(entries);
+        write_file(KYV::SideFilePath(clip.path, L"srt"), text);
+        write_file(KYV::SideFilePath(clip.path, L"narration"), text);
+    }
+    playertest::SharedHost().resize(640, 480);
+    double first = 0.0, create = 0.0, lists = 0.0;
+    int opened = 0;
+    for (auto _ : state) {
+        playertest::PlaybackHarness h;
+        KYV::stopwatch watch;
+        h.Open(playertest::OpenParameters(clip.path), true);
+        const double created = watch.elapsed();
+        h.RunUntil([&] { return h.first_draw_seconds >= 0; }, 1LL << 62, kMostWaitMs);
+        if (h.first_draw_seconds < 0) {
+            state.SkipWithError("no first picture within 60 s of opening");
+            break;
+        }
+        h.RunUntil([&] { return h.Window().SideListsTakenIn(); }, 1LL << 62, kMostWaitMs);
+        const double in = h.since_open.elapsed();
+        state.SetIterationTime(h.first_draw_seconds);
+        first += h.first_draw_seconds;
+        create += created;
+        lists += in;
+        ++opened;
+    }
+    if (opened == 0) return;
+    state.counters["first_picture_ms"] = first * 1000.0 / opened;
+    state.counters["open_ms"] = create * 1000.0 / opened;
+    state.counters["lists_in_ms"] = lists * 1000.0 / opened;
+}
+
+}  // namespace
+
+BENCHMARK(BM_FirstPictureWithSideFiles)
+    ->ArgNames({"entries"})
+    ->Arg(0)
+    ->Arg(12500)
+    ->Arg(50000)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
