@@ -182,6 +182,8 @@ def check_tools_above(h, player, shown, label):
 
 
 WM_SYSCOMMAND, SC_MINIMIZE, SC_RESTORE = 0x0112, 0xF020, 0xF120
+# Longer than the program restacks its owned windows after a move of their owner (1 s).
+RESTACKS_AFTER_A_MOVE_S = 1.5
 
 
 def check_order_kept_over_minimise(h, player, shown):
@@ -210,6 +212,11 @@ def check_order_kept_over_minimise(h, player, shown):
     check(await_in_sight(h, "after a minimise and restore: the tool windows in their order above the main window",
                          kept),
           f"after a minimise and restore, lowest first: {order()[0]}, before: {before}")
+    # The program restacks them again over the next second, and Wine's own order among them may have
+    # changed meanwhile without the display's (an exposure read late): the order shown stays.
+    time.sleep(RESTACKS_AFTER_A_MOVE_S)
+    check(kept(), f"after a minimise and restore and the restacks after it, lowest first: {order()[0]}, "
+                  f"before: {before}")
     h.screenshot("restored")
 
 
