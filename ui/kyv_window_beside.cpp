@@ -264,9 +264,10 @@ std::vector<HWND> InTheProgramsOrder(const std::vector<HWND>& lowestFirst) {
 
 void NoteOwnedWindowMoved(HWND window) {
     if (restacking || !IsTopLevel(window) || !GetWindow(window, GW_OWNER)) return;
-    // Only a window that ends on top moves on the display (see above): it takes the highest place.
+    // Only a window that ends on top (below no window but its own and topmost ones) moves on the
+    // display (see above): it takes the highest place.
     for (HWND w = GetWindow(window, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
-        if (Shown(w) && !Topmost(w)) return;
+        if (Shown(w) && !Topmost(w) && !OwnedBy(w, window)) return;
     GivePlace(window);
 }
 

@@ -170,11 +170,14 @@ TEST(OwnedWindows, ARestackKeepsTheOrderTheProgramGaveThem) {
     ASSERT_EQ(order().front(), lower);
     KYV::RestackOwnedWindows(owner);
     EXPECT_EQ(order(), given);
-    // Raised by a move the program is told of: it stays on top.
+    // Raised by a move the program is told of, with a window of its own above it: it stays on top.
+    HWND middlesOwn = MakeOwned(middle, L"middle's own", 540);
     SetWindowPos(middle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(middlesOwn, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     KYV::NoteOwnedWindowMoved(middle);
     KYV::RestackOwnedWindows(owner);
     EXPECT_EQ(order(), (std::vector<HWND>{middle, told, lower, static_cast<HWND>(owner)}));
+    DestroyWindow(middlesOwn);
     SetWindowPos(told, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     KYV::RestackOwnedWindows(owner);
     EXPECT_EQ(order(), (std::vector<HWND>{told, middle, lower, static_cast<HWND>(owner)}));
