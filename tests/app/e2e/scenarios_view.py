@@ -213,10 +213,11 @@ def check_order_kept_over_minimise(h, player, shown):
                          kept),
           f"after a minimise and restore, lowest first: {order()[0]}, before: {before}")
     # The program restacks them again over the next second, and Wine's own order among them may have
-    # changed meanwhile without the display's (an exposure read late): the order shown stays.
+    # changed meanwhile without the display's (an exposure read late): the order shown stays, or
+    # comes back after a passing raise of the main window.
     time.sleep(RESTACKS_AFTER_A_MOVE_S)
-    check(kept(), f"after a minimise and restore and the restacks after it, lowest first: {order()[0]}, "
-                  f"before: {before}")
+    check(await_in_sight(h, "after a minimise and restore and the restacks after it: the same order", kept),
+          f"after a minimise and restore and the restacks after it, lowest first: {order()[0]}, before: {before}")
     h.screenshot("restored")
 
 
