@@ -159,27 +159,36 @@ bool Window::handle_window_event(unsigned int message, unsigned long long wParam
         // stays as it was.
         if (position && (!(position->flags & SWP_NOZORDER) || (position->flags & SWP_FRAMECHANGED))) {
             RestackOwnedWindows(m_hWnd);
-            RestackOwnedWindowsSoon(m_hWnd);
+            WatchOwnedWindows(m_hWnd);
         }
+        if (position && !(position->flags & SWP_NOZORDER)) NoteOwnedWindowMoved(m_hWnd);
         // An owned window shown keeps its old place, which may be under its owner.
         if (position && (position->flags & SWP_SHOWWINDOW))
             if (HWND owner = GetWindow(m_hWnd, GW_OWNER)) {
                 RestackOwnedWindows(owner);
                 WatchOwnedWindows(owner);
-                RestackOwnedWindowsSoon(owner);
             }
     } else if (message == WM_SETFOCUS) {
         // The window that takes the focus comes to the top: its top-level window's owned windows
         // (tool windows, dialogs) stay above it.
         const HWND root = GetAncestor(m_hWnd, GA_ROOT);
         RestackOwnedWindows(root);
-        RestackOwnedWindowsSoon(root);
+        WatchOwnedWindows(root);
+    } else if (message == WM_ACTIVATEAPP || message == WM_NCACTIVATE) {
+        // The activation moves windows on the display, whose answers come afterwards: the owner of
+        // the window it reached, and that window itself, take their steps again.
+        const HWND root = GetAncestor(m_hWnd, GA_ROOT);
+        WatchOwnedWindows(root);
+        if (HWND owner = GetWindow(root, GW_OWNER)) WatchOwnedWindows(owner);
     } else if (message == WM_PAINT || message == WM_NCPAINT) {
         // The system's order may have followed the display's without a message (see
         // RestackOwnedWindows), and a repaint comes after that: an owner found covering its owned
         // windows puts them back above it.
         HWND root = GetAncestor(m_hWnd, GA_ROOT);
-        if (CoversOwnedWindow(root)) RestackOwnedWindows(root);
+        if (CoversOwnedWindow(root)) {
+            RestackOwnedWindows(root);
+            WatchOwnedWindows(root);
+        }
     }
     return false;
 }

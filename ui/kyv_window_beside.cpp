@@ -101,53 +101,91 @@ void RaiseCoveredWindows(HWND owner) {
 
 }  // namespace
 
+namespace {
+
+bool IsTopLevel(HWND owner) { return owner && !(GetWindowLongW(owner, GWL_STYLE) & WS_CHILD); }
+
+// The shown windows that owner owns itself, of those its thread made: one call to Wine's server
+// lists them, and the owner and the showing of a window of the process are read without one.
+std::vector<HWND> ShownOwnedWindows(HWND owner) {
+    struct Search {
+        HWND owner;
+        std::vector<HWND> found;
+    } search{owner, {}};
+    EnumThreadWindows(
+        GetWindowThreadProcessId(owner, nullptr),
+        [](HWND w, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (ShownAndOwnedBy(w, s->owner)) s->found.push_back(w);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Whether every one of the windows lies above owner: read from owner up, only as far as the highest
+// of them (each step is a call to Wine's server).
+bool AllAbove(HWND owner, std::vector<HWND> windows) {
+    for (HWND w = GetWindow(owner, GW_HWNDPREV); w && !windows.empty(); w = GetWindow(w, GW_HWNDPREV))
+        std::erase(windows, w);
+    return windows.empty();
+}
+
+}  // namespace
+
 bool CoversOwnedWindow(HWND owner) {
-    if (!owner || (GetWindowLongW(owner, GWL_STYLE) & WS_CHILD)) return false;
-    for (HWND w = GetWindow(owner, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
-        if (ShownAndOwnedBy(w, owner)) return true;
-    return false;
+    if (!IsTopLevel(owner)) return false;
+    return !AllAbove(owner, ShownOwnedWindows(owner));
+}
+
+OwnedWindowsStep OwnedWindowsStepAt(int step) {
+    // The restacks 50, 250 and 1,000 ms after the move, the looks between them and after them.
+    constexpr OwnedWindowsStep kAfterAMove[] = {{50, true}, {200, true}, {250, false}, {250, false}, {250, true}};
+    constexpr int kSteps = static_cast<int>(std::size(kAfterAMove));
+    if (step < kSteps) return kAfterAMove[std::max(step, 0)];
+    // Then each wait twice the last, as long as the time since the move, up to the pace at rest.
+    const int doublings = std::min(step - kSteps, 8);
+    return {std::min(1000u << doublings, kOwnedWindowsRestMs), false};
 }
 
 namespace {
 
-// The watch's timer, on the owner; a timer procedure of its own, so the owner's window procedure
-// never sees it.
-constexpr UINT_PTR kOwnedWindowsTimer = 0x4B59;
-// Marks an owner whose watch runs.
-constexpr const wchar_t* kWatchedProperty = L"KyvOwnedWindowsWatched";
+// Marks an owner whose steps go on; its value is one more than the number of the next step.
+constexpr const wchar_t* kStepProperty = L"KyvOwnedWindowsStep";
+// Past this step the pace changes no more.
+constexpr int kLastStep = 12;
 
-bool OwnsShownWindow(HWND owner) {
-    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
-        if (ShownAndOwnedBy(w, owner)) return true;
-    return false;
+int NextStep(HWND owner) { return static_cast<int>(reinterpret_cast<INT_PTR>(GetPropW(owner, kStepProperty))) - 1; }
+
+void SetNextStep(HWND owner, int step) {
+    SetPropW(owner, kStepProperty, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(std::min(step, kLastStep) + 1)));
 }
 
-void CALLBACK CheckOwnedWindows(HWND owner, UINT, UINT_PTR timer, DWORD) {
-    if (!OwnsShownWindow(owner)) {
-        KillTimer(owner, timer);
-        RemovePropW(owner, kWatchedProperty);
+void CALLBACK TakeStep(HWND owner, UINT, UINT_PTR, DWORD);
+
+void Wait(HWND owner, unsigned ms) { SetTimer(owner, kOwnedWindowsTimer, ms, &TakeStep); }
+
+void CALLBACK TakeStep(HWND owner, UINT, UINT_PTR, DWORD) {
+    const std::vector<HWND> shown = ShownOwnedWindows(owner);
+    if (shown.empty()) {
+        KillTimer(owner, kOwnedWindowsTimer);
+        RemovePropW(owner, kStepProperty);
         return;
     }
-    if (CoversOwnedWindow(owner)) RestackOwnedWindows(owner);
-}
-
-// The restacks after a move (RestackOwnedWindowsSoon): their timer, on the owner, and the next
-// one's place in kRestackDelaysMs, in a property of the owner while they run.
-constexpr UINT_PTR kRestackSoonTimer = 0x4B5A;
-constexpr const wchar_t* kRestackStepProperty = L"KyvOwnedWindowsRestackStep";
-constexpr UINT kRestackDelaysMs[] = {50, 200, 750};
-
-void CALLBACK RestackAfterAMove(HWND owner, UINT, UINT_PTR timer, DWORD) {
-    const auto step = reinterpret_cast<uintptr_t>(GetPropW(owner, kRestackStepProperty));
-    const bool owns = OwnsShownWindow(owner);
-    if (owns) RestackOwnedWindows(owner);
-    if (!owns || step + 1 >= std::size(kRestackDelaysMs)) {
-        KillTimer(owner, timer);
-        RemovePropW(owner, kRestackStepProperty);
-        return;
+    const int step = NextStep(owner);
+    int next = step + 1;
+    if (OwnedWindowsStepAt(step).restack) {
+        RestackOwnedWindows(owner);
+    } else if (!AllAbove(owner, shown)) {
+        // The display moved the owner over them, and the system's order followed it: the steps
+        // after a move start again.
+        RestackOwnedWindows(owner);
+        next = 0;
     }
-    SetPropW(owner, kRestackStepProperty, reinterpret_cast<HANDLE>(step + 1));
-    SetTimer(owner, kRestackSoonTimer, kRestackDelaysMs[step + 1], &RestackAfterAMove);
+    SetNextStep(owner, next);
+    const unsigned wait = OwnedWindowsStepAt(NextStep(owner)).waitMs;
+    // A timer left at its pace costs no call to Wine's server.
+    if (wait != OwnedWindowsStepAt(step).waitMs) Wait(owner, wait);
 }
 
 // A move of the keyboard focus inside a window that owns shown windows puts them back above it
@@ -155,9 +193,9 @@ void CALLBACK RestackAfterAMove(HWND owner, UINT, UINT_PTR timer, DWORD) {
 void CALLBACK FocusMoved(HWINEVENTHOOK, DWORD, HWND window, LONG, LONG, DWORD, DWORD) {
     if (window == nullptr) return;
     const HWND root = GetAncestor(window, GA_ROOT);
-    if (root == nullptr || !OwnsShownWindow(root)) return;
+    if (root == nullptr || ShownOwnedWindows(root).empty()) return;
     RestackOwnedWindows(root);
-    RestackOwnedWindowsSoon(root);
+    WatchOwnedWindows(root);
 }
 
 }  // namespace
@@ -171,43 +209,93 @@ void FollowFocusWithOwnedWindows() {
     (void)hook;
 }
 
-void RestackOwnedWindowsSoon(HWND owner) {
-    if (!owner || (GetWindowLongW(owner, GWL_STYLE) & WS_CHILD) || !OwnsShownWindow(owner)) return;
-    // A move while they run starts them again from the first.
-    SetPropW(owner, kRestackStepProperty, nullptr);
-    SetTimer(owner, kRestackSoonTimer, kRestackDelaysMs[0], &RestackAfterAMove);
+void WatchOwnedWindows(HWND owner) {
+    if (!IsTopLevel(owner)) return;
+    const bool watching = GetPropW(owner, kStepProperty) != nullptr;
+    if (!watching && ShownOwnedWindows(owner).empty()) return;
+    FollowFocusWithOwnedWindows();
+    // From the first step again, whatever step was next.
+    SetNextStep(owner, 0);
+    Wait(owner, OwnedWindowsStepAt(0).waitMs);
 }
 
-void WatchOwnedWindows(HWND owner) {
-    if (!owner || (GetWindowLongW(owner, GWL_STYLE) & WS_CHILD)) return;
-    FollowFocusWithOwnedWindows();
-    // A second SetTimer would only put the next check off.
-    if (GetPropW(owner, kWatchedProperty)) return;
-    SetPropW(owner, kWatchedProperty, reinterpret_cast<HANDLE>(1));
-    SetTimer(owner, kOwnedWindowsTimer, kOwnedWindowsCheckMs, &CheckOwnedWindows);
+OwnedWindowsWatch WatchOf(HWND owner) {
+    if (!owner || !GetPropW(owner, kStepProperty)) return OwnedWindowsWatch::None;
+    const int step = NextStep(owner);
+    if (step < kOwnedWindowsStepsAfterAMove) return OwnedWindowsWatch::AfterAMove;
+    return OwnedWindowsStepAt(step).waitMs == kOwnedWindowsRestMs ? OwnedWindowsWatch::AtRest
+                                                                 : OwnedWindowsWatch::Slowing;
+}
+
+namespace {
+
+// The order the program last gave the windows it owns, which the display shows: each window's
+// place, higher above, in a property of its own. Wine's own order among them may have changed
+// since without any move on the display: an exposure it reads late (a window's uncovering, reported
+// before the windows raised after it) lifts that window over the ones now above it on the display.
+constexpr const wchar_t* kPlaceProperty = L"KyvOwnedWindowPlace";
+// Counts up from one place given to the next, on the windows' one thread.
+thread_local UINT_PTR lastPlace = 0;
+// Set while RestackOwnedWindows moves windows, whose moves give no place of their own.
+thread_local bool restacking = false;
+
+UINT_PTR PlaceOf(HWND window) { return reinterpret_cast<UINT_PTR>(GetPropW(window, kPlaceProperty)); }
+
+void GivePlace(HWND window) { SetPropW(window, kPlaceProperty, reinterpret_cast<HANDLE>(++lastPlace)); }
+
+// The windows in the program's order, lowest first, from Wine's order lowest first: each by its
+// place, one without a place (never stacked by the program) just above the window below it.
+std::vector<HWND> InTheProgramsOrder(const std::vector<HWND>& lowestFirst) {
+    std::vector<std::pair<UINT_PTR, HWND>> keyed;
+    UINT_PTR below = 0;
+    for (HWND w : lowestFirst) {
+        const UINT_PTR place = PlaceOf(w);
+        below = place ? place : below;
+        keyed.emplace_back(below, w);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<HWND> ordered;
+    for (const auto& k : keyed) ordered.push_back(k.second);
+    return ordered;
+}
+
+}  // namespace
+
+void NoteOwnedWindowMoved(HWND window) {
+    if (restacking || !IsTopLevel(window) || !GetWindow(window, GW_OWNER)) return;
+    // Only a window that ends on top (below no window but its own and topmost ones) moves on the
+    // display (see above): it takes the highest place.
+    for (HWND w = GetWindow(window, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
+        if (Shown(w) && !Topmost(w) && !OwnedBy(w, window)) return;
+    GivePlace(window);
 }
 
 void RestackOwnedWindows(HWND owner) {
-    if (!owner || (GetWindowLongW(owner, GWL_STYLE) & WS_CHILD)) return;
+    if (!IsTopLevel(owner)) return;
     if (!LeadsTheOrder(owner)) {
         RaiseCoveredWindows(owner);
         return;
     }
-    // Every window it owns, hidden ones too, from the highest down: the system shows hidden owned
-    // windows again one at a time (an owner restored from its icon), each where it lay, and a
-    // hidden one left behind would come back below those raised before it.
+    // Every window it owns, hidden ones too, lowest first: the system shows hidden owned windows
+    // again one at a time (an owner restored from its icon), each where it lay, and a hidden one
+    // left behind would come back below those raised before it.
     std::vector<HWND> owned;
     for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
-        if (GetWindow(w, GW_OWNER) == owner) owned.push_back(w);
+        if (GetWindow(w, GW_OWNER) == owner) owned.insert(owned.begin(), w);
     const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
-    // Each goes on top from the lowest up, so the highest ends highest, as it was. A window that is
-    // on top already would be left where it is, and the display with it: each shown one first goes
-    // just under its owner (which the system turns into just above it), then on top, where the
-    // display raises it too.
-    for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
-        if (Shown(*it)) SetWindowPos(*it, owner, 0, 0, 0, 0, flags);
-        SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, flags);
+    // Each goes on top from the lowest up, in the order the program gave them last, which the
+    // display shows, so the highest ends highest, as it was. A window that is on top already would
+    // be left where it is, and the display with it: each shown one first goes just under its owner
+    // (which the system turns into just above it), then on top, where the display raises it too.
+    const bool nested = restacking;
+    restacking = true;
+    for (HWND w : InTheProgramsOrder(owned)) {
+        if (Shown(w)) SetWindowPos(w, owner, 0, 0, 0, 0, flags);
+        SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, flags);
+        GivePlace(w);
     }
+    restacking = nested;
 }
 
 }  // namespace KYV

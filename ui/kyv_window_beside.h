@@ -34,29 +34,53 @@ void PlaceOverOwner(HWND dialog);
 // another program's window, those below the owner go just above it and the others stay.
 void RestackOwnedWindows(HWND owner);
 
-// True when a shown window that owner owns lies below it in the system's order.
+// Wine's own order among the windows an owner owns may change without the display's (an exposure
+// read late lifts a window in it), so RestackOwnedWindows keeps them in the order it gave them last,
+// which the display shows. A window that moved in the order by any other call tells it here: one
+// that ended on top (which the display raises too) takes the highest place among its owner's.
+void NoteOwnedWindowMoved(HWND window);
+
+// True when a shown window that owner owns lies below it in the system's order. Only the windows
+// of owner's own thread are asked about, and the order only from owner up to the highest of them:
+// a few calls to Wine's server, however many windows the screen holds.
 bool CoversOwnedWindow(HWND owner);
 
-// While owner owns a shown window, checks every kOwnedWindowsCheckMs that none lies below it and
-// restacks them when one does: Wine's order may follow the display's without a message to any
-// window, so no message can be relied on to come after it. The check stops by itself once owner
-// owns no shown window; calling this again while it runs changes nothing.
-constexpr unsigned kOwnedWindowsCheckMs = 200;
+// Without a window manager, Wine raises a window on the display when the keyboard focus moves into
+// it or its frame changes, without changing its own order, sometimes a turn of the system after
+// the message that tells of it; and its own order follows the display's at exposures and pointer
+// events without any message. So after a move of owner (its focus, its activation, a change of its
+// frame or of its place in the order, an owned window shown) the windows it owns are restacked
+// 50, 250 and 1,000 ms later, whatever the system's order says, and looked at (restacked when
+// one lies below owner) between those and after them, each wait then as long as the time since
+// the move, up to one look every kOwnedWindowsRestMs for as long as owner owns a shown window:
+// the display does not move by itself, but a stray answer of it is put right within as long as it
+// took to come, and an owner at rest beside its tool windows wakes too seldom to cost processor
+// time. A look that restacks starts the steps again. Once owner owns no shown window they stop and
+// their timer goes. WatchOwnedWindows starts the steps again from the first; for an owner that
+// owns no shown window it does nothing.
 void WatchOwnedWindows(HWND owner);
 
-// Without a window manager, Wine raises a top-level window on the display each time the keyboard
-// focus moves to it or into it, though its own order stays as it was, and a control that takes the
-// focus (a scroll bar, a field) tells its top-level window nothing: the owned windows would be left
-// under their owner on the screen with every order the program can read in place. From the first
-// call on, every focus change of the calling thread restacks the owned windows of the focused
-// window's top-level window when it owns a shown one. WatchOwnedWindows calls it.
-void FollowFocusWithOwnedWindows();
+// The steps after a move: the wait before each and whether it restacks or only looks.
+struct OwnedWindowsStep {
+    unsigned waitMs;
+    bool restack;
+};
+constexpr int kOwnedWindowsStepsAfterAMove = 5;  // over the first second
+constexpr unsigned kOwnedWindowsRestMs = 4000;
+OwnedWindowsStep OwnedWindowsStepAt(int step);
 
-// Restacks the owned windows of owner again 50, 250 and 1,000 ms after a move of it (its focus,
-// its activation, a change of its frame or of its place in the order, an owned window shown):
-// Wine's raise of a window on the display may come after the message that tells of the move, in
-// the same turn of the system or a later one. Nothing when owner owns no shown window; a move
-// while they run starts them again.
-void RestackOwnedWindowsSoon(HWND owner);
+// How owner's steps go on: none (no timer), in the first second after a move, slowing, at rest.
+enum class OwnedWindowsWatch { None, AfterAMove, Slowing, AtRest };
+OwnedWindowsWatch WatchOf(HWND owner);
+
+// The steps' timer on the owner, with a timer procedure of its own (the owner's window procedure
+// never sees it).
+constexpr UINT_PTR kOwnedWindowsTimer = 0x4B59;
+
+// A control that takes the focus (a scroll bar, a field) tells its top-level window nothing, while
+// Wine raises that window on the display. From the first call on, every focus change of the
+// calling thread restacks the owned windows of the focused window's top-level window when it owns
+// a shown one, and starts its steps again. WatchOwnedWindows calls it.
+void FollowFocusWithOwnedWindows();
 
 }  // namespace KYV

@@ -151,6 +151,47 @@ TEST(OwnedWindows, MinimiseAndRestoreKeepTheirOrder) {
     }
 }
 
+// Wine's own order among the windows an owner owns may change with no move on the display (an
+// exposure read late lifts a window over those raised after it): a restack keeps them in the order
+// the program gave them last, which the display shows. A window raised by a call the program is
+// told of (a toolkit window's move, as a click on it makes) takes the highest place.
+TEST(OwnedWindows, ARestackKeepsTheOrderTheProgramGaveThem) {
+    kyvtest::HostWindow owner(400, 300, L"owner");
+    HWND lower = MakeOwned(owner, L"lower", 420);
+    HWND middle = MakeOwned(owner, L"middle", 460);
+    OwnedWindow told(owner, L"told", 500);
+    const auto order = [&] { return Stacking({owner, lower, middle, told}); };
+    const std::vector<HWND> given{told, middle, lower, static_cast<HWND>(owner)};
+    KYV::RestackOwnedWindows(owner);
+    kyvtest::PumpUntil([&] { return order() == given; }, 5000);
+    ASSERT_EQ(order(), given);
+    // Lifted in Wine's order only, as a late exposure does (a plain window: nobody is told).
+    SetWindowPos(lower, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_EQ(order().front(), lower);
+    KYV::RestackOwnedWindows(owner);
+    EXPECT_EQ(order(), given);
+    // Raised by a move the program is told of, with a window of its own above it: it stays on top.
+    HWND middlesOwn = MakeOwned(middle, L"middle's own", 540);
+    SetWindowPos(middle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(middlesOwn, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    KYV::NoteOwnedWindowMoved(middle);
+    KYV::RestackOwnedWindows(owner);
+    EXPECT_EQ(order(), (std::vector<HWND>{middle, told, lower, static_cast<HWND>(owner)}));
+    DestroyWindow(middlesOwn);
+    SetWindowPos(told, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    KYV::RestackOwnedWindows(owner);
+    EXPECT_EQ(order(), (std::vector<HWND>{told, middle, lower, static_cast<HWND>(owner)}));
+    // Restacked while hidden, they come back in that order with their owner.
+    SendMessageW(owner, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    kyvtest::PumpUntil([&] { return IsIconic(owner) != FALSE; }, 5000);
+    SetWindowPos(lower, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+    SendMessageW(owner, WM_SYSCOMMAND, SC_RESTORE, 0);
+    const std::vector<HWND> restored{told, middle, lower, static_cast<HWND>(owner)};
+    kyvtest::PumpUntil([&] { return !IsIconic(owner) && order() == restored; }, 5000);
+    EXPECT_EQ(order(), restored);
+    for (HWND w : {lower, middle}) DestroyWindow(w);
+}
+
 // Wine may put an owner over the windows it owns without a message to any window (its order then
 // follows the display's). Here, with plain windows that restack nothing themselves, a window made
 // owned where it lies, under its new owner: the owner's watch puts it back above, the owner's
@@ -172,9 +213,78 @@ TEST(OwnedWindows, TheWatchPutsThemBackAboveAnOwnerThatCameOverThemUnannounced) 
     ASSERT_EQ(GetWindow(below, GW_OWNER), owner);
     ASSERT_TRUE(KYV::CoversOwnedWindow(owner));
     const std::vector<HWND> expected{upper, below, owner};
-    kyvtest::PumpUntil([&] { return order() == expected; }, 20 * KYV::kOwnedWindowsCheckMs);
+    kyvtest::PumpUntil([&] { return order() == expected; }, 5000);
     EXPECT_EQ(order(), expected);
     for (HWND w : {below, upper, owner}) DestroyWindow(w);
+}
+
+// After a move the owned windows are restacked 50, 250 and 1,000 ms later; looks go between and
+// after them, and once the first second is over each wait is no longer than the time since the
+// move, so a late answer of the display is put right within as long as it took to come; the waits
+// grow to the pace at rest and stay there.
+TEST(OwnedWindows, TheStepsAfterAMoveRestackThenLookEverLessOften) {
+    unsigned since = 0;
+    std::vector<unsigned> restacks;
+    int looksInTheFirstSecond = 0;
+    for (int step = 0; step < 40; ++step) {
+        SCOPED_TRACE(step);
+        const KYV::OwnedWindowsStep s = KYV::OwnedWindowsStepAt(step);
+        EXPECT_GT(s.waitMs, 0u);
+        EXPECT_LE(s.waitMs, KYV::kOwnedWindowsRestMs);
+        if (since >= 1000) {
+            EXPECT_LE(s.waitMs, since);
+        }
+        since += s.waitMs;
+        if (s.restack) restacks.push_back(since);
+        else if (since < 1000) ++looksInTheFirstSecond;
+        EXPECT_EQ(step < KYV::kOwnedWindowsStepsAfterAMove, since <= 1000);
+    }
+    EXPECT_EQ(restacks, (std::vector<unsigned>{50, 250, 1000}));
+    EXPECT_GE(looksInTheFirstSecond, 2) << "the restacks' gaps are left unwatched";
+    EXPECT_EQ(KYV::OwnedWindowsStepAt(40).waitMs, KYV::kOwnedWindowsRestMs);
+    EXPECT_EQ(KYV::OwnedWindowsStepAt(100000).waitMs, KYV::kOwnedWindowsRestMs);
+    EXPECT_FALSE(KYV::OwnedWindowsStepAt(100000).restack);
+}
+
+// Once the first second after a move is over, the owner goes on looking at rest as long as a window
+// it owns is shown: an owner come over them unannounced long after the last move is put under them
+// again. Once it owns no shown window, the looks stop and leave no timer.
+TEST(OwnedWindows, TheLooksGoOnAtRestAndEndWithTheLastShownWindow) {
+    kyvtest::HostWindow owner(400, 300, L"owner");
+    OwnedWindow upper(owner, L"upper", 460);
+    HWND below = MakeOwned(nullptr, L"below", 420);
+    const auto order = [&] { return Stacking({owner, below, upper}); };
+    kyvtest::PumpUntil([&] { return order() == std::vector<HWND>{below, upper, static_cast<HWND>(owner)}; },
+                       5000);
+    SetWindowPos(below, owner, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    const std::vector<HWND> apart{upper, static_cast<HWND>(owner), below};
+    kyvtest::PumpUntil([&] { return order() == apart; }, 5000);
+    ASSERT_EQ(order(), apart);
+    KYV::WatchOwnedWindows(owner);
+    EXPECT_EQ(KYV::WatchOf(owner), KYV::OwnedWindowsWatch::AfterAMove);
+    ASSERT_TRUE(kyvtest::PumpUntil([&] { return KYV::WatchOf(owner) == KYV::OwnedWindowsWatch::AtRest; },
+                                   60000))
+        << "the looks did not slow down to their pace at rest";
+    // Made owned where it lies, under the owner, with no message to any window.
+    SetWindowLongPtrW(below, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(static_cast<HWND>(owner)));
+    ASSERT_TRUE(KYV::CoversOwnedWindow(owner));
+    const std::vector<HWND> expected{upper, below, static_cast<HWND>(owner)};
+    kyvtest::PumpUntil([&] { return order() == expected; }, 3 * KYV::kOwnedWindowsRestMs);
+    EXPECT_EQ(order(), expected);
+    EXPECT_FALSE(KYV::CoversOwnedWindow(owner));
+    // The look that found them apart started the steps after a move again.
+    EXPECT_NE(KYV::WatchOf(owner), KYV::OwnedWindowsWatch::AtRest);
+    // No shown window left: the looks stop.
+    ShowWindow(upper, SW_HIDE);
+    ShowWindow(below, SW_HIDE);
+    EXPECT_TRUE(kyvtest::PumpUntil([&] { return KYV::WatchOf(owner) == KYV::OwnedWindowsWatch::None; },
+                                   3 * KYV::kOwnedWindowsRestMs))
+        << "the owner looks on with no window shown";
+    EXPECT_FALSE(KillTimer(owner, KYV::kOwnedWindowsTimer)) << "a timer was left on the owner";
+    // An owner that owns no shown window does not start to look.
+    KYV::WatchOwnedWindows(owner);
+    EXPECT_EQ(KYV::WatchOf(owner), KYV::OwnedWindowsWatch::None);
+    DestroyWindow(below);
 }
 
 }  // namespace

@@ -14,7 +14,9 @@ gives one of 1920x1200) and in the build's Wine prefix:
 - the processor time of a program at rest, over 30 s: the sample paused with Space after motion
   ("paused: CPU"), and no file open ("no file: CPU"), each once the program has settled (the paused
   cache filled): the program's process and the prefix's Wine server together, in percent of one
-  core.
+  core; and the same beside tool windows shown by their commands, kept on top as by default (paused
+  with the playlist shown, "paused, playlist: CPU"; no file with the playlist and the statistics
+  manager, "no file, two tool windows: CPU"), which should cost no more than none.
 
 Beside them stands what memory written for the first time costs on this machine (a block of 64 MiB
 mapped and written page by page, less a second writing of it; the median of three), so that figures
@@ -70,6 +72,11 @@ SETTLE_PERCENT = 3.0
 SETTLE_LIMIT_S = 90.0
 FRESH_BLOCK = 64 << 20
 PAGE = 4096
+
+
+# Tool windows by their command (the main window's menu ids) and their title.
+PLAYLIST = (32928, "Playlist")
+STATISTICS_MANAGER = (32949, "Statistics Manager")
 
 
 class Missing(Exception):
@@ -370,8 +377,18 @@ class Bench:
         self.record(f"{what}: Wine server", server)
         return both
 
-    def cpu_paused(self):
-        """The sample playing, paused with Space, then at rest."""
+    def show_tools(self, player, tools):
+        """Shows each tool window by its command to the main window, and waits for it."""
+        if not tools:
+            return
+        if player.main is None:
+            player.wait_main_window()
+        for ident, title in tools:
+            self.h.driver("command", player.main, str(ident))
+            self.h.driver("wait", "*", title, str(e2e.WAIT_LIMIT_MS))
+
+    def cpu_paused(self, what="paused", tools=()):
+        """The sample playing, paused with Space, then at rest, beside the tool windows shown."""
         if self.client_offset is None:
             raise Missing("no client offset: the open command was not measured")
         self.h.reset_prefix()
@@ -393,19 +410,21 @@ class Bench:
                 if time.monotonic() - start > LIMIT_S:
                     raise Missing("the sample did not pause")
                 time.sleep(0.05)
-            return self.settled_cpu("paused")
+            self.show_tools(player, tools)
+            return self.settled_cpu(what)
         finally:
             self.close_player(player)
 
-    def cpu_no_file(self):
-        """The program started without a file, then at rest."""
+    def cpu_no_file(self, what="no file", tools=()):
+        """The program started without a file, then at rest, beside the tool windows shown."""
         self.h.reset_prefix()
         before = self.display.windows()
         start = time.monotonic()
         player = self.h.start_player_program(self.program)
         try:
             wait_window(self.display, lambda t: t == e2e.TITLE, start, before)
-            return self.settled_cpu("no file")
+            self.show_tools(player, tools)
+            return self.settled_cpu(what)
         finally:
             self.close_player(player)
 
@@ -431,7 +450,10 @@ class Bench:
             if self.client_offset is None:
                 self.measure(("open command: first frame", "open command: motion"), self.open_command)
             self.measure("paused: CPU", self.cpu_paused)
+            self.measure("paused, playlist: CPU", lambda: self.cpu_paused("paused, playlist", (PLAYLIST,)))
             self.measure("no file: CPU", self.cpu_no_file)
+            self.measure("no file, two tool windows: CPU",
+                         lambda: self.cpu_no_file("no file, two tool windows", (PLAYLIST, STATISTICS_MANAGER)))
         return load_before, os.getloadavg()
 
     def measure(self, names, step):

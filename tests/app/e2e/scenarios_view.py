@@ -182,6 +182,11 @@ def check_tools_above(h, player, shown, label):
 
 
 WM_SYSCOMMAND, SC_MINIMIZE, SC_RESTORE = 0x0112, 0xF020, 0xF120
+# Longer than the program restacks its owned windows after a move of their owner (1 s).
+RESTACKS_AFTER_A_MOVE_S = 1.5
+# How long the order shown stays the same before it counts as at rest: far longer than a restack
+# takes, each window going on top in turn (a few ms).
+ORDER_AT_REST_S = 0.5
 
 
 def check_order_kept_over_minimise(h, player, shown):
@@ -197,7 +202,19 @@ def check_order_kept_over_minimise(h, player, shown):
     def mapped(expected):
         return all((h.display().geometry(window) is not None) == expected for window in tools.values())
 
-    before, _, _ = order()
+    # The order shown once the restacks after the click on the main window are over: read while one
+    # goes on, as each window goes on top in turn, it would be a passing rotation of it.
+    time.sleep(RESTACKS_AFTER_A_MOVE_S)
+    seen = {}
+
+    def settled():
+        now, shown_order = time.monotonic(), order()[0]
+        if seen.get("order") != shown_order:
+            seen.update(order=shown_order, since=now)
+        return now - seen["since"] >= ORDER_AT_REST_S
+
+    h.wait_until("the tool windows' order at rest", settled)
+    before = seen["order"]
     h.driver("post", player.main, str(WM_SYSCOMMAND), str(SC_MINIMIZE), "0")
     h.wait_until("the tool windows gone with the main window", lambda: mapped(False))
     h.driver("post", player.main, str(WM_SYSCOMMAND), str(SC_RESTORE), "0")
@@ -210,6 +227,12 @@ def check_order_kept_over_minimise(h, player, shown):
     check(await_in_sight(h, "after a minimise and restore: the tool windows in their order above the main window",
                          kept),
           f"after a minimise and restore, lowest first: {order()[0]}, before: {before}")
+    # The program restacks them again over the next second, and Wine's own order among them may have
+    # changed meanwhile without the display's (an exposure read late): the order shown stays, or
+    # comes back after a passing raise of the main window.
+    time.sleep(RESTACKS_AFTER_A_MOVE_S)
+    check(await_in_sight(h, "after a minimise and restore and the restacks after it: the same order", kept),
+          f"after a minimise and restore and the restacks after it, lowest first: {order()[0]}, before: {before}")
     h.screenshot("restored")
 
 
