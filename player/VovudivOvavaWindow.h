@@ -212,8 +212,14 @@ protected:
     // The loader's first wait: for the layout's first frame to be drawn, at most
     // first_draw_wait_seconds.
     void wait_for_first_draw();
-    // Waits on the cache's room event as long as a pass said.
+    // Waits on the cache's room event as long as a pass said. Every rest until woken goes through
+    // here: with the whole clip cached, or nothing left to read, the engine gives back what waits
+    // for no work (give_back_engine_memory).
     void rest_loader(unsigned long milliseconds);
+    void give_back_engine_memory();
+    // The cache holds the whole clip and, with the frames in the engine, has all its room spoken for:
+    // a frame fed beyond it would be one of the pass the cache holds already.
+    bool engine_fed_enough();
     // Slots could be added for the longest group fed, and the window plays.
     bool slots_may_grow() const;
     // A sample of the content that owns its bytes (the engine keeps it beyond the reader's buffer).

@@ -163,6 +163,7 @@ void VovudivOvavaWindow::rest_loader(unsigned long milliseconds) {
         // A change the pass may not have seen (the event set while it ran, or before) is looked
         // at first.
         if (WaitForSingleObject(frame_cache.RoomEvent(), 0) == WAIT_OBJECT_0) return;
+        give_back_engine_memory();
         loader_rest_limit_ms.store(limit, std::memory_order_release);
         loader_resting.store(true, std::memory_order_release);
     } else {
@@ -170,6 +171,28 @@ void VovudivOvavaWindow::rest_loader(unsigned long milliseconds) {
     }
     WaitForSingleObject(frame_cache.RoomEvent(), limit);
     loader_resting.store(false, std::memory_order_release);
+}
+
+void VovudivOvavaWindow::give_back_engine_memory() {
+    // Resting on a cache that holds every frame of the clip (looping or paused), or with nothing
+    // more to read, the engine's workers that wait for nothing keep decoders and its idle slots
+    // buffers that no frame needs until something changes: they go, and are made again when work
+    // comes. Playing a clip longer than the cache, the loader rests between frames with every
+    // worker's next group close at hand: they stay.
+    if (decoder == nullptr) return;
+    const int frames = NumberOfVideoFrames();
+    const bool wholeClip = frames > 0 && NumberOfVideoFramesCached() >= frames;
+    if (!wholeClip && fetched_sample) return;
+    // The next frame fed starts a group of its own, or follows on from the last one fed.
+    decoder->GiveBackIdleMemory(!fetched_sample || is_key_frame(*fetched_sample));
+}
+
+bool VovudivOvavaWindow::engine_fed_enough() {
+    const int room = MaxNumberOfVideoFramesCacheable();
+    const int frames = NumberOfVideoFrames();
+    if (frames <= 0 || room < frames) return false;
+    return static_cast<size_t>(std::max(NumberOfVideoFramesCached(), 0)) + decoder->GetNumberOfSamplesInFlight() >=
+           static_cast<size_t>(std::max(room, 0));
 }
 
 void VovudivOvavaWindow::set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text) {
@@ -215,7 +238,7 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     // them) is in the account before the frame fed before them can leave the engine, so the clock
     // never draws a frame next to damage that the account knows only in part.
     while (read_frame_to_feed(pass)) {
-        if (!loader_thread.IsRunning() || !decoder->IsAcceptingMoreSamples()) break;
+        if (!loader_thread.IsRunning() || !decoder->IsAcceptingMoreSamples() || engine_fed_enough()) break;
         const bool keyFrame = is_key_frame(*fetched_sample);
         if (!decoder->SetNextSample(*fetched_sample)) break;  // kept for the next pass
         fetched_sample.release();
