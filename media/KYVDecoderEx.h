@@ -103,7 +103,8 @@ public:
     void OnError(exception& error, IAsyncCallParameter& call, AsyncCallHandler& handler) override;
 
     // True when a slot was idle: the engine then owns sample (a heap object) and deletes it once
-    // decoded or flushed. False leaves it to the caller.
+    // decoded or flushed. False leaves it to the caller, and so does out_of_memory_exception, thrown
+    // when the slot's buffer, given back at rest, cannot be made again.
     virtual bool SetNextSample(IMediaSample& sample);
     // The oldest submission, once decoded: callback(a, decoded, b) is called, then a new sample with
     // the decoded frame's attributes (and the copy time) is returned; it borrows the slot's buffer,

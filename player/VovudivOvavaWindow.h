@@ -217,6 +217,8 @@ protected:
     // for no work (give_back_engine_memory).
     void rest_loader(unsigned long milliseconds);
     void give_back_engine_memory();
+    // The cache's room holds every frame of the clip.
+    bool clip_fits_cache() const;
     // The cache holds the whole clip and, with the frames in the engine, has all its room spoken for:
     // a frame fed beyond it would be one of the pass the cache holds already.
     bool engine_fed_enough();

@@ -177,9 +177,13 @@ void VovudivOvavaWindow::give_back_engine_memory() {
     // Resting on a cache that holds every frame of the clip (looping or paused), or with nothing
     // more to read, the engine's workers that wait for nothing keep decoders and its idle slots
     // buffers that no frame needs until something changes: they go, and are made again when work
-    // comes. Playing a clip longer than the cache, the loader rests between frames with every
-    // worker's next group close at hand: they stay.
+    // comes. Playing, the loader rests between frames with the workers' next groups close at hand
+    // (each pass of a looping clip starts its group on the next worker): given back at each rest,
+    // a decoder would be made again every pass, its pictures' pages written afresh, and the supply
+    // would fall behind the clock. So they stay until the window is paused (Pause wakes the loader
+    // for it) or the clip has nothing left to read.
     if (decoder == nullptr) return;
+    if (slots_may_be_added.load(std::memory_order_relaxed) && fetched_sample) return;
     const int frames = NumberOfVideoFrames();
     const bool wholeClip = frames > 0 && NumberOfVideoFramesCached() >= frames;
     if (!wholeClip && fetched_sample) return;
@@ -187,10 +191,14 @@ void VovudivOvavaWindow::give_back_engine_memory() {
     decoder->GiveBackIdleMemory(!fetched_sample || is_key_frame(*fetched_sample));
 }
 
+bool VovudivOvavaWindow::clip_fits_cache() const {
+    const int frames = NumberOfVideoFrames();
+    return frames > 0 && MaxNumberOfVideoFramesCacheable() >= frames;
+}
+
 bool VovudivOvavaWindow::engine_fed_enough() {
     const int room = MaxNumberOfVideoFramesCacheable();
-    const int frames = NumberOfVideoFrames();
-    if (frames <= 0 || room < frames) return false;
+    if (!clip_fits_cache()) return false;
     return static_cast<size_t>(std::max(NumberOfVideoFramesCached(), 0)) + decoder->GetNumberOfSamplesInFlight() >=
            static_cast<size_t>(std::max(room, 0));
 }
