@@ -5,7 +5,9 @@
 // again and shows the reference decode of its frame.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,22 +87,30 @@ protected:
 
 TEST_P(EngineRest, AtRestTheEngineHoldsOnlyWhatTheNextFrameNeeds) {
     playertest::TestVideoWindow& w = h.Window();
-    playertest::LockedTraceRecorder recorder;
-    // Played through the clip more than once (looping, each pass's groups go to workers in turn), then
-    // paused; a clip that does not loop is played to its end.
+    std::optional<playertest::LockedTraceRecorder> recorder;
+    // Played through the clip more than once (looping, each pass's groups go to workers in turn) until
+    // the loader rests on a clock that stands still, still playing, then paused; a clip that does not
+    // loop is played to its end.
     w.Play();
     h.step = 1.0 / 25;
     if (GetParam().loop) {
         ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 3 * kFrames; }, 1LL << 40, 60000));
+        h.step = 0;
+        ASSERT_TRUE(UntilRest()) << w.NumberOfVideoFramesCached() << " cached";
+        recorder.emplace();
         w.Pause();
+        // The pause wakes the resting loader, which rests again, paused.
+        ASSERT_TRUE(recorder->WaitForLine(L"Decoding engine rests: ", std::chrono::seconds(30)))
+            << "the engine was never told to rest once paused";
     } else {
+        recorder.emplace();
         ASSERT_TRUE(h.RunUntil([&] { return h.counts[PlayerNotification::kNoFramesLeft] > 0; }, 1LL << 40, 60000));
+        h.step = 0;
     }
-    h.step = 0;
     ASSERT_TRUE(UntilRest()) << w.NumberOfVideoFramesCached() << " cached";
     // Nothing waits in the engine: the cache holds the pass it would decode.
     EXPECT_EQ(w.decoder->GetNumberOfSamplesInFlight(), 0u);
-    const std::vector<Rest> rests = Rests(recorder);
+    const std::vector<Rest> rests = Rests(*recorder);
     ASSERT_FALSE(rests.empty()) << "the engine was never told to rest";
     const Rest& last = rests.back();
     EXPECT_EQ(last.buffersKept, 0u);
