@@ -213,8 +213,8 @@ protected:
     // first_draw_wait_seconds.
     void wait_for_first_draw();
     // Waits on the cache's room event as long as a pass said. Every rest until woken goes through
-    // here: with the whole clip cached, or nothing left to read, the engine gives back what waits
-    // for no work (give_back_engine_memory).
+    // here: paused with the whole clip cached, or with nothing left to read, the engine gives back
+    // what waits for no work (give_back_engine_memory).
     void rest_loader(unsigned long milliseconds);
     void give_back_engine_memory();
     // The cache's room holds every frame of the clip.
