@@ -82,6 +82,14 @@ void erase_ptrmap(Map& map) {
     }
 }
 
+// Makes what a parent holds through a pointer (its children made on first use), on the reader's
+// account like every element object.
+template <typename T>
+T* MakeChild(T*& child) {
+    child = new T;
+    return child;
+}
+
 // The accessors of a repeatable child over its lazily made queue of owned children.
 template <typename T>
 T* queue_add(ElementQueue<T>*& queue) {

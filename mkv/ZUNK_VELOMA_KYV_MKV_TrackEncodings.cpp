@@ -54,14 +54,17 @@ void MkvTrackEntry::ResolveContentEncodings() {
             const char* what = frames ? "frames" : "codec private data";
             // Encryption names the track's trouble whatever came before it; of compressions, the
             // first does.
+            // Children the file does not hold are not made: absent, they read as their defaults.
             if (encoding->ContentEncodingType()->Value() != kCompression ||
-                WasRead(encoding->ContentEncryption())) {
+                (encoding->HasContentEncryption() && WasRead(encoding->ContentEncryption()))) {
                 m_unsupportedContentEncoding = std::string("encrypted ") + what;
                 continue;
             }
-            MkvContentCompression* compression = encoding->ContentCompression();
-            const unsigned long long algorithm = compression->ContentCompAlgo()->Value();
-            if (algorithm == kHeaderStripping) {
+            MkvContentCompression* compression =
+                encoding->HasContentCompression() ? encoding->ContentCompression() : nullptr;
+            const unsigned long long algorithm =
+                compression != nullptr ? compression->ContentCompAlgo()->Value() : MkvContentCompAlgo::m_default;
+            if (algorithm == kHeaderStripping && compression != nullptr) {
                 const std::vector<unsigned char>& settings = compression->ContentCompSettings()->Value();
                 if (frames) m_headerStrippingData = settings;
                 if (codecPrivate) m_codecPrivateStripping = settings;

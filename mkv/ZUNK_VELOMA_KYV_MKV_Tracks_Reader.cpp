@@ -177,37 +177,41 @@ _audioTrackData& MkvTrackAudio::GetTrackData() {
 }
 
 _TrackData& MkvTrackEntry::GetTrackData() {
-    m_trackData.trackNumber = TrackNumber()->Value();
-    m_trackData.trackUID = TrackUID()->Value();
-    m_trackData.trackType = TrackType()->Value();
-    m_trackData.flagEnabled = TrackFlagEnabled()->Value();
-    m_trackData.flagDefault = TrackFlagDefault()->Value();
-    m_trackData.flagForced = TrackFlagForced()->Value();
-    m_trackData.flagLacing = TrackFlagLacing()->Value();
-    m_trackData.minCache = TrackMinCache()->Value();
-    m_trackData.maxCache = TrackMaxCache()->Value();
-    m_trackData.defaultDuration = TrackDefaultDuration()->Value();
-    m_trackData.trackOffset = TrackOffset()->Value();
-    m_trackData.maxBlockAdditionID = MaxBlockAdditionID()->Value();
-    m_trackData.name = TrackName()->Value();
-    m_trackData.language = TrackLanguage()->Value();
-    m_trackData.codecID = CodecID()->Value();
-    m_trackData.codecPrivate = CodecPrivateData();
-    m_trackData.codecName = CodecName()->Value();
-    m_trackData.attachmentLink = TrackAttachmentLink()->Value();
-    m_trackData.codecSettings = CodecSettings()->Value();
-    m_trackData.codecInfoURLs.clear();
+    // Made when first asked for: an entry nobody asks about costs no record.
+    if (m_trackData == nullptr) m_trackData = std::make_unique<_TrackData>();
+    _TrackData& record = *m_trackData;
+    record.trackNumber = TrackNumber()->Value();
+    record.trackUID = TrackUID()->Value();
+    record.trackType = TrackType()->Value();
+    record.flagEnabled = TrackFlagEnabled()->Value();
+    record.flagDefault = TrackFlagDefault()->Value();
+    record.flagForced = TrackFlagForced()->Value();
+    record.flagLacing = TrackFlagLacing()->Value();
+    record.minCache = TrackMinCache()->Value();
+    record.maxCache = TrackMaxCache()->Value();
+    record.defaultDuration = TrackDefaultDuration()->Value();
+    record.trackOffset = TrackOffset()->Value();
+    record.maxBlockAdditionID = MaxBlockAdditionID()->Value();
+    record.name = TrackName()->Value();
+    record.language = TrackLanguage()->Value();
+    record.codecID = CodecID()->Value();
+    record.codecPrivate = CodecPrivateData();
+    record.codecName = CodecName()->Value();
+    record.attachmentLink = TrackAttachmentLink()->Value();
+    record.codecSettings = CodecSettings()->Value();
+    record.codecInfoURLs.clear();
     for (unsigned long long i = 0; i < CodecInfoURLCount(); ++i)
-        m_trackData.codecInfoURLs.push_back(CodecInfoURL(i)->Value());
-    m_trackData.codecDownloadURLs.clear();
+        record.codecInfoURLs.push_back(CodecInfoURL(i)->Value());
+    record.codecDownloadURLs.clear();
     for (unsigned long long i = 0; i < CodecDownloadURLCount(); ++i)
-        m_trackData.codecDownloadURLs.push_back(CodecDownloadURL(i)->Value());
-    m_trackData.codecDecodeAll = CodecDecodeAll()->Value();
-    m_trackData.video = TrackVideo()->GetTrackData();
-    m_trackData.audio = TrackAudio()->GetTrackData();
-    // The record is the entry's own: its texts and bytes count like the entry's values.
-    m_trackDataCharge.Set(HeapBytes(m_trackData));
-    return m_trackData;
+        record.codecDownloadURLs.push_back(CodecDownloadURL(i)->Value());
+    record.codecDecodeAll = CodecDecodeAll()->Value();
+    // A part the file does not hold is read as its defaults, without making it.
+    record.video = HasTrackVideo() ? TrackVideo()->GetTrackData() : MkvTrackVideo().GetTrackData();
+    record.audio = HasTrackAudio() ? TrackAudio()->GetTrackData() : MkvTrackAudio().GetTrackData();
+    // The record is the entry's own: it, its texts and its bytes count like the entry's values.
+    m_trackDataCharge.Set(sizeof(_TrackData) + HeapBytes(record));
+    return record;
 }
 
 // The frame pull -----------------------------------------------------------------------------------

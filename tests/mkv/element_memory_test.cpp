@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Exceptions.h"
 #include "common/kyv_trace.h"
@@ -37,6 +38,84 @@ TEST(ElementMemory, TrackEntriesChargeTheAccountPerEntry) {
         // Frame data has an account of its own.
         EXPECT_EQ(parser->ReaderMemoryUse(), 0u);
     }
+}
+
+// What an entry of a long list costs the account, whatever its class holds: a track entry of
+// a number, a UID, a type and a codec ID (26 bytes in the file), and an empty content encoding
+// (3 bytes), each measured as the growth from 1000 to 4000 of them. The parts that such entries
+// do not hold (a track's video, audio and operation parts, an encoding's compression and
+// encryption) are not made for them.
+TEST(ElementMemory, AnEntryOfALongListCostsWhatItHoldsNotEveryPartItMayHold) {
+    struct Case {
+        const char* name;
+        Bytes (*file)(int count);
+        unsigned long long perEntry;  // the most one entry may cost, its queue slot included
+    };
+    const Case cases[] = {
+        {"track entries",
+         [](int count) {
+             Bytes entries;
+             for (int i = 0; i < count; ++i)
+                 entries = entries + Master(kTrackEntryId, {Uint(0xD7, 1 + i % 100), Uint(0x73C5, 1 + i),
+                                                            Uint(0x83, 2), Text(0x86, "A_TEST")});
+             return File({Element(kTracksId, entries)});
+         },
+         2048},
+        {"content encodings",
+         [](int count) {
+             const Bytes encodings = Element(0x6D80, shapes::Repeated(Element(0x6240, {}), count));
+             return File({Element(kTracksId, Master(kTrackEntryId, {Uint(0xD7, 1), encodings}))});
+         },
+         256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned long long use[2] = {};
+        const int counts[2] = {1000, 4000};
+        for (int i = 0; i < 2; ++i) {
+            ParserOver parser(c.file(counts[i]));
+            parser->Parse();
+            use[i] = parser->ElementMemoryUse();
+        }
+        EXPECT_LE(use[1] - use[0], (counts[1] - counts[0]) * c.perEntry);
+    }
+}
+
+// A part the file does not hold reads as its defaults and stays unmade; one it holds is made and
+// read as before.
+TEST(ElementMemory, APartIsMadeOnlyWhenTheFileHoldsIt) {
+    const Bytes video = Element(0xE0, Uint(0xB0, 64) + Uint(0xBA, 48));
+    const Bytes compression = ContentCompression(3, Bytes{0x47, 0x48});
+    ParserOver parser(File({Element(kTracksId, Master(kTrackEntryId, {Uint(0xD7, 1), Uint(0x83, 1), video}) +
+                                                   Master(kTrackEntryId, {Uint(0xD7, 2), Uint(0x83, 2)}) +
+                                                   Master(kTrackEntryId, {Uint(0xD7, 3), Uint(0x83, 2), compression}) +
+                                                   Master(kTrackEntryId, {Uint(0xD7, 4), Uint(0x83, 2),
+                                                                          Master(0x6D80, {Master(0x6240, {})})}))}));
+    parser->Parse();
+    MKV::MkvTrackEntry* withVideo = parser.Entry(0);
+    MKV::MkvTrackEntry* plain = parser.Entry(1);
+    MKV::MkvTrackEntry* stripped = parser.Entry(2);
+    MKV::MkvTrackEntry* zlib = parser.Entry(3);
+    EXPECT_TRUE(withVideo->HasTrackVideo());
+    EXPECT_FALSE(withVideo->HasTrackAudio());
+    EXPECT_EQ(withVideo->GetTrackData().video.pixelWidth, 64u);
+    EXPECT_EQ(withVideo->GetTrackData().video.displayHeight, 48u);
+
+    const MKV::_TrackData record = plain->GetTrackData();
+    EXPECT_FALSE(plain->HasTrackVideo());
+    EXPECT_FALSE(plain->HasTrackAudio());
+    EXPECT_FALSE(plain->HasTrackOperation());
+    EXPECT_EQ(record.video.pixelWidth, MKV::UNKNOWN_VALUE);
+    EXPECT_EQ(record.video.displayWidth, MKV::UNKNOWN_VALUE);
+    EXPECT_EQ(record.audio.samplingFreq, 8000.0);
+    EXPECT_EQ(record.audio.channels, 1u);
+
+    EXPECT_EQ(stripped->HeaderStrippingData(), (std::vector<unsigned char>{0x47, 0x48}));
+    EXPECT_TRUE(stripped->ContentEncodings()->ContentEncoding(0)->HasContentCompression());
+    // An empty encoding is a zlib compression of the frames by its defaults, without its parts.
+    EXPECT_EQ(zlib->UnsupportedContentEncoding(), "zlib-compressed frames");
+    EXPECT_FALSE(zlib->ContentEncodings()->ContentEncoding(0)->HasContentCompression());
+    EXPECT_FALSE(zlib->ContentEncodings()->ContentEncoding(0)->HasContentEncryption());
 }
 
 // An empty master holds nothing that its parent would not hold without it: no object is made

@@ -225,9 +225,32 @@ def emit_class(e):
                 out.append(f"    MkvClusters {member_name(c)}s;")
             elif c.repeatable:
                 out.append(f"    ElementQueue<{c.cls}>* {member_name(c)} = nullptr;  // owned, made on first use")
-            else:
+            elif c.lazy == "own":
+                out.append(f"    {c.cls}* {member_name(c)} = nullptr;  // owned, made on first use")
+            elif not c.lazy:
                 out.append(f"    {c.cls} {member_name(c)};")
+        out += lazy_block_lines(e)
     out.append("};")
+    return out
+
+
+def lazy_block_lines(e):
+    """The children made on first use together, held through one pointer: absent until the file
+    holds (or a writer sets) one of them, so that an entry of a long list without them costs one
+    pointer for all. One of them made means all are (the others at their defaults)."""
+    lazy = [c for c in e.children if c.lazy == "shared"]
+    if not lazy:
+        return []
+    out = ["    // The children made on first use, together (owned).",
+           "    struct SharedLazy {"]
+    out += [f"        {c.cls} {member_name(c)};" for c in lazy]
+    out += ["        static void* operator new(size_t size) { return ReaderMemory::Allocate(size); }",
+            "        static void operator delete(void* memory) noexcept { ReaderMemory::Free(memory); }",
+            "    };",
+            "    SharedLazy* m_sharedLazyChildren = nullptr;",
+            "    SharedLazy* SharedLazyChildren() {",
+            "        return m_sharedLazyChildren != nullptr ? m_sharedLazyChildren : MakeChild(m_sharedLazyChildren);",
+            "    }"]
     return out
 
 
@@ -235,6 +258,14 @@ def emit_accessors(c):
     n, t, m = c.name, c.cls, member_name(c)
     if c.held == "clusterlist":
         return [f"    MkvClusters* {n}s() {{ return &{m}s; }}"]
+    if c.lazy:
+        # Made when the file holds it (or a writer sets it): an entry without it costs a pointer.
+        # Readers that must not make it ask Has first; absent, its values are its defaults.
+        if c.lazy == "own":
+            return [f"    {t}* {n}() {{ return {m} != nullptr ? {m} : MakeChild({m}); }}  // made when absent",
+                    f"    bool Has{n}() const {{ return {m} != nullptr; }}"]
+        return [f"    {t}* {n}() {{ return &SharedLazyChildren()->{m}; }}  // made when absent",
+                f"    bool Has{n}() const {{ return m_sharedLazyChildren != nullptr; }}"]
     if not c.repeatable:
         return [f"    {t}* {n}() {{ return &{m}; }}"]
     if "gather" in c.flags:
@@ -283,11 +314,17 @@ def emit_definitions(e):
         out.append(f"{e.cls}::{e.cls}() {{}}")
     out.append("")
     queues = [c for c in e.children if c.repeatable]
-    if e.predestroy or e.postdestroy or queues:
+    owned = [c for c in e.children if c.lazy]
+    if e.predestroy or e.postdestroy or queues or owned:
         out.append(f"{e.cls}::~{e.cls}() {{")
         out += [line.rstrip() for line in (e.predestroy or [])]
         for c in queues:
             out.append(f"    erase_ptrdeque({member_name(c)});")
+        for c in reversed(owned):
+            if c.lazy == "own":
+                out.append(f"    delete {member_name(c)};")
+        if any(c.lazy == "shared" for c in owned):
+            out.append("    delete m_sharedLazyChildren;")
         out += [line.rstrip() for line in (e.postdestroy or [])]
         out.append("}")
     else:
@@ -404,6 +441,9 @@ def child_size_lines(c, indent="    "):
     if c.repeatable:
         body = [f"{indent}if ({m} != nullptr)",
                 f"{indent}    for ({c.cls}* child : *{m}) size += child->ElementSize(mux, true);"]
+    elif c.lazy:
+        # Written whether or not it was made, as its defaults when absent: the accessor makes it.
+        body = [f"{indent}size += {n}()->ElementSize(mux, true);"]
     else:
         body = [f"{indent}size += {m}.ElementSize(mux, true);"]
     return body
@@ -414,6 +454,8 @@ def child_write_lines(c, indent="    "):
     if c.repeatable:
         return [f"{indent}if ({m} != nullptr)",
                 f"{indent}    for ({c.cls}* child : *{m}) child->ElementWrite(mux);"]
+    if c.lazy:
+        return [f"{indent}{c.name}()->ElementWrite(mux);"]
     return [f"{indent}{m}.ElementWrite(mux);"]
 
 

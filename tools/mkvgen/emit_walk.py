@@ -19,6 +19,8 @@ def walk_lines(e):
         if c.repeatable:
             out.append(f"    if (e->{c.name}Container() != nullptr)")
             out.append(f"        for ({c.cls}* child : *e->{c.name}Container()) Walk(child, v);")
+        elif c.lazy:
+            out.append(f"    if (e->Has{c.name}()) Walk(e->{c.name}(), v);")
         else:
             out.append(f"    Walk(e->{c.name}(), v);")
     out.append(f"    v.Leave({e.cls}::m_id, {e.cls}::m_name, {e.cls}::m_level, *e);")

@@ -13,7 +13,7 @@ RANGES = ("-", "accept", "nonzero", "01", "positive", "1..254")
 HELD = ("single", "repeatable", "root", "local", "clusterlist")
 FLAGS = ("verify", "repeats", "skip", "zero-omits", "nowritepos", "noseek", "ctorarg", "keep-last", "defer",
          "gather")
-VALUED = ("read", "hook", "write", "if", "dispatch", "cue", "most", "join")
+VALUED = ("read", "hook", "write", "if", "dispatch", "cue", "most", "join", "lazy")
 OPTION_VALUES = {
     "read": ("segment", "cluster", "cues", "block"),
     "hook": ("seek-location", "display-size", "output-frequency", "content-encoding",
@@ -21,6 +21,7 @@ OPTION_VALUES = {
     "write": ("none", "empty"),
     "dispatch": ("cluster", "scratch", "last"),
     "cue": ("time", "track", "cluster", "flush", "positions"),
+    "lazy": ("own", "shared"),
 }
 
 
@@ -70,6 +71,8 @@ class Element:
             raise SchemaError(f"line {line}: only a bytes leaf is held as its place")
         if "gather" in self.flags and (etype != "master" or held != "repeatable"):
             raise SchemaError(f"line {line}: only a repeatable master gathers its repetitions' children")
+        if "lazy" in self.opts and (etype != "master" or held != "single"):
+            raise SchemaError(f"line {line}: only a master held once is made on first use")
 
     @property
     def name(self):
@@ -82,6 +85,12 @@ class Element:
     @property
     def is_pseudo(self):
         return self.held == "local"
+
+    @property
+    def lazy(self):
+        """Made by its parent on first use (a read, a write or a change): "own" (through a pointer
+        of its own), "shared" (in one block with its parent's other shared ones), or None."""
+        return self.opts.get("lazy")
 
     @property
     def repeatable(self):
