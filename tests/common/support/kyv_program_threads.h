@@ -82,6 +82,30 @@ inline std::set<ThreadIdentity> ProgramThreads() {
     }
 }
 
+// Every thread of the process running now, the system's own among them.
+inline std::set<ThreadIdentity> AllThreads() {
+    std::set<ThreadIdentity> threads;
+    const DWORD process = GetCurrentProcessId();
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return threads;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != process) continue;
+        HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ThreadID);
+        if (thread == nullptr) continue;  // ended since the snapshot
+        FILETIME created{}, exited{}, kernel{}, user{};
+        const bool known = GetThreadTimes(thread, &created, &exited, &kernel, &user);
+        const bool ended = WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+        CloseHandle(thread);
+        if (known && !ended)
+            threads.insert({entry.th32ThreadID, (static_cast<unsigned long long>(created.dwHighDateTime) << 32) |
+                                                    created.dwLowDateTime});
+    }
+    CloseHandle(snapshot);
+    return threads;
+}
+
 // The program's threads running now that were not running at `before` (ProgramThreads()).
 inline std::set<ThreadIdentity> ThreadsStartedSince(const std::set<ThreadIdentity>& before) {
     std::set<ThreadIdentity> started;
