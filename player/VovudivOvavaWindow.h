@@ -253,8 +253,8 @@ protected:
     void take_retired_pictures();
     // The loader's picture for the next frame when it has none of the layout's size (cache mutex
     // held): a retired frame's, else a spare (the maker then makes the next); false when neither is
-    // there yet.
-    bool take_loader_picture();
+    // there yet. Without askWhenNone, finding none asks the maker for nothing.
+    bool take_loader_picture(bool askWhenNone = true);
     // The pictures the maker makes: those of the layout.
     PictureMaker::Layout picture_layout() const;
     // The loader's time for one frame from reading to publishing, averaged over recent frames;

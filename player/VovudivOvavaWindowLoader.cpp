@@ -403,8 +403,11 @@ bool VovudivOvavaWindow::awaited_frame_ready() {
     if (!pictures_circulate()) return true;
     if (loader_frame.frame.exists())
         return loader_frame.frame.width() == VideoFrameWidth() && loader_frame.frame.height() == VideoFrameHeight();
+    // Only a picture already there: a spare asked for here, while the frames of a seek's refill
+    // are still being retired into the ring, would be one more picture written than the refill
+    // needs; the pass asks for one after the feeding, as ever.
     resource_lock lock(frame_cache.Mutex());
-    return take_loader_picture();
+    return take_loader_picture(false);
 }
 
 bool VovudivOvavaWindow::slots_may_grow() const {
@@ -627,10 +630,11 @@ void VovudivOvavaWindow::take_retired_pictures() {
     }
 }
 
-bool VovudivOvavaWindow::take_loader_picture() {
+bool VovudivOvavaWindow::take_loader_picture(bool askWhenNone) {
     take_retired_pictures();
     if (loader_frame.frame.exists()) return true;
     const bool spare = frame_cache.TakeSpare(loader_frame);
+    if (!spare && !askWhenNone) return false;
     // The next spare is made now, while the loader decodes into this one, unless this one's frame
     // fills the cache: the frames after it take the pictures of the frames the clock retires. Said
     // at every take, also when no more is wanted: a spare the loader asked for while the one it
