@@ -20,6 +20,31 @@ struct ThreadIdentity {
     auto operator<=>(const ThreadIdentity&) const = default;
 };
 
+// Calls visit(id, thread, created, timed) for each running thread of the process, with a handle of
+// it open for the call; created is when it was made, known when timed. False when the system's list
+// of threads could not be had.
+template <typename Visit>
+bool ForEachRunningThread(Visit visit) {
+    const DWORD process = GetCurrentProcessId();
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != process) continue;
+        HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ThreadID);
+        if (thread == nullptr) continue;  // ended since the snapshot
+        FILETIME created{}, exited{}, kernel{}, user{};
+        const bool timed = GetThreadTimes(thread, &created, &exited, &kernel, &user) != FALSE;
+        if (WaitForSingleObject(thread, 0) != WAIT_OBJECT_0)
+            visit(entry.th32ThreadID, thread,
+                  (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime, timed);
+        CloseHandle(thread);
+    }
+    CloseHandle(snapshot);
+    return true;
+}
+
 // The running threads that the program started itself: those that start in its own code or in
 // the C runtime's thread start, which std::thread goes through. Left out are the threads the
 // system starts on its own time, whatever a test does: the workers of the system's pool (Media
@@ -45,39 +70,22 @@ inline std::set<ThreadIdentity> ProgramThreads() {
     // GoogleTest starts a thread in the program's code for each thread that first reports to it
     // (a trace or a failure); the caller's is started here, so that it never comes between two counts.
     const testing::ScopedTrace reported(__FILE__, __LINE__, "");
-    const DWORD process = GetCurrentProcessId();
     const ULONGLONG deadline = GetTickCount64() + 60000;
+    if (query == nullptr || runtime == nullptr) return {};
     for (;;) {
         std::set<ThreadIdentity> threads;
         bool unstarted = false;
-        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-        if (snapshot == INVALID_HANDLE_VALUE || query == nullptr || runtime == nullptr) return threads;
-        THREADENTRY32 entry{};
-        entry.dwSize = sizeof entry;
-        for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-            if (entry.th32OwnerProcessID != process) continue;
-            HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ThreadID);
-            if (thread == nullptr) continue;  // ended since the snapshot
+        const bool listed = ForEachRunningThread([&](DWORD id, HANDLE thread, unsigned long long created, bool timed) {
             void* start = nullptr;
-            FILETIME created{}, exited{}, kernel{}, user{};
-            const bool known =
-                query(thread, kThreadQuerySetWin32StartAddress, &start, sizeof start, nullptr) >= 0 &&
-                GetThreadTimes(thread, &created, &exited, &kernel, &user);
-            const bool ended = WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
-            CloseHandle(thread);
-            if (ended) continue;
-            if (!known || start == nullptr) {
+            if (!timed || query(thread, kThreadQuerySetWin32StartAddress, &start, sizeof start, nullptr) < 0 ||
+                start == nullptr) {
                 unstarted = true;
-                continue;
+                return;
             }
             const HMODULE module = moduleAt(start);
-            if (module == program || module == runtime)
-                threads.insert(
-                    {entry.th32ThreadID, (static_cast<unsigned long long>(created.dwHighDateTime) << 32) |
-                                             created.dwLowDateTime});
-        }
-        CloseHandle(snapshot);
-        if (!unstarted || GetTickCount64() > deadline) return threads;
+            if (module == program || module == runtime) threads.insert({id, created});
+        });
+        if (!listed || !unstarted || GetTickCount64() > deadline) return threads;
         Sleep(1);
     }
 }
@@ -85,24 +93,9 @@ inline std::set<ThreadIdentity> ProgramThreads() {
 // Every thread of the process running now, the system's own among them.
 inline std::set<ThreadIdentity> AllThreads() {
     std::set<ThreadIdentity> threads;
-    const DWORD process = GetCurrentProcessId();
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return threads;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID != process) continue;
-        HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ThreadID);
-        if (thread == nullptr) continue;  // ended since the snapshot
-        FILETIME created{}, exited{}, kernel{}, user{};
-        const bool known = GetThreadTimes(thread, &created, &exited, &kernel, &user);
-        const bool ended = WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
-        CloseHandle(thread);
-        if (known && !ended)
-            threads.insert({entry.th32ThreadID, (static_cast<unsigned long long>(created.dwHighDateTime) << 32) |
-                                                    created.dwLowDateTime});
-    }
-    CloseHandle(snapshot);
+    ForEachRunningThread([&](DWORD id, HANDLE, unsigned long long created, bool timed) {
+        if (timed) threads.insert({id, created});
+    });
     return threads;
 }
 
