@@ -8,7 +8,6 @@
 
 #include "common/kyv_fresh_memory.h"
 #include "common/kyv_reader_work.h"
-#include "common/kyv_trace.h"
 #include "media/KYVDecoderExInternal.h"
 #include "media/MediaThrow.h"
 
@@ -187,8 +186,6 @@ KYVDecoderEx::SampleEntry* KYVDecoderEx::ClaimIdleSlot(IMediaSample& sample) {
     std::lock_guard<std::mutex> lock(m_slotLock);
     for (const std::shared_ptr<SampleEntry>& slot : m_slots) {
         if (!slot->busy) {
-            // A buffer given back at rest is made again first: a slot in use always has one.
-            slot->MakeBufferAgain();
             slot->input = &sample;
             slot->done = false;
             slot->failed = false;
@@ -339,52 +336,6 @@ size_t KYVDecoderEx::GetNumberOfQueuedSamples() {
 size_t KYVDecoderEx::GetNumberOfSlots() {
     std::lock_guard<std::mutex> lock(m_slotLock);
     return m_slots.size();
-}
-
-size_t KYVDecoderEx::GetNumberOfSamplesInFlight() {
-    std::lock_guard<std::mutex> lock(m_queueLock);
-    return m_queue.size();
-}
-
-void KYVDecoderEx::GiveBackIdleMemory(bool nextIsKeyFrame) {
-    // The submission lock keeps every idle worker and slot idle meanwhile: only a submission queues
-    // a call or claims a slot (a slot may still turn idle, as retrieval or a kept frame lets it go).
-    std::lock_guard<std::mutex> submission(m_submissionLock);
-    WorkingThread* current = nullptr;
-    {
-        std::lock_guard<std::mutex> choice(m_workerChoiceLock);
-        current = m_currentWorker;
-    }
-    unsigned int decodersGone = 0, decodersKept = 0;
-    for (const std::unique_ptr<WorkingThread>& worker : m_workers) {
-        if (!worker->decoder) continue;
-        // A worker with no call queued (none can be queued now) that is not running one stays idle.
-        const bool idle = worker->handler.GetNumberOfPendingAsyncCalls() == 0 && !worker->handler.IsBusy();
-        if (!idle || (worker.get() == current && !nextIsKeyFrame)) {
-            ++decodersKept;
-            continue;
-        }
-        // Frames its decoder's pictures are lent to (decoded, not yet retrieved, or kept) keep them.
-        TakeBackLentPixels(*worker, nullptr, true);
-        worker->UseDecoder(nullptr);
-        ++decodersGone;
-    }
-    unsigned int buffersGone = 0, buffersKept = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_slotLock);
-        for (const std::shared_ptr<SampleEntry>& slot : m_slots) {
-            if (slot->buffer == nullptr) continue;
-            if (slot->busy) {
-                ++buffersKept;
-                continue;
-            }
-            slot->GiveBackBuffer();
-            ++buffersGone;
-        }
-    }
-    trace(L"Decoding engine rests: %u decoders and %u slot buffers given back, %u decoders and %u slot buffers "
-          L"kept\n",
-          decodersGone, buffersGone, decodersKept, buffersKept);
 }
 
 void KYVDecoderEx::ReserveSlots(size_t count, const std::function<bool()>& stop) {

@@ -103,8 +103,7 @@ public:
     void OnError(exception& error, IAsyncCallParameter& call, AsyncCallHandler& handler) override;
 
     // True when a slot was idle: the engine then owns sample (a heap object) and deletes it once
-    // decoded or flushed. False leaves it to the caller, and so does out_of_memory_exception, thrown
-    // when the slot's buffer, given back at rest, cannot be made again.
+    // decoded or flushed. False leaves it to the caller.
     virtual bool SetNextSample(IMediaSample& sample);
     // The oldest submission, once decoded: callback(a, decoded, b) is called, then a new sample with
     // the decoded frame's attributes (and the copy time) is returned; it borrows the slot's buffer,
@@ -142,18 +141,6 @@ public:
     size_t GetNumberOfQueuedSamples();
     // Output slots, idle or in flight.
     size_t GetNumberOfSlots();
-    // Gives back the memory that waits for no work: the decoders (their tables and picture buffers)
-    // of the workers that are idle and that no submission can follow on from, and the buffers of the
-    // idle slots. The worker given the last submission keeps its decoder, which holds the picture
-    // that a frame following it is decoded onto, unless nextIsKeyFrame says that the next submission
-    // starts a chain of its own. Busy workers and slots in flight or kept are left alone; nothing is
-    // waited for. Each is made again when work comes: a decoder before its worker's next decode, a
-    // slot's buffer when a submission claims the slot (charged to the reading under way, as when
-    // they were first made). Writes the trace line "Decoding engine rests: ..." with what went and
-    // what stays.
-    void GiveBackIdleMemory(bool nextIsKeyFrame);
-    // Submissions not yet retrieved (queued, decoding or decoded).
-    size_t GetNumberOfSamplesInFlight();
     // Grows the output slots to count (never shrinks), the new ones idle; work in flight goes on.
     // Every byte of the new buffers is written on the calling thread before they join, so that no
     // worker decoding into one meets its fresh pages. A buffer that cannot be had throws
@@ -187,10 +174,9 @@ private:
     // True once the slot is decoded or failed; false when giveUp ended the wait first.
     bool WaitUntilFinished(SampleEntry& slot, const std::function<bool()>& giveUp);
     void Finish(SampleEntry& slot, bool failed);
-    // The pixels the worker's decoder lent from buffer (from every buffer when every) go into their
-    // slots' own buffers, before the decoder writes it again (or goes); borrows that ended are
-    // forgotten.
-    static void TakeBackLentPixels(WorkingThread& worker, const unsigned char* buffer, bool every = false);
+    // The pixels the worker's decoder lent from buffer go into their slots' own buffers, before
+    // the decoder writes it again; borrows that ended are forgotten.
+    static void TakeBackLentPixels(WorkingThread& worker, const unsigned char* buffer);
     // Ends every borrow (workers idle); a kept frame's pixels go into its slot's buffer first.
     void EndBorrows();
     void FlushLocked();

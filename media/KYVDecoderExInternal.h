@@ -32,20 +32,13 @@ public:
     SampleEntry(const SampleEntry&) = delete;
     SampleEntry& operator=(const SampleEntry&) = delete;
 
-    // An idle slot gives its buffer back (the output then points nowhere) and makes a new one of
-    // bufferSize when it is claimed again, charged to the reading under way as the first one was
-    // (out_of_memory_exception when it cannot be had: the slot stays without one). A slot in use
-    // always has its buffer.
-    void GiveBackBuffer();
-    void MakeBufferAgain();
-
     IMediaSample* input = nullptr;            // owned while in flight
     std::unique_ptr<BaseMediaSample> output;  // borrows buffer (copy mode 0)
     WorkingThread* worker = nullptr;          // given this slot; null when idle or decoded
     std::atomic<bool> busy{false};
     std::atomic<bool> done{false};
     std::atomic<bool> failed{false};
-    unsigned char* buffer = nullptr;  // guarded allocation; null while given back
+    unsigned char* buffer = nullptr;  // guarded allocation
     unsigned long long bufferSize = 0;
     // The decoded pixels stay in the buffer of the worker's decoder that wrote them (lent; output
     // borrows it) until that decoder is about to write it again, when the worker copies them into

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "common/kyv_reader_budget.h"
-#include "common/kyv_reader_work.h"
 #include "media/CodedFrame.h"
 #include "media/GuardedBuffer.h"
 #include "media/KYVDecoderEx.h"
@@ -50,23 +49,6 @@ KYVDecoderEx::SampleEntry::~SampleEntry() {
     delete input;
     output.reset();
     GuardedBufferFree(buffer, bufferSize);
-}
-
-void KYVDecoderEx::SampleEntry::GiveBackBuffer() {
-    if (buffer == nullptr) return;
-    output->SetData(nullptr);
-    GuardedBufferFree(buffer, bufferSize);
-    buffer = nullptr;
-}
-
-void KYVDecoderEx::SampleEntry::MakeBufferAgain() {
-    if (buffer != nullptr) return;
-    CountReaderMemory(bufferSize);
-    buffer = static_cast<unsigned char*>(GuardedBufferAlloc(bufferSize));
-    if (buffer == nullptr)
-        media_throw<out_of_memory_exception>(L"Failed to allocate a decoded frame buffer", "SampleEntry",
-                                             __LINE__);
-    output->SetData(buffer);
 }
 
 KYVDecoderEx::WorkingThread::WorkingThread(KYVDecoderEx& engine, std::unique_ptr<BinaryDecoder> d,
@@ -180,11 +162,11 @@ void KYVDecoderEx::DoTransform(SampleEntry& slot) {
         worker.borrowers.push_back(&slot);
 }
 
-void KYVDecoderEx::TakeBackLentPixels(WorkingThread& worker, const unsigned char* buffer, bool every) {
+void KYVDecoderEx::TakeBackLentPixels(WorkingThread& worker, const unsigned char* buffer) {
     for (auto it = worker.borrowers.begin(); it != worker.borrowers.end();) {
         SampleEntry& slot = **it;
         std::lock_guard<std::mutex> lock(slot.pixels);
-        if (!every && slot.lender == &worker && slot.lent != buffer) {
+        if (slot.lender == &worker && slot.lent != buffer) {
             ++it;  // lent from the picture the decode reads: it stays
             continue;
         }

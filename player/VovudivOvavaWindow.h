@@ -211,19 +211,11 @@ protected:
     // The loader's first wait: for the layout's first frame to be drawn, at most
     // first_draw_wait_seconds.
     void wait_for_first_draw();
-    // Waits on the cache's room event as long as a pass said. Every rest until woken goes through
-    // here: paused with the whole clip cached, or with nothing left to read, the engine gives back
-    // what waits for no work (give_back_engine_memory).
+    // Waits on the cache's room event as long as a pass said.
     void rest_loader(unsigned long milliseconds);
     // The clock waits for frames (a refill, or a clock on a dry cache), the engine's oldest frame is
     // decoded and a picture for it is at hand (taken from the ring when the loader had none).
     bool awaited_frame_ready();
-    void give_back_engine_memory();
-    // The cache's room holds every frame of the clip.
-    bool clip_fits_cache() const;
-    // The cache holds the whole clip and, with the frames in the engine, has all its room spoken for:
-    // a frame fed beyond it would be one of the pass the cache holds already.
-    bool engine_fed_enough();
     // Slots could be added for the longest group fed, and the window plays.
     bool slots_may_grow() const;
     // A sample of the content that owns its bytes (the engine keeps it beyond the reader's buffer).

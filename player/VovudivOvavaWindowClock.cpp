@@ -361,9 +361,6 @@ void VovudivOvavaWindow::Pause() {
     if (paused) return;
     paused = true;
     slots_may_be_added.store(false, std::memory_order_relaxed);
-    // A loader resting from playing rests again, paused: the engine then gives back what it holds
-    // for work that no longer comes (give_back_engine_memory).
-    frame_cache.Wake();
     CancelSpeech();
     {
         // The frame on screen stays current, and the next frame waits at the tail for playback.

@@ -163,7 +163,6 @@ void VovudivOvavaWindow::rest_loader(unsigned long milliseconds) {
         // A change the pass may not have seen (the event set while it ran, or before) is looked
         // at first.
         if (WaitForSingleObject(frame_cache.RoomEvent(), 0) == WAIT_OBJECT_0) return;
-        give_back_engine_memory();
         loader_rest_limit_ms.store(limit, std::memory_order_release);
         loader_resting.store(true, std::memory_order_release);
     } else {
@@ -171,36 +170,6 @@ void VovudivOvavaWindow::rest_loader(unsigned long milliseconds) {
     }
     WaitForSingleObject(frame_cache.RoomEvent(), limit);
     loader_resting.store(false, std::memory_order_release);
-}
-
-void VovudivOvavaWindow::give_back_engine_memory() {
-    // Resting on a cache that holds every frame of the clip (looping or paused), or with nothing
-    // more to read, the engine's workers that wait for nothing keep decoders and its idle slots
-    // buffers that no frame needs until something changes: they go, and are made again when work
-    // comes. Playing, the loader rests between frames with the workers' next groups close at hand
-    // (each pass of a looping clip starts its group on the next worker): given back at each rest,
-    // a decoder would be made again every pass, its pictures' pages written afresh, and the supply
-    // would fall behind the clock. So they stay until the window is paused (Pause wakes the loader
-    // for it) or the clip has nothing left to read.
-    if (decoder == nullptr) return;
-    if (slots_may_be_added.load(std::memory_order_relaxed) && fetched_sample) return;
-    const int frames = NumberOfVideoFrames();
-    const bool wholeClip = frames > 0 && NumberOfVideoFramesCached() >= frames;
-    if (!wholeClip && fetched_sample) return;
-    // The next frame fed starts a group of its own, or follows on from the last one fed.
-    decoder->GiveBackIdleMemory(!fetched_sample || is_key_frame(*fetched_sample));
-}
-
-bool VovudivOvavaWindow::clip_fits_cache() const {
-    const int frames = NumberOfVideoFrames();
-    return frames > 0 && MaxNumberOfVideoFramesCacheable() >= frames;
-}
-
-bool VovudivOvavaWindow::engine_fed_enough() {
-    const int room = MaxNumberOfVideoFramesCacheable();
-    if (!clip_fits_cache()) return false;
-    return static_cast<size_t>(std::max(NumberOfVideoFramesCached(), 0)) + decoder->GetNumberOfSamplesInFlight() >=
-           static_cast<size_t>(std::max(room, 0));
 }
 
 void VovudivOvavaWindow::set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text) {
@@ -251,7 +220,7 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     // for each), the first frames would otherwise wait for the reads of every slot.
     bool fed = false;
     while (read_frame_to_feed(pass)) {
-        if (!loader_thread.IsRunning() || !decoder->IsAcceptingMoreSamples() || engine_fed_enough()) break;
+        if (!loader_thread.IsRunning() || !decoder->IsAcceptingMoreSamples()) break;
         if (fed && awaited_frame_ready()) break;
         const bool keyFrame = is_key_frame(*fetched_sample);
         if (!decoder->SetNextSample(*fetched_sample)) break;  // kept for the next pass

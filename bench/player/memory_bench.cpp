@@ -4,8 +4,7 @@
 // the program's defaults for this machine and plays them, looping, for a number of seconds. Its
 // counters give the process's working set at its largest while playing, over the opening's (MiB),
 // the clip's pictures at the output size (eight of 4 bytes a pixel) and one decoder's buffers for
-// them, and what the working set held beyond the pictures, in pictures; the same once paused, the
-// loader resting on the whole clip cached (rest_mb, rest_beyond_pictures); and the milliseconds the
+// them, and what the working set held beyond the pictures, in pictures; and the milliseconds the
 // closing of the player took (its loader, decoding engine and pictures going).
 #include <benchmark/benchmark.h>
 
@@ -31,7 +30,7 @@ void BM_FewLargePictures(benchmark::State& state) {
     KYV::shell::CalcPerformance(p.buffer_size_mb, p.threads);
     p.loop = true;
     playertest::SharedHost().resize(1920, 1088);
-    double peak = 0.0, rest = 0.0, closing = 0.0, pictureMb = 0.0, frames = 0.0;
+    double peak = 0.0, closing = 0.0, pictureMb = 0.0, frames = 0.0;
     for (auto _ : state) {
         playertest::PlaybackHarness h;
         h.Open(p, true);
@@ -48,23 +47,11 @@ void BM_FewLargePictures(benchmark::State& state) {
             },
             1LL << 62, static_cast<unsigned long>(seconds * 1000 + 120000));
         frames = static_cast<double>(h.advanced.size());
-        // Paused, the loader fills the cache and rests: what stays is the memory of a clip looked
-        // at and left alone.
-        w.Pause();
-        h.RunUntil(
-            [&] {
-                return w.loader_resting.load() &&
-                       w.NumberOfVideoFramesCached() >= w.MaxNumberOfVideoFramesCacheable();
-            },
-            1LL << 62, 120000);
-        h.RunUntil([] { return false; }, 1LL << 62, 500);
-        const double resting = static_cast<double>(playertest::WorkingSetBytes()) - opened;
         KYV::stopwatch close;
         h.Close();
         const double closed = close.elapsed();
         state.SetIterationTime(run.elapsed() + closed);
         peak = std::max(peak, most / kMebibyte);
-        rest = std::max(rest, resting / kMebibyte);
         closing = std::max(closing, closed);
     }
     state.counters["threads"] = p.threads;
@@ -73,8 +60,6 @@ void BM_FewLargePictures(benchmark::State& state) {
     state.counters["picture_mb"] = pictureMb;
     state.counters["pictures_mb"] = 8.0 * pictureMb;
     state.counters["peak_mb"] = peak;
-    state.counters["rest_mb"] = rest;
-    state.counters["rest_beyond_pictures"] = pictureMb > 0 ? (rest - 8.0 * pictureMb) / pictureMb : 0.0;
     state.counters["beyond_pictures"] = pictureMb > 0 ? (peak - 8.0 * pictureMb) / pictureMb : 0.0;
     state.counters["close_ms"] = closing * 1000.0;
     playertest::SharedHost().resize(640, 480);
