@@ -269,34 +269,21 @@ std::vector<RefusalCase> RefusalCases() {
 // system's handle list also moves with the other processes of a parallel test run by a handle now
 // and then, so handles are counted over the counted openings: what an opening left behind would
 // add up to at least one per opening.
-// A thread of the system's pool holds two handles of the C runtime's thread library (its own
-// thread's and an event) from the read-ahead filler's first run on it until it ends. On a busy
-// machine the pool starts more threads while the rounds run (a filler just done has not yet
-// returned its thread when the next one is handed over) and ends each after some seconds idle, so
-// the threads that came up during the rounds are waited out, for a while, before a count that is
-// over: theirs are the pool's handles, not the window's.
+// The pool's threads' records (playertest::PoolThreadRecordHandles) are left out of both counts: the
+// pool starts and ends threads on its own time, more of them on a busy machine, and a thread of it
+// gets its record when the read-ahead filler first runs on it.
 template <typename Opening>
 void CountedOpenings(const Opening& opening) {
     constexpr int kCounted = 4;
+    const auto windowsHandles = [] { return playertest::HandleCount() - playertest::PoolThreadRecordHandles(); };
     int handles = 0;
-    std::set<kyvtest::ThreadIdentity> before;
     for (int round = 0; round <= kCounted; ++round) {
-        if (round == 1) {
-            handles = playertest::HandleCount();
-            before = kyvtest::AllThreads();
-        }
+        if (round == 1) handles = windowsHandles();
         const auto threads = playertest::ProgramThreads();
         auto window = std::make_unique<TestPlayerWindow>();
         opening(round > 0, threads, window);
     }
-    const auto cameUp = [&] {
-        for (const kyvtest::ThreadIdentity& thread : kyvtest::AllThreads())
-            if (before.count(thread) == 0) return true;
-        return false;
-    };
-    const ULONGLONG deadline = GetTickCount64() + 30000;
-    while (playertest::HandleCount() - handles >= kCounted && cameUp() && GetTickCount64() < deadline) Sleep(100);
-    EXPECT_LT(playertest::HandleCount() - handles, kCounted);
+    EXPECT_LT(windowsHandles() - handles, kCounted);
 }
 
 }  // namespace

@@ -90,15 +90,6 @@ inline std::set<ThreadIdentity> ProgramThreads() {
     }
 }
 
-// Every thread of the process running now, the system's own among them.
-inline std::set<ThreadIdentity> AllThreads() {
-    std::set<ThreadIdentity> threads;
-    ForEachRunningThread([&](DWORD id, HANDLE, unsigned long long created, bool timed) {
-        if (timed) threads.insert({id, created});
-    });
-    return threads;
-}
-
 // The program's threads running now that were not running at `before` (ProgramThreads()).
 inline std::set<ThreadIdentity> ThreadsStartedSince(const std::set<ThreadIdentity>& before) {
     std::set<ThreadIdentity> started;

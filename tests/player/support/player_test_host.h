@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <set>
+#include <string_view>
+#include <winternl.h>
+
 #include <string>
 #include <vector>
 
@@ -93,6 +97,39 @@ inline int HandleCount() {
         }
     }
     return open;
+}
+
+// The handles the C runtime's thread library keeps for each live thread that the program did not
+// start but that ran its code (a thread of the system's pool that ran the read-ahead filler): the
+// thread's own handle and an event, until the thread ends. Told by the open thread handles of such
+// threads; seen in pairs, a thread handle beside an event, the thread started in the pool.
+inline int PoolThreadRecordHandles() {
+    using QueryObject = LONG(WINAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
+    constexpr int kObjectTypeInformation = 2;
+    static const QueryObject query = reinterpret_cast<QueryObject>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+    if (query == nullptr) return 0;
+    std::set<DWORD> own;
+    for (const ThreadIdentity& thread : ProgramThreads()) own.insert(thread.id);
+    constexpr int kFreeRun = 256;  // as HandleCount
+    int records = 0;
+    int free = 0;
+    for (ULONG_PTR value = 4; free < kFreeRun; value += 4) {
+        HANDLE handle = reinterpret_cast<HANDLE>(value);
+        DWORD flags = 0;
+        if (!GetHandleInformation(handle, &flags)) {
+            ++free;
+            continue;
+        }
+        free = 0;
+        alignas(8) unsigned char buffer[512] = {};
+        if (query(handle, kObjectTypeInformation, buffer, sizeof buffer, nullptr) < 0) continue;
+        const auto* type = reinterpret_cast<const UNICODE_STRING*>(buffer);
+        if (type->Buffer == nullptr || std::wstring_view(type->Buffer, type->Length / 2) != L"Thread") continue;
+        if (WaitForSingleObject(handle, 0) == WAIT_OBJECT_0) continue;
+        if (own.count(GetThreadId(handle)) == 0) ++records;
+    }
+    return 2 * records;
 }
 
 }  // namespace playertest
