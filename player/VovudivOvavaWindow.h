@@ -216,6 +216,9 @@ protected:
     // The clock waits for frames (a refill, or a clock on a dry cache), the engine's oldest frame is
     // decoded and a picture for it is at hand (taken from the ring when the loader had none).
     bool awaited_frame_ready();
+    // While the clock waits for frames and the loader has no picture, takes one or asks the maker
+    // for it before the pass reads.
+    void ask_picture_for_refill();
     // Slots could be added for the longest group fed, and the window plays.
     bool slots_may_grow() const;
     // A sample of the content that owns its bytes (the engine keeps it beyond the reader's buffer).
@@ -272,6 +275,9 @@ protected:
     int next_video_frame_to_draw();
     // The frames due at the count that are not on screen yet, the one on screen being current.
     long long frame_lag(long long sum, int current) const;
+    // The lag of the frame next in the cache at the count: on a dry cache counted on from where the
+    // cache ran dry (starved_sum, starved_lag), else frame_lag to the frame before it.
+    long long due_lag(long long sum) const;
     bool controls_in_use() const;
     // What a refill's turn draws: the whole picture when it is not on screen yet, the animation's
     // rectangle alone when only the animation moved on, else nothing.
@@ -563,6 +569,9 @@ protected:
     // The clock runs on a dry cache, playing at the loader's supply (plays_at_supply): the loader
     // wakes the UI thread for each frame it publishes, as for a refill.
     std::atomic<bool> starved{false};
+    // The clock's count when the cache ran dry, and the lag at it (UI thread).
+    long long starved_sum = 0;
+    long long starved_lag = 0;
     // Frames the clock drew late since the window opened, after its cache ran dry under it.
     long long frames_late = 0;
     // Since a playing refill first had a frame to show (lead_timed), on the window's time source.

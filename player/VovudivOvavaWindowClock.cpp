@@ -96,6 +96,18 @@ long long VovudivOvavaWindow::clock_sum() {
            static_cast<long long>(player_frame_rate * clock_stopwatch.elapsed());
 }
 
+long long VovudivOvavaWindow::due_lag(long long sum) const {
+    if (!starved) return frame_lag(sum, shown_up_to());
+    // A frame that comes after the cache ran dry is due by the time since then, not by its place in
+    // a pass: across the wrap of a looping clip, a loader that took a whole pass or more for it would
+    // have it read as on time, or as ahead of the clock and held back. The frames lost between the
+    // one on screen and the one that came were due before it.
+    const int n = NumberOfVideoFrames();
+    long long passed = static_cast<long long>(shown_up_to()) - current_logical_frame;
+    if (loop_playback && n > 0) passed = (passed % n + n) % n;
+    return starved_lag + (sum - starved_sum) - passed;
+}
+
 int VovudivOvavaWindow::clock_frame(long long sum) const {
     const int frames = NumberOfVideoFrames();
     if (frames <= 0) return 0;
@@ -145,7 +157,7 @@ double VovudivOvavaWindow::IdleWaitSeconds() const {
     const double elapsed = clock_stopwatch.elapsed();
     const double periods = player_frame_rate * elapsed;
     const long long sum = static_cast<long long>(clock_base_frame) + static_cast<long long>(periods);
-    if (frame_lag(sum, shown_up_to()) > 0) return 0.0;
+    if (due_lag(sum) > 0) return 0.0;
     // The clock's count moves on at the next whole frame period.
     double wait = (std::floor(periods) + 1.0) / player_frame_rate - elapsed;
     if (player_frame_rate < kSlowFrameRate && controls_in_use())
@@ -266,6 +278,10 @@ void VovudivOvavaWindow::idle_turn() {
         if (clock_frames_drawn > 0 || starved) slots_grow_at_once.store(true, std::memory_order_relaxed);
         if (!paused && plays_at_supply()) {
             // The next frame is drawn when it comes, late: the clip plays at the rate it can.
+            if (!starved) {
+                starved_sum = clock_sum();
+                starved_lag = frame_lag(starved_sum, current_logical_frame);
+            }
             starved = true;
             return;
         }
@@ -279,7 +295,7 @@ void VovudivOvavaWindow::idle_turn() {
     }
     if (paused) return;
 
-    const long long lag = frame_lag(clock_sum(), shown_up_to());
+    const long long lag = due_lag(clock_sum());
     record(DovivozEravereStatRecorder::kFrameLag, static_cast<double>(lag));
     if (lag > 0) {
         if (audio_gate_holds()) return;

@@ -219,6 +219,7 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     // to be taken. Where reading a frame costs more than decoding it (an image sequence opens a file
     // for each), the first frames would otherwise wait for the reads of every slot.
     bool fed = false;
+    ask_picture_for_refill();
     while (read_frame_to_feed(pass)) {
         if (!loader_thread.IsRunning() || !decoder->IsAcceptingMoreSamples()) break;
         if (fed && awaited_frame_ready()) break;
@@ -372,11 +373,26 @@ bool VovudivOvavaWindow::awaited_frame_ready() {
     if (!pictures_circulate()) return true;
     if (loader_frame.frame.exists())
         return loader_frame.frame.width() == VideoFrameWidth() && loader_frame.frame.height() == VideoFrameHeight();
-    // Only a picture already there: a spare asked for here, while the frames of a seek's refill
-    // are still being retired into the ring, would be one more picture written than the refill
-    // needs; the pass asks for one after the feeding, as ever.
+    // Only a picture already there (the one asked for before the feeding, once the maker wrote it):
+    // a spare asked for here, while the frames of a seek's refill are still being retired into the
+    // ring, would be one more picture written than the refill needs.
     resource_lock lock(frame_cache.Mutex());
     return take_loader_picture(false);
+}
+
+void VovudivOvavaWindow::ask_picture_for_refill() {
+    // While the clock waits for frames of a cache that grows into slots without pictures (the first
+    // fill), the picture the next frame is taken into is asked for before the reading: the maker
+    // writes it while the loader reads and feeds, and the first frame decoded is taken as soon as it
+    // is ready (awaited_frame_ready) instead of after the reads of every slot and a wait for the
+    // maker. The pass would ask for it after its feeding all the same. A refill into the ring's own
+    // pictures (after a seek) gets them back from the slots it publishes into: a spare asked for
+    // early there could be one more picture written than the refill needs.
+    if (!refilling.load() && !starved.load()) return;
+    if (!pictures_circulate() || loader_frame.frame.exists()) return;
+    resource_lock lock(frame_cache.Mutex());
+    if (NumberOfVideoFramesCached() < MaxNumberOfVideoFramesCacheable() && !frame_cache.NewestFrame().frame.exists())
+        take_loader_picture();
 }
 
 bool VovudivOvavaWindow::slots_may_grow() const {

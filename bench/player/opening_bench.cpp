@@ -167,4 +167,4 @@ BENCHMARK(BM_OpeningBesideLoad)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SequenceBesideMatroska)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SequenceBesideMatroska)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -17,12 +18,13 @@
 
 namespace playertest {
 
-// Seconds that move only when the test says so.
+// Seconds that move only when the test says so. The window's threads read them, and a test's
+// window may move them on from its loader.
 class VirtualTime : public KYV::IPlayerTimeSource {
 public:
-    double Now() const override { return seconds; }
-    void Advance(double by) { seconds += by; }
-    double seconds = 1000.0;
+    double Now() const override { return seconds.load(); }
+    void Advance(double by) { seconds.fetch_add(by); }
+    std::atomic<double> seconds{1000.0};
 };
 
 // The video window with its inner state reachable.
