@@ -2,6 +2,7 @@
 // retrieval in submission order, Flush, Rescale and destruction.
 #include "media/KYVDecoderEx.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -80,12 +81,15 @@ KYVDecoderEx::KYVDecoderEx(VELOMAVideoMediaStream& stream, unsigned short number
     BuildInitDecodeInfo(info, size);
     RefuseOversizedFrame(size, "KYVDecoderEx");
     try {
-        // Only the first worker's decoder is made now: a record the decoder refuses fails the
-        // engine at once, and the others are made by their workers before their first decodes,
-        // so that an opening's first frame pays for the tables and buffers of one decoder.
+        // Only the first decoder is made now: a record the decoder refuses fails the engine at
+        // once, and the others are made by workers before their first decodes with them, so that
+        // an opening's first frame pays for the tables and buffers of one decoder.
+        m_decoders.push_back(std::make_unique<DecoderRecord>(MakeDecoder(info)));
         for (unsigned short i = 0; i < numberOfWorkingThread; ++i)
-            m_workers.push_back(MakeWorker(info, i == 0));
+            m_workers.push_back(std::make_unique<WorkingThread>(*this, info));
         m_currentWorker = m_workers.front().get();
+        m_currentDecoder = m_decoders.front().get();
+        m_currentWorker->lastDecoder = m_currentDecoder;
         m_slots = MakeSlots(sampleEntryBufferSize, size);
     } catch (...) {
         ReleaseAll();
@@ -118,6 +122,7 @@ void KYVDecoderEx::ReleaseAll() noexcept {
         // A lock that could not be taken: nothing was lent through it.
     }
     m_workers.clear();
+    m_decoders.clear();
     m_queue.clear();
     m_slots.clear();
 }
@@ -135,11 +140,6 @@ std::unique_ptr<BinaryDecoder> KYVDecoderEx::MakeDecoder(const Init_decode_info_
     Init_decode_info_typeEX record = info;
     decoder->Init(&record);
     return decoder;
-}
-
-std::unique_ptr<KYVDecoderEx::WorkingThread> KYVDecoderEx::MakeWorker(const Init_decode_info_typeEX& info,
-                                                                      bool withDecoder) {
-    return std::make_unique<WorkingThread>(*this, withDecoder ? MakeDecoder(info) : nullptr, info);
 }
 
 std::vector<std::shared_ptr<KYVDecoderEx::SampleEntry>> KYVDecoderEx::MakeSlots(
@@ -160,12 +160,23 @@ bool KYVDecoderEx::SetNextSample(IMediaSample& sample) {
     WorkingThread* worker = nullptr;
     try {
         call = std::make_unique<AsynCallParameter>(*slot);
-        worker = ChooseWorker(IsKeyFrameSample(sample));
+        const bool keyFrame = IsKeyFrameSample(sample);
+        // A record for a new chain is made, when every one is busy, before the worker is chosen:
+        // nothing after the choice may fail, so that the current worker and the current decoder
+        // change together. Counts only fall meanwhile: the one made stays idle.
+        if (keyFrame && std::none_of(m_decoders.begin(), m_decoders.end(), [](const auto& d) {
+                return d->pending.load(std::memory_order_acquire) == 0;
+            }))
+            m_decoders.push_back(std::make_unique<DecoderRecord>());
+        worker = ChooseWorker(keyFrame);
+        slot->decoder = ChooseDecoder(*worker, keyFrame);
         slot->worker = worker;
         std::lock_guard<std::mutex> queue(m_queueLock);
         m_queue.push_back(slot);
+        slot->decoder->pending.fetch_add(1, std::memory_order_relaxed);
     } catch (...) {
         // Not queued: the slot is idle again and the sample stays the caller's.
+        slot->decoder = nullptr;
         slot->worker = nullptr;
         slot->input = nullptr;
         slot->busy = false;
@@ -176,7 +187,8 @@ bool KYVDecoderEx::SetNextSample(IMediaSample& sample) {
         call.release();  // the handler owns it now
     } catch (...) {
         // Queued but never to be decoded: the engine keeps the sample, and retrieval reports the
-        // slot as failed, as it reports every decoding error.
+        // slot as failed, as it reports every decoding error. No worker has the decoder for it.
+        slot->decoder->pending.fetch_sub(1, std::memory_order_release);
         Finish(*slot, true);
     }
     return true;
@@ -218,6 +230,19 @@ KYVDecoderEx::WorkingThread* KYVDecoderEx::ChooseWorker(bool keyFrame) {
     return m_currentWorker;
 }
 
+KYVDecoderEx::DecoderRecord* KYVDecoderEx::ChooseDecoder(WorkingThread& worker, bool keyFrame) {
+    if (!keyFrame) return m_currentDecoder;
+    // Only an idle decoder: the chain that had it may still decode on another worker. The one the
+    // worker had last keeps each worker on its own decoder while there are enough.
+    auto idle = [](const DecoderRecord* d) { return d->pending.load(std::memory_order_acquire) == 0; };
+    DecoderRecord* chosen = worker.lastDecoder != nullptr && idle(worker.lastDecoder) ? worker.lastDecoder : nullptr;
+    for (size_t i = 0; chosen == nullptr && i < m_decoders.size(); ++i)
+        if (idle(m_decoders[i].get())) chosen = m_decoders[i].get();
+    worker.lastDecoder = chosen;
+    m_currentDecoder = chosen;
+    return chosen;
+}
+
 BaseMediaSample* KYVDecoderEx::GetNextSample(void* a, void* b, KYVDecoderExCopyCallback callback) {
     return GetNextSample(a, b, callback, std::function<bool()>());
 }
@@ -253,6 +278,7 @@ BaseMediaSample* KYVDecoderEx::GetNextSample(void* a, void* b, KYVDecoderExCopyC
         std::unique_ptr<IMediaSample> failed(slot->input);
         slot->input = nullptr;
         slot->worker = nullptr;
+        slot->decoder = nullptr;
         const unsigned long long number = failed ? failed->GetNumber() : 0;
         const bool key = failed && IsKeyFrameSample(*failed);
         failed.reset();
@@ -379,12 +405,16 @@ void KYVDecoderEx::FlushLocked() {
     // lock is held.
     for (const std::unique_ptr<WorkingThread>& worker : m_workers) worker->handler.DropPending();
     for (const std::unique_ptr<WorkingThread>& worker : m_workers) worker->handler.WaitUntilIdle();
+    // The calls dropped never count their decoders' submissions finished; no worker has any
+    // decoder now.
+    for (const std::unique_ptr<DecoderRecord>& decoder : m_decoders) decoder->pending.store(0);
     EndBorrows();
     for (SampleEntry* slot : m_queue) {
         if (!slot->busy) media_throw<exception>(L"Logical error: Entry should by busy", "Flush", 510);
         delete slot->input;
         slot->input = nullptr;
         slot->worker = nullptr;
+        slot->decoder = nullptr;
         slot->failed = false;
         slot->done = false;
         slot->busy = false;
@@ -395,7 +425,7 @@ void KYVDecoderEx::FlushLocked() {
 }
 
 void KYVDecoderEx::EndBorrows() {
-    for (const std::unique_ptr<WorkingThread>& worker : m_workers) worker->borrowers.clear();
+    for (const std::unique_ptr<DecoderRecord>& decoder : m_decoders) decoder->borrowers.clear();
     std::lock_guard<std::mutex> lock(m_slotLock);
     for (const std::shared_ptr<SampleEntry>& slot : m_slots) {
         std::lock_guard<std::mutex> pixels(slot->pixels);
@@ -421,14 +451,18 @@ void KYVDecoderEx::Rescale() {
         media_throw<exception>(L"Decoded frame size does not fit a sample", "Rescale", __LINE__);
     // Everything new is made before anything old goes, so a failure leaves the engine as it was.
     std::vector<std::shared_ptr<SampleEntry>> slots = MakeSlots(m_slots.size(), size);
-    // The first worker's decoder now, the others' before their first decodes (as when the engine
-    // is made).
-    std::unique_ptr<BinaryDecoder> first = MakeDecoder(info);
-    // The workers are idle (purged, nothing queued): their decoders can be exchanged.
-    for (size_t i = 0; i < m_workers.size(); ++i) {
-        m_workers[i]->UseDecoder(i == 0 ? std::move(first) : nullptr);
-        m_workers[i]->record = info;
+    // The first decoder now, the others as chains need them (as when the engine is made).
+    std::vector<std::unique_ptr<DecoderRecord>> decoders;
+    decoders.push_back(std::make_unique<DecoderRecord>(MakeDecoder(info)));
+    // The workers are idle (purged, nothing queued) and no slot borrows a picture: the decoders
+    // can be exchanged.
+    for (const std::unique_ptr<WorkingThread>& worker : m_workers) {
+        worker->record = info;
+        worker->lastDecoder = nullptr;
     }
+    m_decoders.swap(decoders);
+    m_currentDecoder = m_decoders.front().get();
+    m_currentWorker->lastDecoder = m_currentDecoder;
     std::lock_guard<std::mutex> slotLock(m_slotLock);
     m_slots.swap(slots);
 }

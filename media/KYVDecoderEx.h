@@ -8,19 +8,27 @@
 // goes to the worker that was given the sample submitted just before it. Flush starts the rotation
 // again at the first worker.
 //
+// Decoders: they follow the chains, not the workers. A key frame's chain takes a decoder that no
+// submission in flight was given (preferably the one its worker had last), or a new one when all
+// are busy; the chain's other samples go to that decoder as they go to its worker. So the engine
+// has no more decoders than chains in flight at once, whichever workers the rotation picks. A
+// decoder is used by one thread at a time: its chain's samples all go to one worker, and a chain
+// takes it only once every submission given to it is finished (its count of them is 0).
+//
 // Threads: each worker (an AsyncCallHandler) runs OnInvoke, DoTransform, OnError and the listener's
 // OnSampleDecoded and OnDecodingError; the caller's threads run everything else. Workers take no
 // lock of the engine but the completion lock and the pixels lock of a slot their decoder lent its
 // picture to, each alone. Lock order, outermost first: submission, retrieval, flush, queue, slot, a
-// slot's pixels, worker choice, completion. SetNextSample holds the submission lock, GetNextSample
-// the retrieval lock (and the front slot's pixels lock around its callback), Flush (and Rescale)
-// the submission, retrieval, flush and queue locks, each for the whole call. A listener must not
-// call back into the engine.
+// slot's pixels, worker choice, completion. SetNextSample holds the submission lock (under which
+// alone a chain's decoder is chosen), GetNextSample the retrieval lock (and the front slot's pixels
+// lock around its callback), Flush (and Rescale) the submission, retrieval, flush and queue locks,
+// each for the whole call. A listener must not call back into the engine.
 //
 // Decoded pixels: a decoded frame borrows its decoder's picture until the decoder is about to
-// write that buffer again (two decodes of its worker later), when the worker copies the pixels
-// into the slot's own buffer first; retrieval soon after decoding copies nothing. A retrieval may
-// keep its frame past the call (KeptDecodedFrame): the borrow goes on until the frame is let go.
+// write that buffer again (two decodes of that decoder later), when the worker decoding copies the
+// pixels into the slot's own buffer first; retrieval soon after decoding copies nothing. A
+// retrieval may keep its frame past the call (KeptDecodedFrame): the borrow goes on until the frame
+// is let go.
 #pragma once
 
 #include <condition_variable>
@@ -82,12 +90,13 @@ class KYVDecoderEx : public IAsyncCallListener {
 public:
     class SampleEntry;
     class WorkingThread;
+    class DecoderRecord;
     class AsynCallParameter;
-    // Makes the decoder of one worker (a new object the worker owns).
+    // Makes one decoder (a new object the engine owns).
     using DecoderFactory = std::function<BinaryDecoder*()>;
 
     // The stream must outlive the engine; listener may be null. Refused: no worker, fewer slots
-    // than workers, a decoded frame whose byte size does not fit 32 bits; a failure of a worker's
+    // than workers, a decoded frame whose byte size does not fit 32 bits; a failure of the first
     // decoder or of a slot buffer stops and frees everything made before the error leaves.
     KYVDecoderEx(VELOMAVideoMediaStream& stream, unsigned short numberOfWorkingThread,
                  unsigned short sampleEntryBufferSize, IKYVDecoderExListener* listener);
@@ -167,16 +176,18 @@ protected:
 private:
     static void RefuseOversizedFrame(unsigned long long size, const char* function);
     std::unique_ptr<BinaryDecoder> MakeDecoder(const Init_decode_info_typeEX& info) const;
-    std::unique_ptr<WorkingThread> MakeWorker(const Init_decode_info_typeEX& info, bool withDecoder);
     std::vector<std::shared_ptr<SampleEntry>> MakeSlots(size_t count, unsigned long long size) const;
     SampleEntry* ClaimIdleSlot(IMediaSample& sample);
     WorkingThread* ChooseWorker(bool keyFrame);
+    // The decoder of the chain the sample joins (under the submission lock, after ChooseWorker):
+    // the current chain's, or for a key frame an idle one, the worker's last preferred.
+    DecoderRecord* ChooseDecoder(WorkingThread& worker, bool keyFrame);
     // True once the slot is decoded or failed; false when giveUp ended the wait first.
     bool WaitUntilFinished(SampleEntry& slot, const std::function<bool()>& giveUp);
     void Finish(SampleEntry& slot, bool failed);
-    // The pixels the worker's decoder lent from buffer go into their slots' own buffers, before
-    // the decoder writes it again; borrows that ended are forgotten.
-    static void TakeBackLentPixels(WorkingThread& worker, const unsigned char* buffer);
+    // The pixels the decoder lent from buffer go into their slots' own buffers, before the decoder
+    // writes it again; borrows that ended are forgotten.
+    static void TakeBackLentPixels(DecoderRecord& decoder, const unsigned char* buffer);
     // Ends every borrow (workers idle); a kept frame's pixels go into its slot's buffer first.
     void EndBorrows();
     void FlushLocked();
@@ -187,6 +198,8 @@ private:
     std::vector<std::shared_ptr<SampleEntry>> m_slots;
     std::deque<SampleEntry*> m_queue;  // in flight, oldest submission first
     std::vector<std::unique_ptr<WorkingThread>> m_workers;
+    // Made as chains need them (the first with the engine); changed under the submission lock.
+    std::vector<std::unique_ptr<DecoderRecord>> m_decoders;
     std::mutex m_slotLock;          // the choice of an idle slot
     std::mutex m_queueLock;         // the output queue
     std::mutex m_workerChoiceLock;  // the current worker and the next worker index
@@ -196,6 +209,7 @@ private:
     std::mutex m_completionLock;    // slots becoming done or failed
     std::condition_variable m_completion;
     WorkingThread* m_currentWorker = nullptr;  // given the last submission
+    DecoderRecord* m_currentDecoder = nullptr;  // the decoder of m_currentWorker's chain
     unsigned long long m_nextWorkerIndex = 0;  // where the next least-loaded search starts
     VELOMAVideoMediaStream& m_stream;
     IKYVDecoderExListener* m_listener;

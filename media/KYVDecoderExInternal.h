@@ -35,35 +35,34 @@ public:
     IMediaSample* input = nullptr;            // owned while in flight
     std::unique_ptr<BaseMediaSample> output;  // borrows buffer (copy mode 0)
     WorkingThread* worker = nullptr;          // given this slot; null when idle or decoded
+    DecoderRecord* decoder = nullptr;         // the decoder of its chain; null when idle or decoded
     std::atomic<bool> busy{false};
     std::atomic<bool> done{false};
     std::atomic<bool> failed{false};
     unsigned char* buffer = nullptr;  // guarded allocation
     unsigned long long bufferSize = 0;
-    // The decoded pixels stay in the buffer of the worker's decoder that wrote them (lent; output
+    // The decoded pixels stay in the buffer of the decoder that wrote them (lent; output
     // borrows it) until that decoder is about to write it again, when the worker copies them into
     // buffer first, or until retrieval is done with them: a frame taken soon after it was decoded
     // is never copied, and buffer is not written for it. The lock is held by retrieval while its
-    // callback reads the pixels and by the worker that takes them back.
+    // callback reads the pixels and by the worker (decoding with that decoder) that takes them back.
     std::mutex pixels;
     const unsigned char* lent = nullptr;  // guarded by pixels
-    WorkingThread* lender = nullptr;      // guarded by pixels
+    DecoderRecord* lender = nullptr;      // guarded by pixels
     // Kept by retrieval (KeptDecodedFrame) after it was taken off the queue: busy, and out of the
     // queue. Guarded by pixels.
     bool kept = false;
 };
 
-// One worker: an asynchronous-call thread and the decoder that only that thread uses, made from
-// record before the worker's first decode when the engine did not make it (DoTransform).
-class KYVDecoderEx::WorkingThread {
+// One decoder and what the engine knows of it. Used by one worker at a time: the worker given the
+// submissions of the chain that took it, made from that worker's record before its first decode
+// when the engine did not make it (DoTransform).
+class KYVDecoderEx::DecoderRecord {
 public:
-    WorkingThread(KYVDecoderEx& engine, std::unique_ptr<BinaryDecoder> decoder,
-                  const Init_decode_info_typeEX& record);
-    // Stops the thread (the running call finishes, queued calls are dropped), then deletes the
-    // decoder; never throws.
-    virtual ~WorkingThread();
-    WorkingThread(const WorkingThread&) = delete;
-    WorkingThread& operator=(const WorkingThread&) = delete;
+    DecoderRecord() = default;
+    explicit DecoderRecord(std::unique_ptr<BinaryDecoder> made) : decoder(std::move(made)) {}
+    DecoderRecord(const DecoderRecord&) = delete;
+    DecoderRecord& operator=(const DecoderRecord&) = delete;
 
     // A new decoder (or none): none of its picture buffers written yet.
     void UseDecoder(std::unique_ptr<BinaryDecoder> made) {
@@ -71,14 +70,31 @@ public:
         written.clear();
     }
 
-    AsyncCallHandler handler;
     std::unique_ptr<BinaryDecoder> decoder;
     // The picture buffers of decoder that a decode has written.
     std::vector<const unsigned char*> written;
-    Init_decode_info_typeEX record;
-    // The slots its decoder's buffers may be lent to: the worker's own thread's, and Flush's while
-    // the worker is idle.
+    // The slots its buffers may be lent to: the decoding worker's thread's, and Flush's while every
+    // worker is idle.
     std::vector<SampleEntry*> borrowers;
+    // Submissions given to it that are not finished: counted up at submission, down (release) by
+    // the worker as the last thing it does with the record, or set to 0 by Flush once every
+    // worker is idle. At 0 (acquire) no worker touches it and a new chain may take it.
+    std::atomic<unsigned> pending{0};
+};
+
+// One worker: an asynchronous-call thread, the record its decoders are made from, and the decoder
+// its last chain took.
+class KYVDecoderEx::WorkingThread {
+public:
+    WorkingThread(KYVDecoderEx& engine, const Init_decode_info_typeEX& record);
+    // Stops the thread (the running call finishes, queued calls are dropped); never throws.
+    virtual ~WorkingThread();
+    WorkingThread(const WorkingThread&) = delete;
+    WorkingThread& operator=(const WorkingThread&) = delete;
+
+    AsyncCallHandler handler;
+    Init_decode_info_typeEX record;
+    DecoderRecord* lastDecoder = nullptr;  // under the submission lock
 };
 
 // One submission, queued on the chosen worker; the worker's handler deletes it after the call.

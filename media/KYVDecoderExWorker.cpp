@@ -28,6 +28,21 @@ LiberalVariant Real(double value) {
     return v;
 }
 
+// Counts a submission of the decoder finished when the worker is done with the decoder, whatever
+// way the decode ends; from then on the worker leaves the record alone.
+class DecoderDone {
+public:
+    explicit DecoderDone(std::atomic<unsigned>* pending) : m_pending(pending) {}
+    ~DecoderDone() {
+        if (m_pending != nullptr) m_pending->fetch_sub(1, std::memory_order_release);
+    }
+    DecoderDone(const DecoderDone&) = delete;
+    DecoderDone& operator=(const DecoderDone&) = delete;
+
+private:
+    std::atomic<unsigned>* m_pending;
+};
+
 }  // namespace
 
 KYVDecoderEx::SampleEntry::SampleEntry(unsigned long long size) : bufferSize(size) {
@@ -51,9 +66,8 @@ KYVDecoderEx::SampleEntry::~SampleEntry() {
     GuardedBufferFree(buffer, bufferSize);
 }
 
-KYVDecoderEx::WorkingThread::WorkingThread(KYVDecoderEx& engine, std::unique_ptr<BinaryDecoder> d,
-                                           const Init_decode_info_typeEX& initRecord)
-    : handler(engine, "KYVDecoderEx"), decoder(std::move(d)), record(initRecord) {}
+KYVDecoderEx::WorkingThread::WorkingThread(KYVDecoderEx& engine, const Init_decode_info_typeEX& initRecord)
+    : handler(engine, "KYVDecoderEx"), record(initRecord) {}
 
 KYVDecoderEx::WorkingThread::~WorkingThread() {
     try {
@@ -61,7 +75,6 @@ KYVDecoderEx::WorkingThread::~WorkingThread() {
     } catch (...) {
         // The handler's own destructor tries once more.
     }
-    decoder.reset();
 }
 
 void KYVDecoderEx::OnInvoke(IAsyncCallParameter& call, AsyncCallHandler& /*handler*/) {
@@ -69,7 +82,12 @@ void KYVDecoderEx::OnInvoke(IAsyncCallParameter& call, AsyncCallHandler& /*handl
     if (parameter == nullptr) media_throw<exception>(L"AsynCallParameter is invalid", "OnInvoke", 390);
     SampleEntry& slot = parameter->slot;
     try {
-        DoTransform(slot);
+        {
+            // Before the slot is finished: once retrieval has a frame, its decoder is free for
+            // another chain.
+            const DecoderDone done(slot.decoder != nullptr ? &slot.decoder->pending : nullptr);
+            DoTransform(slot);
+        }
         // OnInvoke runs on the handler's thread: its id without asking the handler (a system call).
         LiberalVariant threadId;
         threadId = static_cast<long long>(::GetCurrentThreadId());
@@ -85,6 +103,7 @@ void KYVDecoderEx::OnInvoke(IAsyncCallParameter& call, AsyncCallHandler& /*handl
     delete slot.input;
     slot.input = nullptr;
     slot.worker = nullptr;
+    slot.decoder = nullptr;
     // From here on the slot belongs to retrieval and may be reused at any moment.
     parameter->finished = true;
     Finish(slot, false);
@@ -108,11 +127,11 @@ void KYVDecoderEx::DoTransform(SampleEntry& slot) {
         media_throw<data_exception>(L"The key frame's bytes are not a key frame's", "DoTransform", __LINE__);
     BaseMediaSample& output = *slot.output;
     output.SetAttributeValue(kSampleDecodeStart, Real(m_clock.elapsed()));
-    WorkingThread& worker = *slot.worker;
-    // A decoder that cannot be made fails this frame; the next frame given to the worker tries
+    DecoderRecord& record = *slot.decoder;
+    // A decoder that cannot be made fails this frame; the next frame given to the record tries
     // again.
-    if (!worker.decoder) worker.UseDecoder(MakeDecoder(worker.record));
-    BinaryDecoder& decoder = *worker.decoder;
+    if (!record.decoder) record.UseDecoder(MakeDecoder(slot.worker->record));
+    BinaryDecoder& decoder = *record.decoder;
     // The frame's own budget, its decoder's memory made already (of the picture the opening
     // accepted): a decode whose work runs away fails this frame as damage does, and the worker goes
     // on with the next.
@@ -121,11 +140,11 @@ void KYVDecoderEx::DoTransform(SampleEntry& slot) {
     const ReaderWorkBudget budget(ReaderWorkBudget::ForFrame{}, frame, size);
     AllowReaderWorkForPicture();
     const unsigned char* target = decoder.NextPictureBuffer();
-    TakeBackLentPixels(worker, target);
+    TakeBackLentPixels(record, target);
     // Its first writing pays for fresh memory, once (a decoder writes its two buffers in turn).
     const bool fresh =
-        target != nullptr && std::find(worker.written.begin(), worker.written.end(), target) == worker.written.end();
-    if (fresh) worker.written.push_back(target);
+        target != nullptr && std::find(record.written.begin(), record.written.end(), target) == record.written.end();
+    if (fresh) record.written.push_back(target);
     LiberalVariant wroteFresh;
     wroteFresh = fresh;
     output.SetAttributeValue(kSampleDecodeWroteFresh, wroteFresh);
@@ -155,28 +174,28 @@ void KYVDecoderEx::DoTransform(SampleEntry& slot) {
     {
         std::lock_guard<std::mutex> lock(slot.pixels);
         slot.lent = pixels;
-        slot.lender = &worker;
+        slot.lender = &record;
         output.SetData(pixels);
     }
-    if (std::find(worker.borrowers.begin(), worker.borrowers.end(), &slot) == worker.borrowers.end())
-        worker.borrowers.push_back(&slot);
+    if (std::find(record.borrowers.begin(), record.borrowers.end(), &slot) == record.borrowers.end())
+        record.borrowers.push_back(&slot);
 }
 
-void KYVDecoderEx::TakeBackLentPixels(WorkingThread& worker, const unsigned char* buffer) {
-    for (auto it = worker.borrowers.begin(); it != worker.borrowers.end();) {
+void KYVDecoderEx::TakeBackLentPixels(DecoderRecord& decoder, const unsigned char* buffer) {
+    for (auto it = decoder.borrowers.begin(); it != decoder.borrowers.end();) {
         SampleEntry& slot = **it;
         std::lock_guard<std::mutex> lock(slot.pixels);
-        if (slot.lender == &worker && slot.lent != buffer) {
+        if (slot.lender == &decoder && slot.lent != buffer) {
             ++it;  // lent from the picture the decode reads: it stays
             continue;
         }
-        if (slot.lender == &worker) {
+        if (slot.lender == &decoder) {
             std::memcpy(slot.buffer, slot.lent, static_cast<size_t>(slot.bufferSize));
             slot.output->SetData(slot.buffer);
             slot.lent = nullptr;
             slot.lender = nullptr;
         }
-        it = worker.borrowers.erase(it);
+        it = decoder.borrowers.erase(it);
     }
 }
 

@@ -309,20 +309,25 @@ TEST(KYVDecoderExFailure, AFirstDecoderThatCannotBeMadeFailsTheEngineAtOnce) {
     EXPECT_TRUE(kyvtest::ThreadsStartedSince(threadsBefore).empty());
 }
 
-// The engine makes the first worker's decoder; each other worker makes its own before its first
-// decode, so that an opening's first frame pays for one decoder's tables and buffers. One that
-// cannot be made fails the frame given to the worker, and the worker's next frame tries again.
+// The engine makes the first decoder; a chain that finds every decoder busy has a new one made by
+// its worker before its first decode, so that an opening's first frame pays for one decoder's
+// tables and buffers. One that cannot be made fails the frame, and the next frame given to that
+// decoder's record tries again.
 TEST(KYVDecoderExFailure, AWorkersDecoderIsMadeForItsFirstFrameAndOneThatCannotBeFailsOnlyThatFrame) {
     SmallStream s(Small(4, 1));  // four key frames: workers 0, 1, 0, 1 in turn
     FakeDecoder::Shared shared;
-    shared.failInit = 2;  // worker 1's first decoder
+    shared.failInit = 2;  // the second decoder
+    shared.holding = true;
+    for (size_t i = 1; i < shared.holds.size(); ++i) shared.holds[i].Open();
     RecordingListener listener;
     KYVDecoderEx engine(*s.stream, 2, 4, &listener, [&] { return new FakeDecoder(shared); });
-    EXPECT_EQ(shared.made, 1) << "only the first worker's decoder is made with the engine";
+    EXPECT_EQ(shared.made, 1) << "only the first decoder is made with the engine";
     const std::vector<Picture> reference = DecodeSingleThreaded(engine, s.frames);
 
+    // The first decoder is held in frame 0's decode: frame 1's chain needs a decoder of its own.
     ASSERT_TRUE(Submit(engine, MakeZerovurSample(s.frames[0], {25, 1})));
     ASSERT_TRUE(Submit(engine, MakeZerovurSample(s.frames[1], {25, 1})));
+    shared.holds[0].Open();
     std::optional<Retrieved> first = RetrieveOne(engine);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->picture, reference[0]);
@@ -340,7 +345,7 @@ TEST(KYVDecoderExFailure, AWorkersDecoderIsMadeForItsFirstFrameAndOneThatCannotB
     EXPECT_EQ(after[0].picture, reference[2]);
     EXPECT_EQ(after[1].picture, reference[3]);
     EXPECT_NE(after[0].threadId, after[1].threadId) << "both workers decode";
-    EXPECT_EQ(shared.made, 3) << "worker 1 made its decoder again for its next frame";
+    EXPECT_EQ(shared.made, 3) << "the decoder that could not be made was made again for worker 1's next frame";
 }
 
 TEST(KYVDecoderExFailure, ASlotBufferThatCannotBeHadIsOutOfMemory) {

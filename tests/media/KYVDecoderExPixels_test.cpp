@@ -247,16 +247,6 @@ TEST(KYVDecoderExPixels, SlotsAddedLaterJoinWithEveryPageWritten) {
 
 namespace {
 
-// What a frame kept past its retrieval reads now.
-Picture ReadKept(const KeptDecodedFrame& kept) {
-    Picture picture;
-    kept.Read([&](IMediaSample& decoded) {
-        picture.resize(decoded.GetDataSize() / 4);
-        std::memcpy(picture.data(), decoded.GetData(), picture.size() * 4);
-    });
-    return picture;
-}
-
 // Retrieves the oldest frame, decoded, and keeps it.
 std::unique_ptr<KeptDecodedFrame> RetrieveKept(KYVDecoderEx& engine, unsigned long long number) {
     std::unique_ptr<KeptDecodedFrame> kept;

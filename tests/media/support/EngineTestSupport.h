@@ -102,6 +102,16 @@ inline void CopyPicture(void* /*a*/, void* decoded, void* b) {
     std::memcpy(picture->data(), sample->GetData(), picture->size() * 4);
 }
 
+// What a frame kept past its retrieval reads now.
+inline Picture ReadKept(const KYV::KeptDecodedFrame& kept) {
+    Picture picture;
+    kept.Read([&](KYV::IMediaSample& decoded) {
+        picture.resize(decoded.GetDataSize() / 4);
+        std::memcpy(picture.data(), decoded.GetData(), picture.size() * 4);
+    });
+    return picture;
+}
+
 struct Retrieved {
     Picture picture;
     unsigned long long number = 0;
