@@ -352,6 +352,11 @@ unsigned short KYVDecoderEx::GetNumberOfActiveThread() {
     return active;
 }
 
+size_t KYVDecoderEx::GetNumberOfSamplesInFlight() {
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    return m_queue.size();
+}
+
 size_t KYVDecoderEx::GetNumberOfQueuedSamples() {
     size_t queued = 0;
     for (const std::unique_ptr<WorkingThread>& worker : m_workers)

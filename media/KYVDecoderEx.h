@@ -148,6 +148,8 @@ public:
     virtual unsigned short GetNumberOfActiveThread();
     // Submissions queued on the workers that no worker has started yet.
     size_t GetNumberOfQueuedSamples();
+    // Submissions not yet retrieved: queued, decoding or decoded.
+    size_t GetNumberOfSamplesInFlight();
     // Output slots, idle or in flight.
     size_t GetNumberOfSlots();
     // Grows the output slots to count (never shrinks), the new ones idle; work in flight goes on.

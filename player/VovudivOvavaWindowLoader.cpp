@@ -221,7 +221,7 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     bool fed = false;
     ask_picture_for_refill();
     while (read_frame_to_feed(pass)) {
-        if (!loader_thread.IsRunning() || !decoder->IsAcceptingMoreSamples()) break;
+        if (!loader_thread.IsRunning() || !decoder->IsAcceptingMoreSamples() || engine_fed_enough()) break;
         if (fed && awaited_frame_ready()) break;
         const bool keyFrame = is_key_frame(*fetched_sample);
         if (!decoder->SetNextSample(*fetched_sample)) break;  // kept for the next pass
@@ -393,6 +393,17 @@ void VovudivOvavaWindow::ask_picture_for_refill() {
     resource_lock lock(frame_cache.Mutex());
     if (NumberOfVideoFramesCached() < MaxNumberOfVideoFramesCacheable() && !frame_cache.NewestFrame().frame.exists())
         take_loader_picture();
+}
+
+bool VovudivOvavaWindow::engine_fed_enough() {
+    // A clip of few frames fits the cache whole: fed on while the cache is full, the engine would
+    // decode the pass the cache holds once more and keep it in its slots, a copy of every picture
+    // of the clip (written there as their decoders write on). It is fed as the clock retires frames.
+    const int frames = NumberOfVideoFrames();
+    const int room = MaxNumberOfVideoFramesCacheable();
+    if (frames <= 0 || room < frames) return false;
+    const size_t held = static_cast<size_t>(std::max(NumberOfVideoFramesCached(), 0)) + decoder->GetNumberOfSamplesInFlight();
+    return held >= static_cast<size_t>(room);
 }
 
 bool VovudivOvavaWindow::slots_may_grow() const {
