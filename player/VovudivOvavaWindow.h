@@ -221,7 +221,7 @@ protected:
     void ask_picture_for_refill();
     // The cache's room holds every frame of the clip, and the frames cached and those in the engine
     // fill it: a frame fed beyond it would be one of the pass the cache holds already.
-    bool engine_fed_enough();
+    virtual bool engine_fed_enough();
     // Slots could be added for the longest group fed, and the window plays.
     bool slots_may_grow() const;
     // A sample of the content that owns its bytes (the engine keeps it beyond the reader's buffer).

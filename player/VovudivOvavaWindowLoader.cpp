@@ -219,9 +219,14 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     // to be taken. Where reading a frame costs more than decoding it (an image sequence opens a file
     // for each), the first frames would otherwise wait for the reads of every slot.
     bool fed = false;
+    bool fedEnough = false;
     ask_picture_for_refill();
     while (read_frame_to_feed(pass)) {
-        if (!loader_thread.IsRunning() || !decoder->IsAcceptingMoreSamples() || engine_fed_enough()) break;
+        if (!loader_thread.IsRunning() || !decoder->IsAcceptingMoreSamples()) break;
+        if (engine_fed_enough()) {
+            fedEnough = true;
+            break;
+        }
         if (fed && awaited_frame_ready()) break;
         const bool keyFrame = is_key_frame(*fetched_sample);
         if (!decoder->SetNextSample(*fetched_sample)) break;  // kept for the next pass
@@ -257,6 +262,10 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
         return kLoaderRestsUntilWoken;
     }
 
+    // The cache's room was spoken for when the feeding stopped, and the clock has retired a frame
+    // since: nothing is in flight, and a retrieval now would find nothing and take it for the
+    // stream's end. The next pass feeds.
+    if (fedEnough && decoder->GetNumberOfSamplesInFlight() == 0) return kLoaderGoesOn;
     pass.reset();
     const bool circulate = pictures_circulate();
     if (loader_frame.frame.width() != VideoFrameWidth() || loader_frame.frame.height() != VideoFrameHeight()) {

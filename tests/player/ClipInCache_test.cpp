@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
@@ -85,6 +87,57 @@ TEST_P(ClipInCache, TheEngineIsFedNoFrameBeyondTheCachesRoom) {
         picture.create32(w.VideoFrameWidth(), w.VideoFrameHeight());
         std::copy(d.picture.begin(), d.picture.end(), picture.pixel_addr());
         EXPECT_TRUE(playertest::ShowsReference(w, picture, reference, d.frame_number));
+    }
+}
+
+namespace {
+
+// A window whose clock retires a frame right after the loader found the engine fed enough, once
+// asked: the loader then counts a cache with room and nothing in flight.
+class RetiringWindow : public playertest::TestVideoWindow {
+public:
+    std::atomic<bool> retire_once{false};
+
+protected:
+    bool engine_fed_enough() override {
+        const bool enough = TestVideoWindow::engine_fed_enough();
+        if (enough && retire_once.exchange(false)) {
+            resource_lock lock(frame_cache.Mutex());
+            frame_cache.MoveTail(1);
+        }
+        return enough;
+    }
+};
+
+}  // namespace
+
+TEST(ClipInCacheRace, AFrameRetiredAfterTheFeedingStoppedIsNoEnd) {
+    kyvtest::TempFolder folder;
+    const playertest::FractalVideo video = playertest::WriteClip(folder.path(), L"race", kFrames, kFrames);
+    PlaybackHarness h;
+    h.make_window = [] { return std::make_unique<RetiringWindow>(); };
+    DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+    p.loop = true;
+    p.threads = 2;
+    p.cache_size_mb = 768;
+    h.Open(p);
+    auto& w = static_cast<RetiringWindow&>(h.Window());
+    const auto rested = [&] {
+        return h.RunUntil(
+            [&] { return w.loader_resting.load() && w.NumberOfVideoFramesCached() >= w.MaxNumberOfVideoFramesCacheable(); },
+            1LL << 40, 30000);
+    };
+    // Paused, the cache full of the looping clip's frames, the loader resting.
+    ASSERT_TRUE(rested());
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        w.retire_once = true;
+        w.frame_cache.Wake();
+        ASSERT_TRUE(h.RunUntil([&] { return !w.retire_once.load(); }, 1LL << 40, 30000));
+        // The frame that took the retired one's place is fed and cached; the stream goes on.
+        ASSERT_TRUE(rested()) << w.NumberOfVideoFramesCached() << " cached";
+        EXPECT_FALSE(w.loader_reached_end.load());
+        EXPECT_EQ(w.decoder->GetNumberOfSamplesInFlight(), 0u);
     }
 }
 
