@@ -62,16 +62,33 @@ FrameWork MeasureFrameWork(const std::wstring& path) {
     p.threads = 1;
     h.Open(p, true);
     playertest::TestVideoWindow& w = h.Window();
-    if (!h.RunUntil([&] { return !h.drawn.empty(); }, 1LL << 62, 60000)) return work;
+    if (!h.RunUntil([&] { return !h.drawn.empty(); }, 1LL << 62, 60000)) {
+        work.error = "no first picture within 60 s of opening";
+        return work;
+    }
     w.enable_video_frames_loader_thread(false);
-    w.seek_to_video_frame(1, true);
+    // The first frame is decoded again, its sample kept: the loader read on beyond it, and each
+    // frame timed must follow the one its decoder decoded last (a frame of a group decoded onto
+    // another picture may not decode at all).
+    w.seek_to_video_frame(1, false);
     work.picture_mb = 4.0 * w.VideoFrameWidth() * w.VideoFrameHeight() / kMebibyte;
     HDC dc = GetDC(w);
     double decodeCopy = 0.0, blit = 0.0;
     for (int i = 0; i < kWarmFrames + kTimedFrames; ++i) {
+        const unsigned long long due = static_cast<unsigned long long>(i) + 2;
         w.explicit_get_next_raw_video_frame(true);
+        if (w.fetched_sample->GetNumber() != due) {
+            work.error = "frame " + std::to_string(w.fetched_sample->GetNumber()) + " read where frame " +
+                         std::to_string(due) + " was due";
+            break;
+        }
         KYV::stopwatch watch;
-        w.explicit_decode_fetched_video_frame(true);
+        try {
+            w.explicit_decode_fetched_video_frame(false);
+        } catch (const KYV::frame_decoding_exception& e) {
+            work.error = "frame " + std::to_string(e.sample_number()) + " of an undamaged clip did not decode";
+            break;
+        }
         const double seconds = watch.elapsed();
         w.DrawFrame(dc, &w.current_frame, w.current_frame.frame);
         if (i < kWarmFrames) continue;

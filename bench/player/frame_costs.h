@@ -22,6 +22,7 @@ struct FrameWork {
     double decode_copy_ms = 0.0;  // a frame read, decoded by one worker and copied into its picture
     double blit_ms = 0.0;         // the picture put on screen through the back buffer
     double picture_mb = 0.0;      // one picture at the output size (4 bytes a pixel), MiB
+    std::string error;            // why the figures could not be measured; empty when they were
     double total_ms() const { return decode_copy_ms + blit_ms; }
 };
 

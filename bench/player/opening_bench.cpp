@@ -91,6 +91,10 @@ void BM_OpeningBesideLoad(benchmark::State& state) {
         fresh = playbench::MeasureFreshMemory();
         work = playbench::MeasureFrameWork(clip.path);
     }
+    if (!work.error.empty()) {
+        state.SkipWithError(work.error.c_str());
+        return;
+    }
     double firstFrame = 0.0, motion = 0.0, lead = 0.0;
     int started = 0;
     for (auto _ : state) {

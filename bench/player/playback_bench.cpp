@@ -90,6 +90,7 @@ const playbench::FrameWork& FrameWork() {
 }
 
 void CountCosts(benchmark::State& state) {
+    if (!FrameWork().error.empty()) state.SkipWithError(FrameWork().error.c_str());
     state.counters["fresh_ms_per_mb"] = FreshMemory().ms_per_mb;
     state.counters["frame_work_ms"] = FrameWork().total_ms();
 }
