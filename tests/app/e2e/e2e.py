@@ -293,6 +293,10 @@ class Player:
         env = dict(os.environ)
         env.update(environment or {})
         env["KYV_E2E_RECORD"] = windows_path(harness.record_path)
+        if os.environ.get("KYV_E2E_TRACE"):
+            # The program's own trace lines (OutputDebugString) into its output, for a scenario
+            # that fails only now and then.
+            env["WINEDEBUG"] = "-all,+pid,err+all,warn+seh"
         self.started = time.monotonic()
         self.process = subprocess.Popen([harness.wine_run, str(program), *args], stdout=self.log,
                                         stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=env,
@@ -331,6 +335,11 @@ class Player:
         if self.running():
             os.killpg(self.process.pid, signal.SIGKILL)  # the wrapper's group: the player itself
             self.process.wait()
+
+    def tail(self, lines=80):
+        """The last lines of its output, without Wine's second copy of each trace line."""
+        text = [line for line in self.output().splitlines() if ":dispatch_exception " not in line]
+        return text[-lines:]
 
     def finish(self):
         self.kill()

@@ -80,6 +80,13 @@ def main():
             h.screenshot("failure")
         except Exception:  # noqa: BLE001 - the failure itself is what is reported
             pass
+        # What each program said last: the failure's own account, when the run had its traces
+        # (KYV_E2E_TRACE).
+        for n, player in enumerate(h.players, 1):
+            try:
+                print(f"--- the end of player {n}'s output ---\n" + "\n".join(player.tail()))
+            except Exception:  # noqa: BLE001
+                pass
         raise
     finally:
         h.finish()
