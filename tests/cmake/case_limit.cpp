@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <string>
+#include <cstring>
 
 #ifndef KYV_CASE_LIMIT_SECONDS
 #error "the build gives every test program the limit of one case"
@@ -16,11 +16,15 @@
 namespace {
 
 // What the watching thread reads: made once and never freed, as the thread lives to the end of the
-// process.
+// process. The thread takes nothing from the heap: tests that count the program's heap in use
+// (before and after a tree is freed, say) would count its copy of a case's name, made whenever
+// the thread wakes, which on a busy machine is inside the case.
+constexpr size_t kNameChars = 512;
+
 struct Watch {
     CRITICAL_SECTION lock;
     HANDLE changed = nullptr;       // set when a case starts or ends
-    std::string running;            // the case running, empty between cases
+    char running[kNameChars] = {};  // the case running (cut to fit), empty between cases
     ULONGLONG deadline = 0;         // when it runs out, in GetTickCount64's milliseconds
     ULONGLONG limitMs = 0;
 };
@@ -28,15 +32,16 @@ struct Watch {
 DWORD WINAPI WatchCases(void* argument) {
     Watch& watch = *static_cast<Watch*>(argument);
     for (;;) {
+        char running[kNameChars];
         EnterCriticalSection(&watch.lock);
-        const std::string running = watch.running;
+        std::memcpy(running, watch.running, sizeof running);
         const ULONGLONG deadline = watch.deadline;
         LeaveCriticalSection(&watch.lock);
         DWORD wait = INFINITE;
-        if (!running.empty()) {
+        if (running[0] != '\0') {
             const ULONGLONG now = GetTickCount64();
             if (now >= deadline) {
-                std::printf("\n[  LIMIT   ] %s ran past its limit of %llu s; the program ends\n", running.c_str(),
+                std::printf("\n[  LIMIT   ] %s ran past its limit of %llu s; the program ends\n", running,
                             watch.limitMs / 1000);
                 std::fflush(stdout);
                 std::fflush(stderr);
@@ -60,14 +65,14 @@ public:
         // Started with the first case, before its body: the tests that count the program's threads
         // find it there before and after.
         if (m_thread == nullptr) m_thread = CreateThread(nullptr, 0, WatchCases, m_watch, 0, nullptr);
-        Set(std::string(info.test_suite_name()) + "." + info.name());
+        Set(info.test_suite_name(), info.name());
     }
-    void OnTestEnd(const testing::TestInfo&) override { Set({}); }
+    void OnTestEnd(const testing::TestInfo&) override { Set("", ""); }
 
 private:
-    void Set(std::string running) {
+    void Set(const char* suite, const char* name) {
         EnterCriticalSection(&m_watch->lock);
-        m_watch->running = std::move(running);
+        std::snprintf(m_watch->running, kNameChars, "%s%s%s", suite, *suite != '\0' ? "." : "", name);
         m_watch->deadline = GetTickCount64() + m_watch->limitMs;
         LeaveCriticalSection(&m_watch->lock);
         SetEvent(m_watch->changed);
