@@ -17,11 +17,18 @@ namespace KYV {
 // made and a replacement that fails.
 void write_whole_file(const string& target, const std::function<void(FileByteStream&)>& write);
 
-// Whether name (without folder) is one that write_whole_file gives its temporaries.
+// Whether name (without folder) has the shape of write_whole_file's temporaries, in any letter case.
 bool is_whole_file_temporary(const string& name);
 
-// Removes the temporaries in folder that saves of ended processes left behind (killed in the
-// middle); those of running processes are theirs. Returns how many it removed. Never throws.
+// Whether name (without folder) is exactly as write_whole_file names its temporaries: only such a
+// name is ever removed as an abandoned temporary.
+bool is_program_temporary_name(const string& name);
+
+// Removes the temporaries in folder that saves killed in the middle left behind. Only what is
+// provably such a temporary goes: a plain file of one name (no link, no reparse point, no second
+// name) named exactly as the program names them, that nothing holds open, that no write has
+// touched for some minutes, and whose process is not running on this machine. Anything else stays.
+// Returns how many it removed. Never throws.
 int remove_abandoned_temporaries(const string& folder);
 
 }  // namespace KYV

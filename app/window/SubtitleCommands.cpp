@@ -336,25 +336,28 @@ KYV::string SubtitleCommands::load_failures_text() {
 }
 
 bool SubtitleCommands::ask_to_save_edits(bool cancellable) {
-    if (!has_unsaved_edits()) return true;
-    KYV::string text;
-    text.format(L"The subtitles or narration of \"%s\" have changes that are not saved. Save them?",
-                KYV::filename_from_filespec(m_file.file_path()).c_str());
-    const int answer = KYV::ShowMessageBox(m_owner.GetHwnd(), text.c_str(), L"Unsaved Subtitles",
-                                           (cancellable ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONWARNING);
-    if (answer == IDCANCEL && cancellable) return false;
-    if (answer == IDYES) {
+    // The edits are the user's until a file holds them or the user lets them go (No). A Yes whose
+    // save left a list unsaved (a changed side file the user chose not to replace, a write that
+    // failed) has done neither: the action stops where it can wait, and is asked about again where
+    // it cannot.
+    while (has_unsaved_edits()) {
+        KYV::string text;
+        text.format(L"The subtitles or narration of \"%s\" have changes that are not saved. Save them?",
+                    KYV::filename_from_filespec(m_file.file_path()).c_str());
+        const int answer = KYV::ShowMessageBox(m_owner.GetHwnd(), text.c_str(), L"Unsaved Subtitles",
+                                               (cancellable ? MB_YESNOCANCEL : MB_YESNO) | MB_ICONWARNING);
+        if (answer == IDCANCEL && cancellable) return false;
+        // No drops the edits with the file when it goes (player_closed); until then the lists still
+        // hold them, unsaved: a logoff answered No can be called off, and the session goes on.
+        if (answer != IDYES) return true;
         try {
             // Whatever the lists' flags say: the edits counted here are what the question named.
             save_subtitles();
         } catch (...) {
-            // Nothing was lost yet: the file stays open when the action can wait.
             KYV::ShowCurrentErrorMessage(m_owner.GetHwnd());
-            if (cancellable) return false;
         }
+        if (has_unsaved_edits() && cancellable) return false;
     }
-    // No drops the edits with the file when it goes (player_closed); until then the lists still
-    // hold them, unsaved: a logoff answered No can be called off, and the session goes on.
     return true;
 }
 

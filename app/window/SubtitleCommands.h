@@ -59,7 +59,9 @@ public:
     bool has_unsaved_edits() const { return m_file.player() != nullptr && m_edits; }
     // Before the open file goes: asks whether to save its unsaved subtitle and narration edits
     // (Yes saves them as the save command does, No drops them). False when the file is to stay
-    // open, which only a cancellable action offers: Cancel, or a save that failed.
+    // open, which only a cancellable action offers: Cancel, or a Yes whose save left edits unsaved
+    // (it failed, or a side file changed on disk was not to be replaced). An action that cannot
+    // wait asks again after such a Yes, until the edits are saved or No lets them go.
     bool ask_to_save_edits(bool cancellable);
     // The lists the player holds carry edits that no side file has (a reopening put them back).
     void mark_edits() { m_edits = true; }

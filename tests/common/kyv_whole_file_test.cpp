@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "common/kyv_file_errors.h"
 #include "support/kyv_file_faults_check.h"
 #include "support/kyv_io_test_support.h"
+#include "support/kyv_link_fixtures.h"
 
 namespace {
 
@@ -121,16 +124,29 @@ TEST_F(WholeFileWrite, ATargetThatMustNotBeReplacedIsLeftAndTheCauseNamed) {
     SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// Long untouched, so only the name and the process tell.
+constexpr int kLongAgo = 60;
+
 TEST_F(WholeFileWrite, TemporariesOfEndedSavesAreRemovedAndOthersKept) {
     wchar_t own[32];
     swprintf(own, 32, L"~kyvsave-%08lX-0001.tmp", GetCurrentProcessId());
     // No process has an odd identifier: the save that made this one has ended.
     const std::vector<std::wstring> abandoned = {L"~kyvsave-00000FFF-0000.tmp",
-                                                 L"~KYVSAVE-00000ffd-12ab.TMP"};
-    const std::vector<std::wstring> kept = {own, L"srt1A2B.tmp", L"~kyvsave-0000FFF-0000.tmp",
-                                            L"~kyvsave-00000FFF-0000.tmp.bak", L"~kyvsave-0000XFFF-0000.tmp"};
+                                                 L"~kyvsave-00000FFD-12AB.tmp"};
+    // Names the program never writes stay, those that differ from its own only in letter case too.
+    const std::vector<std::wstring> kept = {own,
+                                            L"srt1A2B.tmp",
+                                            L"~kyvsave-0000FFF-0000.tmp",
+                                            L"~kyvsave-00000FFF-0000.tmp.bak",
+                                            L"~kyvsave-0000XFFF-0000.tmp",
+                                            L"~KYVSAVE-00000FFB-0000.TMP",
+                                            L"~kyvsave-00000ffb-12ab.tmp"};
     for (const auto& name : abandoned) m_folder.write(name, m_old);
     for (const auto& name : kept) m_folder.write(name, m_old);
+    for (const auto& name : abandoned)
+        ASSERT_TRUE(kyvtest::set_written_minutes_ago(m_folder.path(name), kLongAgo));
+    for (const auto& name : kept)
+        ASSERT_TRUE(kyvtest::set_written_minutes_ago(m_folder.path(name), kLongAgo));
     // The next save into the folder clears them up.
     write_bytes(m_folder.path(L"clip.srt"), m_new);
     for (const auto& name : abandoned)
@@ -153,6 +169,7 @@ TEST_F(WholeFileWrite, TheTemporaryOfAnotherRunningCopyIsKept) {
     wchar_t name[32];
     swprintf(name, 32, L"~kyvsave-%08lX-0000.tmp", copy.dwProcessId);
     m_folder.write(name, m_old);
+    ASSERT_TRUE(kyvtest::set_written_minutes_ago(m_folder.path(name), kLongAgo));
     EXPECT_EQ(KYV::remove_abandoned_temporaries(m_folder.path()), 0);
     EXPECT_EQ(kyvtest::read_file(m_folder.path(name)), m_old);
     TerminateProcess(copy.hProcess, 1);
@@ -161,6 +178,59 @@ TEST_F(WholeFileWrite, TheTemporaryOfAnotherRunningCopyIsKept) {
     EXPECT_EQ(GetFileAttributesW(m_folder.path(name).c_str()), INVALID_FILE_ATTRIBUTES);
     CloseHandle(copy.hThread);
     CloseHandle(copy.hProcess);
+}
+
+// What only looks like an abandoned temporary stays: a link with its name (to a file or a folder
+// elsewhere, made by the system or on the host's side), a second name of another file, one that a
+// writer the folder's process ids do not show (another machine, another Wine prefix) holds open,
+// one written to lately. Only the old, plain, unheld one goes. Every other file is as old, its
+// target too: the age alone never keeps them.
+TEST_F(WholeFileWrite, OnlyAPlainTemporaryNothingHoldsAndLongUntouchedIsRemoved) {
+    const std::wstring documents = m_folder.folder(L"documents");
+    const std::wstring thesis = m_folder.path(L"documents\\thesis.txt");
+    m_folder.write(L"documents\\thesis.txt", m_old);
+    const std::wstring shared = m_folder.write(L"documents\\shared.txt", m_old);
+    const std::wstring saves = m_folder.folder(L"saves");
+    const auto in_saves = [&](const wchar_t* name) { return saves + L"\\" + name; };
+    // No process has an odd identifier: by their names, all of these are abandoned.
+    const std::wstring abandoned = in_saves(L"~kyvsave-00000FF1-0000.tmp");
+    const std::wstring fresh = in_saves(L"~kyvsave-00000FF3-0000.tmp");
+    const std::wstring held = in_saves(L"~kyvsave-00000FF5-0000.tmp");
+    // A writer that lets others do anything, as one that this copy's system does not see behaves.
+    const std::wstring heldSharing = in_saves(L"~kyvsave-00000FF9-0000.tmp");
+    const std::wstring hardLink = in_saves(L"~kyvsave-00000FF7-0000.tmp");
+    for (const std::wstring& path : {abandoned, fresh, held, heldSharing}) {
+        std::ofstream(std::filesystem::path(path), std::ios::binary).write("save", 4);
+    }
+    ASSERT_TRUE(CreateHardLinkW(hardLink.c_str(), shared.c_str(), nullptr));
+    struct Link {
+        const wchar_t* name;
+        const char* target;  // from the link's folder
+    };
+    const Link hostLinks[] = {{L"~kyvsave-00000FFB-0000.tmp", "../documents/thesis.txt"},
+                              {L"~kyvsave-00000FFB-0001.tmp", "../documents"}};
+    for (const Link& link : hostLinks)
+        ASSERT_TRUE(kyvtest::make_host_symlink(link.target, in_saves(link.name)));
+    for (const std::wstring& path : {abandoned, held, heldSharing, hardLink, thesis, shared, documents})
+        ASSERT_TRUE(kyvtest::set_written_minutes_ago(path, kLongAgo)) << path.c_str();
+    kyvtest::HeldByWriter writer(held);
+    ASSERT_TRUE(writer.valid());
+    const HANDLE sharingWriter = CreateFileW(heldSharing.c_str(), GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(sharingWriter, INVALID_HANDLE_VALUE);
+
+    EXPECT_EQ(KYV::remove_abandoned_temporaries(saves), 1);
+    CloseHandle(sharingWriter);
+
+    EXPECT_EQ(GetFileAttributesW(abandoned.c_str()), INVALID_FILE_ATTRIBUTES);
+    for (const std::wstring& path : {fresh, held, heldSharing})
+        EXPECT_EQ(kyvtest::read_file(path), (Bytes{'s', 'a', 'v', 'e'})) << path.c_str();
+    for (const std::wstring& path : {thesis, shared, hardLink})
+        EXPECT_EQ(kyvtest::read_file(path), m_old) << path.c_str();
+    for (const Link& link : hostLinks)
+        EXPECT_NE(GetFileAttributesW(in_saves(link.name).c_str()), INVALID_FILE_ATTRIBUTES) << link.name;
+    EXPECT_NE(GetFileAttributesW(documents.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(FileErrorCause, SystemCodesInWords) {

@@ -12,6 +12,7 @@ ID_SUBTITLE_ADD = 32931
 ID_SUBTITLES_SAVE = 32935
 SUBTITLE_TEXT = 1002  # the subtitle dialog's text field
 IDOK = 1
+IDYES = 6
 IDNO = 7
 # The subtitles' colour in the preferences: a green that the sample's pattern never holds (its blue
 # is at least 64), so every such pixel is text.
@@ -122,8 +123,37 @@ def added_subtitle_shows_at_once(h):
     check(not srt.exists(), "the side file was written although the answer was No")
 
 
+def declined_replace_keeps_the_edits(h):
+    """A subtitle added, then another program writes the side file: closing the window asks about
+    the unsaved subtitle, Yes, then whether to replace the side file, No. The program stays, the
+    added subtitle still on the picture; the next close asks again, and No ends the program with the
+    other program's side file as it wrote it."""
+    srt, player, child, bottom = open_copy_with_subtitles(h)
+    h.driver("focus", child.hwnd)
+    go_to(h, player, "31")
+    add_subtitle(h, player, "KEPT AFTER NO")
+    wait_picture(h, "added", bottom, lambda image: text_pixels(image) > 100, "showed the added subtitle")
+    write_srt(srt, [(0, 3, "OTHER PROGRAM")])
+    theirs = srt.read_bytes()
+    h.driver("post", player.main, "0x0010", "0", "0")  # WM_CLOSE
+    box, _, _ = h.box("Unsaved Subtitles")
+    h.driver("press", box, str(IDYES))
+    changed, _, _ = h.box("Side File Changed")
+    h.screenshot("replace-question")
+    h.driver("press", changed, str(IDNO))
+    # The program stays: its next close asks about the same edits again.
+    h.driver("post", player.main, "0x0010", "0", "0")
+    again, _, _ = h.box("Unsaved Subtitles")
+    check(player.running(), "the program ended after No")
+    h.screenshot("asked-again")
+    h.driver("press", again, str(IDNO))
+    check(player.wait_exit() == 0, "exit code after closing")
+    check(srt.read_bytes() == theirs, "the other program's side file changed")
+
+
 SCENARIOS = {
     "SideFileSubtitles": side_file_subtitles,
     "AddedSubtitle": added_subtitle,
     "AddedSubtitleShowsAtOnce": added_subtitle_shows_at_once,
+    "DeclinedReplaceKeepsTheEdits": declined_replace_keeps_the_edits,
 }

@@ -14,6 +14,7 @@
 #include "support/command_fixture.h"
 #include "support/playlist_fixtures.h"
 #include "support/subtitle_dialog_driver.h"
+#include "tests/common/support/kyv_link_fixtures.h"
 #include "tests/media/support/SubtitleTestSupport.h"
 #include "tests/player/support/held_side_files.h"
 #include "tests/ui/support/kyv_message_box_recorder.h"
@@ -72,14 +73,18 @@ protected:
 TEST_F(SideFilesTest, AbandonedTemporariesGoWhenAFileOfTheirFolderOpens) {
     wchar_t own[32];
     swprintf(own, 32, L"~kyvsave-%08lX-0002.tmp", GetCurrentProcessId());
-    // No process has an odd identifier: the saves that made these have ended.
-    const std::vector<std::wstring> abandoned = {L"~kyvsave-00000FFF-0000.tmp", L"~kyvsave-00000ffd-0001.tmp"};
+    // No process has an odd identifier: the saves that made these have ended, long ago.
+    const std::vector<std::wstring> abandoned = {L"~kyvsave-00000FFF-0000.tmp",
+                                                 L"~kyvsave-00000FFD-0001.tmp"};
     const std::vector<std::wstring> kept = {own, L"~kyvsave-00000FFF-0000.tmp.bak", L"~kyvsave-notes.tmp",
-                                            L"frame.tmp"};
+                                            L"frame.tmp", L"~kyvsave-00000ffd-0002.tmp"};
     for (const bool atStart : {true, false}) {
         SCOPED_TRACE(atStart ? "started on the clip" : "opened");
         for (const auto& name : abandoned) folder.write(name, "half a save");
         for (const auto& name : kept) folder.write(name, "mine");
+        for (const auto& name : abandoned)
+            ASSERT_TRUE(kyvtest::set_written_minutes_ago(folder.path(name), 60));
+        for (const auto& name : kept) ASSERT_TRUE(kyvtest::set_written_minutes_ago(folder.path(name), 60));
         if (atStart) {
             Create(L"\"" + clip + L"\"");
             ASSERT_TRUE(window->file_is_open());
@@ -93,6 +98,23 @@ TEST_F(SideFilesTest, AbandonedTemporariesGoWhenAFileOfTheirFolderOpens) {
         for (const auto& name : kept)
             EXPECT_EQ(kyvtest::read_file(folder.path(name)), (kyvtest::Bytes{'m', 'i', 'n', 'e'})) << name.c_str();
     }
+}
+
+// A folder unpacked from an archive or on a share holds, beside the video, a symbolic link named as
+// the program's temporary and pointing at a file elsewhere: opening the video leaves the link, and
+// the file it points at, as they are.
+TEST_F(SideFilesTest, ALinkNamedAsATemporaryIsLeftWithWhatItPointsAt) {
+    const std::wstring documents = folder.folder(L"documents");
+    const std::wstring thesis = folder.write(L"documents\\thesis.txt", "my thesis");
+    const std::wstring videos = folder.folder(L"videos");
+    const std::wstring video = videos + L"\\clip.mkv";
+    ASSERT_TRUE(CopyFileW(clip.c_str(), video.c_str(), FALSE));
+    const std::wstring link = videos + L"\\~kyvsave-0000FFFB-0000.tmp";
+    ASSERT_TRUE(kyvtest::make_host_symlink("../documents/thesis.txt", link));
+    ASSERT_TRUE(kyvtest::set_written_minutes_ago(thesis, 60));
+    ASSERT_NO_FATAL_FAILURE(OpenPaused(video));
+    EXPECT_EQ(kyvtest::read_file(thesis), (kyvtest::Bytes{'m', 'y', ' ', 't', 'h', 'e', 's', 'i', 's'}));
+    EXPECT_EQ(kyvtest::read_file(link), (kyvtest::Bytes{'m', 'y', ' ', 't', 'h', 'e', 's', 'i', 's'}));
 }
 
 // The narration file fails to load: the opening names it in full; a subtitle added and saved

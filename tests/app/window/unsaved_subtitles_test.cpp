@@ -2,6 +2,7 @@
 // window close), opening another file, the playlist's next entry and an error that closes the file
 // ask whether to save them (Yes saves as the save command does, No drops them, Cancel keeps the
 // file open where the action can wait), while a reopen for a setting keeps them without a question.
+// A Yes whose save leaves them unsaved lets no road drop them.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -159,6 +160,91 @@ TEST_F(UnsavedSubtitlesTest, TheSessionsEndAsksAndCancelKeepsTheSession) {
     EXPECT_EQ(boxes.Boxes().size(), before);
 }
 
+// "Save them?" Yes, then "Replace it?" No for a side file another program changed meanwhile: the
+// edits are neither in the file nor let go. A road that can wait stops there (the program stays,
+// the file open with its edits, the other program's file as it wrote it); one that cannot (the
+// playlist's next entry) asks again, and a second Yes that replaces the file saves them.
+TEST_F(UnsavedSubtitlesTest, AYesWhoseReplaceIsDeclinedKeepsTheEdits) {
+    const Entries theirs{{L"Other program", 0, 3000}};
+    struct Road {
+        const char* name;
+        bool cancellable;
+        std::function<LRESULT()> run;
+        LRESULT result = 0;  // what the road answers the system, where it does
+    };
+    const Road roads[] = {
+        {"close", true,
+         [this] {
+             Command(ID_FILE_CLOSE);
+             return LRESULT(0);
+         }},
+        {"exit", true, [this] { return SendMessageW(window->GetHwnd(), WM_COMMAND, IDM_EXIT, 0); }},
+        {"window close", true, [this] { return SendMessageW(window->GetHwnd(), WM_CLOSE, 0, 0); }},
+        {"another file", true,
+         [this] {
+             window->open_file(other, true, true, true);
+             return LRESULT(0);
+         }},
+        {"session end", true,
+         [this] {
+             // Refused, the session goes on: the system tells so.
+             const LRESULT answer = SendMessageW(window->GetHwnd(), WM_QUERYENDSESSION, 0, 0);
+             if (!answer) SendMessageW(window->GetHwnd(), WM_ENDSESSION, FALSE, 0);
+             return answer;
+         },
+         FALSE},
+        {"next playlist entry", false,
+         [this] {
+             KYV::PlaylistItem next;
+             next.SetReference(other);
+             window->OnNotify(window->active_playlist(), ActivePlaylist::kNextItemCode, &next);
+             window->open_pending_item();
+             return LRESULT(0);
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        write_srt(folder.path(L"clip.srt"), {{"First", 0, 5000}, {"Second", 6000, 8000}});
+        OpenAndEdit();
+        write_srt(folder.path(L"clip.srt"), {{"Other program", 0, 3000}});
+        const size_t before = boxes.Boxes().size();
+        boxes.Answer(IDYES);
+        boxes.Answer(IDNO);
+        if (!road.cancellable) {
+            boxes.Answer(IDYES);
+            boxes.Answer(IDYES);
+        }
+        EXPECT_EQ(road.run(), road.result);
+        const bool quit = QuitPosted();
+        std::vector<std::wstring> captions;
+        for (size_t i = before; i < boxes.Boxes().size(); ++i) captions.push_back(boxes.Boxes()[i].caption);
+        if (road.cancellable) {
+            EXPECT_EQ(captions, (std::vector<std::wstring>{L"Unsaved Subtitles", L"Side File Changed"}));
+            EXPECT_FALSE(quit) << "the program ended";
+            EXPECT_TRUE(ClipIsOpen()) << "the file went";
+            EXPECT_EQ(OnDisk(), theirs);
+            if (ClipIsOpen()) {
+                EXPECT_EQ(entries(Player().GetSubtitles()), kAfterDelete) << "the edits stay";
+                EXPECT_TRUE(window->subtitle_commands().has_unsaved_edits());
+                // Asked again when the file closes, and let go this time.
+                boxes.Answer(IDNO);
+                Command(ID_FILE_CLOSE);
+                EXPECT_EQ(boxes.Boxes().size(), before + 3);
+                EXPECT_EQ(OnDisk(), theirs);
+            }
+        } else {
+            EXPECT_EQ(captions, (std::vector<std::wstring>{L"Unsaved Subtitles", L"Side File Changed",
+                                                           L"Unsaved Subtitles", L"Side File Changed"}));
+            EXPECT_FALSE(quit);
+            EXPECT_EQ(window->file_path(), other);
+            EXPECT_EQ(OnDisk(), kAfterDelete) << "the edits were saved at the second Yes";
+        }
+        Command(ID_FILE_CLOSE);
+        EXPECT_FALSE(window->file_is_open());
+        QuitPosted();
+    }
+}
+
 TEST_F(UnsavedSubtitlesTest, NothingIsAskedWithoutEditsOrOnceSaved) {
     Create();
     window->open_file(clip, true, true, true);
@@ -175,8 +261,9 @@ TEST_F(UnsavedSubtitlesTest, NothingIsAskedWithoutEditsOrOnceSaved) {
     EXPECT_EQ(OnDisk(), kAfterDelete);
 }
 
-// A save that fails (the side file read-only) keeps the file open where the action can wait, and
-// lets the playlist move on with its error shown.
+// A save that fails (the side file read-only) keeps the file open where the action can wait; the
+// playlist, which cannot wait, shows the error and asks again, and moves on once No lets the edits
+// go.
 TEST_F(UnsavedSubtitlesTest, AFailedSaveKeepsTheFileOpenWhereItCan) {
     OpenAndEdit();
     const std::wstring side = folder.path(L"clip.srt");
@@ -189,12 +276,16 @@ TEST_F(UnsavedSubtitlesTest, AFailedSaveKeepsTheFileOpenWhereItCan) {
     EXPECT_TRUE(window->subtitle_commands().has_unsaved_edits());
 
     boxes.Answer(IDYES);
+    boxes.Answer(IDOK);
+    boxes.Answer(IDNO);
     KYV::PlaylistItem next;
     next.SetReference(other);
     window->OnNotify(window->active_playlist(), ActivePlaylist::kNextItemCode, &next);
     window->open_pending_item();
-    ASSERT_EQ(boxes.Boxes().size(), 4u);
+    ASSERT_EQ(boxes.Boxes().size(), 5u);
     EXPECT_EQ(boxes.Boxes()[3].caption, L"Error");
+    EXPECT_EQ(boxes.Boxes()[4].caption, L"Unsaved Subtitles");
+    EXPECT_EQ(boxes.Boxes()[4].type & 0x0F, UINT(MB_YESNO));
     EXPECT_EQ(window->file_path(), other);
     SetFileAttributesW(side.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(OnDisk(), kWritten);
