@@ -124,6 +124,28 @@ private:
     unsigned m_steps = 0;
 };
 
+// The fewest characters an entry takes with the line end that parts it from the next: an index of one
+// digit, a times line of two stamps of seven ("0:0:0,0") around " --> ", a text of one character,
+// each line ended.
+constexpr size_t kShortestEntry = 24;
+
+// The most entries a text may hold: every entry has one times line with its arrow, and none is
+// shorter than kShortestEntry. What the list makes room for at once, instead of doubling its room
+// as it grows (which at the last step holds the old items beside twice their room).
+size_t most_entries(std::wstring_view text) {
+    size_t arrows = 0;
+    for (size_t from = 0; from < text.size();) {
+        const size_t to = std::min(text.size(), from + kLineChunk);
+        CountReaderWork(to - from);
+        // An arrow that starts in this chunk is found here, though it ends in the next.
+        const std::wstring_view part = text.substr(0, std::min(text.size(), to + 2));
+        for (size_t at = part.find(L"-->", from); at != std::wstring_view::npos && at < to; at = part.find(L"-->", at + 3))
+            ++arrows;
+        from = to;
+    }
+    return std::min(arrows, text.size() / kShortestEntry + 1);
+}
+
 struct SrtLine {
     std::wstring_view text;  // trimmed, never empty
     int number = 0;          // from 1, as an editor counts them
@@ -300,11 +322,22 @@ void Subtitles::LoadSRT(IByteStream& stream) {
     int entryLine = 0;  // the line of the entry's index
     // The line of each item read, by position in the items; the items held before have none.
     std::vector<int> itemLines(items.size(), 0);
+    // The list's memory counts before it is made, and each entry's text as it is read: a file of
+    // many tiny entries costs what they take.
+    const size_t most = most_entries(std::wstring_view(whole.data(), whole.size()));
+    // Counted a few thousand entries at a time, so that no count stands for more than the chunk
+    // any other step counts at once.
+    for (size_t left = most; left > 0;) {
+        const size_t some = std::min<size_t>(left, 4096);
+        CountReaderMemory(static_cast<uint64_t>(some) * (sizeof(VideoSubtitle) + sizeof(int)));
+        left -= some;
+    }
+    items.reserve(items.size() + most);
+    itemLines.reserve(items.size() + most);
     // Items are appended as they are read, which may move them.
     current = nullptr;
     auto finish_item = [&] {
-        // The list's memory counts as it grows: a file of many tiny entries costs what they take.
-        CountReaderMemory(sizeof(VideoSubtitle) + sizeof(int) + (text.size() + 1) * sizeof(wchar_t));
+        CountReaderMemory((text.size() + 1) * sizeof(wchar_t));
         items.emplace_back(text, start, end);
         itemLines.push_back(entryLine);
     };

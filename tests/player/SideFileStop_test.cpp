@@ -134,10 +134,10 @@ TEST(SideFileStop, AWholeReadingCountsEachOfItsStepsAndTheMemoryOfItsEntries) {
     ASSERT_EQ(list.Count(), static_cast<int>(entries));
     const uint64_t bytes = text.size();
     // Each byte read from the file, digested, read again from memory, searched for the text's end
-    // and decoded; each character walked for the lines' ends with each line's end (one more line
-    // after the last LF); each of the three lines of an entry looked at; and the memory of each
-    // entry with its text ("x" and its end).
-    const uint64_t least = 5 * bytes + (bytes + 1) + 3 * entries +
+    // and decoded; each character searched for the entries' arrows, and walked for the lines' ends
+    // with each line's end (one more line after the last LF); each of the three lines of an entry
+    // looked at; and the memory of each entry with its text ("x" and its end).
+    const uint64_t least = 5 * bytes + bytes + (bytes + 1) + 3 * entries +
                            entries * ((sizeof(VideoSubtitle) + sizeof(int) + 2 * sizeof(wchar_t)) /
                                       kReaderMemoryBytesPerUnit);
     EXPECT_GE(count.units(), least);
