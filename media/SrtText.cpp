@@ -27,7 +27,8 @@ std::vector<unsigned char> read_counted(IByteStream& stream) {
     std::vector<unsigned char> bytes(static_cast<size_t>(size));
     size_t got = 0;
     while (got < bytes.size()) {
-        const unsigned long long read = stream.Read(bytes.data() + got, std::min(bytes.size() - got, kTextChunk));
+        const unsigned long long read =
+            stream.Read(bytes.data() + got, std::min(bytes.size() - got, kTextChunk));
         if (read == 0) break;
         got += static_cast<size_t>(read);
     }

@@ -139,7 +139,8 @@ size_t most_entries(std::wstring_view text) {
         CountReaderWork(to - from);
         // An arrow that starts in this chunk is found here, though it ends in the next.
         const std::wstring_view part = text.substr(0, std::min(text.size(), to + 2));
-        for (size_t at = part.find(L"-->", from); at != std::wstring_view::npos && at < to; at = part.find(L"-->", at + 3))
+        for (size_t at = part.find(L"-->", from); at != std::wstring_view::npos && at < to;
+             at = part.find(L"-->", at + 3))
             ++arrows;
         from = to;
     }
@@ -175,8 +176,10 @@ public:
             while (first < last && m_text[first] <= L' ') ++first;
             while (last > first && m_text[last - 1] <= L' ') --last;
             const int number = m_number++;
-            m_begin = end == size ? size + 1
-                                  : end + (m_text[end] == L'\r' && end + 1 < size && m_text[end + 1] == L'\n' ? 2 : 1);
+            m_begin =
+                end == size
+                    ? size + 1
+                    : end + (m_text[end] == L'\r' && end + 1 < size && m_text[end + 1] == L'\n' ? 2 : 1);
             if (first < last) {
                 line.text = m_text.substr(first, last - first);
                 line.number = number;
@@ -351,7 +354,9 @@ void Subtitles::LoadSRT(IByteStream& stream) {
         have = haveAfter;
         haveAfter = have && lines.Next(after);
     };
-    auto starts_entry = [&] { return looks_like_index(at.text) && haveAfter && begins_with_time_stamp(after.text); };
+    auto starts_entry = [&] {
+        return looks_like_index(at.text) && haveAfter && begins_with_time_stamp(after.text);
+    };
     for (; have; advance()) {
         CountReaderWork(1);
         const std::wstring_view line = at.text;

@@ -41,7 +41,8 @@ constexpr size_t kChunk = 256 * 1024;
 std::vector<unsigned char> read_whole(const string& path, uint64_t& digest) {
     FileByteStream file(path, bytestream::mode_read);
     file.SetPartialReadPolicy(true);
-    std::unique_ptr<XXH64_state_t, XXH_errorcode (*)(XXH64_state_t*)> state(XXH64_createState(), XXH64_freeState);
+    std::unique_ptr<XXH64_state_t, XXH_errorcode (*)(XXH64_state_t*)> state(XXH64_createState(),
+                                                                            XXH64_freeState);
     if (!state || XXH64_reset(state.get(), 0) != XXH_OK) throw std::bad_alloc();
     std::vector<unsigned char> bytes;
     // The size now is only a hint (the file may change while it is read): the room for it made

@@ -97,8 +97,8 @@ struct ReachedWatch {
 
 // The time from a stop to the end of a reading of large side files (a subtitle and a narration
 // file of the same entries beside a video), stopped at a tenth, two tenths ... nine tenths of the
-// work of a whole reading (625,000 entries: 45.8 MB each): what a close, an exit or a new open waits for. Counters: the longest
-// and the mean wait, and the whole reading's time.
+// work of a whole reading (625,000 entries: 45.7 MB each): what a close, an exit or a new open
+// waits for. Counters: the longest and the mean wait, and the whole reading's time.
 void BM_SideFileStop(benchmark::State& state) {
     const long entries = static_cast<long>(state.range(0));
     const playertest::TempClip clip(L"stops", 50, 5, 320, 192, 1);
@@ -144,7 +144,12 @@ void BM_SideFileStop(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SideFileStop)->ArgNames({"entries"})->Arg(625000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SideFileStop)
+    ->ArgNames({"entries"})
+    ->Arg(625000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FirstPictureWithSideFiles)
     ->ArgNames({"entries"})

@@ -35,7 +35,8 @@ std::string tiny_entries(size_t count) {
                       static_cast<unsigned>(i + 1), static_cast<unsigned>(ms / 3600000),
                       static_cast<unsigned>(ms / 60000 % 60), static_cast<unsigned>(ms / 1000 % 60),
                       static_cast<unsigned>(ms % 1000), static_cast<unsigned>((ms + 100) / 3600000),
-                      static_cast<unsigned>((ms + 100) / 60000 % 60), static_cast<unsigned>((ms + 100) / 1000 % 60),
+                      static_cast<unsigned>((ms + 100) / 60000 % 60),
+                      static_cast<unsigned>((ms + 100) / 1000 % 60),
                       static_cast<unsigned>((ms + 100) % 1000));
         text += entry;
     }
@@ -105,7 +106,8 @@ TEST(SideFileStop, AReadingStoppedAnywhereEndsAtTheCountWhereTheStopIsSeen) {
         SideLists lists;
         ReadSideFiles(video, lists, &stop);
         SetReaderWorkWatch(nullptr);
-        SCOPED_TRACE("stopped after " + std::to_string(StopWatch::at) + " of " + std::to_string(total) + " units");
+        SCOPED_TRACE("stopped after " + std::to_string(StopWatch::at) + " of " + std::to_string(total) +
+                     " units");
         ASSERT_TRUE(stop.load());
         // The file being read when the stop came fails with it; the other is not read on (its
         // first count throws) or was read before.
@@ -137,8 +139,8 @@ TEST(SideFileStop, AWholeReadingCountsEachOfItsStepsAndTheMemoryOfItsEntries) {
     // and decoded; each character searched for the entries' arrows, and walked for the lines' ends
     // with each line's end (one more line after the last LF); each of the three lines of an entry
     // looked at; and the memory of each entry with its text ("x" and its end).
-    const uint64_t least = 5 * bytes + bytes + (bytes + 1) + 3 * entries +
-                           entries * ((sizeof(VideoSubtitle) + sizeof(int) + 2 * sizeof(wchar_t)) /
-                                      kReaderMemoryBytesPerUnit);
+    const uint64_t least =
+        5 * bytes + bytes + (bytes + 1) + 3 * entries +
+        entries * ((sizeof(VideoSubtitle) + sizeof(int) + 2 * sizeof(wchar_t)) / kReaderMemoryBytesPerUnit);
     EXPECT_GE(count.units(), least);
 }

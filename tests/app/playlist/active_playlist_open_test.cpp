@@ -262,10 +262,12 @@ TEST_F(OpenTest, AListOfPassedOverPlaylistRowsNamedOnEveryRowEndsAtTheBound) {
     // were walked.
     std::vector<Row> inner;
     const std::wstring unresolvable = std::wstring(400, L'a') + L".playlist";
-    for (int i = 0; i < 6000; ++i) inner.push_back(i % 2 == 0 ? Row{L"x.playlist", false} : Row{unresolvable});
+    for (int i = 0; i < 6000; ++i)
+        inner.push_back(i % 2 == 0 ? Row{L"x.playlist", false} : Row{unresolvable});
     write_playlist(at(L"inner.playlist"), inner);
-    write_playlist(at(L"outer.playlist"),
-                   std::vector<Row>(static_cast<size_t>(ActivePlaylist::kMaxPlaylistReads - 1), Row{L"inner.playlist"}));
+    write_playlist(
+        at(L"outer.playlist"),
+        std::vector<Row>(static_cast<size_t>(ActivePlaylist::kMaxPlaylistReads - 1), Row{L"inner.playlist"}));
     kyvtest::ReaderWorkCount count;
     EXPECT_EQ(apptest::error_of([&] { active.Open(at(L"outer.playlist")); }), kTooLarge);
     EXPECT_TRUE(active.IsEmpty());
@@ -328,7 +330,8 @@ TEST_F(OpenTest, TheEntryPastTheBoundEndsTheOpen) {
     media(L"a.kyv");
     const int perFile = 1000;
     write_playlist(at(L"inner.playlist"), std::vector<Row>(perFile, Row{L"a.kyv"}));
-    std::vector<Row> top(static_cast<size_t>(ActivePlaylist::kMaxEntries / perFile - 1), Row{L"inner.playlist"});
+    std::vector<Row> top(static_cast<size_t>(ActivePlaylist::kMaxEntries / perFile - 1),
+                         Row{L"inner.playlist"});
     for (int i = 0; i < perFile - 1; ++i) top.push_back(Row{L"a.kyv", i % 2 == 0});
     for (const Row& last : {Row{L"a.kyv"}, Row{L"gone.kyv", false}}) {
         for (int extra : {0, 1}) {
@@ -336,7 +339,8 @@ TEST_F(OpenTest, TheEntryPastTheBoundEndsTheOpen) {
             rows.push_back(last);
             if (extra == 1) rows.push_back(last);
             write_playlist(at(L"top.playlist"), rows);
-            EXPECT_EQ(apptest::error_of([&] { active.Open(at(L"top.playlist")); }), extra == 0 ? L"" : kTooLarge)
+            EXPECT_EQ(apptest::error_of([&] { active.Open(at(L"top.playlist")); }),
+                      extra == 0 ? L"" : kTooLarge)
                 << last.reference << " " << extra;
         }
     }
