@@ -1,27 +1,63 @@
 #include "media/SrtText.h"
 
-#include "common/kyv_textfile.h"
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "common/kyv_bytestream.h"
+#include "common/kyv_error.h"
+#include "common/kyv_filelib.h"
+#include "common/kyv_reader_work.h"
 
 namespace KYV {
 
 namespace {
 
-bool starts_with_utf16_mark(const string& bytes) {
-    return bytes.size() >= 2 &&
-           ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF));
+// The bytes or characters walked between two counts: well under a millisecond's work, so that a
+// stop or a refusal lands at once wherever the text is.
+constexpr size_t kTextChunk = 256 * 1024;
+
+// The whole stream from its first byte, read a chunk at a time (each read counts, so that a
+// stop or a refusal lands between two chunks).
+std::vector<unsigned char> read_counted(IByteStream& stream) {
+    const unsigned long long size = file_size(stream);
+    if (size >= 0xFFFFFFFEull)
+        throw_traced(io_exception(L"text file is too large", L"Unknown file", 557, "load_text_file"));
+    stream.SetPosition(0, kSeekBegin);
+    std::vector<unsigned char> bytes(static_cast<size_t>(size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const unsigned long long read =
+            stream.Read(bytes.data() + got, std::min(bytes.size() - got, kTextChunk));
+        if (read == 0) break;
+        got += static_cast<size_t>(read);
+    }
+    bytes.resize(got);
+    return bytes;
 }
 
 }  // namespace
 
 bool decode_utf8(const string& bytes, bool strict, string& text) {
+    std::vector<unsigned char> held(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) held[i] = static_cast<unsigned char>(bytes[i] & 0xFF);
+    return decode_utf8(held.data(), held.size(), strict, text);
+}
+
+bool decode_utf8(const unsigned char* bytes, size_t size, bool strict, string& text) {
     string decoded;
     // Appended through the standard string, whose appending is inline: one call per character
     // otherwise.
     std::wstring& out = decoded;
-    out.reserve(bytes.size());
-    const size_t size = bytes.size();
-    auto byte = [&](size_t i) { return static_cast<unsigned>(bytes[i] & 0xFF); };
+    out.reserve(size);
+    auto byte = [&](size_t i) { return static_cast<unsigned>(bytes[i]); };
+    size_t counted = 0;  // the bytes charged so far
     for (size_t i = 0; i < size;) {
+        if (i >= counted) {
+            const size_t chunk = std::min(size - counted, kTextChunk);
+            CountReaderWork(chunk);
+            counted += chunk;
+        }
         const unsigned lead = byte(i);
         if (lead < 0x80) {
             out += static_cast<wchar_t>(lead);
@@ -61,20 +97,55 @@ bool decode_utf8(const string& bytes, bool strict, string& text) {
 }
 
 string load_srt_text(IByteStream& stream) {
-    // The bytes one per character, up to the first zero byte, which no mark holds.
-    string bytes;
-    load_text(stream, &bytes, nullptr, kTextEncoding8Bit);
+    const std::vector<unsigned char> bytes = read_counted(stream);
+    const size_t size = bytes.size();
     string text;
-    if (starts_with_utf16_mark(bytes)) {
-        load_text(stream, &text, nullptr, kTextEncodingDetect);
+    if (size >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
+        // The units after the mark up to the first zero one; an odd last byte is no unit.
+        const bool bigEndian = bytes[0] == 0xFE;
+        std::wstring& out = text;
+        out.reserve((size - 2) / 2);
+        for (size_t from = 2; from + 1 < size;) {
+            const size_t to = std::min(size - (size - from) % 2, from + kTextChunk);
+            CountReaderWork(to - from);
+            for (size_t i = from; i < to; i += 2) {
+                const wchar_t unit = static_cast<wchar_t>(bigEndian ? bytes[i] << 8 | bytes[i + 1]
+                                                                    : bytes[i + 1] << 8 | bytes[i]);
+                if (unit == 0) return text;
+                out += unit;
+            }
+            from = to;
+        }
         return text;
     }
-    if (bytes.compare(0, 3, L"\xEF\xBB\xBF") == 0) {
-        decode_utf8(bytes.substr(3), false, text);
+    // The bytes up to the first zero byte, which no mark holds.
+    size_t end = 0;
+    while (end < size) {
+        const size_t to = std::min(size, end + kTextChunk);
+        CountReaderWork(to - end);
+        const void* zero = std::memchr(bytes.data() + end, 0, to - end);
+        if (zero != nullptr) {
+            end = static_cast<const unsigned char*>(zero) - bytes.data();
+            break;
+        }
+        end = to;
+    }
+    const bool marked = end >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
+    if (marked) {
+        decode_utf8(bytes.data() + 3, end - 3, false, text);
         return text;
     }
-    if (decode_utf8(bytes, true, text)) return text;
-    return bytes;
+    if (decode_utf8(bytes.data(), end, true, text)) return text;
+    // 8-bit text, widened byte by byte.
+    std::wstring& out = text;
+    out.clear();
+    out.reserve(end);
+    for (size_t from = 0; from < end; from += kTextChunk) {
+        const size_t to = std::min(end, from + kTextChunk);
+        CountReaderWork(to - from);
+        for (size_t i = from; i < to; ++i) out += static_cast<wchar_t>(bytes[i]);
+    }
+    return text;
 }
 
 }  // namespace KYV

@@ -1,6 +1,8 @@
 // The text of an SRT file, whatever its encoding.
 #pragma once
 
+#include <cstddef>
+
 #include "common/kyv_string.h"
 
 namespace KYV {
@@ -16,5 +18,7 @@ string load_srt_text(IByteStream& stream);
 // The UTF-8 reading of bytes held one per character (every character below 256). Returns false,
 // leaving text alone, when strict is set and the bytes are not valid UTF-8.
 bool decode_utf8(const string& bytes, bool strict, string& text);
+// The same over size bytes; the work counts a chunk of bytes at a time.
+bool decode_utf8(const unsigned char* bytes, size_t size, bool strict, string& text);
 
 }  // namespace KYV

@@ -26,9 +26,20 @@ namespace {
 }
 
 // The plain "%d" form of an integer; any other text (leading zeros, a plus sign) is not.
-bool read_integer(const string& text, int& value) {
+bool read_integer(const string& text, int& value);
+bool read_integer(std::wstring_view text, int& value) {
     // The common case, a few digits without a leading zero, is read in place: every line and time
     // field of a file comes here, and the general test below builds strings.
+    if (!text.empty() && text.size() <= 9 && (text.size() == 1 || text[0] != L'0') &&
+        text.find_first_not_of(L"0123456789") == std::wstring_view::npos) {
+        value = 0;
+        for (const wchar_t c : text) value = value * 10 + (c - L'0');
+        return true;
+    }
+    return read_integer(string(std::wstring(text)), value);
+}
+
+bool read_integer(const string& text, int& value) {
     if (!text.empty() && text.size() <= 9 && (text.size() == 1 || text[0] != L'0') &&
         text.find_first_not_of(L"0123456789") == string::npos) {
         value = 0;
@@ -44,15 +55,14 @@ bool read_integer(const string& text, int& value) {
 }
 
 // What the index state would try to read: digits, perhaps after a minus sign.
-bool looks_like_index(const string& line) {
+bool looks_like_index(std::wstring_view line) {
     size_t first = !line.empty() && line[0] == L'-' ? 1 : 0;
     if (first >= line.size()) return false;
-    return line.find_first_not_of(L"0123456789", first) == string::npos;
+    return line.find_first_not_of(L"0123456789", first) == std::wstring_view::npos;
 }
 
 // The pieces of a line: its runs between blanks, up to a zero character, without copying them: the first `most` of them, and how many there are up to most + 1.
-size_t line_pieces(const string& line, std::wstring_view* pieces, size_t most) {
-    const std::wstring_view whole(line.c_str());
+size_t line_pieces(std::wstring_view whole, std::wstring_view* pieces, size_t most) {
     size_t count = 0;
     size_t start = whole.find_first_not_of(L' ');
     while (start != std::wstring_view::npos && count <= most) {
@@ -81,61 +91,130 @@ bool looks_like_time_stamp(std::wstring_view piece) {
 
 // A line that begins with a time stamp: the times line that makes the index line before it the
 // start of an entry, whole or damaged (a file cut inside its times).
-bool begins_with_time_stamp(const string& line) {
+bool begins_with_time_stamp(std::wstring_view line) {
     std::wstring_view first;
     return line_pieces(line, &first, 1) > 0 && looks_like_time_stamp(first);
 }
 
 // A times line with its arrow: no line of a text reads like this, so one met where a text belongs
 // is an entry whose index or text is missing.
-bool is_arrow_times(const string& line) {
+bool is_arrow_times(std::wstring_view line) {
     std::wstring_view pieces[3];
     return line_pieces(line, pieces, 3) == 3 && pieces[1] == L"-->" && looks_like_time_stamp(pieces[0]) &&
            looks_like_time_stamp(pieces[2]);
 }
 
-struct SrtLine {
-    string text;  // trimmed, never empty
-    int number;   // from 1, as an editor counts them
+// The characters walked between two counts: well under a millisecond's work, so that a stop or a
+// refusal lands at once however long a line is.
+constexpr size_t kLineChunk = 64 * 1024;
+
+// Work that walks many items between two reads (sorting, checking for overlaps) counts every so
+// many steps, one unit a step.
+class StepCount {
+public:
+    void operator()() {
+        if (++m_steps == kSteps) {
+            CountReaderWork(m_steps);
+            m_steps = 0;
+        }
+    }
+
+private:
+    static constexpr unsigned kSteps = 4096;
+    unsigned m_steps = 0;
 };
 
-// The non-empty lines, each trimmed, with their numbers: CR LF, a lone CR and a lone LF each end
-// one line.
-std::vector<SrtLine> srt_lines(const string& text) {
-    std::vector<SrtLine> lines;
-    int number = 1;
-    size_t begin = 0;
-    const size_t size = text.size();
-    for (;;) {
-        size_t end = text.find_first_of(L"\r\n", begin);
-        if (end == string::npos) end = size;
-        // Trimmed before it is copied: one string made per line kept.
-        size_t first = begin, last = end;
-        while (first < last && is_whitespace(text[first])) ++first;
-        while (last > first && is_whitespace(text[last - 1])) --last;
-        if (first < last) {
-            lines.push_back({string(), number});
-            lines.back().text.assign(text, first, last - first);
-        }
-        if (end == size) break;
-        begin = end + (text[end] == L'\r' && end + 1 < size && text[end + 1] == L'\n' ? 2 : 1);
-        ++number;
+// The fewest characters an entry takes with the line end that parts it from the next: an index of one
+// digit, a times line of two stamps of seven ("0:0:0,0") around " --> ", a text of one character,
+// each line ended.
+constexpr size_t kShortestEntry = 24;
+
+// The most entries a text may hold: every entry has one times line with its arrow, and none is
+// shorter than kShortestEntry. What the list makes room for at once, instead of doubling its room
+// as it grows (which at the last step holds the old items beside twice their room).
+size_t most_entries(std::wstring_view text) {
+    size_t arrows = 0;
+    for (size_t from = 0; from < text.size();) {
+        const size_t to = std::min(text.size(), from + kLineChunk);
+        CountReaderWork(to - from);
+        // An arrow that starts in this chunk is found here, though it ends in the next.
+        const std::wstring_view part = text.substr(0, std::min(text.size(), to + 2));
+        for (size_t at = part.find(L"-->", from); at != std::wstring_view::npos && at < to;
+             at = part.find(L"-->", at + 3))
+            ++arrows;
+        from = to;
     }
-    return lines;
+    return std::min(arrows, text.size() / kShortestEntry + 1);
 }
+
+struct SrtLine {
+    std::wstring_view text;  // trimmed, never empty
+    int number = 0;          // from 1, as an editor counts them
+};
+
+// The non-empty lines of a text one after another, each trimmed and viewed where it stands (no copy
+// is made of it), with their numbers: CR LF, a lone CR and a lone LF each end one line. Every
+// character walked counts, a chunk at a time, and so does every line, empty or not.
+class SrtLines {
+public:
+    explicit SrtLines(const string& text) : m_text(text.data(), text.size()) {}
+
+    bool Next(SrtLine& line) {
+        const size_t size = m_text.size();
+        while (m_begin <= size) {
+            size_t end = m_begin;
+            for (;;) {
+                const size_t to = std::min(size, end + kLineChunk);
+                const size_t found = m_text.substr(0, to).find_first_of(L"\r\n", end);
+                const size_t walked = (found == std::wstring_view::npos ? to : found) - end;
+                CountReaderWork(walked + 1);  // with the line's end
+                end += walked;
+                if (found != std::wstring_view::npos || end == size) break;
+            }
+            // Blanks are the characters up to the space (what is_whitespace takes).
+            size_t first = m_begin, last = end;
+            while (first < last && m_text[first] <= L' ') ++first;
+            while (last > first && m_text[last - 1] <= L' ') --last;
+            const int number = m_number++;
+            m_begin =
+                end == size
+                    ? size + 1
+                    : end + (m_text[end] == L'\r' && end + 1 < size && m_text[end + 1] == L'\n' ? 2 : 1);
+            if (first < last) {
+                line.text = m_text.substr(first, last - first);
+                line.number = number;
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::wstring_view m_text;
+    size_t m_begin = 0;
+    int m_number = 1;
+};
 
 // The first pair of intersecting items in the order of Sort (a stable sort by start), as positions
 // in the unsorted items; false when none intersect. In that order an item can only reach the later
 // items that start before it ends.
 bool find_overlap(const std::vector<VideoSubtitle>& items, size_t& first, size_t& second) {
+    StepCount step;
     std::vector<size_t> order(items.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     // Items in file order are mostly sorted already, and then their order is their positions.
-    if (!std::is_sorted(items.begin(), items.end()))
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return items[a] < items[b]; });
+    if (!std::is_sorted(items.begin(), items.end(), [&](const VideoSubtitle& a, const VideoSubtitle& b) {
+            step();
+            return a < b;
+        }))
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            step();
+            return items[a] < items[b];
+        });
     for (size_t i = 0; i < order.size(); ++i) {
         const VideoSubtitle& item = items[order[i]];
         for (size_t j = i + 1; j < order.size() && items[order[j]].GetStartTime() < item.GetEndTime(); ++j) {
+            step();
             if (item.Intersects(items[order[j]])) {
                 first = order[i];
                 second = order[j];
@@ -236,7 +315,8 @@ void Subtitles::LoadSRT(const string& path) {
 
 void Subtitles::LoadSRT(IByteStream& stream) {
     const string path = stream.GetFilename();
-    const std::vector<SrtLine> lines = srt_lines(load_srt_text(stream));
+    const string whole = load_srt_text(stream);
+    SrtLines lines(whole);
     enum class State { kIndex, kTimes, kText, kMoreText };
     State state = State::kIndex;
     int lastIndex = 1;
@@ -245,29 +325,50 @@ void Subtitles::LoadSRT(IByteStream& stream) {
     int entryLine = 0;  // the line of the entry's index
     // The line of each item read, by position in the items; the items held before have none.
     std::vector<int> itemLines(items.size(), 0);
+    // The list's memory counts before it is made, and each entry's text as it is read: a file of
+    // many tiny entries costs what they take.
+    const size_t most = most_entries(std::wstring_view(whole.data(), whole.size()));
+    // Counted a few thousand entries at a time, so that no count stands for more than the chunk
+    // any other step counts at once.
+    for (size_t left = most; left > 0;) {
+        const size_t some = std::min<size_t>(left, 4096);
+        CountReaderMemory(static_cast<uint64_t>(some) * (sizeof(VideoSubtitle) + sizeof(int)));
+        left -= some;
+    }
+    items.reserve(items.size() + most);
+    itemLines.reserve(items.size() + most);
     // Items are appended as they are read, which may move them.
     current = nullptr;
     auto finish_item = [&] {
+        CountReaderMemory((text.size() + 1) * sizeof(wchar_t));
         items.emplace_back(text, start, end);
         itemLines.push_back(entryLine);
     };
-    // An entry starts at an index line followed by a times line; nothing else does.
-    auto starts_entry = [&](size_t i) {
-        return looks_like_index(lines[i].text) && i + 1 < lines.size() &&
-               begins_with_time_stamp(lines[i + 1].text);
+    // The line at hand and the one after it: an entry starts at an index line followed by a times
+    // line; nothing else does.
+    SrtLine at, after;
+    bool have = lines.Next(at);
+    bool haveAfter = have && lines.Next(after);
+    auto advance = [&] {
+        at = after;
+        have = haveAfter;
+        haveAfter = have && lines.Next(after);
     };
-    for (size_t i = 0; i < lines.size(); ++i) {
+    auto starts_entry = [&] {
+        return looks_like_index(at.text) && haveAfter && begins_with_time_stamp(after.text);
+    };
+    for (; have; advance()) {
         CountReaderWork(1);
-        const string& line = lines[i].text;
+        const std::wstring_view line = at.text;
         try {
             if (state == State::kMoreText) {
                 // A text goes on until the next entry and may hold numbers and clock times, but no
                 // times line.
-                if (!starts_entry(i)) {
+                if (!starts_entry()) {
                     if (is_arrow_times(line))
                         throw_srt_error(lastIndex, L"times found without an index number");
                     text += L"\n";
-                    text += line;
+                    text.append(line.data(), line.size());
                     continue;
                 }
                 finish_item();
@@ -280,7 +381,7 @@ void Subtitles::LoadSRT(IByteStream& stream) {
                         throw_srt_error(lastIndex, L"expected next index number, text found instead");
                     if (value < 1) throw_srt_error(lastIndex, L"index number is negative");
                     lastIndex = value;
-                    entryLine = lines[i].number;
+                    entryLine = at.number;
                     state = State::kTimes;
                     break;
                 }
@@ -298,16 +399,16 @@ void Subtitles::LoadSRT(IByteStream& stream) {
                 }
                 case State::kText:
                     // The next entry, or a times line, where the text belongs: this entry has none.
-                    if (starts_entry(i) || is_arrow_times(line))
+                    if (starts_entry() || is_arrow_times(line))
                         throw_srt_error(lastIndex, L"subtitle text missing");
-                    text = line;
+                    text.assign(line.data(), line.size());
                     state = State::kMoreText;
                     break;
                 case State::kMoreText:
                     break;
             }
         } catch (exception& error) {
-            rethrow_at(error, path, lines[i].number);
+            rethrow_at(error, path, at.number);
         }
     }
     if (state == State::kMoreText) finish_item();
@@ -319,6 +420,13 @@ void Subtitles::LoadSRT(IByteStream& stream) {
     }
     size_t first = 0, second = 0;
     const bool overlap = find_overlap(items, first, second);
+    // Sorted here, a step counted at a time; Sort then finds the items in order.
+    StepCount step;
+    if (!std::is_sorted(items.begin(), items.end()))
+        std::stable_sort(items.begin(), items.end(), [&](const VideoSubtitle& a, const VideoSubtitle& b) {
+            step();
+            return a < b;
+        });
     Sort();
     if (overlap) {
         // Named at the later of the two entries in the file; items held before have no line.

@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <xxhash.h>
 
+#include <algorithm>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "common/kyv_error.h"
@@ -10,6 +13,7 @@
 #include "common/kyv_file_errors.h"
 #include "common/kyv_filelib.h"
 #include "common/kyv_memory_bytestream.h"
+#include "common/kyv_reader_work.h"
 #include "common/kyv_trace.h"
 
 namespace KYV {
@@ -28,21 +32,34 @@ private:
     string m_path;
 };
 
-// The whole file; fails as opening or reading the file fails.
-std::vector<unsigned char> read_whole(const string& path) {
+// The bytes read and digested between two counts of the reading's work: well under a
+// millisecond's, so that a stop or a refusal lands at once however large the file is.
+constexpr size_t kChunk = 256 * 1024;
+
+// The whole file and its digest, read and digested a chunk at a time (each read counts its
+// bytes, each digest step counts them again); fails as opening or reading the file fails.
+std::vector<unsigned char> read_whole(const string& path, uint64_t& digest) {
     FileByteStream file(path, bytestream::mode_read);
     file.SetPartialReadPolicy(true);
+    std::unique_ptr<XXH64_state_t, XXH_errorcode (*)(XXH64_state_t*)> state(XXH64_createState(),
+                                                                            XXH64_freeState);
+    if (!state || XXH64_reset(state.get(), 0) != XXH_OK) throw std::bad_alloc();
     std::vector<unsigned char> bytes;
-    unsigned char chunk[64 * 1024];
+    // The size now is only a hint (the file may change while it is read): the room for it made
+    // at once, within reason.
+    bytes.reserve(static_cast<size_t>(std::min<unsigned long long>(file_size(file), 256ull << 20)) + kChunk);
     for (;;) {
-        const unsigned long long got = file.Read(chunk, sizeof chunk);
+        const size_t at = bytes.size();
+        bytes.resize(at + kChunk);
+        const unsigned long long got = file.Read(bytes.data() + at, kChunk);
+        bytes.resize(at + static_cast<size_t>(got));
         if (got == 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + got);
+        CountReaderWork(got);
+        XXH64_update(state.get(), bytes.data() + at, static_cast<size_t>(got));
     }
+    digest = XXH64_digest(state.get());
     return bytes;
 }
-
-uint64_t digest_of(const std::vector<unsigned char>& bytes) { return XXH64(bytes.data(), bytes.size(), 0); }
 
 // Why the file cannot be read: what the system answers an opening for reading that shares
 // everything (another program holding the file without sharing it: a sharing violation).
@@ -62,9 +79,8 @@ SideFile::Seen SideFile::seen_now(const string& path) {
     if (!file_exists(path)) return seen;
     seen.present = true;
     try {
-        const std::vector<unsigned char> bytes = read_whole(path);
+        const std::vector<unsigned char> bytes = read_whole(path, seen.digest);
         seen.size = bytes.size();
-        seen.digest = digest_of(bytes);
     } catch (...) {
         // A file that cannot be read now is not known to be the one last seen.
         seen.unreadable = read_failure_of(path);
@@ -79,10 +95,9 @@ void SideFile::Load(const string& path, Subtitles& list) {
     m_seen = Seen();
     if (!file_exists(path)) return;
     try {
-        std::vector<unsigned char> bytes = read_whole(path);
+        std::vector<unsigned char> bytes = read_whole(path, m_seen.digest);
         m_seen.present = true;
         m_seen.size = bytes.size();
-        m_seen.digest = digest_of(bytes);
         FileBytes stream(std::move(bytes), path);
         list.LoadSRT(stream);
         m_origin = Origin::kRead;
@@ -98,7 +113,9 @@ void SideFile::Load(const string& path, Subtitles& list) {
     }
     m_origin = Origin::kFailed;
     // Entries read before the fault stay in the list: a half-read file is not shown either.
-    while (list.Count() > 0) list.Remove(list.Count() - 1);
+    // All at once (one by one, each removal would be a call through the list's table).
+    Subtitles none;
+    list.TakeItems(none);
     trace(L"Side file '%s' not loaded: %s\n", path.c_str(), m_error.c_str());
 }
 

@@ -124,7 +124,15 @@ void ActivePlaylist::Append(const KYV::PlaylistItem& entry) { Add(entry, false);
 
 void ActivePlaylist::Append(const KYV::PlaylistItem& entry, std::vector<KYV::string>& chain) {
     KYV::CountReaderWork(1);
-    if (!entry.IsPlaylist() && ++m_entriesExamined > kMaxEntries) throw kTooLarge;
+    // Each row counts before anything decides to pass it over: a list of rows that are disabled,
+    // empty or name nothing that can be found, named from many rows of another list, would
+    // otherwise be walked again and again without end. A row naming a playlist counts as a read
+    // of it whether or not it is followed.
+    if (entry.IsPlaylist()) {
+        if (++m_playlistReads > kMaxPlaylistReads) throw kTooLarge;
+    } else if (++m_entriesExamined > kMaxEntries) {
+        throw kTooLarge;
+    }
     if (!entry.IsEnabled() || entry.GetReference().empty()) return;
     const KYV::string& reference = entry.GetReference();
     KYV::string full;
@@ -153,7 +161,6 @@ void ActivePlaylist::Append(const KYV::PlaylistItem& entry, std::vector<KYV::str
     }
     if (static_cast<int>(chain.size()) >= kMaxNestingDepth)
         throw "playlists nested too deeply; playlist loading aborted";
-    if (++m_playlistReads > kMaxPlaylistReads) throw kTooLarge;
 
     const std::shared_ptr<KYV::PlaylistDocument> document = playlist_read(full);
     if (!document) return;  // an unreadable or unparsable playlist contributes nothing

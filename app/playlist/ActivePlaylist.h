@@ -31,8 +31,9 @@ public:
     // Playlist files nested deeper than this (the opened file is level 1) stop the open.
     static constexpr int kMaxNestingDepth = 16;
     // Bounds of one open, so that playlists naming each other many times side by side (each
-    // level multiplying the work) end with an error instead of holding the program: the namings
-    // of playlist files followed, and the media entries looked at (missing and disabled ones too).
+    // level multiplying the work) end with an error instead of holding the program: the rows
+    // naming playlist files and the media entries looked at (missing, unresolvable and disabled
+    // ones too).
     static constexpr int kMaxPlaylistReads = 4096;
     static constexpr int kMaxEntries = 100000;
 
@@ -105,7 +106,7 @@ private:
     Narrator m_narrator;
     bool m_looping = true;
     KYV::string m_actualPlaylist;
-    // Since the last Open or Close: the playlist namings followed and the media entries looked at,
+    // Since the last Open or Close: the rows naming playlists and the media entries looked at,
     // each playlist file read (null: it could not be read) and each media file's presence, by the
     // full path in lower case.
     int m_playlistReads = 0;

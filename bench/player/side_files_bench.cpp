@@ -7,10 +7,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "common/kyv_reader_work.h"
 #include "player/DovivozEravere.h"
+#include "player/SideFileReading.h"
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
 #include "support/video_test_clips.h"
@@ -79,7 +84,72 @@ void BM_FirstPictureWithSideFiles(benchmark::State& state) {
     state.counters["lists_in_ms"] = lists * 1000.0 / opened;
 }
 
+// The watch of a reading under way: it notes when the work has reached a point.
+struct ReachedWatch {
+    static inline std::atomic<uint64_t> units{0};
+    static inline std::atomic<uint64_t> point{UINT64_MAX};
+    static inline std::atomic<bool> reached{false};
+    static void Watch(uint64_t n) {
+        if (units.fetch_add(n, std::memory_order_relaxed) + n >= point.load(std::memory_order_relaxed))
+            reached.store(true, std::memory_order_release);
+    }
+};
+
+// The time from a stop to the end of a reading of large side files (a subtitle and a narration
+// file of the same entries beside a video), stopped at a tenth, two tenths ... nine tenths of the
+// work of a whole reading (625,000 entries: 45.7 MB each): what a close, an exit or a new open
+// waits for. Counters: the longest and the mean wait, and the whole reading's time.
+void BM_SideFileStop(benchmark::State& state) {
+    const long entries = static_cast<long>(state.range(0));
+    const playertest::TempClip clip(L"stops", 50, 5, 320, 192, 1);
+    const std::string text = side_file_text(entries);
+    write_file(KYV::SideFilePath(clip.path, L"srt"), text);
+    write_file(KYV::SideFilePath(clip.path, L"narration"), text);
+    // A whole reading, for its work.
+    KYV::SetReaderWorkWatch(&ReachedWatch::Watch);
+    ReachedWatch::units = 0;
+    ReachedWatch::point = UINT64_MAX;
+    KYV::stopwatch whole;
+    {
+        KYV::SideFileReading reading(clip.path, [] {});
+        reading.Take();
+    }
+    const double wholeSeconds = whole.elapsed();
+    const uint64_t total = ReachedWatch::units;
+    double longest = 0.0, sum = 0.0;
+    int stops = 0;
+    for (auto _ : state) {
+        for (int tenth = 1; tenth <= 9; ++tenth) {
+            ReachedWatch::units = 0;
+            ReachedWatch::reached = false;
+            ReachedWatch::point = total * tenth / 10;
+            auto reading = std::make_unique<KYV::SideFileReading>(clip.path, [] {});
+            while (!ReachedWatch::reached.load(std::memory_order_acquire) && !reading->Done()) Sleep(1);
+            KYV::stopwatch watch;
+            reading.reset();
+            const double waited = watch.elapsed();
+            longest = std::max(longest, waited);
+            sum += waited;
+            ++stops;
+        }
+        state.SetIterationTime(longest);
+    }
+    KYV::SetReaderWorkWatch(nullptr);
+    if (stops == 0) return;
+    state.counters["stop_to_end_longest_ms"] = longest * 1000.0;
+    state.counters["stop_to_end_mean_ms"] = sum * 1000.0 / stops;
+    state.counters["whole_reading_ms"] = wholeSeconds * 1000.0;
+    state.counters["file_mb"] = static_cast<double>(text.size()) / 1e6;
+}
+
 }  // namespace
+
+BENCHMARK(BM_SideFileStop)
+    ->ArgNames({"entries"})
+    ->Arg(625000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FirstPictureWithSideFiles)
     ->ArgNames({"entries"})

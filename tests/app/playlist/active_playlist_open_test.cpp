@@ -228,6 +228,53 @@ TEST_F(OpenTest, ThePlaylistFilesReadInOneOpenAreBounded) {
     }
 }
 
+// Rows naming playlists that are passed over (disabled, not to be found, naming no file that can
+// be made full) count toward the bound of playlist reads as a row that is followed does: a list of
+// such rows named from every row of another list would otherwise be walked without end.
+TEST_F(OpenTest, PlaylistRowsPassedOverCountTowardTheReads) {
+    struct Kind {
+        const char* what;
+        Row row;
+    };
+    const std::vector<Kind> kinds = {
+        {"disabled", Row{L"inner.playlist", false}},
+        {"missing", Row{L"missing.playlist"}},
+        {"disabled and missing", Row{L"missing.playlist", false}},
+        {"unresolvable", Row{std::wstring(400, L'a') + L".playlist"}},
+    };
+    media(L"a.kyv");
+    write_playlist(at(L"inner.playlist"), {{L"a.kyv"}});
+    for (const Kind& kind : kinds) {
+        // The opened file is the first read.
+        for (int rows : {ActivePlaylist::kMaxPlaylistReads - 1, ActivePlaylist::kMaxPlaylistReads}) {
+            write_playlist(at(L"top.playlist"), std::vector<Row>(static_cast<size_t>(rows), kind.row));
+            EXPECT_EQ(apptest::error_of([&] { active.Open(at(L"top.playlist")); }),
+                      rows < ActivePlaylist::kMaxPlaylistReads ? L"" : kTooLarge)
+                << kind.what << ", " << rows << " rows";
+            EXPECT_TRUE(active.IsEmpty()) << kind.what;
+        }
+    }
+}
+
+TEST_F(OpenTest, AListOfPassedOverPlaylistRowsNamedOnEveryRowEndsAtTheBound) {
+    // Each of the outer list's rows names the inner list, whose rows name playlists that are
+    // disabled or whose paths cannot be made full: without their count, 4,095 times 6,000 rows
+    // were walked.
+    std::vector<Row> inner;
+    const std::wstring unresolvable = std::wstring(400, L'a') + L".playlist";
+    for (int i = 0; i < 6000; ++i)
+        inner.push_back(i % 2 == 0 ? Row{L"x.playlist", false} : Row{unresolvable});
+    write_playlist(at(L"inner.playlist"), inner);
+    write_playlist(
+        at(L"outer.playlist"),
+        std::vector<Row>(static_cast<size_t>(ActivePlaylist::kMaxPlaylistReads - 1), Row{L"inner.playlist"}));
+    kyvtest::ReaderWorkCount count;
+    EXPECT_EQ(apptest::error_of([&] { active.Open(at(L"outer.playlist")); }), kTooLarge);
+    EXPECT_TRUE(active.IsEmpty());
+    // The rows of the two lists read once each, and the rows walked: no more than the bound.
+    EXPECT_LT(count.units(), 4u << 20);
+}
+
 TEST_F(OpenTest, TheEntriesOfOneOpenAreBounded) {
     media(L"a.kyv");
     const int perFile = 1000;
@@ -264,6 +311,55 @@ TEST_F(OpenTest, AListNamedOnEveryLineIsReadOnceAndItsMissingEntriesCount) {
         });
     };
     const kyvtest::Growth growth = kyvtest::MeasureGrowth(make, 128, 512);
+    EXPECT_LE(growth.WorkRatio(), kyvtest::kLinearBound) << growth;
+    EXPECT_LE(growth.TimeRatio(), kyvtest::kLinearBound) << growth;
+}
+
+TEST_F(OpenTest, EveryRowWalkedCountsAsWork) {
+    // 200 rows naming one list of 400 rows: the files are read once (a few units a byte), and each
+    // of the 80,000 rows walked counts.
+    write_playlist(at(L"inner.playlist"), std::vector<Row>(400, Row{L"gone.kyv"}));
+    write_playlist(at(L"outer.playlist"), std::vector<Row>(200, Row{L"inner.playlist"}));
+    kyvtest::ReaderWorkCount count;
+    EXPECT_EQ(apptest::error_of([&] { active.Open(at(L"outer.playlist")); }), L"");
+    EXPECT_GE(count.units(), 200u * 400u + 200u + 1u);
+}
+
+TEST_F(OpenTest, TheEntryPastTheBoundEndsTheOpen) {
+    // Exactly the bound of media entries opens; one more does not, wherever it stands.
+    media(L"a.kyv");
+    const int perFile = 1000;
+    write_playlist(at(L"inner.playlist"), std::vector<Row>(perFile, Row{L"a.kyv"}));
+    std::vector<Row> top(static_cast<size_t>(ActivePlaylist::kMaxEntries / perFile - 1),
+                         Row{L"inner.playlist"});
+    for (int i = 0; i < perFile - 1; ++i) top.push_back(Row{L"a.kyv", i % 2 == 0});
+    for (const Row& last : {Row{L"a.kyv"}, Row{L"gone.kyv", false}}) {
+        for (int extra : {0, 1}) {
+            std::vector<Row> rows = top;
+            rows.push_back(last);
+            if (extra == 1) rows.push_back(last);
+            write_playlist(at(L"top.playlist"), rows);
+            EXPECT_EQ(apptest::error_of([&] { active.Open(at(L"top.playlist")); }),
+                      extra == 0 ? L"" : kTooLarge)
+                << last.reference << " " << extra;
+        }
+    }
+}
+
+TEST_F(OpenTest, AListNamedOnEveryLineIsReadOnce) {
+    // n lines naming one list of a single row whose text grows with n: read once, the work grows
+    // as the lines do; read on every line, it grows as their square.
+    const auto make = [&](size_t n) {
+        const std::wstring inner = L"long_" + std::to_wstring(n) + L".playlist";
+        write_playlist(at(inner), {Row{L"missing.kyv", true, std::wstring(n * 64, L'n')}});
+        const std::wstring outer = at(L"many_" + std::to_wstring(n) + L".playlist");
+        write_playlist(outer, std::vector<Row>(n, Row{inner}));
+        return std::function<void()>([this, outer] {
+            EXPECT_EQ(apptest::error_of([&] { active.Open(outer); }), L"");
+            EXPECT_TRUE(active.IsEmpty());
+        });
+    };
+    const kyvtest::Growth growth = kyvtest::MeasureGrowth(make, 256, 1024);
     EXPECT_LE(growth.WorkRatio(), kyvtest::kLinearBound) << growth;
     EXPECT_LE(growth.TimeRatio(), kyvtest::kLinearBound) << growth;
 }
