@@ -6,6 +6,7 @@
 #include "common/kyv_thread.h"
 #include "media/HwoChunks.h"
 #include "media/MediaThrow.h"
+#include "media/ReaderKinds.h"
 
 namespace KYV {
 
@@ -30,14 +31,8 @@ KYVByteStreamType ByteStreamTypeDiscoverer::GetByteStreamType(IByteStream& byteS
     const unsigned long long got = byteStream.Read(buffer, kDiscoveryLength);
     byteStream.SetPosition(position);
     if (got < kDiscoveryLength) return kByteStreamUnknown;
-    if (IsLegacyHWOByteStream(buffer)) return kByteStreamLegacyHWO;
-    if (IsMKVByteStream(buffer)) return kByteStreamMKV;
-    if (IsContainerXMLHeaderFile(buffer)) return kByteStreamXMLHeader;
-    if (IsBitmapByteStream(buffer)) return kByteStreamBMP;
-    if (IsWaveByteStream(buffer)) return kByteStreamWAVE;
-    if (IsTiffByteStream(buffer)) return kByteStreamTIFF;
-    if (IsDpxByteStream(buffer)) return kByteStreamDPX;
-    if (IsPngByteStream(buffer)) return kByteStreamPNG;
+    for (const ReaderKind& row : ReaderKinds())
+        if (row.discovered && row.head(buffer)) return row.kind;
     if (IsDamagedLegacyHWOByteStream(byteStream, buffer)) return kByteStreamLegacyHWO;
     return kByteStreamUnknown;
 }

@@ -6,22 +6,33 @@
 #include <cstdint>
 
 #include "common/kyv_bytestream.h"
+#include "media/ReaderKindRows.h"
 
 namespace KYV {
 
+// The kinds are stored numbers, one a row of media/ReaderKindRows.h beside these two.
 enum KYVByteStreamType : int32_t {
-    kByteStreamUnknown = 0,    // no test matched, or fewer than 100 bytes could be read
-    kByteStreamLegacyHWO = 1,  // 72-byte header, then "PICT" chunks
-    kByteStreamMKV = 2,
-    kByteStreamWAVE = 3,
+    kByteStreamUnknown = 0,     // no test matched, or fewer than 100 bytes could be read
     kByteStreamUnassigned = 4,  // never produced; refused like 0
-    kByteStreamXMLHeader = 5,   // the XML container header of an image sequence
-    kByteStreamBMP = 6,
-    kByteStreamTIFF = 7,  // DNG files begin like TIFF files and are reported as 7
-    kByteStreamDNG = 8,   // never produced by discovery; accepted by the factory
-    kByteStreamDPX = 9,
-    kByteStreamPNG = 10,
+#define KYV_BYTE_STREAM_ENUMERATOR(name, number, ...) kByteStream##name = number,
+    KYV_READER_KIND_ROWS(KYV_BYTE_STREAM_ENUMERATOR)
+#undef KYV_BYTE_STREAM_ENUMERATOR
 };
+
+namespace detail {
+#define KYV_BYTE_STREAM_NUMBER(name, number, ...) number,
+inline constexpr int kReaderKindNumbers[] = {0, 4, KYV_READER_KIND_ROWS(KYV_BYTE_STREAM_NUMBER)};
+#undef KYV_BYTE_STREAM_NUMBER
+constexpr bool NumbersDistinct() {
+    for (const int a : kReaderKindNumbers) {
+        int seen = 0;
+        for (const int b : kReaderKindNumbers) seen += a == b;
+        if (seen != 1) return false;
+    }
+    return true;
+}
+static_assert(NumbersDistinct(), "a reader kind's stored number is taken: give the new row a number of its own");
+}  // namespace detail
 
 class ByteStreamTypeDiscoverer {
 public:

@@ -9,13 +9,14 @@
 
 #include "common/kyv_file_bytestream.h"
 #include "common/kyv_reader_budget.h"
+#include "common/kyv_reader_work.h"
 #include "media/CodedFrame.h"
 #include "media/ContainerXMLHeader.h"
 #include "media/ContainerXMLHeaderNames.h"
 #include "media/MediaMemory.h"
 #include "media/MediaThrow.h"
 #include "media/SaturatingConversions.h"
-#include "media/StillImageProbes.h"
+#include "media/ReaderKinds.h"
 
 namespace KYV {
 
@@ -23,42 +24,17 @@ namespace {
 
 // The probe's stream of the first file, or null when the type has none.
 VideoMediaStream* ProbeFirstFile(KYVByteStreamType type, const string& firstFile) {
-    switch (type) {
-        case kByteStreamBMP:
-            return ContainerBmp().createVideoMediaStream(firstFile);
-        case kByteStreamTIFF:
-            // Discovery reports DNG files as TIFF: the DNG test tells them apart.
-            if (ContainerDng::IsContainerDngFile(firstFile))
-                return ContainerDng().createVideoMediaStream(firstFile);
-            if (ContainerTiff::IsContainerTiffFile(firstFile))
-                return ContainerTiff().createVideoMediaStream(firstFile);
-            return nullptr;
-        case kByteStreamDNG:
-            return ContainerDng().createVideoMediaStream(firstFile);
-        case kByteStreamDPX:
-            return ContainerDpx().createVideoMediaStream(firstFile);
-        case kByteStreamPNG:
-            return ContainerPNG().createVideoMediaStream(firstFile);
-        default:
-            return nullptr;
-    }
+    const ReaderKind* row = FindReaderKind(type);
+    return row != nullptr && row->probe != nullptr ? row->probe(firstFile) : nullptr;
 }
 
 // Whether the head of a file's bytes is of the still-image kind, as discovery would see it.
 bool OfKind(KYVByteStreamType kind, const unsigned char* data, size_t size) {
+    const ReaderKind* row = FindReaderKind(kind);
+    if (row == nullptr || row->probe == nullptr) return false;
     unsigned char head[ByteStreamTypeDiscoverer::kDiscoveryLength] = {};
     std::memcpy(head, data, size < sizeof head ? size : sizeof head);
-    switch (kind) {
-        case kByteStreamBMP:
-            return ByteStreamTypeDiscoverer::IsBitmapByteStream(head);
-        case kByteStreamTIFF:
-        case kByteStreamDNG:
-            return ByteStreamTypeDiscoverer::IsTiffByteStream(head);
-        case kByteStreamPNG:
-            return ByteStreamTypeDiscoverer::IsPngByteStream(head);
-        default:
-            return false;
-    }
+    return row->head(head);
 }
 
 bool CanOpen(const string& name, unsigned long long& opened) {
@@ -81,7 +57,9 @@ bool ReadFile(const string& name, bool head, size_t limit, std::vector<unsigned 
     bytes.resize(head ? 2 : 65536);
     size_t got = 0;
     for (;;) {
-        got += std::fread(bytes.data() + got, 1, bytes.size() - got, file);
+        const size_t read = std::fread(bytes.data() + got, 1, bytes.size() - got, file);
+        CountReaderWork(read);
+        got += read;
         if (head || got < bytes.size() || bytes.size() >= limit) break;
         bytes.resize(std::min(bytes.size() * 2, limit));
     }

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "common/kyv_reader_budget.h"
@@ -20,6 +22,29 @@ constexpr unsigned long long kLibraryBookkeeping = 64 * 1024;
 // at most) is refused before the library reads it.
 constexpr uint64_t kMostDirectoryEntries = 1024;
 
+// What the library's reading of a directory costs, in the opening budget's units, charged to the
+// budget before it reads one: it registers each tag it does not know by sorting its table of
+// fields (about 200 known ones and those registered so far) anew, a cost the bytes it reads do not
+// show. Measured under load at about 24 ns for each entry and field of the table: a directory of
+// 50 entries takes 0.4 ms, one of 1,024 entries 30 ms. Each entry the file can hold is charged
+// what it costs in the largest directory read (a bound, so that the charge follows the file), at 6
+// units of 24 ns, a unit held to about 4 ns: a file of many large directories, or of offsets that
+// name overlapping ones, is refused within about 1.5 processor seconds a megabyte, and a picture's
+// few directories of a hundred entries cost a few million units, nothing beside their allowance.
+// The fuzz driver's count (every byte the library reads) is left as it is: it looks for our own
+// loops that multiply the input, and the library's sorting is not one.
+constexpr uint64_t kKnownFields = 200;
+constexpr uint64_t kUnitsPerEntryAndField = 6;
+constexpr uint64_t kUnitsPerEntry = kUnitsPerEntryAndField * (kMostDirectoryEntries + kKnownFields);
+constexpr uint64_t kEntryBytes = 12;
+
+struct CloseFile {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+struct FreeOptions {
+    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+
 uint64_t Unsigned(const unsigned char* bytes, int size, bool bigEndian) {
     uint64_t value = 0;
     for (int i = 0; i < size; ++i) value |= uint64_t(bytes[bigEndian ? size - 1 - i : i]) << (8 * i);
@@ -27,8 +52,9 @@ uint64_t Unsigned(const unsigned char* bytes, int size, bool bigEndian) {
 }
 
 // The count of entries of the directory at offset (0: the first), as the file's header reads it;
-// 0 when the header or the count cannot be read. The file's place is left as it was.
-uint64_t DirectoryEntries(FILE* file, uint64_t offset) {
+// 0 when the header or the count cannot be read. The file's place is left as it was. Where it
+// starts, when the count could be read, is put in at.
+uint64_t DirectoryEntries(FILE* file, uint64_t offset, uint64_t& start) {
     const long long at = _ftelli64(file);
     unsigned char header[16] = {};
     unsigned char count[8] = {};
@@ -41,8 +67,10 @@ uint64_t DirectoryEntries(FILE* file, uint64_t offset) {
         const int size = big ? 8 : 2;
         if (offset <= static_cast<uint64_t>(INT64_MAX) &&
             _fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0 &&
-            std::fread(count, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size))
+            std::fread(count, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size)) {
             entries = Unsigned(count, size, bigEndian);
+            start = offset;
+        }
     }
     _fseeki64(file, at, SEEK_SET);
     return entries;
@@ -67,7 +95,7 @@ toff_t SeekFile(thandle_t file, toff_t offset, int whence) {
         return static_cast<toff_t>(-1);
     return static_cast<toff_t>(_ftelli64(static_cast<FILE*>(file)));
 }
-int CloseFile(thandle_t file) { return std::fclose(static_cast<FILE*>(file)); }
+int CloseLibraryFile(thandle_t file) { return std::fclose(static_cast<FILE*>(file)); }
 toff_t SizeOfFile(thandle_t file) {
     FILE* f = static_cast<FILE*>(file);
     const long long at = _ftelli64(f);
@@ -76,6 +104,7 @@ toff_t SizeOfFile(thandle_t file) {
     _fseeki64(f, at, SEEK_SET);
     return size < 0 ? 0 : static_cast<toff_t>(size);
 }
+uint64_t FileSize(FILE* file) { return SizeOfFile(file); }
 int MapNothing(thandle_t, void**, toff_t*) { return 0; }
 void UnmapNothing(thandle_t, void*, toff_t) {}
 
@@ -91,34 +120,37 @@ std::string NarrowName(const string& path) {
 }  // namespace
 
 TiffFile::TiffFile(const string& path) {
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    const std::unique_ptr<TIFFOpenOptions, FreeOptions> options{TIFFOpenOptionsAlloc()};
     if (options == nullptr) return;
-    TIFFOpenOptionsSetErrorHandlerExtR(options, &TiffFile::OnError, this);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, &TiffFile::OnWarning, this);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(FileSize(path) + kLibraryBookkeeping));
-    if (FILE* file = _wfopen(path.c_str(), L"rb")) {
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), &TiffFile::OnError, this);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), &TiffFile::OnWarning, this);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(FileSize(path) + kLibraryBookkeeping));
+    if (std::unique_ptr<FILE, CloseFile> file{_wfopen(path.c_str(), L"rb")}) {
         AllowReaderWorkForFile(FileSize(path));
-        if (!DirectoryWithinBound(file, 0)) {
-            std::fclose(file);
-            TIFFOpenOptionsFree(options);
-            return;
-        }
+        if (!DirectoryWithinBound(file.get(), 0)) return;
         // The library closes the file once it is open; a failed opening leaves it to us.
-        m_tiff = TIFFClientOpenExt(NarrowName(path).c_str(), "rm", file, &ReadFileBytes, &WriteNothing,
-                                   &SeekFile, &CloseFile, &SizeOfFile, &MapNothing, &UnmapNothing, options);
-        if (m_tiff == nullptr) std::fclose(file);
+        m_tiff = TIFFClientOpenExt(NarrowName(path).c_str(), "rm", file.get(), &ReadFileBytes, &WriteNothing,
+                                   &SeekFile, &CloseLibraryFile, &SizeOfFile, &MapNothing, &UnmapNothing,
+                                   options.get());
+        if (m_tiff != nullptr) file.release();
     } else {
-        m_tiff = TIFFOpenWExt(path.c_str(), "r", options);  // fails, with the library's words for why
+        m_tiff = TIFFOpenWExt(path.c_str(), "r", options.get());  // fails, with the library's words for why
     }
-    TIFFOpenOptionsFree(options);
 }
 
 bool TiffFile::DirectoryWithinBound(FILE* file, uint64_t offset) {
-    const uint64_t entries = DirectoryEntries(file, offset);
-    if (entries <= kMostDirectoryEntries) return true;
-    if (m_firstError.empty())
-        m_firstError.format(L"a directory holds %llu entries, more than %llu", entries, kMostDirectoryEntries);
-    return false;
+    uint64_t start = 0;
+    const uint64_t entries = DirectoryEntries(file, offset, start);
+    if (entries > kMostDirectoryEntries) {
+        if (m_firstError.empty())
+            m_firstError.format(L"a directory holds %llu entries, more than %llu", entries, kMostDirectoryEntries);
+        return false;
+    }
+    // The library reads no more entries than the file holds after the count.
+    const uint64_t size = FileSize(file);
+    const uint64_t held = size > start ? (size - start) / kEntryBytes : 0;
+    ChargeReaderWork(kUnitsPerEntry * std::min(entries, held));
+    return true;
 }
 
 bool TiffFile::SetSubDirectory(uint64_t offset) {

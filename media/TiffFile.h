@@ -26,7 +26,9 @@ public:
     // empty text.
     string FirstError() const { return m_firstError; }
     // Reads the directory at offset, as TIFFSetSubDirectory does, unless it holds more entries
-    // than any picture's directory (the library's time grows with their square).
+    // than any picture's directory (the library's time grows with their square). Each directory
+    // read, the first too, is charged its cost to the opening's budget before the library reads it
+    // (ChargeReaderWork), and throws as any charge does.
     bool SetSubDirectory(uint64_t offset);
 
 private:

@@ -142,6 +142,33 @@ BENCHMARK(BM_OpenDngAimedSubIfds)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// range(0) distinct directories, each of range(1) private tags: the library registers the tags of
+// every directory it reads anew, in time that grows faster than the directory.
+void BM_OpenDngDistinctSubIfds(benchmark::State& state) {
+    const std::wstring path = scratch(L"distinct.dng");
+    write_bytes(path, devkit::DngDistinctSubIfds(static_cast<size_t>(state.range(0)),
+                                                 static_cast<size_t>(state.range(1))));
+    open_once(state, std::filesystem::file_size(path), [&]() -> std::wstring {
+        try {
+            const OpeningWorkBudget budget(path);
+            DngInfo info;
+            string why;
+            const bool read = TryReadDngInfo(path, info, why);
+            budget.Check();
+            return read ? std::wstring() : std::wstring(why.c_str());
+        } catch (const KYV::exception& e) {
+            return e.describe().c_str();
+        }
+    });
+}
+BENCHMARK(BM_OpenDngDistinctSubIfds)
+    ->Args({85, 1014})
+    ->Args({340, 250})
+    ->Args({1400, 50})
+    ->Args({21, 1014})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 void write_list(const std::wstring& path, const std::vector<std::wstring>& references) {
     PlaylistDocument document;
     document.SetFilespec(path);

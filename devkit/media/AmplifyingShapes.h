@@ -13,4 +13,9 @@ namespace KYV::devkit {
 // 25,000) beside the entries of a preview: the file has no main image.
 Bytes DngSubIfdsAimedAtOnePlace(size_t offsets, size_t privateTags);
 
+// As above, but each of the directories entries of the SubIFDs list (at most 65,535) is a
+// directory of its own, with privateTags private tags (at most 25,000) beside a preview's entries:
+// the library reads and registers every one of them, and the file has no main image.
+Bytes DngDistinctSubIfds(size_t directories, size_t privateTags);
+
 }  // namespace KYV::devkit
