@@ -476,18 +476,20 @@ TEST_F(FrameSaveDialogTest, TheFileNamedIsTheFileAskedAboutWrittenAndConfirmed) 
         EXPECT_TRUE(Bytes(In(c.kept)) == before.at(c.kept)) << "changed: " << testing::PrintToString(c.kept);
         if (!*c.written) {
             EXPECT_TRUE(saved.boxes.empty()) << saved.boxes.front().text;
-            if (*c.asked)
+            if (*c.asked) {
                 EXPECT_TRUE(Bytes(In(c.asked)) == before.at(c.asked)) << "changed: " << testing::PrintToString(c.asked);
+            }
             continue;
         }
         // The file written, in the format of the type chosen, and the confirmation naming it.
         ASSERT_EQ(saved.boxes.size(), 1u);
         EXPECT_EQ(saved.boxes[0].text, c.confirmation + (L"\n" + In(c.written)));
         const std::string bytes = Bytes(In(c.written));
-        if (c.type == kBmp)
+        if (c.type == kBmp) {
             EXPECT_TRUE(ReadBmpHeader(In(c.written)).valid);
-        else
+        } else {
             EXPECT_EQ(bytes.substr(0, 4), "\x1A\x45\xDF\xA3");  // the EBML header of a Matroska file
+        }
     }
     EXPECT_TRUE(Bytes(In(L"victim.zom.bmp")) == mine);
     // No other file: none with an extension added to a name given in quotes.
