@@ -356,7 +356,8 @@ DialogAnswer named_in_dialog(const TypedName& typed, const string& chosen, const
     DialogAnswer answer;
     answer.named = ResolveSaveName(text, typed.seen ? typed.folder : string(), &current_folder_of_drive,
                                    typed.seen ? size_t(MAX_PATH) : kFileDialogPathLength);
-    answer.target = SaveTarget(answer.named, extension, typed.seen ? size_t(MAX_PATH) : kFileDialogPathLength);
+    answer.target =
+        SaveTarget(answer.named, extension, typed.seen ? size_t(MAX_PATH) : kFileDialogPathLength);
     if (!answer.target) throw SaveNameRefusalText(text, answer.target.refusal);
     const SaveName given = ResolveSaveName(chosen, typed.seen ? typed.folder : string(), &current_folder_of_drive,
                                            kFileDialogPathLength);

@@ -63,9 +63,10 @@ bool GetOpenFilespec(HWND owner, string& path, const std::vector<FileDialogFilte
 // question (SaveTarget): the one the typed name names as the system resolves it (ResolveSaveName),
 // also where the dialog's answer differs only in its form, with the chosen filter's extension
 // appended when it lacks it, unless the name was given in quotes; the person has been asked before
-// that very file, if it exists, is replaced. The writer writes exactly that path. The dialog's OK on a name the program
-// will not write is refused there with the cause; a name the dialog took otherwise than the system
-// would write it throws the refusal's text (SaveNameRefusalText), and nothing is written.
+// that very file, if it exists, is replaced. The writer writes exactly that path. The dialog's OK
+// on a name the program will not write is refused there with the cause; a name the dialog took
+// otherwise than the system would write it throws the refusal's text (SaveNameRefusalText), and
+// nothing is written.
 bool GetSaveFilespec(HWND owner, string& path, const std::vector<FileDialogFilter>& filters, int& filterIndex,
                      const string& title, FileDialogFunction dialog = ::GetSaveFileNameW,
                      FileDialogErrorFunction error = ::CommDlgExtendedError);

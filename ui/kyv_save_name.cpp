@@ -75,12 +75,13 @@ SaveName without_literal_prefix(const string& name) {
     const string rest = name.substr(4);
     if (rest.size() >= 3 && is_letter(rest[0]) && rest[1] == L':' && rest[2] == L'\\') {
         plain = rest;
-    } else if (rest.size() >= 4 && upper(rest[0]) == L'U' && upper(rest[1]) == L'N' && upper(rest[2]) == L'C' &&
-               rest[3] == L'\\') {
+    } else if (rest.size() >= 4 && upper(rest[0]) == L'U' && upper(rest[1]) == L'N' &&
+               upper(rest[2]) == L'C' && rest[3] == L'\\') {
         plain = L"\\\\" + rest.substr(4);
     } else {
-        return refused(L"after \"\\\\?\\\" only a drive path (\\\\?\\C:\\...) or a network path "
-                       L"(\\\\?\\UNC\\server\\share\\...) names a file the program writes");
+        return refused(
+            L"after \"\\\\?\\\" only a drive path (\\\\?\\C:\\...) or a network path "
+            L"(\\\\?\\UNC\\server\\share\\...) names a file the program writes");
     }
     if (plain.find(L'/') != string::npos)
         return refused(L"after \"\\\\?\\\" a \"/\" is a character of the name, which no file name holds");
@@ -92,16 +93,17 @@ SaveName without_literal_prefix(const string& name) {
         start = end + 1;
         if (step.empty() && end == plain.size()) break;  // the folder's separator at the end
         string why;
-        if (step.empty())
-            return refused(L"after \"\\\\?\\\" two separators in a row leave a name empty");
+        if (step.empty()) return refused(L"after \"\\\\?\\\" two separators in a row leave a name empty");
         if (step == L"." || step == L"..")
-            return refused(why.format(L"after \"\\\\?\\\" \"%s\" is a name as it stands, not a step in "
-                                      L"the path, and no file or folder the program writes has it",
-                                      step.c_str()));
+            return refused(
+                why.format(L"after \"\\\\?\\\" \"%s\" is a name as it stands, not a step in "
+                           L"the path, and no file or folder the program writes has it",
+                           step.c_str()));
         if (step.back() == L'.' || step.back() == L' ')
-            return refused(why.format(L"after \"\\\\?\\\" the name \"%s\" keeps its trailing dot or space, "
-                                      L"which no file or folder the program writes has",
-                                      step.c_str()));
+            return refused(
+                why.format(L"after \"\\\\?\\\" the name \"%s\" keeps its trailing dot or space, "
+                           L"which no file or folder the program writes has",
+                           step.c_str()));
     }
     SaveName result;
     result.path = plain;
@@ -208,18 +210,20 @@ SaveName SaveTarget(const SaveName& named, const string& extension, size_t longe
         target.path = named.path + L"." + extension;
     if (target.path.size() >= longest) {
         string why;
-        return refused(why.format(L"the path is too long for this dialog, which takes at most %d characters, "
-                                  L"the folder and the extension .%s included",
-                                  int(longest - 1), extension.c_str()));
+        return refused(
+            why.format(L"the path is too long for this dialog, which takes at most %d characters, "
+                       L"the folder and the extension .%s included",
+                       int(longest - 1), extension.c_str()));
     }
     // The clean-up of abandoned saves deletes files of that form: the person's file would go with them.
     for (const string* path : {&named.path, static_cast<const string*>(&target.path)}) {
         const string name = filename_from_filespec(*path);
         if (!is_whole_file_temporary(name)) continue;
         string why;
-        return refused(why.format(L"%s has the form of the names the program gives its own temporary files "
-                                  L"while it saves, and such files are deleted; choose another name",
-                                  name.c_str()));
+        return refused(
+            why.format(L"%s has the form of the names the program gives its own temporary files "
+                       L"while it saves, and such files are deleted; choose another name",
+                       name.c_str()));
     }
     return target;
 }

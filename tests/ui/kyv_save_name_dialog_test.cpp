@@ -177,7 +177,8 @@ unsigned from_environment(const char* name, unsigned otherwise) {
 
 // Every file under folder with its bytes, and those written since the test began in the process's
 // current folder (where a dialog that lost its folder would put a name).
-std::map<std::wstring, std::string> files_now(const std::wstring& folder, std::filesystem::file_time_type since) {
+std::map<std::wstring, std::string> files_now(const std::wstring& folder,
+                                              std::filesystem::file_time_type since) {
     std::map<std::wstring, std::string> found;
     std::error_code ec;
     const auto take = [&](const std::filesystem::path& path) {
@@ -201,7 +202,8 @@ bool names_file(const std::wstring& text, const std::wstring& path) {
     const std::wstring words = lower(text);
     for (size_t at = words.find(name); at != std::wstring::npos; at = words.find(name, at + 1)) {
         const size_t end = at + name.size();
-        if (end == words.size() || !(iswalnum(words[end]) || words[end] == L'.' || words[end] == L'_')) return true;
+        if (end == words.size() || !(iswalnum(words[end]) || words[end] == L'.' || words[end] == L'_'))
+            return true;
     }
     return false;
 }

@@ -88,31 +88,34 @@ TEST(SaveName, TypedNamesResolveAsTheSystemResolvesThem) {
         {L"\\\\?\\unc\\server\\share\\x.bmp", L"\\\\server\\share\\x.bmp", L""},
         {L"\"\\\\?\\C:\\x\\frame\"", L"C:\\x\\frame", L"", true},
         {L"\\\\?\\C:\\x\\..\\frame.bmp", L"",
-         L"after \"\\\\?\\\" \"..\" is a name as it stands, not a step in the path, and no file or folder the "
-         L"program writes has it"},
+         L"after \"\\\\?\\\" \"..\" is a name as it stands, not a step in the path, and no file or folder "
+         L"the program writes has it"},
         {L"\\\\?\\C:\\.\\frame.bmp", L"",
          L"after \"\\\\?\\\" \".\" is a name as it stands, not a step in the path, and no file or folder the "
          L"program writes has it"},
         {L"\\\\?\\C:\\x\\frame.", L"",
-         L"after \"\\\\?\\\" the name \"frame.\" keeps its trailing dot or space, which no file or folder the "
-         L"program writes has"},
+         L"after \"\\\\?\\\" the name \"frame.\" keeps its trailing dot or space, which no file or folder "
+         L"the program writes has"},
         {L"\\\\?\\C:\\dir \\frame.bmp", L"",
          L"after \"\\\\?\\\" the name \"dir \" keeps its trailing dot or space, which no file or folder the "
          L"program writes has"},
         {L"\\\\?\\C:\\x\\\\frame.bmp", L"", L"after \"\\\\?\\\" two separators in a row leave a name empty"},
-        {L"\\\\?\\C:\\x/frame.bmp", L"", L"after \"\\\\?\\\" a \"/\" is a character of the name, which no file name holds"},
+        {L"\\\\?\\C:\\x/frame.bmp", L"",
+         L"after \"\\\\?\\\" a \"/\" is a character of the name, which no file name holds"},
         {L"\\\\?\\Volume{0}\\x.bmp", L"",
-         L"after \"\\\\?\\\" only a drive path (\\\\?\\C:\\...) or a network path (\\\\?\\UNC\\server\\share\\...) "
-         L"names a file the program writes"},
+         L"after \"\\\\?\\\" only a drive path (\\\\?\\C:\\...) or a network path "
+         L"(\\\\?\\UNC\\server\\share\\...) names a file the program writes"},
         {L"\\\\?\\C:", L"",
-         L"after \"\\\\?\\\" only a drive path (\\\\?\\C:\\...) or a network path (\\\\?\\UNC\\server\\share\\...) "
-         L"names a file the program writes"},
+         L"after \"\\\\?\\\" only a drive path (\\\\?\\C:\\...) or a network path "
+         L"(\\\\?\\UNC\\server\\share\\...) names a file the program writes"},
         {L"\\\\?\\C:\\", L"", L"it names a folder, not a file"},
         {L"\\\\?\\C:\\x\\con.bmp", L"", L"con.bmp is the name of a device, not of a file"},
         {L"\\\\?\\C:\\x\\a?b.bmp", L"", L"a file name cannot hold the character ?"},
-        {L"\\\\.\\C:\\x\\frame.bmp", L"", L"a path that begins \"\\\\.\\\" names a device of the system, not a file"},
+        {L"\\\\.\\C:\\x\\frame.bmp", L"",
+         L"a path that begins \"\\\\.\\\" names a device of the system, not a file"},
         {L"\\\\.\\COM1", L"", L"a path that begins \"\\\\.\\\" names a device of the system, not a file"},
-        {L"\"\\\\.\\PhysicalDrive0\"", L"", L"a path that begins \"\\\\.\\\" names a device of the system, not a file"},
+        {L"\"\\\\.\\PhysicalDrive0\"", L"",
+         L"a path that begins \"\\\\.\\\" names a device of the system, not a file"},
         {L"//?/C:/x.bmp", L"", L"a path that begins \"//?/\" names a device of the system, not a file"},
         {L"\\\\?/C:\\x.bmp", L"", L"a path that begins \"\\\\?/\" names a device of the system, not a file"},
         {L"//./C:/x.bmp", L"", L"a path that begins \"//./\" names a device of the system, not a file"},
@@ -165,12 +168,13 @@ TEST(SaveName, TheLengthLimitHoldsAtItsBoundary) {
     const std::wstring withExtension =
         L"the path is too long for this dialog, which takes at most 259 characters, the folder and the "
         L"extension .bmp included";
-    for (const auto& [typed, refusal] : {std::pair{bare, std::wstring()}, std::pair{bare + L"n", withExtension},
-                                         std::pair{L"\"" + bare + L"n\"", std::wstring()},
-                                         std::pair{bare + L".bmp", std::wstring()}, std::pair{bare + L"n.bmp", why}}) {
+    for (const auto& [typed, refusal] :
+         {std::pair{bare, std::wstring()}, std::pair{bare + L"n", withExtension},
+          std::pair{L"\"" + bare + L"n\"", std::wstring()}, std::pair{bare + L".bmp", std::wstring()},
+          std::pair{bare + L"n.bmp", why}}) {
         SCOPED_TRACE(typed.size());
-        const KYV::SaveName target =
-            KYV::SaveTarget(KYV::ResolveSaveName(typed, folder, drive_folder, kDialogLongest), L"bmp", kDialogLongest);
+        const KYV::SaveName target = KYV::SaveTarget(
+            KYV::ResolveSaveName(typed, folder, drive_folder, kDialogLongest), L"bmp", kDialogLongest);
         EXPECT_EQ(std::wstring(target.refusal), refusal);
     }
 }
@@ -185,7 +189,7 @@ TEST(SaveName, TheFileWrittenIsDecidedOnceWithItsExtension) {
     struct Target {
         const wchar_t* typed;
         const wchar_t* extension;
-        const wchar_t* path;     // empty: refused
+        const wchar_t* path;  // empty: refused
         std::wstring refusal;
     };
     const Target targets[] = {
@@ -206,17 +210,19 @@ TEST(SaveName, TheFileWrittenIsDecidedOnceWithItsExtension) {
         {L"~kyvsave-0000FFFB-0000.tmp . ", L"bmp", L"", L"~kyvsave-0000FFFB-0000.tmp " + temporary},
         {L"~kyvsave-12345678-ABCD", L"tmp", L"", L"~kyvsave-12345678-ABCD.tmp " + temporary},
         // Near the form, not of it: names like any other.
-        {L"~kyvsave-0000FFFG-0000.tmp", L"bmp", L"C:\\Users\\me\\Pictures\\~kyvsave-0000FFFG-0000.tmp.bmp", L""},
+        {L"~kyvsave-0000FFFG-0000.tmp", L"bmp", L"C:\\Users\\me\\Pictures\\~kyvsave-0000FFFG-0000.tmp.bmp",
+         L""},
         {L"~kyvsave-0000FFFB-00000.tmp", L"bmp", L"C:\\Users\\me\\Pictures\\~kyvsave-0000FFFB-00000.tmp.bmp",
          L""},
-        {L"~kyvsave-0000FFFB-0000.tmp.bmp", L"bmp", L"C:\\Users\\me\\Pictures\\~kyvsave-0000FFFB-0000.tmp.bmp",
-         L""},
+        {L"~kyvsave-0000FFFB-0000.tmp.bmp", L"bmp",
+         L"C:\\Users\\me\\Pictures\\~kyvsave-0000FFFB-0000.tmp.bmp", L""},
         // A refusal of the name stands.
         {L"CON", L"bmp", L"", L"CON is the name of a device, not of a file"},
     };
     for (const Target& t : targets) {
-        SCOPED_TRACE(testing::Message() << "typed " << std::string(t.typed, t.typed + wcslen(t.typed)) << " as "
-                                        << std::string(t.extension, t.extension + wcslen(t.extension)));
+        SCOPED_TRACE(testing::Message()
+                     << "typed " << std::string(t.typed, t.typed + wcslen(t.typed)) << " as "
+                     << std::string(t.extension, t.extension + wcslen(t.extension)));
         const KYV::SaveName target =
             KYV::SaveTarget(KYV::ResolveSaveName(t.typed, kFolder, drive_folder, kDialogLongest), t.extension,
                             kDialogLongest);

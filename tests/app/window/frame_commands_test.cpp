@@ -448,7 +448,8 @@ TEST_F(FrameSaveDialogTest, TheFileNamedIsTheFileAskedAboutWrittenAndConfirmed) 
     const Case cases[] = {
         // In quotes: exactly that name, no extension added, whatever the type.
         {L"\"noext\"", kBmp, IDYES, L"noext", L"", L"noext.bmp", L"Windows bitmap file saved."},
-        {L"\"victim.zom\"", kBmp, IDYES, L"victim.zom", L"", L"victim.zom.bmp", L"Windows bitmap file saved."},
+        {L"\"victim.zom\"", kBmp, IDYES, L"victim.zom", L"", L"victim.zom.bmp",
+         L"Windows bitmap file saved."},
         {L"\"shot.bmp\"", kZom, IDYES, L"shot.bmp", L"", L"noext.bmp", L"Veloma image file saved."},
         // Now there, the quoted name is asked about; No leaves it.
         {L"\"noext\"", kBmp, IDNO, L"", L"noext", L"noext", L""},
@@ -477,7 +478,8 @@ TEST_F(FrameSaveDialogTest, TheFileNamedIsTheFileAskedAboutWrittenAndConfirmed) 
         if (!*c.written) {
             EXPECT_TRUE(saved.boxes.empty()) << saved.boxes.front().text;
             if (*c.asked) {
-                EXPECT_TRUE(Bytes(In(c.asked)) == before.at(c.asked)) << "changed: " << testing::PrintToString(c.asked);
+                EXPECT_TRUE(Bytes(In(c.asked)) == before.at(c.asked))
+                    << "changed: " << testing::PrintToString(c.asked);
             }
             continue;
         }
@@ -494,9 +496,10 @@ TEST_F(FrameSaveDialogTest, TheFileNamedIsTheFileAskedAboutWrittenAndConfirmed) 
     EXPECT_TRUE(Bytes(In(L"victim.zom.bmp")) == mine);
     // No other file: none with an extension added to a name given in quotes.
     std::set<std::wstring> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) files.insert(entry.path().filename());
-    EXPECT_EQ(files, (std::set<std::wstring>{L"noext", L"noext.bmp", L"victim.zom", L"victim.zom.bmp", L"shot.bmp",
-                                              L"prefixed.bmp"}));
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.insert(entry.path().filename());
+    EXPECT_EQ(files, (std::set<std::wstring>{L"noext", L"noext.bmp", L"victim.zom", L"victim.zom.bmp",
+                                             L"shot.bmp", L"prefixed.bmp"}));
 }
 
 // A name of the form of the program's own temporaries, which the clean-up of abandoned saves would
@@ -513,8 +516,10 @@ TEST_F(FrameSaveDialogTest, NamesThatWouldNotKeepTheFrameAreRefusedWithTheCause)
     const Case cases[] = {
         {L"~kyvsave-0000FFFB-0000.tmp",
          L"~kyvsave-0000FFFB-0000.tmp has the form of the names the program gives its own temporary files"},
-        {L"\"~KYVSAVE-00001234-0001.TMP\"", L"has the form of the names the program gives its own temporary files"},
-        {L"\\\\.\\" + In(L"device.bmp"), L"a path that begins \"\\\\.\\\" names a device of the system, not a file"},
+        {L"\"~KYVSAVE-00001234-0001.TMP\"",
+         L"has the form of the names the program gives its own temporary files"},
+        {L"\\\\.\\" + In(L"device.bmp"),
+         L"a path that begins \"\\\\.\\\" names a device of the system, not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.typed));

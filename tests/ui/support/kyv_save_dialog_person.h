@@ -93,10 +93,10 @@ inline std::wstring BoxText(HWND box) {
 struct SaveDialogEntry {
     std::wstring text;
     bool paste = false;
-    int type = -1;             // the type to choose in the dialog's list (from 0); -1 keeps the one shown
-    int answer = IDYES;        // to the dialog's own questions
+    int type = -1;       // the type to choose in the dialog's list (from 0); -1 keeps the one shown
+    int answer = IDYES;  // to the dialog's own questions
     const wchar_t* title = L"Save";
-    std::wstring folder;       // a folder to go to first, as typed (with its separator at the end)
+    std::wstring folder;  // a folder to go to first, as typed (with its separator at the end)
 };
 
 // What the dialog did with it.
