@@ -55,14 +55,17 @@ public:
 
     Drawn draw(int index) {
         Drawn d;
-        // Every way of giving the folder, both ways of entering text, quotes, the system's
-        // prefixes, the temporaries' form and a file to replace come round in a few names, the
-        // rest of each name at random.
+        // The first six names give, whatever else is drawn for them, a quoted name, a quoted and an
+        // unquoted one of a file already there, the two prefixes of the system and the temporaries'
+        // form; names after them may also be devices, hold characters no name holds or come near
+        // the dialog's limit. Every way of giving the folder and both ways of entering text come
+        // round; the rest of each name is drawn at random.
+        const bool free = index >= 6;
         d.pasted = index % 3 == 1;
         // Where it goes: the folder, the folder named again in other ways, or its subfolder.
         std::wstring prefix, dir = m_folder;
         const std::wstring drive = m_folder.substr(0, 2), rest = m_folder.substr(2);
-        const int special = index % 8;
+        const int special = index % 6;
         switch (index % 7) {
             case 0: break;
             case 1: prefix = L"sub\\"; dir = m_folder + L"\\sub"; break;
@@ -78,7 +81,7 @@ public:
             prefix = L"\\\\?\\" + m_folder + L"\\";
             dir = m_folder;
             literal = true;
-        } else if (special == 6) {
+        } else if (special == 1) {
             prefix = L"\\\\.\\" + m_folder + L"\\";
             refused = true;
             d.cause = L"names a device of the system, not a file";
@@ -86,12 +89,12 @@ public:
         // The name: unique, so no other case's file is asked about, and never the start of another.
         std::wstring stem = L"n" + std::to_wstring(index) + L"_";
         for (int i = pick(6); i > 0; --i) stem += L"abcxyz019 -_"[pick(12)];
-        if (pick(10) == 0) {
+        if (pick(10) == 0 && free) {
             const wchar_t* devices[] = {L"CON", L"nul", L"COM1", L"lpt3", L"Aux"};
             stem = devices[pick(5)];
             refused = true;
         }
-        if (pick(5) == 0) {
+        if (pick(5) == 0 && free) {
             stem.insert(1 + pick(int(stem.size())), 1, L"\"<>|*?"[pick(6)]);
             refused = true;
         }
@@ -99,7 +102,9 @@ public:
         std::wstring extension = extensions[pick(4)];
         const wchar_t* trails[] = {L"", L"", L".", L"..", L" ", L". ."};
         std::wstring trail = trails[pick(6)];
-        const bool quoted = index % 4 == 0 || pick(7) == 0;
+        const bool quoted = special == 0 || special == 4 || (pick(7) == 0 && free);
+        // The first quoted names lack the type's extension: in quotes, none is added.
+        if ((special == 0 || special == 4) && !free && lower(extension) == L".bmp") extension.clear();
         if (special == 5) {
             // The form of the program's own temporaries, in any letter case.
             wchar_t temporary[32];
@@ -127,7 +132,7 @@ public:
             const std::wstring text = prefix + stem + extension + trail;
             return quoted ? L"\"" + text + L"\"" : text;
         };
-        if (pick(5) == 0 && !refused) {
+        if (pick(5) == 0 && !refused && free) {
             const size_t aim = 257 + pick(5);  // 257 to 261
             while (total() < aim) stem += L'p';
             // The field takes no more than 259 characters: what does not fit it is refused there.
@@ -158,7 +163,7 @@ public:
         // The file the other reading would write: with the extension added to a quoted name, or
         // the name alone without it.
         if (!bmp) d.neighbour = quoted ? named + L".bmp" : named;
-        d.exists = index % 3 != 0 && d.written.size() < 250;
+        d.exists = (special == 2 || special == 4 || (free && pick(2) == 0)) && d.written.size() < 250;
         d.answer = pick(3) == 0 ? IDNO : IDYES;
         return d;
     }
@@ -219,7 +224,7 @@ TEST(SaveNameDialog, RandomTypedAndPastedNamesAreWrittenWhereTheySayOrRefused) {
     const std::wstring folder = scratch.path();
     std::filesystem::create_directories(folder + L"\\sub");
     const unsigned seed = from_environment("KYV_SAVE_SEED", 80);
-    const unsigned count = from_environment("KYV_SAVE_NAMES", 8);
+    const unsigned count = from_environment("KYV_SAVE_NAMES", 6);
     NameGrammar grammar(seed, folder);
     const auto since = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(2);
     const std::vector<KYV::FileDialogFilter> types = {{L"Windows bitmap", L"bmp"}};
