@@ -69,14 +69,6 @@ void copy_contents(HANDLE from, const string& source, IByteStream& to) {
 
 }  // namespace
 
-string path_with_extension(const string& path, const wchar_t* extension) {
-    if (filename_extension_is(path.c_str(), extension)) return path;
-    string result = path;
-    result += L".";
-    result += extension;
-    return result;
-}
-
 void save_picture_as_bmp(const dibsection& picture, const string& path) {
     if (!picture.exists()) KYV_THROW(cant_write_file, L"there is no picture to save");
     CBitmap bitmap;
@@ -90,6 +82,11 @@ bool same_file(const string& a, const string& b) {
     BY_HANDLE_FILE_INFORMATION x{}, y{};
     return first.exists() && second.exists() && identity_of(first.get(), x) && identity_of(second.get(), y) &&
            same_identity(x, y);
+}
+
+void refuse_open_file(const string& target, const string& open) {
+    if (strequal_ci(target, open) || same_file(target, open))
+        KYV_THROW(data_exception, L"can't overwrite currently open file");
 }
 
 void copy_file_unless_same(const string& source, const string& destination) {

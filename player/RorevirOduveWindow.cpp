@@ -87,14 +87,14 @@ void RorevirOduveWindow::SetCurrentZoomScale(double scale) {
 }
 
 void RorevirOduveWindow::SaveCurrentVideoFrame(const string& path, FrameFormat format) {
+    // Written at the path given, as it stands (the save dialog decided it); never over the open
+    // image, whatever the type.
+    refuse_open_file(path, content.file_spec);
     if (format == kFrameFormatBMP) {
-        save_picture_as_bmp(m_dib, path_with_extension(path, L"bmp"));
+        save_picture_as_bmp(m_dib, path);
         return;
     }
-    const string target = path_with_extension(path, L"zom");
-    if (strequal_ci(target, content.file_spec))
-        KYV_THROW(data_exception, L"can't overwrite currently open file");
-    copy_file_unless_same(content.file_spec, target);
+    copy_file_unless_same(content.file_spec, path);
 }
 
 void RorevirOduveWindow::Properties(string& labels, string& values) { content_properties(labels, values); }

@@ -60,12 +60,16 @@ private:
 }  // namespace
 
 void VovudivOvavaWindow::SaveCurrentVideoFrame(const string& path, FrameFormat format) {
+    // Written at the path given, as it stands: the save dialog decided it with its extension, and
+    // the person was asked about that very file. A name in quotes may give a BMP any extension,
+    // the open video's among them: the open video is never the one replaced.
     if (format == kFrameFormatBMP) {
+        refuse_open_file(path, content.file_spec);
         make_current_picture();
-        save_picture_as_bmp(current_frame.frame, path_with_extension(path, L"bmp"));
+        save_picture_as_bmp(current_frame.frame, path);
         return;
     }
-    save_current_frame_as_zom(path_with_extension(path, L"zom"));
+    save_current_frame_as_zom(path);
 }
 
 void VovudivOvavaWindow::fetch_current_raw_frame() {
@@ -86,8 +90,7 @@ void VovudivOvavaWindow::fetch_current_raw_frame() {
 
 void VovudivOvavaWindow::save_current_frame_as_zom(const string& path) {
     // The open video must not be replaced, whatever name reaches it.
-    if (strequal_ci(path, content.file_spec) || same_file(path, content.file_spec))
-        KYV_THROW(data_exception, L"can't overwrite currently open file");
+    refuse_open_file(path, content.file_spec);
     LoaderPause pause(loader_running(), [this](bool on) { enable_video_frames_loader_thread(on); });
     fetch_current_raw_frame();
     std::unique_ptr<IMediaSample> raw(std::move(fetched_sample));

@@ -179,10 +179,15 @@ bool too_long_with_folder(HWND dialog, HWND field) {
     return folderLength + (separated ? 0 : 1) + name.size() >= MAX_PATH;
 }
 
-// What the person gave a save dialog: the name field's text and the folder the dialog showed at the
-// last OK. Set while a save dialog of the thread runs.
+// What the person gave a save dialog: the name field's text, the folder the dialog showed and the
+// type chosen at the last OK, and whether the dialog was handed the file to be written in full (so
+// that its own question about replacing a file was about that one). Set while a save dialog of the
+// thread runs.
 struct TypedName {
+    const std::vector<FileDialogFilter>* filters = nullptr;
+    int type = 0;  // the type chosen when the dialog opened, then at OK
     bool seen = false;
+    bool handed_target = false;
     string text;
     string folder;
 };
@@ -204,6 +209,19 @@ string current_folder_of_drive(wchar_t drive) {
     return length > 0 && length <= MAX_PATH ? string(full) : string();
 }
 
+// The extension of a type of the list, empty for none.
+string extension_of(const std::vector<FileDialogFilter>* filters, int type) {
+    if (!filters || type < 0 || size_t(type) >= filters->size()) return string();
+    return (*filters)[size_t(type)].extension;
+}
+
+// The type chosen in the dialog's list of types now, or fallback when the list cannot tell.
+int chosen_type(HWND dialog, int fallback) {
+    HWND list = GetDlgItem(dialog, kFileTypeCombo);
+    const LRESULT selected = list ? SendMessageW(list, CB_GETCURSEL, 0, 0) : CB_ERR;
+    return selected == CB_ERR ? fallback : int(selected);
+}
+
 void tell_refused_name(HWND dialog, const string& typed, const string& refusal) {
     wchar_t caption[256] = L"";
     GetWindowTextW(dialog, caption, 256);
@@ -218,18 +236,24 @@ bool refused_at_ok(HWND dialog, HWND field) {
     TypedName& typed = *t_typed;
     typed.text = WidgetHelper::GetEditText(field, MAX_PATH + 1);
     typed.folder = dialog_folder(dialog);
+    typed.type = chosen_type(dialog, typed.type);
     typed.seen = !typed.folder.empty();
+    typed.handed_target = false;
     if (!typed.seen) return false;
     const SaveName name = ResolveSaveName(typed.text, typed.folder, &current_folder_of_drive, MAX_PATH);
-    if (name) {
-        // The dialog is handed the file in full: its own reading of a drive-relative name, of
-        // quotes or of trailing dots is not the system's, and it must take the very file named.
-        if (name.path != typed.text) SetWindowTextW(field, name.path.c_str());
+    const SaveName target = SaveTarget(name, extension_of(typed.filters, typed.type), MAX_PATH);
+    if (target) {
+        // The dialog is handed the file to be written in full: its own reading of a drive-relative
+        // name, of quotes or of trailing dots is not the system's, and it must take the very file
+        // named; with the extension added, its question about replacing a file is about the one
+        // written (which is why that file must fit the dialog too).
+        typed.handed_target = true;
+        if (target.path != typed.text) SetWindowTextW(field, target.path.c_str());
         return false;
     }
     typed.seen = false;  // not a file the dialog takes: what it takes next is given anew
-    if (name.browses) return false;
-    tell_refused_name(dialog, typed.text, name.refusal);
+    if (target.browses) return false;
+    tell_refused_name(dialog, typed.text, target.refusal);
     return true;
 }
 
@@ -317,22 +341,33 @@ bool GetOpenFilespec(HWND owner, string& path, const std::vector<FileDialogFilte
 }
 
 namespace {
+// What the save dialog gave: the file the person named and the file a save of the chosen type
+// writes for it (SaveTarget).
+struct DialogAnswer {
+    SaveName named;
+    SaveName target;
+};
+
 // The file the person named in the save dialog, which must be the one the dialog chose: a dialog
 // that reads a name otherwise than the system writes it (a quote taken as the start of a list of
 // names, trailing dots kept) must not have a file written where the person did not ask.
-SaveName named_in_dialog(const TypedName& typed, const string& chosen) {
+DialogAnswer named_in_dialog(const TypedName& typed, const string& chosen, const string& extension) {
     const string text = typed.seen ? typed.text : chosen;
-    SaveName named = ResolveSaveName(text, typed.seen ? typed.folder : string(), &current_folder_of_drive,
-                                     typed.seen ? size_t(MAX_PATH) : kFileDialogPathLength);
-    if (!named) throw SaveNameRefusalText(text, named.refusal);
+    DialogAnswer answer;
+    answer.named = ResolveSaveName(text, typed.seen ? typed.folder : string(), &current_folder_of_drive,
+                                   typed.seen ? size_t(MAX_PATH) : kFileDialogPathLength);
+    answer.target =
+        SaveTarget(answer.named, extension, typed.seen ? size_t(MAX_PATH) : kFileDialogPathLength);
+    if (!answer.target) throw SaveNameRefusalText(text, answer.target.refusal);
     const SaveName given = ResolveSaveName(chosen, typed.seen ? typed.folder : string(), &current_folder_of_drive,
                                            kFileDialogPathLength);
-    if (!given || !SameFilePath(given.path, named.path)) {
+    const string& expected = typed.seen && typed.handed_target ? answer.target.path : answer.named.path;
+    if (!given || !SameFilePath(given.path, expected)) {
         string why;
         why.format(L"the dialog chose \"%s\" instead, and nothing is written where it was not asked", chosen.c_str());
         throw SaveNameRefusalText(text, why);
     }
-    return named;
+    return answer;
 }
 
 // Sets the thread's record of the save dialog's name while it lives.
@@ -353,21 +388,20 @@ bool GetSaveFilespec(HWND owner, string& path, const std::vector<FileDialogFilte
     string chosen = path;
     int index = filterIndex;
     TypedName typed;
+    typed.filters = &filters;
+    typed.type = filterIndex;
     {
         TypedNameScope scope(typed);
         if (!run_file_dialog(owner, chosen, filters, index, title, false, false, dialog, error)) return false;
     }
-    const SaveName named = named_in_dialog(typed, chosen);
-    chosen = named.path;
-    if (index >= 0 && size_t(index) < filters.size() && !named.quoted) {
-        const string& extension = filters[index].extension;
-        if (!extension.empty() && !filename_extension_is(chosen, extension)) {
-            // The dialog asked about the name as typed; ask about the file really written.
-            if (!okay_to_overwrite_file(owner, chosen, extension)) return false;
-            chosen = OverwriteCandidate(chosen, extension);
-        }
-    }
-    path = chosen;
+    const string extension = extension_of(&filters, index);
+    const DialogAnswer answer = named_in_dialog(typed, chosen, extension);
+    // The dialog asked about the file it was handed; when that was the name without the extension,
+    // the program asks about the file really written.
+    if (!(typed.seen && typed.handed_target) && !SameFilePath(answer.target.path, answer.named.path) &&
+        !okay_to_overwrite_file(owner, answer.target.path, extension))
+        return false;
+    path = answer.target.path;
     filterIndex = index;
     return true;
 }

@@ -46,6 +46,8 @@ void FillFileDialog(OPENFILENAMEW& record, HWND owner, wchar_t* fileBuffer, size
 // The file name field of the system's open or save dialog (its edit control), or null.
 inline constexpr int kFileNameEdit = 0x480;   // edt1
 inline constexpr int kFileNameCombo = 0x47C;  // cmb13
+// The list of file types of the system's open or save dialog.
+inline constexpr int kFileTypeCombo = 0x470;  // cmb1
 HWND FileNameField(HWND dialog);
 
 // The text of a dialog's failure: its cause in words and its common dialog error code.
@@ -57,12 +59,14 @@ string FileDialogFailure(DWORD code);
 bool GetOpenFilespec(HWND owner, string& path, const std::vector<FileDialogFilter>& filters, int& filterIndex,
                      const string& title, bool allFiles, FileDialogFunction dialog = ::GetOpenFileNameW,
                      FileDialogErrorFunction error = ::CommDlgExtendedError);
-// The save dialog, as the open dialog; when the name lacks the chosen filter's extension, it is
-// appended and the user asked before an existing file of that name is replaced. On true, path is
-// the file to write: the one the typed name names as the system resolves it (ResolveSaveName),
-// also where the dialog's answer differs only in its form. The dialog's OK on a name the program
-// will not write is refused there with the cause; a name the dialog took otherwise than the system
-// would write it throws the refusal's text (SaveNameRefusalText), and nothing is written.
+// The save dialog, as the open dialog. On true, path is the file to write, decided once before any
+// question (SaveTarget): the one the typed name names as the system resolves it (ResolveSaveName),
+// also where the dialog's answer differs only in its form, with the chosen filter's extension
+// appended when it lacks it, unless the name was given in quotes; the person has been asked before
+// that very file, if it exists, is replaced. The writer writes exactly that path. The dialog's OK
+// on a name the program will not write is refused there with the cause; a name the dialog took
+// otherwise than the system would write it throws the refusal's text (SaveNameRefusalText), and
+// nothing is written.
 bool GetSaveFilespec(HWND owner, string& path, const std::vector<FileDialogFilter>& filters, int& filterIndex,
                      const string& title, FileDialogFunction dialog = ::GetSaveFileNameW,
                      FileDialogErrorFunction error = ::CommDlgExtendedError);

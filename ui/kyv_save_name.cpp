@@ -4,6 +4,9 @@
 #include <cwctype>
 #include <vector>
 
+#include "common/kyv_filelib.h"
+#include "common/kyv_whole_file.h"
+
 namespace KYV {
 
 namespace {
@@ -57,6 +60,56 @@ wchar_t forbidden_character(const string& text) {
     return 0;
 }
 
+// A name that begins with two separators, "?" or "." and a third: the system's own namespaces.
+bool has_namespace_prefix(const string& name) {
+    return name.size() >= 4 && is_separator(name[0]) && is_separator(name[1]) &&
+           (name[2] == L'?' || name[2] == L'.') && is_separator(name[3]);
+}
+
+// What "\\?\" and its path name, as the plain path of the same file; refused when the path
+// reaches something else than a file on a drive or a share, or holds what the prefix keeps as
+// it stands and the plain path would not ("." and ".." steps, empty steps, a name ending in a
+// dot or a space, "/" as a character of a name).
+SaveName without_literal_prefix(const string& name) {
+    string plain;
+    const string rest = name.substr(4);
+    if (rest.size() >= 3 && is_letter(rest[0]) && rest[1] == L':' && rest[2] == L'\\') {
+        plain = rest;
+    } else if (rest.size() >= 4 && upper(rest[0]) == L'U' && upper(rest[1]) == L'N' &&
+               upper(rest[2]) == L'C' && rest[3] == L'\\') {
+        plain = L"\\\\" + rest.substr(4);
+    } else {
+        return refused(
+            L"after \"\\\\?\\\" only a drive path (\\\\?\\C:\\...) or a network path "
+            L"(\\\\?\\UNC\\server\\share\\...) names a file the program writes");
+    }
+    if (plain.find(L'/') != string::npos)
+        return refused(L"after \"\\\\?\\\" a \"/\" is a character of the name, which no file name holds");
+    // The steps after the drive or the share, each kept as it stands by the prefix.
+    size_t start = plain[1] == L':' ? 3 : 2;
+    for (size_t end = start; end <= plain.size(); ++end) {
+        if (end < plain.size() && plain[end] != L'\\') continue;
+        const string step = plain.substr(start, end - start);
+        start = end + 1;
+        if (step.empty() && end == plain.size()) break;  // the folder's separator at the end
+        string why;
+        if (step.empty()) return refused(L"after \"\\\\?\\\" two separators in a row leave a name empty");
+        if (step == L"." || step == L"..")
+            return refused(
+                why.format(L"after \"\\\\?\\\" \"%s\" is a name as it stands, not a step in "
+                           L"the path, and no file or folder the program writes has it",
+                           step.c_str()));
+        if (step.back() == L'.' || step.back() == L' ')
+            return refused(
+                why.format(L"after \"\\\\?\\\" the name \"%s\" keeps its trailing dot or space, "
+                           L"which no file or folder the program writes has",
+                           step.c_str()));
+    }
+    SaveName result;
+    result.path = plain;
+    return result;
+}
+
 // The full path, "." and ".." steps taken, with the name's trailing dots and spaces dropped.
 SaveName normalised(const string& full) {
     const string root = root_of(full);
@@ -105,6 +158,17 @@ SaveName ResolveSaveName(const string& text, const string& folder, const DriveFo
         quoted = true;
     }
     if (name.find_first_not_of(L' ') == string::npos) return refused(L"no file name was given", true);
+    // "\\?\" asks for the path after it exactly as it stands: the plain path when that is the same
+    // file. Every other form of the kind ("\\.\", "//?/") reaches the system's devices.
+    if (has_namespace_prefix(name)) {
+        string why;
+        if (name.compare(0, 4, L"\\\\?\\") != 0)
+            return refused(why.format(L"a path that begins \"%s\" names a device of the system, not a file",
+                                      name.substr(0, 4).c_str()));
+        const SaveName plain = without_literal_prefix(name);
+        if (!plain) return plain;
+        name = plain.path;
+    }
     if (const wchar_t c = forbidden_character(name)) {
         string why;
         if (c < L' ') return refused(L"a file name cannot hold control characters");
@@ -137,6 +201,31 @@ SaveName ResolveSaveName(const string& text, const string& folder, const DriveFo
     SaveName result = normalised(full);
     result.quoted = quoted;
     return result;
+}
+
+SaveName SaveTarget(const SaveName& named, const string& extension, size_t longest) {
+    if (!named) return named;
+    SaveName target = named;
+    if (!named.quoted && !extension.empty() && !filename_extension_is(named.path, extension))
+        target.path = named.path + L"." + extension;
+    if (target.path.size() >= longest) {
+        string why;
+        return refused(
+            why.format(L"the path is too long for this dialog, which takes at most %d characters, "
+                       L"the folder and the extension .%s included",
+                       int(longest - 1), extension.c_str()));
+    }
+    // The clean-up of abandoned saves deletes files of that form: the person's file would go with them.
+    for (const string* path : {&named.path, static_cast<const string*>(&target.path)}) {
+        const string name = filename_from_filespec(*path);
+        if (!is_whole_file_temporary(name)) continue;
+        string why;
+        return refused(
+            why.format(L"%s has the form of the names the program gives its own temporary files "
+                       L"while it saves, and such files are deleted; choose another name",
+                       name.c_str()));
+    }
+    return target;
 }
 
 bool SameFilePath(const string& a, const string& b) {

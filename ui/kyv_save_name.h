@@ -4,9 +4,12 @@
 // cause. The rules are the system's: a name without a drive or root goes into the dialog's folder,
 // "\name" to the root of the folder's drive, "x:name" to drive x's current folder, "." and ".."
 // steps are taken, trailing dots and spaces of the name are dropped, a name in quotes is the name
-// within them, and names of devices, characters no file name holds and paths longer than the
-// dialog takes are refused. Plain text work, no call to the system: the drive folders are asked of
-// the caller.
+// within them, "\\?\C:\..." and "\\?\UNC\server\share\..." are the plain paths after the
+// prefix when they name the same file as those, and names of devices ("\\.\" and the like among
+// them), characters no file name holds and paths longer than the dialog takes are refused. Then the
+// one step that makes the file a save writes of it: the chosen type's extension added, unless the
+// name was given in quotes, and a name of the form of the program's own temporaries refused. Plain
+// text work, no call to the system: the drive folders are asked of the caller.
 
 #include <functional>
 
@@ -30,6 +33,14 @@ using DriveFolder = std::function<string(wchar_t drive)>;
 // whose folder and name together reach longest characters is refused.
 SaveName ResolveSaveName(const string& text, const string& folder, const DriveFolder& driveFolder,
                          size_t longest);
+
+// The file a save writes for a name resolved above, when the type chosen has extension (without its
+// dot; empty for none): the name with "." and the extension added unless it ends in that extension
+// already or was given in quotes (then it is written exactly as it stands). Refused when the name
+// or the file has the form of the program's own temporaries, which the program deletes once the
+// save that made them has ended, and when the file's path reaches longest characters. The question
+// about replacing a file, the write and the confirmation all take this path.
+SaveName SaveTarget(const SaveName& named, const string& extension, size_t longest);
 
 // Whether two full paths name the same file (the system's names ignore letter case).
 bool SameFilePath(const string& a, const string& b);

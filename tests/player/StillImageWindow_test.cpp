@@ -63,9 +63,9 @@ protected:
                                       picture.height(), Reference(), DecodedWidth());
     }
     std::wstring In(const std::wstring& name) { return folder.path() + L"\\" + name; }
-    std::wstring Refusal(const std::wstring& target) {
+    std::wstring Refusal(const std::wstring& target, FrameFormat format) {
         try {
-            w.SaveCurrentVideoFrame(target, kFrameFormatZOM);
+            w.SaveCurrentVideoFrame(target, format);
         } catch (const data_exception& e) {
             return e.describe_simple();
         } catch (const exception& e) {
@@ -205,15 +205,20 @@ TEST_F(StillImageWindow, AZoomBuildsANewEngineAndDecodesAtTheNewSize) {
 }
 
 TEST_F(StillImageWindow, SavesABmpOfThePictureAndAZomAsACopyOfTheFile) {
+    // Each written at exactly the path given: the save dialog decided it, extension included.
     w.SaveCurrentVideoFrame(In(L"picture"), kFrameFormatBMP);
+    EXPECT_FALSE(file_exists(In(L"picture.bmp")));
     playertest::BmpPicture bmp;
-    ASSERT_TRUE(playertest::ReadBmp(In(L"picture.bmp"), bmp));
+    ASSERT_TRUE(playertest::ReadBmp(In(L"picture"), bmp));
     EXPECT_EQ(bmp.bits, 24);
     dibsection shown;
     ASSERT_TRUE(w.GetLastDrawnFrame(shown));
     EXPECT_TRUE(playertest::SameAsPicture(bmp, shown.pixel_addr(), shown.rowbytes(), 64, 48));
 
     w.SaveCurrentVideoFrame(In(L"copy"), kFrameFormatZOM);
+    EXPECT_EQ(playertest::ReadBytes(In(L"copy")), source);
+    EXPECT_FALSE(file_exists(In(L"copy.zom")));
+    w.SaveCurrentVideoFrame(In(L"copy.zom"), kFrameFormatZOM);
     EXPECT_EQ(playertest::ReadBytes(In(L"copy.zom")), source);
     // Over an existing, longer file: exactly the source's bytes.
     playertest::WriteBytes(In(L"longer.zom"), std::vector<unsigned char>(source.size() * 3, 7));
@@ -241,9 +246,7 @@ TEST_F(StillImageWindow, EveryNameOfTheOpenFileIsRefused) {
     const Case cases[] = {
         {L"the path", path},
         {L"other case", upper},
-        {L"without extension", path.substr(0, path.size() - 4)},
         {L"relative", L"long still image.zom"},
-        {L"relative without extension", L"long still image"},
         {L"dot", L".\\long still image.zom"},
         {L"parent", In(L"sub\\..\\long still image.zom")},
         {L"long-path prefix", L"\\\\?\\" + path},
@@ -251,18 +254,26 @@ TEST_F(StillImageWindow, EveryNameOfTheOpenFileIsRefused) {
         {L"short name", shortName},
         {L"hard link", In(L"link.zom")},
     };
+    // A picture may have any name too (one given in quotes): never the open file's.
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SCOPED_TRACE(c.target);
-        const std::wstring text = Refusal(c.target);
-        EXPECT_NE(text.find(L"can't overwrite currently open file"), std::wstring::npos) << text;
-        EXPECT_EQ(playertest::ReadBytes(path), source);
+        for (const FrameFormat format : {kFrameFormatZOM, kFrameFormatBMP}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(c.target);
+            SCOPED_TRACE(format);
+            const std::wstring text = Refusal(c.target, format);
+            EXPECT_NE(text.find(L"can't overwrite currently open file"), std::wstring::npos) << text;
+            EXPECT_EQ(playertest::ReadBytes(path), source);
+        }
     }
+    // Without its extension the name is another file's, written as it stands.
+    w.SaveCurrentVideoFrame(path.substr(0, path.size() - 4), kFrameFormatZOM);
+    EXPECT_EQ(playertest::ReadBytes(path.substr(0, path.size() - 4)), source);
+    EXPECT_EQ(playertest::ReadBytes(path), source);
     SetCurrentDirectoryW(previous);
     // The short name is a real other name of the file, not the long one again.
     EXPECT_NE(std::wstring(shortName), path);
     // The window still shows and saves its image.
-    w.SaveCurrentVideoFrame(In(L"after"), kFrameFormatZOM);
+    w.SaveCurrentVideoFrame(In(L"after.zom"), kFrameFormatZOM);
     EXPECT_EQ(playertest::ReadBytes(In(L"after.zom")), source);
 }
 

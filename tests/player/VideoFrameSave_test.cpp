@@ -74,17 +74,14 @@ TEST_F(VideoFrameSave, ABmpHoldsTheFrameAtTheOutputSizeWithoutOverlays) {
     W().ShowStatistics(true);
     ShowFrame(7);
     kyvtest::PumpMessages();
-    struct Case {
-        const wchar_t* given;
-        const wchar_t* written;
-    };
-    const Case cases[] = {
-        {L"shot", L"shot.bmp"}, {L"upper.BMP", L"upper.BMP"}, {L"frame.png", L"frame.png.bmp"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.given);
-        W().SaveCurrentVideoFrame(In(c.given), kFrameFormatBMP);
+    // Written at exactly the path given, whatever its extension: the save dialog decided it.
+    const wchar_t* names[] = {L"shot", L"upper.BMP", L"frame.png"};
+    for (const wchar_t* name : names) {
+        SCOPED_TRACE(name);
+        W().SaveCurrentVideoFrame(In(name), kFrameFormatBMP);
+        EXPECT_FALSE(file_exists(In(name) + L".bmp"));
         playertest::BmpPicture bmp;
-        ASSERT_TRUE(playertest::ReadBmp(In(c.written), bmp));
+        ASSERT_TRUE(playertest::ReadBmp(In(name), bmp));
         EXPECT_EQ(bmp.bits, 24);
         EXPECT_EQ(bmp.width, W().VideoFrameWidth());
         EXPECT_EQ(bmp.height, W().VideoFrameHeight());
@@ -101,24 +98,25 @@ TEST_F(VideoFrameSave, ABmpHoldsTheFrameAtTheOutputSizeWithoutOverlays) {
 TEST_F(VideoFrameSave, AZomHoldsTheKeyFrameAndReopensAsTheSamePicture) {
     struct Case {
         int frame;  // 1-based; 1 is taken without a seek
-        const wchar_t* given;
-        const wchar_t* written;
+        const wchar_t* written;  // exactly the path given, whatever its extension
     };
-    const Case cases[] = {
-        {1, L"first", L"first.zom"}, {5, L"fifth.ZOM", L"fifth.ZOM"}, {9, L"ninth.mkv", L"ninth.mkv.zom"}};
+    const Case cases[] = {{1, L"first"}, {5, L"fifth.ZOM"}, {9, L"ninth.mkv"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frame);
         if (c.frame > 1) ShowFrame(c.frame);
         const bool loaderWasRunning = W().loader_running();
-        W().SaveCurrentVideoFrame(In(c.given), kFrameFormatZOM);
+        W().SaveCurrentVideoFrame(In(c.written), kFrameFormatZOM);
         EXPECT_EQ(W().loader_running(), loaderWasRunning);
         EXPECT_EQ(W().CurrentPhysicalVideoFrame(), c.frame);
+        EXPECT_FALSE(file_exists(In(c.written) + L".zom"));
 
-        bool becameImage = true;
+        // A file named otherwise than ".zom" opens in the video window first, which gives way to
+        // the still-image window for its one frame.
+        bool becameImage = false;
         std::unique_ptr<DovivozEravereWindow> reopened(
             CreateDovivozEravereWindow(playertest::OpenParameters(In(c.written)), becameImage));
         ASSERT_NE(dynamic_cast<RorevirOduveWindow*>(reopened.get()), nullptr);
-        EXPECT_FALSE(becameImage);
+        EXPECT_EQ(becameImage, !filename_extension_is(c.written, L"zom"));
         EXPECT_EQ(reopened->NumberOfVideoFrames(), 1);
         EXPECT_EQ(reopened->NativeVideoFrameWidth(), W().NativeVideoFrameWidth());
         EXPECT_EQ(reopened->NativeVideoFrameHeight(), W().NativeVideoFrameHeight());
@@ -156,7 +154,7 @@ TEST_F(VideoFrameSave, AZomOfTheFirstFrameBeforeAnyDrawLeavesTheWindowAtThatFram
     // clock stands before the first frame, as the first layout leaves it.
     W().loader_reached_end = true;
     W().reset_clock(0);
-    W().SaveCurrentVideoFrame(In(L"untouched"), kFrameFormatZOM);
+    W().SaveCurrentVideoFrame(In(L"untouched.zom"), kFrameFormatZOM);
     ASSERT_TRUE(file_exists(In(L"untouched.zom")));
     EXPECT_FALSE(W().loader_running());
     EXPECT_EQ(W().NumberOfVideoFramesCached(), 0);
@@ -179,7 +177,7 @@ TEST_F(VideoFrameSave, AZomOfTheFirstFrameBeforeAnyDrawLeavesTheWindowAtThatFram
 TEST_F(VideoFrameSave, AFrameThatIsNoKeyFrameIsRefusedWithoutAFileAndPlaybackGoesOn) {
     ShowFrame(6);
     try {
-        W().SaveCurrentVideoFrame(In(L"predicted"), kFrameFormatZOM);
+        W().SaveCurrentVideoFrame(In(L"predicted.zom"), kFrameFormatZOM);
         ADD_FAILURE() << "nothing thrown";
     } catch (const media_sample_not_key_frame& e) {
         EXPECT_NE(e.describe_simple().find(L"video"), std::wstring::npos);
@@ -196,16 +194,29 @@ TEST_F(VideoFrameSave, AFrameThatIsNoKeyFrameIsRefusedWithoutAFileAndPlaybackGoe
 }
 
 TEST_F(VideoFrameSave, TheOpenFileIsNeverOverwritten) {
+    ShowFrame(5);
     const auto before = playertest::ReadBytes(video.path);
-    // Another name of the open file: a hard link with the ZOM extension.
+    // Another name of the open file: a hard link with the ZOM extension. A BMP may have any name
+    // too (one given in quotes): the open file's own among them.
     ASSERT_TRUE(CreateHardLinkW(In(L"link.zom").c_str(), video.path.c_str(), nullptr));
-    try {
-        W().SaveCurrentVideoFrame(In(L"link.zom"), kFrameFormatZOM);
-        ADD_FAILURE() << "nothing thrown";
-    } catch (const data_exception& e) {
-        EXPECT_NE(e.describe_simple().find(L"can't overwrite currently open file"), std::wstring::npos);
+    struct Case {
+        FrameFormat format;
+        std::wstring target;
+    };
+    const Case cases[] = {{kFrameFormatZOM, In(L"link.zom")},
+                          {kFrameFormatZOM, video.path},
+                          {kFrameFormatBMP, video.path},
+                          {kFrameFormatBMP, In(L"link.zom")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << testing::PrintToString(c.target));
+        try {
+            W().SaveCurrentVideoFrame(c.target, c.format);
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const data_exception& e) {
+            EXPECT_NE(e.describe_simple().find(L"can't overwrite currently open file"), std::wstring::npos);
+        }
+        EXPECT_EQ(playertest::ReadBytes(video.path), before);
     }
-    EXPECT_EQ(playertest::ReadBytes(video.path), before);
 }
 
 TEST(VideoFrameProperties, TheTextsOfEachContainerAndRate) {
@@ -274,7 +285,7 @@ TEST(VideoFrameProperties, TheTextsOfEachContainerAndRate) {
 TEST_F(VideoFrameSave, TheFirstFrameIsSavedWithoutASeek) {
     ASSERT_LE(W().CurrentPhysicalVideoFrame(), 1);
     h.notifications.clear();
-    W().SaveCurrentVideoFrame(In(L"start"), kFrameFormatZOM);
+    W().SaveCurrentVideoFrame(In(L"start.zom"), kFrameFormatZOM);
     // A seek announces a redraw and an update; the first frame is read where it is.
     EXPECT_EQ(std::count(h.notifications.begin(), h.notifications.end(), 7), 0);
     EXPECT_EQ(std::count(h.notifications.begin(), h.notifications.end(), 8), 0);
@@ -283,8 +294,8 @@ TEST_F(VideoFrameSave, TheFirstFrameIsSavedWithoutASeek) {
 
 TEST_F(VideoFrameSave, AFileThatCannotBeWrittenIsAnErrorAndPlaybackGoesOn) {
     ShowFrame(5);
-    EXPECT_ANY_THROW(W().SaveCurrentVideoFrame(In(L"no such folder\\shot"), kFrameFormatBMP));
-    EXPECT_ANY_THROW(W().SaveCurrentVideoFrame(In(L"no such folder\\image"), kFrameFormatZOM));
+    EXPECT_ANY_THROW(W().SaveCurrentVideoFrame(In(L"no such folder\\shot.bmp"), kFrameFormatBMP));
+    EXPECT_ANY_THROW(W().SaveCurrentVideoFrame(In(L"no such folder\\image.zom"), kFrameFormatZOM));
     EXPECT_TRUE(W().loader_running());
     h.drawn.clear();
     W().Play();

@@ -359,7 +359,8 @@ TEST(FileDialogPaths, AnEntryTheFieldCannotHoldWholeIsRefusedNotCut) {
 // A name that fits the field but not the dialog's folder with it: OK is refused with a message (the
 // system's dialog would refuse it without a word), and a name one shorter is taken, in the open and
 // the save dialog alike. The limit at its very boundary: 260 characters with the folder are
-// refused, 259 taken.
+// refused, 259 taken; for the save dialog, the extension added counts too (it is handed the file
+// written), so its name one shorter is given with its extension.
 TEST(FileDialogPaths, ANameTooLongForTheDialogsFolderIsRefusedWithAMessage) {
     kyvtest::HostWindow owner(300, 200, L"owner");
     kyvtest::ScratchFolder scratch;
@@ -390,7 +391,7 @@ TEST(FileDialogPaths, ANameTooLongForTheDialogsFolderIsRefusedWithAMessage) {
             if (!dialog) return;
             found = true;
             SetWindowTextW(KYV::FileNameField(dialog), name.c_str());
-            openAfterOk = OkRefusedThenRetried(dialog, name.substr(1));
+            openAfterOk = OkRefusedThenRetried(dialog, open ? name.substr(1) : name.substr(5) + L".kyv");
         });
         KYV::string path = deep + L"\\x";
         int index = 0;
@@ -403,7 +404,7 @@ TEST(FileDialogPaths, ANameTooLongForTheDialogsFolderIsRefusedWithAMessage) {
         EXPECT_NE(boxes.Boxes()[0].text.find(L"at most 259 characters, the folder included"), std::wstring::npos)
             << boxes.Boxes()[0].text;
         EXPECT_TRUE(chosen);
-        EXPECT_EQ(std::wstring(path), open ? fits : fits + L".kyv");
+        EXPECT_EQ(std::wstring(path), open ? fits : fits.substr(0, fits.size() - 4) + L".kyv");
     }
 }
 
@@ -494,7 +495,8 @@ TEST_F(SaveFilespec, AMissingExtensionIsAddedAfterAskingAboutTheFileReallyWritte
     EXPECT_TRUE(save_frame_answering(path, index, IDYES));
     EXPECT_EQ(FakeDialog::flags & OFN_OVERWRITEPROMPT, DWORD(OFN_OVERWRITEPROMPT));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, L"frame already exists.\nDo you want to replace it?");
+    // The question names the file that is replaced, not the name the dialog gave.
+    EXPECT_EQ(boxes.Boxes()[0].text, L"frame.bmp already exists.\nDo you want to replace it?");
     EXPECT_EQ(boxes.Boxes()[0].caption, L"Confirm Save");
     EXPECT_EQ(boxes.Boxes()[0].type, UINT(MB_YESNO | MB_ICONWARNING));
     EXPECT_EQ(path, folder.file(L"frame.bmp"));  // the path that was asked about

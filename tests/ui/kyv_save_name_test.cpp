@@ -79,6 +79,46 @@ TEST(SaveName, TypedNamesResolveAsTheSystemResolvesThem) {
         {L"COM0.bmp", L"C:\\Users\\me\\Pictures\\COM0.bmp", L""},
         {L"console.bmp", L"C:\\Users\\me\\Pictures\\console.bmp", L""},
         {L"con\\x.bmp", L"C:\\Users\\me\\Pictures\\con\\x.bmp", L""},
+        // "\\?\" before a drive or a share: the plain path, when it names the same file. What the
+        // prefix keeps as it stands and the plain path would not is refused, and so is every
+        // other path of the system's namespaces: they reach devices.
+        {L"\\\\?\\C:\\x\\frame.bmp", L"C:\\x\\frame.bmp", L""},
+        {L"\\\\?\\c:\\x\\frame", L"c:\\x\\frame", L""},
+        {L"\\\\?\\UNC\\server\\share\\x.bmp", L"\\\\server\\share\\x.bmp", L""},
+        {L"\\\\?\\unc\\server\\share\\x.bmp", L"\\\\server\\share\\x.bmp", L""},
+        {L"\"\\\\?\\C:\\x\\frame\"", L"C:\\x\\frame", L"", true},
+        {L"\\\\?\\C:\\x\\..\\frame.bmp", L"",
+         L"after \"\\\\?\\\" \"..\" is a name as it stands, not a step in the path, and no file or folder "
+         L"the program writes has it"},
+        {L"\\\\?\\C:\\.\\frame.bmp", L"",
+         L"after \"\\\\?\\\" \".\" is a name as it stands, not a step in the path, and no file or folder the "
+         L"program writes has it"},
+        {L"\\\\?\\C:\\x\\frame.", L"",
+         L"after \"\\\\?\\\" the name \"frame.\" keeps its trailing dot or space, which no file or folder "
+         L"the program writes has"},
+        {L"\\\\?\\C:\\dir \\frame.bmp", L"",
+         L"after \"\\\\?\\\" the name \"dir \" keeps its trailing dot or space, which no file or folder the "
+         L"program writes has"},
+        {L"\\\\?\\C:\\x\\\\frame.bmp", L"", L"after \"\\\\?\\\" two separators in a row leave a name empty"},
+        {L"\\\\?\\C:\\x/frame.bmp", L"",
+         L"after \"\\\\?\\\" a \"/\" is a character of the name, which no file name holds"},
+        {L"\\\\?\\Volume{0}\\x.bmp", L"",
+         L"after \"\\\\?\\\" only a drive path (\\\\?\\C:\\...) or a network path "
+         L"(\\\\?\\UNC\\server\\share\\...) names a file the program writes"},
+        {L"\\\\?\\C:", L"",
+         L"after \"\\\\?\\\" only a drive path (\\\\?\\C:\\...) or a network path "
+         L"(\\\\?\\UNC\\server\\share\\...) names a file the program writes"},
+        {L"\\\\?\\C:\\", L"", L"it names a folder, not a file"},
+        {L"\\\\?\\C:\\x\\con.bmp", L"", L"con.bmp is the name of a device, not of a file"},
+        {L"\\\\?\\C:\\x\\a?b.bmp", L"", L"a file name cannot hold the character ?"},
+        {L"\\\\.\\C:\\x\\frame.bmp", L"",
+         L"a path that begins \"\\\\.\\\" names a device of the system, not a file"},
+        {L"\\\\.\\COM1", L"", L"a path that begins \"\\\\.\\\" names a device of the system, not a file"},
+        {L"\"\\\\.\\PhysicalDrive0\"", L"",
+         L"a path that begins \"\\\\.\\\" names a device of the system, not a file"},
+        {L"//?/C:/x.bmp", L"", L"a path that begins \"//?/\" names a device of the system, not a file"},
+        {L"\\\\?/C:\\x.bmp", L"", L"a path that begins \"\\\\?/\" names a device of the system, not a file"},
+        {L"//./C:/x.bmp", L"", L"a path that begins \"//./\" names a device of the system, not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "typed " << std::string(c.typed, c.typed + wcslen(c.typed)));
@@ -123,6 +163,73 @@ TEST(SaveName, TheLengthLimitHoldsAtItsBoundary) {
     // A folder given with its separator counts it once.
     EXPECT_TRUE(KYV::ResolveSaveName(fits, folder + L"\\", drive_folder, kDialogLongest));
     EXPECT_FALSE(KYV::ResolveSaveName(fits + L"n", folder + L"\\", drive_folder, kDialogLongest));
+    // The file written, its extension added, must fit too: the dialog is handed that file.
+    const std::wstring bare(259 - folder.size() - 1 - 4, L'n');
+    const std::wstring withExtension =
+        L"the path is too long for this dialog, which takes at most 259 characters, the folder and the "
+        L"extension .bmp included";
+    for (const auto& [typed, refusal] :
+         {std::pair{bare, std::wstring()}, std::pair{bare + L"n", withExtension},
+          std::pair{L"\"" + bare + L"n\"", std::wstring()}, std::pair{bare + L".bmp", std::wstring()},
+          std::pair{bare + L"n.bmp", why}}) {
+        SCOPED_TRACE(typed.size());
+        const KYV::SaveName target = KYV::SaveTarget(
+            KYV::ResolveSaveName(typed, folder, drive_folder, kDialogLongest), L"bmp", kDialogLongest);
+        EXPECT_EQ(std::wstring(target.refusal), refusal);
+    }
+}
+
+// The file a save writes, decided once: the chosen type's extension added unless the name has it
+// or was given in quotes; a name of the form of the program's temporaries refused, as the name given
+// and as the file written.
+TEST(SaveName, TheFileWrittenIsDecidedOnceWithItsExtension) {
+    const std::wstring temporary =
+        L"has the form of the names the program gives its own temporary files while it saves, and such "
+        L"files are deleted; choose another name";
+    struct Target {
+        const wchar_t* typed;
+        const wchar_t* extension;
+        const wchar_t* path;  // empty: refused
+        std::wstring refusal;
+    };
+    const Target targets[] = {
+        {L"frame", L"bmp", L"C:\\Users\\me\\Pictures\\frame.bmp", L""},
+        {L"frame.BMP", L"bmp", L"C:\\Users\\me\\Pictures\\frame.BMP", L""},
+        {L"frame.png", L"bmp", L"C:\\Users\\me\\Pictures\\frame.png.bmp", L""},
+        {L"frame.bmp.", L"bmp", L"C:\\Users\\me\\Pictures\\frame.bmp", L""},
+        {L"frame", L"", L"C:\\Users\\me\\Pictures\\frame", L""},
+        // In quotes: exactly the name, whatever the type chosen.
+        {L"\"noext\"", L"bmp", L"C:\\Users\\me\\Pictures\\noext", L""},
+        {L"\"victim.zom\"", L"bmp", L"C:\\Users\\me\\Pictures\\victim.zom", L""},
+        {L"\"shot.bmp\"", L"zom", L"C:\\Users\\me\\Pictures\\shot.bmp", L""},
+        {L"\\\\?\\C:\\x\\frame", L"bmp", L"C:\\x\\frame.bmp", L""},
+        // The temporaries' form, in any letter case, given or made by the extension.
+        {L"~kyvsave-0000FFFB-0000.tmp", L"bmp", L"", L"~kyvsave-0000FFFB-0000.tmp " + temporary},
+        {L"\"~kyvsave-0000FFFB-0000.tmp\"", L"bmp", L"", L"~kyvsave-0000FFFB-0000.tmp " + temporary},
+        {L"sub\\~KYVSAVE-0000fffb-00a0.TMP", L"zom", L"", L"~KYVSAVE-0000fffb-00a0.TMP " + temporary},
+        {L"~kyvsave-0000FFFB-0000.tmp . ", L"bmp", L"", L"~kyvsave-0000FFFB-0000.tmp " + temporary},
+        {L"~kyvsave-12345678-ABCD", L"tmp", L"", L"~kyvsave-12345678-ABCD.tmp " + temporary},
+        // Near the form, not of it: names like any other.
+        {L"~kyvsave-0000FFFG-0000.tmp", L"bmp", L"C:\\Users\\me\\Pictures\\~kyvsave-0000FFFG-0000.tmp.bmp",
+         L""},
+        {L"~kyvsave-0000FFFB-00000.tmp", L"bmp", L"C:\\Users\\me\\Pictures\\~kyvsave-0000FFFB-00000.tmp.bmp",
+         L""},
+        {L"~kyvsave-0000FFFB-0000.tmp.bmp", L"bmp",
+         L"C:\\Users\\me\\Pictures\\~kyvsave-0000FFFB-0000.tmp.bmp", L""},
+        // A refusal of the name stands.
+        {L"CON", L"bmp", L"", L"CON is the name of a device, not of a file"},
+    };
+    for (const Target& t : targets) {
+        SCOPED_TRACE(testing::Message()
+                     << "typed " << std::string(t.typed, t.typed + wcslen(t.typed)) << " as "
+                     << std::string(t.extension, t.extension + wcslen(t.extension)));
+        const KYV::SaveName target =
+            KYV::SaveTarget(KYV::ResolveSaveName(t.typed, kFolder, drive_folder, kDialogLongest), t.extension,
+                            kDialogLongest);
+        EXPECT_EQ(std::wstring(target.path), t.path);
+        EXPECT_EQ(std::wstring(target.refusal), t.refusal);
+        EXPECT_EQ(bool(target), *t.path != 0);
+    }
 }
 
 TEST(SaveName, PathsAreTheSameWhateverTheirLetterCase) {

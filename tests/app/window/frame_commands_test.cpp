@@ -1,13 +1,18 @@
 // The commands on the open file's frames under Xvfb: go to frame (numbers in and out of range,
 // the refusal when the file changed under the open dialog, Ctrl+G), save frame through the save
 // dialog's seam (proposed name, offered types, BMP and ZOM written, confirmation, cancel, failure,
-// F8), the properties dialog, and the play range answered by a watcher thread.
+// F8), save frame through the system's own dialog with typed names (quotes, types, the question
+// about replacing a file, names refused), the properties dialog, and the play range answered by a
+// watcher thread.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "app/program/ResourceModule.h"
@@ -16,8 +21,10 @@
 #include "app/resources/VelomaColors.h"
 #include "app/resources/resource.h"
 #include "support/command_fixture.h"
+#include "ui/kyv_save_name.h"
 #include "ui/kyv_static_properties_dialog.h"
 #include "ui/support/kyv_message_box_recorder.h"
+#include "ui/support/kyv_save_dialog_person.h"
 #include "ui/support/kyv_window_capture.h"
 
 using namespace KYV::shell;
@@ -371,6 +378,161 @@ TEST_F(FrameCommandTest, SaveFrameCancelledOrFailingShowsNoConfirmation) {
     g_script.calls = 0;
     Command(ID_FILE_SAVE_FRAME);
     EXPECT_EQ(g_script.calls, 0);
+}
+
+// The system's own save dialog, a person at it (typing the name, quotes and all, choosing the type
+// in its list, answering its question about replacing a file): the one file the name stands for is
+// the file asked about, the file written and the file the confirmation names; the file the other
+// reading of the name would write is a person's own and stays as it was.
+class FrameSaveDialogTest : public FrameCommandTest {
+protected:
+    static constexpr int kZom = 0, kBmp = 1;  // the types offered at native size, in order
+    void SetUp() override {
+        FrameCommandTest::SetUp();
+        SetSaveFileDialog(nullptr);
+        // A folder of the case's own (the dialog leaves the process in the last folder it showed).
+        const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder = Folder().path(L"typed names " + std::wstring(name.begin(), name.end()));
+        std::filesystem::create_directories(folder);
+    }
+    std::wstring In(const std::wstring& name) const { return folder + L"\\" + name; }
+    static std::string Bytes(const std::wstring& path) {
+        std::ifstream in(std::filesystem::path(path), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void Put(const std::wstring& path, const std::string& bytes) {
+        std::ofstream(std::filesystem::path(path), std::ios::binary) << bytes;
+    }
+    struct Saved {
+        kyvtest::SaveDialogVisit visit;
+        std::vector<kyvtest::MessageBoxRecorder::Box> boxes;
+    };
+    Saved SaveAs(const std::wstring& typed, int type, int answer = IDYES) {
+        kyvtest::MessageBoxRecorder boxes;
+        Saved saved;
+        const DWORD thread = GetCurrentThreadId();
+        std::thread person([&] {
+            kyvtest::SaveDialogEntry entry;
+            entry.text = typed;
+            entry.type = type;
+            entry.answer = answer;
+            entry.title = L"Save Current Veloma Player Video Frame";
+            entry.folder = folder + L"\\";  // the person goes there first; the name is typed in it
+            saved.visit = kyvtest::GiveSaveDialog(thread, entry);
+        });
+        Command(ID_FILE_SAVE_FRAME);
+        person.join();
+        saved.boxes = boxes.Boxes();
+        return saved;
+    }
+    std::wstring folder;
+};
+
+TEST_F(FrameSaveDialogTest, TheFileNamedIsTheFileAskedAboutWrittenAndConfirmed) {
+    OpenSample();
+    Command(ID_VIEW_GO_TO_FRAME);
+    GoTo(L"7");  // a key frame, which a ZOM holds
+    ASSERT_EQ(Player().CurrentPhysicalVideoFrame(), 7);
+    const std::string mine = "a person's own file";
+    Put(In(L"noext.bmp"), mine);
+    Put(In(L"victim.zom.bmp"), mine);
+    struct Case {
+        const wchar_t* typed;
+        int type;
+        int answer;
+        const wchar_t* written;  // empty: nothing written
+        const wchar_t* asked;    // the file the dialog asked about; empty: none
+        const wchar_t* kept;     // a file that stays as it was
+        const wchar_t* confirmation;
+    };
+    const Case cases[] = {
+        // In quotes: exactly that name, no extension added, whatever the type.
+        {L"\"noext\"", kBmp, IDYES, L"noext", L"", L"noext.bmp", L"Windows bitmap file saved."},
+        {L"\"victim.zom\"", kBmp, IDYES, L"victim.zom", L"", L"victim.zom.bmp",
+         L"Windows bitmap file saved."},
+        {L"\"shot.bmp\"", kZom, IDYES, L"shot.bmp", L"", L"noext.bmp", L"Veloma image file saved."},
+        // Now there, the quoted name is asked about; No leaves it.
+        {L"\"noext\"", kBmp, IDNO, L"", L"noext", L"noext", L""},
+        // Without quotes the type's extension is added, and the file asked about is that one.
+        {L"noext", kBmp, IDNO, L"", L"noext.bmp", L"noext.bmp", L""},
+        {L"noext", kBmp, IDYES, L"noext.bmp", L"noext.bmp", L"noext", L"Windows bitmap file saved."},
+        {L"\\\\?\\", kBmp, IDYES, L"prefixed.bmp", L"", L"noext", L"Windows bitmap file saved."},
+    };
+    for (const Case& c : cases) {
+        std::wstring typed = c.typed;
+        if (typed == L"\\\\?\\") typed += In(L"prefixed");  // a long-path prefix before the whole path
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(typed) << " as type " << c.type);
+        const auto before = std::map<std::wstring, std::string>{
+            {c.kept, Bytes(In(c.kept))}, {c.asked, *c.asked ? Bytes(In(c.asked)) : std::string()}};
+        const Saved saved = SaveAs(typed, c.type, c.answer);
+        ASSERT_TRUE(saved.visit.found);
+        EXPECT_EQ(saved.visit.entered, typed);
+        // One question, about the very file, when it is there; none otherwise.
+        if (*c.asked) {
+            ASSERT_EQ(saved.visit.named.size(), 1u);
+            EXPECT_TRUE(KYV::SameFilePath(saved.visit.named[0], In(c.asked))) << saved.visit.named[0];
+        } else {
+            EXPECT_TRUE(saved.visit.questions.empty()) << saved.visit.questions.front();
+        }
+        EXPECT_TRUE(Bytes(In(c.kept)) == before.at(c.kept)) << "changed: " << testing::PrintToString(c.kept);
+        if (!*c.written) {
+            EXPECT_TRUE(saved.boxes.empty()) << saved.boxes.front().text;
+            if (*c.asked) {
+                EXPECT_TRUE(Bytes(In(c.asked)) == before.at(c.asked))
+                    << "changed: " << testing::PrintToString(c.asked);
+            }
+            continue;
+        }
+        // The file written, in the format of the type chosen, and the confirmation naming it.
+        ASSERT_EQ(saved.boxes.size(), 1u);
+        EXPECT_EQ(saved.boxes[0].text, c.confirmation + (L"\n" + In(c.written)));
+        const std::string bytes = Bytes(In(c.written));
+        if (c.type == kBmp) {
+            EXPECT_TRUE(ReadBmpHeader(In(c.written)).valid);
+        } else {
+            EXPECT_EQ(bytes.substr(0, 4), "\x1A\x45\xDF\xA3");  // the EBML header of a Matroska file
+        }
+    }
+    EXPECT_TRUE(Bytes(In(L"victim.zom.bmp")) == mine);
+    // No other file: none with an extension added to a name given in quotes.
+    std::set<std::wstring> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.insert(entry.path().filename());
+    EXPECT_EQ(files, (std::set<std::wstring>{L"noext", L"noext.bmp", L"victim.zom", L"victim.zom.bmp",
+                                             L"shot.bmp", L"prefixed.bmp"}));
+}
+
+// A name of the form of the program's own temporaries, which the clean-up of abandoned saves would
+// delete, and a name of the system's devices are refused in the dialog with the cause; nothing is
+// written.
+TEST_F(FrameSaveDialogTest, NamesThatWouldNotKeepTheFrameAreRefusedWithTheCause) {
+    OpenSample();
+    Command(ID_VIEW_GO_TO_FRAME);
+    GoTo(L"7");
+    struct Case {
+        std::wstring typed;
+        const wchar_t* cause;
+    };
+    const Case cases[] = {
+        {L"~kyvsave-0000FFFB-0000.tmp",
+         L"~kyvsave-0000FFFB-0000.tmp has the form of the names the program gives its own temporary files"},
+        {L"\"~KYVSAVE-00001234-0001.TMP\"",
+         L"has the form of the names the program gives its own temporary files"},
+        {L"\\\\.\\" + In(L"device.bmp"),
+         L"a path that begins \"\\\\.\\\" names a device of the system, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.typed));
+        const Saved saved = SaveAs(c.typed, kBmp);
+        ASSERT_TRUE(saved.visit.found);
+        EXPECT_TRUE(saved.visit.stayed_open);
+        ASSERT_EQ(saved.boxes.size(), 1u);
+        EXPECT_EQ(saved.boxes[0].text.find(L"Nothing was saved under \"" + c.typed + L"\": "), 0u)
+            << saved.boxes[0].text;
+        EXPECT_NE(saved.boxes[0].text.find(c.cause), std::wstring::npos) << saved.boxes[0].text;
+        EXPECT_NE(saved.boxes[0].owner, window->GetHwnd());  // told over the dialog, which stays
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 TEST_F(FrameCommandTest, F8ReachesTheSaveDialog) {

@@ -48,8 +48,8 @@ int wmain(int argc, wchar_t** argv) {
         if (!h.RunUntil([&] { return !w.needs_idle_events(); })) throw std::runtime_error("no paused cache");
         w.SeekToVideoFrameHighLevel(kFrame);
         if (!h.RunUntil([&] { return !w.needs_idle_events(); })) throw std::runtime_error("no seek");
-        w.SaveCurrentVideoFrame(folder + L"\\frame", KYV::kFrameFormatBMP);
-        w.SaveCurrentVideoFrame(folder + L"\\frame", KYV::kFrameFormatZOM);
+        w.SaveCurrentVideoFrame(folder + L"\\frame.bmp", KYV::kFrameFormatBMP);
+        w.SaveCurrentVideoFrame(folder + L"\\frame.zom", KYV::kFrameFormatZOM);
         playertest::WriteBytes(folder + L"\\frame.rgb", Rgb(w.current_frame.frame));
         const int width = w.VideoFrameWidth(), height = w.VideoFrameHeight();
         h.Close();
@@ -68,7 +68,7 @@ int wmain(int argc, wchar_t** argv) {
             playertest::OpenParameters(folder + L"\\frame.zom"), becameImage));
         MoveWindow(*still, 0, 0, still->VideoFrameWidth(), still->VideoFrameHeight(), FALSE);
         KYV::RethrowWindowError();
-        still->SaveCurrentVideoFrame(folder + L"\\still", KYV::kFrameFormatBMP);
+        still->SaveCurrentVideoFrame(folder + L"\\still.bmp", KYV::kFrameFormatBMP);
         std::printf("{\"width\": %d, \"height\": %d}\n", width, height);
         return 0;
     } catch (const KYV::exception& e) {
