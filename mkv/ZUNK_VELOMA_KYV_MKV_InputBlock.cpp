@@ -199,6 +199,9 @@ unsigned long long MkvInputBlock::Read(ContainerParser* parser, unsigned long lo
         if (timeKnown && last != 0 && last >= m_frameTimeCode && entry->IsFractalTrack()) {
             readNow = false;
             keep = false;
+            // Its time code goes back: the block's place among the frames is lost, which is damage
+            // (a stream that ends right after it lost its last frame, not a file cut short).
+            if (!refill) parser->NoteDamagePassedOver();
         }
         if (refill) readNow = true;
         // A track no longer taken in, or one whose frames cannot be handed on as stored.
