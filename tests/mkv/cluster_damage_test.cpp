@@ -190,7 +190,14 @@ TEST_P(SpoiledBlock, LosesItsOwnFrameOnly) {
     // What the recovery looked at: nothing of a block passed over by its size; else the spoiled
     // block, once, with a probe of the few places in it that look like an element.
     const unsigned long long spoiled = spoil.sizeWhole ? 0 : BlockEnd(blocks.file, at) - at;
-    EXPECT_LE(read.work, clean.work + spoiled + spoiled / 8 + 32);
+    // In clusters of unknown size the block before damage of that kind is looked at once more: its
+    // bytes are searched for the next cluster's ID, which a size gone wrong would have taken in.
+    const unsigned long long before =
+        layout.unknownSize && !spoil.sizeWhole && layout.spoiled > 0
+            ? BlockEnd(blocks.file, blocks.at[static_cast<size_t>(layout.spoiled - 1)]) -
+                  blocks.at[static_cast<size_t>(layout.spoiled - 1)]
+            : 0;
+    EXPECT_LE(read.work, clean.work + spoiled + spoiled / 8 + 32 + before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clusters, SpoiledBlock,
@@ -244,6 +251,23 @@ TEST(ClusterDamage, WholeBlocksBetweenDamageAndAStrayElementAreRead) {
             expected.erase(std::find(expected.begin(), expected.end(), 13));
             EXPECT_EQ(Which(PullAll(file).frames, blocks), expected);
         }
+    }
+}
+
+TEST(ClusterDamage, ASizeThatRunsOverTheNextClusterCostsItsOwnFrameInClustersOfAnySize) {
+    // Block 41 claims 16 KB, past its cluster's end into the next cluster's blocks. A cluster of
+    // known size bounds it; one of unknown size does not, and what follows the block, inside the
+    // next cluster's data, does not stand where it stands: the size is damage, not a frame that
+    // takes the next cluster's header and blocks with it.
+    for (bool unknownSize : {false, true}) {
+        SCOPED_TRACE(unknownSize ? "clusters of unknown size" : "clusters of known size");
+        const Blocks blocks = Build(20, 10, -1, {}, unknownSize);
+        Bytes file = blocks.file;
+        ASSERT_EQ(file[blocks.at[41] + 1] & 0xC0, 0x40);  // a two-byte size field
+        file[blocks.at[41] + 1] = 0x7F;
+        file[blocks.at[41] + 2] = 0xFE;
+        ASSERT_GT(blocks.at[41] + 0x3FFE, blocks.at[50]);  // past the cluster's end
+        EXPECT_EQ(Which(PullAll(file).frames, blocks), Range(0, 200, 41));
     }
 }
 
