@@ -105,6 +105,9 @@ bool FollowerStands(ContainerParser* parser, unsigned long long position) {
     const unsigned long long element = reader->GetCurrentElementPosition();
     const unsigned long long limit = reader->GetPayloadLimit();
     bool stands = false;
+    // The place is looked at through the reader's side window: the window stays on the block,
+    // whose payload is read next.
+    reader->KeepWindow(true);
     try {
         ReaderMemory::CountWork(1);
         reader->SetCurrentPosition(position, false);
@@ -114,6 +117,11 @@ bool FollowerStands(ContainerParser* parser, unsigned long long position) {
                  recovery->StrayElementEnd(parser, id, position) != UNKNOWN_VALUE;
     } catch (const KYV::exception&) {
         stands = false;
+    }
+    try {
+        reader->KeepWindow(false);
+    } catch (const KYV::exception&) {
+        // No stream to switch back to: the block's own read fails for that.
     }
     reader->SetCurrentPosition(at, false);
     reader->SetCurrentElementPosition(element);
