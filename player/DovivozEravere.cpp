@@ -201,7 +201,8 @@ IMediaSample* DovivozEravere::GetNextVideoFrame() {
         if (current_sample >= last_sample) return nullptr;
 
         std::unique_ptr<IMediaSample> sample(read_video_sample());
-        if (sample && current_sample > 0 && sample->GetNumber() <= static_cast<unsigned long long>(current_sample)) {
+        if (sample && current_sample > 0 &&
+            sample->GetNumber() <= static_cast<unsigned long long>(current_sample)) {
             // A frame whose time goes back to one already delivered (a block's or a cluster's time
             // code damaged): where it belongs is unknown, so it is damage at the place it stands.
             // Taken for its number it would move the clip back and, at the stream's end, shrink it
@@ -271,7 +272,8 @@ IMediaSample* DovivozEravere::GetNextVideoFrame() {
                 note(static_cast<unsigned long long>(current_sample) + 1,
                      static_cast<unsigned long long>(last_sample), FrameAccount::State::Lost);
             } else if (!early_end_told) {
-                early_end_text.format(L"The stream ends after frame %d of %d", current_sample, last_sample.load());
+                early_end_text.format(L"The stream ends after frame %d of %d", current_sample,
+                                      last_sample.load());
                 early_end_told = true;
             }
             end_clip_early();

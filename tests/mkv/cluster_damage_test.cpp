@@ -52,8 +52,8 @@ Blocks Build(int clusters, int perCluster, int strayAfter = -1, const Bytes& str
             out.times.push_back(1000ULL * c + 40ULL * b);
         }
         const Bytes head =
-            Id(kClusterId) + (unknownSize ? Bytes{0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}
-                                          : Vint(payload.size(), 4));
+            Id(kClusterId) +
+            (unknownSize ? Bytes{0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF} : Vint(payload.size(), 4));
         const unsigned long long clusterAt = segment.Add(head + payload);
         for (unsigned long long p : inCluster) relative.push_back(clusterAt + head.size() + p);
     }

@@ -41,7 +41,8 @@ void CutAt(DamagedClip& clip, size_t size) {
 }
 
 size_t FrameEnd(const DamagedClip& clip, int frame) {
-    return clip.starts[static_cast<size_t>(frame - 1)] + clip.video.frames[static_cast<size_t>(frame - 1)].sample.size();
+    return clip.starts[static_cast<size_t>(frame - 1)] +
+           clip.video.frames[static_cast<size_t>(frame - 1)].sample.size();
 }
 
 // What a case leaves of its clip: the frames whose bytes are gone, and how that is told.
@@ -229,7 +230,8 @@ TEST_P(ClipEndsEarly, LoopingEachPassShowsTheFramesLeftAndTheEndIsToldOnce) {
         << playertest::Joined(h.notifications);
     const std::vector<int> seen = h.ShownSince();
     ASSERT_GE(seen.size(), 2 * shown.size());
-    for (size_t i = 0; i < 2 * shown.size(); ++i) ASSERT_EQ(seen[i], shown[i % shown.size()]) << "picture " << i;
+    for (size_t i = 0; i < 2 * shown.size(); ++i)
+        ASSERT_EQ(seen[i], shown[i % shown.size()]) << "picture " << i;
     EXPECT_EQ(w.NumberOfVideoFrames(), length);
     ExpectTold(static_cast<TellingWindow&>(w).told);
     EXPECT_FALSE(w.ErrorOccurred());

@@ -128,7 +128,8 @@ TEST(DamagedOpening, AOneGroupMatroskaClipWhoseFirstBlockIsDamagedOpensAndTellsI
     EXPECT_EQ(h.drawn.back().frame_number, -1);  // the placeholder
     EXPECT_EQ(w.NumberOfVideoFrames(), kFrames);
     const std::vector<std::wstring>& told = static_cast<playertest::TellingWindow&>(w).told;
-    EXPECT_EQ(std::set<std::wstring>(told.begin(), told.end()),
-              (std::set<std::wstring>{playertest::DamageNotice(1, 1), playertest::UndecodableNotice(2, kFrames)}));
+    EXPECT_EQ(
+        std::set<std::wstring>(told.begin(), told.end()),
+        (std::set<std::wstring>{playertest::DamageNotice(1, 1), playertest::UndecodableNotice(2, kFrames)}));
     EXPECT_FALSE(w.ErrorOccurred());
 }
