@@ -268,10 +268,15 @@ IMediaSample* MKVContainerReader::GetNextSample(IMediaStream& stream) {
     unsigned long long durationMilliseconds = 0;
     unsigned long long size = 0;
     bool keyFrame = false;
+    unsigned long long passedNow = 0;
     for (;;) {
         MKV::MkvBlockDataVector* frame = nullptr;
-        if (m_demuxer->GetNextSample(id, &frame, ticks, durationMilliseconds, keyFrame) || frame == nullptr)
-            return nullptr;
+        if (m_demuxer->GetNextSample(id, &frame, ticks, durationMilliseconds, keyFrame) || frame == nullptr) {
+            if (passedNow == 0 || m_keyFrameDue.count(id) == 0) return nullptr;
+            HandOutFramesWithoutKeyFrame(stream, passedNow);
+            passedNow = 0;
+            continue;
+        }
         // The frame object only forgets its bytes when deleted: they are ours from here on.
         std::free(owned.data);
         owned.data = frame->data();
@@ -280,6 +285,7 @@ IMediaSample* MKVContainerReader::GetNextSample(IMediaStream& stream) {
         // A video frame in front of the stream's first key frame decodes from nothing.
         if (keyFrame || m_keyFrameDue.count(id) == 0) break;
         ++m_passedOver[id];
+        ++passedNow;
     }
     m_keyFrameDue.erase(id);
 
@@ -305,6 +311,18 @@ IMediaSample* MKVContainerReader::GetNextSample(IMediaStream& stream) {
     return sample;
 }
 
+void MKVContainerReader::HandOutFramesWithoutKeyFrame(IMediaStream& stream, unsigned long long passed) {
+    // The stream holds no key frame from where it was positioned to its end (a group whose key
+    // frame is damaged): passing its frames over would make it look empty. They are read again
+    // and handed out as they are, flagged as no key frames, for the caller to tell that they
+    // cannot be decoded; they were not passed over after all.
+    const uint32_t id = stream.GetId();
+    m_passedOver[id] -= passed;
+    const auto at = m_positionedAt.find(id);
+    m_demuxer->Seek(MillisecondsToTicks(at == m_positionedAt.end() ? 0 : at->second), id);
+    m_keyFrameDue.erase(id);
+}
+
 unsigned long long MKVContainerReader::FramesPassedOverBeforeKeyFrame(const IMediaStream& stream) const {
     auto found = m_passedOver.find(stream.GetId());
     return found == m_passedOver.end() ? 0 : found->second;
@@ -312,6 +330,7 @@ unsigned long long MKVContainerReader::FramesPassedOverBeforeKeyFrame(const IMed
 
 void MKVContainerReader::SetPosition(IMediaStream& stream, Time time) {
     const double milliseconds = time.TotalMilliseconds();
+    m_positionedAt[stream.GetId()] = TruncatedUInt64(milliseconds);
     m_demuxer->Seek(MillisecondsToTicks(TruncatedUInt64(milliseconds)), stream.GetId());
     m_damageSeen[stream.GetId()] = DamagePassedOver();
     // Wherever the seek landed, a video stream starts again at a key frame.

@@ -9,6 +9,8 @@
 //
 // A video stream's first sample, at the start and after every SetPosition, is a key frame: the
 // frames in front of the first key frame decode from nothing and are passed over, and counted.
+// When no key frame comes before the stream's end, those frames are handed out after all, as they
+// stand (no key frames), so that a stream whose only key frame is damaged is no empty stream.
 // A read that fails was cut short when the file ends before the bytes its Segment claims, and met
 // damage otherwise; the per-stream readers it hands out tell both.
 // An AVC track whose configuration record gives no usable unit-length size is refused alone: its
@@ -106,6 +108,9 @@ private:
     std::set<uint32_t> m_videoStreams;
     std::set<uint32_t> m_keyFrameDue;
     std::map<uint32_t, unsigned long long> m_passedOver;
+    // Where each stream was last positioned, in milliseconds (0 before any positioning).
+    std::map<uint32_t, unsigned long long> m_positionedAt;
+    void HandOutFramesWithoutKeyFrame(IMediaStream& stream, unsigned long long passed);
     // The demuxer's count of damage passed over as each stream last handed out a sample or was
     // positioned.
     std::map<uint32_t, unsigned long long> m_damageSeen;

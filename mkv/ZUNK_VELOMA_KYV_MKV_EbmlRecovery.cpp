@@ -449,7 +449,24 @@ bool MkvEbmlRecovery::VerifyAt(ContainerParser* parser, unsigned long long posit
                 if ((elements == 0 && voidOrCrc) || ++passedOver > kMostPassedOver) return true;
                 continue;
             }
-            if (!ElementValidInContext(id)) RejectFollower();
+            if (!ElementValidInContext(id)) {
+                // Behind all the elements a place needs verified, an element that may not stand
+                // there (a track entry in a cluster) is the loop's to pass over, as damage of its
+                // own, when its size fits its master and an element that may stand there follows
+                // it, whole: the elements verified before it stand. Random bytes seldom make that.
+                if (elements < 2 || verified != elements || Level(id) == kLevel0) RejectFollower();
+                position = PassableEnd(parser, id, position);
+                if (position == UNKNOWN_VALUE || (eof != UNKNOWN_VALUE && position >= eof)) RejectFollower();
+                ReaderMemory::CountWork(1);
+                reader->SetCurrentPosition(position, false);
+                reader->SetCurrentElementPosition(position);
+                unsigned long long next = 0;
+                reader->ReadID(next);
+                if (next == kVoidId || next == kCrc32Id || Level(next) == kLevelUnknown ||
+                    !ElementValidInContext(next) || HeaderEnd(parser, next, position) == UNKNOWN_VALUE)
+                    RejectFollower();
+                return true;
+            }
             // With no element to verify, the one there must stand whole: its size fits.
             if (verified == elements)
                 return elements != 0 || HeaderEnd(parser, id, position) != UNKNOWN_VALUE;

@@ -2,6 +2,7 @@
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_InputBlock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -94,6 +95,68 @@ void CheckInside(IContainerReader* reader, unsigned long long end, unsigned long
         ThrowBlockError(L"Block payload shorter than its header", position);
 }
 
+// Whether what starts at position may follow a block: an element that may stand there (its size
+// is its own to answer for), a Void or CRC-32, or one that may not but is passed over by its size
+// with what follows it verified, as the loop passes it over. The reader stands where it stood.
+bool FollowerStands(ContainerParser* parser, unsigned long long position) {
+    IContainerReader* reader = parser->Reader();
+    MkvEbmlRecovery* recovery = parser->EbmlRecovery();
+    const unsigned long long at = reader->GetCurrentPosition();
+    const unsigned long long element = reader->GetCurrentElementPosition();
+    const unsigned long long limit = reader->GetPayloadLimit();
+    bool stands = false;
+    // The place is looked at through the reader's side window: the window stays on the block,
+    // whose payload is read next.
+    reader->KeepWindow(true);
+    try {
+        ReaderMemory::CountWork(1);
+        reader->SetCurrentPosition(position, false);
+        unsigned long long id = 0;
+        reader->ReadID(id);
+        stands = id == kVoidId || id == kCrc32Id || recovery->ElementValidInContext(id) ||
+                 recovery->StrayElementEnd(parser, id, position) != UNKNOWN_VALUE;
+    } catch (const KYV::exception&) {
+        stands = false;
+    }
+    try {
+        reader->KeepWindow(false);
+    } catch (const KYV::exception&) {
+        // No stream to switch back to: the block's own read fails for that.
+    }
+    reader->SetCurrentPosition(at, false);
+    reader->SetCurrentElementPosition(element);
+    reader->SetPayloadLimit(limit);
+    return stands;
+}
+
+// Whether the bytes from to end hold a Cluster's ID: a block whose payload does took the next
+// cluster's header in. Every byte looked at is the reader's work. The reader stands where it stood.
+bool HoldsClusterId(ContainerParser* parser, unsigned long long from, unsigned long long end) {
+    IContainerReader* reader = parser->Reader();
+    const unsigned long long at = reader->GetCurrentPosition();
+    const unsigned char id[4] = {static_cast<unsigned char>(MkvCluster::m_id >> 24),
+                                 static_cast<unsigned char>(MkvCluster::m_id >> 16),
+                                 static_cast<unsigned char>(MkvCluster::m_id >> 8),
+                                 static_cast<unsigned char>(MkvCluster::m_id)};
+    constexpr unsigned long long kPiece = 4096;
+    unsigned char piece[kPiece + 3];
+    bool holds = false;
+    try {
+        for (unsigned long long p = from; p + 4 <= end && !holds; p += kPiece) {
+            const unsigned long long ask = std::min<unsigned long long>(kPiece + 3, end - p);
+            reader->SetCurrentPosition(p, false);
+            const unsigned long long got = reader->Read(ask, piece);
+            ReaderMemory::CountWork(got);
+            for (unsigned long long i = 0; i + 4 <= got && !holds; ++i)
+                holds = std::memcmp(piece + i, id, 4) == 0;
+            if (got < ask) break;
+        }
+    } catch (const KYV::exception&) {
+    }
+    reader->SetCurrentPosition(at, false);
+    return holds;
+}
+
 }  // namespace
 
 void* MkvInputBlock::operator new(size_t size) {
@@ -157,6 +220,16 @@ unsigned long long MkvInputBlock::Read(ContainerParser* parser, unsigned long lo
     const unsigned long long eof = reader->GetEOFPosition();
     if ((eof != UNKNOWN_VALUE && end > eof) || end > reader->GetPayloadLimit())
         ThrowBlockError(L"Block reaches past its end", position);
+    if (!refill && (eof == UNKNOWN_VALUE || end < eof)) {
+        // In a cluster of unknown size (a file written live) only the file's end bounds a block: a
+        // damaged size would take everything up to where it points, clusters and all, as one frame.
+        // When what follows the block does not stand where it stands and the block holds a
+        // cluster's ID, its size is damage (a whole block before damage of its own holds none).
+        bool enclosed = false;
+        if (parser->EbmlRecovery()->EnclosingEnd(position, enclosed) == UNKNOWN_VALUE && enclosed &&
+            !FollowerStands(parser, end) && HoldsClusterId(parser, ElementDataPosition(), end))
+            ThrowBlockError(L"Block reaches past the next cluster's start", position);
+    }
     if (record != nullptr) {
         record->position = position;
         record->payloadStart = ElementDataPosition();
@@ -199,6 +272,9 @@ unsigned long long MkvInputBlock::Read(ContainerParser* parser, unsigned long lo
         if (timeKnown && last != 0 && last >= m_frameTimeCode && entry->IsFractalTrack()) {
             readNow = false;
             keep = false;
+            // Its time code goes back: the block's place among the frames is lost, which is damage
+            // (a stream that ends right after it lost its last frame, not a file cut short).
+            if (!refill) parser->NoteDamagePassedOver();
         }
         if (refill) readNow = true;
         // A track no longer taken in, or one whose frames cannot be handed on as stored.

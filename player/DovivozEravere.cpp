@@ -179,6 +179,7 @@ void DovivozEravere::SetVideoStreamPosition(const Time& clipTime) {
     video.reader->SetPosition(clipTime + start_time);
     current_sample = 0;
     passed_over = 0;
+    damage_before_end = false;
     key_frame_seen = false;
     positioned_sample =
         sample_due_at(clipTime) + static_cast<unsigned long long>(std::max(first_sample, 1)) - 1;
@@ -200,6 +201,16 @@ IMediaSample* DovivozEravere::GetNextVideoFrame() {
         if (current_sample >= last_sample) return nullptr;
 
         std::unique_ptr<IMediaSample> sample(read_video_sample());
+        if (sample && current_sample > 0 &&
+            sample->GetNumber() <= static_cast<unsigned long long>(current_sample)) {
+            // A frame whose time goes back to one already delivered (a block's or a cluster's time
+            // code damaged): where it belongs is unknown, so it is damage at the place it stands.
+            // Taken for its number it would move the clip back and, at the stream's end, shrink it
+            // to that frame.
+            trace(L"Video stream goes back to sample %llu after %d\n", sample->GetNumber(), current_sample);
+            damage_before_end = true;
+            continue;
+        }
         // A reader sent to the clip start may land before its first key frame, on frames that
         // precede the stream's first key frame (a file without a cue for it) or that depend on
         // frames damage took: they are passed over, never decoded.
@@ -231,6 +242,7 @@ IMediaSample* DovivozEravere::GetNextVideoFrame() {
                      std::min<unsigned long long>(number - 1, static_cast<unsigned long long>(last_sample)),
                      FrameAccount::State::Lost, current_sample <= 0);
             positioned_sample = 0;
+            damage_before_end = false;
             if (number > static_cast<unsigned long long>(last_sample)) {
                 // The damage reached past the clip's last frame: the clip's end is reached.
                 current_sample = last_sample;
@@ -253,10 +265,17 @@ IMediaSample* DovivozEravere::GetNextVideoFrame() {
         if (current_sample > 0 && current_sample < last_sample) {
             // A reader that passed over damage after the last frame it delivered lost what stood
             // there up to the clip's end (its last blocks): told as damage anywhere is. A stream
-            // that simply ends sooner than its count loses nothing it had.
-            if (video.reader->EndFollowsDamage())
+            // that simply ends sooner than its count (the file cut at a boundary of its elements, a
+            // header that counts more frames than it holds) loses nothing it had, but its end comes
+            // early all the same and is told so, once.
+            if (video.reader->EndFollowsDamage() || damage_before_end) {
                 note(static_cast<unsigned long long>(current_sample) + 1,
                      static_cast<unsigned long long>(last_sample), FrameAccount::State::Lost);
+            } else if (!early_end_told) {
+                early_end_text.format(L"The stream ends after frame %d of %d", current_sample,
+                                      last_sample.load());
+                early_end_told = true;
+            }
             end_clip_early();
         }
         if (!loop) return nullptr;
@@ -318,6 +337,7 @@ IMediaSample* DovivozEravere::after_failed_read() {
     }
     if (!cut) {
         // Nothing whole after the damage: every frame from it to the clip's end is lost.
+        damage_before_end = true;
         note(static_cast<unsigned long long>(after) + 1, static_cast<unsigned long long>(last_sample),
              FrameAccount::State::Lost);
     } else if (!early_end_told) {

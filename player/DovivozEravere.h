@@ -75,7 +75,10 @@ public:
     // ends there: a failing read that ran out of the file's bytes was a cut, and its error text
     // goes to early_end_text; otherwise the frames from the one after the last delivered to the
     // clip's end are lost. So are they when the reader ends without a failure but passed over
-    // damage after the last frame it delivered (a Matroska file's last blocks damaged).
+    // damage after the last frame it delivered (a Matroska file's last blocks damaged). A frame
+    // whose time goes back to one delivered is damage where it stands. A stream that ends early
+    // without damage or a failure (cut at a boundary, a count too high) puts its own text in
+    // early_end_text: its early end is told too.
     IMediaSample* GetNextVideoFrame();
     // The next sample comes from the frame due at clipTime on (where the reader lands).
     void SetVideoStreamPosition(const Time& clipTime);
@@ -169,6 +172,10 @@ private:
     // The last sample passed over since the last positioning (one before the clip's first key
     // frame); 0 when none was.
     int passed_over = 0;
+    // Since the last frame delivered (or the last positioning): damage that holds no frame the
+    // reader could hand out (a failure with nothing whole after it, a frame whose time goes back).
+    // A stream that ends after it lost its last frames; one that ends without it is cut short.
+    bool damage_before_end = false;
 };
 
 // The path with its extension (the text after the last dot of the last path element) replaced by

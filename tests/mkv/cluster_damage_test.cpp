@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -26,7 +27,9 @@ struct Blocks {
     std::vector<unsigned long long> times;
 };
 
-Blocks Build(int clusters, int perCluster, int strayAfter = -1, const Bytes& stray = {}) {
+// Clusters of unknown size (a file written live) end where the next cluster starts.
+Blocks Build(int clusters, int perCluster, int strayAfter = -1, const Bytes& stray = {},
+             bool unknownSize = false) {
     Blocks out;
     std::mt19937 random(7);
     SegmentBuilder segment;
@@ -48,7 +51,9 @@ Blocks Build(int clusters, int perCluster, int strayAfter = -1, const Bytes& str
             out.frames.push_back(frame);
             out.times.push_back(1000ULL * c + 40ULL * b);
         }
-        const Bytes head = Id(kClusterId) + Vint(payload.size(), 4);
+        const Bytes head =
+            Id(kClusterId) +
+            (unknownSize ? Bytes{0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF} : Vint(payload.size(), 4));
         const unsigned long long clusterAt = segment.Add(head + payload);
         for (unsigned long long p : inCluster) relative.push_back(clusterAt + head.size() + p);
     }
@@ -158,16 +163,20 @@ struct Layout {
     int perCluster;
     int spoiled;     // the block spoiled
     int strayAfter;  // the block after which a stray element stands
+    bool unknownSize = false;
 };
 
-// The first block of one cluster (a key frame), a block inside cluster 5 of 20.
-const Layout kLayouts[] = {{"OneClusterOfForty", 1, 40, 0, 1}, {"TwentyClustersOfTen", 20, 10, 41, 41}};
+// The first block of one cluster (a key frame), a block inside cluster 5 of 20, and the same in
+// clusters of unknown size, where nothing but the next cluster tells where one ends.
+const Layout kLayouts[] = {{"OneClusterOfForty", 1, 40, 0, 1},
+                           {"TwentyClustersOfTen", 20, 10, 41, 41},
+                           {"TwentyClustersOfUnknownSize", 20, 10, 41, 41, true}};
 
 class SpoiledBlock : public testing::TestWithParam<std::tuple<Layout, Spoil>> {};
 
 TEST_P(SpoiledBlock, LosesItsOwnFrameOnly) {
     const auto& [layout, spoil] = GetParam();
-    const Blocks blocks = Build(layout.clusters, layout.perCluster);
+    const Blocks blocks = Build(layout.clusters, layout.perCluster, -1, {}, layout.unknownSize);
     Bytes file = blocks.file;
     const unsigned long long at = blocks.at[layout.spoiled];
     spoil.apply(file, at);
@@ -181,7 +190,14 @@ TEST_P(SpoiledBlock, LosesItsOwnFrameOnly) {
     // What the recovery looked at: nothing of a block passed over by its size; else the spoiled
     // block, once, with a probe of the few places in it that look like an element.
     const unsigned long long spoiled = spoil.sizeWhole ? 0 : BlockEnd(blocks.file, at) - at;
-    EXPECT_LE(read.work, clean.work + spoiled + spoiled / 8 + 32);
+    // In clusters of unknown size the block before damage of that kind is looked at once more: its
+    // bytes are searched for the next cluster's ID, which a size gone wrong would have taken in.
+    const unsigned long long before =
+        layout.unknownSize && !spoil.sizeWhole && layout.spoiled > 0
+            ? BlockEnd(blocks.file, blocks.at[static_cast<size_t>(layout.spoiled - 1)]) -
+                  blocks.at[static_cast<size_t>(layout.spoiled - 1)]
+            : 0;
+    EXPECT_LE(read.work, clean.work + spoiled + spoiled / 8 + 32 + before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clusters, SpoiledBlock,
@@ -200,7 +216,8 @@ class StrayInCluster : public testing::TestWithParam<std::tuple<Layout, StrayCas
 
 TEST_P(StrayInCluster, IsPassedOverAndEveryFrameRead) {
     const auto& [layout, stray] = GetParam();
-    const Blocks blocks = Build(layout.clusters, layout.perCluster, layout.strayAfter, stray.stray);
+    const Blocks blocks =
+        Build(layout.clusters, layout.perCluster, layout.strayAfter, stray.stray, layout.unknownSize);
     const Read read = PullAll(blocks.file);
     EXPECT_EQ(Which(read.frames, blocks), Range(0, static_cast<long long>(blocks.frames.size())));
     EXPECT_EQ(Times(read.frames), blocks.times);
@@ -218,6 +235,41 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<std::tuple<Layout, StrayCase>>& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
+
+TEST(ClusterDamage, WholeBlocksBetweenDamageAndAStrayElementAreRead) {
+    // Two blocks damaged with their IDs and sizes whole, two whole ones, then an element a cluster
+    // may not hold: the recovery from the damage resumes at the first whole block, though what
+    // stands behind the blocks it verified is the stray element.
+    for (const Bytes& stray : {Bytes{0xAE, 0x80}, Bytes{0xB6, 0x80}}) {
+        for (bool unknownSize : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (stray[0] == 0xAE ? "track entry" : "chapter atom")
+                                            << (unknownSize ? ", clusters of unknown size" : ""));
+            const Blocks blocks = Build(4, 10, 15, stray, unknownSize);
+            Bytes file = blocks.file;
+            for (int b : {12, 13}) Zero(file, PayloadStart(file, blocks.at[b]), BlockEnd(file, blocks.at[b]));
+            std::vector<long long> expected = Range(0, 40, 12);
+            expected.erase(std::find(expected.begin(), expected.end(), 13));
+            EXPECT_EQ(Which(PullAll(file).frames, blocks), expected);
+        }
+    }
+}
+
+TEST(ClusterDamage, ASizeThatRunsOverTheNextClusterCostsItsOwnFrameInClustersOfAnySize) {
+    // Block 41 claims 16 KB, past its cluster's end into the next cluster's blocks. A cluster of
+    // known size bounds it; one of unknown size does not, and what follows the block, inside the
+    // next cluster's data, does not stand where it stands: the size is damage, not a frame that
+    // takes the next cluster's header and blocks with it.
+    for (bool unknownSize : {false, true}) {
+        SCOPED_TRACE(unknownSize ? "clusters of unknown size" : "clusters of known size");
+        const Blocks blocks = Build(20, 10, -1, {}, unknownSize);
+        Bytes file = blocks.file;
+        ASSERT_EQ(file[blocks.at[41] + 1] & 0xC0, 0x40);  // a two-byte size field
+        file[blocks.at[41] + 1] = 0x7F;
+        file[blocks.at[41] + 2] = 0xFE;
+        ASSERT_GT(blocks.at[41] + 0x3FFE, blocks.at[50]);  // past the cluster's end
+        EXPECT_EQ(Which(PullAll(file).frames, blocks), Range(0, 200, 41));
+    }
+}
 
 TEST(ClusterDamage, ThatRunsPastItsClusterIsDamageThatCostsTheRestOfThatClusterAtMost) {
     // A track entry whose size runs past its cluster: the blocks behind it in that cluster are

@@ -10,14 +10,16 @@
 // that can be shown in order, each at its own time, up to the end, and the notices tell each run of
 // damage the picture crosses, in one line, and nothing that is not damage.
 //
-// A fixed set of seeds runs by default, the carriers in turn; KYV_DAMAGE_RANDOM_ROUNDS asks for
-// more rounds (the seeds that follow), KYV_DAMAGE_RANDOM_SEED for one seed alone.
+// A fixed set of seeds runs by default, the carriers in turn, and a few further seeds chosen for
+// their shapes; KYV_DAMAGE_RANDOM_ROUNDS asks for more rounds (the seeds that follow),
+// KYV_DAMAGE_RANDOM_SEED for one seed alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <random>
@@ -25,6 +27,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "common/kyv_geometry.h"
 #include "common/kyv_trace.h"
@@ -46,6 +49,12 @@ namespace {
 
 constexpr int kDefaultRounds = 24;  // every purpose on every carrier twice over (see the purposes below)
 constexpr uint32_t kFirstSeed = 5501;
+// Seeds run besides those rounds, each for a shape they do not draw: a stray element behind whole
+// blocks that follow damage (5656), a clip of one group whose first block is damaged (5791), a cut
+// at each kind of boundary (HWO at a chunk 5532, Matroska at a block's end 5539, between two
+// clusters 5551, right after a cluster's header 5581). The rounds draw the others: a time code that
+// goes back (5503, 5509), moves in a Matroska file without cues (5512, 5515).
+constexpr uint32_t kFurtherSeeds[] = {5656, 5791, 5532, 5539, 5551, 5581};
 
 int EnvironmentNumber(const char* name, int otherwise) {
     const char* value = std::getenv(name);
@@ -72,6 +81,9 @@ enum class Kind {
     EmptyFile,         // image sequence: a frame file emptied
     CutFile,           // image sequence: a frame file cut short
     Undecodable,       // any: the don't-display flag 2, which no decoder takes
+    // The shapes of a file's end and of its times, drawn apart (see Damager::Shape):
+    CutAtBoundary,  // HWO, Matroska: the file cut at a chunk's or a block's end, or at a cluster
+    TimeGoesBack,   // Matroska: a block's relative time code set to FF 00, back before its cluster
 };
 
 std::vector<Kind> KindsOf(Carrier carrier) {
@@ -91,6 +103,7 @@ struct RandomDamage {
     std::set<int> lost;         // frames the reader cannot read
     std::set<int> undecodable;  // frames no decoder takes, decoded all the same
     std::string told;           // what was done, for the failure message
+    bool cut = false;           // the file ends at a boundary before its last frame: told as an early end
 };
 
 // Damage of a clip's frames, site by site, each site's damage its own: a damaged size is never next
@@ -187,7 +200,28 @@ public:
                 told << "file " << first << " cut to " << keep << " bytes; ";
                 return true;
             }
+            case Kind::CutAtBoundary:
+            case Kind::TimeGoesBack:
+                return false;  // drawn apart, by Shape
         }
+        return false;
+    }
+
+    // One of the shapes of a file's end and of its times, after the damage placed before: the file
+    // cut at a boundary behind all of it (HWO: at a chunk; Matroska: at a block's end, right after a
+    // cluster's header, or between two clusters), or, in Matroska, a time code that goes back on a
+    // block that is neither a key frame nor its cluster's first. False when none fits.
+    bool Shape(std::mt19937& random) {
+        if (carrier == Carrier::XmlSequence) return false;
+        if (carrier == Carrier::Matroska && random() % 2 == 0) {
+            for (int tries = 0; tries < 20; ++tries) {
+                const int f = 2 + static_cast<int>(random() % static_cast<unsigned>(frames - 1));
+                if (TimeGoesBack(f)) return true;
+            }
+            return false;
+        }
+        for (int tries = 0; tries < 20; ++tries)
+            if (CutAtBoundary(random)) return true;
         return false;
     }
 
@@ -225,6 +259,54 @@ public:
     }
 
 private:
+    bool TimeGoesBack(int f) {
+        if (clip.video.frames[static_cast<size_t>(f - 1)].keyFrame || !free(f, f, 1)) return false;
+        for (const std::vector<int>& cluster : playertest::matroska::FramesByCluster(clip))
+            if (!cluster.empty() && cluster.front() == f) return false;
+        std::vector<unsigned char> bytes = playertest::ReadBytes(clip.video.path);
+        const size_t at = clip.starts[static_cast<size_t>(f - 1)];
+        bytes[at - 3] = 0xFF;  // the two bytes of the time code, behind the one of the track number
+        bytes[at - 2] = 0x00;
+        playertest::WriteBytes(clip.video.path, bytes);
+        d.lost.insert(f);
+        touch(f, f);
+        told << "time code of " << f << " goes back; ";
+        return true;
+    }
+
+    bool CutAtBoundary(std::mt19937& random) {
+        namespace mkv = playertest::matroska;
+        std::vector<unsigned char> bytes = playertest::ReadBytes(clip.video.path);
+        int first = 0;  // the first frame the cut takes
+        size_t at = 0;
+        const char* where = "";
+        const unsigned how = carrier == Carrier::Hwo ? 0 : random() % 3;
+        if (how == 0) {
+            first = 3 + static_cast<int>(random() % static_cast<unsigned>(frames - 2));
+            const size_t end = clip.starts[static_cast<size_t>(first - 2)] +
+                               clip.video.frames[static_cast<size_t>(first - 2)].sample.size();
+            // An HWO chunk ends with a pad byte when its frame's length is odd.
+            at = carrier == Carrier::Hwo ? clip.starts[static_cast<size_t>(first - 1)] - 8 : end;
+            where = carrier == Carrier::Hwo ? "at a chunk" : "at a block's end";
+        } else {
+            const std::vector<mkv::Element> clusters = mkv::Clusters(bytes);
+            const std::vector<std::vector<int>> held = mkv::FramesByCluster(clip);
+            const size_t k = 1 + random() % (clusters.size() - 1);
+            if (held[k].empty()) return false;
+            first = held[k].front();
+            at = how == 1 ? clusters[k].data : clusters[k].start;
+            where = how == 1 ? "right after a cluster's header" : "between two clusters";
+        }
+        if (first < 3 || !free(first - 2, frames, 0)) return false;
+        bytes.resize(at);
+        playertest::WriteBytes(clip.video.path, bytes);
+        for (int f = first; f <= frames; ++f) d.lost.insert(f);
+        touch(first, frames);
+        d.cut = true;
+        told << "cut " << where << " before " << first << "; ";
+        return true;
+    }
+
     bool free(int first, int last, int margin) const {
         for (int f = first - margin; f <= last + margin; ++f)
             if (touched.count(f) != 0) return false;
@@ -375,6 +457,17 @@ public:
         if (purpose == Purpose::FirstFrame) damager.At(1, purposeful);
         if (purpose == Purpose::LastFrame) damager.At(frames, purposeful);
         if (purpose == Purpose::OnlyGroup) damager.At(1 + static_cast<int>(purposeful() % frames), purposeful);
+        // The shapes of a file's end and of its times, and a Matroska file without cues, drawn apart
+        // too, so that the seeds before them keep their damage.
+        std::mt19937 shaped(seed ^ 0xC2B2AE35u);
+        const unsigned shape = shaped() % 8;
+        if (purpose != Purpose::Whole && shape < 3) damager.Shape(shaped);
+        if (carrier == Carrier::Matroska && shape >= 6 && !whole) {
+            // Moves in a file whose cues are gone. The seek that reads forward through the clusters
+            // for these is another change's; here they land where the model says, however found.
+            playertest::TurnCuesIntoVoid(clip.video.path);
+            what << "no cues, ";
+        }
         if (purpose != Purpose::Whole) damage = damager.Done();
         if (damage.told.empty()) damage.told = "whole; ";
         told = what.str() + damage.told;
@@ -408,7 +501,7 @@ public:
         model.showable = playertest::ShowableFrames(clip.video, damage.lost, undecodable, reference, &keys);
         model.length = frames;
         while (model.length > 0 && damage.lost.count(model.length) != 0) --model.length;
-        model.endsEarly = carrier == Carrier::XmlSequence && model.length < frames;
+        model.endsEarly = (carrier == Carrier::XmlSequence && model.length < frames) || damage.cut;
         // For the failure message: K a key frame, then one letter a frame: + shown, - not.
         std::ostringstream frames_told;
         for (int f = 1; f <= frames; ++f)
@@ -643,8 +736,11 @@ TEST(DamageRandom, EveryMoveOnEveryCarrierLandsWhereTheModelSaysAndShowsAndTells
     const int only = EnvironmentNumber("KYV_DAMAGE_RANDOM_SEED", 0);
     const KYV::TraceSink before = only != 0 ? KYV::set_trace_sink(&TraceToStandardError) : nullptr;
     const int rounds = only != 0 ? 1 : EnvironmentNumber("KYV_DAMAGE_RANDOM_ROUNDS", kDefaultRounds);
-    for (int r = 0; r < rounds; ++r) {
-        const uint32_t seed = only != 0 ? static_cast<uint32_t>(only) : kFirstSeed + static_cast<uint32_t>(r);
+    std::vector<uint32_t> seeds;
+    for (int r = 0; r < rounds; ++r)
+        seeds.push_back(only != 0 ? static_cast<uint32_t>(only) : kFirstSeed + static_cast<uint32_t>(r));
+    if (only == 0) seeds.insert(seeds.end(), std::begin(kFurtherSeeds), std::end(kFurtherSeeds));
+    for (const uint32_t seed : seeds) {
         // A round that throws (a clip the window refuses, an error while it plays) names its seed.
         const KYV::stopwatch made;
         std::unique_ptr<Round> round;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <set>
 
 #include "support/damaged_clips.h"
 #include "support/playback_harness.h"
@@ -108,4 +110,26 @@ TEST(DamagedOpening, AClipWhoseFirstFramesAreDamagedOpensOnItsFirstFrameThatCanB
         EXPECT_EQ(w.CurrentPhysicalVideoFrame(), c.opensOn);
         EXPECT_FALSE(w.ErrorOccurred());
     }
+}
+
+TEST(DamagedOpening, AOneGroupMatroskaClipWhoseFirstBlockIsDamagedOpensAndTellsIt) {
+    // The clip's only key frame is lost: nothing after it can be decoded, and the reader has no
+    // key frame to start at. The clip opens all the same, shows no frame, and tells both.
+    kyvtest::TempFolder folder;
+    DamagedClip clip = playertest::WriteDamageableClip(folder.path(), Carrier::Matroska, kFrames, kFrames);
+    // From the block's track number to its frame's end: its ID and size stay whole.
+    playertest::DamageBytes(clip, clip.starts[0] - 4, clip.starts[0] + clip.video.frames[0].sample.size(), 0);
+    PlaybackHarness h;
+    h.make_window = [] { return std::make_unique<playertest::TellingWindow>(); };
+    auto& w = playertest::OpenDamaged(h, clip, 1);
+    ASSERT_TRUE(h.RunUntil([&] { return !w.needs_idle_events(); }, 200000, 60000));
+    for (int i = 0; i < 4; ++i) h.Turn();
+    ASSERT_FALSE(h.drawn.empty());
+    EXPECT_EQ(h.drawn.back().frame_number, -1);  // the placeholder
+    EXPECT_EQ(w.NumberOfVideoFrames(), kFrames);
+    const std::vector<std::wstring>& told = static_cast<playertest::TellingWindow&>(w).told;
+    EXPECT_EQ(
+        std::set<std::wstring>(told.begin(), told.end()),
+        (std::set<std::wstring>{playertest::DamageNotice(1, 1), playertest::UndecodableNotice(2, kFrames)}));
+    EXPECT_FALSE(w.ErrorOccurred());
 }

@@ -1,6 +1,6 @@
 // Streams that hold fewer frames than they count: a header whose count is too high, a file cut
 // short. The clip ends at the last whole frame delivered, whether the clip fits the frame cache or
-// not, and the player's frame count becomes the frames delivered.
+// not, the player's frame count becomes the frames delivered, and the early end is told once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,6 +86,10 @@ private:
     HANDLE done;
     std::thread watcher;
 };
+
+std::vector<std::wstring> EarlyEnd(int whole) {
+    return {L"The file ends early, after frame " + std::to_wstring(whole)};
+}
 
 int NoticeCount(playertest::TestVideoWindow& w) {
     return static_cast<int>(playertest::TextNotices(w).size());
@@ -195,8 +199,8 @@ TEST(StreamEnd, AStreamShorterThanItsCountPlaysEveryFrameOnceThenEnds) {
         ASSERT_GT(w.NumberOfVideoFrames(), file.whole);  // the count the file claims
         ASSERT_EQ(w.MaxNumberOfVideoFramesCacheable() >= w.NumberOfVideoFrames(), c.fits);
         PlayToTheEnd(h, file.whole, c.loop);
-        // A file cut short says so once; a count too high is no read error.
-        EXPECT_EQ(NoticeCount(w), c.damage == Damage::CutAtHalf ? 1 : 0);
+        // A file cut short says so once, and so does one whose count says more frames than it holds.
+        EXPECT_EQ(playertest::TextNotices(w), EarlyEnd(file.whole));
     }
 }
 
@@ -272,7 +276,8 @@ TEST(StreamEnd, AHeaderCountNearIntMaxEndsAtTheFramesDeliveredAndCostsRecordsOnl
         EXPECT_EQ(records.PagesMade(), 1u);
         for (unsigned i = 0; i < kFrames; ++i)
             EXPECT_GE(records[i].data_size.load(), video.frames[i].sample.size()) << "frame " << i;
-        EXPECT_EQ(NoticeCount(w), 0);
+        // The count says far more frames than the file holds: its early end is told once.
+        EXPECT_EQ(playertest::TextNotices(w), EarlyEnd(static_cast<int>(kFrames)));
     }
 }
 
@@ -444,8 +449,8 @@ void StepPastTheLastWholeFrame(bool loop) {
             EXPECT_TRUE(h.advanced.empty());
         }
         EXPECT_EQ(w.NumberOfVideoFrames(), file.whole);
-        // A file cut short says so once; a count too high is no read error.
-        EXPECT_EQ(NoticeCount(w), c.damage == Damage::CutAtHalf ? 1 : 0);
+        // A file cut short says so once, and so does one whose count says more frames than it holds.
+        EXPECT_EQ(playertest::TextNotices(w), EarlyEnd(file.whole));
     }
 }
 

@@ -113,7 +113,12 @@ void write_matroska(const std::wstring& path, const FractalVideoRecipe& recipe, 
         writer.SetNextSample(track, *sample);
     }
     writer.Close();
-    if (recipe.cues) return;
+    if (!recipe.cues) TurnCuesIntoVoid(path);
+}
+
+}  // namespace
+
+void TurnCuesIntoVoid(const std::wstring& path) {
     // The Cues element, written last, becomes a Void element of the same length: a one-byte ID and
     // a size as wide as fits in the place of the four-byte ID and the old size; what the new header
     // leaves of the old one opens the Void's payload.
@@ -134,8 +139,6 @@ void write_matroska(const std::wstring& path, const FractalVideoRecipe& recipe, 
         bytes[start + 1 + k] = static_cast<unsigned char>(coded >> (8 * (voidWidth - 1 - k)));
     WriteBytes(path, bytes);
 }
-
-}  // namespace
 
 FractalVideo WriteFractalVideo(const std::wstring& folder, const std::wstring& name,
                                const FractalVideoRecipe& recipe) {

@@ -57,6 +57,10 @@ KYV::devkit::ZerovurStreamOptions SmallStream(unsigned int width, unsigned int h
 // "seq_0001.png" and "seq_0002.png", "nonfractal.mkv".
 std::wstring BuiltFixture(const std::wstring& name);
 
+// The Matroska file's Cues element (the last one written) turned into a Void element of the same
+// length: a seek in it finds no cue.
+void TurnCuesIntoVoid(const std::wstring& path);
+
 // The bytes of a file; empty when it cannot be read.
 std::vector<unsigned char> ReadBytes(const std::wstring& path);
 void WriteBytes(const std::wstring& path, const std::vector<unsigned char>& bytes);
