@@ -70,6 +70,24 @@ const std::wstring& SmallClip(playertest::Carrier carrier) {
     return carrier == playertest::Carrier::Matroska ? matroska : sequence;
 }
 
+const playertest::FractalVideo& Matroska1088p60(unsigned int frames, bool cues) {
+    static std::map<std::pair<unsigned int, bool>, playertest::FractalVideo> clips;
+    auto found = clips.find({frames, cues});
+    if (found != clips.end()) return found->second;
+    // The frames are made once and written in both files.
+    playertest::FractalVideoRecipe recipe = Recipe(1920, 1088, frames, 60);
+    recipe.carrier = playertest::Carrier::Matroska;
+    const std::wstring name = L"bench_moves_" + std::to_wstring(frames);
+    recipe.cues = true;
+    const playertest::FractalVideo withCues =
+        playertest::WriteFractalVideo(BenchFolder(), name + L"_cues.mkv", recipe);
+    recipe.cues = false;
+    clips.emplace(std::make_pair(frames, false),
+                  playertest::WriteFractalVideo(BenchFolder(), name + L"_nocues.mkv", recipe, withCues.frames));
+    clips.emplace(std::make_pair(frames, true), withCues);
+    return clips.at({frames, cues});
+}
+
 const playertest::FractalVideo& FewLargeFrames(unsigned int side) {
     static std::map<unsigned int, playertest::FractalVideo> clips;
     auto found = clips.find(side);
