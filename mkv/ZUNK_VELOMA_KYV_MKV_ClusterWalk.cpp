@@ -80,7 +80,8 @@ bool IsLevelOne(unsigned long long id) {
 bool ClusterChild(unsigned long long id) {
     return id == MkvClusterTimecode::m_id || id == MkvSimpleBlock::m_id || id == MkvBlockGroup::m_id ||
            id == MkvEncryptedBlock::m_id || id == MkvClusterSilentTracks::m_id ||
-           id == MkvClusterPosition::m_id || id == MkvClusterPrevSize::m_id || id == kVoidId || id == kCrc32Id;
+           id == MkvClusterPosition::m_id || id == MkvClusterPrevSize::m_id || id == kVoidId ||
+           id == kCrc32Id;
 }
 
 // Whether an element may stand between clusters (passed over by its size).
@@ -296,13 +297,20 @@ void ClusterWalk::Resync(ContainerParser* parser, unsigned long long from) {
     IContainerReader* reader = parser->Reader();
     const unsigned long long eof = reader->GetEOFPosition();
     unsigned char bytes[kSearchChunk];
-    // Each byte is looked at once (the chunks overlap by the pattern's length less one).
+    const unsigned char* const pattern = kClusterBytes;
+    const unsigned char* const patternEnd = kClusterBytes + sizeof kClusterBytes;
+    // Each byte is looked at once: every candidate of a chunk is tried before the next chunk is
+    // read, and the chunks overlap by the pattern's length less one (where no whole match starts).
     for (unsigned long long at = from;;) {
         const unsigned long long have = ReadAt(reader, at, sizeof bytes, bytes);
-        parser->CountOperations(have);
         if (have < sizeof kClusterBytes) break;
-        const unsigned char* found = std::search(bytes, bytes + have, kClusterBytes, kClusterBytes + 4);
-        if (found != bytes + have) {
+        const unsigned char* const end = bytes + have;
+        const unsigned char* looked = bytes;
+        for (const unsigned char* found =
+                 std::search(static_cast<const unsigned char*>(bytes), end, pattern, patternEnd);
+             found != end; found = std::search(found + 1, end, pattern, patternEnd)) {
+            parser->CountOperations(static_cast<unsigned long long>(found + 1 - looked) + 1);
+            looked = found + 1;
             const unsigned long long position = at + static_cast<unsigned long long>(found - bytes);
             const Header header = ReadHeader(reader, position);
             const Header first = header.valid ? ReadHeader(reader, header.payload) : Header();
@@ -311,9 +319,8 @@ void ClusterWalk::Resync(ContainerParser* parser, unsigned long long from) {
                 m_next = position;
                 return;
             }
-            at = position + 1;
-            continue;
         }
+        parser->CountOperations(static_cast<unsigned long long>(end - looked));
         if (have < sizeof bytes || (eof != UNKNOWN_VALUE && at + have >= eof)) break;
         at += have - (sizeof kClusterBytes - 1);
     }

@@ -172,8 +172,12 @@ TEST(ClusterWalk, DamageThatLooksLikeClustersEndsTheWalkWithoutALoop) {
     Bytes junk;
     for (int i = 0; i < 300; ++i) junk = junk + Bytes{0x1F, 0x43, 0xB6, 0x75, 0x1F};
     segment.Add(junk);
-    Puller puller(segment.File());
+    const Bytes file = segment.File();
+    Puller puller(file);
+    const unsigned long long before = puller->Work();
     puller.Seek(1, 5000);
     EXPECT_EQ(puller->Walk().ClustersKnown(), 2u);
+    // Each byte of the damage is looked at once, whatever the false starts in it.
+    EXPECT_LT(puller->Work() - before, 8 * file.size());
     EXPECT_EQ(puller.Pull(1)->time, kClusterSpan + 200);
 }
