@@ -12,6 +12,8 @@ namespace MKV {
 
 namespace {
 
+// How many children of a cluster in front of its time code are looked at for it.
+constexpr int kChildrenBeforeTimecode = 8;
 // What the look for the next cluster reads at a time.
 constexpr unsigned long long kSearchChunk = 4096;
 constexpr unsigned char kClusterBytes[4] = {0x1F, 0x43, 0xB6, 0x75};
@@ -241,13 +243,25 @@ bool ClusterWalk::ReadPlace(ContainerParser* parser, unsigned long long position
     const Header first = ReadHeader(reader, header.payload);
     if (!first.valid || !ClusterChild(first.id)) return false;
     place = Place{position, header.payload, UNKNOWN_VALUE, UNKNOWN_VALUE};
-    if (first.id == MkvClusterTimecode::m_id && first.size != UNKNOWN_VALUE && first.size <= 8) {
-        unsigned char bytes[8];
-        const unsigned long long have = ReadAt(reader, first.payload, first.size, bytes);
-        if (have == first.size) {
+    // The time code stands in front of the blocks, perhaps behind a CRC-32, a Void, the cluster's
+    // position or the size of the one before.
+    Header child = first;
+    for (int looked = 0; looked < kChildrenBeforeTimecode; ++looked) {
+        if (child.id == MkvClusterTimecode::m_id) {
+            if (child.size == UNKNOWN_VALUE || child.size > 8) break;
+            unsigned char bytes[8];
+            const unsigned long long have = ReadAt(reader, child.payload, child.size, bytes);
+            if (have != child.size) break;
             place.time = 0;
             for (unsigned long long i = 0; i < have; ++i) place.time = (place.time << 8) | bytes[i];
+            break;
         }
+        if (child.id == MkvSimpleBlock::m_id || child.id == MkvBlockGroup::m_id ||
+            child.id == MkvEncryptedBlock::m_id || child.size == UNKNOWN_VALUE ||
+            child.size > UNKNOWN_VALUE - child.payload)
+            break;
+        child = ReadHeader(reader, child.payload + child.size);
+        if (!child.valid || !ClusterChild(child.id)) break;
     }
     // A size that ends at the file's end or at an element that may follow a cluster is the
     // cluster's end; any other (unknown, cut short by the file's end, damaged) is found by its
