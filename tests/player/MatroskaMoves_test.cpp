@@ -10,6 +10,7 @@
 #include "support/playback_harness.h"
 #include "support/player_fixture_files.h"
 #include "support/player_test_host.h"
+#include "support/matroska_damage.h"
 #include "support/reference_pictures.h"
 #include "tests/common/support/kyv_io_test_support.h"
 
@@ -20,6 +21,25 @@ namespace {
 
 constexpr unsigned int kFrames = 100;
 constexpr unsigned int kGroup = 10;
+
+// The frames a move decoded: those the engine was handed since before, up to the target (the
+// loader, running again after the move, goes on behind it).
+std::vector<unsigned long long> DecodedBy(const std::vector<unsigned long long>& taken, size_t before,
+                                          int target) {
+    std::vector<unsigned long long> decoded;
+    for (size_t i = before; i < taken.size(); ++i)
+        if (taken[i] <= static_cast<unsigned long long>(target)) decoded.push_back(taken[i]);
+    return decoded;
+}
+
+// The frames from the target's key frame (groups of group frames) to the target.
+std::vector<unsigned long long> GroupUpTo(int target, unsigned int group) {
+    std::vector<unsigned long long> frames;
+    for (unsigned long long n = (target - 1) / group * group + 1;
+         n <= static_cast<unsigned long long>(target); ++n)
+        frames.push_back(n);
+    return frames;
+}
 
 // The window's engine, recording the number of every frame it is handed to decode.
 class CountingEngine : public KYVDecoderEx {
@@ -76,17 +96,9 @@ void Moves(bool cues) {
         SCOPED_TRACE(target);
         const size_t before = engine->Taken().size();
         w.SeekToVideoFrameHighLevel(target);
-        // What the move decoded; the loader, running again after it, goes on behind the target.
-        std::vector<unsigned long long> decoded;
-        const std::vector<unsigned long long> taken = engine->Taken();
-        for (size_t i = before; i < taken.size(); ++i)
-            if (taken[i] <= static_cast<unsigned long long>(target)) decoded.push_back(taken[i]);
+        const std::vector<unsigned long long> decoded = DecodedBy(engine->Taken(), before, target);
         w.enable_video_frames_loader_thread(false);
-        const unsigned long long key = (target - 1) / kGroup * kGroup + 1;
-        std::vector<unsigned long long> expected;
-        for (unsigned long long n = key; n <= static_cast<unsigned long long>(target); ++n)
-            expected.push_back(n);
-        EXPECT_EQ(decoded, expected);
+        EXPECT_EQ(decoded, GroupUpTo(target, kGroup));
         EXPECT_EQ(w.CurrentPhysicalVideoFrame(), target);
         EXPECT_TRUE(playertest::ShowsReference(w, w.current_frame.frame, reference, target - 1));
     }
@@ -107,3 +119,44 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutCues, MatroskaMoves, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "Cues" : "NoCues");
                          });
+
+TEST(MatroskaMovesWithoutCues, AMoveBeyondADamagedClusterHeaderDecodesOneGroup) {
+    kyvtest::TempFolder folder;
+    // 30 s at 25 fps: clusters of up to 10 s, the second one's ID spoilt, no Cues.
+    constexpr unsigned int kLong = 750;
+    playertest::FractalVideoRecipe recipe;
+    recipe.stream = playertest::SmallStream(64, 32, kLong, kGroup);
+    recipe.carrier = playertest::Carrier::Matroska;
+    recipe.cues = false;
+    const playertest::FractalVideo video = playertest::WriteFractalVideo(folder.path(), L"spoilt", recipe);
+    std::vector<unsigned char> bytes = playertest::ReadBytes(video.path);
+    const std::vector<playertest::matroska::Element> clusters = playertest::matroska::Clusters(bytes);
+    ASSERT_GE(clusters.size(), 3u);
+    bytes[clusters[1].start + 3] = 0x00;
+    playertest::WriteBytes(video.path, bytes);
+
+    PlaybackHarness h;
+    DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+    p.loop = false;
+    h.Open(p);
+    auto& w = h.Window();
+    std::vector<std::vector<uint8_t>> samples;
+    for (const auto& frame : video.frames) samples.push_back(frame.sample);
+    unsigned long long reference_bytes = 0;
+    const auto reference = playertest::ReferenceFrames(*w.decoder, samples, reference_bytes);
+    w.enable_video_frames_loader_thread(false);
+    auto* engine = new CountingEngine(*w.content.video.stream);
+    delete w.decoder;
+    w.decoder = engine;
+    // Into the last cluster, past the damage, and back into the first.
+    for (const int target : {700, 676, 30}) {
+        SCOPED_TRACE(target);
+        const size_t before = engine->Taken().size();
+        w.SeekToVideoFrameHighLevel(target);
+        const std::vector<unsigned long long> decoded = DecodedBy(engine->Taken(), before, target);
+        w.enable_video_frames_loader_thread(false);
+        EXPECT_EQ(decoded, GroupUpTo(target, kGroup));
+        EXPECT_EQ(w.CurrentPhysicalVideoFrame(), target);
+        EXPECT_TRUE(playertest::ShowsReference(w, w.current_frame.frame, reference, target - 1));
+    }
+}
