@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <map>
+#include <utility>
 #include <string>
 
 namespace playbench {
@@ -82,9 +83,14 @@ const playertest::FractalVideo& Matroska1088p60(unsigned int frames, bool cues) 
     const playertest::FractalVideo withCues =
         playertest::WriteFractalVideo(BenchFolder(), name + L"_cues.mkv", recipe);
     recipe.cues = false;
-    clips.emplace(std::make_pair(frames, false),
-                  playertest::WriteFractalVideo(BenchFolder(), name + L"_nocues.mkv", recipe, withCues.frames));
-    clips.emplace(std::make_pair(frames, true), withCues);
+    playertest::FractalVideo withoutCues =
+        playertest::WriteFractalVideo(BenchFolder(), name + L"_nocues.mkv", recipe, withCues.frames);
+    // The moves need the files only: the frames (hundreds of MiB for a long clip) go.
+    withoutCues.frames.clear();
+    clips.emplace(std::make_pair(frames, false), std::move(withoutCues));
+    playertest::FractalVideo kept = withCues;
+    kept.frames.clear();
+    clips.emplace(std::make_pair(frames, true), std::move(kept));
     return clips.at({frames, cues});
 }
 
