@@ -301,6 +301,7 @@ void ContainerParser::ResetTrackStates() {
         AdjustReaderMemoryUsed(-static_cast<long long>(held));
         entry->LastBlockAddedTimeCode() = 0;
         entry->KeyFrameAwaitedUntil() = UNKNOWN_VALUE;
+        entry->KeyFrameAwaitedTime() = UNKNOWN_VALUE;
         entry->HoldsReadingState(false);
     }
     m_tracksWithState.clear();

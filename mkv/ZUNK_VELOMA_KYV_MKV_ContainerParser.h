@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ClusterWalk.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerReader.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_EbmlRecovery.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_PreParsePass.h"
@@ -142,6 +143,9 @@ public:
     unsigned long long DamagePassedOver() const { return m_damagePassedOver; }
     void NoteDamagePassedOver() { ++m_damagePassedOver; }
 
+    // The clusters read without their frames, for the seeks that no cue places.
+    ClusterWalk& Walk() { return m_clusterWalk; }
+
     IContainerReader* Reader() { return m_reader; }
     MkvEbmlRecovery* EbmlRecovery() { return &m_recovery; }
     MkvEBML* EBML() { return &m_ebml; }
@@ -184,6 +188,7 @@ private:
     KYV::StatDefinition m_preParseStatistic;
     PreParsePass m_preParse;
     ReaderVector<MkvTrackEntry*> m_tracksWithState;
+    ClusterWalk m_clusterWalk;
     // The objects the attachments, chapters and tags read so far took.
     unsigned long long m_unusedHeld = 0;
 };

@@ -221,8 +221,34 @@ void MkvCues::Seek(ContainerParser* parser, unsigned long long trackIndex, unsig
     ReaderMemory::Scope scope(&parser->Memory());
     MkvTrackEntry* entry = parser->Segment()->Tracks()->GetTrackByIndex(trackIndex);
     unsigned long long cueTime = UNKNOWN_VALUE;
+    const unsigned long long asked = time;
     const bool onCue = ChooseCluster(parser, entry->TrackNumber()->Value(), time, clusterPosition, &cueTime);
+    // Of a video track, whose frames depend on those back to their key frame, the frames in front
+    // of the last key frame at or before the time are passed over too, so a move decodes one group
+    // at most; the other tracks read their cluster from its start.
+    const bool video = entry->TrackType()->Value() == 1;
+    // The track has no cue (a recording cut before its Cues, a file written without them): the
+    // clusters' headers place the time, read ahead without the frames, so reading starts at the
+    // cluster of the track's last key frame at or before it instead of the file's first frame. A
+    // track with cues keeps to them.
+    ClusterWalk::Landing landing;
+    if (!onCue && asked != 0 && CuesOfTrack(parser, entry->TrackNumber()->Value()).empty() &&
+        parser->Walk().KeyFrameAtOrBefore(parser, entry->TrackNumber()->Value(), asked, landing)) {
+        time = asked;
+        clusterPosition = landing.cluster;
+        StartReadingAt(parser, entry, clusterPosition, true, landing.clusterTime);
+        if (video) entry->KeyFrameAwaitedTime() = landing.keyTime;
+        return;
+    }
+    // A cue names a cluster, which may hold several groups: reading starts at the track's last key
+    // frame at or before the time there, not at the cluster's first.
+    unsigned long long keyTime = UNKNOWN_VALUE;
+    if (onCue && video &&
+        !parser->Walk().KeyFrameInCluster(parser, clusterPosition, entry->TrackNumber()->Value(), asked,
+                                          keyTime))
+        keyTime = UNKNOWN_VALUE;
     StartReadingAt(parser, entry, clusterPosition, onCue, cueTime);
+    entry->KeyFrameAwaitedTime() = keyTime;
 }
 
 void MkvCues::GetPosition(MkvCuePoint* point, unsigned long long trackNumber,

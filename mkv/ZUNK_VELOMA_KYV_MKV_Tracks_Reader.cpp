@@ -248,8 +248,9 @@ bool MkvTrackEntry::GetNextSample(ContainerParser* parser, MkvBlockDataVector** 
             if (m_sampleReadSource == 0) m_sampleReadSource = 1;
             GetBlockData(parser, data, clusterPosition, time, keyFrame, duration);
             // Sought to a cue: what stands in front of the key frame up to its cluster is passed
-            // over, and counted.
-            if (m_keyFrameAwaitedUntil != UNKNOWN_VALUE && !keyFrame &&
+            // over, and counted; placed by the cluster walk, the earlier groups there too.
+            const bool beforeKeyTime = m_keyFrameAwaitedTime != UNKNOWN_VALUE && time < m_keyFrameAwaitedTime;
+            if (m_keyFrameAwaitedUntil != UNKNOWN_VALUE && (!keyFrame || beforeKeyTime) &&
                 clusterPosition <= m_keyFrameAwaitedUntil) {
                 (*data)->clear();
                 delete *data;
@@ -258,6 +259,7 @@ bool MkvTrackEntry::GetNextSample(ContainerParser* parser, MkvBlockDataVector** 
                 continue;
             }
             m_keyFrameAwaitedUntil = UNKNOWN_VALUE;
+            m_keyFrameAwaitedTime = UNKNOWN_VALUE;
             break;
         }
         m_sampleReadSource = 3;

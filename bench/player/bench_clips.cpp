@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <map>
+#include <utility>
 #include <string>
 
 namespace playbench {
@@ -68,6 +69,29 @@ const std::wstring& SmallClip(playertest::Carrier carrier) {
     static const std::wstring sequence = write(KYV::devkit::SampleContainer::XmlSequence, L"bench180.xml");
     static const std::wstring matroska = write(KYV::devkit::SampleContainer::Matroska, L"bench180.mkv");
     return carrier == playertest::Carrier::Matroska ? matroska : sequence;
+}
+
+const playertest::FractalVideo& Matroska1088p60(unsigned int frames, bool cues) {
+    static std::map<std::pair<unsigned int, bool>, playertest::FractalVideo> clips;
+    auto found = clips.find({frames, cues});
+    if (found != clips.end()) return found->second;
+    // The frames are made once and written in both files.
+    playertest::FractalVideoRecipe recipe = Recipe(1920, 1088, frames, 60);
+    recipe.carrier = playertest::Carrier::Matroska;
+    const std::wstring name = L"bench_moves_" + std::to_wstring(frames);
+    recipe.cues = true;
+    const playertest::FractalVideo withCues =
+        playertest::WriteFractalVideo(BenchFolder(), name + L"_cues.mkv", recipe);
+    recipe.cues = false;
+    playertest::FractalVideo withoutCues =
+        playertest::WriteFractalVideo(BenchFolder(), name + L"_nocues.mkv", recipe, withCues.frames);
+    // The moves need the files only: the frames (hundreds of MiB for a long clip) go.
+    withoutCues.frames.clear();
+    clips.emplace(std::make_pair(frames, false), std::move(withoutCues));
+    playertest::FractalVideo kept = withCues;
+    kept.frames.clear();
+    clips.emplace(std::make_pair(frames, true), std::move(kept));
+    return clips.at({frames, cues});
 }
 
 const playertest::FractalVideo& FewLargeFrames(unsigned int side) {

@@ -16,6 +16,11 @@ const playertest::FractalVideo& Clip2160p30();
 // frame) or one Matroska file: the path to open.
 const std::wstring& SmallClip(playertest::Carrier carrier);
 
+// frames of 1920x1088 at 60 fps in Matroska, a key frame every 8th, with its Cues or without them
+// (the Cues element turned into a Void, as a recording cut before them reads). Its path only: the
+// frames are not kept.
+const playertest::FractalVideo& Matroska1088p60(unsigned int frames, bool cues);
+
 // Eight frames of side x side at 25 fps, one group: few pictures, each large.
 const playertest::FractalVideo& FewLargeFrames(unsigned int side);
 

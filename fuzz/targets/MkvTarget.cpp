@@ -130,6 +130,16 @@ void Pulls(Demuxer& demuxer, unsigned long long& sum) {
         } catch (const KYV::exception&) {
         }
     }
+    // Seeks that no cue places: the walk over the clusters' headers, which later seeks go on from.
+    for (unsigned long long number : numbers) {
+        for (unsigned long long time : {1ULL, 1000ULL, 1ULL << 40}) {
+            try {
+                demuxer.Seek(time, number);
+                PullOne(demuxer, number, sum);
+            } catch (const KYV::exception&) {
+            }
+        }
+    }
 }
 
 void Run(const uint8_t* data, size_t size) {

@@ -249,10 +249,15 @@ TEST(Seek, CuesOfOneTimeForSeveralTracksGiveEachTrackItsOwn) {
     EXPECT_EQ(puller.Seek(2, 1000).second, f.clusters[0]);
 }
 
-TEST(Seek, WithoutCuesEverySeekIsTheFirstClusterAtZero) {
+TEST(Seek, WithoutCuesASeekStartsAtTheClusterOfTheLastKeyFrameAtOrBeforeItsTime) {
+    // The clusters' headers place the time (tests/mkv/cluster_walk_test.cpp has the walk's cases).
     Clusters c = WithClusters({0, 1000});
     Puller puller(c.segment.File());
-    EXPECT_EQ(puller.Seek(1, 1500), (std::pair<unsigned long long, unsigned long long>{0, c.positions[0]}));
+    EXPECT_EQ(puller.Seek(1, 1500), (std::pair<unsigned long long, unsigned long long>{1500, c.positions[1]}));
+    EXPECT_EQ(puller.PullAll(1).size(), 2u);
+    EXPECT_EQ(puller.Seek(1, 999), (std::pair<unsigned long long, unsigned long long>{999, c.positions[0]}));
+    EXPECT_EQ(puller.PullAll(1).size(), 4u);
+    EXPECT_EQ(puller.Seek(1, 0), (std::pair<unsigned long long, unsigned long long>{0, c.positions[0]}));
     EXPECT_EQ(puller.PullAll(1).size(), 4u);
 }
 

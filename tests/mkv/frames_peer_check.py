@@ -184,14 +184,38 @@ def check_seeks(doc, reference, s):
                                                                            seek["sought"], first))
             continue
         frames = [f for f in reference.get(cue["track"], []) if f["cluster"] >= first["position"]]
-        # The cue's cluster is read from the track's key frame in it.
-        while frames and frames[0]["cluster"] == first["position"] and not frames[0]["key"]:
+        # The cue's cluster is read from the track's key frame in it: a video track's last one at or
+        # before the time, any other track's first.
+        start = last_key_time(s, cue["track"], [f for f in frames if f["cluster"] == first["position"]],
+                              cue["time"])
+        while frames and frames[0]["cluster"] == first["position"] and (
+                not frames[0]["key"] or frames[0]["time"] < start):
             frames.pop(0)
         got = seek["frame"]
         want = frames[0] if frames else None
         if (got is None) != (want is None) or (got and (got["time"], got["md5"]) != (want["time"], want["md5"])):
             problems.append("seek to cue %d gives %s, the cluster's first frame is %s" % (seek["cue"], got, want))
     return problems
+
+
+def last_key_time(s, track, frames, time):
+    """Of a video track, the time of its last key frame at or before time among frames (0 when there
+    is none); 0 for any other track, which reads its cluster from its first key frame."""
+    keys = [f["time"] for f in frames if f["key"] and f["time"] <= time]
+    return max(keys) if keys and s.tracks[track]["video"] else 0
+
+
+def walked_cluster(s, packets, time):
+    """Where a seek of a track without cues lands (position in the segment): of the clusters that
+    start at or before the time, the last that holds a key frame of the track (packets) at or
+    before it; None when none does."""
+    ends = [c["position"] for c in s.clusters[1:]] + [2**64]
+    for cluster, end in reversed(list(zip(s.clusters, ends))):
+        if cluster["timecode"] is None or s.ticks(cluster["timecode"]) > time:
+            continue
+        if any(p["key"] and p["time"] <= time and cluster["position"] <= p["pos"] < end for p in packets):
+            return cluster["position"] - s.segment_start
+    return None
 
 
 def check_peers(s, path, reference, numbers):
@@ -223,8 +247,9 @@ TIME_SEEKS = {"mm_inter": [4500, 2500], "mm_pcm_scale": [25000, 12000]}
 
 def check_time_seeks(s, path, doc):
     """After a seek of track T to a time, every track's frames are ffprobe's packets from the
-    cluster of T's last cue at or before the time (the first cluster without one), T's own from
-    its key frame in that cluster."""
+    cluster of T's last cue at or before the time (the first cluster without one; for a track
+    without any cue, the cluster of its last key frame at or before the time), T's own from its key
+    frame in that cluster (a video track's last one at or before the time)."""
     if doc["error"] is not None:
         return ["time seeks: %s" % doc["error"]]
     numbers = list(s.tracks)
@@ -242,6 +267,9 @@ def check_time_seeks(s, path, doc):
         track = scenario["track"]
         cues = [c for c in s.cues if c.get("track") == track and c["time"] <= scenario["asked"]]
         cluster = cues[-1]["position"] if cues else doc["first_cluster"]
+        if not any(c.get("track") == track for c in s.cues):
+            walked = walked_cluster(s, packets[track], scenario["asked"])
+            cluster = doc["first_cluster"] if walked is None else walked
         if scenario["cluster"] != cluster:
             problems.append("%s: cluster %s, the cue's %s" % (what, scenario["cluster"], cluster))
             continue
@@ -251,7 +279,8 @@ def check_time_seeks(s, path, doc):
         for number in numbers:
             theirs = [p for p in packets[number] if p["pos"] >= start]
             if number == track:
-                while theirs and theirs[0]["pos"] < after and not theirs[0]["key"]:
+                first = last_key_time(s, track, [p for p in theirs if p["pos"] < after], scenario["asked"])
+                while theirs and theirs[0]["pos"] < after and (not theirs[0]["key"] or theirs[0]["time"] < first):
                     theirs.pop(0)
             theirs = theirs[:8]
             ours = got.get(number, [])

@@ -50,7 +50,8 @@ ELEMENT = re.compile(r"^(?P<prefix>[| ]*)\+ (?P<body>.*?) at (?P<pos>\d+)(?: siz
 
 class Structure:
     """What mkvinfo -a -P -z shows of a file: segment start, timecode scale, tracks (number ->
-    default duration in ns or None, header-stripping bytes, whether frames are otherwise encoded),
+    default duration in ns or None, header-stripping bytes, whether frames are otherwise encoded,
+    whether it is a video track),
     clusters (position, timecode in ns) with their blocks (kind, position, total and data size,
     whether the group holds a ReferenceBlock), and the cue points (time in ticks, track, position)."""
 
@@ -90,10 +91,13 @@ class Structure:
                 self.scale = int(body.split(":")[1])
             elif section == "Tracks":
                 if body == "Track" and depth == 2:
-                    track = {"default_duration": None, "stripped": b"", "encoded": False, "number": None}
+                    track = {"default_duration": None, "stripped": b"", "encoded": False, "number": None,
+                             "video": False}
                 elif body.startswith("Track number:"):
                     track["number"] = int(body.split(":")[1].split()[0])
                     self.tracks[track["number"]] = track
+                elif body.startswith("Track type:"):
+                    track["video"] = body.split(":", 1)[1].strip() == "video"
                 elif body.startswith("Default duration:"):
                     track["default_duration"] = clock_ns(body.split(": ", 1)[1].split()[0])
                 elif body.startswith("Content compression"):
