@@ -328,12 +328,18 @@ TEST_F(PlayerWindowFactory, ValidClipsOfLargePicturesOpenAtEveryThreadCount) {
         unsigned int width, height;
     };
     for (const Size size : {Size{320, 180}, Size{1920, 1080}, Size{3840, 2160}, Size{7680, 4320}, Size{8192, 8192}}) {
+        // The moving test pattern, as the sample generator writes it: a few kB a frame, whatever
+        // the picture, its coded size rounded up to the block.
         playertest::FractalVideoRecipe recipe;
-        recipe.stream = playertest::SmallStream(size.width, size.height, 2, 2);
-        recipe.stream.blockWidth = 4;
+        recipe.stream = playertest::SmallStream((size.width + 7) / 8 * 8, (size.height + 7) / 8 * 8, 2, 2);
+        recipe.stream.content = KYV::devkit::ZerovurContent::TestPattern;
+        recipe.stream.groupPattern.clear();
+        recipe.stream.displayWidth = size.width;
+        recipe.stream.displayHeight = size.height;
         const std::wstring name = std::to_wstring(size.width) + L"x" + std::to_wstring(size.height);
         const std::wstring path = playertest::WriteFractalVideo(folder.path(), name, recipe).path;
-        const unsigned long long pictureUnits = 1ull * size.width * size.height;  // four bytes a unit
+        // Four bytes a unit.
+        const unsigned long long pictureUnits = 1ull * recipe.stream.width * recipe.stream.height;
         for (const int threads : {1, 2, 4, 8, 16}) {
             SCOPED_TRACE(testing::PrintToString(name) + " at " + std::to_string(threads) + " threads");
             kyvtest::TraceRecorder trace;
