@@ -12,10 +12,11 @@
 // made in the size the input declares (CountReaderMemory), about what filling them costs. Weights
 // rather than the thread's processor time, because the count must give the same answer on a busy
 // machine as on a quiet one (a file refused on one and opened on the other would be a coin toss),
-// and because the fuzz driver holds each input to a cap in the same units. What keeps a unit a
-// bounded cost is measured, not assumed: the benchmarks time the work per unit of the places that
-// charge (bench/media/engine_bench.cpp: the picture memory the engine and its decoder make and fill,
-// BM_PictureMemoryPerUnit).
+// and because the fuzz driver holds each input to a cap in the same units. A weight holds only
+// while a benchmark bounds the time of a unit at its place: bench/media/engine_bench.cpp's
+// BM_PictureMemoryPerUnit times a unit of the memory the engine and its decoders make and fill
+// (about 2 ns under Wine on a busy machine); the bench/app open_shapes rows give the work and the
+// processor time of whole openings beside each other.
 //
 // Memory that follows the picture (the decoders' two buffers each, the engine's slots) is not
 // charged as work: a valid clip of large pictures is a small file, and a file's bytes say nothing
