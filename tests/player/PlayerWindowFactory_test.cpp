@@ -322,21 +322,30 @@ TEST_F(PlayerWindowFactory, AHeaderThatDeclaresAPicturePastTheSizeLimitsIsRefuse
 // Clips of every picture size from 320 x 180 to 8,192 x 8,192, of two frames each, open at every
 // thread count: the memory that follows the picture (the engine's slots, a worker each at least,
 // and the first decoder's two buffers) is allowed by the picture and the threads asked for, told
-// before it is made, whatever the file's few bytes.
+// before it is made, whatever the file's few bytes. The legacy stream at every size; the image
+// sequence (whose reader probes its frames with a decoder of its own) and Matroska at the largest.
 TEST_F(PlayerWindowFactory, ValidClipsOfLargePicturesOpenAtEveryThreadCount) {
-    struct Size {
+    using playertest::Carrier;
+    struct Case {
         unsigned int width, height;
+        Carrier carrier;
     };
-    for (const Size size : {Size{320, 180}, Size{1920, 1080}, Size{3840, 2160}, Size{7680, 4320}, Size{8192, 8192}}) {
+    const Case cases[] = {{320, 180, Carrier::Hwo},          {1920, 1080, Carrier::Hwo},
+                          {3840, 2160, Carrier::Hwo},        {7680, 4320, Carrier::Hwo},
+                          {8192, 8192, Carrier::Hwo},        {7680, 4320, Carrier::XmlSequence},
+                          {7680, 4320, Carrier::Matroska},   {8192, 8192, Carrier::Matroska}};
+    for (const Case c : cases) {
         // The moving test pattern, as the sample generator writes it: a few kB a frame, whatever
         // the picture, its coded size rounded up to the block.
         playertest::FractalVideoRecipe recipe;
-        recipe.stream = playertest::SmallStream((size.width + 7) / 8 * 8, (size.height + 7) / 8 * 8, 2, 2);
+        recipe.stream = playertest::SmallStream((c.width + 7) / 8 * 8, (c.height + 7) / 8 * 8, 2, 2);
         recipe.stream.content = KYV::devkit::ZerovurContent::TestPattern;
         recipe.stream.groupPattern.clear();
-        recipe.stream.displayWidth = size.width;
-        recipe.stream.displayHeight = size.height;
-        const std::wstring name = std::to_wstring(size.width) + L"x" + std::to_wstring(size.height);
+        recipe.stream.displayWidth = c.width;
+        recipe.stream.displayHeight = c.height;
+        recipe.carrier = c.carrier;
+        const std::wstring name =
+            std::to_wstring(c.width) + L"x" + std::to_wstring(c.height) + L"_" + std::to_wstring(int(c.carrier));
         const std::wstring path = playertest::WriteFractalVideo(folder.path(), name, recipe).path;
         // Four bytes a unit.
         const unsigned long long pictureUnits = 1ull * recipe.stream.width * recipe.stream.height;
