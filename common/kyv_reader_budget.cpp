@@ -40,8 +40,10 @@ ReaderWorkBudget::~ReaderWorkBudget() {
     t_budget = m_previous;
     // Frames come by the thousand: only an opening tells what it did.
     if (!m_frame)
-        trace(L"Opening '%s' did %llu of its %llu work units and made %llu of its %llu units of picture memory\n",
-              m_file.c_str(), m_spent, m_allowed, m_pictureSpent, m_pictureAllowed);
+        trace(
+            L"Opening '%s' did %llu of its %llu work units and made %llu of its %llu units of picture "
+            L"memory\n",
+            m_file.c_str(), m_spent, m_allowed, m_pictureSpent, m_pictureAllowed);
 }
 
 ReaderWorkBudget* ReaderWorkBudget::Current() { return t_budget; }
@@ -77,15 +79,16 @@ void AllowReaderWorkForPicture() {
 void AllowReaderMemoryForPictures(uint64_t pictureBytes, uint64_t threads) {
     if (ReaderWorkBudget* budget = t_budget) {
         const uint64_t pictures = saturating_mul(threads, ReaderWorkBudget::kPicturesPerThread);
-        budget->m_pictureAllowed =
-            saturating_add(budget->m_pictureAllowed, saturating_mul(ReaderMemoryUnits(pictureBytes), pictures));
+        budget->m_pictureAllowed = saturating_add(budget->m_pictureAllowed,
+                                                  saturating_mul(ReaderMemoryUnits(pictureBytes), pictures));
     }
 }
 
 void ChargeReaderPictureMemory(uint64_t units) {
     ReaderWorkBudget* budget = t_budget;
     if (budget == nullptr) return;
-    const uint64_t room = budget->m_pictureAllowed - std::min(budget->m_pictureSpent, budget->m_pictureAllowed);
+    const uint64_t room =
+        budget->m_pictureAllowed - std::min(budget->m_pictureSpent, budget->m_pictureAllowed);
     const uint64_t covered = std::min(units, room);
     budget->m_pictureSpent += covered;
     // What the picture does not allow is work, checked as work is (the stop flag too).

@@ -19,7 +19,8 @@ namespace {
 }
 
 [[noreturn]] void RefuseTrackEntryMemory() {
-    KYV_THROW(KYV::matroska_invalid_file_exception, L"The file's track entries exceed the reader's memory limit");
+    KYV_THROW(KYV::matroska_invalid_file_exception,
+              L"The file's track entries exceed the reader's memory limit");
 }
 
 // Whether id is a TrackEntry or stands inside one.
@@ -174,7 +175,8 @@ bool ContainerParser::ReadElement(unsigned long long& id) {
             const unsigned long long before = m_memory.ObjectBytes();
             ReadElementPayload(id, kElementStateNormal);
             if (unused && m_memory.ObjectBytes() > before) m_unusedHeld += m_memory.ObjectBytes() - before;
-            if (track && m_memory.ObjectBytes() > before) m_trackEntriesHeld += m_memory.ObjectBytes() - before;
+            if (track && m_memory.ObjectBytes() > before)
+                m_trackEntriesHeld += m_memory.ObjectBytes() - before;
         }
         if (m_parserState == 0) m_preParse.ReadUpTo(m_reader->GetCurrentPosition());
     } catch (const KYV::exception&) {

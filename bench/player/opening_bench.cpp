@@ -209,7 +209,8 @@ const playertest::FractalVideo& LargeClip(unsigned int width, unsigned int heigh
         wchar_t folder[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, folder);
         const std::wstring name = L"kyv_large_" + std::to_wstring(width) + L"x" + std::to_wstring(height);
-        clip = std::make_unique<playertest::FractalVideo>(playertest::WriteFractalVideo(folder, name, recipe));
+        clip =
+            std::make_unique<playertest::FractalVideo>(playertest::WriteFractalVideo(folder, name, recipe));
     }
     return *clip;
 }
@@ -233,7 +234,8 @@ void BM_OpenLargePictures(benchmark::State& state) {
         const KYV::stopwatch watch;
         bool becameImage = false;
         try {
-            std::unique_ptr<KYV::DovivozEravereWindow> window(KYV::CreateDovivozEravereWindow(p, becameImage));
+            std::unique_ptr<KYV::DovivozEravereWindow> window(
+                KYV::CreateDovivozEravereWindow(p, becameImage));
         } catch (const KYV::exception& e) {
             why = e.describe().c_str();
         }

@@ -123,8 +123,8 @@ TEST(ReaderWorkBudget, ThePictureToldAllowsWhatEveryThreadMakesOfIt) {
     struct Size {
         uint64_t width, height;
     };
-    for (const Size size : {Size{320, 180}, Size{1280, 720}, Size{1920, 1080}, Size{3840, 2160}, Size{7680, 4320},
-                            Size{8192, 8192}, Size{16384, 16384}}) {
+    for (const Size size : {Size{320, 180}, Size{1280, 720}, Size{1920, 1080}, Size{3840, 2160},
+                            Size{7680, 4320}, Size{8192, 8192}, Size{16384, 16384}}) {
         for (const uint64_t threads : {1, 2, 4, 8, 16, 64}) {
             SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + " at " +
                          std::to_string(threads) + " threads");
@@ -136,7 +136,8 @@ TEST(ReaderWorkBudget, ThePictureToldAllowsWhatEveryThreadMakesOfIt) {
             for (uint64_t t = 0; t < threads; ++t)
                 ASSERT_NO_THROW(CountReaderPictureMemory(ThreadsPictureMemory(size.width, size.height)));
             EXPECT_EQ(budget.Spent(), 0u);
-            EXPECT_GE(budget.PictureMemorySpent(), threads * ThreadsPictureMemory(size.width, size.height) / 4);
+            EXPECT_GE(budget.PictureMemorySpent(),
+                      threads * ThreadsPictureMemory(size.width, size.height) / 4);
         }
     }
     ReaderWorkBudget untold(L"C:\\clips\\large.mkv");

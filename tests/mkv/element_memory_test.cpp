@@ -341,14 +341,16 @@ namespace {
 // A track list of a whole audio track, then count track entries damaged alike: each holds one
 // byte that is no element (AE 81 00), which the recovery passes over.
 Bytes DamagedEntries(unsigned long long count) {
-    return File({Element(kTracksId, shapes::AudioTrack(1) + shapes::Repeated(Bytes{0xAE, 0x81, 0x00}, count))});
+    return File(
+        {Element(kTracksId, shapes::AudioTrack(1) + shapes::Repeated(Bytes{0xAE, 0x81, 0x00}, count))});
 }
 
 // count track entries as a real file's: a number, a type and a codec ID each.
 Bytes AudioEntries(int count) {
     Bytes entries;
     for (int i = 0; i < count; ++i)
-        entries = entries + Master(kTrackEntryId, {Uint(0xD7, 1 + i), Uint(0x83, 2), Text(0x86, "A_PCM/INT/LIT")});
+        entries =
+            entries + Master(kTrackEntryId, {Uint(0xD7, 1 + i), Uint(0x83, 2), Text(0x86, "A_PCM/INT/LIT")});
     return File({Element(kTracksId, entries)});
 }
 

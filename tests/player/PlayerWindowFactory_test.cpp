@@ -271,13 +271,15 @@ namespace {
 // What the budget of the opening of path traced as it ended of the memory that follows the picture
 // (a side file's reading has a budget of its own): made, of allowed; false when it traced no such
 // line.
-bool PictureMemoryTraced(const kyvtest::TraceRecorder& trace, const std::wstring& path, unsigned long long& made,
-                         unsigned long long& allowed) {
+bool PictureMemoryTraced(const kyvtest::TraceRecorder& trace, const std::wstring& path,
+                         unsigned long long& made, unsigned long long& allowed) {
     const std::wstring name = path.substr(path.find_last_of(L"\\/") + 1) + L"' did ";
     for (const std::wstring& line : trace.Lines()) {
         const size_t at = line.find(L" and made ");
-        if (line.rfind(L"Opening '", 0) == 0 && line.find(name) != std::wstring::npos && at != std::wstring::npos &&
-            swscanf(line.c_str() + at, L" and made %llu of its %llu units of picture memory", &made, &allowed) == 2)
+        if (line.rfind(L"Opening '", 0) == 0 && line.find(name) != std::wstring::npos &&
+            at != std::wstring::npos &&
+            swscanf(line.c_str() + at, L" and made %llu of its %llu units of picture memory", &made,
+                    &allowed) == 2)
             return true;
     }
     return false;
@@ -330,10 +332,10 @@ TEST_F(PlayerWindowFactory, ValidClipsOfLargePicturesOpenAtEveryThreadCount) {
         unsigned int width, height;
         Carrier carrier;
     };
-    const Case cases[] = {{320, 180, Carrier::Hwo},          {1920, 1080, Carrier::Hwo},
-                          {3840, 2160, Carrier::Hwo},        {7680, 4320, Carrier::Hwo},
-                          {8192, 8192, Carrier::Hwo},        {7680, 4320, Carrier::XmlSequence},
-                          {7680, 4320, Carrier::Matroska},   {8192, 8192, Carrier::Matroska}};
+    const Case cases[] = {{320, 180, Carrier::Hwo},        {1920, 1080, Carrier::Hwo},
+                          {3840, 2160, Carrier::Hwo},      {7680, 4320, Carrier::Hwo},
+                          {8192, 8192, Carrier::Hwo},      {7680, 4320, Carrier::XmlSequence},
+                          {7680, 4320, Carrier::Matroska}, {8192, 8192, Carrier::Matroska}};
     for (const Case c : cases) {
         // The moving test pattern, as the sample generator writes it: a few kB a frame, whatever
         // the picture, its coded size rounded up to the block.
@@ -344,8 +346,8 @@ TEST_F(PlayerWindowFactory, ValidClipsOfLargePicturesOpenAtEveryThreadCount) {
         recipe.stream.displayWidth = c.width;
         recipe.stream.displayHeight = c.height;
         recipe.carrier = c.carrier;
-        const std::wstring name =
-            std::to_wstring(c.width) + L"x" + std::to_wstring(c.height) + L"_" + std::to_wstring(int(c.carrier));
+        const std::wstring name = std::to_wstring(c.width) + L"x" + std::to_wstring(c.height) + L"_" +
+                                  std::to_wstring(int(c.carrier));
         const std::wstring path = playertest::WriteFractalVideo(folder.path(), name, recipe).path;
         // Four bytes a unit.
         const unsigned long long pictureUnits = 1ull * recipe.stream.width * recipe.stream.height;
