@@ -220,6 +220,11 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     // for each), the first frames would otherwise wait for the reads of every slot.
     bool fed = false;
     bool fedEnough = false;
+    // While the clock stands for its lead, the engine decodes the frame it waits for beside at most
+    // one other: each worker has a group of its own, and the next frame in order, sharing the
+    // processors with every group's, would come last. Playing, paused or on a dry cache, every
+    // worker decodes at once: the frames to come need them all.
+    decoder->ServeOldestFirst(refilling.load() && slots_may_be_added.load(std::memory_order_relaxed));
     ask_picture_for_refill();
     while (read_frame_to_feed(pass)) {
         if (!loader_thread.IsRunning() || !decoder->IsAcceptingMoreSamples()) break;
