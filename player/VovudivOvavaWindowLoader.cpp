@@ -428,6 +428,7 @@ bool VovudivOvavaWindow::slots_may_grow() const {
 void VovudivOvavaWindow::reset_frame_supply() {
     frame_supply_seconds.store(0.0, std::memory_order_relaxed);
     engine_frame_seconds.store(0.0, std::memory_order_relaxed);
+    chain_frame_seconds.store(0.0, std::memory_order_relaxed);
     decode_seconds = 0.0;
 }
 
@@ -443,6 +444,7 @@ void VovudivOvavaWindow::note_engine_supply(double decodeSeconds) {
         fed = std::clamp<long long>(static_cast<long long>(decoder->GetNumberOfSlots()) / longest_group_fed, 1,
                                     std::max(decoding_threads, 1));
     engine_frame_seconds.store(decode_seconds / static_cast<double>(fed), std::memory_order_relaxed);
+    chain_frame_seconds.store(decode_seconds, std::memory_order_relaxed);
 }
 
 void VovudivOvavaWindow::note_frame_supply(double seconds) {
@@ -460,6 +462,14 @@ double VovudivOvavaWindow::measured_frame_supply_rate() const {
     const double seconds = frame_supply_seconds.load(std::memory_order_relaxed);
     if (seconds <= 0.0) return 0.0;
     return 1.0 / std::max(seconds, engine_frame_seconds.load(std::memory_order_relaxed));
+}
+
+double VovudivOvavaWindow::measured_chain_supply_rate() const {
+    // The frames of a group are decoded one after another by one worker, however many workers
+    // decode other groups meanwhile: in order, they come no faster than that.
+    const double seconds = frame_supply_seconds.load(std::memory_order_relaxed);
+    if (seconds <= 0.0) return 0.0;
+    return 1.0 / std::max(seconds, chain_frame_seconds.load(std::memory_order_relaxed));
 }
 
 // ---- The engine's slots ----
