@@ -165,7 +165,7 @@ public:
     // held back when a Flush, a Rescale or the engine's end comes, or whose decode would begin
     // while one is under way, is dropped undecoded (the Flush frees its slot).
     static constexpr unsigned kDecodesBesideOldest = 1;
-    void ServeOldestFirst(bool on);
+    virtual void ServeOldestFirst(bool on);
     // Workers holding back a submission now (ServeOldestFirst).
     size_t GetNumberOfHeldSubmissions();
     // Grows the output slots to count (never shrinks), the new ones idle; work in flight goes on.

@@ -444,3 +444,54 @@ TEST_F(PlaybackStart, MoreDecodingThreadsNeverStartTheClockLater) {
         }
     }
 }
+
+namespace {
+
+// An engine that notes whether it was told to serve the oldest frame first when the loader fed it
+// its first frame.
+class OrderNotingEngine : public KYVDecoderEx {
+public:
+    explicit OrderNotingEngine(VELOMAVideoMediaStream& stream) : KYVDecoderEx(stream, 4, 8, nullptr) {}
+    void ServeOldestFirst(bool on) override {
+        serving = on;
+        KYVDecoderEx::ServeOldestFirst(on);
+    }
+    bool SetNextSample(IMediaSample& sample) override {
+        int none = -1;
+        serving_at_first_feed.compare_exchange_strong(none, serving.load() ? 1 : 0);
+        return KYVDecoderEx::SetNextSample(sample);
+    }
+    std::atomic<bool> serving{false};
+    std::atomic<int> serving_at_first_feed{-1};
+};
+
+}  // namespace
+
+TEST_F(PlaybackStart, TheEngineServesTheFrameTheClockWaitsForFirstOnlyWhilePlayingRefills) {
+    // A playing refill stands until its lead is cached, frame after frame in order: the engine
+    // serves the oldest frame first. A paused window's refill waits for no frame in particular.
+    video = playertest::WriteClip(folder.path(), L"order", 40, 8);
+    for (const bool playing : {true, false}) {
+        SCOPED_TRACE(playing ? "playing" : "paused");
+        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+        p.loop = true;
+        h.Open(p);
+        auto& w = h.Window();
+        w.enable_video_frames_loader_thread(false);
+        auto* engine = new OrderNotingEngine(*w.content.video.stream);
+        delete w.decoder;
+        w.decoder = engine;
+        {
+            resource_lock lock(w.frame_cache.Mutex());
+            w.frame_cache.Clear();
+        }
+        w.refilling = true;
+        if (playing)
+            w.Play();  // starts the loader
+        else
+            w.enable_video_frames_loader_thread(true);
+        ASSERT_TRUE(h.RunUntil([&] { return engine->serving_at_first_feed.load() >= 0; }));
+        EXPECT_EQ(engine->serving_at_first_feed.load(), playing ? 1 : 0);
+        h.Close();
+    }
+}
