@@ -10,7 +10,8 @@
 // and the blit, frame_work_ms), what a MiB written for the first time costs, the first frame's
 // limit (twice one frame's work and the fresh memory the first frame needs) and motion's limit
 // after the first frame: within a second, or as soon as two frames' work allows when one frame
-// takes longer (motion_after_first_limit_ms).
+// takes longer (motion_after_first_limit_ms). A mean past its limit is the benchmark's error, which
+// names the figure and the limit.
 //
 // BM_SequenceBesideMatroska opens the same 1000 frames of 320x180 at 25 fps (the sample generator's
 // test pattern) as an image sequence
@@ -23,6 +24,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
 
 #include "app/prefs/MemorySizing.h"
 #include "bench_clips.h"
@@ -110,20 +112,25 @@ void BM_OpeningBesideLoad(benchmark::State& state) {
         lead += o.lead;
         ++started;
     }
+    const playbench::OpeningLimits limits = playbench::LimitsOf(fresh, work, 60.0);
+    const double motionAfterFirstLimit = std::max(kMotionAfterFirstSeconds * 1000.0, 2.0 * work.total_ms());
     if (started > 0) {
         state.counters["first_frame_ms"] = firstFrame * 1000.0 / started;
         state.counters["motion_ms"] = motion * 1000.0 / started;
         state.counters["motion_after_first_ms"] = (motion - firstFrame) * 1000.0 / started;
         state.counters["lead_frames"] = lead / started;
+        const std::string past = playbench::Exceeded(
+            {{"first_frame_ms", firstFrame * 1000.0 / started, limits.first_frame_ms},
+             {"motion_after_first_ms", (motion - firstFrame) * 1000.0 / started, motionAfterFirstLimit}});
+        if (!past.empty()) state.SkipWithError(past.c_str());
     }
-    const playbench::OpeningLimits limits = playbench::LimitsOf(fresh, work, 60.0);
     state.counters["load_threads"] = busy;
     state.counters["threads"] = p.threads;
     state.counters["cache_mb"] = p.cache_size_mb;
     state.counters["fresh_ms_per_mb"] = fresh.ms_per_mb;
     state.counters["frame_work_ms"] = work.total_ms();
     state.counters["first_frame_limit_ms"] = limits.first_frame_ms;
-    state.counters["motion_after_first_limit_ms"] = std::max(kMotionAfterFirstSeconds * 1000.0, 2.0 * work.total_ms());
+    state.counters["motion_after_first_limit_ms"] = motionAfterFirstLimit;
     playertest::SharedHost().resize(640, 480);
 }
 
