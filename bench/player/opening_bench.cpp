@@ -13,6 +13,9 @@
 // takes longer (motion_after_first_limit_ms). A mean past its limit is the benchmark's error, which
 // names the figure and the limit.
 //
+// BM_OpeningBesideLoadThreads does the same with 1, 2, 4 and 8 decoding threads: motion must come
+// no later with more threads than with fewer.
+//
 // BM_SequenceBesideMatroska opens the same 1000 frames of 320x180 at 25 fps (the sample generator's
 // test pattern) as an image sequence
 // and as one Matroska file, one after the other in each iteration, and plays each until the clock
@@ -79,9 +82,11 @@ Opened OpenAndPlay(const KYV::DovivozEravereWindowCreationParameters& p) {
     return o;
 }
 
-void BM_OpeningBesideLoad(benchmark::State& state) {
+// threads: the decoding threads, or 0 for the program's default.
+void OpeningBesideLoad(benchmark::State& state, int threads) {
     const playertest::FractalVideo& clip = state.range(0) == 0 ? playbench::Clip1088p60() : playbench::Clip2160p30();
-    const KYV::DovivozEravereWindowCreationParameters p = ProgramDefaults(clip.path);
+    KYV::DovivozEravereWindowCreationParameters p = ProgramDefaults(clip.path);
+    if (threads > 0) p.threads = threads;
     playertest::SharedHost().resize(1920, 1088);
     playbench::FreshMemory fresh;
     playbench::FrameWork work;
@@ -134,6 +139,12 @@ void BM_OpeningBesideLoad(benchmark::State& state) {
     playertest::SharedHost().resize(640, 480);
 }
 
+void BM_OpeningBesideLoad(benchmark::State& state) { OpeningBesideLoad(state, 0); }
+
+void BM_OpeningBesideLoadThreads(benchmark::State& state) {
+    OpeningBesideLoad(state, static_cast<int>(state.range(1)));
+}
+
 void BM_SequenceBesideMatroska(benchmark::State& state) {
     const std::wstring& sequence = playbench::SmallClip(playertest::Carrier::XmlSequence);
     const std::wstring& matroska = playbench::SmallClip(playertest::Carrier::Matroska);
@@ -175,6 +186,12 @@ BENCHMARK(BM_OpeningBesideLoad)
     ->ArgNames({"clip"})
     ->Arg(0)
     ->Arg(1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpeningBesideLoadThreads)
+    ->ArgNames({"clip", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 2, 4, 8}})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
