@@ -20,7 +20,8 @@
 // frame is told on the standard error with what the UI thread did and waited on since the frame
 // before it (the harness's trace of each turn: the waits the window asked for and what they took,
 // the look for a message, waits for the player's locks, draws and blits, the messages), and the
-// counters late_wait_over_ms, late_draw_ms, late_lock_ms and late_other_ms sum them by kind.
+// counters late_wait_over_ms, late_draw_ms, late_lock_ms and late_other_ms sum them by kind. A
+// playback during which the player failed is the benchmark's error, not a row of figures.
 //
 // BM_Playback1088p60Overlay plays the same way with the statistics overlay shown (every statistic
 // in the upper left corner, as a first run of the program lists them), so the cost of drawing it
@@ -330,6 +331,14 @@ void Play(benchmark::State& state, bool overlay) {
         state.counters["late_other_ms"] = causes.other_ms;
         state.counters["error"] = w.ErrorOccurred() ? 1 : 0;
         state.SetIterationTime(run.elapsed());
+        if (w.ErrorOccurred()) {
+            // A playback that failed measured nothing: its figures are not reported.
+            char text[400];
+            const KYV::string& why = w.error_messages[1].empty() ? w.error_messages[0] : w.error_messages[1];
+            std::snprintf(text, sizeof text, "the player failed while playing: %ls", why.c_str());
+            state.SkipWithError(text);
+            break;
+        }
     }
     CountCosts(state);
     playertest::SharedHost().resize(640, 480);
