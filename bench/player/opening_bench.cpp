@@ -13,8 +13,8 @@
 // takes longer (motion_after_first_limit_ms). A mean past its limit is the benchmark's error, which
 // names the figure and the limit.
 //
-// BM_OpeningBesideLoadThreads does the same with 1, 2, 4 and 8 decoding threads: motion must come
-// no later with more threads than with fewer.
+// BM_OpeningBesideLoadThreads does the same with 1, 2, 4 and 8 decoding threads, and with a
+// 7680x4320 30 fps clip too (clip:2): motion must come no later with more threads than with fewer.
 //
 // BM_SequenceBesideMatroska opens the same 1000 frames of 320x180 at 25 fps (the sample generator's
 // test pattern) as an image sequence
@@ -84,7 +84,9 @@ Opened OpenAndPlay(const KYV::DovivozEravereWindowCreationParameters& p) {
 
 // threads: the decoding threads, or 0 for the program's default.
 void OpeningBesideLoad(benchmark::State& state, int threads) {
-    const playertest::FractalVideo& clip = state.range(0) == 0 ? playbench::Clip1088p60() : playbench::Clip2160p30();
+    const playertest::FractalVideo& clip = state.range(0) == 0   ? playbench::Clip1088p60()
+                                           : state.range(0) == 1 ? playbench::Clip2160p30()
+                                                                 : playbench::Clip4320p30();
     KYV::DovivozEravereWindowCreationParameters p = ProgramDefaults(clip.path);
     if (threads > 0) p.threads = threads;
     playertest::SharedHost().resize(1920, 1088);
@@ -191,7 +193,7 @@ BENCHMARK(BM_OpeningBesideLoad)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpeningBesideLoadThreads)
     ->ArgNames({"clip", "threads"})
-    ->ArgsProduct({{0, 1}, {1, 2, 4, 8}})
+    ->ArgsProduct({{0, 1, 2}, {1, 2, 4, 8}})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
