@@ -140,7 +140,7 @@ void KYVDecoderEx::OnInvoke(IAsyncCallParameter& call, AsyncCallHandler& /*handl
     try {
         bool later = false;
         if (!WaitForTurn(slot, later)) {
-            // Dropped while held back: the Flush or the end under way frees the slot.
+            // Dropped (a Flush or the end under way, which frees the slot): never decoded.
             parameter->finished = true;
             return;
         }
