@@ -18,6 +18,36 @@ namespace {
 
 BinaryDecoder* MakeBinaryDecoder() { return new BinaryDecoder(); }
 
+}  // namespace
+
+// Ends a Flush's dropping of held submissions, whatever way the Flush ends.
+class KYVDecoderEx::HeldDropped {
+public:
+    explicit HeldDropped(KYVDecoderEx& engine) : m_engine(engine) {}
+    ~HeldDropped() {
+        try {
+            m_engine.DropHeld(false);
+        } catch (...) {
+            // The lock could not be taken: the next Flush sets it anew.
+        }
+    }
+    HeldDropped(const HeldDropped&) = delete;
+    HeldDropped& operator=(const HeldDropped&) = delete;
+
+private:
+    KYVDecoderEx& m_engine;
+};
+
+void KYVDecoderEx::DropHeld(bool drop) {
+    {
+        std::lock_guard<std::mutex> lock(m_completionLock);
+        m_dropHeld = drop;
+    }
+    m_completion.notify_all();
+}
+
+namespace {
+
 // Frees a slot taken off the queue when retrieval ends, whatever way it ends.
 class SlotRelease {
 public:
@@ -109,6 +139,12 @@ KYVDecoderEx::~KYVDecoderEx() {
 void KYVDecoderEx::ReleaseAll() noexcept {
     // Workers first: a worker still running a call writes into its slot. A kept frame's pixels
     // leave its decoder's picture before the decoder goes (Flush did so already, unless it failed).
+    // A worker holding a submission back drops it, so that its thread can end.
+    try {
+        DropHeld(true);
+    } catch (...) {
+        // A lock that could not be taken: no worker waits on it either.
+    }
     for (const std::unique_ptr<WorkingThread>& worker : m_workers) {
         try {
             worker->handler.Stop();
@@ -172,7 +208,20 @@ bool KYVDecoderEx::SetNextSample(IMediaSample& sample) {
         slot->decoder = ChooseDecoder(*worker, keyFrame);
         slot->worker = worker;
         std::lock_guard<std::mutex> queue(m_queueLock);
-        m_queue.push_back(slot);
+        // Unfinished before any worker can see the slot.
+        slot->submission = m_nextSubmission;
+        {
+            std::lock_guard<std::mutex> completion(m_completionLock);
+            m_unfinished.insert(slot->submission);
+        }
+        try {
+            m_queue.push_back(slot);
+        } catch (...) {
+            std::lock_guard<std::mutex> completion(m_completionLock);
+            m_unfinished.erase(slot->submission);
+            throw;
+        }
+        ++m_nextSubmission;
         slot->decoder->pending.fetch_add(1, std::memory_order_relaxed);
     } catch (...) {
         // Not queued: the slot is idle again and the sample stays the caller's.
@@ -323,6 +372,7 @@ void KYVDecoderEx::WakeRetrieval() {
 
 void KYVDecoderEx::Finish(SampleEntry& slot, bool failed) {
     std::lock_guard<std::mutex> lock(m_completionLock);
+    m_unfinished.erase(slot.submission);
     if (failed)
         slot.failed = true;
     else
@@ -408,8 +458,16 @@ void KYVDecoderEx::FlushLocked() {
     // one worker's call is awaited, a worker not yet purged would start its next call, and the
     // waits would add up instead of overlapping. Nothing new can be queued while the submission
     // lock is held.
+    // A worker holding a submission back for the oldest drops it: its decode is not waited for.
+    DropHeld(true);
+    const HeldDropped dropped(*this);
     for (const std::unique_ptr<WorkingThread>& worker : m_workers) worker->handler.DropPending();
     for (const std::unique_ptr<WorkingThread>& worker : m_workers) worker->handler.WaitUntilIdle();
+    {
+        // Every submission in flight goes below: none is unfinished any more.
+        std::lock_guard<std::mutex> lock(m_completionLock);
+        m_unfinished.clear();
+    }
     // The calls dropped never count their decoders' submissions finished; no worker has any
     // decoder now.
     for (const std::unique_ptr<DecoderRecord>& decoder : m_decoders) decoder->pending.store(0);

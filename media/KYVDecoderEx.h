@@ -38,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "common/AsyncCallHandler.h"
@@ -92,6 +93,8 @@ public:
     class WorkingThread;
     class DecoderRecord;
     class AsynCallParameter;
+    class LaterDecode;
+    class HeldDropped;
     // Makes one decoder (a new object the engine owns).
     using DecoderFactory = std::function<BinaryDecoder*()>;
 
@@ -152,6 +155,19 @@ public:
     size_t GetNumberOfSamplesInFlight();
     // Output slots, idle or in flight.
     size_t GetNumberOfSlots();
+    // Whether the caller waits for the frames in the order it submitted them (a player whose clock
+    // stands until its lead is cached). While on, a worker starts a decode only when its
+    // submission is the oldest not yet decoded, or when fewer than kDecodesBesideOldest decodes of
+    // later submissions run: each worker decodes a chain of its own, and the frame waited for
+    // would otherwise share the processors with a decode of every other chain and come last. The
+    // frame waited for is then decoded beside at most that many others, however many workers
+    // there are. Off (the default), every worker decodes as soon as it has work. A submission
+    // held back when a Flush, a Rescale or the engine's end comes, or whose decode would begin
+    // while one is under way, is dropped undecoded (the Flush frees its slot).
+    static constexpr unsigned kDecodesBesideOldest = 1;
+    virtual void ServeOldestFirst(bool on);
+    // Workers holding back a submission now (ServeOldestFirst).
+    size_t GetNumberOfHeldSubmissions();
     // Grows the output slots to count (never shrinks), the new ones idle; work in flight goes on.
     // Every byte of the new buffers is written on the calling thread before they join, so that no
     // worker decoding into one meets its fresh pages. A buffer that cannot be had throws
@@ -187,6 +203,14 @@ private:
     // The decoder of the chain the sample joins (under the submission lock, after ChooseWorker):
     // the current chain's, or for a key frame an idle one, the worker's last preferred.
     DecoderRecord* ChooseDecoder(WorkingThread& worker, bool keyFrame);
+    // On the worker, before it decodes the slot: waits while the slot is held back for the oldest
+    // submission (ServeOldestFirst). False when a Flush or the engine's end drops it:
+    // the worker leaves it alone. True with later set when it decodes as one of the later
+    // submissions, which it counts until EndOfLaterDecode.
+    bool WaitForTurn(SampleEntry& slot, bool& later);
+    void EndOfLaterDecode();
+    // Whether workers holding a submission back drop it (a Flush or the end under way).
+    void DropHeld(bool drop);
     // True once the slot is decoded or failed; false when giveUp ended the wait first.
     bool WaitUntilFinished(SampleEntry& slot, const std::function<bool()>& giveUp);
     void Finish(SampleEntry& slot, bool failed);
@@ -213,6 +237,15 @@ private:
     std::mutex m_flushLock;         // Flush alone
     std::mutex m_completionLock;    // slots becoming done or failed
     std::condition_variable m_completion;
+    // Under the completion lock: the submission numbers not yet decoded or failed (the first is the
+    // oldest), whether the oldest is served first, the later decodes running, the workers holding
+    // a submission back, and whether those are to drop it (a Flush or the end under way).
+    std::set<unsigned long long> m_unfinished;
+    unsigned long long m_nextSubmission = 0;  // under the submission lock
+    bool m_oldestFirst = false;
+    unsigned m_laterDecodes = 0;
+    size_t m_held = 0;
+    bool m_dropHeld = false;
     WorkingThread* m_currentWorker = nullptr;  // given the last submission
     DecoderRecord* m_currentDecoder = nullptr;  // the decoder of m_currentWorker's chain
     unsigned long long m_nextWorkerIndex = 0;  // where the next least-loaded search starts

@@ -36,6 +36,7 @@ public:
     std::unique_ptr<BaseMediaSample> output;  // borrows buffer (copy mode 0)
     WorkingThread* worker = nullptr;          // given this slot; null when idle or decoded
     DecoderRecord* decoder = nullptr;         // the decoder of its chain; null when idle or decoded
+    unsigned long long submission = 0;       // the submission's number, in the order of submission
     std::atomic<bool> busy{false};
     std::atomic<bool> done{false};
     std::atomic<bool> failed{false};

@@ -45,6 +45,62 @@ private:
 
 }  // namespace
 
+// Counts a decode of a later submission than the oldest (ServeOldestFirst) until it ends, whatever
+// way it ends.
+class KYVDecoderEx::LaterDecode {
+public:
+    LaterDecode(KYVDecoderEx& engine, bool later) : m_engine(later ? &engine : nullptr) {}
+    ~LaterDecode() {
+        if (m_engine != nullptr) m_engine->EndOfLaterDecode();
+    }
+    LaterDecode(const LaterDecode&) = delete;
+    LaterDecode& operator=(const LaterDecode&) = delete;
+
+private:
+    KYVDecoderEx* m_engine;
+};
+
+bool KYVDecoderEx::WaitForTurn(SampleEntry& slot, bool& later) {
+    std::unique_lock<std::mutex> lock(m_completionLock);
+    // A Flush or the end under way: the slot goes undecoded, whether held back or not.
+    if (m_dropHeld) return false;
+    // The slot's own number is among the unfinished: the first of them is it when it is the oldest.
+    const auto oldest = [&] { return m_unfinished.empty() || *m_unfinished.begin() >= slot.submission; };
+    const auto free = [&] { return !m_oldestFirst || oldest() || m_laterDecodes < kDecodesBesideOldest; };
+    if (!free()) {
+        ++m_held;
+        m_completion.wait(lock, [&] { return m_dropHeld || free(); });
+        --m_held;
+        if (m_dropHeld) return false;
+    }
+    // Counted whether or not the oldest is served first now: it may be from the next moment on.
+    later = !oldest();
+    if (later) ++m_laterDecodes;
+    return true;
+}
+
+void KYVDecoderEx::EndOfLaterDecode() {
+    {
+        std::lock_guard<std::mutex> lock(m_completionLock);
+        --m_laterDecodes;
+    }
+    m_completion.notify_all();
+}
+
+void KYVDecoderEx::ServeOldestFirst(bool on) {
+    {
+        std::lock_guard<std::mutex> lock(m_completionLock);
+        if (m_oldestFirst == on) return;
+        m_oldestFirst = on;
+    }
+    m_completion.notify_all();
+}
+
+size_t KYVDecoderEx::GetNumberOfHeldSubmissions() {
+    std::lock_guard<std::mutex> lock(m_completionLock);
+    return m_held;
+}
+
 KYVDecoderEx::SampleEntry::SampleEntry(unsigned long long size) : bufferSize(size) {
     buffer = static_cast<unsigned char*>(GuardedBufferAlloc(size));
     if (buffer == nullptr)
@@ -82,7 +138,14 @@ void KYVDecoderEx::OnInvoke(IAsyncCallParameter& call, AsyncCallHandler& /*handl
     if (parameter == nullptr) media_throw<exception>(L"AsynCallParameter is invalid", "OnInvoke", 390);
     SampleEntry& slot = parameter->slot;
     try {
+        bool later = false;
+        if (!WaitForTurn(slot, later)) {
+            // Dropped (a Flush or the end under way, which frees the slot): never decoded.
+            parameter->finished = true;
+            return;
+        }
         {
+            const LaterDecode counted(*this, later);
             // Before the slot is finished: once retrieval has a frame, its decoder is free for
             // another chain.
             const DecoderDone done(slot.decoder != nullptr ? &slot.decoder->pending : nullptr);

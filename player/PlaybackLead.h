@@ -18,9 +18,13 @@ inline constexpr double kLeadMostSeconds = 0.5;
 // Playing the lead must not run the cache dry while the loader supplies on: with a supply at least
 // as fast as playing, the cache never shrinks and only the cushion is waited for, however large
 // the cache; a slower one covers what playing the target outruns it by, target x (1 - supplyRate /
-// playRate), plus the cushion, but no more than the supply brings in kLeadMostSeconds. A supply
-// that is unknown (0) or a clock without a rate waits for the whole target (the clock bounds that
-// wait in time). Never fewer than two frames (the clip's first pair), never more than target.
-int ClockStartLead(int target, double supplyRate, double playRate);
+// playRate), plus the cushion, but no more than the frames in order bring in kLeadMostSeconds.
+// Those come at chainRate, what one decoding thread supplies (a group's frames are decoded one
+// after another by one decoder, however many threads decode other groups meanwhile), or at
+// supplyRate when that is slower or chainRate unknown (0): so more threads never make the clock
+// wait for more frames than one thread would bring. A supply that is unknown (0) or a clock without
+// a rate waits for the whole target (the clock bounds that wait in time). Never fewer than two
+// frames (the clip's first pair), never more than target.
+int ClockStartLead(int target, double supplyRate, double playRate, double chainRate = 0.0);
 
 }  // namespace KYV

@@ -264,6 +264,9 @@ protected:
     void reset_frame_supply();
     // Frames per second the loader publishes (0 before the first); tests may substitute it.
     virtual double measured_frame_supply_rate() const;
+    // Frames per second that come in order from one group: one worker's decoding, or the loader's
+    // own way when slower (0 before the first); tests may substitute it.
+    virtual double measured_chain_supply_rate() const;
 
     // Clock.
     void reset_clock(int frame);
@@ -617,6 +620,9 @@ protected:
     // deliver, or 0; and the loader's own average decoding time behind it.
     std::atomic<double> engine_frame_seconds{0.0};
     double decode_seconds = 0.0;
+    // Written by the loader, read by the clock (relaxed): the average decoding time of one frame by
+    // one worker (decode_seconds), or 0.
+    std::atomic<double> chain_frame_seconds{0.0};
     // Seconds the copy of the frame being delivered spent writing fresh pages (the copying thread's).
     double fresh_page_seconds = 0.0;
     VideoFramesCache frame_cache;

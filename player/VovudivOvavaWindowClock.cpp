@@ -185,7 +185,8 @@ VovudivOvavaWindow::RefillRedraw VovudivOvavaWindow::refill_redraw_due() {
 }
 
 int VovudivOvavaWindow::refill_lead(int cached, int target) {
-    const int lead = ClockStartLead(target, measured_frame_supply_rate(), player_frame_rate);
+    const int lead =
+        ClockStartLead(target, measured_frame_supply_rate(), player_frame_rate, measured_chain_supply_rate());
     if (cached == 0) {
         lead_timed = false;
         return lead;

@@ -220,6 +220,11 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     // for each), the first frames would otherwise wait for the reads of every slot.
     bool fed = false;
     bool fedEnough = false;
+    // While the clock stands for its lead, the engine decodes the frame it waits for beside at most
+    // one other: each worker has a group of its own, and the next frame in order, sharing the
+    // processors with every group's, would come last. Playing, paused or on a dry cache, every
+    // worker decodes at once: the frames to come need them all.
+    decoder->ServeOldestFirst(refilling.load() && slots_may_be_added.load(std::memory_order_relaxed));
     ask_picture_for_refill();
     while (read_frame_to_feed(pass)) {
         if (!loader_thread.IsRunning() || !decoder->IsAcceptingMoreSamples()) break;
@@ -423,6 +428,7 @@ bool VovudivOvavaWindow::slots_may_grow() const {
 void VovudivOvavaWindow::reset_frame_supply() {
     frame_supply_seconds.store(0.0, std::memory_order_relaxed);
     engine_frame_seconds.store(0.0, std::memory_order_relaxed);
+    chain_frame_seconds.store(0.0, std::memory_order_relaxed);
     decode_seconds = 0.0;
 }
 
@@ -438,6 +444,7 @@ void VovudivOvavaWindow::note_engine_supply(double decodeSeconds) {
         fed = std::clamp<long long>(static_cast<long long>(decoder->GetNumberOfSlots()) / longest_group_fed, 1,
                                     std::max(decoding_threads, 1));
     engine_frame_seconds.store(decode_seconds / static_cast<double>(fed), std::memory_order_relaxed);
+    chain_frame_seconds.store(decode_seconds, std::memory_order_relaxed);
 }
 
 void VovudivOvavaWindow::note_frame_supply(double seconds) {
@@ -455,6 +462,14 @@ double VovudivOvavaWindow::measured_frame_supply_rate() const {
     const double seconds = frame_supply_seconds.load(std::memory_order_relaxed);
     if (seconds <= 0.0) return 0.0;
     return 1.0 / std::max(seconds, engine_frame_seconds.load(std::memory_order_relaxed));
+}
+
+double VovudivOvavaWindow::measured_chain_supply_rate() const {
+    // The frames of a group are decoded one after another by one worker, however many workers
+    // decode other groups meanwhile: in order, they come no faster than that.
+    const double seconds = frame_supply_seconds.load(std::memory_order_relaxed);
+    if (seconds <= 0.0) return 0.0;
+    return 1.0 / std::max(seconds, chain_frame_seconds.load(std::memory_order_relaxed));
 }
 
 // ---- The engine's slots ----

@@ -9,6 +9,9 @@
 // setting). BM_EngineSeek times a seek in the middle of playback: Flush with decodes in flight,
 // then the key frame decoded and retrieved. BM_EngineStep times single steps (Flush, one sample,
 // its frame) on a small stream, where the hand-over between worker and caller is most of the time.
+// BM_EngineInOrderStart times the start of a refill: a group fed to each worker at once and the
+// first five frames retrieved in order, with the oldest served first or not (second_frame_ms: the
+// time to the second frame, the one a clock that shows the first waits for).
 // BM_PlainDecoders is the yardstick without the engine: N threads, each with its own decoder,
 // decode every N-th group of pictures of the same stream and copy each frame once, so the machine's
 // own scaling (its load, its memory bandwidth) can be told apart from the engine's.
@@ -210,6 +213,41 @@ void BM_EngineSeek(benchmark::State& state) {
     benchmark::DoNotOptimize(touched);
 }
 BENCHMARK(BM_EngineSeek)->Args({4, 8})->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+
+void BM_EngineInOrderStart(benchmark::State& state) {
+    // A refill's start: every slot fed at once, a group a worker, and the clock waiting for the
+    // first frames in order. Timed until the fifth is retrieved; the second's time is a counter.
+    const BenchStream& s = Stream();
+    const unsigned short threads = static_cast<unsigned short>(state.range(0));
+    const size_t fed = 8u * threads;
+    KYVDecoderEx engine(*s.stream, threads, static_cast<unsigned short>(fed), nullptr);
+    engine.ServeOldestFirst(state.range(1) != 0);
+    unsigned int touched = 0;
+    size_t group = 0;
+    double second = 0.0;
+    for (auto _ : state) {
+        const size_t start = 8 * (group++ % (s.frames.size() / 8 - threads));
+        stopwatch watch;
+        for (size_t i = start; i < start + fed; ++i) {
+            std::unique_ptr<BaseMediaSample> sample(Borrowed(s.frames[i]));
+            if (engine.SetNextSample(*sample)) sample.release();
+        }
+        for (int i = 0; i < 5; ++i) {
+            delete engine.GetNextSample(nullptr, &touched, TouchFewBytes);
+            if (i == 1) second += watch.elapsed();
+        }
+        state.SetIterationTime(watch.elapsed());
+        engine.Flush();
+    }
+    benchmark::DoNotOptimize(touched);
+    state.counters["second_frame_ms"] = second * 1000.0 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_EngineInOrderStart)
+    ->ArgNames({"threads", "oldest_first"})
+    ->ArgsProduct({{1, 2, 4, 8}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2.0);
 
 void BM_EngineStep(benchmark::State& state) {
     const BenchStream& s = SmallStream();

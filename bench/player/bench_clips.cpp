@@ -50,6 +50,12 @@ const playertest::FractalVideo& Clip2160p30() {
     return clip;
 }
 
+const playertest::FractalVideo& Clip4320p30() {
+    static const playertest::FractalVideo clip =
+        playertest::WriteFractalVideo(BenchFolder(), L"bench4320p30", Recipe(7680, 4320, 40, 30));
+    return clip;
+}
+
 const std::wstring& SmallClip(playertest::Carrier carrier) {
     // The sample generator's moving test pattern, as the program's users make it: coded at 320 x
     // 184 (the displayed 180 rounded up to the largest block), a key frame every 30.

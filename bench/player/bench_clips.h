@@ -1,5 +1,6 @@
 // The generated fractal clips the playback benchmarks play, written once per run into the
-// temporary folder: two seconds of 1920x1088 at 60 fps and of 3840x2160 at 30 fps, and the frames
+// temporary folder: two seconds of 1920x1088 at 60 fps and of 3840x2160 at 30 fps, one and a third
+// of 7680x4320 at 30 fps, and the frames
 // of a small clip in two carriers, an image sequence and Matroska.
 #pragma once
 
@@ -11,6 +12,7 @@ namespace playbench {
 
 const playertest::FractalVideo& Clip1088p60();
 const playertest::FractalVideo& Clip2160p30();
+const playertest::FractalVideo& Clip4320p30();
 
 // The same 1000 frames of 320x180 at 25 fps as an image sequence (an XML header and a file a
 // frame) or one Matroska file: the path to open.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "common/kyv_time.h"
@@ -108,6 +109,19 @@ OpeningLimits LimitsOf(const FreshMemory& fresh, const FrameWork& work, double r
     limits.cushion_frames = static_cast<int>(std::ceil(KYV::kLeadCushionSeconds * rate));
     limits.motion_ms = 2.0 * limits.cushion_frames * (work.total_ms() + work.picture_mb * fresh.ms_per_mb);
     return limits;
+}
+
+std::string Exceeded(std::initializer_list<Limited> figures) {
+    std::string text;
+    for (const Limited& f : figures) {
+        // A figure that is not a number measured nothing: it is told as well.
+        if (f.figure <= f.limit) continue;
+        char part[160];
+        std::snprintf(part, sizeof part, "%s%s %.1f past its limit %.1f", text.empty() ? "" : "; ", f.name, f.figure,
+                      f.limit);
+        text += part;
+    }
+    return text;
 }
 
 }  // namespace playbench

@@ -4,6 +4,7 @@
 // memory written before. From them come the limits of an opening: its first frame and its motion.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 namespace playbench {
@@ -38,5 +39,15 @@ struct OpeningLimits {
     double motion_ms;       // twice the cushion's frames' work, each with its picture
 };
 OpeningLimits LimitsOf(const FreshMemory& fresh, const FrameWork& work, double rate);
+
+// A figure a benchmark gives beside its limit. A figure past its limit is the benchmark's error,
+// never a row of figures: Exceeded names every one, with figure and limit ("motion_ms 5977 past its
+// limit 1000"), and is empty when each is within its limit.
+struct Limited {
+    const char* name;
+    double figure;
+    double limit;
+};
+std::string Exceeded(std::initializer_list<Limited> figures);
 
 }  // namespace playbench

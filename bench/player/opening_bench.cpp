@@ -10,7 +10,11 @@
 // and the blit, frame_work_ms), what a MiB written for the first time costs, the first frame's
 // limit (twice one frame's work and the fresh memory the first frame needs) and motion's limit
 // after the first frame: within a second, or as soon as two frames' work allows when one frame
-// takes longer (motion_after_first_limit_ms).
+// takes longer (motion_after_first_limit_ms). A mean past its limit is the benchmark's error, which
+// names the figure and the limit.
+//
+// BM_OpeningBesideLoadThreads does the same with 1, 2, 4 and 8 decoding threads, and with a
+// 7680x4320 30 fps clip too (clip:2): motion must come no later with more threads than with fewer.
 //
 // BM_SequenceBesideMatroska opens the same 1000 frames of 320x180 at 25 fps (the sample generator's
 // test pattern) as an image sequence
@@ -34,6 +38,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "common/kyv_error.h"
@@ -94,9 +99,13 @@ Opened OpenAndPlay(const KYV::DovivozEravereWindowCreationParameters& p) {
     return o;
 }
 
-void BM_OpeningBesideLoad(benchmark::State& state) {
-    const playertest::FractalVideo& clip = state.range(0) == 0 ? playbench::Clip1088p60() : playbench::Clip2160p30();
-    const KYV::DovivozEravereWindowCreationParameters p = ProgramDefaults(clip.path);
+// threads: the decoding threads, or 0 for the program's default.
+void OpeningBesideLoad(benchmark::State& state, int threads) {
+    const playertest::FractalVideo& clip = state.range(0) == 0   ? playbench::Clip1088p60()
+                                           : state.range(0) == 1 ? playbench::Clip2160p30()
+                                                                 : playbench::Clip4320p30();
+    KYV::DovivozEravereWindowCreationParameters p = ProgramDefaults(clip.path);
+    if (threads > 0) p.threads = threads;
     playertest::SharedHost().resize(1920, 1088);
     playbench::FreshMemory fresh;
     playbench::FrameWork work;
@@ -127,21 +136,32 @@ void BM_OpeningBesideLoad(benchmark::State& state) {
         lead += o.lead;
         ++started;
     }
+    const playbench::OpeningLimits limits = playbench::LimitsOf(fresh, work, 60.0);
+    const double motionAfterFirstLimit = std::max(kMotionAfterFirstSeconds * 1000.0, 2.0 * work.total_ms());
     if (started > 0) {
         state.counters["first_frame_ms"] = firstFrame * 1000.0 / started;
         state.counters["motion_ms"] = motion * 1000.0 / started;
         state.counters["motion_after_first_ms"] = (motion - firstFrame) * 1000.0 / started;
         state.counters["lead_frames"] = lead / started;
+        const std::string past = playbench::Exceeded(
+            {{"first_frame_ms", firstFrame * 1000.0 / started, limits.first_frame_ms},
+             {"motion_after_first_ms", (motion - firstFrame) * 1000.0 / started, motionAfterFirstLimit}});
+        if (!past.empty()) state.SkipWithError(past.c_str());
     }
-    const playbench::OpeningLimits limits = playbench::LimitsOf(fresh, work, 60.0);
     state.counters["load_threads"] = busy;
     state.counters["threads"] = p.threads;
     state.counters["cache_mb"] = p.cache_size_mb;
     state.counters["fresh_ms_per_mb"] = fresh.ms_per_mb;
     state.counters["frame_work_ms"] = work.total_ms();
     state.counters["first_frame_limit_ms"] = limits.first_frame_ms;
-    state.counters["motion_after_first_limit_ms"] = std::max(kMotionAfterFirstSeconds * 1000.0, 2.0 * work.total_ms());
+    state.counters["motion_after_first_limit_ms"] = motionAfterFirstLimit;
     playertest::SharedHost().resize(640, 480);
+}
+
+void BM_OpeningBesideLoad(benchmark::State& state) { OpeningBesideLoad(state, 0); }
+
+void BM_OpeningBesideLoadThreads(benchmark::State& state) {
+    OpeningBesideLoad(state, static_cast<int>(state.range(1)));
 }
 
 void BM_SequenceBesideMatroska(benchmark::State& state) {
@@ -269,6 +289,12 @@ BENCHMARK(BM_OpeningBesideLoad)
     ->ArgNames({"clip"})
     ->Arg(0)
     ->Arg(1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpeningBesideLoadThreads)
+    ->ArgNames({"clip", "threads"})
+    ->ArgsProduct({{0, 1, 2}, {1, 2, 4, 8}})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -20,7 +20,8 @@
 // frame is told on the standard error with what the UI thread did and waited on since the frame
 // before it (the harness's trace of each turn: the waits the window asked for and what they took,
 // the look for a message, waits for the player's locks, draws and blits, the messages), and the
-// counters late_wait_over_ms, late_draw_ms, late_lock_ms and late_other_ms sum them by kind.
+// counters late_wait_over_ms, late_draw_ms, late_lock_ms and late_other_ms sum them by kind. A
+// playback during which the player failed is the benchmark's error, not a row of figures.
 //
 // BM_Playback1088p60Overlay plays the same way with the statistics overlay shown (every statistic
 // in the upper left corner, as a first run of the program lists them), so the cost of drawing it
@@ -35,7 +36,8 @@
 // picture's MiB, and the limits: the first frame within twice one frame's work and the fresh memory
 // the first frame needs (first_frame_limit_ms), the fresh memory at most two pictures
 // (fresh_mb_limit), and motion within twice the work of the clock's cushion of frames, each with its
-// picture (motion_limit_ms). BM_Playback1088p60 gives the first two as well. BM_Playback1088p60OpeningDefaults opens it with
+// picture (motion_limit_ms); a mean past its limit is the benchmark's error, which names the figure
+// and the limit. BM_Playback1088p60 gives the first two as well. BM_Playback1088p60OpeningDefaults opens it with
 // the program's own defaults for this machine (the frame cache for its memory, a decoding thread
 // per processor up to eight, the read-ahead buffer), which it gives as counters too, so a run
 // compares the two. BM_Playback1088p60PausedRefill opens the file paused, as with "Pause when
@@ -329,6 +331,14 @@ void Play(benchmark::State& state, bool overlay) {
         state.counters["late_other_ms"] = causes.other_ms;
         state.counters["error"] = w.ErrorOccurred() ? 1 : 0;
         state.SetIterationTime(run.elapsed());
+        if (w.ErrorOccurred()) {
+            // A playback that failed measured nothing: its figures are not reported.
+            char text[400];
+            const KYV::string& why = w.error_messages[1].empty() ? w.error_messages[0] : w.error_messages[1];
+            std::snprintf(text, sizeof text, "the player failed while playing: %ls", why.c_str());
+            state.SkipWithError(text);
+            break;
+        }
     }
     CountCosts(state);
     playertest::SharedHost().resize(640, 480);
@@ -372,16 +382,21 @@ void Opening(benchmark::State& state, const KYV::DovivozEravereWindowCreationPar
         freshBytes += static_cast<double>(h.first_draw_working_set) - static_cast<double>(h.open_working_set);
         ++started;
     }
+    const playbench::OpeningLimits limits = playbench::LimitsOf(fresh, work, 60.0);
     if (started > 0) {
         state.counters["first_frame_ms"] = firstFrame * 1000.0 / started;
         state.counters["motion_ms"] = motion * 1000.0 / started;
         state.counters["lead_frames"] = lead / started;
         state.counters["refill_draws_per_s"] = drawRate / started;
         state.counters["fresh_mb_first_frame"] = freshBytes / 1048576.0 / started;
+        const std::string past =
+            playbench::Exceeded({{"first_frame_ms", firstFrame * 1000.0 / started, limits.first_frame_ms},
+                                 {"fresh_mb_first_frame", freshBytes / 1048576.0 / started, limits.fresh_mb},
+                                 {"motion_ms", motion * 1000.0 / started, limits.motion_ms}});
+        if (!past.empty()) state.SkipWithError(past.c_str());
     }
     state.counters["threads"] = parameters.threads;
     state.counters["cache_mb"] = parameters.cache_size_mb;
-    const playbench::OpeningLimits limits = playbench::LimitsOf(fresh, work, 60.0);
     CountCosts(state);
     state.counters["picture_mb"] = work.picture_mb;
     state.counters["fresh_mb_limit"] = limits.fresh_mb;

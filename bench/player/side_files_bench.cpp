@@ -15,6 +15,7 @@
 
 #include "common/kyv_reader_work.h"
 #include "player/DovivozEravere.h"
+#include "player/SideFile.h"
 #include "player/SideFileReading.h"
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
@@ -24,8 +25,13 @@ namespace {
 
 constexpr unsigned long kMostWaitMs = 60000;
 
-// count entries of one second each, two seconds apart.
+// A side file's times stay within a day: an entry at 24:00:00 or later refuses the whole file.
+constexpr long kDayMs = 24L * 3600 * 1000;
+
+// count entries two seconds apart (closer when that many would reach past a day, so that every
+// entry is valid), each lasting half its spacing.
 std::string side_file_text(long count) {
+    const long spacing = count > 0 ? std::min(2000L, (kDayMs - 1) / count) : 2000L;
     std::string text;
     char entry[160];
     const auto stamp = [](char* out, long ms) {
@@ -33,8 +39,8 @@ std::string side_file_text(long count) {
     };
     for (long i = 0; i < count; ++i) {
         char from[16], to[16];
-        stamp(from, 2000 * i);
-        stamp(to, 2000 * i + 1000);
+        stamp(from, spacing * i);
+        stamp(to, spacing * i + spacing / 2);
         std::snprintf(entry, sizeof entry, "%ld\r\n%s --> %s\r\nentry %ld of the side file\r\n\r\n", i + 1, from, to,
                       i + 1);
         text += entry;
@@ -47,6 +53,20 @@ void write_file(const std::wstring& path, const std::string& text) {
     if (file == nullptr) return;
     std::fwrite(text.data(), 1, text.size(), file);
     std::fclose(file);
+}
+
+// Why the window's side lists are not the two files' entries (empty when they are).
+std::string side_files_not_in(playertest::TestVideoWindow& w, long entries) {
+    if (!w.SideListsTakenIn()) return "the side files' lists were not in within 60 s of opening";
+    if (entries == 0) return std::string();
+    for (KYV::SideFile* file : {&w.GetSubtitleFile(), &w.GetNarrationFile()}) {
+        if (file->origin() == KYV::SideFile::Origin::kRead) continue;
+        char text[400];
+        std::snprintf(text, sizeof text, "a side file was not loaded: %ls",
+                      file->origin() == KYV::SideFile::Origin::kFailed ? file->error().c_str() : L"not found");
+        return text;
+    }
+    return std::string();
 }
 
 void BM_FirstPictureWithSideFiles(benchmark::State& state) {
@@ -72,6 +92,11 @@ void BM_FirstPictureWithSideFiles(benchmark::State& state) {
         }
         h.RunUntil([&] { return h.Window().SideListsTakenIn(); }, 1LL << 62, kMostWaitMs);
         const double in = h.since_open.elapsed();
+        // A figure of lists that did not come in, or came in without the files, measures nothing.
+        if (const std::string why = side_files_not_in(h.Window(), entries); !why.empty()) {
+            state.SkipWithError(why.c_str());
+            break;
+        }
         state.SetIterationTime(h.first_draw_seconds);
         first += h.first_draw_seconds;
         create += created;

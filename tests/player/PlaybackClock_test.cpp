@@ -44,11 +44,13 @@ protected:
     PlaybackHarness h;
 };
 
-// A window whose loader reports a chosen supply rate.
+// A window whose loader reports a chosen supply rate, and nothing of its groups' own (which the
+// supply then stands for).
 class SuppliedWindow : public playertest::TestVideoWindow {
 public:
     explicit SuppliedWindow(double rate) : rate(rate) {}
     double measured_frame_supply_rate() const override { return rate; }
+    double measured_chain_supply_rate() const override { return 0.0; }
     double rate;
 };
 

@@ -63,3 +63,27 @@ TEST(PlaybackLead, AKnownSupplyNeverWaitsLongerThanTheBoundWhateverTheCache) {
                 << target << " frames, supply " << supply;
         }
 }
+
+TEST(PlaybackLead, TheFramesInOrderFromOneGroupBoundTheLeadWhateverTheThreads) {
+    // A 3840 x 2160 clip at 30 fps whose frame one thread decodes in 0.25 s: the frames in order
+    // come at 4 a second from one group however many threads decode the other groups, so the lead
+    // is what 4 a second bring in kLeadMostSeconds with 8 threads as with 1. An unknown rate of the
+    // group (0) leaves the supply's, and a group's rate above the supply's is the supply's.
+    struct Case {
+        int target;
+        double supply, play, chain;
+        int lead;
+    };
+    const Case cases[] = {
+        {60, 4, 30, 4, 2},      // one thread: 2 frames, half a second of the supply
+        {60, 16, 30, 4, 2},     // four threads: 28 short and 5, but half a second in order is 2
+        {60, 32, 30, 4, 2},     // eight threads, faster than playing: the cushion of 5, bounded too
+        {120, 50, 60, 20, 10},  // 20 short and 9, but half a second in order is 10
+        {120, 50, 60, 0, 25},   // the group's rate unknown: the supply's bound
+        {120, 50, 60, 400, 25}, // a group faster than the supply: the supply's bound
+        {120, 400, 60, 400, 9}, // fast in every way: the cushion
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KYV::ClockStartLead(c.target, c.supply, c.play, c.chain), c.lead)
+            << c.target << " frames, supply " << c.supply << ", play " << c.play << ", in order " << c.chain;
+}

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -21,11 +22,13 @@ using playertest::PlaybackHarness;
 
 namespace {
 
-// A window whose loader reports a chosen supply rate.
+// A window whose loader reports a chosen supply rate, and nothing of its groups' own (which the
+// supply then stands for).
 class SuppliedWindow : public playertest::TestVideoWindow {
 public:
     explicit SuppliedWindow(double rate) : rate(rate) {}
     double measured_frame_supply_rate() const override { return rate; }
+    double measured_chain_supply_rate() const override { return 0.0; }
     double rate;
 };
 
@@ -283,6 +286,212 @@ TEST_F(PlaybackStart, AFrameDecodedForTheRefillIsCachedBeforeTheEngineIsFilled) 
         EXPECT_EQ(engine->asked_with_nothing_in_flight.load(), 0);
         // The frames come in order all the same.
         for (size_t i = 1; i < h.advanced.size(); ++i) EXPECT_EQ(h.advanced[i], h.advanced[i - 1] + 1) << i;
+        h.Close();
+    }
+}
+
+namespace {
+
+// A FirstCopyWindow whose supply is slower than any clip's rate: a cache run dry under the clock
+// is played at the supply (the clock draws each frame as it comes), never refilled.
+class DryCacheWindow : public FirstCopyWindow {
+public:
+    using VovudivOvavaWindow::paused;
+    double measured_frame_supply_rate() const override { return 1.0; }
+    double measured_chain_supply_rate() const override { return 1.0; }
+};
+
+// A window whose cache ran dry under the clock, for the lag of the frame that comes after.
+class StarvedWindow : public playertest::TestVideoWindow {
+public:
+    using VovudivOvavaWindow::starved_lag;
+    using VovudivOvavaWindow::starved_sum;
+};
+
+// A window whose loader reports its supply and the rate of frames in order from one group.
+class RatesWindow : public playertest::TestVideoWindow {
+public:
+    double measured_frame_supply_rate() const override { return supply; }
+    double measured_chain_supply_rate() const override { return chain; }
+    double supply = 0.0;
+    double chain = 0.0;
+};
+
+}  // namespace
+
+TEST_F(PlaybackStart, ACacheRunDryWhilePlayingAsksForThePictureBeforeTheReading) {
+    // As for a refill: while the clock plays on a dry cache that grows into slots without pictures,
+    // the loader asks the maker for the next frame's picture before it reads, and takes the first
+    // frame decoded into it instead of filling every slot first.
+    h.make_window = [] { return std::make_unique<DryCacheWindow>(); };
+    video = playertest::WriteClip(folder.path(), L"dry", 60, 60);
+    DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+    p.loop = true;
+    h.Open(p);
+    auto& w = static_cast<DryCacheWindow&>(h.Window());
+    ASSERT_GT(w.MaxNumberOfVideoFramesCacheable(), static_cast<int>(kPacedSlots));
+    w.enable_video_frames_loader_thread(false);
+    auto* engine = new PacedEngine(*w.content.video.stream, true, w, true);
+    delete w.decoder;
+    w.decoder = engine;
+    {
+        // The clock plays, and has drawn every frame cached: the cache is dry, the ring's next
+        // slot has no picture, and neither the loader nor the maker has one.
+        resource_lock lock(w.frame_cache.Mutex());
+        w.frame_cache.MoveTail(w.frame_cache.Count());
+        ASSERT_FALSE(w.frame_cache.NewestFrame().frame.exists());
+        w.loader_frame.frame.destroy();
+        PreparedVideoSample taken;
+        while (w.frame_cache.TakeSpare(taken)) taken.frame.destroy();
+    }
+    w.paused = false;
+    w.refilling = false;
+    w.clock_sum();  // the clock runs
+    w.starved = true;
+    const long long before = w.loader_reads.load();
+    h.step = 1.0 / 25;
+    w.enable_video_frames_loader_thread(true);
+    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 4; }));
+    EXPECT_FALSE(w.IsRefillingVideoFrameCache());
+    EXPECT_EQ(w.reads_at_first_copy.load() - before, 2);
+    EXPECT_EQ(engine->asked_with_nothing_in_flight.load(), 0);
+}
+
+TEST_F(PlaybackStart, AFrameAfterTheCacheRanDryIsLateByTheTimeSinceThenAcrossTheWrap) {
+    // A looping clip of six frames: the cache ran dry as its last frame was drawn on time, and the
+    // first frame comes next. It is due one frame period after that, across the wrap, however far
+    // its number lies behind the last one's: on time within that period, late after three.
+    constexpr int kFrames = 6;
+    for (const int periods : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << periods << " periods after the cache ran dry");
+        h.make_window = [] { return std::make_unique<StarvedWindow>(); };
+        video = playertest::WriteClip(folder.path(), L"drywrap", kFrames, kFrames);
+        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+        p.loop = true;
+        h.Open(p);
+        auto& w = static_cast<StarvedWindow&>(h.Window());
+        w.Play();
+        w.enable_video_frames_loader_thread(false);
+        {
+            // Only the clip's first frame is cached, the last one on screen.
+            resource_lock lock(w.frame_cache.Mutex());
+            w.frame_cache.Clear();
+            w.frame_cache.NewestFrame().frame_number = 0;
+            w.frame_cache.MoveHead(1);
+        }
+        w.refilling = false;
+        w.reset_clock(kFrames);
+        w.starved_sum = w.clock_sum();
+        w.starved_lag = 0;
+        w.starved = true;
+        const long long late = w.frames_late;
+        h.lags.clear();
+        h.time.Advance((periods + 0.5) / w.PlayerVideoFrameRate());
+        w.handle_idle_event();
+        ASSERT_EQ(h.lags.size(), 1u);
+        EXPECT_EQ(h.lags.back(), periods);
+        EXPECT_EQ(w.frames_late - late, periods > 1 ? 1 : 0);
+        EXPECT_EQ(w.CurrentLogicalVideoFrame(), 1);
+        h.Close();
+    }
+}
+
+TEST_F(PlaybackStart, MoreDecodingThreadsNeverStartTheClockLater) {
+    // The frames after the first come in order from one group, one every decode time, however many
+    // threads decode other groups meanwhile (the engine serves the frame waited for first); the
+    // engine's supply is the threads' over the decode time. The clock starts once its lead is
+    // cached, or on the second frame once kLeadMostSeconds have passed: with more threads never
+    // later than with fewer, and within a second of the first frame while a frame decodes in less.
+    // Decode times of a 3840 x 2160 frame on a quiet and on a busy machine.
+    video = playertest::WriteClip(folder.path(), L"rates", 40, 8);
+    for (const double decode : {0.05, 0.1, 0.15, 0.3, 0.6, 0.9}) {
+        double before = 1e9;
+        for (const int threads : {1, 2, 4, 8}) {
+            SCOPED_TRACE(testing::Message() << "decode " << decode << " s, " << threads << " threads");
+            h.make_window = [decode, threads] {
+                auto w = std::make_unique<RatesWindow>();
+                w->chain = 1.0 / decode;
+                w->supply = threads / decode;
+                return w;
+            };
+            DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+            p.loop = true;
+            h.Open(p);
+            auto& w = h.Window();
+            w.Play();
+            w.enable_video_frames_loader_thread(false);
+            w.frame_cache.Clear();
+            w.refilling = true;
+            const int room = w.MaxNumberOfVideoFramesCacheable();
+            ASSERT_GE(room, 20);
+            // The first frame on screen; each next one a decode time after the one before.
+            w.frame_cache.MoveHead(1);
+            w.handle_idle_event();
+            constexpr double kStep = 0.01;
+            double since = 0.0;
+            int cached = 1;
+            while (w.IsRefillingVideoFrameCache() && since < 10.0) {
+                h.time.Advance(kStep);
+                since += kStep;
+                for (; cached < room && cached * decode <= since + 1e-9; ++cached) w.frame_cache.MoveHead(1);
+                w.handle_idle_event();
+            }
+            EXPECT_FALSE(w.IsRefillingVideoFrameCache());
+            EXPECT_LE(since, before + 1e-9) << "with fewer threads " << before << " s";
+            if (decode < 1.0) EXPECT_LE(since, 1.0 + kStep);
+            before = since;
+            h.Close();
+        }
+    }
+}
+
+namespace {
+
+// An engine that notes whether it was told to serve the oldest frame first when the loader fed it
+// its first frame.
+class OrderNotingEngine : public KYVDecoderEx {
+public:
+    explicit OrderNotingEngine(VELOMAVideoMediaStream& stream) : KYVDecoderEx(stream, 4, 8, nullptr) {}
+    void ServeOldestFirst(bool on) override {
+        serving = on;
+        KYVDecoderEx::ServeOldestFirst(on);
+    }
+    bool SetNextSample(IMediaSample& sample) override {
+        int none = -1;
+        serving_at_first_feed.compare_exchange_strong(none, serving.load() ? 1 : 0);
+        return KYVDecoderEx::SetNextSample(sample);
+    }
+    std::atomic<bool> serving{false};
+    std::atomic<int> serving_at_first_feed{-1};
+};
+
+}  // namespace
+
+TEST_F(PlaybackStart, TheEngineServesTheFrameTheClockWaitsForFirstOnlyWhilePlayingRefills) {
+    // A playing refill stands until its lead is cached, frame after frame in order: the engine
+    // serves the oldest frame first. A paused window's refill waits for no frame in particular.
+    video = playertest::WriteClip(folder.path(), L"order", 40, 8);
+    for (const bool playing : {true, false}) {
+        SCOPED_TRACE(playing ? "playing" : "paused");
+        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+        p.loop = true;
+        h.Open(p);
+        auto& w = h.Window();
+        w.enable_video_frames_loader_thread(false);
+        auto* engine = new OrderNotingEngine(*w.content.video.stream);
+        delete w.decoder;
+        w.decoder = engine;
+        {
+            resource_lock lock(w.frame_cache.Mutex());
+            w.frame_cache.Clear();
+        }
+        w.refilling = true;
+        if (playing)
+            w.Play();  // starts the loader
+        else
+            w.enable_video_frames_loader_thread(true);
+        ASSERT_TRUE(h.RunUntil([&] { return engine->serving_at_first_feed.load() >= 0; }));
+        EXPECT_EQ(engine->serving_at_first_feed.load(), playing ? 1 : 0);
         h.Close();
     }
 }
