@@ -129,7 +129,7 @@ const ToolWindowRow kRows[] = {
     {.command = ID_WINDOW_OPTIONS, .keepOnTopCommand = ID_OPTIONS_KEEP_ON_TOP,
      .keepOnTop = [](VelomaPlayerPrefs& p) -> bool& { return p.properties.wndAlwaysOnTop; },
      .place = &PlayerWindowOptions::propertiesWindowRect, .maximised = &PlayerWindowOptions::propertiesWindowMaximized,
-     .takesFocus = true, .make = &MakeOptions, .notify = &OptionsNotify},
+     .takesFocus = true, .escapeHides = true, .make = &MakeOptions, .notify = &OptionsNotify},
     {.command = ID_WINDOW_PLAYLISTS, .keepOnTopCommand = ID_PLAYLIST_KEEP_ON_TOP,
      .keepOnTop = [](VelomaPlayerPrefs& p) -> bool& { return p.playlistHandling.window.alwaysOnTop; },
      .place = &PlayerWindowOptions::playlistWindowRect, .maximised = &PlayerWindowOptions::playlistWindowMaximized,
