@@ -2,7 +2,9 @@
 // taken through the main loop's handling of each message, then the window state and the thread's
 // focus read. Escape hides the options window whichever of its controls has the focus; a box of
 // the side files that arrives beneath a modal dialog waits for the dialog to go, and once it is
-// answered the keys are with a window that takes them.
+// answered the keys are with a window that takes them; a save dialog ended by Escape while it came
+// up leaves the keys with the player; a maximised tool window made anew by its system menu's "Keep
+// on Top" shows maximised.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -18,6 +20,7 @@
 #include "support/window_search.h"
 #include "tests/common/support/kyv_io_test_support.h"
 #include "tests/media/support/SubtitleTestSupport.h"
+#include "ui/kyv_modal_scope.h"
 
 namespace apptest {
 namespace {
@@ -218,6 +221,105 @@ TEST_F(ShellKeysTest, TheSideFilesBoxWaitsForTheModalDialogAndLeavesTheKeysTaken
     EXPECT_TRUE(IsWindowEnabled(*window));
     EXPECT_EQ(GetActiveWindow(), window->GetHwnd());
     EXPECT_EQ(GetFocus(), window->player()->GetHwnd());
+}
+
+// A tool window maximised as its caption's button does it, then made anew by the "Keep on Top" of
+// its system menu, shows maximised once the loop has handled everything that followed, the
+// display's answers included; and so once more, back with the first owner.
+TEST_F(ShellKeysTest, KeepOnTopFromTheSystemMenuKeepsAToolWindowMaximised) {
+    for (const ToolWindowRow& row : ToolWindowRows()) {
+        SCOPED_TRACE(row.command);
+        PostMessageW(*window, WM_COMMAND, row.command, 0);
+        ASSERT_TRUE(Turns([&] { return IsShown(window->tools().window(row.command)); }));
+        HWND tool = window->tools().window(row.command)->GetHwnd();
+        PostMessageW(tool, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        ASSERT_TRUE(Turns([&] { return IsZoomed(tool) != FALSE; }));
+        for (int turn = 1; turn <= 2; ++turn) {
+            SCOPED_TRACE(turn);
+            const HWND old = tool;
+            // The system menu's last item is the window's "Keep on Top".
+            HMENU system = GetSystemMenu(tool, FALSE);
+            ASSERT_NE(system, nullptr);
+            const UINT keepOnTop = GetMenuItemID(system, GetMenuItemCount(system) - 1);
+            wchar_t text[64] = L"";
+            GetMenuStringW(system, keepOnTop, text, 64, MF_BYCOMMAND);
+            ASSERT_NE(std::wstring(text).find(L"Keep on Top"), std::wstring::npos);
+            // Chosen as a person does: Alt+Space opens the menu, Up reaches its last item, Enter.
+            SetForegroundWindow(tool);
+            ASSERT_TRUE(Turns([&] { return GetForegroundWindow() == tool; }));
+            INPUT keys[4] = {};
+            const WORD vks[4] = {VK_MENU, VK_SPACE, VK_SPACE, VK_MENU};
+            for (int k = 0; k < 4; ++k) {
+                keys[k].type = INPUT_KEYBOARD;
+                keys[k].ki.wVk = vks[k];
+                keys[k].ki.dwFlags = k >= 2 ? KEYEVENTF_KEYUP : 0;
+            }
+            ASSERT_EQ(SendInput(4, keys, sizeof(INPUT)), 4u);
+            const DWORD thread = GetCurrentThreadId();
+            std::thread chooser([&] {
+                const ULONGLONG deadline = GetTickCount64() + 20000;
+                while (GetTickCount64() < deadline && !ShownMenu(thread)) Sleep(10);  // polling, not timing
+                PressKey(VK_UP);
+                PressKey(VK_RETURN);
+            });
+            const bool chosen = Turns([&] { return window->tools().window(row.command)->GetHwnd() != old; });
+            chooser.join();
+            ASSERT_TRUE(chosen);
+            (void)keepOnTop;
+            tool = window->tools().window(row.command)->GetHwnd();
+            // What the display says of the new window comes through the queue: a second of it.
+            const ULONGLONG settled = GetTickCount64() + 1000;
+            Turns([&] { return GetTickCount64() > settled; });
+            EXPECT_TRUE(IsWindowVisible(tool));
+            EXPECT_TRUE(IsZoomed(tool));
+        }
+        ShowWindow(tool, SW_RESTORE);
+        PostMessageW(*window, WM_COMMAND, row.command, 0);
+        Turns([] { return true; });
+    }
+}
+
+// F8 and Escape pressed at once: the save dialog goes while it is still coming up. Afterwards the
+// keys are with the main window's player, in the active main window, and the next key works.
+TEST_F(ShellKeysTest, EscapeWhileTheSaveDialogComesUpLeavesTheKeysWithThePlayer) {
+    window->prefs().pauseOnOpen = true;
+    window->open_file(Sample(), true, true, true);
+    ASSERT_TRUE(Turns([&] { return window->file_is_open() && window->player()->SideListsTakenIn(); }, 60000));
+    ASSERT_TRUE(window->player()->CanSaveVideoFrame());
+    const HWND picture = window->player()->GetHwnd();
+    for (int run = 1; run <= 4; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_NO_FATAL_FAILURE(ToFront(*window, picture));
+        const unsigned long long closings = KYV::ModalScope::Closings();
+        INPUT keys[4] = {};
+        const WORD vks[4] = {VK_F8, VK_F8, VK_ESCAPE, VK_ESCAPE};
+        for (int k = 0; k < 4; ++k) {
+            keys[k].type = INPUT_KEYBOARD;
+            keys[k].ki.wVk = vks[k];
+            keys[k].ki.dwFlags = k % 2 ? KEYEVENTF_KEYUP : 0;
+        }
+        ASSERT_EQ(SendInput(4, keys, sizeof(INPUT)), 4u);
+        const DWORD thread = GetCurrentThreadId();
+        // The dialog came and went (closed by a person's Escape should the first have come too
+        // soon for it).
+        std::atomic<bool> stop{false};
+        std::thread person([&] {
+            while (!stop) {
+                for (HWND dialog : ShownDialogs(thread))
+                    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), LPARAM(GetDlgItem(dialog, IDCANCEL)));
+                Sleep(50);  // polling for a dialog left open, not timing anything
+            }
+        });
+        const bool closed = Turns([&] {
+            return KYV::ModalScope::Closings() != closings && !KYV::ModalScope::IsOpen() && ShownDialogs(thread).empty();
+        });
+        stop = true;
+        person.join();
+        ASSERT_TRUE(closed);
+        ASSERT_TRUE(Turns([&] { return TakesKeys(GetFocus()); }, 5000));
+        EXPECT_EQ(GetActiveWindow(), window->GetHwnd());
+        EXPECT_EQ(GetFocus(), picture);
+    }
 }
 
 }  // namespace
