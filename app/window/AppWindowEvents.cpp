@@ -53,11 +53,11 @@ void AppWindow::remember_window_places() {
             const KYV::PositionAndSize& before = m_window_position;
             places.appWindowRect =
                 RECT{before.x, before.y, before.x + before.width, before.y + before.height};
-            places.appWindowMaximized = false;
+            places.appWindowMaximised = false;
         } else {
             const KYV::WindowPlace place = KYV::PlaceOf(m_hWnd);
             places.appWindowRect = place.normal;
-            places.appWindowMaximized = place.maximised;
+            places.appWindowMaximised = place.maximised;
         }
     }
     m_tools.remember_places(m_prefs.windows);
