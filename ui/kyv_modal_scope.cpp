@@ -11,6 +11,7 @@ namespace KYV {
 namespace {
 
 std::atomic<int> g_openScopes{0};
+std::atomic<unsigned long long> g_closings{0};
 
 HWND root_of(HWND window) { return window ? GetAncestor(window, GA_ROOT) : nullptr; }
 
@@ -86,10 +87,15 @@ ModalScope::~ModalScope() {
     for (auto it = m_disabled.rbegin(); it != m_disabled.rend(); ++it)
         if (IsWindow(*it)) EnableWindow(*it, TRUE);
     if (m_spareHeld && IsWindow(m_spareHeld)) EnableWindow(m_spareHeld, FALSE);
-    if (--g_openScopes == 0) note_keys_pressed_in_dialog();
+    if (--g_openScopes == 0) {
+        note_keys_pressed_in_dialog();
+        ++g_closings;
+    }
 }
 
 bool ModalScope::IsOpen() { return g_openScopes.load() > 0; }
+
+unsigned long long ModalScope::Closings() { return g_closings.load(); }
 
 bool IsInputMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if ((message >= WM_KEYFIRST && message <= WM_KEYLAST) ||

@@ -33,6 +33,9 @@ public:
 
     // A modal dialog or message box of the program is open.
     static bool IsOpen();
+    // How many times the last open scope of the program closed: a change tells a loop that a
+    // modal dialog or box came and went while it handled a message.
+    static unsigned long long Closings();
 
 private:
     std::vector<HWND> m_disabled;

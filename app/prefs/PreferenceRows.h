@@ -163,11 +163,11 @@ inline constexpr RectKind Rect;  // right never left of left
     STORED(owner, Rect, statsConfigWindowRect, kNeverPlaced, L"\\Windows", L"StatsConfigWindowRect")          \
     STORED(owner, Rect, propertiesWindowRect, kNeverPlaced, L"\\Windows", L"PropertiesWindowRect")            \
     STORED(owner, Rect, magnifierWindowRect, kNeverPlaced, L"\\Windows", L"MagnifierWindowRect")              \
-    STORED(owner, Bool, appWindowMaximized, false, L"\\Windows", L"AppWindowMaximized")                       \
-    STORED(owner, Bool, playlistWindowMaximized, false, L"\\Windows", L"PlaylistWindowMaximized")             \
-    STORED(owner, Bool, statsConfigWindowMaximized, false, L"\\Windows", L"StatsConfigWindowMaximized")       \
-    STORED(owner, Bool, propertiesWindowMaximized, false, L"\\Windows", L"PropertiesWindowMaximized")         \
-    STORED(owner, Bool, magnifierWindowMaximized, false, L"\\Windows", L"MagnifierWindowMaximized")
+    STORED(owner, Bool, appWindowMaximised, false, L"\\Windows", L"AppWindowMaximized")                       \
+    STORED(owner, Bool, playlistWindowMaximised, false, L"\\Windows", L"PlaylistWindowMaximized")             \
+    STORED(owner, Bool, statsConfigWindowMaximised, false, L"\\Windows", L"StatsConfigWindowMaximized")       \
+    STORED(owner, Bool, propertiesWindowMaximised, false, L"\\Windows", L"PropertiesWindowMaximized")         \
+    STORED(owner, Bool, magnifierWindowMaximised, false, L"\\Windows", L"MagnifierWindowMaximized")
 
 // The position is a number of the position list: 0 bottom, 1 top.
 #define KYV_PLAYER_CONTROLS_ROWS(EDITED, STORED, owner)                                                       \

@@ -92,7 +92,7 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
     // The window is shown and painted first; what it does not need to appear comes after it, still
     // before the command line's file and the first command: the full-screen layout a first run
     // derives (and saves with the preferences). The tool windows are made when first shown.
-    ShowWindow(m_hWnd, placed && m_prefs.windows.appWindowMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
+    ShowWindow(m_hWnd, placed && m_prefs.windows.appWindowMaximised ? SW_SHOWMAXIMIZED : SW_SHOW);
     UpdateWindow(m_hWnd);
     StartupMark(L"main window shown");
     if (!m_size_commands.FullScreenConfigured()) m_size_commands.command_autoconfigure_fullscreen();

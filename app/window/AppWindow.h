@@ -108,6 +108,10 @@ public:
     void handle_command_event(unsigned int id) { m_command_dispatch.dispatch(id); }
     // Recomputes every menu item's checked and greyed state.
     void update_menus() override;
+    // After a modal dialog or box, or a tool window's closing: when the thread's focus is on no
+    // window, or on one that is hidden or disabled, the main window is activated and the player (or
+    // the main window) takes the focus. A window of the program that has the focus keeps it.
+    void give_keys_back();
     // The greyed-state rule's facts as the window and its player are now, and the rule's answer.
     CommandFacts command_facts() const;
     bool command_enabled(unsigned int id) const override;
@@ -262,6 +266,9 @@ protected:
     // Posted once a player took in its side files: tells what the reading found for the file of
     // that serial (wParam), when it is still the open one.
     static constexpr unsigned int kTellSideFilesMessage = WM_APP + 0x10;
+    // Posted once the last modal dialog or box has gone: the keys go back to a window that takes
+    // them (give_keys_back).
+    static constexpr unsigned int kKeysBackMessage = WM_APP + 0x11;
     void run_property_dialog_test();
 
     // First: every part below may read them, to the last.
@@ -296,6 +303,10 @@ protected:
     FrameDrawing m_frame_drawing;
     KYV::string m_file_path;
     unsigned long long m_file_serial = 0;  // see file_serial
+    // The side files' news that arrived beneath a modal dialog or box (the file's serial): told
+    // once the last one has gone, so that its box shows over no dialog and leaves the focus where
+    // keys are taken.
+    std::optional<unsigned long long> m_side_files_to_tell;
     bool m_leave_window_to_process_end = false;
     bool m_preferences_saved_at_exit = false;
     KYV::Time m_start_time;

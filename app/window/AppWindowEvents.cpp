@@ -53,11 +53,11 @@ void AppWindow::remember_window_places() {
             const KYV::PositionAndSize& before = m_window_position;
             places.appWindowRect =
                 RECT{before.x, before.y, before.x + before.width, before.y + before.height};
-            places.appWindowMaximized = false;
+            places.appWindowMaximised = false;
         } else {
             const KYV::WindowPlace place = KYV::PlaceOf(m_hWnd);
             places.appWindowRect = place.normal;
-            places.appWindowMaximized = place.maximised;
+            places.appWindowMaximised = place.maximised;
         }
     }
     m_tools.remember_places(m_prefs.windows);
@@ -113,8 +113,16 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             result = 1;
             return true;
         case kTellSideFilesMessage:
-            if (m_player && static_cast<unsigned long long>(wParam) == m_file_serial)
+            // A dialog's loop delivers it too: its boxes would show over that dialog, owned by the
+            // main window it holds disabled.
+            if (!CommandDispatch::accepting())
+                m_side_files_to_tell = static_cast<unsigned long long>(wParam);
+            else if (m_player && static_cast<unsigned long long>(wParam) == m_file_serial)
                 m_subtitle_commands.tell_side_file_failures();
+            result = 0;
+            return true;
+        case kKeysBackMessage:
+            give_keys_back();
             result = 0;
             return true;
         case WM_CLOSE:
@@ -217,6 +225,18 @@ void AppWindow::handle_idle_event() {
     m_active_playlist.HandleIdleEvent();
     const KYV::string notice = m_active_playlist.GetNarrator().TakeNotice();
     if (!notice.empty() && m_player) m_player->ShowTemporaryText(notice, kNarrationNoticeSeconds);
+}
+
+void AppWindow::give_keys_back() {
+    if (!CommandDispatch::accepting() || !IsWindowVisible(m_hWnd) || IsIconic(m_hWnd)) return;
+    const HWND focus = GetFocus();
+    const HWND root = focus ? GetAncestor(focus, GA_ROOT) : nullptr;
+    if (focus && IsWindowVisible(focus) && IsWindowEnabled(focus) && IsWindowEnabled(root)) return;
+    // Activating the main window gives the player the focus (WM_ACTIVATE); the focus is set too,
+    // for a main window that was active already.
+    SetForegroundWindow(m_hWnd);
+    SetActiveWindow(m_hWnd);
+    ::SetFocus(m_player ? m_player->GetHwnd() : m_hWnd);
 }
 
 void AppWindow::handle_escape_key() {

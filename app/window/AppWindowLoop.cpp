@@ -1,6 +1,8 @@
 // The main loop: playback turns while the player wants idle time, with waits between them for
 // what the player says is due next, blocking waits otherwise; the clock's timer (ClockTimer) armed
 // for each dispatch; the queued playlist item, the screensaver keep-alive and the "Error" box of a failed turn.
+#include <utility>
+
 #include "app/program/ResourceModule.h"
 #include "app/program/StartupTrace.h"
 #include "app/window/AppWindow.h"
@@ -8,6 +10,7 @@
 #include "player/IdleWait.h"
 #include "ui/kyv_field_keys.h"
 #include "ui/kyv_menu_helper.h"
+#include "ui/kyv_modal_scope.h"
 #include "ui/kyv_message_box.h"
 #include "ui/kyv_modeless_dialog_list.h"
 #include "ui/kyv_window_error.h"
@@ -153,6 +156,19 @@ void AppWindow::process_message(MSG& message, HACCEL accelerators) {
         explicit ClockTimerScope(ClockTimer& t) : timer(t) { timer.keep(); }
         ~ClockTimerScope() { timer.stop(); }
     } clock(m_clock_timer);
+    // A modal dialog or box that came and went while the message was handled: what waited for
+    // its end is posted, and so is the check that the keys went back to a window that takes them.
+    struct AfterModalScope {
+        AppWindow& window;
+        const unsigned long long closings = KYV::ModalScope::Closings();
+        ~AfterModalScope() {
+            if (!CommandDispatch::accepting()) return;
+            if (window.m_side_files_to_tell)
+                PostMessageW(window.m_hWnd, kTellSideFilesMessage,
+                             static_cast<WPARAM>(*std::exchange(window.m_side_files_to_tell, std::nullopt)), 0);
+            if (KYV::ModalScope::Closings() != closings) PostMessageW(window.m_hWnd, kKeysBackMessage, 0, 0);
+        }
+    } afterModal{*this};
     if (translate_accelerator(message, accelerators)) {
         KYV::RethrowWindowError();
         return;
@@ -173,6 +189,11 @@ void AppWindow::process_message(MSG& message, HACCEL accelerators) {
         while (PeekMessageW(&posted, message.hwnd, WM_CONTEXTMENU, WM_CONTEXTMENU, PM_REMOVE)) {
         }
         SendMessageW(message.hwnd, WM_CONTEXTMENU, WPARAM(message.hwnd), MAKELPARAM(-1, -1));
+        KYV::RethrowWindowError();
+        return;
+    }
+    // Escape closes the tool windows whose rows say so, whichever of their controls has the focus.
+    if (m_tools.hide_on_escape(message)) {
         KYV::RethrowWindowError();
         return;
     }

@@ -123,6 +123,8 @@ bool ToolWindowSet::handle_notification(KYV::Broadcaster& broadcaster, int code)
         if (!made || &broadcaster != static_cast<KYV::Broadcaster*>(made)) continue;
         if (code == row.closedCode) {
             m_main.update_menus();
+            // The hidden window had the keys: they go where they are taken.
+            m_main.give_keys_back();
             return true;
         }
         // A tool window's button or choice changes the open file like a command: beneath a modal
@@ -133,6 +135,24 @@ bool ToolWindowSet::handle_notification(KYV::Broadcaster& broadcaster, int code)
             PostMessageW(m_main.GetHwnd(), WM_COMMAND, row.keepOnTopCommand, 0);
         else if (row.notify)
             row.notify(m_main, *made, code);
+        return true;
+    }
+    return false;
+}
+
+bool ToolWindowSet::hide_on_escape(const MSG& message) {
+    if (message.message != WM_KEYDOWN || message.wParam != VK_ESCAPE || !message.hwnd) return false;
+    HWND root = GetAncestor(message.hwnd, GA_ROOT);
+    for (const ToolWindowRow& row : ToolWindowRows()) {
+        KYV::ToolWindow* made = slot(row).window.get();
+        if (!row.escapeHides || !IsShown(made) || made->GetHwnd() != root) continue;
+        // An open drop-down list closes first, as Escape does there.
+        for (HWND w = message.hwnd; w && w != root; w = GetParent(w)) {
+            wchar_t name[16] = L"";
+            GetClassNameW(w, name, 16);
+            if (lstrcmpiW(name, L"ComboBox") == 0 && SendMessageW(w, CB_GETDROPPEDSTATE, 0, 0)) return false;
+        }
+        SendMessageW(root, WM_CLOSE, 0, 0);
         return true;
     }
     return false;

@@ -44,6 +44,11 @@ public:
     // other codes); false when none of them sent it.
     bool handle_notification(KYV::Broadcaster& broadcaster, int code);
 
+    // Escape pressed in a shown window whose row says so: the window closed as its close box
+    // closes it, and true (the key is taken). False for any other message, and while an open list
+    // of a drop-down control holds the key.
+    bool hide_on_escape(const MSG& message);
+
     // Every window placed once: its place into places. A window never placed keeps the place it
     // had remembered, so the next start places it beside the main window again.
     void remember_places(PlayerWindowOptions& places) const;

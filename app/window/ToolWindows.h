@@ -42,6 +42,9 @@ struct ToolWindowRow {
     bool PlayerWindowOptions::*maximised = nullptr;
     // True when showing it gives it the keyboard focus; the others leave it with the picture.
     bool takesFocus = false;
+    // True when Escape pressed in it, on whichever of its controls has the focus, hides it as its
+    // close box does (a window that answers Escape itself, as the magnifier does, needs none).
+    bool escapeHides = false;
     // True when opening a playlist file shows it.
     bool showsOpenedPlaylist = false;
     // Made: a new, hidden window owned by owner (null: not kept on top).

@@ -34,6 +34,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "support"))
 import frames_peer_check as peer  # noqa: E402
 import mkv_fixtures as fx  # noqa: E402
+import mkv_peer_cache  # noqa: E402
 import mkv_peers as peers  # noqa: E402
 
 RUNS = [("per track, file", ["--seeks"]), ("interleaved, read-ahead", ["--read-ahead", "--interleaved"]),
@@ -153,18 +154,26 @@ def same_frames(name, label, reference, doc):
 
 def main():
     wine_run, tool, scratch = fx.begin(sys.argv, ("ffprobe",))
+    mkv_peer_cache.enable()
     folder = os.path.join(scratch, "fixtures")
     paths = fx.make_frame_fixtures(folder, fx.make_fixtures(folder))
     paths["mm_records"] = make_records_fixture(folder, paths["ff_plain"])
     names = list(paths)
-    runs = [peer.our_frames(wine_run, tool, [paths[n] for n in names], options) for _, options in RUNS]
-    failed = 0
-    for i, name in enumerate(names):
+    runs = peers.each_fixture(lambda options: peer.our_frames(wine_run, tool, [paths[n] for n in names], options),
+                              [options for _, options in RUNS])
+
+    def judge(i):
+        name = names[i]
         docs = [r[i] for r in runs]
         problems = peer.check_fixture(name, paths[name], docs[0], docs[1])
         for (label, _), doc in zip(RUNS[2:], docs[2:]):
             problems += same_frames(name, label, docs[0], doc)
-        problems += check_records(name, paths[name], docs[0])
+        return problems + check_records(name, paths[name], docs[0])
+
+    failed = 0
+    for i, problems in enumerate(peers.each_fixture(judge, range(len(names)))):
+        name = names[i]
+        docs = [r[i] for r in runs]
         failed += peers.report(name, problems, "%d tracks, %d frames, %d cues, %d seeks, duration %d ms" %
                                (len(docs[0]["tracks"]), len(docs[0]["frames"]), len(docs[0]["cues"]),
                                 len(docs[0]["seeks"]), docs[0]["duration"]))

@@ -33,6 +33,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "support"))
 import mkv_fixtures as fx  # noqa: E402
 import mkv_frame_reference as ref  # noqa: E402
+import mkv_peer_cache  # noqa: E402
 import mkv_peers as peers  # noqa: E402
 
 FIELDS = ("time", "duration", "key", "size", "md5", "cluster")
@@ -293,18 +294,26 @@ def check_time_seeks(s, path, doc):
 
 def main():
     wine_run, tool, scratch = fx.begin(sys.argv, ("ffprobe",))
+    mkv_peer_cache.enable()
     folder = os.path.join(scratch, "fixtures")
     paths = fx.make_frame_fixtures(folder, fx.make_fixtures(folder))
     names = list(paths)
-    plain = our_frames(wine_run, tool, [paths[n] for n in names], ["--seeks"])
-    interleaved = our_frames(wine_run, tool, [paths[n] for n in names], ["--read-ahead", "--interleaved"])
-    failed = 0
-    for name, a, b in zip(names, plain, interleaved):
+    every = [paths[n] for n in names]
+    plain, interleaved = peers.each_fixture(lambda options: our_frames(wine_run, tool, every, options),
+                                            [["--seeks"], ["--read-ahead", "--interleaved"]])
+
+    def judge(item):
+        name, a, b = item
         problems = check_fixture(name, paths[name], a, b)
         if name in TIME_SEEKS:
             times = ",".join(str(t) for t in TIME_SEEKS[name])
             sought = our_frames(wine_run, tool, [paths[name]], ["--time-seeks", times])[0]
             problems += check_time_seeks(ref.Structure(paths[name]), paths[name], sought)
+        return problems
+
+    failed = 0
+    items = list(zip(names, plain, interleaved))
+    for (name, a, _), problems in zip(items, peers.each_fixture(judge, items)):
         failed += peers.report(name, problems,
                                "%d frames, %d cues, %d seeks" % (len(a["frames"]), len(a["cues"]), len(a["seeks"])))
     if not failed:

@@ -12,6 +12,9 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+import mkv_peer_cache  # noqa: E402
+
 SRT = """1
 00:00:00,500 --> 00:00:01,500
 Hello
@@ -51,7 +54,9 @@ FIXTURES = [
 
 
 def run(args, **kw):
-    return subprocess.run(args, check=True, capture_output=True, timeout=300, **kw)
+    if kw:
+        return subprocess.run(args, check=True, capture_output=True, timeout=300, **kw)
+    return mkv_peer_cache.run(args, 300, check=True)
 
 
 def missing_peers():

@@ -145,7 +145,8 @@ def check_peer_silence(check, record, path, streams, stderr, returncode):
     return known
 
 
-def check_fixture(name, scratch, dump):
+def check_fixture(name, scratch, dumped):
+    """dumped: the dump program's (source, record) of the fixture, or None without one."""
     check = Check(name)
     path = os.path.join(scratch, name + ".mkv")
     with open(os.path.join(scratch, name + ".json")) as f:
@@ -174,8 +175,8 @@ def check_fixture(name, scratch, dump):
             check.extend(peers.compare_frames(written, peers.ffmpeg_framemd5(path, numbers, known)))
     if any(f["size"] == 0 for f in record["frames"]):
         check.notes.append("frames of 0 bytes checked through mkvinfo only")
-    if dump:
-        source, dumped = peers.external_dump(dump, path, windows_path)
+    if dumped:
+        source, dumped = dumped
         check.extend(peers.compare_frames(written, source))
         check.expect(dumped.get("cues") == info.cues, "dump: cues differ from mkvinfo's")
         dumped_tracks = Check("dump")
@@ -257,17 +258,21 @@ EXPECTATIONS = {"f1_still": expect_still, "f2_video30s": expect_video30s, "f3_tr
                 "f7_empty": expect_empty, "f8_random": expect_random}
 
 
-def check_remux(scratch, dump):
-    check = Check("remux of f2_video30s")
-    source = os.path.join(scratch, "f2_video30s.mkv")
+def make_remux(scratch):
+    """mkvmerge -o of the 30-second fixture; its path and mkvmerge's exit code."""
     remux = os.path.join(scratch, "remux.mkv")
-    result = peers.run(["mkvmerge", "-o", remux, source], check=False)
-    check.expect(result.returncode == 0, "mkvmerge -o exited with %d" % result.returncode)
+    result = peers.run(["mkvmerge", "-o", remux, os.path.join(scratch, "f2_video30s.mkv")], check=False)
+    return remux, result.returncode
+
+
+def check_remux(scratch, remux, returncode, dumped):
+    check = Check("remux of f2_video30s")
+    check.expect(returncode == 0, "mkvmerge -o exited with %d" % returncode)
     with open(os.path.join(scratch, "f2_video30s.json")) as f:
         written = peers.from_written(json.load(f))
     check.extend(peers.compare_frames(written, peers.ffprobe_packets(remux, [1])))
-    if dump:
-        check.extend(peers.compare_frames(written, peers.external_dump(dump, remux, windows_path)[0]))
+    if dumped:
+        check.extend(peers.compare_frames(written, dumped[0]))
     return check
 
 
@@ -286,8 +291,15 @@ def main():
     shutil.rmtree(scratch, ignore_errors=True)
     os.makedirs(scratch)
     peers.run([wine_run, tool, windows_path(scratch)])
-    checks = [check_fixture(name, scratch, dump) for name in EXPECTATIONS]
-    checks.append(check_remux(scratch, dump))
+    remux, remuxed = make_remux(scratch)
+    names = list(EXPECTATIONS)
+    dumped = [None] * (len(names) + 1)
+    if dump:
+        paths = [os.path.join(scratch, name + ".mkv") for name in names]
+        dumped = peers.external_dumps(dump, paths + ([remux] if remuxed == 0 else []), windows_path)
+        dumped += [None] * (len(names) + 1 - len(dumped))
+    checks = peers.each_fixture(lambda item: check_fixture(item[0], scratch, item[1]), list(zip(names, dumped)))
+    checks.append(check_remux(scratch, remux, remuxed, dumped[-1]))
     failed = 0
     for check in checks:
         notes = " (%s)" % "; ".join(check.notes) if check.notes else ""

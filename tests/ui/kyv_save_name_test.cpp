@@ -63,11 +63,13 @@ TEST(SaveName, TypedNamesResolveAsTheSystemResolvesThem) {
         {L"   ", L"", L"no file name was given"},
         {L"\"\"", L"", L"no file name was given"},
         {L"sub\\", L"", L"it names a folder, not a file"},
+        {L".", L"", L"it names a folder, not a file"},
         {L"..", L"", L"it names a folder, not a file"},
         {L"z:", L"", L"it names a folder, not a file"},
         {L"...", L"", L"a file name cannot be only dots and spaces"},
         {L". .", L"", L"a file name cannot be only dots and spaces"},
         {L"\\\\server", L"", L"the network path names no server and share"},
+        {L"\\\\server\\\\x.bmp", L"", L"the network path names no server and share"},  // empty share
         // The system's devices, in any case and with any extension; not as a part of a name.
         {L"CON", L"", L"CON is the name of a device, not of a file"},
         {L"nul", L"", L"nul is the name of a device, not of a file"},
@@ -76,6 +78,8 @@ TEST(SaveName, TypedNamesResolveAsTheSystemResolvesThem) {
         {L"Aux .bmp", L"", L"Aux .bmp is the name of a device, not of a file"},
         {L"prn.", L"", L"prn is the name of a device, not of a file"},
         {L"sub\\con.txt", L"", L"con.txt is the name of a device, not of a file"},
+        {L"CONIN$", L"", L"CONIN$ is the name of a device, not of a file"},
+        {L"conout$", L"", L"conout$ is the name of a device, not of a file"},
         {L"COM0.bmp", L"C:\\Users\\me\\Pictures\\COM0.bmp", L""},
         {L"console.bmp", L"C:\\Users\\me\\Pictures\\console.bmp", L""},
         {L"con\\x.bmp", L"C:\\Users\\me\\Pictures\\con\\x.bmp", L""},

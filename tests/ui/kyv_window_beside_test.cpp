@@ -287,4 +287,76 @@ TEST(OwnedWindows, TheLooksGoOnAtRestAndEndWithTheLastShownWindow) {
     DestroyWindow(below);
 }
 
+// An owner come over a window it owns with no message to any window, its watch's timer stopped:
+// only what the next event does itself can put the window back above it. A plain window made owned
+// where it lies, under the owner (as above).
+class RestackAtOnce : public testing::Test {
+protected:
+    void SetUp() override {
+        KYV::FollowFocusWithOwnedWindows();
+        child = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 80, 24, owner, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+        SetForegroundWindow(owner);
+        SetFocus(owner);
+        kyvtest::PumpUntil([&] { return order() == std::vector<HWND>{below, upper, static_cast<HWND>(owner)}; },
+                           5000);
+        SetWindowPos(below, owner, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        kyvtest::PumpUntil([&] { return order() == std::vector<HWND>{upper, static_cast<HWND>(owner), below}; },
+                           5000);
+        ASSERT_EQ(order(), (std::vector<HWND>{upper, static_cast<HWND>(owner), below}));
+    }
+    void TearDown() override { DestroyWindow(below); }
+    // The window owned where it lies, under the owner, and the owner's timer gone: what puts it
+    // back must be the event itself.
+    void CoverIt() {
+        SetWindowLongPtrW(below, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(static_cast<HWND>(owner)));
+        KillTimer(owner, KYV::kOwnedWindowsTimer);
+        ASSERT_TRUE(KYV::CoversOwnedWindow(owner));
+    }
+    std::vector<HWND> order() { return Stacking({owner, below, upper}); }
+    kyvtest::HostWindow owner{400, 300, L"owner"};
+    OwnedWindow upper{owner, L"upper", 460};
+    HWND below = MakeOwned(nullptr, L"below", 420);
+    HWND child = nullptr;
+};
+
+// A change of the owner's frame (Wine raises it on the display) restacks the windows it owns at
+// once, in the call that changed it. Without a redraw: the frame's paint looks at the order too.
+TEST_F(RestackAtOnce, WhenTheOwnersFrameChanges) {
+    ASSERT_NO_FATAL_FAILURE(CoverIt());
+    SetWindowPos(owner, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOREDRAW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_FALSE(KYV::CoversOwnedWindow(owner));
+    EXPECT_EQ(order().back(), static_cast<HWND>(owner));
+}
+
+// The owner taking the focus restacks at once, in the call that gave it.
+TEST_F(RestackAtOnce, WhenTheOwnerTakesTheFocus) {
+    SetFocus(child);
+    kyvtest::PumpMessages();
+    ASSERT_EQ(GetFocus(), child);
+    ASSERT_NO_FATAL_FAILURE(CoverIt());
+    SetFocus(owner);
+    EXPECT_FALSE(KYV::CoversOwnedWindow(owner));
+    EXPECT_EQ(order().back(), static_cast<HWND>(owner));
+}
+
+// A control of the owner taking the focus (it tells the owner nothing) restacks once the system's
+// word of the focus has come through the queue, with no timer of the owner's running.
+TEST_F(RestackAtOnce, WhenAControlOfTheOwnerTakesTheFocus) {
+    ASSERT_NO_FATAL_FAILURE(CoverIt());
+    SetFocus(child);
+    ASSERT_EQ(GetFocus(), child);
+    // Only what is queued now; no timer, and no paint (whose look restacks an owner found over its
+    // windows: that is not this event's doing).
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_PAINT) ValidateRect(msg.hwnd, nullptr);
+        if (msg.message == WM_TIMER || msg.message == WM_PAINT) continue;
+        DispatchMessageW(&msg);
+    }
+    EXPECT_FALSE(KYV::CoversOwnedWindow(owner));
+    EXPECT_EQ(order().back(), static_cast<HWND>(owner));
+}
+
 }  // namespace

@@ -138,7 +138,7 @@ TEST_F(ProgramResources, TheMenuBarHoldsEveryItemWithItsId) {
         {1, L"Open &Recent", 0, false},
         {2, L"(Empty)", 32896, true},
         {1, L"Open Containing &Folder", 32959, false},
-        {1, L"&Save Current Frame...\tCtrl-S", 32831, true},
+        {1, L"&Save Current Frame...\tCtrl+S", 32831, true},
         {1, L"&Close\tCtrl+W", 32772, false},
         {1, L"&Properties...", 32867, false},
         {1, L"", -1, false},
@@ -263,8 +263,8 @@ TEST_F(ProgramResources, TheAcceleratorsInTheirOrder) {
 
 namespace {
 
-// The key a menu item's text names after its tab ("Ctrl+G", "Alt+?", "F10", and "Ctrl-S" as the
-// save item writes it), as an accelerator for the item's command.
+// The key a menu item's text names after its tab ("Ctrl+G", "Alt+?", "F10"), as an accelerator for
+// the item's command.
 bool ShortcutOf(const Item& item, Key& key) {
     const size_t tab = item.text.find(L'\t');
     if (tab == std::wstring::npos || item.id <= 0) return false;
@@ -272,8 +272,7 @@ bool ShortcutOf(const Item& item, Key& key) {
     key = {FVIRTKEY, 0, WORD(item.id)};
     for (const auto& [prefix, flag] : {std::pair{L"Ctrl", BYTE(FCONTROL)}, std::pair{L"Alt", BYTE(FALT)}}) {
         const std::wstring name = prefix;
-        if (keys.rfind(name, 0) == 0 && keys.size() > name.size() + 1 &&
-            (keys[name.size()] == L'+' || keys[name.size()] == L'-')) {
+        if (keys.rfind(name, 0) == 0 && keys.size() > name.size() + 1 && keys[name.size()] == L'+') {
             key.flags |= flag;
             keys = keys.substr(name.size() + 1);
         }
@@ -290,6 +289,36 @@ bool ShortcutOf(const Item& item, Key& key) {
 }
 
 }  // namespace
+
+// Every key a menu item names is written one way: its modifiers each followed by "+" ("Ctrl+",
+// "Alt+", "Shift+", in that order), then one letter, digit or sign, or a function key ("F1" ..
+// "F24").
+TEST_F(ProgramResources, EveryKeyAMenuItemNamesIsWrittenWithPlus) {
+    const std::vector<Item> items = MenuBarItems(module);
+    ASSERT_FALSE(items.empty());
+    int named = 0;
+    for (const Item& item : items) {
+        const size_t tab = item.text.find(L'\t');
+        if (tab == std::wstring::npos) continue;
+        ++named;
+        SCOPED_TRACE(std::string(item.text.begin(), item.text.end()));
+        std::wstring keys = item.text.substr(tab + 1);
+        for (const wchar_t* modifier : {L"Ctrl+", L"Alt+", L"Shift+"}) {
+            const std::wstring name = modifier;
+            if (keys.size() > name.size() && keys.rfind(name, 0) == 0) keys = keys.substr(name.size());
+        }
+        bool function = keys.size() >= 2 && keys.size() <= 3 && keys[0] == L'F';
+        for (size_t at = 1; function && at < keys.size(); ++at) function = iswdigit(keys[at]) != 0;
+        if (function) {
+            const int number = std::stoi(keys.substr(1));
+            EXPECT_TRUE(number >= 1 && number <= 24);
+        } else {
+            ASSERT_EQ(keys.size(), 1u) << "(a key written otherwise than with \"+\")";
+            EXPECT_TRUE(iswgraph(keys[0]) && !iswlower(keys[0]));
+        }
+    }
+    EXPECT_GT(named, 0);
+}
 
 // A key a menu item names is the accelerator of its command, so the menu never promises a key that
 // does nothing; Alt+F4 is the system's own.

@@ -150,9 +150,9 @@ TEST_F(PreferencesAtExitTest, MaximisedOrMinimisedAtTheEndEachWindowKeepsItsNorm
         window->save_preferences_at_exit();
         const VelomaPlayerPrefs& stored = Stored();
         EXPECT_EQ(Text(stored.windows.appWindowRect), mainPlace);
-        EXPECT_EQ(stored.windows.appWindowMaximized, state.maximised);
+        EXPECT_EQ(stored.windows.appWindowMaximised, state.maximised);
         EXPECT_EQ(Text(stored.windows.playlistWindowRect), playlistPlace);
-        EXPECT_EQ(stored.windows.playlistWindowMaximized, state.maximised);
+        EXPECT_EQ(stored.windows.playlistWindowMaximised, state.maximised);
 
         window = std::make_unique<TestAppWindow>(StoredPreferences());
         Create();

@@ -14,13 +14,14 @@ otherwise compressed or encrypted give no frames (their pull fails).
 """
 import hashlib
 import re
-import subprocess
+
+import mkv_peer_cache
 
 TIMEOUT = 240
 
 
 def run(args):
-    return subprocess.run(args, capture_output=True, timeout=TIMEOUT)
+    return mkv_peer_cache.run(args, TIMEOUT)
 
 
 def vint(data, at):

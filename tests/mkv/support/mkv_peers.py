@@ -27,6 +27,16 @@ class FrameSource:
         self.drops_empty = drops_empty    # frames of 0 bytes are not reported
 
 
+def each_fixture(judge, items):
+    """judge(item) for every item, a few at once (the peers are processes of their own, and a check
+    mostly waits for them), the results in the items' order."""
+    import concurrent.futures
+    import os
+    workers = max(1, min(4, os.cpu_count() or 1))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+        return list(pool.map(judge, items))
+
+
 def report(name, problems, summary=None):
     """Prints a fixture's verdict: its first problems, or that it agrees (and on what); 1 where it failed."""
     if problems:
@@ -207,15 +217,29 @@ class MkvInfo:
         return FrameSource("mkvinfo", ("time", "key", "size"), frames=frames)
 
 
-def external_dump(command, path, windows_path):
-    """A dump program of our own (run under Wine): prints JSON in the written record's shape
-    (tracks, frames with track, time, key, size and md5, cues)."""
-    result = run(command + [windows_path(path)])
-    record = json.loads(result.stdout)
-    source = from_written(record)
-    source.name = "dump"
-    source.drops_empty = True  # the reader skips frames of 0 bytes
-    return source, record
+def external_dumps(command, paths, windows_path):
+    """A dump program of our own (run under Wine, once for all the files: a Wine process costs
+    seconds on a busy machine): prints one JSON document a file in the written record's shape
+    (tracks, frames with track, time, key, size and md5, cues). Per path, in order, its source and
+    its record."""
+    result = run(command + [windows_path(p) for p in paths])
+    decoder = json.JSONDecoder()
+    text = result.stdout.decode("latin-1").strip()
+    records, at = [], 0
+    while at < len(text):
+        record, at = decoder.raw_decode(text, at)
+        records.append(record)
+        while at < len(text) and text[at].isspace():
+            at += 1
+    if len(records) != len(paths):
+        raise PeerFailure("%s printed %d documents for %d files" % (command[-1], len(records), len(paths)))
+    out = []
+    for record in records:
+        source = from_written(record)
+        source.name = "dump"
+        source.drops_empty = True  # the reader skips frames of 0 bytes
+        out.append((source, record))
+    return out
 
 
 def compare_frames(reference, other):
