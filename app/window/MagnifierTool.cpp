@@ -3,6 +3,7 @@
 #include <opencv2/core.hpp>
 
 #include "app/magnifier/MagnifierWindow.h"
+#include "app/resources/resource.h"
 #include "app/window/AppWindow.h"
 #include "app/window/ToolWindows.h"
 
@@ -16,8 +17,6 @@ MagnifierWindow& Of(KYV::ToolWindow& window) { return static_cast<MagnifierWindo
 void CentreOn(MagnifierWindow& magnifier, const KYV::DovivozEravereWindow& player) {
     magnifier.SetOrigin(player.VideoFrameWidth() / 2, player.VideoFrameHeight() / 2, false);
 }
-
-}  // namespace
 
 std::unique_ptr<KYV::ToolWindow> MakeMagnifier(AppWindow& main, HWND owner) {
     auto window = std::make_unique<MagnifierWindow>();
@@ -68,6 +67,18 @@ void MagnifierFrameDrawn(AppWindow& main, KYV::ToolWindow& window, const DrawnFr
     cv::Mat pixels(shown->height(), shown->width(), shown->colbytes() == 4 ? CV_8UC4 : CV_8UC3,
                    shown->pixel_addr(), size_t(shown->rowbytes()));
     magnifier.DrawFrame(player, pixels);
+}
+
+}  // namespace
+
+KYV_TOOL_WINDOW_HOOKS(ID_TOGGLE_MAGNIFIER) {
+    row.make = &MakeMagnifier;
+    row.shown = &MagnifierShown;
+    row.fileOpened = &MagnifierFileOpened;
+    row.fileClosed = &MagnifierFileClosed;
+    row.layoutChanged = &MagnifierLayoutChanged;
+    row.frameDrawn = &MagnifierFrameDrawn;
+    return row;
 }
 
 void MagnifyAround(AppWindow& main, const POINT* at) {

@@ -10,13 +10,8 @@
 
 namespace KYV::shell {
 
-// The magnifier's hooks (MagnifierTool.cpp).
-std::unique_ptr<KYV::ToolWindow> MakeMagnifier(AppWindow& main, HWND owner);
-void MagnifierShown(AppWindow& main, KYV::ToolWindow& window);
-void MagnifierFileOpened(AppWindow& main, KYV::ToolWindow& window);
-void MagnifierFileClosed(AppWindow& main, KYV::ToolWindow& window);
-void MagnifierLayoutChanged(AppWindow& main, KYV::ToolWindow& window, bool now);
-void MagnifierFrameDrawn(AppWindow& main, KYV::ToolWindow& window, const DrawnFrame& frame);
+// The windows whose hooks are in files of their own.
+KYV_TOOL_WINDOW_HOOKS(ID_TOGGLE_MAGNIFIER);  // MagnifierTool.cpp
 
 namespace {
 
@@ -118,14 +113,14 @@ void StatisticsNotify(AppWindow& main, KYV::ToolWindow& window, int code) {
     }
 }
 
-// Each row names the hooks it answers; the others stay null.
+// Each row names the hooks it answers; the others stay null. A window whose hooks are in a file of
+// its own takes them from there (WithHooks).
 // clang-format off
 const ToolWindowRow kRows[] = {
+    WithHooks<ID_TOGGLE_MAGNIFIER>(
     {.command = ID_TOGGLE_MAGNIFIER, .keepOnTopCommand = ID_MAGNIFIER_KEEP_ON_TOP,
      .keepOnTop = [](VelomaPlayerPrefs& p) -> bool& { return p.magnifier.alwaysOnTop; },
-     .place = &PlayerWindowOptions::magnifierWindowRect, .maximised = &PlayerWindowOptions::magnifierWindowMaximised,
-     .make = &MakeMagnifier, .shown = &MagnifierShown, .fileOpened = &MagnifierFileOpened,
-     .fileClosed = &MagnifierFileClosed, .layoutChanged = &MagnifierLayoutChanged, .frameDrawn = &MagnifierFrameDrawn},
+     .place = &PlayerWindowOptions::magnifierWindowRect, .maximised = &PlayerWindowOptions::magnifierWindowMaximised}),
     {.command = ID_WINDOW_OPTIONS, .keepOnTopCommand = ID_OPTIONS_KEEP_ON_TOP,
      .keepOnTop = [](VelomaPlayerPrefs& p) -> bool& { return p.properties.wndAlwaysOnTop; },
      .place = &PlayerWindowOptions::propertiesWindowRect, .maximised = &PlayerWindowOptions::propertiesWindowMaximised,

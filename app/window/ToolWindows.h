@@ -69,6 +69,19 @@ struct ToolWindowRow {
     void (*optionsApplied)(AppWindow& main, KYV::ToolWindow& window) = nullptr;
 };
 
+// A tool window whose code lives in a file of its own (as the magnifier's, MagnifierTool.cpp)
+// gives its row the factory and hooks there, where they are defined (in an unnamed namespace):
+//   KYV_TOOL_WINDOW_HOOKS(ID_...) { row.make = &Make; row.shown = &Shown; return row; }
+// and its row in the table is WithHooks<ID_...>({...}), below the same macro's declaration
+// `KYV_TOOL_WINDOW_HOOKS(ID_...);`. Each hook is set beside its definition, so one whose
+// parameters or result differ from its field's does not compile ("invalid conversion from" the
+// hook's type to the field's); a window whose file lacks the definition does not link.
+template <unsigned int command>
+ToolWindowRow WithHooks(ToolWindowRow row);
+#define KYV_TOOL_WINDOW_HOOKS(command) \
+    template <>                        \
+    ToolWindowRow WithHooks<command>(ToolWindowRow row)
+
 std::span<const ToolWindowRow> ToolWindowRows();
 // The row whose show or keep-on-top command is id; null for any other id.
 const ToolWindowRow* FindToolRow(unsigned int id);

@@ -7,6 +7,7 @@ keys: a file opened through the open dialog, a setting changed, every dialog and
 through the menus and the magnifier by Shift and a click, File > Exit."""
 
 import e2e
+import tool_windows
 from e2e import check, windows_path
 from pictures import Counter, player_child
 from scenarios_playback import crash_debuggers, missing_settings, unix_path
@@ -17,9 +18,7 @@ from steps import (GO_TO_TITLE, PARAMETER_FIELD, active_in_front, caption_for, m
 RECTANGLE_FIELDS = [1033, 1034, 1035, 1007]
 RECTANGLE_TITLE = "Set Full Screen Rectangle"
 SAVE_TITLE = "Save Current Veloma Player Video Frame"
-PLAYLIST_CLASS = "zunk_veloma_active_playlist_window"
-OPTIONS_CLASS = "zunk_veloma_player_properties_window"
-STATS_MANAGER_CLASS = "zunk_veloma_statslist_window"
+PLAYLIST_CLASS = tool_windows.SEEN["ID_WINDOW_PLAYLISTS"].cls
 ABOUT_TITLE = "About*"
 PROPERTIES_TITLE = "Properties of VELOMA Video"
 CROP_TITLE = "Crop Bottom Edge"
@@ -208,10 +207,8 @@ def context_menu_keys(h):
 
 # Where the main window and the tool windows are moved before the exit (screen of 1920x1200).
 PLACES = [(120, 90), (1000, 40), (1060, 420), (1120, 760), (40, 700)]
-# The registry value of each window's place.
-WINDOW_PLACES = {"main": "AppWindowRect", PLAYLIST_CLASS: "PlaylistWindowRect",
-                 OPTIONS_CLASS: "PropertiesWindowRect", STATS_MANAGER_CLASS: "StatsConfigWindowRect",
-                 e2e.MAGNIFIER_CLASS: "MagnifierWindowRect"}
+# The registry value of the main window's place (a tool window's is its row's).
+MAIN_PLACE = "AppWindowRect"
 
 
 def stored_rect(h, name):
@@ -272,39 +269,43 @@ def every_window_then_exit(h):
         box, _, _ = h.box(title)
         h.screenshot("dialog_" + keys[1])
         dismiss(h, box, "escape")
-    # The options window takes the activation as it opens; the others leave it to the main window.
-    tools = [(("alt+w", "p"), PLAYLIST_CLASS, False), (("alt+w", "o"), OPTIONS_CLASS, True),
-             (("alt+v", "e"), STATS_MANAGER_CLASS, False)]
+    # Every tool window of the program's table: shown by its menu keys, the magnifier by a
+    # Shift-click on the picture. The options window takes the activation as it opens; the others
+    # leave it to the main window.
+    tools = tool_windows.seen_rows()
     windows = {}
-    for keys, window_class, takes_activation in tools:
-        menu_keys(h, player.main, *keys)
-        hwnd = h.driver("wait", window_class, "*", str(e2e.WAIT_LIMIT_MS))["hwnd"]
-        if takes_activation:
+    for tool in tools:
+        if tool.seen.keys is None:
+            continue
+        menu_keys(h, player.main, *tool.seen.keys)
+        hwnd = h.driver("wait", tool.seen.cls, tool.seen.title, str(e2e.WAIT_LIMIT_MS))["hwnd"]
+        if tool.takes_focus:
             # The window shows before it is activated: a person sees it come up active before
             # clicking the main window again, so the next menu waits for that.
-            h.wait_until(f"the {window_class} window to be active",
+            h.wait_until(f"the {tool.seen.name} window to be active",
                          lambda: active_in_front(h.driver("focused", hwnd), hwnd))
-        windows[window_class] = hwnd
+        windows[tool.command_name] = hwnd
+    magnifier = next(tool for tool in tools if tool.seen.keys is None)
     child = player_child(h, player.main)
     h.driver("mouse-move", child.hwnd, str(child.rect.width // 2), str(child.rect.height // 3))
     with e2e.XModifier(h, player.main):
         h.driver("click")
-        windows[e2e.MAGNIFIER_CLASS] = h.driver("wait", e2e.MAGNIFIER_CLASS, "Magnifier*",
-                                                str(e2e.WAIT_LIMIT_MS))["hwnd"]
+        windows[magnifier.command_name] = h.driver("wait", magnifier.seen.cls, magnifier.seen.title,
+                                                   str(e2e.WAIT_LIMIT_MS))["hwnd"]
     # New places, as a person drags the windows: written only when the program ends.
     places = {}
-    for (window_class, hwnd), (x, y) in zip([("main", player.main), *windows.items()], PLACES):
+    check(len(PLACES) > len(windows), f"{len(windows)} tool windows, places for {len(PLACES) - 1}")
+    for (name, hwnd), (x, y) in zip([("main", player.main), *windows.items()], PLACES):
         h.driver("move", hwnd, str(x), str(y))
-        places[window_class] = h.driver("info", hwnd).rect("window")
-        check((places[window_class].left, places[window_class].top) == (x, y),
-              f"{window_class} not moved to {x},{y}: {places[window_class]}")
+        places[name] = h.driver("info", hwnd).rect("window")
+        check((places[name].left, places[name].top) == (x, y), f"{name} not moved to {x},{y}: {places[name]}")
     h.screenshot("tool_windows")
     menu_keys(h, player.main, "alt+f", "x")
     check(player.wait_exit() == 0, "exit code after File > Exit")
-    for window_class, value in WINDOW_PLACES.items():
+    for name, value in [("main", MAIN_PLACE), *((tool.command_name, tool.place_value) for tool in tools)]:
+        check(value is not None, f"the tool window row {name} has no place in the preferences")
         stored = stored_rect(h, value)
-        check(stored == places[window_class],
-              f"{value} written as {stored}, the window stood at {places[window_class]}")
+        check(stored == places[name], f"{value} written as {stored}, the window stood at {places[name]}")
     check(not crash_debuggers(h), "Wine started its crash debugger")
     crash_after = crash_log.read_bytes() if crash_log.exists() else b""
     check(crash_after == crash_before, f"the crash log grew: {crash_after[len(crash_before):]!r}")

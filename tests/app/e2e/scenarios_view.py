@@ -4,6 +4,7 @@ and Escape leaving it."""
 import time
 
 import e2e
+import tool_windows
 from e2e import check
 from pictures import Counter, player_child
 from steps import caption_for, open_sample, pause, press_keys
@@ -95,27 +96,20 @@ def zoom_and_full_screen(h):
           f"FullScreenRect written back as {values}")
 
 
-# The tool windows, each kept on top of the main window by default: (name, class, title, command).
-TOOL_WINDOWS = (
-    ("playlist", "*", "Playlist", 32928),
-    ("statistics manager", "*", "Statistics Manager", 32949),
-    ("options", "*", "VELOMA Video Player Options", 32955),
-    ("magnifier", e2e.MAGNIFIER_CLASS, "*", 32964),
-)
-
-
 def toggle_tools(h, player, shown=None):
-    """Every tool window's command sent to the main window at once, then each window awaited:
-    shown, or hidden when the handles of the shown ones are given. One driver run; returns the
-    handles of the windows shown."""
+    """Every tool window's command (each row of the program's table, kept on top of the main window
+    by default) sent to the main window at once, then each window awaited: shown, or hidden when
+    the handles of the shown ones are given. One driver run; returns the handles of the windows
+    shown, by their names."""
+    tools = tool_windows.seen_rows()
     args = []
-    for _, _, _, ident in TOOL_WINDOWS:
-        args += ["command", player.main, str(ident), "+"]
-    for name, cls, title, _ in TOOL_WINDOWS:
-        wait = ["wait", cls, title] if shown is None else ["wait-gone", shown[name]]
+    for tool in tools:
+        args += ["command", player.main, str(tool.command), "+"]
+    for tool in tools:
+        wait = ["wait", tool.seen.cls, tool.seen.title] if shown is None else ["wait-gone", shown[tool.seen.name]]
         args += wait + [str(e2e.WAIT_LIMIT_MS), "+"]
     handles = h.driver(*args[:-1]).all("hwnd")
-    return dict(zip((name for name, _, _, _ in TOOL_WINDOWS), handles)) if shown is None else {}
+    return dict(zip((tool.seen.name for tool in tools), handles)) if shown is None else {}
 
 
 def x_window(h, hwnd):

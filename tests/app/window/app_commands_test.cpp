@@ -83,6 +83,9 @@ TEST_F(CommandTest, MenuStatesWithAndWithoutAFile) {
     for (const FrameRateCommand& row : g_frameRateCmds) EXPECT_TRUE(Greyed(unsigned(row.id))) << row.id;
     EXPECT_TRUE(Greyed(ID_ACCESS_PLAYLIST_FILE));
     for (unsigned int id : never) EXPECT_FALSE(Greyed(id)) << id;
+    // Nor is a tool window's item (the magnifier has none).
+    for (const ToolWindowRow& row : ToolWindowRows())
+        if (Exists(row.command)) EXPECT_FALSE(Greyed(row.command)) << RowName(row.command);
 
     window->open_file(Sample(), true, true, true);
     kyvtest::PumpMessages();
@@ -96,6 +99,8 @@ TEST_F(CommandTest, MenuStatesWithAndWithoutAFile) {
     for (const FrameRateCommand& row : g_frameRateCmds) EXPECT_FALSE(Greyed(unsigned(row.id))) << row.id;
     EXPECT_TRUE(Greyed(ID_ACCESS_PLAYLIST_FILE));  // no playlist
     for (unsigned int id : never) EXPECT_FALSE(Greyed(id)) << id;
+    for (const ToolWindowRow& row : ToolWindowRows())
+        if (Exists(row.command)) EXPECT_FALSE(Greyed(row.command)) << RowName(row.command);
 
     // 30 fps chosen: that item alone checked; statistics shown: checked.
     Command(ID_FRAMERATE_30);
@@ -412,29 +417,20 @@ TEST_F(CommandTest, ModelessContextMenuDeliversAChoice) {
 // menu item checked while it shows, the same window each time; a minimised one is restored.
 TEST_F(CommandTest, ToolWindowsAreMadeByTheirFirstCommandAndToggle) {
     Create();
-    struct Row {
-        unsigned int id;
-        std::function<KYV::Window*()> window;
-    };
-    const Row rows[] = {
-        {ID_WINDOW_PLAYLISTS, [&] { return PlaylistWindowOf(*window); }},
-        {ID_STATS_MANAGER, [&] { return StatisticsManagerOf(*window); }},
-        {ID_WINDOW_OPTIONS, [&] { return OptionsWindowOf(*window); }},
-        {ID_TOGGLE_MAGNIFIER, [&] { return MagnifierWindowOf(*window); }},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.id);
-        ASSERT_EQ(row.window(), nullptr) << "made before it was first shown";
-        Command(row.id);
-        KYV::Window* made = row.window();
+    for (const ToolWindowRow& row : ToolWindowRows()) {
+        SCOPED_TRACE(RowName(row.command));
+        auto made_now = [&] { return window->tools().window(row.command); };
+        ASSERT_EQ(made_now(), nullptr) << "made before it was first shown";
+        Command(row.command);
+        KYV::Window* made = made_now();
         ASSERT_NE(made, nullptr);
         for (int turn = 1; turn <= 4; ++turn) {
             const bool shown = turn % 2 == 1;
-            if (turn > 1) Command(row.id);
-            EXPECT_EQ(row.window(), made);
+            if (turn > 1) Command(row.command);
+            EXPECT_EQ(made_now(), made);
             EXPECT_EQ(IsWindowVisible(made->GetHwnd()) != FALSE, shown);
-            if (Exists(row.id)) {
-                EXPECT_EQ(Checked(row.id), shown);
+            if (Exists(row.command)) {
+                EXPECT_EQ(Checked(row.command), shown);
             }
         }
     }
@@ -452,45 +448,46 @@ TEST_F(CommandTest, ToolWindowsAreMadeByTheirFirstCommandAndToggle) {
 TEST_F(CommandTest, KeepOnTopRecreatesWithTheOtherOwner) {
     Create();
     struct Row {
-        unsigned int id, toggle;
-        std::function<HWND()> hwnd;
+        unsigned int id, command;
         bool* preference;
         RECT* rect;
         bool shown;
     };
     VelomaPlayerPrefs& prefs = Prefs();
     const Row rows[] = {
-        {ID_PLAYLIST_KEEP_ON_TOP, ID_WINDOW_PLAYLISTS, [&] { return PlaylistWindowOf(*window)->GetHwnd(); },
-         &prefs.playlistHandling.window.alwaysOnTop, &prefs.windows.playlistWindowRect, true},
-        {ID_STATS_MANAGER_KEEP_ON_TOP, ID_STATS_MANAGER,
-         [&] { return StatisticsManagerOf(*window)->GetHwnd(); }, &prefs.statistics.confWndAlwaysOnTop,
+        {ID_PLAYLIST_KEEP_ON_TOP, ID_WINDOW_PLAYLISTS, &prefs.playlistHandling.window.alwaysOnTop,
+         &prefs.windows.playlistWindowRect, true},
+        {ID_STATS_MANAGER_KEEP_ON_TOP, ID_STATS_MANAGER, &prefs.statistics.confWndAlwaysOnTop,
          &prefs.windows.statsConfigWindowRect, false},
-        {ID_OPTIONS_KEEP_ON_TOP, ID_WINDOW_OPTIONS, [&] { return OptionsWindowOf(*window)->GetHwnd(); },
-         &prefs.properties.wndAlwaysOnTop, &prefs.windows.propertiesWindowRect, true},
-        {ID_MAGNIFIER_KEEP_ON_TOP, ID_TOGGLE_MAGNIFIER, [&] { return MagnifierWindowOf(*window)->GetHwnd(); },
-         &prefs.magnifier.alwaysOnTop, &prefs.windows.magnifierWindowRect, false},
+        {ID_OPTIONS_KEEP_ON_TOP, ID_WINDOW_OPTIONS, &prefs.properties.wndAlwaysOnTop,
+         &prefs.windows.propertiesWindowRect, true},
+        {ID_MAGNIFIER_KEEP_ON_TOP, ID_TOGGLE_MAGNIFIER, &prefs.magnifier.alwaysOnTop,
+         &prefs.windows.magnifierWindowRect, false},
     };
     HWND main = window->GetHwnd();
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.id);
+    for (const Row* entry : EntryOfEveryRow(rows)) {
+        const Row& row = *entry;
+        SCOPED_TRACE(RowName(row.command));
+        EXPECT_EQ(FindToolRow(row.command)->keepOnTopCommand, row.id);
+        auto hwnd = [&] { return ToolHwnd(*window, row.command); };
         // Made by its command; hidden again or left shown.
-        PostMessageW(*window, WM_COMMAND, row.toggle, 0);
-        if (!row.shown) PostMessageW(*window, WM_COMMAND, row.toggle, 0);
+        PostMessageW(*window, WM_COMMAND, row.command, 0);
+        if (!row.shown) PostMessageW(*window, WM_COMMAND, row.command, 0);
         kyvtest::PumpMessages();
         const bool before = *row.preference;
-        ASSERT_EQ(GetWindow(row.hwnd(), GW_OWNER) == main, before);
+        ASSERT_EQ(GetWindow(hwnd(), GW_OWNER) == main, before);
         for (int turn = 1; turn <= 2; ++turn) {
             RECT old{};
-            GetWindowRect(row.hwnd(), &old);
+            GetWindowRect(hwnd(), &old);
             Command(row.id);
             const bool expected = turn == 1 ? !before : before;
             EXPECT_EQ(*row.preference, expected);
-            EXPECT_EQ(GetWindow(row.hwnd(), GW_OWNER) == main, expected);
-            EXPECT_EQ(IsWindowVisible(row.hwnd()) != FALSE, row.shown);
+            EXPECT_EQ(GetWindow(hwnd(), GW_OWNER) == main, expected);
+            EXPECT_EQ(IsWindowVisible(hwnd()) != FALSE, row.shown);
             // The place it had is kept, shown or hidden.
             EXPECT_TRUE(EqualRect(row.rect, &old));
             RECT now{};
-            GetWindowRect(row.hwnd(), &now);
+            GetWindowRect(hwnd(), &now);
             EXPECT_TRUE(EqualRect(&now, &old));
         }
     }

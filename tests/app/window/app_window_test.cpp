@@ -150,24 +150,21 @@ TEST_F(AppWindowTest, RememberedPlacesAreKeptOnTheScreenAndMovedInsideWhenPartly
     struct Case {
         const char* name;
         unsigned int command;
-        std::function<HWND()> hwnd;
         std::optional<RECT> expected;  // none: beside the main window, covering no other window
     };
     const Case cases[] = {
-        {"kept", ID_WINDOW_PLAYLISTS, [&] { return PlaylistWindowOf(*window)->GetHwnd(); },
-         at(50, 60, 300, 200)},
-        {"moved inside", ID_STATS_MANAGER, [&] { return StatisticsManagerOf(*window)->GetHwnd(); },
-         RECT{work.right - 400, work.top + 40, work.right, work.top + 340}},
-        {"never given", ID_WINDOW_OPTIONS, [&] { return OptionsWindowOf(*window)->GetHwnd(); }, std::nullopt},
-        {"off the screen", ID_TOGGLE_MAGNIFIER, [&] { return MagnifierWindowOf(*window)->GetHwnd(); },
-         std::nullopt},
+        {"kept", ID_WINDOW_PLAYLISTS, at(50, 60, 300, 200)},
+        {"moved inside", ID_STATS_MANAGER, RECT{work.right - 400, work.top + 40, work.right, work.top + 340}},
+        {"never given", ID_WINDOW_OPTIONS, std::nullopt},
+        {"off the screen", ID_TOGGLE_MAGNIFIER, std::nullopt},
     };
     std::vector<RECT> shown;
-    for (const Case& c : cases) {
+    for (const Case* entry : EntryOfEveryRow(cases)) {
+        const Case& c = *entry;
         SCOPED_TRACE(c.name);
         PostMessageW(*window, WM_COMMAND, c.command, 0);
         kyvtest::PumpMessages();
-        GetWindowRect(c.hwnd(), &r);
+        GetWindowRect(ToolHwnd(*window, c.command), &r);
         if (c.expected) {
             EXPECT_TRUE(EqualRect(&r, &*c.expected))
                 << r.left << "," << r.top << "," << r.right << "," << r.bottom;

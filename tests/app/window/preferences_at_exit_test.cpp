@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "app/magnifier/MagnifierWindow.h"
 #include "app/playlist/PlaylistWindow.h"
 #include "app/prefs/VelomaPlayerOptionsWindow.h"
@@ -71,22 +74,16 @@ TEST_F(PreferencesAtExitTest, TheProgramsEndWritesThePreferencesOnce) {
 // A tool window never shown is never made: its remembered place stays as it was, so the next start
 // places it beside the main window. Once shown, its place is remembered.
 TEST_F(PreferencesAtExitTest, AToolWindowsPlaceIsRememberedOnlyOnceItWasPlaced) {
+    // Every tool window of the table, each by its own place in the preferences.
     struct Tool {
-        const char* name;
+        std::string name;
         unsigned int command;
         RECT PlayerWindowOptions::*remembered;
-        HWND (*hwnd)(AppWindow&);
+        HWND hwnd(AppWindow& w) const { return ToolHwnd(w, command); }
     };
-    const Tool tools[] = {
-        {"magnifier", ID_TOGGLE_MAGNIFIER, &PlayerWindowOptions::magnifierWindowRect,
-         [](AppWindow& w) { return MagnifierWindowOf(w)->GetHwnd(); }},
-        {"playlist", ID_WINDOW_PLAYLISTS, &PlayerWindowOptions::playlistWindowRect,
-         [](AppWindow& w) { return PlaylistWindowOf(w)->GetHwnd(); }},
-        {"statistics manager", ID_STATS_MANAGER, &PlayerWindowOptions::statsConfigWindowRect,
-         [](AppWindow& w) { return StatisticsManagerOf(w)->GetHwnd(); }},
-        {"options", ID_WINDOW_OPTIONS, &PlayerWindowOptions::propertiesWindowRect,
-         [](AppWindow& w) { return OptionsWindowOf(w)->GetHwnd(); }},
-    };
+    std::vector<Tool> tools;
+    for (const ToolWindowRow& row : ToolWindowRows())
+        tools.push_back({RowName(row.command), row.command, row.place});
     const RECT unset{-1, -1, -1, -1};
     for (const Tool& tool : tools) Prefs().windows.*tool.remembered = unset;
     Create();

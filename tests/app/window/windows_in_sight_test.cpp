@@ -40,29 +40,21 @@ bool Above(HWND upper, HWND lower) {
     return false;
 }
 
+// Every tool window of the table, with its preferences as its row gives them.
 struct Tool {
-    const char* name;
+    std::string name;
     unsigned int command;
     RECT PlayerWindowOptions::*remembered;
     bool& (*keepOnTop)(VelomaPlayerPrefs&);
-    std::function<HWND(AppWindow&)> hwnd;
+    bool takesFocus;
+    HWND hwnd(AppWindow& w) const { return ToolHwnd(w, command); }
 };
 
 std::vector<Tool> Tools() {
-    return {
-        {"playlist", ID_WINDOW_PLAYLISTS, &PlayerWindowOptions::playlistWindowRect,
-         [](VelomaPlayerPrefs& p) -> bool& { return p.playlistHandling.window.alwaysOnTop; },
-         [](AppWindow& w) { return PlaylistWindowOf(w)->GetHwnd(); }},
-        {"statistics manager", ID_STATS_MANAGER, &PlayerWindowOptions::statsConfigWindowRect,
-         [](VelomaPlayerPrefs& p) -> bool& { return p.statistics.confWndAlwaysOnTop; },
-         [](AppWindow& w) { return StatisticsManagerOf(w)->GetHwnd(); }},
-        {"options", ID_WINDOW_OPTIONS, &PlayerWindowOptions::propertiesWindowRect,
-         [](VelomaPlayerPrefs& p) -> bool& { return p.properties.wndAlwaysOnTop; },
-         [](AppWindow& w) { return OptionsWindowOf(w)->GetHwnd(); }},
-        {"magnifier", ID_TOGGLE_MAGNIFIER, &PlayerWindowOptions::magnifierWindowRect,
-         [](VelomaPlayerPrefs& p) -> bool& { return p.magnifier.alwaysOnTop; },
-         [](AppWindow& w) { return MagnifierWindowOf(w)->GetHwnd(); }},
-    };
+    std::vector<Tool> tools;
+    for (const ToolWindowRow& row : ToolWindowRows())
+        tools.push_back({RowName(row.command), row.command, row.place, row.keepOnTop, row.takesFocus});
+    return tools;
 }
 
 class WindowsInSightTest : public CommandTest {
@@ -90,7 +82,7 @@ TEST_F(WindowsInSightTest, AToolWindowOpensBesideTheMainWindowAndAboveIt) {
     for (bool keepOnTop : {true, false}) {
         for (const Place& place : places) {
             for (const Tool& tool : Tools()) {
-                SCOPED_TRACE(std::string(tool.name) + ", " + place.name + (keepOnTop ? ", kept on top" : ""));
+                SCOPED_TRACE(tool.name + ", " + place.name + (keepOnTop ? ", kept on top" : ""));
                 tool.keepOnTop(Prefs()) = keepOnTop;
                 // A new, unplaced window with the owner that the preference gives.
                 window->tools().create(tool.command, false);
@@ -338,7 +330,7 @@ TEST_F(WindowsInSightTest, ToolWindowsRememberedOverTheMainWindowShowAboveItAndS
             ASSERT_TRUE(window->is_full_screen());
         }
         for (const Tool& tool : Tools()) {
-            SCOPED_TRACE(std::string(tool.name) + (full ? ", full screen" : ", windowed"));
+            SCOPED_TRACE(tool.name + (full ? ", full screen" : ", windowed"));
             Command(tool.command);
             HWND hwnd = tool.hwnd(*window);
             ASSERT_EQ(GetWindow(hwnd, GW_OWNER), window->GetHwnd());
@@ -419,7 +411,7 @@ TEST_F(WindowsInSightTest, EveryToolWindowOpenAtOnceStaysAboveTheFullScreenWindo
     const auto expectAllAbove = [&](const char* when) {
         Settle();
         for (const Tool& tool : tools) {
-            SCOPED_TRACE(std::string(tool.name) + ", " + when);
+            SCOPED_TRACE(tool.name + ", " + when);
             HWND hwnd = tool.hwnd(*window);
             ASSERT_TRUE(IsWindowVisible(hwnd));
             EXPECT_TRUE(Above(hwnd, *window));
@@ -481,7 +473,7 @@ TEST_F(WindowsInSightTest, AToolWindowShownByItsCommandLeavesTheMainWindowActive
         nullptr, GetCurrentThreadId());
     ASSERT_NE(hook, nullptr);
     for (const Tool& tool : Tools()) {
-        if (tool.command == ID_WINDOW_OPTIONS) continue;
+        if (tool.takesFocus) continue;
         SCOPED_TRACE(tool.name);
         SetActiveWindow(*window);
         SetFocus(window->player()->GetHwnd());
