@@ -159,10 +159,11 @@ public:
     // The work a call into the stream is charged beside the bytes it copies (a read, and a kept
     // window's switch of its direct reads and back, which a read-ahead stream answers with a seek of
     // its source and a wake of its filler). A weight, not a measure: such a call costs 10 to 30
-    // microseconds of processor time under Wine (a recovery that verifies places far away makes one or three per place; the
-    // bench's dense_far_recovery_candidates shows it), where the budget's 256 units a byte of the
-    // file are meant to last 2 processor seconds a MB, about 7 ns a unit. Charged by its bytes
-    // alone, such a file did 30 to 40 ns a unit and ran 10 s before a budget refused it.
+    // microseconds of processor time under Wine (a recovery that verifies places far away makes one
+    // read and one switch there and back a place; dense_far_recovery_candidates shows it), where the
+    // budget's 256 units a byte of the file are meant to last 2 processor seconds a MB, some 7 ns a
+    // unit. Charged by its bytes alone, a 4 MB file of such places took 8 to 12 processor seconds
+    // and a fifth of its allowance.
     static constexpr unsigned long long kStreamCallWork = 4096;
     // How many handed-back frame buffers are kept, and how many bytes they may hold in all: a
     // pull may read ahead a second or more of the other tracks' frames, which come back together.
