@@ -119,15 +119,22 @@ unsigned long long ContainerReader::ReadThroughSideWindow(unsigned long long pos
 unsigned long long ContainerReader::ReadStream(unsigned long long position, unsigned long long count,
                                                unsigned char* destination) {
     KYV::IByteStream* stream = Stream();
+    if (m_windowKept != 0 && !m_keptDirect) {
+        // A kept window's first stream call: from here on the stream reads directly.
+        m_keptDirect = true;  // first: the switch counts in m_directReads even when its charge throws
+        SetDirectReads(true);
+        // Charged once switched, and the switch back with it: a verification far away makes both.
+        ReaderMemory::CountWork(2 * kStreamCallWork);
+    }
     if (m_streamPosition != position) SeekStream(position);
     m_streamPosition = UNKNOWN_VALUE;  // until the read has returned
     m_readWatch.reset();
     unsigned long long delivered = stream->Read(destination, count);
     m_readTime += m_readWatch.elapsed();
     m_streamPosition = position + delivered;
-    // A call of the stream, and every byte it copies: a window read again and again is work at
-    // its full size.
-    ReaderMemory::CountWork(1 + delivered);
+    // A call of the stream at its weight, and every byte it copies: a window read again and again
+    // is work at its full size, a place read far away again and again a call each time.
+    ReaderMemory::CountWork(kStreamCallWork + delivered);
     return delivered;
 }
 
@@ -460,12 +467,13 @@ void ContainerReader::SetDirectReads(bool on) {
 
 void ContainerReader::KeepWindow(bool keep) {
     if (keep) {
-        if (m_windowKept == 0) SetDirectReads(true);
         ++m_windowKept;
         return;
     }
     if (m_windowKept == 0 || --m_windowKept != 0) return;
     m_sideLength = 0;
+    if (!m_keptDirect) return;  // nothing was read outside the window
+    m_keptDirect = false;
     SetDirectReads(false);
 }
 
@@ -542,6 +550,7 @@ void ContainerReader::Open(KYV::IByteStream* stream) {
     m_stream = stream;
     ForgetWindow();
     m_windowKept = 0;
+    m_keptDirect = false;
     m_directReads = 0;
     m_streamPosition = 0;  // the counter starts at 0 where the stream stands
     m_position = 0;

@@ -67,6 +67,7 @@ public:
     virtual void SetDirectReads(bool on) = 0;
     // While kept (nested), the bytes read outside the window come through a side window of a few
     // hundred bytes, read directly: a place looked at far away moves neither the window nor the read-ahead.
+    // The stream's direct reads begin with the first such read, not with the keeping.
     virtual void KeepWindow(bool keep) = 0;
     virtual void SetCurrentPosition(unsigned long long position, bool force) = 0;
     virtual void SetBufferedByteStreamPosition(unsigned long long position) = 0;
@@ -155,6 +156,15 @@ public:
     // The side window's size: a verification far away reads a few element headers there (a
     // larger read goes straight to its destination).
     static constexpr unsigned long long kSideWindowSize = 256;
+    // The work a call into the stream is charged beside the bytes it copies (a read, and a kept
+    // window's switch of its direct reads and back, which a read-ahead stream answers with a seek of
+    // its source and a wake of its filler). A weight, not a measure: such a call costs 10 to 30
+    // microseconds of processor time under Wine (a recovery that verifies places far away makes one
+    // read and one switch there and back a place; dense_far_recovery_candidates shows it), where the
+    // budget's 256 units a byte of the file are meant to last 2 processor seconds a MB, some 7 ns a
+    // unit. Charged by its bytes alone, a 4 MB file of such places took 8 to 12 processor seconds
+    // and a fifth of its allowance.
+    static constexpr unsigned long long kStreamCallWork = 4096;
     // How many handed-back frame buffers are kept, and how many bytes they may hold in all: a
     // pull may read ahead a second or more of the other tracks' frames, which come back together.
     static constexpr size_t kSpareFrames = MkvSpareFrames::kCount;
@@ -232,8 +242,11 @@ private:
     unsigned long long m_windowCapacity = 0;
     unsigned long long m_windowStart = 0;
     unsigned long long m_windowLength = 0;
-    // While the window is kept: m_sideLength bytes from m_sideStart in m_sideBuffer.
+    // While the window is kept: m_sideLength bytes from m_sideStart in m_sideBuffer. The stream is
+    // switched to its direct reads only when a kept window first needs it (m_keptDirect), so that
+    // a verification that stays inside the window makes no stream call.
     int m_windowKept = 0;
+    bool m_keptDirect = false;
     std::unique_ptr<unsigned char[]> m_sideBuffer;
     unsigned long long m_sideStart = 0;
     unsigned long long m_sideLength = 0;

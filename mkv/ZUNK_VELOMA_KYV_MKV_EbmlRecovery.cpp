@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/kyv_reader_budget.h"
 #include "common/kyv_trace.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Exceptions.h"
@@ -334,6 +335,10 @@ bool MkvEbmlRecovery::RecoverFromReadError(ContainerParser* parser, unsigned lon
             return true;
         }
         if (ScanForSuccessor(parser, failedId, start, floor)) return true;
+    } catch (const KYV::reader_work_exceeded&) {
+        throw;  // the budget's refusal, and a stop, end the reading: no damage to recover from
+    } catch (const KYV::reader_work_stopped&) {
+        throw;
     } catch (...) {
     }
     ThrowEndOfFile();
@@ -354,6 +359,10 @@ unsigned long long MkvEbmlRecovery::OwnEnd(ContainerParser* parser, unsigned lon
         const bool fits = VerifyAt(parser, end, 2);
         mark.Restore();
         return fits ? end : UNKNOWN_VALUE;
+    } catch (const KYV::reader_work_exceeded&) {
+        throw;
+    } catch (const KYV::reader_work_stopped&) {
+        throw;
     } catch (const KYV::exception&) {
         return UNKNOWN_VALUE;
     }
@@ -489,6 +498,10 @@ bool MkvEbmlRecovery::VerifyAt(ContainerParser* parser, unsigned long long posit
         }
     } catch (const KYV::matroska_invalid_element_exception&) {
         return false;  // what follows cannot stand there
+    } catch (const KYV::reader_work_exceeded&) {
+        throw;  // a verification's stream calls are charged: past the budget, the reading ends
+    } catch (const KYV::reader_work_stopped&) {
+        throw;
     } catch (...) {
         // Bytes that do not read as an element at all: damage of its own when it stands behind
         // what verified.

@@ -45,8 +45,13 @@ public:
         ++seeks;
         KYV::MemoryByteStream::SetPosition(offset, origin);
     }
+    void SetDirectReads(bool direct) override {
+        ++switches;
+        KYV::MemoryByteStream::SetDirectReads(direct);
+    }
     int reads = 0;
     int seeks = 0;
+    int switches = 0;  // of the direct reads
     unsigned long long lastCount = 0;
     unsigned long long failPast = ~0ULL;
 };
@@ -128,6 +133,7 @@ struct Counted {
         reader.SeekEOF();
         stream->reads = 0;
         stream->seeks = 0;
+        stream->switches = 0;
     }
 };
 
@@ -309,6 +315,63 @@ TEST(ReaderWindowCalls, AKeptWindowStaysWhileFarPlacesAreRead) {
     EXPECT_GT(c.stream->lastCount, MKV::ContainerReader::kSideWindowSize);  // a window's refill
 }
 
+// A verification that keeps the window and reads inside it calls the stream for nothing: a
+// read-ahead stream's switch to its direct reads seeks its source and wakes its filler, which a
+// recovery that verifies every few bytes would pay at each place. The first read outside the
+// window switches, and letting go switches back.
+TEST(ReaderWindowCalls, AKeptWindowSwitchesToDirectReadsOnlyForAFarRead) {
+    Counted c(4 * kWindow);
+    const Bytes file = Pattern(4 * kWindow);
+    unsigned char bytes[8] = {};
+    c.reader.SetCurrentPosition(100, false);
+    c.reader.Read(8, bytes);
+    ASSERT_EQ(c.stream->reads, 1);
+    for (int i = 0; i < 3; ++i) {
+        c.reader.KeepWindow(true);
+        c.reader.SetCurrentPosition(5000 + i, false);
+        c.reader.Read(8, bytes);
+        c.reader.KeepWindow(false);
+    }
+    EXPECT_EQ(c.stream->reads, 1);
+    EXPECT_EQ(c.stream->switches, 0);
+    c.reader.KeepWindow(true);
+    c.reader.KeepWindow(true);  // nested
+    for (unsigned long long place : {3 * kWindow + 5, 2 * kWindow + 999}) {
+        c.reader.SetCurrentPosition(place, false);
+        ASSERT_EQ(c.reader.Read(8, bytes), 8u);
+        EXPECT_TRUE(std::equal(bytes, bytes + 8, file.begin() + static_cast<long long>(place))) << place;
+    }
+    EXPECT_EQ(c.stream->switches, 1);
+    c.reader.KeepWindow(false);
+    EXPECT_EQ(c.stream->switches, 1);
+    c.reader.KeepWindow(false);
+    EXPECT_EQ(c.stream->switches, 2);
+    EXPECT_EQ(c.stream->reads, 3);
+}
+
+// Every byte a stream call copies is the reading's work, and each call its weight: a window
+// refilled at another place costs its whole size again, and a place read far away again and again
+// a call each time, whatever few bytes it copies.
+TEST(ReaderWindowCalls, EachStreamCallIsChargedItsWeightAndItsBytes) {
+    constexpr unsigned long long kCall = MKV::ContainerReader::kStreamCallWork;
+    Counted c(4 * kWindow);
+    MKV::ReaderMemory account(1ULL << 30);
+    MKV::ReaderMemory::Scope scope(&account);
+    unsigned char byte = 0;
+    for (int i = 0; i < 8; ++i) {
+        c.reader.KeepWindow(true);
+        c.reader.SetCurrentPosition(3 * kWindow + (i % 2) * 4096, false);
+        c.reader.Read(1, &byte);
+        c.reader.KeepWindow(false);
+    }
+    // Each read fills a side window, with a switch to the direct reads and back.
+    EXPECT_EQ(c.stream->reads, 8);
+    EXPECT_EQ(c.stream->switches, 16);
+    const unsigned long long side = MKV::ContainerReader::kSideWindowSize;
+    EXPECT_GE(account.Work(), 8 * (side + 3 * kCall));
+    EXPECT_LE(account.Work(), 8 * (side + 3 * kCall) + 16);
+}
+
 // Every byte a stream call copies is the reading's work: a window refilled at another place costs
 // its whole size again.
 TEST(ReaderWindowCalls, EachRefillIsChargedAtItsFullSize) {
@@ -321,8 +384,8 @@ TEST(ReaderWindowCalls, EachRefillIsChargedAtItsFullSize) {
         c.reader.Read(1, &byte);
     }
     EXPECT_EQ(c.stream->reads, 4);
-    EXPECT_GE(account.Work(), 4 * kWindow);
-    EXPECT_LE(account.Work(), 4 * kWindow + 16);
+    EXPECT_GE(account.Work(), 4 * (kWindow + MKV::ContainerReader::kStreamCallWork));
+    EXPECT_LE(account.Work(), 4 * (kWindow + MKV::ContainerReader::kStreamCallWork) + 16);
 }
 
 }  // namespace

@@ -169,9 +169,10 @@ std::vector<GrowthCase> Cases() {
     };
     std::vector<GrowthCase> out;
     for (const shapes::Shape& shape : shapes::Shapes()) {
-        // One recovery whose candidates read no elements: amplified_shapes_test reads it, through
-        // a file, by its work and processor time.
-        if (shape.name == "far_recovery_candidates") continue;
+        // One recovery whose candidates read no elements: amplified_shapes_test reads these, through
+        // a file, by their work and processor time.
+        if (shape.name == "far_recovery_candidates" || shape.name == "dense_far_recovery_candidates")
+            continue;
         GrowthCase c{shape.name.c_str(), 2000, 1};
         for (const GrowthCase& g : given)
             if (shape.name == g.shape) c = g;

@@ -123,8 +123,9 @@ TEST(PreParseOfListedPlaces, OnlyAPlaceWhereCuesStandIsFollowed) {
         Demuxer demuxer(new KYV::MemoryByteStream(file));
         MKV::ContainerParser* parser = demuxer.Parser();
         EXPECT_EQ(parser->Segment()->Cues()->CueDataCount(), c.cues);
-        // The seek head lists the place six times: it is looked at once.
-        EXPECT_LE(parser->Operations(), 8u);
+        // The seek head lists the place six times: it is looked at once (beside the stream call
+        // that finds the file's end, at its weight).
+        EXPECT_LE(parser->Operations(), 8u + MKV::ContainerReader::kStreamCallWork);
         EXPECT_EQ(parser->Segment()->Tags()->Position(), UNKNOWN_VALUE);
     }
 }

@@ -43,8 +43,10 @@ GOAL_HEAP = 64 * MIB
 TARGETS = (256 << 10, 1 << 20)  # bytes: four times apart, the larger 1 MiB
 PEER_TIMEOUT = 120
 # The sizes the figures of these shapes were first given at: recovery probes beyond the reader's
-# window (325 kB, 645 kB, 1.0 MB) and seek heads each filing a cluster location (973 kB, 3.9 MB).
-NAMED = {"far_recovery_candidates": [7, 85, 172], "cluster_seek_heads": [44250, 177000]}
+# window (325 kB, 645 kB, 1.0 MB; packed nine bytes apart: 325 kB, 1.0 MB, 4.3 MB) and seek heads
+# each filing a cluster location (973 kB, 3.9 MB).
+NAMED = {"far_recovery_candidates": [7, 85, 172], "dense_far_recovery_candidates": [2800, 80000, 440000],
+         "cluster_seek_heads": [44250, 177000]}
 # Shapes whose fixed part is large (a track's 64 KiB stripped header; 300 kB to the far places):
 # fitted on counts of 1 and 4.
 SMALL_PROBES = {"stripped_tracks", "far_recovery_candidates"}

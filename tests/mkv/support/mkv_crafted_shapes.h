@@ -277,6 +277,26 @@ inline Bytes FarRecoveryCandidates(unsigned long long count) {
     return OpenSegment(Element(kTracksId, AudioTrack(1)) + Element(kClusterId, payload) + ClosingCluster(10));
 }
 
+// One cluster whose second block's size runs past the file, then count blocks of track 1 packed
+// nine bytes apart, each sized to end 300 kB behind its start (beyond the reader's window wherever
+// the scan stands), in a run of bytes that read as track entries, which a cluster may not hold:
+// every block is a place the recovery verifies, and each verification looks far away, a place of
+// its own. The frames: the cluster's first block and the closing cluster's.
+inline Bytes DenseFarRecoveryCandidates(unsigned long long count) {
+    constexpr unsigned long long kFar = 300000;  // coded 10 04 93 E0: no byte starts an ID a cluster holds
+    const Bytes first = Uint(0xE7, 0) + SimpleBlock(1, 0, true, Bytes{0x11});
+    const Bytes block = Bytes{0xA3} + Vint(kFar, 4) + Bytes{0x81, 0x00, 0x00, 0x80};
+    Bytes payload = first;
+    // The damaged block: its size reaches past the end of the file.
+    Append(payload, Bytes{0xA3});
+    Append(payload, Vint((1ULL << 28) - 2, 4));
+    payload.reserve(static_cast<size_t>(payload.size() + block.size() * count + kFar + 16));
+    for (unsigned long long i = 0; i < count; ++i) Append(payload, block);
+    // Where the last block ends, and a little more: a track entry at every byte.
+    payload.resize(payload.size() + kFar + 16, static_cast<unsigned char>(kTrackEntryId));
+    return OpenSegment(Element(kTracksId, AudioTrack(1)) + Element(kClusterId, payload) + ClosingCluster(10));
+}
+
 // count seek heads of one entry each, every one filing a cluster location: the place of the next
 // seek head (the last one's: the closing cluster).
 inline Bytes ClusterSeekHeads(unsigned long long count) {
@@ -400,6 +420,9 @@ inline const std::vector<Shape>& Shapes() {
              [](unsigned long long n, const EmptyMastersKind*) { return RepeatedSeekHeads(n); }, false},
             {"far_recovery_candidates",
              [](unsigned long long n, const EmptyMastersKind*) { return FarRecoveryCandidates(n); }, false},
+            {"dense_far_recovery_candidates",
+             [](unsigned long long n, const EmptyMastersKind*) { return DenseFarRecoveryCandidates(n); },
+             false},
             {"cluster_seek_heads",
              [](unsigned long long n, const EmptyMastersKind*) { return ClusterSeekHeads(n); }, false},
         };
@@ -427,6 +450,7 @@ inline std::vector<Bytes> SmallShapes() {
     for (const Shape& shape : Shapes()) {
         const unsigned long long count = shape.name == "stripped_tracks"           ? 2
                                          : shape.name == "far_recovery_candidates" ? 4
+                                         : shape.name == "dense_far_recovery_candidates" ? 4
                                          : shape.name == "laced_tracks"            ? 40
                                          : shape.name == "many_tracks"             ? 60
                                                                                    : 300;
