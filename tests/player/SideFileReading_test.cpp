@@ -36,8 +36,9 @@ TEST(SideFileReading, TheFirstPictureIsDrawnWhileTheSideFilesAreHeldAndTheSubtit
     w.EnableSubtitles(true);  // as the shell does right after the opening
     c.h.capture = true;
     ASSERT_TRUE(c.h.RunUntil([&] { return !c.h.drawn.empty(); }));
-    // The first picture is on screen, the reading still held: nothing of the lists yet.
-    EXPECT_TRUE(held.Holding());
+    // The first picture is on screen, the reading not over: nothing of the lists yet. (On a busy
+    // machine the reading's thread may not have reached its hold yet; it has not passed it.)
+    EXPECT_EQ(held.Ended(), HeldSideFiles::End::kNotYet);
     EXPECT_FALSE(w.SideListsTakenIn());
     EXPECT_EQ(w.GetConstSubtitles().Count(), 0);
     EXPECT_EQ(c.h.drawn.front().frame_number, 0);
@@ -45,7 +46,8 @@ TEST(SideFileReading, TheFirstPictureIsDrawnWhileTheSideFilesAreHeldAndTheSubtit
 
     // Paused with the cache filled: nothing but the lists' coming draws the frame again.
     ASSERT_TRUE(c.h.RunUntil([&] { return !w.needs_idle_events(); }));
-    EXPECT_TRUE(held.Holding());
+    ASSERT_TRUE(c.h.RunUntil([&] { return held.Holding(); }));
+    EXPECT_FALSE(w.SideListsTakenIn());
     held.LetGo();
     ASSERT_TRUE(c.h.RunUntil([&] { return w.SideListsTakenIn(); }));
     const size_t before = c.h.drawn.size();
