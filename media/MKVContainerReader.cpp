@@ -140,7 +140,10 @@ void MKVContainerReader::InitMediaStreams() {
         if (stream == nullptr) continue;
         m_streams.push_back(stream.get());
         IMediaStream* kept = stream.release();
-        if (track.trackType == kVideoTrack) m_videoStreams.insert(kept->GetId());
+        if (track.trackType == kVideoTrack) {
+            m_videoStreams.insert(kept->GetId());
+            if (durationMilliseconds == 0) CountFromLastFrame(*kept);
+        }
         if (IsH264VideoStream(*kept)) {
             m_parameterSetsDue.insert(kept->GetId());
             // A unit-length size the record cannot give refuses this track, not the file: its
@@ -151,6 +154,33 @@ void MKVContainerReader::InitMediaStreams() {
             }
         }
     }
+}
+
+void MKVContainerReader::CountFromLastFrame(IMediaStream& stream) {
+    // A file written without a duration (a recording whose writer stopped before it could write
+    // one) still says where its frames end: the time of the track's last frame, numbered as
+    // GetNextSample numbers it. The demuxer reads that from the clusters' headers, charged to the
+    // work of the opening under way.
+    unsigned long long ticks = 0;
+    if (!m_demuxer->GetLastFrameTime(stream.GetId(), ticks)) return;
+    const double position = TimeOfMilliseconds(TicksToMilliseconds(ticks)).TotalSeconds() *
+                            stream.GetNumberOfSamplesPerSecond().AsDouble();
+    const unsigned long long rounded = RoundedUInt64(position);
+    if (rounded == kMaxUInt64) return;
+    // A Segment that says it holds more bytes than the file has was cut: its last frames are
+    // gone, how many nobody can say, but at least one. Counting one more than the frames there
+    // are lets the clip's end be told as a file that ends early, as when the duration stands.
+    stream.SetNumberOfSamples(rounded + 1 + (SegmentRunsPastFile() && rounded + 2 != kMaxUInt64 ? 1 : 0));
+}
+
+bool MKVContainerReader::SegmentRunsPastFile() const {
+    auto* demuxer = dynamic_cast<MKV::ZUNK_VELOMA_KYV_MKV_Container*>(m_demuxer.get());
+    if (demuxer == nullptr || demuxer->Parser() == nullptr) return false;
+    MKV::ContainerParser& parser = *demuxer->Parser();
+    MKV::MkvSegment& segment = *parser.Segment();
+    if (segment.ElementDataPosition() == MKV::UNKNOWN_VALUE || segment.ElementLength() >= MKV::UNKNOWN_VALUE)
+        return false;
+    return segment.NextElementPosition() > parser.Reader()->GetEOFPosition();
 }
 
 IMediaStream* MKVContainerReader::MakeStream(const MKV::_TrackData& track, double durationSeconds) {

@@ -4,6 +4,9 @@
 // streams, audio tracks audio streams with a WAVE format block, subtitle tracks subtitle streams;
 // other tracks give no stream. A stream's identifier is its track number.
 //
+// A file without a duration counts a video stream's frames up to its last frame in the file, which
+// the demuxer finds from the last cue's cluster on, or by its walk over the clusters' headers.
+//
 // Times: the demuxer counts frame times and seek times in the file's timecode ticks; the reader
 // converts them through the segment's TimecodeScale, so streams always count milliseconds.
 //
@@ -90,6 +93,10 @@ public:
 private:
     void Build();
     void InitMediaStreams();
+    // For a file without a duration: the stream's count from its last frame in the file.
+    void CountFromLastFrame(IMediaStream& stream);
+    // Whether the Segment's size, given, reaches past the file's end.
+    bool SegmentRunsPastFile() const;
     void Release() noexcept;
 
     std::unique_ptr<MKV::ZUNK_VELOMA_KYV_MKV_IContainer> m_demuxer;

@@ -192,10 +192,16 @@ bool VideoParser::SizeStandsWithoutNextId(uint64_t chunkStart, uint64_t chunkEnd
         // chunks of their own where the size leads, the count is greater. When the count cannot
         // tell, the chunks where the size leads must carry their own sizes: sizes that lead one
         // after another to the next whole chunk (their ids alone damaged).
+        // The count tells only when the chunks it puts where the size leads fit there (a chunk
+        // takes 10 bytes at least): a file cut at a chunk's end, or a header that counts too
+        // many, counts more frames than its chunks hold, and that is no proof of chunks there.
         const uint64_t after = CountWholeChunks(next);
-        if (after != 0 && number + after == m_header.frame_count) {
+        const uint64_t room = (next - chunkEnd) / (kChunkHeaderSize + 2);
+        const bool counts = after != 0 && number + after <= m_header.frame_count &&
+                            m_header.frame_count - number - after <= room;
+        if (counts && number + after == m_header.frame_count) {
             stands = false;
-        } else if (after != 0 && number + after < m_header.frame_count) {
+        } else if (counts) {
             stands = true;
         } else {
             stands = SizeHops(chunkEnd, next) != 0;
@@ -280,6 +286,13 @@ uint64_t VideoParser::DamagedChunks(uint64_t chunkStart, uint64_t number, uint64
     // damaged, sizes whole) tell it on the spot; damage further on cannot mislead them.
     const uint64_t hops = SizeHops(chunkStart, resumeAt);
     if (hops != 0) return hops;
+    // A chunk whose id is whole failed on its size: what the bytes tell is that one chunk with a
+    // damaged size. The header's count cannot say more chunks stand in it: a file cut at a
+    // chunk's end, or a header that counts too many, counts frames that are not there at all.
+    unsigned char header[kChunkHeaderSize] = {};
+    if (hwo::ReadAt(*m_byteStream, m_streamSize, chunkStart, header, kChunkHeaderSize) &&
+        hwo::IsChunkId(header))
+        return 1;
     // Else the header's count tells how many chunks the damage holds: those from the next whole
     // chunk to the end, and those before the damaged one, make up the rest of it.
     // A chunk takes 10 bytes at least: a count that puts more chunks in the damage is no count of

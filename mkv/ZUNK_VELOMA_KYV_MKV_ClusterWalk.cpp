@@ -221,16 +221,19 @@ bool ClusterWalk::LastKey(ContainerParser* parser, const Place& place, unsigned 
 }
 
 void ClusterWalk::Extend(ContainerParser* parser, unsigned long long time) {
-    if (!m_started) {
-        m_started = true;
-        const unsigned long long first = parser->Segment()->Cues()->FirstCluster(parser);
-        m_next = first == UNKNOWN_VALUE ? UNKNOWN_VALUE : first + parser->SegmentStartPosition();
-    }
+    Start(parser);
     // A cluster that starts after the time ends the walk for this seek: no frame at or before the
     // time stands behind it.
     while (m_next != UNKNOWN_VALUE &&
            (m_places.empty() || m_places.back().time == UNKNOWN_VALUE || m_places.back().time <= time))
         Step(parser);
+}
+
+void ClusterWalk::Start(ContainerParser* parser) {
+    if (m_started) return;
+    m_started = true;
+    const unsigned long long first = parser->Segment()->Cues()->FirstCluster(parser);
+    m_next = first == UNKNOWN_VALUE ? UNKNOWN_VALUE : first + parser->SegmentStartPosition();
 }
 
 bool ClusterWalk::ReadPlace(ContainerParser* parser, unsigned long long position, Place& place) {
@@ -342,10 +345,17 @@ void ClusterWalk::Resync(ContainerParser* parser, unsigned long long from) {
 }
 
 unsigned long long ClusterWalk::Scan(ContainerParser* parser, const Place& place) {
+    ReaderVector<Key>& keys = m_keys[place.position];
+    return Blocks(parser, place, [&](unsigned long long track, unsigned long long time, bool key) {
+        if (key) keys.push_back({track, time});
+    });
+}
+
+template <typename Visit>
+unsigned long long ClusterWalk::Blocks(ContainerParser* parser, const Place& place, Visit visit) {
     IContainerReader* reader = parser->Reader();
     const unsigned long long eof = reader->GetEOFPosition();
     const unsigned long long bound = place.end != UNKNOWN_VALUE ? place.end : eof;
-    ReaderVector<Key>& keys = m_keys[place.position];
     unsigned long long at = place.payload;
     while (bound == UNKNOWN_VALUE || at < bound) {
         parser->CountOperations(1);
@@ -356,13 +366,14 @@ unsigned long long ClusterWalk::Scan(ContainerParser* parser, const Place& place
         unsigned long long track = 0;
         short relative = 0;
         unsigned char flags = 0;
+        bool block = false;
         bool key = false;
         if (child.id == MkvSimpleBlock::m_id) {
             ++m_blocksRead;
-            key = BlockFields(reader, child.payload, track, relative, flags) && (flags & 0x80) != 0;
+            block = BlockFields(reader, child.payload, track, relative, flags);
+            key = block && (flags & 0x80) != 0;
         } else if (child.id == MkvBlockGroup::m_id) {
             // A Block is a key frame unless its group names a reference.
-            bool block = false;
             bool referenced = false;
             for (unsigned long long inner = child.payload; inner < end;) {
                 parser->CountOperations(1);
@@ -377,10 +388,42 @@ unsigned long long ClusterWalk::Scan(ContainerParser* parser, const Place& place
             }
             key = block && !referenced;
         }
-        if (key && place.time != UNKNOWN_VALUE) keys.push_back({track, KeyTime(place.time, relative)});
+        if (block && place.time != UNKNOWN_VALUE) visit(track, KeyTime(place.time, relative), key);
         at = end;
     }
     return at;
+}
+
+bool ClusterWalk::LastBlockTime(ContainerParser* parser, unsigned long long track, unsigned long long from,
+                                unsigned long long& time) {
+    ReaderMemory::Scope scope(&parser->Memory());
+    WalkReading reading(parser->Reader());
+    if (!m_started && from != UNKNOWN_VALUE) {
+        m_started = true;
+        m_next = from;
+    }
+    // To the last cluster: a stream that fails ahead ends the walk there, with what it knows.
+    if (!Guarded([&] {
+            Start(parser);
+            while (m_next != UNKNOWN_VALUE) Step(parser);
+        }))
+        m_next = UNKNOWN_VALUE;
+    for (size_t place = m_places.size(); place > 0; --place) {
+        parser->CountOperations(1);
+        const Place at = m_places[place - 1];
+        if (at.time == UNKNOWN_VALUE) continue;
+        bool found = false;
+        // What the cluster held up to a failure stands.
+        Guarded([&] {
+            Blocks(parser, at, [&](unsigned long long blockTrack, unsigned long long blockTime, bool) {
+                if (blockTrack != track || (found && blockTime <= time)) return;
+                time = blockTime;
+                found = true;
+            });
+        });
+        if (found) return true;
+    }
+    return false;
 }
 
 }  // namespace MKV

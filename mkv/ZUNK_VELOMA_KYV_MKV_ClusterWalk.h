@@ -37,6 +37,15 @@ public:
     bool KeyFrameInCluster(ContainerParser* parser, unsigned long long cluster, unsigned long long track,
                            unsigned long long time, unsigned long long& keyTime);
 
+    // The greatest time of a block of the track in the file (its end, for a file that does not
+    // say how long it is): the walk goes on to the last cluster, then reads the block headers of
+    // the last clusters, back from the last, until one holds a block of the track. A walk not yet
+    // started starts at from (a file position: a cue's cluster), when given, rather than at the
+    // first cluster; a walk started there knows nothing in front of it, so it serves no seek.
+    // False when no cluster with a time code holds a block of the track.
+    bool LastBlockTime(ContainerParser* parser, unsigned long long track, unsigned long long from,
+                       unsigned long long& time);
+
     // For the tests: the cluster headers the walk has read, the clusters it knows, and the block
     // headers it has read.
     unsigned long long ClusterHeadersRead() const { return m_headersRead; }
@@ -61,6 +70,8 @@ private:
     // The track's last key frame at or before time in place, its blocks scanned first if need be.
     bool LastKey(ContainerParser* parser, const Place& place, unsigned long long track,
                  unsigned long long time, unsigned long long& keyTime);
+    // Sets m_next to the file's first cluster, once.
+    void Start(ContainerParser* parser);
     // Reads clusters ahead until one starts after time or the walk ends.
     void Extend(ContainerParser* parser, unsigned long long time);
     // One step at m_next: a cluster, a level-1 element passed over by its size, or damage.
@@ -71,6 +82,10 @@ private:
     // next element that cannot stand in a cluster) and keeps its key frames; returns where its
     // children end.
     unsigned long long Scan(ContainerParser* parser, const Place& place);
+    // Reads the block headers of place as Scan does, telling visit(track, time, key) of each block
+    // of a cluster with a time code; returns where its children end.
+    template <typename Visit>
+    unsigned long long Blocks(ContainerParser* parser, const Place& place, Visit visit);
 
     ReaderVector<Place> m_places;                             // in file order
     ReaderMap<unsigned long long, ReaderVector<Key>> m_keys;  // by cluster position in the file

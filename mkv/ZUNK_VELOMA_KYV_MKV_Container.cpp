@@ -137,6 +137,30 @@ void ZUNK_VELOMA_KYV_MKV_Container::Seek(unsigned long long time, unsigned long 
     m_parser->Segment()->Cues()->Seek(m_parser, index, position.time, position.clusterKey);
 }
 
+bool ZUNK_VELOMA_KYV_MKV_Container::GetLastFrameTime(unsigned long long trackNumber,
+                                                     unsigned long long& time) {
+    ReaderMemory::Scope scope(&m_parser->Memory());
+    // The track's last cue names a cluster near the end: only what stands behind it is walked.
+    MkvCues* cues = m_parser->Segment()->Cues();
+    m_parser->CountOperations(cues->CueDataCount());
+    unsigned long long from = UNKNOWN_VALUE;
+    unsigned long long latest = 0;
+    for (unsigned long long i = 0; i < cues->CueDataCount(); ++i) {
+        const _MkvCueData& cue = cues->CueData(i);
+        if (cue.cueTrack != trackNumber || (from != UNKNOWN_VALUE && cue.cueTime < latest)) continue;
+        if (cue.cueClusterPosition > UNKNOWN_VALUE - 1 - m_parser->SegmentStartPosition()) continue;
+        latest = cue.cueTime;
+        from = cue.cueClusterPosition + m_parser->SegmentStartPosition();
+    }
+    if (from == UNKNOWN_VALUE)
+        return m_parser->Walk().LastBlockTime(m_parser, trackNumber, UNKNOWN_VALUE, time);
+    // A walk from a cue's cluster knows nothing in front of it: one of its own, not the seeks'.
+    ClusterWalk tail;
+    if (tail.LastBlockTime(m_parser, trackNumber, from, time)) return true;
+    // A cue that names no cluster of the track: the whole walk.
+    return m_parser->Walk().LastBlockTime(m_parser, trackNumber, UNKNOWN_VALUE, time);
+}
+
 void ZUNK_VELOMA_KYV_MKV_Container::Seek(unsigned long long time) {
     MkvTracks* tracks = m_parser->Segment()->Tracks();
     MkvCues* cues = m_parser->Segment()->Cues();

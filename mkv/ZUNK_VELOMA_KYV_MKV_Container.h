@@ -46,6 +46,11 @@ public:
     virtual void GetTimecodeScale(unsigned long long& /*scale*/, unsigned long long& /*denominator*/) {}
     // Positions the track with that number at the time (ticks) through the cues.
     virtual void Seek(unsigned long long time, unsigned long long trackNumber) = 0;
+    // The time (ticks) of the track's last frame in the file, for a file that gives no duration;
+    // false when the container cannot tell.
+    virtual bool GetLastFrameTime(unsigned long long /*trackNumber*/, unsigned long long& /*time*/) {
+        return false;
+    }
     // The next frame of the track with that number: the data (now the caller's), its time stamp
     // in ticks, its duration in milliseconds and its key flag; false. True at the track's end,
     // with nothing handed out.
@@ -86,6 +91,9 @@ public:
     _TrackData GetTrackDescription(unsigned long long index) override;
     void GetTimecodeScale(unsigned long long& scale, unsigned long long& denominator) override;
     void Seek(unsigned long long time, unsigned long long trackNumber) override;
+    // Read forward from the cluster of the track's last cue, or with the parser's cluster walk
+    // (kept for later seeks) when it has none; the reader's work, so the budget bounds it.
+    bool GetLastFrameTime(unsigned long long trackNumber, unsigned long long& time) override;
     bool GetNextSample(unsigned long long trackNumber, MkvBlockDataVector** data, unsigned long long& time,
                        unsigned long long& duration, bool& keyFrame) override;
     void OpenContainer(KYV::IByteStream* stream) override;

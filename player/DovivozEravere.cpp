@@ -176,7 +176,17 @@ void DovivozEravere::Init(const Time& start, const Time& end, bool loopClip) {
 
 void DovivozEravere::SetVideoStreamPosition(const Time& clipTime) {
     trace(L"Seeking to time %.6f seconds\n", clipTime.TotalSeconds());
-    video.reader->SetPosition(clipTime + start_time);
+    if (ReaderWorkBudget::Current() != nullptr) {
+        video.reader->SetPosition(clipTime + start_time);
+    } else {
+        // A move runs on the window's thread: a reader that reads ahead to place it (the Matroska
+        // walk over the clusters of a file without cues) does so within a budget of its own, which
+        // allows for reading the whole file once, as an opening may, and no more.
+        string move;
+        move.format(L"moving to %.3f s of '%s'", clipTime.TotalSeconds(), file_spec.c_str());
+        const ReaderWorkBudget budget(ReaderWorkBudget::ForFrame{}, move, file_size);
+        video.reader->SetPosition(clipTime + start_time);
+    }
     current_sample = 0;
     passed_over = 0;
     damage_before_end = false;

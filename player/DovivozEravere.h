@@ -80,7 +80,10 @@ public:
     // without damage or a failure (cut at a boundary, a count too high) puts its own text in
     // early_end_text: its early end is told too.
     IMediaSample* GetNextVideoFrame();
-    // The next sample comes from the frame due at clipTime on (where the reader lands).
+    // The next sample comes from the frame due at clipTime on (where the reader lands). Outside an
+    // opening the positioning has a work budget of its own (a frame's, and as much for each byte
+    // of the file as an opening allows): past it, reader_work_exceeded, and the reader's place is
+    // unknown until the next positioning.
     void SetVideoStreamPosition(const Time& clipTime);
     // The frame of the clip (from 1) due at clipTime, as positioning counts it.
     int FrameDueAt(const Time& clipTime) const;

@@ -404,8 +404,11 @@ protected:
     bool jump_within_cache(int target);
     // Decodes its way to where a move towards wanted lands (loader stopped), trying again beyond
     // each target the account learns cannot be shown. Returns the frame landed on, in
-    // current_frame; when there is nowhere else, the frame it was on, decoded again.
+    // current_frame; when there is nowhere else, the frame it was on, decoded again. A move whose
+    // positioning passes its work budget is given up the same way, and told.
     int move_by_decoding(int wanted, int direction, bool jump);
+    // The attempts of move_by_decoding (from: the frame it starts on); 0 when none lands.
+    int land_by_decoding(int wanted, int direction, bool jump, int from);
     // Positions the content at frame start's time and decodes forward into current_frame up to
     // target (onward: and on past frames that cannot be shown); the frame landed on is the fetched
     // sample. Returns it: target or later; 0 when the stream ended first or (not onward) what

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "common/kyv_geometry.h"
+#include "common/kyv_reader_budget.h"
 #include "common/kyv_trace.h"
 #include "player/VovudivOvavaWindow.h"
 
@@ -143,6 +144,23 @@ bool VovudivOvavaWindow::jump_within_cache(int target) {
 
 int VovudivOvavaWindow::move_by_decoding(int wanted, int direction, bool jump) {
     const int from = CurrentPhysicalVideoFrame();
+    try {
+        if (const int landed = land_by_decoding(wanted, direction, jump, from)) return landed;
+    } catch (const reader_work_exceeded& e) {
+        // Placing the reader took more work than a move may (a damaged file whose walk to the
+        // place runs on): the move is given up and told, and the window stays where it was.
+        trace(L"Move towards frame %d given up: %s\n", wanted, e.describe().c_str());
+        string text;
+        text.format(L"Frame %d cannot be reached: %s", wanted, e.describe().c_str());
+        ShowTemporaryText(text, kNoticeSeconds);
+    }
+    // Nowhere else to land: the picture of the frame it stays on comes back.
+    trace(L"Move towards frame %d stays on frame %d\n", wanted, from);
+    const int again = from >= 1 ? decode_to(from, true, std::max(1, from - 2)) : 0;
+    return again > 0 ? again : from;
+}
+
+int VovudivOvavaWindow::land_by_decoding(int wanted, int direction, bool jump, int from) {
     int way = direction;
     // Each attempt that does not land teaches the account that its target cannot be shown, and the
     // next one goes for a frame beyond it: at most one attempt a frame.
@@ -167,10 +185,7 @@ int VovudivOvavaWindow::move_by_decoding(int wanted, int direction, bool jump) {
         // now); back, the target was lost or cannot be decoded.
         cursor = way > 0 ? target : target - 1;
     }
-    // Nowhere else to land: the picture of the frame it stays on comes back.
-    trace(L"Move towards frame %d stays on frame %d\n", wanted, from);
-    const int again = from >= 1 ? decode_to(from, true, std::max(1, from - 2)) : 0;
-    return again > 0 ? again : from;
+    return 0;
 }
 
 bool VovudivOvavaWindow::fetch_next() {

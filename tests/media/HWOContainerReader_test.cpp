@@ -625,6 +625,53 @@ TEST(VideoParser, ASizeThatFallsShortAndALaterSizeThatRunsOverChunksEachCostThei
     }
 }
 
+TEST(VideoParser, ADamagedSizeInAFileCutAtALaterChunkCostsItsOwnFrameOnly) {
+    // The header counts more frames than a file cut at a chunk's end holds: that count is no
+    // proof of chunks of their own where a damaged size leads, nor of more chunks in the damage,
+    // and the frames after the damaged one keep their numbers. (Where the frames the count lacks
+    // would fit in the bytes a short size leaves, ten bytes a chunk, nothing tells the two apart:
+    // one chunk cut against twelve bytes is left out here.)
+    const std::vector<uint8_t> types = {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0};
+    const std::vector<Bytes> frames = mediatest::HwoFrames(types);
+    const std::vector<size_t> starts = ChunkStarts(frames);
+    const Bytes whole = mediatest::WriteHwo(HwoHeader(), frames);
+    const size_t damaged = 3;  // zero-based
+    const uint32_t size = ChunkDataSize(whole, starts[damaged]);
+    const uint32_t next = static_cast<uint32_t>(starts[damaged + 2] - starts[damaged + 1]);
+    struct Case {
+        const char* what;
+        uint32_t size;
+    };
+    const Case cases[] = {
+        {"12 bytes short", size - 12},
+        {"over the next chunk exactly", size + next},
+        {"into the middle of the chunk after the next", size + next + 20},
+    };
+    for (const Case& c : cases) {
+        for (size_t kept : {frames.size() - 2, frames.size() - 3}) {
+            for (bool partialReads : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.what << ", " << kept << " chunks kept"
+                                                << (partialReads ? ", partial reads" : ""));
+                Bytes file = WithChunkSize(whole, starts, damaged, c.size);
+                file.resize(starts[kept]);
+                auto parser = ParserOver(file, partialReads);
+                for (size_t i = 0; i < kept; ++i) {
+                    if (i == damaged) {
+                        EXPECT_THROW(parser->GetNextSample(), data_exception);
+                        continue;
+                    }
+                    auto sample = Next(*parser);
+                    ASSERT_NE(sample, nullptr) << "frame " << i + 1;
+                    EXPECT_EQ(sample->GetNumber(), i + 1);
+                    EXPECT_EQ(Bytes(sample->GetData(), sample->GetData() + frames[i].size()), frames[i]);
+                }
+                EXPECT_EQ(parser->GetNextSample(), nullptr);
+                EXPECT_EQ(parser->GetTableOfContents().size(), kept);
+            }
+        }
+    }
+}
+
 TEST(VideoParser, WithoutTheHeadersCountToTellOnlyASizeWhereTheDamagedChunkStartsKeepsTheOneBeforeIt) {
     // Where no id follows a chunk's size, the header's count of frames tells whether chunks of their
     // own stand where it leads. A count too small for the chunks read (here two too few) cannot tell:

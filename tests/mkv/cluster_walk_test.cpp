@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include "common/kyv_reader_budget.h"
 #include "support/mkv_pull_support.h"
@@ -180,4 +182,62 @@ TEST(ClusterWalk, DamageThatLooksLikeClustersEndsTheWalkWithoutALoop) {
     // Each byte of the damage is looked at once, whatever the false starts in it.
     EXPECT_LT(puller->Work() - before, 8 * file.size());
     EXPECT_EQ(puller.Pull(1)->time, kClusterSpan + 200);
+}
+
+TEST(ClusterWalk, TheLastBlockOfATrackIsFoundFromTheHeadersAndTheWalkStays) {
+    for (Shape shape : {Shape::kSized, Shape::kUnknownSize, Shape::kDamaged}) {
+        SCOPED_TRACE(static_cast<int>(shape));
+        Puller puller(Walked(20, shape));
+        MKV::ClusterWalk& walk = puller->Walk();
+        unsigned long long time = 0;
+        ASSERT_TRUE(walk.LastBlockTime(puller.get(), 1, MKV::UNKNOWN_VALUE, time));
+        EXPECT_EQ(time, 19 * kClusterSpan + 360);
+        ASSERT_TRUE(walk.LastBlockTime(puller.get(), 2, MKV::UNKNOWN_VALUE, time));
+        EXPECT_EQ(time, 19 * kClusterSpan + 370);
+        EXPECT_FALSE(walk.LastBlockTime(puller.get(), 3, MKV::UNKNOWN_VALUE, time));
+        // The walk knows every cluster now: a seek near the end reads no header again.
+        const unsigned long long headers = walk.ClusterHeadersRead();
+        puller.Seek(1, 7390);
+        EXPECT_EQ(walk.ClusterHeadersRead(), headers);
+        EXPECT_EQ(puller.Pull(1)->time, 7200u);
+    }
+}
+
+TEST(ClusterWalk, TheLastBlockFromAPlaceReadsOnlyTheClustersBehindIt) {
+    const Bytes file = Walked(20, Shape::kSized);
+    // The file position of the eighteenth cluster (its ID stands nowhere else).
+    const Bytes id = Id(kClusterId);
+    std::vector<unsigned long long> clusters;
+    for (auto at = std::search(file.begin(), file.end(), id.begin(), id.end()); at != file.end();
+         at = std::search(at + 1, file.end(), id.begin(), id.end()))
+        clusters.push_back(static_cast<unsigned long long>(at - file.begin()));
+    ASSERT_EQ(clusters.size(), 20u);
+    Puller puller(file);
+    MKV::ClusterWalk tail;
+    unsigned long long time = 0;
+    ASSERT_TRUE(tail.LastBlockTime(puller.get(), 1, clusters[17], time));
+    EXPECT_EQ(time, 19 * kClusterSpan + 360);
+    EXPECT_EQ(tail.ClusterHeadersRead(), 3u);
+    EXPECT_EQ(tail.ClustersKnown(), 3u);
+    // The block headers of the last cluster alone.
+    EXPECT_EQ(tail.BlockHeadersRead(), 20u);
+}
+
+TEST(ClusterWalk, TheLastBlockOfAFileCutInsideAClusterIsItsLastWholeOne) {
+    const Bytes whole = Walked(6, Shape::kSized);
+    // Cut inside the last cluster's blocks: its size runs past the file's end.
+    const Bytes cut(whole.begin(), whole.end() - static_cast<long long>(ClusterBody(5).size()) / 2);
+    Puller puller(cut);
+    unsigned long long time = 0;
+    ASSERT_TRUE(puller->Walk().LastBlockTime(puller.get(), 1, MKV::UNKNOWN_VALUE, time));
+    EXPECT_LT(time, 5 * kClusterSpan + 360);
+    EXPECT_GE(time, 5 * kClusterSpan);
+    // The frames read from that cluster up to the cut (where the read fails) end there too.
+    puller.Seek(1, 5 * kClusterSpan);
+    unsigned long long last = 0;
+    try {
+        while (const std::optional<Frame> frame = puller.Pull(1)) last = frame->time;
+    } catch (const KYV::exception&) {
+    }
+    EXPECT_EQ(time, last);
 }

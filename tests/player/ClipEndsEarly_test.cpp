@@ -5,6 +5,7 @@
 // has; a file cut behind its last frame (its cues gone) has them all and tells nothing. A time code
 // that goes back (a block's, the last cluster's) is damage at its frames, told as such; the clip's
 // count never falls below the frames shown, and a move to the end lands on its last whole frame.
+// A Matroska file without a duration counts its frames from its last block.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -131,6 +132,25 @@ const std::vector<Case>& Cases() {
              playertest::WriteBytes(c.video.path, bytes);
              return Outcome{FramesFrom(mkv::FramesByCluster(c).back().front()), false};
          }},
+        {"Matroska without a duration", Carrier::Matroska, 25,
+         [](DamagedClip& c) {
+             mkv::RemoveDuration(c.video.path);
+             return Outcome{};
+         }},
+        {"Matroska of several clusters without a duration or Cues", Carrier::Matroska, 1,
+         [](DamagedClip& c) {
+             mkv::RemoveDuration(c.video.path);
+             playertest::TurnCuesIntoVoid(c.video.path);
+             return Outcome{};
+         }},
+        {"Matroska of several clusters without a duration, cut between two clusters", Carrier::Matroska, 1,
+         [](DamagedClip& c) {
+             mkv::RemoveDuration(c.video.path);
+             int first = 0;
+             const mkv::Element cluster = MiddleCluster(c, first);
+             CutAt(c, cluster.start);
+             return Outcome{FramesFrom(first), true};
+         }},
         {"HWO, the header counts 50 of its 40 frames", Carrier::Hwo, 25,
          [](DamagedClip& c) {
              std::vector<unsigned char> bytes = playertest::ReadBytes(c.video.path);
@@ -237,4 +257,4 @@ TEST_P(ClipEndsEarly, LoopingEachPassShowsTheFramesLeftAndTheEndIsToldOnce) {
     EXPECT_FALSE(w.ErrorOccurred());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryShape, ClipEndsEarly, testing::Range<size_t>(0, 9));
+INSTANTIATE_TEST_SUITE_P(EveryShape, ClipEndsEarly, testing::Range<size_t>(0, Cases().size()));

@@ -52,9 +52,10 @@ constexpr uint32_t kFirstSeed = 5501;
 // Seeds run besides those rounds, each for a shape they do not draw: a stray element behind whole
 // blocks that follow damage (5656), a clip of one group whose first block is damaged (5791), a cut
 // at each kind of boundary (HWO at a chunk 5532, Matroska at a block's end 5539, between two
-// clusters 5551, right after a cluster's header 5581). The rounds draw the others: a time code that
-// goes back (5503, 5509), moves in a Matroska file without cues (5512, 5515).
-constexpr uint32_t kFurtherSeeds[] = {5656, 5791, 5532, 5539, 5551, 5581};
+// clusters 5551, right after a cluster's header 5581), an HWO chunk's size damaged in a file cut at
+// a later chunk (5616). The rounds draw the others: a time code that goes back (5503, 5509), moves
+// in a Matroska file without cues (5512, 5515).
+constexpr uint32_t kFurtherSeeds[] = {5656, 5791, 5532, 5539, 5551, 5581, 5616};
 
 int EnvironmentNumber(const char* name, int otherwise) {
     const char* value = std::getenv(name);

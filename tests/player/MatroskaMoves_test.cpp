@@ -6,10 +6,13 @@
 #include <mutex>
 #include <vector>
 
+#include "common/kyv_reader_budget.h"
+#include "common/kyv_reader_work.h"
 #include "media/KYVDecoderEx.h"
 #include "support/playback_harness.h"
 #include "support/player_fixture_files.h"
 #include "support/player_test_host.h"
+#include "support/damaged_clips.h"
 #include "support/matroska_damage.h"
 #include "support/reference_pictures.h"
 #include "tests/common/support/kyv_io_test_support.h"
@@ -159,4 +162,83 @@ TEST(MatroskaMovesWithoutCues, AMoveBeyondADamagedClusterHeaderDecodesOneGroup) 
         EXPECT_EQ(w.CurrentPhysicalVideoFrame(), target);
         EXPECT_TRUE(playertest::ShowsReference(w, w.current_frame.frame, reference, target - 1));
     }
+}
+
+namespace {
+
+// A reader whose positioning at or beyond a time first does the work of a walk that runs on (a
+// damaged file's, counted as the walk counts it), many moves' worth, before it lands as the
+// reader it wraps; earlier places it lands on at once.
+class RunawayPlacing : public IMediaStreamReader {
+public:
+    RunawayPlacing(IMediaStreamReader& inner, double fromSeconds) : inner(inner), m_from(fromSeconds) {}
+    IMediaStream& GetMediaStream() override { return inner.GetMediaStream(); }
+    IMediaSample* GetNextSample() override { return inner.GetNextSample(); }
+    bool FailureReachedEndOfBytes() const override { return inner.FailureReachedEndOfBytes(); }
+    unsigned long long FramesPassedOverBeforeKeyFrame() const override {
+        return inner.FramesPassedOverBeforeKeyFrame();
+    }
+    bool EndFollowsDamage() const override { return inner.EndFollowsDamage(); }
+    void SetPosition(Time time) override {
+        if (time.TotalSeconds() + 1e-9 >= m_from) {
+            for (uint64_t done = 0; done < 16 * ReaderWorkBudget::kFrameConstant; done += 4096)
+                CountReaderWork(4096);
+            ++walked_through;
+        }
+        inner.SetPosition(time);
+    }
+
+    IMediaStreamReader& inner;
+    int walked_through = 0;  // positionings whose work ran to its end
+
+private:
+    double m_from;
+};
+
+}  // namespace
+
+TEST(MatroskaMovesWithoutCues, AMoveWhosePlacingRunsOnIsGivenUpAndToldAndTheWindowStays) {
+    kyvtest::TempFolder folder;
+    playertest::FractalVideoRecipe recipe;
+    recipe.stream = playertest::SmallStream(64, 32, kFrames, kGroup);
+    recipe.carrier = playertest::Carrier::Matroska;
+    recipe.cues = false;
+    const playertest::FractalVideo video = playertest::WriteFractalVideo(folder.path(), L"runaway", recipe);
+
+    PlaybackHarness h;
+    DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+    p.loop = false;
+    h.Open(p);
+    auto& w = h.Window();
+    std::vector<std::vector<uint8_t>> samples;
+    for (const auto& frame : video.frames) samples.push_back(frame.sample);
+    unsigned long long bytes = 0;
+    const auto reference = playertest::ReferenceFrames(*w.decoder, samples, bytes);
+    w.enable_video_frames_loader_thread(false);
+    w.SeekToVideoFrameHighLevel(12);
+    w.enable_video_frames_loader_thread(false);
+    ASSERT_EQ(w.CurrentPhysicalVideoFrame(), 12);
+
+    // Places from frame 41 on run away (frame n is due at (n - 1) / 25 s).
+    RunawayPlacing runaway(*w.content.video.reader, 40.0 / 25.0);
+    w.content.video.reader = &runaway;
+    w.SeekToVideoFrameHighLevel(90);
+    w.enable_video_frames_loader_thread(false);
+    // The work was stopped at the move's budget, the move given up and told, and the window shows
+    // the frame it showed before.
+    EXPECT_EQ(runaway.walked_through, 0);
+    EXPECT_EQ(w.CurrentPhysicalVideoFrame(), 12);
+    EXPECT_TRUE(playertest::ShowsReference(w, w.current_frame.frame, reference, 11));
+    const std::vector<std::wstring> notices = playertest::TextNotices(w);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(L"Frame 90 cannot be reached"), std::wstring::npos) << notices[0];
+    EXPECT_FALSE(w.ErrorOccurred());
+
+    // Moves that need no such work go on as before.
+    w.SeekToVideoFrameHighLevel(30);
+    w.enable_video_frames_loader_thread(false);
+    EXPECT_EQ(w.CurrentPhysicalVideoFrame(), 30);
+    EXPECT_TRUE(playertest::ShowsReference(w, w.current_frame.frame, reference, 29));
+    w.content.video.reader = &runaway.inner;
+    EXPECT_FALSE(w.ErrorOccurred());
 }

@@ -22,6 +22,8 @@ constexpr uint64_t kCues = 0x1C53BB6B;
 constexpr uint64_t kCuePoint = 0xBB;
 constexpr uint64_t kCueTrackPositions = 0xB7;
 constexpr uint64_t kCueClusterPosition = 0xF1;
+constexpr uint64_t kInfo = 0x1549A966;
+constexpr uint64_t kDuration = 0x4489;
 
 // One element of the file: where its header starts, its payload, and the size field.
 struct Element {
@@ -99,6 +101,32 @@ inline bool PutSize(std::vector<unsigned char>& bytes, const Element& e, uint64_
     for (size_t k = 0; k < e.sizeWidth; ++k)
         bytes[e.sizeField + k] = static_cast<unsigned char>(coded >> (8 * (e.sizeWidth - 1 - k)));
     return true;
+}
+
+// The element turned into a Void element of the same length: the Void's one-byte ID and a size
+// field as wide as the rest of the old header (at least 1, at most 8 bytes), payload kept.
+inline void TurnIntoVoid(std::vector<unsigned char>& bytes, const Element& e) {
+    const size_t width = e.data - e.start - 1;
+    if (width < 1 || width > 8 || e.size >= (uint64_t{1} << (7 * width)) - 1)
+        throw std::runtime_error("no Void fits that element's place");
+    const uint64_t coded = e.size | uint64_t{1} << (7 * width);
+    bytes[e.start] = 0xEC;
+    for (size_t k = 0; k < width; ++k)
+        bytes[e.start + 1 + k] = static_cast<unsigned char>(coded >> (8 * (width - 1 - k)));
+}
+
+// The Segment's Duration turned into a Void, as a writer that never wrote one leaves the file.
+inline void RemoveDuration(const std::wstring& path) {
+    std::vector<unsigned char> bytes = ReadBytes(path);
+    for (const Element& info : Children(bytes, SegmentOf(bytes)))
+        if (info.id == kInfo)
+            for (const Element& field : Children(bytes, info))
+                if (field.id == kDuration) {
+                    TurnIntoVoid(bytes, field);
+                    WriteBytes(path, bytes);
+                    return;
+                }
+    throw std::runtime_error("no Duration written");
 }
 
 // Puts element (whole bytes) into the clip's file right after frame's block, inside its cluster,
