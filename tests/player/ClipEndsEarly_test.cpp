@@ -191,7 +191,9 @@ protected:
     void ExpectTold(const std::vector<std::wstring>& told) const {
         EXPECT_EQ(std::set<std::wstring>(told.begin(), told.end()),
                   std::set<std::wstring>(notices.begin(), notices.end()));
-        if (outcome.early || counted) EXPECT_EQ(told.size(), 1u);
+        if (outcome.early || counted) {
+            EXPECT_EQ(told.size(), 1u);
+        }
     }
 
     const Case& c = Cases()[GetParam()];
