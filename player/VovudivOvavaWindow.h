@@ -104,7 +104,7 @@ public:
     bool handle_keyboard_event(int key, long long& result) override;
     bool handle_keydown_event(int key, long long& result) override;
 
-    // Saving (VovudivOvavaWindowSave.cpp). BMP: the current frame without overlays. ZOM: a one-frame
+    // Saving (player/FrameSaver.h). BMP: the current frame without overlays. ZOM: a one-frame
     // Matroska file of the current frame's encoded data, which must be a key frame
     // (media_sample_not_key_frame "video" otherwise, and no file is written).
     void SaveCurrentVideoFrame(const string& path, FrameFormat format) override;
@@ -373,10 +373,8 @@ protected:
     // A tail that holds the frame on screen leaves the cache. Caller holds the cache mutex.
     void retire_shown_tail();
 
-    // Saving.
-    void save_current_frame_as_zom(const string& path);
-    // Makes the current frame's encoded sample the fetched sample (loader stopped).
-    void fetch_current_raw_frame();
+    // Saving: what the part (player/FrameSaver.h) asks of the window, in VovudivOvavaWindowSave.cpp.
+    class SavingFace;
 
     // Seeking.
     // Decodes from two frames before frame up to it (the clip's frame numbers wrap), leaving it in
