@@ -20,6 +20,7 @@
 #include "player/DovivozEravereWindow.h"
 #include "player/FrameAccount.h"
 #include "player/FrameCacheBudget.h"
+#include "player/OnScreenNotices.h"
 #include "player/PictureMaker.h"
 #include "player/PlayerStopwatch.h"
 #include "player/SideAudioOpening.h"
@@ -136,12 +137,15 @@ public:
     // The audio clock may stand still this long while it holds the video back.
     static constexpr double kAudioStallSeconds = 1.0;
 
-    // Temporary messages: one per kind, the window zoom kinds replacing each other. Throws
-    // exception "unknown temporary message type" for a kind outside 0 to 5.
-    void ShowTemporaryMessage(TemporaryMessage::Kind kind, bool on, double seconds) override;
+    // Temporary messages, the on-screen notices (player/OnScreenNotices.h): one per kind, the
+    // window zoom kinds replacing each other. Throws exception "unknown temporary message type" for
+    // a kind outside 0 to 5.
+    void ShowTemporaryMessage(TemporaryMessage::Kind kind, bool on, double seconds) override {
+        notices.ShowMessage(kind, on, seconds, CurrentZoomScale());
+    }
     // Free texts do not replace each other: each shows on its own line until it expires; a text
     // already showing starts its time again.
-    void ShowTemporaryText(const string& text, double seconds) override;
+    void ShowTemporaryText(const string& text, double seconds) override { notices.ShowText(text, seconds); }
     // The statistics log's file, empty when none was opened.
     const string& StatisticsLogPath() const { return stats_log_path; }
 
@@ -449,11 +453,6 @@ protected:
     // Whether the due frame waits for the sound; a sound clock that stands still releases it.
     bool audio_gate_holds();
 
-    // Temporary messages, the on-screen notices (VovudivOvavaWindowNotices.cpp).
-    void show_temporary_message(TemporaryMessage::Kind kind, bool on, const string& text, double seconds);
-    // The free text shows in the line of the earlier text while that shows, else as a new notice.
-    void replace_temporary_text(const string& earlier, const string& text, double seconds);
-    void draw_temporary_messages(HDC dc, int width, int height);
     // Subtitles and narration of the frame drawn.
     void draw_subtitles_and_narration(HDC dc, bool controlsVisible);
     void draw_subtitle(HDC dc, bool controlsVisible);
@@ -647,8 +646,8 @@ protected:
     // Create has set up the clip: sizes before that (the child window is made at 1 x 1) lay out
     // nothing.
     bool playback_ready = false;
-    // The source of the clock's stopwatches, also the age of temporary messages (null: real time).
-    const IPlayerTimeSource* time_source = nullptr;
+    // The notices drawn over the picture; they age on the window's time source.
+    OnScreenNotices notices;
     // The audio gate holds a frame while the sound's clock reads audio_gate_time.
     bool audio_gate_waiting = false;
     // The sound failed or stood still and was told of: the video plays on silent.
