@@ -24,6 +24,7 @@
 #include "player/PictureMaker.h"
 #include "player/PlayerStopwatch.h"
 #include "player/SideAudioOpening.h"
+#include "player/SubtitlesAndNarration.h"
 #include "player/VideoFramesCache.h"
 #include "player/ZuzidivUdizevControls.h"
 #include "statistics/KYVStatsCsvLogger.h"
@@ -453,14 +454,10 @@ protected:
     // Whether the due frame waits for the sound; a sound clock that stands still releases it.
     bool audio_gate_holds();
 
-    // Subtitles and narration of the frame drawn.
+    // Subtitles and narration of the frame drawn (player/SubtitlesAndNarration.h), and what the
+    // part asks of the window, in VovudivOvavaWindowSubtitles.cpp.
     void draw_subtitles_and_narration(HDC dc, bool controlsVisible);
-    void draw_subtitle(HDC dc, bool controlsVisible);
-    void speak_local_narration_item();
-    // The frame on screen in the lists' time: clip start + (physical frame - 1) / native rate.
-    double subtitle_time() const;
-    // Whether the frame drawn is one the running clock shows: only those speak.
-    bool speech_follows_playback() const;
+    class SubtitlesFace;
 
     // Tells the clip's new length once the loader found the stream's end before its count: the
     // statistics, and a notice when a read error (a file cut short) ended it.
@@ -654,8 +651,8 @@ protected:
     bool audio_given_up = false;
     double audio_gate_time = 0.0;
     PlayerStopwatch audio_gate_stopwatch;
-    // The frame that the subtitles and narration followed last.
-    int overlay_physical_frame = 0;
+    // The subtitles drawn and the narration spoken, over the content's lists.
+    SubtitlesAndNarration side_lists{content.subtitles, content.narration};
     // The clip's length as the statistics and notices last told it.
     int frames_told = 0;
     // The frame drawn last, as the notices of damaged frames saw it.
