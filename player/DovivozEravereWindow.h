@@ -110,8 +110,6 @@ public:
     virtual void ShowTemporaryMessage(TemporaryMessage::Kind kind, bool on, double seconds);
     // A notice of free text (TemporaryMessage::kText) for seconds; the base shows nothing.
     virtual void ShowTemporaryText(const string& text, double seconds);
-    // The temporary messages asked for, expired ones included, in the order of their lines.
-    const std::vector<TemporaryMessage>& TemporaryMessages() const { return temporary_messages; }
     virtual bool IsPaused() const = 0;
     virtual void Pause() = 0;
     virtual void Play() = 0;
@@ -314,7 +312,6 @@ protected:
     double last_blit_time = 0.0;
     ITextToSpeechSystem* speech_system = nullptr;  // not owned
     FakeWindowControls drawn_controls;
-    std::vector<TemporaryMessage> temporary_messages;
     bool keep_unscaled_frames = true;
     std::unique_ptr<SideFileReading> side_reading;  // while the side files are being read
     bool side_lists_in = false;                     // see SideListsTakenIn

@@ -56,7 +56,6 @@ void VovudivOvavaWindow::Create(const DovivozEravereWindowCreationParameters& pa
     loop_playback = parameters.loop;
     output_to_console = parameters.output_to_console;
     cache_size_mb = static_cast<int>(std::min<unsigned int>(parameters.cache_size_mb, 0x7FFFFFFF));
-    temporary_messages.reserve(6);
 
     set_player_frame_rate_from(parameters.frame_rate);
     string suffix;
@@ -157,7 +156,7 @@ void VovudivOvavaWindow::SetTimeSource(const IPlayerTimeSource* source) {
     audio_gate_stopwatch.SetSource(source);
     animation_clock.SetSource(source);
     lead_clock.SetSource(source);
-    time_source = source;
+    notices.SetTimeSource(source);
 }
 
 // ---- Frame cache layout ----

@@ -20,9 +20,11 @@
 #include "player/DovivozEravereWindow.h"
 #include "player/FrameAccount.h"
 #include "player/FrameCacheBudget.h"
+#include "player/OnScreenNotices.h"
 #include "player/PictureMaker.h"
 #include "player/PlayerStopwatch.h"
 #include "player/SideAudioOpening.h"
+#include "player/SubtitlesAndNarration.h"
 #include "player/VideoFramesCache.h"
 #include "player/ZuzidivUdizevControls.h"
 #include "statistics/KYVStatsCsvLogger.h"
@@ -104,7 +106,7 @@ public:
     bool handle_keyboard_event(int key, long long& result) override;
     bool handle_keydown_event(int key, long long& result) override;
 
-    // Saving (VovudivOvavaWindowSave.cpp). BMP: the current frame without overlays. ZOM: a one-frame
+    // Saving (player/FrameSaver.h). BMP: the current frame without overlays. ZOM: a one-frame
     // Matroska file of the current frame's encoded data, which must be a key frame
     // (media_sample_not_key_frame "video" otherwise, and no file is written).
     void SaveCurrentVideoFrame(const string& path, FrameFormat format) override;
@@ -136,12 +138,15 @@ public:
     // The audio clock may stand still this long while it holds the video back.
     static constexpr double kAudioStallSeconds = 1.0;
 
-    // Temporary messages: one per kind, the window zoom kinds replacing each other. Throws
-    // exception "unknown temporary message type" for a kind outside 0 to 5.
-    void ShowTemporaryMessage(TemporaryMessage::Kind kind, bool on, double seconds) override;
+    // Temporary messages, the on-screen notices (player/OnScreenNotices.h): one per kind, the
+    // window zoom kinds replacing each other. Throws exception "unknown temporary message type" for
+    // a kind outside 0 to 5.
+    void ShowTemporaryMessage(TemporaryMessage::Kind kind, bool on, double seconds) override {
+        notices.ShowMessage(kind, on, seconds, CurrentZoomScale());
+    }
     // Free texts do not replace each other: each shows on its own line until it expires; a text
     // already showing starts its time again.
-    void ShowTemporaryText(const string& text, double seconds) override;
+    void ShowTemporaryText(const string& text, double seconds) override { notices.ShowText(text, seconds); }
     // The statistics log's file, empty when none was opened.
     const string& StatisticsLogPath() const { return stats_log_path; }
 
@@ -376,10 +381,8 @@ protected:
     // A tail that holds the frame on screen leaves the cache. Caller holds the cache mutex.
     void retire_shown_tail();
 
-    // Saving.
-    void save_current_frame_as_zom(const string& path);
-    // Makes the current frame's encoded sample the fetched sample (loader stopped).
-    void fetch_current_raw_frame();
+    // Saving: what the part (player/FrameSaver.h) asks of the window, in VovudivOvavaWindowSave.cpp.
+    class SavingFace;
 
     // Seeking.
     // Decodes from two frames before frame up to it (the clip's frame numbers wrap), leaving it in
@@ -457,19 +460,10 @@ protected:
     // Whether the due frame waits for the sound; a sound clock that stands still releases it.
     bool audio_gate_holds();
 
-    // Temporary messages, the on-screen notices (VovudivOvavaWindowNotices.cpp).
-    void show_temporary_message(TemporaryMessage::Kind kind, bool on, const string& text, double seconds);
-    // The free text shows in the line of the earlier text while that shows, else as a new notice.
-    void replace_temporary_text(const string& earlier, const string& text, double seconds);
-    void draw_temporary_messages(HDC dc, int width, int height);
-    // Subtitles and narration of the frame drawn.
+    // Subtitles and narration of the frame drawn (player/SubtitlesAndNarration.h), and what the
+    // part asks of the window, in VovudivOvavaWindowSubtitles.cpp.
     void draw_subtitles_and_narration(HDC dc, bool controlsVisible);
-    void draw_subtitle(HDC dc, bool controlsVisible);
-    void speak_local_narration_item();
-    // The frame on screen in the lists' time: clip start + (physical frame - 1) / native rate.
-    double subtitle_time() const;
-    // Whether the frame drawn is one the running clock shows: only those speak.
-    bool speech_follows_playback() const;
+    class SubtitlesFace;
 
     // Tells the clip's new length once the loader found the stream's end before its count: the
     // statistics, and a notice when a read error (a file cut short) ended it.
@@ -658,16 +652,16 @@ protected:
     // Create has set up the clip: sizes before that (the child window is made at 1 x 1) lay out
     // nothing.
     bool playback_ready = false;
-    // The source of the clock's stopwatches, also the age of temporary messages (null: real time).
-    const IPlayerTimeSource* time_source = nullptr;
+    // The notices drawn over the picture; they age on the window's time source.
+    OnScreenNotices notices;
     // The audio gate holds a frame while the sound's clock reads audio_gate_time.
     bool audio_gate_waiting = false;
     // The sound failed or stood still and was told of: the video plays on silent.
     bool audio_given_up = false;
     double audio_gate_time = 0.0;
     PlayerStopwatch audio_gate_stopwatch;
-    // The frame that the subtitles and narration followed last.
-    int overlay_physical_frame = 0;
+    // The subtitles drawn and the narration spoken, over the content's lists.
+    SubtitlesAndNarration side_lists{content.subtitles, content.narration};
     // The clip's length as the statistics and notices last told it.
     int frames_told = 0;
     // The frame drawn last, as the notices of damaged frames saw it.

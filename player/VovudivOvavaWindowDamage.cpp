@@ -76,7 +76,7 @@ void VovudivOvavaWindow::tell_damage_run(const FrameAccount::Run& run) {
         const FrameAccount::Run piece = *told;
         damage_runs_told.erase(told);
         damage_runs_told.push_back(run);
-        replace_temporary_text(damage_text(piece), damage_text(run), kNoticeSeconds);
+        notices.ReplaceText(damage_text(piece), damage_text(run), kNoticeSeconds);
         return;
     }
     if (std::find(damage_runs_told.begin(), damage_runs_told.end(), run) == damage_runs_told.end())

@@ -364,7 +364,13 @@ void VovudivOvavaWindow::draw_overlays_only(HDC dc, int pictureWidth, int pictur
         }
         draw_statistics(dc, controls, area, dependency);
     }
-    draw_temporary_messages(dc, m_dib.width(), m_dib.height());
+    {
+        string face;
+        int size = 0;
+        bool bold = false;
+        m_dib.get_font(face, size, bold);
+        notices.Draw(dc, visible_rect, size);
+    }
     this->controls.timestamp_shown = false;
     if (controls) {
         draw_controls(dc, pictureWidth, pictureHeight);

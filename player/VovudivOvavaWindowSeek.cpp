@@ -291,7 +291,8 @@ void VovudivOvavaWindow::single_step_video_frame(bool forward, bool notify, bool
     }
     if (!forward && HasSubtitles()) {
         Time position;
-        position.SetTotalSeconds(subtitle_time());
+        position.SetTotalSeconds(SubtitlesAndNarration::FrameTime(
+            CurrentPhysicalVideoFrame(), NativeVideoFrameRate(), content.start_time));
         GetSubtitles().Seek(position);
     }
     // A step that met the stream's end before the count tells the clip's new length with its

@@ -416,7 +416,7 @@ int FailedParts() {
 // The free-text notices showing now.
 std::vector<std::wstring> ShowingNotices(playertest::TestVideoWindow& w) {
     std::vector<std::wstring> texts;
-    for (const KYV::TemporaryMessage& m : w.temporary_messages)
+    for (const KYV::TemporaryMessage& m : w.notices.Messages())
         if (m.kind == KYV::TemporaryMessage::kText && m.duration > 0.0 && m.age.elapsed() <= m.duration)
             texts.push_back(m.text);
     return texts;

@@ -35,7 +35,7 @@ protected:
     }
     // The notice of kind 6 now showing, empty when there is none.
     std::wstring Notice() {
-        for (const TemporaryMessage& m : h.Window().temporary_messages)
+        for (const TemporaryMessage& m : h.Window().notices.Messages())
             if (m.kind == TemporaryMessage::kText && m.age.elapsed() <= m.duration) return m.text;
         return L"";
     }
@@ -311,7 +311,7 @@ TEST_F(SideAudioWindow, EveryNoticeOfTheOpeningIsShown) {
     auto& w = h.Window();
     ASSERT_EQ(w.content.side_file_errors.size(), 2u);
     std::vector<std::wstring> shown;
-    for (const TemporaryMessage& m : w.temporary_messages)
+    for (const TemporaryMessage& m : w.notices.Messages())
         if (m.kind == TemporaryMessage::kText && m.age.elapsed() <= m.duration) shown.push_back(m.text);
     EXPECT_EQ(shown, (std::vector<std::wstring>{w.content.side_file_errors[0], w.content.side_file_errors[1],
                                                 VovudivOvavaWindow::kNoAudioNotice}));

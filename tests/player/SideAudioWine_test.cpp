@@ -62,7 +62,7 @@ protected:
         return dynamic_cast<MMFAudioRendererHelper*>(h.Window().content.audio);
     }
     bool NoticeShown() {
-        for (const TemporaryMessage& m : h.Window().temporary_messages)
+        for (const TemporaryMessage& m : h.Window().notices.Messages())
             if (m.kind == TemporaryMessage::kText && m.text == VovudivOvavaWindow::kNoAudioNotice)
                 return true;
         return false;

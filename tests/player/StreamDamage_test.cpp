@@ -232,7 +232,7 @@ TEST(StreamDamage, ThePictureComingNextToTheDamageOrJumpingAcrossItBringsTheNoti
                               Case{after, true}, Case{after + 5, false}, Case{before - 3, true},
                               Case{after + 3, true}, Case{after, true}, Case{2, true}}) {
             SCOPED_TRACE(c.target);
-            w.temporary_messages.clear();
+            w.notices.Clear();
             const size_t from = h.drawn.size();
             w.SeekToVideoFrameHighLevel(c.target);
             if (c.target != h.drawn.back().frame_number + 1) {

@@ -32,7 +32,7 @@ protected:
     }
     std::vector<std::pair<Kind, std::wstring>> Messages() {
         std::vector<std::pair<Kind, std::wstring>> list;
-        for (const TemporaryMessage& m : h.Window().temporary_messages) list.emplace_back(m.kind, m.text);
+        for (const TemporaryMessage& m : h.Window().notices.Messages()) list.emplace_back(m.kind, m.text);
         return list;
     }
     // The pending frame drawn with its overlays into a picture of the client area; reference gets
@@ -101,12 +101,12 @@ TEST_F(TemporaryMessages, EachKindHasItsText) {
         {TemporaryMessage::kZoom200, true, L"200% zoom"},
     };
     for (const auto& c : cases) {
-        w.temporary_messages.clear();
+        w.notices.Clear();
         w.ShowTemporaryMessage(c.kind, c.on, 5);
-        ASSERT_EQ(w.temporary_messages.size(), 1u);
-        EXPECT_EQ(w.temporary_messages[0].text, c.text);
-        EXPECT_EQ(w.temporary_messages[0].on, c.on);
-        EXPECT_EQ(w.temporary_messages[0].duration, 5.0);
+        ASSERT_EQ(w.notices.Messages().size(), 1u);
+        EXPECT_EQ(w.notices.Messages()[0].text, c.text);
+        EXPECT_EQ(w.notices.Messages()[0].on, c.on);
+        EXPECT_EQ(w.notices.Messages()[0].duration, 5.0);
     }
 }
 
@@ -123,8 +123,8 @@ TEST_F(TemporaryMessages, OnePerKindInTheOrderOfTheirFirstRequest) {
                               {TemporaryMessage::kZerovurZoom, L"Zerovur zoom 100%"}}));
     // Re-requested: the full new duration from the second request.
     h.time.Advance(2);
-    EXPECT_LE(w.temporary_messages[0].age.elapsed(), w.temporary_messages[0].duration);
-    EXPECT_GT(w.temporary_messages[1].age.elapsed(), w.temporary_messages[1].duration);
+    EXPECT_LE(w.notices.Messages()[0].age.elapsed(), w.notices.Messages()[0].duration);
+    EXPECT_GT(w.notices.Messages()[1].age.elapsed(), w.notices.Messages()[1].duration);
 }
 
 TEST_F(TemporaryMessages, TheWindowZoomKindsReplaceEachOther) {
@@ -139,9 +139,9 @@ TEST_F(TemporaryMessages, TheWindowZoomKindsReplaceEachOther) {
     w.ShowTemporaryMessage(TemporaryMessage::kZoom100, true, 5);
     h.time.Advance(3);
     ASSERT_EQ(Messages().size(), 2u);
-    EXPECT_LE(w.temporary_messages[1].age.elapsed(), 5.0) << "shown for the new duration";
+    EXPECT_LE(w.notices.Messages()[1].age.elapsed(), 5.0) << "shown for the new duration";
     // A zoom kind before others: replaced in place of the first, erased by index afterwards.
-    w.temporary_messages.clear();
+    w.notices.Clear();
     w.ShowTemporaryMessage(TemporaryMessage::kZoom200, true, 5);
     w.ShowTemporaryMessage(TemporaryMessage::kSubtitles, true, 5);
     w.ShowTemporaryMessage(TemporaryMessage::kLocalNarration, true, 5);
@@ -166,8 +166,8 @@ TEST_F(TemporaryMessages, FreeTextsOfKindSixEachKeepALine) {
                                 {TemporaryMessage::kText, L"first notice"},
                                 {TemporaryMessage::kText, L"second notice"},
                                 {TemporaryMessage::kText, L"third notice"}}));
-    EXPECT_EQ(w.temporary_messages[1].duration, 2.0);
-    EXPECT_EQ(w.temporary_messages[2].duration, 5.0);
+    EXPECT_EQ(w.notices.Messages()[1].duration, 2.0);
+    EXPECT_EQ(w.notices.Messages()[2].duration, 5.0);
 
     // Each is drawn on its own line.
     const int first = FirstLine(), line = LineHeight();
@@ -177,7 +177,7 @@ TEST_F(TemporaryMessages, FreeTextsOfKindSixEachKeepALine) {
 
     h.time.Advance(1.5);
     w.ShowTemporaryText(L"second notice", 5);  // again while it shows: its time starts again
-    EXPECT_EQ(w.temporary_messages.size(), 4u);
+    EXPECT_EQ(w.notices.Messages().size(), 4u);
     h.time.Advance(1);  // the first has expired, the second was renewed 1 s ago
     w.ShowTemporaryText(L"fourth notice", 5);
     EXPECT_EQ(Messages(), (List{{TemporaryMessage::kZoom200, L"200% zoom"},
@@ -186,7 +186,7 @@ TEST_F(TemporaryMessages, FreeTextsOfKindSixEachKeepALine) {
                                 {TemporaryMessage::kText, L"third notice"}}));
     h.time.Advance(3);  // 5.5 s after the third, 4 s after the second's renewal
     std::vector<std::wstring> showing;
-    for (const TemporaryMessage& m : w.temporary_messages)
+    for (const TemporaryMessage& m : w.notices.Messages())
         if (m.kind == TemporaryMessage::kText && m.age.elapsed() <= m.duration) showing.push_back(m.text);
     EXPECT_EQ(showing, (std::vector<std::wstring>{L"fourth notice", L"second notice"}));
 }

@@ -254,7 +254,7 @@ inline std::vector<std::vector<uint8_t>> SamplesAsRead(const DamagedClip& clip, 
 // The texts of the window's free-text notices, showing or not.
 inline std::vector<std::wstring> TextNotices(TestVideoWindow& w) {
     std::vector<std::wstring> texts;
-    for (const KYV::TemporaryMessage& m : w.temporary_messages)
+    for (const KYV::TemporaryMessage& m : w.notices.Messages())
         if (m.kind == KYV::TemporaryMessage::kText) texts.push_back(m.text);
     return texts;
 }

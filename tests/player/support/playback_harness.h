@@ -89,7 +89,7 @@ public:
     using VovudivOvavaWindow::longest_group_fed;
     using VovudivOvavaWindow::statistics;
     using VovudivOvavaWindow::statistics_displays;
-    using VovudivOvavaWindow::temporary_messages;
+    using VovudivOvavaWindow::notices;
     using VovudivOvavaWindow::visible_rect;
 };
 

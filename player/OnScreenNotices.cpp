@@ -1,15 +1,11 @@
-// The on-screen notices of the video window (its temporary messages): short texts near the lower
-// left of the picture, one per kind, drawn with each frame until they expire, one line each. Free
-// texts (the window's own notices) are the exception: each text has a line of its own, so notices
-// that arrive together (side files that fail, no audio device) are all read. Expired messages stay
-// in the list and are reused by the next request of their kind.
+#include "player/OnScreenNotices.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "common/kyv_drawing.h"
 #include "common/kyv_error.h"
 #include "common/kyv_geometry.h"
-#include "player/VovudivOvavaWindow.h"
 
 namespace KYV {
 
@@ -71,11 +67,11 @@ string on_off_text(const wchar_t* name, bool on) {
 
 }  // namespace
 
-void VovudivOvavaWindow::ShowTemporaryMessage(TemporaryMessage::Kind kind, bool on, double seconds) {
+void OnScreenNotices::ShowMessage(TemporaryMessage::Kind kind, bool on, double seconds, double zoomScale) {
     string text;
     switch (kind) {
         case TemporaryMessage::kZerovurZoom:
-            text.format(L"%s %d%%", L"Zerovur zoom", KYV::round(CurrentZoomScale() * 100.0));
+            text.format(L"%s %d%%", L"Zerovur zoom", KYV::round(zoomScale * 100.0));
             break;
         case TemporaryMessage::kSubtitles:
             text = on_off_text(L"Subtitles", on);
@@ -93,62 +89,56 @@ void VovudivOvavaWindow::ShowTemporaryMessage(TemporaryMessage::Kind kind, bool 
             text = L"200% zoom";
             break;
         default:
-            // Free text comes with its text (ShowTemporaryText).
+            // Free text comes with its text (ShowText).
             KYV_THROW(exception, L"unknown temporary message type");
     }
-    show_temporary_message(kind, on, text, seconds);
+    show(kind, on, text, seconds);
 }
 
-void VovudivOvavaWindow::ShowTemporaryText(const string& text, double seconds) {
-    show_temporary_message(TemporaryMessage::kText, true, text, seconds);
+void OnScreenNotices::ShowText(const string& text, double seconds) {
+    show(TemporaryMessage::kText, true, text, seconds);
 }
 
-void VovudivOvavaWindow::show_temporary_message(TemporaryMessage::Kind kind, bool on, const string& text,
-                                                double seconds) {
-    const int found = kind == TemporaryMessage::kText ? FindTextSlot(temporary_messages, text)
-                                                      : FindMessage(temporary_messages, kind);
-    TemporaryMessage message =
-        found >= 0 ? temporary_messages[static_cast<size_t>(found)] : TemporaryMessage();
+void OnScreenNotices::show(TemporaryMessage::Kind kind, bool on, const string& text, double seconds) {
+    const int found =
+        kind == TemporaryMessage::kText ? FindTextSlot(m_messages, text) : FindMessage(m_messages, kind);
+    TemporaryMessage message = found >= 0 ? m_messages[static_cast<size_t>(found)] : TemporaryMessage();
     message.kind = kind;
     message.on = on;
     message.text = text;
-    message.age.SetSource(time_source);
+    message.age.SetSource(m_time_source);
     message.duration = seconds;
     if (found >= 0)
-        temporary_messages[static_cast<size_t>(found)] = message;
+        m_messages[static_cast<size_t>(found)] = message;
     else
-        temporary_messages.push_back(message);
+        m_messages.push_back(message);
     // One window zoom message at a time. Erased by index after the update: a reference into the
     // vector would not survive the erasing.
     if (is_zoom_kind(kind))
         for (TemporaryMessage::Kind other :
              {TemporaryMessage::kZoom50, TemporaryMessage::kZoom100, TemporaryMessage::kZoom200})
-            if (other != kind) StripMessage(temporary_messages, other);
+            if (other != kind) StripMessage(m_messages, other);
 }
 
-void VovudivOvavaWindow::replace_temporary_text(const string& earlier, const string& text, double seconds) {
-    const int line = FindShowingText(temporary_messages, earlier);
-    if (line >= 0 && FindShowingText(temporary_messages, text) < 0) {
-        TemporaryMessage& message = temporary_messages[static_cast<size_t>(line)];
+void OnScreenNotices::ReplaceText(const string& earlier, const string& text, double seconds) {
+    const int line = FindShowingText(m_messages, earlier);
+    if (line >= 0 && FindShowingText(m_messages, text) < 0) {
+        TemporaryMessage& message = m_messages[static_cast<size_t>(line)];
         message.text = text;
-        message.age.SetSource(time_source);
+        message.age.SetSource(m_time_source);
         message.duration = seconds;
         return;
     }
     // The text shows already in a line of its own: the earlier line goes rather than tell it twice.
-    if (line >= 0) temporary_messages.erase(temporary_messages.begin() + line);
-    show_temporary_message(TemporaryMessage::kText, true, text, seconds);
+    if (line >= 0) m_messages.erase(m_messages.begin() + line);
+    show(TemporaryMessage::kText, true, text, seconds);
 }
 
-void VovudivOvavaWindow::draw_temporary_messages(HDC dc, int, int) {
-    const int x = visible_rect.left + kMessageMargin;
-    int y = std::max(kMessageMargin, static_cast<int>(visible_rect.bottom) - kMessageRise);
-    string face;
-    int size = 0;
-    bool bold = false;
-    m_dib.get_font(face, size, bold);
-    const int line = static_cast<int>(std::lround(size * kLineSpacing));
-    for (const TemporaryMessage& message : temporary_messages) {
+void OnScreenNotices::Draw(HDC dc, const RECT& visible, int fontSize) const {
+    const int x = visible.left + kMessageMargin;
+    int y = std::max(kMessageMargin, static_cast<int>(visible.bottom) - kMessageRise);
+    const int line = static_cast<int>(std::lround(fontSize * kLineSpacing));
+    for (const TemporaryMessage& message : m_messages) {
         if (!(message.duration > 0.0) || message.age.elapsed() > message.duration) continue;
         draw_text_outlined(dc, message.text.c_str(), x, y, kMessageColour, kMessageOutline);
         y += line;
