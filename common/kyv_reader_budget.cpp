@@ -22,6 +22,7 @@ uint64_t saturating_mul(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MA
 }  // namespace
 
 void detail::ChargeReaderWorkBudget(uint64_t units) { ChargeReaderWork(units); }
+void detail::ChargeReaderPictureMemoryBudget(uint64_t units) { ChargeReaderPictureMemory(units); }
 
 ReaderWorkBudget::ReaderWorkBudget(const string& file) : m_file(file), m_previous(t_budget) {
     t_budget = this;
@@ -38,7 +39,11 @@ ReaderWorkBudget::~ReaderWorkBudget() {
     detail::g_readerWorkBudgets.fetch_sub(1, std::memory_order_relaxed);
     t_budget = m_previous;
     // Frames come by the thousand: only an opening tells what it did.
-    if (!m_frame) trace(L"Opening '%s' did %llu of its %llu work units\n", m_file.c_str(), m_spent, m_allowed);
+    if (!m_frame)
+        trace(
+            L"Opening '%s' did %llu of its %llu work units and made %llu of its %llu units of picture "
+            L"memory\n",
+            m_file.c_str(), m_spent, m_allowed, m_pictureSpent, m_pictureAllowed);
 }
 
 ReaderWorkBudget* ReaderWorkBudget::Current() { return t_budget; }
@@ -69,6 +74,25 @@ void AllowReaderWorkForPicture() {
     if (const ReaderPictureWatch watch = detail::g_readerPictureWatch.load(std::memory_order_relaxed)) watch();
     if (ReaderWorkBudget* budget = t_budget)
         budget->m_allowed = saturating_add(budget->m_allowed, ReaderWorkBudget::kPerPicture);
+}
+
+void AllowReaderMemoryForPictures(uint64_t pictureBytes, uint64_t threads) {
+    if (ReaderWorkBudget* budget = t_budget) {
+        const uint64_t pictures = saturating_mul(threads, ReaderWorkBudget::kPicturesPerThread);
+        budget->m_pictureAllowed = saturating_add(budget->m_pictureAllowed,
+                                                  saturating_mul(ReaderMemoryUnits(pictureBytes), pictures));
+    }
+}
+
+void ChargeReaderPictureMemory(uint64_t units) {
+    ReaderWorkBudget* budget = t_budget;
+    if (budget == nullptr) return;
+    const uint64_t room =
+        budget->m_pictureAllowed - std::min(budget->m_pictureSpent, budget->m_pictureAllowed);
+    const uint64_t covered = std::min(units, room);
+    budget->m_pictureSpent += covered;
+    // What the picture does not allow is work, checked as work is (the stop flag too).
+    ChargeReaderWork(units - covered);
 }
 
 void ChargeReaderWork(uint64_t units) {

@@ -5,6 +5,28 @@
 // every later charge throws again, so that a reader that swallows one refusal meets the next.
 // Past the opening, each frame the loader reads and each frame a worker decodes has a budget of its
 // own (ForFrame), so that no damaged frame keeps a thread busy beyond what one frame may take.
+//
+// What a unit is: a weighted charge, not a time. The readers count where the work is done, each
+// place with its weight: a byte a byte stream delivers, one step of parsing that reads no bytes (a
+// line, an entry, a chunk walked, an element, a row of pixels or blocks), and four bytes of memory
+// made in the size the input declares (CountReaderMemory), about what filling them costs. Weights
+// rather than the thread's processor time, because the count must give the same answer on a busy
+// machine as on a quiet one (a file refused on one and opened on the other would be a coin toss),
+// and because the fuzz driver holds each input to a cap in the same units. A weight holds only
+// while a benchmark bounds the time of a unit at its place: bench/media/engine_bench.cpp's
+// BM_PictureMemoryPerUnit times a unit of the memory the engine and its decoders make and fill
+// (about 2 ns under Wine on a busy machine); the bench/app open_shapes rows give the work and the
+// processor time of whole openings beside each other.
+//
+// Memory that follows the picture (the decoders' two buffers each, the engine's slots) is not
+// charged as work: a valid clip of large pictures is a small file, and a file's bytes say nothing
+// of the memory its pictures take. It is charged to an account of its own (CountReaderPictureMemory),
+// which the picture the stream's header declares allows, told before that memory is made, for every
+// decoding thread the user asked for (AllowReaderMemoryForPictures). Only what passes that account
+// is charged as work, so memory made before any picture was told meets the work allowance as
+// before. The picture itself is bounded where it is read: the decoder refuses a geometry whose
+// buffers leave 31 bits, the engine a frame whose size leaves 32, the legacy stream a side past
+// 16,384; and the threads are at most 64.
 #pragma once
 
 #include <atomic>
@@ -26,6 +48,10 @@ public:
     static constexpr uint64_t kConstant = 64ull << 20;
     static constexpr uint64_t kPerFileByte = 256;
     static constexpr uint64_t kPerPicture = 16ull << 20;
+    // Pictures of memory a decoding thread may make for the picture told: the engine's two slots a
+    // worker, one decoder's two buffers, and one more for the rows of margin above and below each
+    // decoder buffer (64 rows in all: at most one picture of 64 rows or more).
+    static constexpr uint64_t kPicturesPerThread = 5;
 
     // One frame past the opening (a sample the loader reads, a frame a worker decodes) may do this
     // much and 256 units a byte of its own, more for each file read and each picture told for it,
@@ -48,6 +74,10 @@ public:
 
     uint64_t Spent() const { return m_spent; }
     uint64_t Allowed() const { return m_allowed; }
+    // The account of the memory that follows the picture, in units (four bytes each): what it was
+    // charged within its allowance, and that allowance.
+    uint64_t PictureMemorySpent() const { return m_pictureSpent; }
+    uint64_t PictureMemoryAllowed() const { return m_pictureAllowed; }
     // Throws the refusal when the work passed the allowance (also when a reader swallowed it).
     void Check() const;
     // From now on every charge throws reader_work_stopped once stop is set (from any thread), so
@@ -61,12 +91,16 @@ private:
     friend void ChargeReaderWork(uint64_t units);
     friend void AllowReaderWorkForFile(uint64_t bytes);
     friend void AllowReaderWorkForPicture();
+    friend void AllowReaderMemoryForPictures(uint64_t pictureBytes, uint64_t threads);
+    friend void ChargeReaderPictureMemory(uint64_t units);
     [[noreturn]] void Refuse() const;
 
     string m_file;
     bool m_frame = false;
     uint64_t m_spent = 0;
     uint64_t m_allowed = kConstant;
+    uint64_t m_pictureSpent = 0;
+    uint64_t m_pictureAllowed = 0;
     const std::atomic<bool>* m_stop = nullptr;
     ReaderWorkBudget* m_previous;
 };
@@ -76,6 +110,14 @@ private:
 // make the picture's memory); a picture watch (the fuzz driver's) is told of the picture too.
 void AllowReaderWorkForFile(uint64_t bytes);
 void AllowReaderWorkForPicture();
+// The budget armed on this thread, when there is one, allows memory that follows the picture for a
+// picture of pictureBytes (4-byte pixels, at the zoom it is decoded at) decoded by threads threads:
+// kPicturesPerThread pictures a thread, four bytes a unit. Told before that memory is made.
+void AllowReaderMemoryForPictures(uint64_t pictureBytes, uint64_t threads);
+// Charges memory that follows the picture (units of four bytes) to the budget armed on this thread:
+// to its picture account while that allows it, as work beyond; throws reader_work_exceeded past the
+// work allowance.
+void ChargeReaderPictureMemory(uint64_t units);
 // Charges work counted elsewhere than through CountReaderWork (the Matroska reader's own count) to
 // the budget armed on this thread; throws reader_work_exceeded past its allowance.
 void ChargeReaderWork(uint64_t units);

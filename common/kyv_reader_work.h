@@ -20,6 +20,7 @@ extern std::atomic<ReaderWorkWatch> g_readerWorkWatch;
 extern std::atomic<ReaderPictureWatch> g_readerPictureWatch;
 extern std::atomic<int> g_readerWorkBudgets;  // budgets armed on any thread
 void ChargeReaderWorkBudget(uint64_t units);
+void ChargeReaderPictureMemoryBudget(uint64_t units);
 }
 
 // Null (the default) stops the watching.
@@ -38,8 +39,18 @@ inline void CountReaderWork(uint64_t units) {
 // declare a huge picture cost what its memory does, not what they are. Counted before the memory is
 // made, so that a budget it passes refuses the memory itself.
 inline constexpr uint64_t kReaderMemoryBytesPerUnit = 4;
-inline void CountReaderMemory(uint64_t bytes) {
-    CountReaderWork(bytes / kReaderMemoryBytesPerUnit + (bytes % kReaderMemoryBytesPerUnit != 0 ? 1 : 0));
+inline uint64_t ReaderMemoryUnits(uint64_t bytes) {
+    return bytes / kReaderMemoryBytesPerUnit + (bytes % kReaderMemoryBytesPerUnit != 0 ? 1 : 0);
+}
+inline void CountReaderMemory(uint64_t bytes) { CountReaderWork(ReaderMemoryUnits(bytes)); }
+// The same for memory that follows the picture (a decoder's buffers, the engine's slots): the
+// watch is told it as work, and the budget of the opening charges it to its picture account first
+// (common/kyv_reader_budget.h: AllowReaderMemoryForPictures).
+inline void CountReaderPictureMemory(uint64_t bytes) {
+    const uint64_t units = ReaderMemoryUnits(bytes);
+    if (const ReaderWorkWatch watch = detail::g_readerWorkWatch.load(std::memory_order_relaxed)) watch(units);
+    if (detail::g_readerWorkBudgets.load(std::memory_order_relaxed) != 0)
+        detail::ChargeReaderPictureMemoryBudget(units);
 }
 
 }  // namespace KYV

@@ -212,7 +212,7 @@ int InitDecodeEX(const Init_decode_info_typeEX* info, void** handle) {
         const int64_t framebufwidth = int64_t{info->width} * 4;
         const uint64_t buffer =
             static_cast<uint64_t>(MarginBytes(framebufwidth)) + framebufwidth * info->height + kFrameBufferExtra;
-        KYV::CountReaderMemory(2 * buffer);
+        KYV::CountReaderPictureMemory(2 * buffer);
     }
 
     auto* c = static_cast<KYVDecodingContext*>(*handle);

@@ -145,7 +145,7 @@ std::unique_ptr<BinaryDecoder> KYVDecoderEx::MakeDecoder(const Init_decode_info_
 std::vector<std::shared_ptr<KYVDecoderEx::SampleEntry>> KYVDecoderEx::MakeSlots(
     size_t count, unsigned long long size) const {
     // Buffers of the stream's picture: charged to the reading under way before they are made.
-    CountReaderMemory(static_cast<unsigned long long>(count) * size);
+    CountReaderPictureMemory(static_cast<unsigned long long>(count) * size);
     std::vector<std::shared_ptr<SampleEntry>> slots;
     slots.reserve(count);
     for (size_t i = 0; i < count; ++i) slots.push_back(std::make_shared<SampleEntry>(size));

@@ -169,6 +169,9 @@ public:
     // The same for a stream at a zoom factor (1: the coded size), whatever its scaling ratio.
     static void BuildInitDecodeInfo(const VELOMAVideoMediaStream& stream, unsigned long long zoom,
                                     Init_decode_info_typeEX& info, unsigned long long& size);
+    // The byte size of a frame an engine made now for the stream would decode (its current scaling
+    // ratio): what its decoders' buffers and its slots follow.
+    static unsigned long long DecodedFrameBytes(const VELOMAVideoMediaStream& stream);
 
 protected:
     // Decodes the slot's input, on the worker the slot was given to: the output borrows the

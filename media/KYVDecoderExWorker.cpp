@@ -235,10 +235,25 @@ std::map<AttributeID, LiberalVariant>& KYVDecoderEx::GetSampleInfo(
     return info;
 }
 
-void KYVDecoderEx::BuildInitDecodeInfo(Init_decode_info_typeEX& info, unsigned long long& size) const {
-    const VelomaCodecPrivateData* record = m_stream.GetVELOMACodecPrivateData();
+namespace {
+
+unsigned long long DecodedZoom(const VELOMAVideoMediaStream& stream) {
+    const VelomaCodecPrivateData* record = stream.GetVELOMACodecPrivateData();
     const bool zoomed = record != nullptr && record->GetZoomEncodedFlag();
-    BuildInitDecodeInfo(m_stream, zoomed ? m_stream.GetScalingRatio().Numerator() : 1, info, size);
+    return zoomed ? stream.GetScalingRatio().Numerator() : 1;
+}
+
+}  // namespace
+
+void KYVDecoderEx::BuildInitDecodeInfo(Init_decode_info_typeEX& info, unsigned long long& size) const {
+    BuildInitDecodeInfo(m_stream, DecodedZoom(m_stream), info, size);
+}
+
+unsigned long long KYVDecoderEx::DecodedFrameBytes(const VELOMAVideoMediaStream& stream) {
+    Init_decode_info_typeEX info;
+    unsigned long long size = 0;
+    BuildInitDecodeInfo(stream, DecodedZoom(stream), info, size);
+    return size;
 }
 
 void KYVDecoderEx::BuildInitDecodeInfo(const VELOMAVideoMediaStream& stream, unsigned long long zoom,

@@ -18,6 +18,29 @@ namespace {
     KYV_THROW(KYV::matroska_invalid_file_exception, L"The file's elements exceed the reader's memory limit");
 }
 
+[[noreturn]] void RefuseTrackEntryMemory() {
+    KYV_THROW(KYV::matroska_invalid_file_exception,
+              L"The file's track entries exceed the reader's memory limit");
+}
+
+// Whether id is a TrackEntry or stands inside one.
+bool TrackEntryData(unsigned long long id) {
+    static const std::vector<unsigned long long> ids = [] {
+        std::vector<unsigned long long> out;
+        unsigned long long count = 0;
+        const ElementInfo* catalog = ElementCatalog(&count);
+        for (unsigned long long i = 0; i < count; ++i) {
+            const ElementInfo* info = &catalog[i];
+            while (info != nullptr && info->id != MkvTrackEntry::m_id && info->level > kLevel1)
+                info = FindElementInfo(info->parentId);
+            if (info != nullptr && info->id == MkvTrackEntry::m_id) out.push_back(catalog[i].id);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }();
+    return std::binary_search(ids.begin(), ids.end(), id);
+}
+
 // Whether id is Attachments, Chapters or Tags or stands inside one: data the player never uses.
 bool UnusedData(unsigned long long id) {
     static const std::vector<unsigned long long> ids = [] {
@@ -91,8 +114,10 @@ bool ContainerParser::Parse() {
     } catch (...) {
         KYV::trace(L"Pre-parse ended at %llu\n", m_reader->GetCurrentPosition());
     }
-    // The refusal of a tree beyond the memory bound is the one failure that is not swallowed.
+    // The refusal of a tree beyond the memory bound (or the track entries' own) is the one failure
+    // that is not swallowed.
     if (m_memory.ObjectsOverBound()) RefuseElementMemory();
+    if (m_trackEntriesHeld > kTrackEntriesBudget) RefuseTrackEntryMemory();
     // The file's last cue point is still the active one.
     m_segment.Cues()->FlushActiveCue(this, false);
     m_parserState = 1;
@@ -113,6 +138,7 @@ bool ContainerParser::ReadElement(unsigned long long& id) {
     id = 0;
     // What the last element made is looked at before the next one is read.
     if (m_memory.ObjectsOverBound()) RefuseElementMemory();
+    if (m_trackEntriesHeld > kTrackEntriesBudget) RefuseTrackEntryMemory();
     ReaderMemory::Scope scope(&m_memory);
     unsigned long long start = 0;
     try {
@@ -145,13 +171,17 @@ bool ContainerParser::ReadElement(unsigned long long& id) {
         if (!PassOverUnheld(id, start)) {
             // Attachments, chapters and tags are held up to a budget of their own.
             const bool unused = m_parserState == 0 && UnusedData(id);
+            const bool track = TrackEntryData(id);
             const unsigned long long before = m_memory.ObjectBytes();
             ReadElementPayload(id, kElementStateNormal);
             if (unused && m_memory.ObjectBytes() > before) m_unusedHeld += m_memory.ObjectBytes() - before;
+            if (track && m_memory.ObjectBytes() > before)
+                m_trackEntriesHeld += m_memory.ObjectBytes() - before;
         }
         if (m_parserState == 0) m_preParse.ReadUpTo(m_reader->GetCurrentPosition());
     } catch (const KYV::exception&) {
         if (m_memory.ObjectsOverBound()) RefuseElementMemory();  // a refusal, not damage to recover from
+        if (m_trackEntriesHeld > kTrackEntriesBudget) RefuseTrackEntryMemory();
         // The failed element is the top entry when it entered the stack; an entry that it did not
         // enter (its master, or the element before it) keeps the end it has, which bounds the
         // recovery.

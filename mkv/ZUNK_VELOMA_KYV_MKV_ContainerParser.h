@@ -69,6 +69,13 @@ public:
     // What the tree holds of the attachments, chapters and tags (data the player never uses) is
     // bounded: once their objects take this much, the rest of them is passed over by its size.
     static constexpr unsigned long long kUnusedDataBudget = 4ULL << 20;
+    // What the tree holds of the track entries (each entry and everything read inside it, whole
+    // or damaged) is bounded too: once their objects take more, the file is refused. A track
+    // entry costs a few hundred bytes of objects for the two or three bytes of an empty or damaged
+    // one in the file, so the file's own bound would let a file of 1 MB hold 80 MiB of them; a
+    // real file's tracks, even 20,000 of them, take a few MiB.
+    static constexpr unsigned long long kTrackEntriesBudget = 40ULL << 20;
+    unsigned long long TrackEntriesHeld() const { return m_trackEntriesHeld; }
     // Once the pre-parse has ended, a level-1 element of the file's head (SeekHead, Info, Tracks,
     // Cues, Attachments, Chapters, Tags) met among the clusters is passed over by its size, and
     // reading goes on behind it: the head read at opening stands, since the tracks and cues in
@@ -191,6 +198,8 @@ private:
     ClusterWalk m_clusterWalk;
     // The objects the attachments, chapters and tags read so far took.
     unsigned long long m_unusedHeld = 0;
+    // The objects the track entries read so far took.
+    unsigned long long m_trackEntriesHeld = 0;
 };
 
 }  // namespace MKV

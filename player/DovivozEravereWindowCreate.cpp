@@ -9,6 +9,7 @@
 #include "common/kyv_file_bytestream.h"
 #include "common/kyv_filelib.h"
 #include "common/kyv_geometry.h"
+#include "common/kyv_reader_budget.h"
 #include "media/ByteStreamTypeDiscoverer.h"
 #include "media/MediaContainerFactory.h"
 #include "player/DovivozEravereWindow.h"
@@ -113,6 +114,11 @@ void DovivozEravereWindow::open_content(const DovivozEravereWindowCreationParame
     content.video.reader = content.container->GetMediaStreamReader(*stream);
     video_stream_found(*stream);
 
+    // The engine's memory follows the picture and the threads asked for, not the file: a valid clip
+    // of large pictures is a small file. The opening's budget is told the picture before any of it
+    // is made (the decoder and the engine refuse a picture past their size limits themselves).
+    AllowReaderMemoryForPictures(KYVDecoderEx::DecodedFrameBytes(*stream),
+                                 static_cast<uint64_t>(decoding_threads));
     decoder = new_engine(*stream);
 
     content.video.codec_private_data = stream->GetVELOMACodecPrivateData();

@@ -12,6 +12,11 @@
 // BM_PlainDecoders is the yardstick without the engine: N threads, each with its own decoder,
 // decode every N-th group of pictures of the same stream and copy each frame once, so the machine's
 // own scaling (its load, its memory bandwidth) can be told apart from the engine's.
+// BM_PictureMemoryPerUnit times what a unit of picture memory charged to a reading's budget stands
+// for (common/kyv_reader_budget.h): the engine's slots made and written once, as ReserveSlots makes
+// them, at a picture size and a slot count; its counter ns_per_unit is the time of one unit (four
+// bytes): about 1.6 to 2.2 ns on the build machine under Wine at a load of 12 (fresh pages are
+// most of it), so the budget's constant of 64 Mi units is about a tenth of a second of such work.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -19,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/kyv_reader_budget.h"
 #include "common/kyv_time.h"
 #include "media/KYVDecoderEx.h"
 #include "devkit/media/ZerovurStream.h"
@@ -220,5 +226,39 @@ void BM_EngineStep(benchmark::State& state) {
     benchmark::DoNotOptimize(touched);
 }
 BENCHMARK(BM_EngineStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// range(0) x range(1) pixels, range(2) slots made and written beyond the engine's one.
+void BM_PictureMemoryPerUnit(benchmark::State& state) {
+    ZerovurStreamOptions o;
+    o.width = static_cast<unsigned int>(state.range(0));
+    o.height = static_cast<unsigned int>(state.range(1));
+    o.blockWidth = 16;
+    o.minBlockWidth = 4;
+    o.frameCount = 2;
+    const std::unique_ptr<VELOMAVideoMediaStream> stream = ZerovurStreamGenerator(o).MakeStream();
+    const size_t more = static_cast<size_t>(state.range(2));
+    uint64_t units = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReaderWorkBudget budget(L"bench.mkv");
+        AllowReaderMemoryForPictures(KYVDecoderEx::DecodedFrameBytes(*stream), more + 1);
+        KYVDecoderEx engine(*stream, 1, 1, nullptr);
+        const uint64_t before = budget.PictureMemorySpent();
+        state.ResumeTiming();
+        const stopwatch watch;
+        engine.ReserveSlots(1 + more);
+        seconds += watch.elapsed();
+        units += budget.PictureMemorySpent() - before;
+    }
+    state.counters["units"] = static_cast<double>(units) / static_cast<double>(state.iterations());
+    state.counters["ns_per_unit"] = units > 0 ? seconds * 1e9 / static_cast<double>(units) : 0.0;
+}
+BENCHMARK(BM_PictureMemoryPerUnit)
+    ->Args({1920, 1088, 8})
+    ->Args({7680, 4320, 4})
+    ->Args({8192, 8192, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4);
 
 }  // namespace

@@ -18,11 +18,28 @@
 // starts. Its counters give, for each carrier, motion after the first frame and the MiB the process
 // grew by from the opening to motion (its working set), and the ratio of the sequence's motion to
 // Matroska's (goal: within 1.5).
+//
+// BM_OpenLargePictures opens (without playing) a clip of 16 frames of the sample generator's
+// test pattern at a picture size and a thread count, as the shell opens a file: whether it was
+// refused (the label gives why), the work and the picture memory the opening's budget was charged
+// and allowed (from the line it traces as it ends), the opening's time and the process's peak of
+// private memory. The goal: every valid clip opens, 320x180 to 8192x8192, at 1 to 16 threads.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
+#include <cwchar>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "common/kyv_error.h"
+#include "common/kyv_time.h"
+#include "common/kyv_trace.h"
+#include "player/DovivozEravereWindowFactory.h"
 
 #include "app/prefs/MemorySizing.h"
 #include "bench_clips.h"
@@ -162,8 +179,92 @@ void BM_SequenceBesideMatroska(benchmark::State& state) {
     state.counters["seq_lead_frames"] = lead[1] / started;
 }
 
+// The budget line of the last opening: "Opening '...' did N of its M work units and made P of its
+// Q units of picture memory".
+unsigned long long g_spent = 0, g_allowed = 0, g_pictureMade = 0, g_pictureAllowed = 0;
+void read_budget_line(const wchar_t* line) {
+    const wchar_t* did = std::wcsstr(line, L"' did ");
+    if (std::wcsncmp(line, L"Opening '", 9) != 0 || did == nullptr) return;
+    g_pictureMade = g_pictureAllowed = 0;
+    std::swscanf(did, L"' did %llu of its %llu work units and made %llu of its %llu units of picture memory",
+                 &g_spent, &g_allowed, &g_pictureMade, &g_pictureAllowed);
+}
+
+const playertest::FractalVideo& LargeClip(unsigned int width, unsigned int height) {
+    static std::map<std::pair<unsigned int, unsigned int>, std::unique_ptr<playertest::FractalVideo>> clips;
+    std::unique_ptr<playertest::FractalVideo>& clip = clips[{width, height}];
+    if (!clip) {
+        // As the sample generator writes it by default: the moving test pattern, blocks of 8 and
+        // two zoom levels, the coded size rounded up to the block.
+        playertest::FractalVideoRecipe recipe;
+        recipe.stream.content = KYV::devkit::ZerovurContent::TestPattern;
+        recipe.stream.blockWidth = 8;
+        recipe.stream.maxZoom = 2;
+        recipe.stream.width = (width + 7) / 8 * 8;
+        recipe.stream.height = (height + 7) / 8 * 8;
+        recipe.stream.displayWidth = width;
+        recipe.stream.displayHeight = height;
+        recipe.stream.frameCount = 16;
+        recipe.carrier = playertest::Carrier::Matroska;
+        wchar_t folder[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, folder);
+        const std::wstring name = L"kyv_large_" + std::to_wstring(width) + L"x" + std::to_wstring(height);
+        clip =
+            std::make_unique<playertest::FractalVideo>(playertest::WriteFractalVideo(folder, name, recipe));
+    }
+    return *clip;
+}
+
+std::string narrow(const std::wstring& text) {
+    std::string out;
+    for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+void BM_OpenLargePictures(benchmark::State& state) {
+    const playertest::FractalVideo& clip =
+        LargeClip(static_cast<unsigned int>(state.range(0)), static_cast<unsigned int>(state.range(1)));
+    KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(clip.path);
+    p.threads = static_cast<int>(state.range(2));
+    std::wstring why;
+    double seconds = 0;
+    const KYV::TraceSink before = KYV::set_trace_sink(&read_budget_line);
+    for (auto _ : state) {
+        why.clear();
+        const KYV::stopwatch watch;
+        bool becameImage = false;
+        try {
+            std::unique_ptr<KYV::DovivozEravereWindow> window(
+                KYV::CreateDovivozEravereWindow(p, becameImage));
+        } catch (const KYV::exception& e) {
+            why = e.describe().c_str();
+        }
+        seconds += watch.elapsed();
+    }
+    KYV::set_trace_sink(before);
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+    state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(clip.path));
+    state.counters["refused"] = why.empty() ? 0 : 1;
+    state.counters["work_spent"] = static_cast<double>(g_spent);
+    state.counters["work_allowed"] = static_cast<double>(g_allowed);
+    state.counters["picture_made"] = static_cast<double>(g_pictureMade);
+    state.counters["picture_allowed"] = static_cast<double>(g_pictureAllowed);
+    state.counters["open_ms"] = seconds * 1000.0 / static_cast<double>(state.iterations());
+    state.counters["peak_private_MiB"] = static_cast<double>(counters.PeakPagefileUsage) / kMebibyte;
+    if (!why.empty()) state.SetLabel(narrow(why));
+}
+
 }  // namespace
 
+BENCHMARK(BM_OpenLargePictures)
+    ->ArgNames({"width", "height", "threads"})
+    ->ArgsProduct({{320}, {180}, {1, 2, 4, 8, 16}})
+    ->ArgsProduct({{7680}, {4320}, {1, 2, 4, 8, 16}})
+    ->ArgsProduct({{8192}, {8192}, {1, 2, 4, 8, 16}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpeningBesideLoad)
     ->ArgNames({"clip"})
     ->Arg(0)

@@ -53,9 +53,10 @@ constexpr uint64_t InputWorkCap(uint64_t inputBytes) { return 1000000 + 64 * inp
 
 // The work a reader may do more for every picture it reads or makes (KYV::AllowReaderWorkForPicture:
 // a sample the player asks for, the decoder a key-frame probe makes): a picture's memory is counted
-// as it is made (KYV::CountReaderMemory, a unit for four bytes), so a picture of up to a million
-// units of memory (two buffers of 640 by 480 and more) passes, and a few bytes that declare a huge
-// one do not. The cap of the input under way grows by this much as each picture is told.
+// as it is made (KYV::CountReaderPictureMemory, a unit for four bytes, told to the watch as work),
+// so a picture of up to a million units of memory (two buffers of 640 by 480 and more) passes, and
+// a few bytes that declare a huge one do not. The cap of the input under way grows by this much as
+// each picture is told.
 constexpr uint64_t kPictureWorkAllowance = 1ULL << 20;
 
 struct TargetInfo {

@@ -335,3 +335,55 @@ TEST(ElementMemory, AttachmentsChaptersAndTagsAreHeldUpToTheirBudget) {
 }
 
 }  // namespace
+
+namespace {
+
+// A track list of a whole audio track, then count track entries damaged alike: each holds one
+// byte that is no element (AE 81 00), which the recovery passes over.
+Bytes DamagedEntries(unsigned long long count) {
+    return File(
+        {Element(kTracksId, shapes::AudioTrack(1) + shapes::Repeated(Bytes{0xAE, 0x81, 0x00}, count))});
+}
+
+// count track entries as a real file's: a number, a type and a codec ID each.
+Bytes AudioEntries(int count) {
+    Bytes entries;
+    for (int i = 0; i < count; ++i)
+        entries =
+            entries + Master(kTrackEntryId, {Uint(0xD7, 1 + i), Uint(0x83, 2), Text(0x86, "A_PCM/INT/LIT")});
+    return File({Element(kTracksId, entries)});
+}
+
+}  // namespace
+
+// Track entries cost hundreds of bytes of objects for the three bytes of a damaged one: a file of
+// 1 MB of them held 85 MiB of objects before the file's own bound refused it. The entries have a
+// budget of their own, which refuses such a file at half that, and which the 20,000 tracks of a
+// real file stay within.
+TEST(ElementMemory, TrackEntriesWholeOrDamagedAreHeldWithinABudgetOfTheirOwn) {
+    {
+        constexpr int kCount = 2000;
+        ParserOver parser(AudioEntries(kCount));
+        parser->Parse();
+        ASSERT_EQ(parser->Segment()->Tracks()->TrackEntryCount(), static_cast<unsigned long long>(kCount));
+        // Each entry is counted as it is made, with what it holds.
+        const unsigned long long held = parser->TrackEntriesHeld();
+        EXPECT_GE(held, kCount * MKV::MadeBytes<MKV::MkvTrackEntry>());
+        EXPECT_LT(held * 10, MKV::ContainerParser::kTrackEntriesBudget) << "20,000 tracks would not fit";
+    }
+    const Bytes damaged = DamagedEntries(1000000 / 3);
+    ASSERT_GE(damaged.size(), 1000000u);
+    ParserOver parser(damaged);
+    std::wstring refusal;
+    try {
+        parser->Parse();
+    } catch (const KYV::matroska_invalid_file_exception& e) {
+        refusal = e.describe();
+    }
+    EXPECT_NE(refusal.find(L"track entries exceed"), std::wstring::npos) << testing::PrintToString(refusal);
+    // Refused once the entries passed their budget: what the reading held at its peak is that
+    // budget and what one more entry and the reader's lists add, well below the file's own bound.
+    EXPECT_GT(parser->TrackEntriesHeld(), MKV::ContainerParser::kTrackEntriesBudget);
+    EXPECT_LE(parser->Memory().PeakBytes(), MKV::ContainerParser::kTrackEntriesBudget + (4ull << 20));
+    EXPECT_LT(parser->Memory().PeakBytes(), parser->ElementMemoryBound());
+}

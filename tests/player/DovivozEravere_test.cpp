@@ -519,3 +519,24 @@ TEST(DovivozEravere, AFrameWhoseReadingRunsAwayAfterTheOpeningIsDamage) {
     EXPECT_EQ(opened.content.account.Damage(),
               (std::vector<FrameAccount::Run>{{3, 3, FrameAccount::State::Lost}}));
 }
+
+TEST(DovivozEravere, AReadingThatRunsAwayDuringAnOpeningRefusesTheFileAndLosesNoFrame) {
+    kyvtest::TempFolder folder;
+    OpenedContent opened(folder.path(), L"clip", Recipe(12, 4, Carrier::Hwo));
+    RunawayReader runaway(*opened.content.video.reader, 2);
+    opened.content.video.reader = &runaway;
+    // An opening's frames (a still image's one frame, say) are read under its budget: the second
+    // frame's read passes it, and the opening ends with the refusal, not with a frame told lost.
+    const ReaderWorkBudget opening(L"clip.hwo");
+    opened.content.Init(Time(), Time(), false);
+    std::wstring refusal;
+    try {
+        Pull(opened.content, 3);
+    } catch (const reader_work_exceeded& e) {
+        refusal = e.describe().c_str();
+    }
+    EXPECT_NE(refusal.find(L"too much work to read"), std::wstring::npos) << testing::PrintToString(refusal);
+    EXPECT_NE(refusal.find(L"'clip.hwo'"), std::wstring::npos) << testing::PrintToString(refusal);
+    EXPECT_FALSE(runaway.scanned_to_end);
+    EXPECT_TRUE(opened.content.account.Damage().empty());
+}

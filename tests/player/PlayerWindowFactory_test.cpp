@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "common/kyv_reader_budget.h"
 #include "player/DovivozEravereWindowFactory.h"
 #include "player/RorevirOduveWindow.h"
 #include "player/VovudivOvavaWindow.h"
@@ -265,27 +266,110 @@ void SetHeaderElement(std::string& xml, const std::string& name, const std::stri
 
 }  // namespace
 
-TEST_F(PlayerWindowFactory, AFewBytesThatDeclareAHugePictureAreRefusedForItsMemory) {
+namespace {
+
+// What the budget of the opening of path traced as it ended of the memory that follows the picture
+// (a side file's reading has a budget of its own): made, of allowed; false when it traced no such
+// line.
+bool PictureMemoryTraced(const kyvtest::TraceRecorder& trace, const std::wstring& path,
+                         unsigned long long& made, unsigned long long& allowed) {
+    const std::wstring name = path.substr(path.find_last_of(L"\\/") + 1) + L"' did ";
+    for (const std::wstring& line : trace.Lines()) {
+        const size_t at = line.find(L" and made ");
+        if (line.rfind(L"Opening '", 0) == 0 && line.find(name) != std::wstring::npos &&
+            at != std::wstring::npos &&
+            swscanf(line.c_str() + at, L" and made %llu of its %llu units of picture memory", &made,
+                    &allowed) == 2)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST_F(PlayerWindowFactory, AHeaderThatDeclaresAPicturePastTheSizeLimitsIsRefusedBeforeItsMemoryIsMade) {
     // A sequence header of a few hundred bytes over the frames of a small clip, its picture
-    // declared as 8,192 by 8,192 pixels: the decoder's two buffers alone would be half a gigabyte,
-    // which the opening's budget refuses before they are made.
+    // declared past what a decoded frame may be: 65,536 pixels a side is more than a sample's 32-bit
+    // size, 24,576 more than the decoder's buffers' 31 bits. The picture memory the header claims
+    // is allowed only within those limits, which refuse it before any of it is made.
     playertest::FractalVideoRecipe recipe;
     recipe.stream = playertest::SmallStream(32, 16, 4, 4);
     recipe.carrier = playertest::Carrier::XmlSequence;
     const std::wstring path = playertest::WriteFractalVideo(folder.path(), L"huge", recipe).path;
     const std::vector<unsigned char> bytes = playertest::ReadBytes(path);
-    std::string xml(bytes.begin(), bytes.end());
-    ASSERT_NE(xml.find("<PixelWidth>"), std::string::npos);
-    for (const char* name : {"DisplayWidth", "DisplayHeight", "PixelWidth", "PixelHeight"})
-        SetHeaderElement(xml, name, "8192");
-    ASSERT_LT(xml.size(), 4096u);
-    playertest::WriteBytes(path, std::vector<unsigned char>(xml.begin(), xml.end()));
-    bool becameImage = false;
-    try {
-        Make(path, becameImage);
-        ADD_FAILURE() << "opened";
-    } catch (const KYV::exception& e) {
-        const std::wstring text(e.describe().c_str());
-        EXPECT_NE(text.find(L"too much work to read"), std::wstring::npos) << testing::PrintToString(text);
+    for (const char* side : {"65536", "24576"}) {
+        SCOPED_TRACE(side);
+        std::string xml(bytes.begin(), bytes.end());
+        ASSERT_NE(xml.find("<PixelWidth>"), std::string::npos);
+        for (const char* name : {"DisplayWidth", "DisplayHeight", "PixelWidth", "PixelHeight"})
+            SetHeaderElement(xml, name, side);
+        ASSERT_LT(xml.size(), 4096u);
+        playertest::WriteBytes(path, std::vector<unsigned char>(xml.begin(), xml.end()));
+        kyvtest::TraceRecorder trace;
+        bool becameImage = false;
+        std::wstring text;
+        try {
+            Make(path, becameImage);
+            ADD_FAILURE() << "opened";
+        } catch (const KYV::exception& e) {
+            text = e.describe().c_str();
+        }
+        EXPECT_EQ(text.find(L"too much work to read"), std::wstring::npos) << testing::PrintToString(text);
+        unsigned long long made = 1, allowed = 0;
+        ASSERT_TRUE(PictureMemoryTraced(trace, path, made, allowed));
+        EXPECT_EQ(made, 0u) << testing::PrintToString(text);
+    }
+}
+
+// Clips of every picture size from 320 x 180 to 8,192 x 8,192, of two frames each, open at every
+// thread count: the memory that follows the picture (the engine's slots, a worker each at least,
+// and the first decoder's two buffers) is allowed by the picture and the threads asked for, told
+// before it is made, whatever the file's few bytes. The legacy stream at every size; the image
+// sequence (whose reader probes its frames with a decoder of its own) and Matroska at the largest.
+TEST_F(PlayerWindowFactory, ValidClipsOfLargePicturesOpenAtEveryThreadCount) {
+    using playertest::Carrier;
+    struct Case {
+        unsigned int width, height;
+        Carrier carrier;
+    };
+    const Case cases[] = {{320, 180, Carrier::Hwo},        {1920, 1080, Carrier::Hwo},
+                          {3840, 2160, Carrier::Hwo},      {7680, 4320, Carrier::Hwo},
+                          {8192, 8192, Carrier::Hwo},      {7680, 4320, Carrier::XmlSequence},
+                          {7680, 4320, Carrier::Matroska}, {8192, 8192, Carrier::Matroska}};
+    for (const Case c : cases) {
+        // The moving test pattern, as the sample generator writes it: a few kB a frame, whatever
+        // the picture, its coded size rounded up to the block.
+        playertest::FractalVideoRecipe recipe;
+        recipe.stream = playertest::SmallStream((c.width + 7) / 8 * 8, (c.height + 7) / 8 * 8, 2, 2);
+        recipe.stream.content = KYV::devkit::ZerovurContent::TestPattern;
+        recipe.stream.groupPattern.clear();
+        recipe.stream.displayWidth = c.width;
+        recipe.stream.displayHeight = c.height;
+        recipe.carrier = c.carrier;
+        const std::wstring name = std::to_wstring(c.width) + L"x" + std::to_wstring(c.height) + L"_" +
+                                  std::to_wstring(int(c.carrier));
+        const std::wstring path = playertest::WriteFractalVideo(folder.path(), name, recipe).path;
+        // Four bytes a unit.
+        const unsigned long long pictureUnits = 1ull * recipe.stream.width * recipe.stream.height;
+        for (const int threads : {1, 2, 4, 8, 16}) {
+            SCOPED_TRACE(testing::PrintToString(name) + " at " + std::to_string(threads) + " threads");
+            kyvtest::TraceRecorder trace;
+            KYV::DovivozEravereWindowCreationParameters parameters = playertest::OpenParameters(path);
+            parameters.threads = threads;
+            bool becameImage = false;
+            std::unique_ptr<DovivozEravereWindow> window;
+            try {
+                window.reset(CreateDovivozEravereWindow(parameters, becameImage));
+            } catch (const KYV::exception& e) {
+                ADD_FAILURE() << testing::PrintToString(std::wstring(e.describe().c_str()));
+            }
+            EXPECT_TRUE(IsVideo(window.get()));
+            window.reset();
+            unsigned long long made = 0, allowed = 0;
+            ASSERT_TRUE(PictureMemoryTraced(trace, path, made, allowed));
+            EXPECT_EQ(allowed, KYV::ReaderWorkBudget::kPicturesPerThread * threads * pictureUnits);
+            EXPECT_GE(made, (threads + 2ull) * pictureUnits);
+            EXPECT_LE(made, allowed);
+        }
     }
 }
