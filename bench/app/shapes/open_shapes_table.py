@@ -183,9 +183,9 @@ class Table:
     def judge(self, row):
         """The goal holds for the opening; the reading of every frame past it is noted."""
         why = []
-        if row["open_s"] is None or row["open_s"] > GOAL_SECONDS:
+        if (row["open_s"] is None and not row.get("error")) or (row["open_s"] or 0) > GOAL_SECONDS:
             why.append("opening over 2 s")
-        if row["open_heap"] is None or row["open_heap"] > GOAL_HEAP:
+        if (row["open_heap"] is None and not row.get("error")) or (row["open_heap"] or 0) > GOAL_HEAP:
             why.append("opening over 64 MiB")
         if (row["ns_per_unit"] is not None and row["cpu"] >= SMALLEST_JUDGED_CPU and
                 row["ns_per_unit"] > UNIT_BOUND_NS):
@@ -313,7 +313,8 @@ def bench_rows(args, table):
         # count otherwise (as the benchmark takes a unit's cost).
         work = int(result.get("budget_spent", 0)) or int(result.get("work", 0))
         row.update(bytes=int(result["bytes"]), cpu=result["processor_s"],
-                   wall=result["real_time"] / 1000.0 if "real_time" in result else None,
+                   # An error row's time is not kept (Google Benchmark gives 0).
+                   wall=None if row.get("error") else result["real_time"] / 1000.0,
                    heap=int(result["heap_peak_MiB"] * MIB) if "heap_peak_MiB" in result else None, work=work,
                    share=result.get("budget_spent", 0) / allowed if allowed else None,
                    refused=bool(result["refused"]), message=result.get("label", ""))
