@@ -18,6 +18,13 @@
 // (about 2 ns under Wine on a busy machine); the bench/app open_shapes rows give the work and the
 // processor time of whole openings beside each other.
 //
+// Every other place that charges is held to its weight by bench/app/open_shapes_bench.cpp
+// (KYV_BENCH_ONLY=open_shapes_table runs its rows beside the Matroska shapes read by mkvdump
+// --budget): each shape's processor time over the units its budget counted must stay within
+// kNanosecondsPerUnitBound, 7.5 ns, which the allowance of 256 units a byte turns into 2 processor
+// seconds a megabyte (2e9 ns over 256 x 2^20 units); a shape past it is an error row there, and the
+// place it works hardest at is to be weighed anew (a playlist's row, line and file lookup were).
+//
 // Memory that follows the picture (the decoders' two buffers each, the engine's slots) is not
 // charged as work: a valid clip of large pictures is a small file, and a file's bytes say nothing
 // of the memory its pictures take. It is charged to an account of its own (CountReaderPictureMemory),

@@ -145,7 +145,7 @@ void PlaylistDocument::Read() {
     enum class State { kVersion, kHeaderItems, kBody };
     State state = State::kVersion;
     for (const string& line : lines) {
-        CountReaderWork(1);
+        CountReaderWork(kLineUnits);
         if (line.empty()) continue;
         switch (state) {
             case State::kVersion:

@@ -18,6 +18,10 @@ public:
     static constexpr bool kRead = false;
     static constexpr int kMajorDocVer = 0;
     static constexpr int kMinorDocVer = 3;
+    // The work units (common/kyv_reader_work.h) a line read costs beside its bytes: splitting it
+    // into fields and making an entry of them takes some microseconds under Wine, and a unit may
+    // cost at most 7.5 ns (bench/app/open_shapes_bench.cpp times whole readings).
+    static constexpr unsigned kLineUnits = 512;
 
     PlaylistDocument() = default;
     ~PlaylistDocument() override = default;

@@ -123,7 +123,7 @@ void ActivePlaylist::Enable(bool enabled) {
 void ActivePlaylist::Append(const KYV::PlaylistItem& entry) { Add(entry, false); }
 
 void ActivePlaylist::Append(const KYV::PlaylistItem& entry, std::vector<KYV::string>& chain) {
-    KYV::CountReaderWork(1);
+    KYV::CountReaderWork(kRowUnits);
     // Each row counts before anything decides to pass it over: a list of rows that are disabled,
     // empty or name nothing that can be found, named from many rows of another list, would
     // otherwise be walked again and again without end. A row naming a playlist counts as a read
@@ -178,6 +178,7 @@ void ActivePlaylist::Append(const KYV::PlaylistItem& entry, std::vector<KYV::str
 std::shared_ptr<KYV::PlaylistDocument> ActivePlaylist::playlist_read(const KYV::string& fullPath) {
     auto [place, added] = m_readPlaylists.try_emplace(file_key(fullPath));
     if (!added) return place->second;
+    KYV::CountReaderWork(kPlaylistReadUnits);
     auto document = std::make_shared<KYV::PlaylistDocument>();
     document->SetFilespec(fullPath);
     try {
@@ -212,7 +213,10 @@ bool ActivePlaylist::resolved(const KYV::string& reference, const std::vector<KY
 
 bool ActivePlaylist::media_present(const KYV::string& fullPath) {
     auto [place, added] = m_mediaPresent.try_emplace(file_key(fullPath), false);
-    if (added) place->second = KYV::file_exists(fullPath);
+    if (added) {
+        KYV::CountReaderWork(kFileLookupUnits);
+        place->second = KYV::file_exists(fullPath);
+    }
     return place->second;
 }
 

@@ -4,6 +4,7 @@
 // playlist's narration beside it.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +37,15 @@ public:
     // ones too).
     static constexpr int kMaxPlaylistReads = 4096;
     static constexpr int kMaxEntries = 100000;
+    // The work units an open charges (common/kyv_reader_budget.h), each weighed by what it costs
+    // under Wine, a unit being worth at most 7.5 ns (bench/app/open_shapes_bench.cpp times them):
+    // a row walked (its path resolved and looked up among those seen, some microseconds), a media
+    // file looked up on disk for the first time, and a playlist file opened for the first time
+    // (a failed open costing a thrown and traced error, about 150 microseconds). Beside the files'
+    // own bytes, the bounds above keep the heaviest valid open under the budget's constant.
+    static constexpr uint64_t kRowUnits = 512;
+    static constexpr uint64_t kFileLookupUnits = 4096;
+    static constexpr uint64_t kPlaylistReadUnits = 24576;
 
     explicit ActivePlaylist(bool looping = true);
     ~ActivePlaylist() override = default;

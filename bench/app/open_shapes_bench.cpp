@@ -1,18 +1,30 @@
-// Openings of files shaped to multiply a reader's work, at sizes up to 1 MB: a DNG whose SubIFDs
-// list aims every offset at one directory of many private tags, and a playlist whose every line
-// names one list of files that do not exist. Each opening runs once (a shape that amplifies would
-// otherwise run for minutes) under the work budget a player's opening arms (the playlist's open
-// arms its own); the counters give the file's bytes, the readers' work, the budget's count and
-// allowance (from the line it traces as it ends), whether the opening was refused (the reason is
-// the label), its processor seconds, the peak of the heap it took (every malloc and free of the
-// program is counted: mkv/mkvdump/mkvdump_heap.h) and the process's peak of private memory. Run one
-// shape per process (--benchmark_filter) for a peak of its own; bench/app/shapes/open_shapes_table.py
-// sets these figures beside the Matroska shapes' and the peers'. The goal: under 2 s and 64 MiB,
-// or refused as fast.
+// Openings of files shaped to multiply a reader's work, at sizes up to about 1 MB: a DNG whose
+// SubIFDs list aims every offset at one directory of many private tags (or names many distinct
+// ones), a playlist whose every line names one list of files that do not exist, a pair of playlists
+// whose outer one names the inner on every row while the inner's rows name playlists that are
+// disabled or missing, and subtitles beside a clip of many tiny cues, read as the player reads its
+// side files. Each opening runs once (a shape that amplifies would otherwise run for minutes) under
+// the work budget a player's opening arms (the playlist's open and each side file arm their own);
+// the counters give the file's bytes, the readers' work, the budget's count and allowance (from the
+// line it traces as it ends), whether the opening was refused (the reason is the label), its
+// processor seconds, the processor nanoseconds a unit of the budget cost and the processor seconds a
+// megabyte of input cost, the peak of the heap it took (every malloc and free of the program is
+// counted: mkv/mkvdump/mkvdump_heap.h) and the process's peak of private memory. Run one shape per
+// process (--benchmark_filter) for a peak of its own; bench/app/shapes/open_shapes_table.py sets
+// these figures beside the Matroska shapes' and the peers'. The goal: under 2 s and 64 MiB, or
+// refused as fast.
+//
+// The budget's weights hold only while no unit costs more than kNanosecondsPerUnitBound of
+// processor time: an opening may do 256 units a byte of its file (common/kyv_reader_budget.h), and
+// a refusal must come within 2 processor seconds a megabyte, so a unit may cost 2e9 ns over
+// 256 x 2^20 units, about 7.5 ns. A row whose unit costs more, or whose megabyte costs more than
+// 2 processor seconds, is an error row (SkipWithError), its figures in its message: the place
+// that charges too little for its work is to be found and weighed anew.
 #include <benchmark/benchmark.h>
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -28,11 +40,25 @@
 #include "media/DngInfo.h"
 #include "mkv/mkvdump/mkvdump_heap.h"
 #include "player/OpeningWorkBudget.h"
+#include "player/SideFileReading.h"
 #include "playlist/PlaylistDocument.h"
 
 namespace {
 
 using namespace KYV;
+
+// The processor time a unit of the budget may cost at most (see the top of this file); the table
+// (bench/app/shapes/open_shapes_table.py) reads it from here.
+constexpr double kNanosecondsPerUnitBound = 7.5;
+// The processor time a megabyte (10^6 bytes) of input may cost at most, the input taken as at least
+// the 256 KiB whose allowance the budget's constant equals: what a smaller file costs is the fixed
+// cost of any opening.
+constexpr double kProcessorSecondsPerMB = 2.0;
+constexpr double kSmallestJudgedBytes = 256 * 1024;
+// Below this much processor time, a unit's cost is not measured: the process's times advance in
+// ticks of about 15.6 ms, and the fixed cost of an opening (a file's open, Wine's calls) outweighs
+// what its units cost.
+constexpr double kSmallestJudgedProcessorSeconds = 0.05;
 
 std::atomic<uint64_t> g_work{0};
 void add_work(uint64_t units) { g_work += units; }
@@ -59,14 +85,15 @@ double processor_seconds() {
     return seconds(kernel) + seconds(user);
 }
 
-// The last account a budget of an opening gave as it ended: "Opening '...' did N of its M work units".
+// The largest account a budget of an opening gave as it ended ("Opening '...' did N of its M work
+// units"): the side files' reading arms one for each side file, the one absent doing nothing.
 unsigned long long g_budgetSpent = 0;
 unsigned long long g_budgetAllowed = 0;
 void read_budget_line(const wchar_t* line) {
     const wchar_t* did = std::wcsstr(line, L"' did ");
     unsigned long long spent = 0, allowed = 0;
     if (std::wcsncmp(line, L"Opening '", 9) == 0 && did != nullptr &&
-        std::swscanf(did, L"' did %llu of its %llu work units", &spent, &allowed) == 2) {
+        std::swscanf(did, L"' did %llu of its %llu work units", &spent, &allowed) == 2 && spent >= g_budgetSpent) {
         g_budgetSpent = spent;
         g_budgetAllowed = allowed;
     }
@@ -103,6 +130,25 @@ void open_once(benchmark::State& state, uintmax_t bytes, Open open) {
     state.counters["heap_peak_MiB"] = static_cast<double>(heapPeak) / 1048576.0;
     state.counters["peak_MiB"] = peak_private_mib();
     if (!why.empty()) state.SetLabel(narrow(why));
+    // The unit's cost: the processor time over what the budget counted, or over the readers' count
+    // where no budget told its account.
+    const double units = static_cast<double>(g_budgetSpent != 0 ? g_budgetSpent : g_work.load());
+    const double nsPerUnit = units > 0 ? processor * 1e9 / units : 0;
+    const double secondsPerMB = processor / (std::max(static_cast<double>(bytes), kSmallestJudgedBytes) / 1e6);
+    state.counters["ns_per_unit"] = nsPerUnit;
+    state.counters["processor_s_per_MB"] = secondsPerMB;
+    char figures[200];
+    std::snprintf(figures, sizeof figures, "(%.3f processor s, %.0f units, %.0f bytes: %.2f ns per unit, %.2f s per MB)",
+                  processor, units, static_cast<double>(bytes), nsPerUnit, secondsPerMB);
+    char error[300];
+    if (processor >= kSmallestJudgedProcessorSeconds && nsPerUnit > kNanosecondsPerUnitBound) {
+        std::snprintf(error, sizeof error, "a unit costs more than %.1f ns %s", kNanosecondsPerUnitBound, figures);
+        state.SkipWithError(error);
+    } else if (secondsPerMB > kProcessorSecondsPerMB) {
+        std::snprintf(error, sizeof error, "a megabyte costs more than %.1f processor s %s", kProcessorSecondsPerMB,
+                      figures);
+        state.SkipWithError(error);
+    }
 }
 
 void write_bytes(const std::wstring& path, const devkit::Bytes& bytes) {
@@ -169,13 +215,13 @@ BENCHMARK(BM_OpenDngDistinctSubIfds)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-void write_list(const std::wstring& path, const std::vector<std::wstring>& references) {
+void write_list(const std::wstring& path, const std::vector<std::wstring>& references, bool enabled = true) {
     PlaylistDocument document;
     document.SetFilespec(path);
     for (const std::wstring& reference : references) {
         PlaylistItem item;
         item.SetReference(reference);
-        item.Enable(true);
+        item.Enable(enabled);
         document.Add(item, false);
     }
     document.Archive(PlaylistDocument::kWrite);
@@ -211,5 +257,65 @@ BENCHMARK(BM_OpenPlaylistNamedOnEveryLine)
     ->Arg(16384)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The outer playlist names the inner one on each of its 4,095 rows; the inner holds range(0) rows
+// naming playlists, disabled (range(1) 0) or enabled but missing (1), so that no row of it adds an
+// entry: rows nothing follows, walked again from every row of the outer.
+void BM_OpenPlaylistPair(benchmark::State& state) {
+    const size_t rows = static_cast<size_t>(state.range(0));
+    const bool missing = state.range(1) != 0;
+    std::vector<std::wstring> named;
+    for (size_t i = 0; i < rows; ++i) named.push_back(L"nowhere_" + std::to_wstring(i) + L".playlist");
+    const std::wstring inner = scratch(L"pair_inner.playlist");
+    const std::wstring outer = scratch(L"pair_outer.playlist");
+    write_list(inner, named, missing);
+    write_list(outer, std::vector<std::wstring>(4095, L"pair_inner.playlist"));
+    open_once(state, std::filesystem::file_size(inner) + std::filesystem::file_size(outer), [&]() -> std::wstring {
+        shell::ActivePlaylist active;
+        try {
+            active.Open(outer);
+        } catch (const KYV::exception& e) {
+            return e.describe().c_str();
+        } catch (const char* why) {
+            return std::wstring(why, why + std::strlen(why));
+        }
+        return active.IsEmpty() ? L"The specified playlist was empty." : L"";
+    });
+}
+BENCHMARK(BM_OpenPlaylistPair)
+    ->Args({6000, 0})
+    ->Args({6000, 1})
+    ->Args({26000, 0})
+    ->Args({26000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Subtitles beside a clip of about range(0) KiB of the tiniest cues (a number, a time of one
+// millisecond and one letter each), read as the player reads its side files, the lists freed within
+// the reading's time as the player frees them when the clip closes.
+void BM_OpenSideFileTinyCues(benchmark::State& state) {
+    const size_t target = static_cast<size_t>(state.range(0)) * 1024;
+    std::string text;
+    text.reserve(target + 64);
+    char cue[96];
+    for (unsigned i = 1; text.size() < target; ++i) {
+        const unsigned ms = i * 2;
+        const int n = std::snprintf(cue, sizeof cue, "%u\r\n%02u:%02u:%02u,%03u --> %02u:%02u:%02u,%03u\r\nx\r\n\r\n", i,
+                                    ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000, (ms + 1) / 3600000,
+                                    (ms + 1) / 60000 % 60, (ms + 1) / 1000 % 60, (ms + 1) % 1000);
+        text.append(cue, static_cast<size_t>(n));
+    }
+    const std::wstring video = scratch(L"tiny_cues.kyv");
+    const std::wstring srt = scratch(L"tiny_cues.srt");
+    std::filesystem::remove(scratch(L"tiny_cues.narration"));
+    write_bytes(srt, devkit::Bytes(text.begin(), text.end()));
+    open_once(state, std::filesystem::file_size(srt), [&]() -> std::wstring {
+        SideLists lists;
+        ReadSideFiles(video, lists);
+        if (lists.subtitle_file.origin() != SideFile::Origin::kRead) return lists.subtitle_file.error().c_str();
+        return lists.subtitles.Count() > 0 ? L"" : L"no cues read";
+    });
+}
+BENCHMARK(BM_OpenSideFileTinyCues)->Arg(1024)->Arg(4096)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

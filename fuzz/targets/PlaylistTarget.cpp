@@ -15,6 +15,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -262,8 +264,21 @@ std::vector<Bytes> Seeds() {
     return seeds;
 }
 
+// The readers' rule of a million units and 64 a byte, and for every line what its weights cost: the
+// input is read three times (read, read back after it is written, flattened), and a row flattened
+// is walked and may name a file looked up or a playlist read for the first time. Each line end
+// byte counts as a line (a line of UTF-16 has two such bytes: the cap only grows).
+uint64_t WorkCap(const uint8_t* data, size_t size) {
+    using KYV::shell::ActivePlaylist;
+    uint64_t lines = 1;
+    for (size_t i = 0; i < size; ++i) lines += data[i] == '\r' || data[i] == '\n';
+    const uint64_t perLine = 3 * uint64_t{KYV::PlaylistDocument::kLineUnits} + ActivePlaylist::kRowUnits +
+                             std::max(ActivePlaylist::kFileLookupUnits, ActivePlaylist::kPlaylistReadUnits);
+    return ::KYV::fuzz::InputWorkCap(size) + lines * perLine;
+}
+
 KYV_FUZZ_TARGET(playlist,
                 "playlist file: entries keep their rules, written back, flattened inside its folder", Run,
-                Seeds, 1500, false);
+                Seeds, 1500, false, ::KYV::fuzz::kMemoryFixed, ::KYV::fuzz::kWorkFollowsInput, &WorkCap);
 
 }  // namespace

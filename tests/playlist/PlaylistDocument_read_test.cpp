@@ -303,7 +303,7 @@ TEST_F(PlaylistRead, LinesMayEndInLfAloneOrCrAlone) {
 }  // namespace
 
 // The reader counts its work where it does it (common/kyv_reader_work.h): every byte its stream
-// delivers and every line it parses.
+// delivers and every line it parses, a line weighing what making an entry of it costs.
 TEST_F(PlaylistRead, CountsEveryByteAndLineItReads) {
     std::wstring text = kHead + kColumns;
     for (int i = 0; i < 40; ++i) text += L"E" + std::to_wstring(i) + L"\ta.kyv\tY\r\n";
@@ -311,5 +311,5 @@ TEST_F(PlaylistRead, CountsEveryByteAndLineItReads) {
     kyvtest::ReaderWorkCount work;
     EXPECT_EQ(read(bytes), L"");
     EXPECT_EQ(m_doc.Count(), 40);
-    EXPECT_GE(work.units(), bytes.size() + 40 + 2);
+    EXPECT_GE(work.units(), bytes.size() + (40 + 2) * uint64_t{PlaylistDocument::kLineUnits});
 }

@@ -16,7 +16,10 @@ whose SubIFDs aim at one directory, the playlist named on every line), one proce
 their own figures.
 
 The goal of every row: the opening under 2 s and 64 MiB of heap, or refused as fast with a clear
-message; a row past either, or a refusal of a file whose frames a peer reads whole, is flagged
+message; and the whole reading under 2 processor seconds a megabyte of input (the input taken as at
+least 256 KiB) with no unit of the work budget costing more processor time than the bound
+open_shapes_bench.cpp names (kNanosecondsPerUnitBound, read from there; judged where the reading
+took 50 ms of processor time or more). A row past any of these, or a refusal of a file whose frames a peer reads whole, is flagged
 (MISS) and listed at the end, and the exit code is 1; the reading of every frame past 2 s or
 64 MiB is noted (NOTE). Ours, of the opening (the demuxer made) and of the reading of every frame
 (Wine's start not counted): seconds, the heap's peak (every malloc and free counted, the dump's
@@ -26,6 +29,7 @@ allowance the whole reading took.
 import argparse
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -50,6 +54,27 @@ NAMED = {"far_recovery_candidates": [7, 85, 172], "dense_far_recovery_candidates
 # Shapes whose fixed part is large (a track's 64 KiB stripped header; 300 kB to the far places):
 # fitted on counts of 1 and 4.
 SMALL_PROBES = {"stripped_tracks", "far_recovery_candidates"}
+PER_MB_GOAL = 2.0  # processor seconds a megabyte (10^6 bytes) of input
+SMALLEST_JUDGED_BYTES = 256 << 10
+SMALLEST_JUDGED_CPU = 0.05  # processor seconds: the process's times advance in ticks of 15.6 ms
+
+
+def unit_bound_ns():
+    """The bound on a unit's processor time, as the benchmark names it."""
+    with open(os.path.join(ROOT, "bench", "app", "open_shapes_bench.cpp")) as f:
+        found = re.search(r"constexpr double kNanosecondsPerUnitBound = ([0-9.]+);", f.read())
+    return float(found.group(1))
+
+
+UNIT_BOUND_NS = unit_bound_ns()
+
+
+def unit_cost(row):
+    """(processor ns a unit of the budget's work cost, processor s a megabyte of input cost) of a row."""
+    if row["cpu"] is None:
+        return None, None
+    per_unit = row["cpu"] * 1e9 / row["work"] if row["work"] else None
+    return per_unit, row["cpu"] / (max(row["bytes"], SMALLEST_JUDGED_BYTES) / 1e6)
 
 
 def measured(command, timeout=PEER_TIMEOUT):
@@ -125,7 +150,7 @@ def cell(value, form, scale=1):
 
 class Table:
     COLUMNS = ("shape", "count", "bytes", "open s", "open heap MiB", "open work", "all cpu s", "all wall s",
-               "all heap MiB", "all work", "budget %", "outcome", "ffprobe s", "ffprobe MiB", "ffprobe frames",
+               "all heap MiB", "all work", "budget %", "ns/unit", "cpu s/MB", "outcome", "ffprobe s", "ffprobe MiB", "ffprobe frames",
                "mkvmerge s", "mkvmerge MiB", "mkvinfo s", "mkvinfo MiB", "goal")
 
     def __init__(self):
@@ -137,6 +162,7 @@ class Table:
         sys.stdout.flush()
 
     def add(self, row):
+        row["ns_per_unit"], row["cpu_per_mb"] = unit_cost(row)
         row["goal"] = self.judge(row)
         self.rows.append(row)
         peer = row.get("peers", {})
@@ -148,7 +174,8 @@ class Table:
         cells = [row["shape"], str(row["count"]), str(row["bytes"]), cell(row["open_s"], "%.2f"),
                  cell(row["open_heap"], "%.2f", MIB), cell(row["open_work"], "%d"), cell(row["cpu"], "%.2f"),
                  cell(row["wall"], "%.2f"), cell(row["heap"], "%.2f", MIB), cell(row["work"], "%d"),
-                 cell(row["share"], "%.2f", 0.01), row["outcome"], cell(ff.get("seconds"), "%.2f"),
+                 cell(row["share"], "%.2f", 0.01), cell(row["ns_per_unit"], "%.2f"),
+                 cell(row["cpu_per_mb"], "%.2f"), row["outcome"], cell(ff.get("seconds"), "%.2f"),
                  cell(ff.get("rss"), "%.1f", MIB), noted(cell(ff.get("frames"), "%d"), ff),
                  cell(mm.get("seconds"), "%.2f"), noted(cell(mm.get("rss"), "%.1f", MIB), mm),
                  cell(mi.get("seconds"), "%.2f"), noted(cell(mi.get("rss"), "%.1f", MIB), mi), row["goal"]]
@@ -158,10 +185,17 @@ class Table:
     def judge(self, row):
         """The goal holds for the opening; the reading of every frame past it is noted."""
         why = []
-        if row["open_s"] is None or row["open_s"] > GOAL_SECONDS:
+        if (row["open_s"] is None and not row.get("error")) or (row["open_s"] or 0) > GOAL_SECONDS:
             why.append("opening over 2 s")
-        if row["open_heap"] is None or row["open_heap"] > GOAL_HEAP:
+        if (row["open_heap"] is None and not row.get("error")) or (row["open_heap"] or 0) > GOAL_HEAP:
             why.append("opening over 64 MiB")
+        if (row["ns_per_unit"] is not None and row["cpu"] >= SMALLEST_JUDGED_CPU and
+                row["ns_per_unit"] > UNIT_BOUND_NS):
+            why.append("a unit costs %.2f ns, past %.1f" % (row["ns_per_unit"], UNIT_BOUND_NS))
+        if row["cpu_per_mb"] is not None and row["cpu_per_mb"] > PER_MB_GOAL:
+            why.append("%.2f processor s a MB, past %.1f" % (row["cpu_per_mb"], PER_MB_GOAL))
+        if row.get("error"):
+            why.append("benchmark error: " + row["error"])
         if row["refused"] and not row["message"]:
             why.append("refused without a message")
         frames = row.get("peers", {}).get("ffprobe", {}).get("frames")
@@ -263,14 +297,33 @@ def bench_rows(args, table):
             row["outcome"] = "no result (exit %s, %.1f s): %s" % (code, wall, first_line(err))
             table.add(row)
             continue
+        if result.get("error_occurred"):
+            # The benchmark judged the row past a bound; its message carries the figures.
+            message = result.get("error_message", "")
+            row["error"] = message
+            found = re.search(r"\(([0-9.]+) processor s, ([0-9]+) units, ([0-9]+) bytes", message)
+            if found and "bytes" not in result:
+                result.update(processor_s=float(found.group(1)), budget_spent=int(found.group(2)),
+                              bytes=int(found.group(3)))
+            result.setdefault("refused", 0)
+            if "bytes" not in result:
+                row["outcome"] = "error: " + message
+                table.add(row)
+                continue
         allowed = result.get("budget_allowed", 0)
-        # The opening is all the case does.
-        row.update(bytes=int(result["bytes"]), cpu=result["processor_s"], wall=result["real_time"] / 1000.0,
-                   heap=int(result["heap_peak_MiB"] * MIB), work=int(result["budget_spent"]),
-                   share=result["budget_spent"] / allowed if allowed else None,
+        # The opening is all the case does. The budget's count where a budget told it, the readers'
+        # count otherwise (as the benchmark takes a unit's cost).
+        work = int(result.get("budget_spent", 0)) or int(result.get("work", 0))
+        row.update(bytes=int(result["bytes"]), cpu=result["processor_s"],
+                   # An error row's time is not kept (Google Benchmark gives 0).
+                   wall=None if row.get("error") else result["real_time"] / 1000.0,
+                   heap=int(result["heap_peak_MiB"] * MIB) if "heap_peak_MiB" in result else None, work=work,
+                   share=result.get("budget_spent", 0) / allowed if allowed else None,
                    refused=bool(result["refused"]), message=result.get("label", ""))
         row.update(open_s=row["wall"], open_heap=row["heap"], open_work=row["work"])
         row["outcome"] = ("refused: " + row["message"][:90]) if row["refused"] else "opened"
+        if row.get("error"):
+            row["outcome"] = "error: " + row["error"]
         table.add(row)
 
 

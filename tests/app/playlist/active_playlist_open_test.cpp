@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/playlist/ActivePlaylist.h"
+#include "playlist/PlaylistDocument.h"
 #include "support/playlist_fixtures.h"
 #include "tests/common/support/kyv_growth.h"
 
@@ -271,8 +272,11 @@ TEST_F(OpenTest, AListOfPassedOverPlaylistRowsNamedOnEveryRowEndsAtTheBound) {
     kyvtest::ReaderWorkCount count;
     EXPECT_EQ(apptest::error_of([&] { active.Open(at(L"outer.playlist")); }), kTooLarge);
     EXPECT_TRUE(active.IsEmpty());
-    // The rows of the two lists read once each, and the rows walked: no more than the bound.
-    EXPECT_LT(count.units(), 4u << 20);
+    // The rows of the two lists read once each (their bytes and lines), and the rows walked: no
+    // more than the bound.
+    const uint64_t lines = 6000 + ActivePlaylist::kMaxPlaylistReads + 8;
+    EXPECT_LT(count.units(), (4u << 20) + lines * KYV::PlaylistDocument::kLineUnits +
+                                 ActivePlaylist::kMaxPlaylistReads * ActivePlaylist::kRowUnits);
 }
 
 TEST_F(OpenTest, TheEntriesOfOneOpenAreBounded) {
@@ -322,7 +326,29 @@ TEST_F(OpenTest, EveryRowWalkedCountsAsWork) {
     write_playlist(at(L"outer.playlist"), std::vector<Row>(200, Row{L"inner.playlist"}));
     kyvtest::ReaderWorkCount count;
     EXPECT_EQ(apptest::error_of([&] { active.Open(at(L"outer.playlist")); }), L"");
-    EXPECT_GE(count.units(), 200u * 400u + 200u + 1u);
+    EXPECT_GE(count.units(), (200u * 400u + 200u + 1u) * ActivePlaylist::kRowUnits);
+}
+
+// A file looked up on disk for the first time costs what the lookup does, far more than a row
+// walked: a list of distinct files that are not there, or of distinct playlists that cannot be
+// read, is charged for each lookup beside its rows.
+TEST_F(OpenTest, EachFirstLookupOfAFileCountsItsWeight) {
+    const uint64_t n = 300;
+    struct Kind {
+        const char* what;
+        const wchar_t* extension;
+        uint64_t units;
+    };
+    for (const Kind& kind : {Kind{"media", L".kyv", ActivePlaylist::kFileLookupUnits},
+                             Kind{"playlist", L".playlist", ActivePlaylist::kPlaylistReadUnits}}) {
+        std::vector<Row> rows;
+        for (uint64_t i = 0; i < n; ++i) rows.push_back(Row{L"gone_" + std::to_wstring(i) + kind.extension});
+        write_playlist(at(L"top.playlist"), rows);
+        kyvtest::ReaderWorkCount count;
+        EXPECT_EQ(apptest::error_of([&] { active.Open(at(L"top.playlist")); }), L"") << kind.what;
+        EXPECT_TRUE(active.IsEmpty()) << kind.what;
+        EXPECT_GE(count.units(), n * (ActivePlaylist::kRowUnits + kind.units)) << kind.what;
+    }
 }
 
 TEST_F(OpenTest, TheEntryPastTheBoundEndsTheOpen) {
