@@ -23,39 +23,38 @@ namespace {
               L"The file's track entries exceed the reader's memory limit");
 }
 
+// The catalog's ids whose element, or one of its masters up to the first level, is one that
+// the test takes; sorted.
+template <class Test>
+std::vector<unsigned long long> IdsWithin(Test test) {
+    std::vector<unsigned long long> out;
+    unsigned long long count = 0;
+    const ElementInfo* catalog = ElementCatalog(&count);
+    for (unsigned long long i = 0; i < count; ++i) {
+        for (const ElementInfo* info = &catalog[i]; info != nullptr; info = FindElementInfo(info->parentId)) {
+            if (test(info->id)) {
+                out.push_back(catalog[i].id);
+                break;
+            }
+            if (info->level <= kLevel1) break;
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 // Whether id is a TrackEntry or stands inside one.
 bool TrackEntryData(unsigned long long id) {
-    static const std::vector<unsigned long long> ids = [] {
-        std::vector<unsigned long long> out;
-        unsigned long long count = 0;
-        const ElementInfo* catalog = ElementCatalog(&count);
-        for (unsigned long long i = 0; i < count; ++i) {
-            const ElementInfo* info = &catalog[i];
-            while (info != nullptr && info->id != MkvTrackEntry::m_id && info->level > kLevel1)
-                info = FindElementInfo(info->parentId);
-            if (info != nullptr && info->id == MkvTrackEntry::m_id) out.push_back(catalog[i].id);
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    }();
+    static const std::vector<unsigned long long> ids =
+        IdsWithin([](unsigned long long within) { return within == MkvTrackEntry::m_id; });
     return std::binary_search(ids.begin(), ids.end(), id);
 }
 
 // Whether id is Attachments, Chapters or Tags or stands inside one: data the player never uses.
 bool UnusedData(unsigned long long id) {
-    static const std::vector<unsigned long long> ids = [] {
-        std::vector<unsigned long long> out;
-        unsigned long long count = 0;
-        const ElementInfo* catalog = ElementCatalog(&count);
-        for (unsigned long long i = 0; i < count; ++i) {
-            const ElementInfo* info = &catalog[i];
-            while (info != nullptr && info->level > kLevel1) info = FindElementInfo(info->parentId);
-            if (info != nullptr && (info->id == MkvAttachments::m_id || info->id == MkvChapters::m_id ||
-                                    info->id == MkvTags::m_id))
-                out.push_back(catalog[i].id);
-        }
-        return out;  // sorted, as the catalog is
-    }();
+    static const std::vector<unsigned long long> ids = IdsWithin([](unsigned long long within) {
+        return within == MkvAttachments::m_id || within == MkvChapters::m_id || within == MkvTags::m_id;
+    });
     return std::binary_search(ids.begin(), ids.end(), id);
 }
 

@@ -158,13 +158,10 @@ void write_bytes(const std::wstring& path, const devkit::Bytes& bytes) {
     }
 }
 
-// range(0) offsets aimed at one directory of range(1) private tags.
-void BM_OpenDngAimedSubIfds(benchmark::State& state) {
-    const std::wstring path = scratch(L"aimed.dng");
-    write_bytes(path, devkit::DngSubIfdsAimedAtOnePlace(static_cast<size_t>(state.range(0)),
-                                                        static_cast<size_t>(state.range(1))));
+// Opens the DNG as a player window opens a file: under the opening's budget, checked as it ends.
+void open_dng_once(benchmark::State& state, const std::wstring& path, const devkit::Bytes& bytes) {
+    write_bytes(path, bytes);
     open_once(state, std::filesystem::file_size(path), [&]() -> std::wstring {
-        // As a player window opens a file: under the opening's budget, checked as it ends.
         try {
             const OpeningWorkBudget budget(path);
             DngInfo info;
@@ -176,6 +173,13 @@ void BM_OpenDngAimedSubIfds(benchmark::State& state) {
             return e.describe().c_str();
         }
     });
+}
+
+// range(0) offsets aimed at one directory of range(1) private tags.
+void BM_OpenDngAimedSubIfds(benchmark::State& state) {
+    open_dng_once(state, scratch(L"aimed.dng"),
+                  devkit::DngSubIfdsAimedAtOnePlace(static_cast<size_t>(state.range(0)),
+                                                    static_cast<size_t>(state.range(1))));
 }
 BENCHMARK(BM_OpenDngAimedSubIfds)
     ->Args({128, 512})
@@ -191,21 +195,8 @@ BENCHMARK(BM_OpenDngAimedSubIfds)
 // range(0) distinct directories, each of range(1) private tags: the library registers the tags of
 // every directory it reads anew, in time that grows faster than the directory.
 void BM_OpenDngDistinctSubIfds(benchmark::State& state) {
-    const std::wstring path = scratch(L"distinct.dng");
-    write_bytes(path, devkit::DngDistinctSubIfds(static_cast<size_t>(state.range(0)),
-                                                 static_cast<size_t>(state.range(1))));
-    open_once(state, std::filesystem::file_size(path), [&]() -> std::wstring {
-        try {
-            const OpeningWorkBudget budget(path);
-            DngInfo info;
-            string why;
-            const bool read = TryReadDngInfo(path, info, why);
-            budget.Check();
-            return read ? std::wstring() : std::wstring(why.c_str());
-        } catch (const KYV::exception& e) {
-            return e.describe().c_str();
-        }
-    });
+    open_dng_once(state, scratch(L"distinct.dng"),
+                  devkit::DngDistinctSubIfds(static_cast<size_t>(state.range(0)), static_cast<size_t>(state.range(1))));
 }
 BENCHMARK(BM_OpenDngDistinctSubIfds)
     ->Args({85, 1014})
