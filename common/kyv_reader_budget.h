@@ -23,7 +23,8 @@
 // --budget): each shape's processor time over the units its budget counted must stay within
 // kNanosecondsPerUnitBound, 7.5 ns, which the allowance of 256 units a byte turns into 2 processor
 // seconds a megabyte (2e9 ns over 256 x 2^20 units); a shape past it is an error row there, and the
-// place it works hardest at is to be weighed anew (a playlist's row, line and file lookup were).
+// place it works hardest at is to be weighed anew (a playlist's row, line and file lookup were, and
+// the Matroska reader's element read and frame handed out: mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h).
 //
 // Memory that follows the picture (the decoders' two buffers each, the engine's slots) is not
 // charged as work: a valid clip of large pictures is a small file, and a file's bytes say nothing

@@ -129,9 +129,9 @@ public:
     // Element IDs read by the loop so far: the parser's work, for the checks that it stays
     // linear in the file.
     unsigned long long ElementsRead() const { return m_memory.Elements(); }
-    // The whole work of the reading: the elements read and the other work (Operations), as the
+    // The whole work of the reading: the elements read at their weight and the other work (Operations), as the
     // growth checks and the fuzz driver's work cap count it.
-    unsigned long long Work() const { return m_memory.Elements() + m_memory.Work(); }
+    unsigned long long Work() const { return m_memory.WeightedWork(); }
     // The reader's other work that depends on what the file holds (tracks reset by seeks,
     // content encodings settled, cues walked, clusters let go): with ElementsRead, what must
     // grow no faster than the file.

@@ -370,6 +370,11 @@ bool MkvInputBlock::TakeFrame(ContainerParser* parser, MkvTrackEntry* entry,
                               const std::vector<unsigned char>& prefix, MkvBlockDataVector** data,
                               unsigned long long& time) {
     time = m_frameTimeCode;
+    // The frame's delivery at its weight: a block's one frame, or a lace's frame (its last ends the
+    // block, which weighs as a block's frame too).
+    const bool ends = m_laceFrameSize == 0 || m_laceNext + 1 >= m_frameCount;
+    ReaderMemory::CountWork((m_laceFrameSize == 0 ? 0 : ReaderMemory::kLacedFrameUnits) +
+                            (ends ? ReaderMemory::kBlockFrameUnits : 0));
     if (m_laceFrameSize == 0 && prefix.empty()) {
         // The block's one frame, handed over as read.
         *data = m_blockData;

@@ -65,7 +65,7 @@ void ReaderMemory::NotePeak() {
 void ReaderMemory::SetWorkWatch(WorkWatch watch) { g_watch.store(watch, std::memory_order_relaxed); }
 
 void ReaderMemory::TellWatch() {
-    const unsigned long long total = m_elements + m_work;
+    const unsigned long long total = WeightedWork();
     const unsigned long long done = total - m_watched;
     m_watched = total;
     if (WorkWatch watch = g_watch.load(std::memory_order_relaxed)) watch(done);

@@ -54,8 +54,28 @@ public:
     // The most the objects and the frame data held together at any time.
     unsigned long long PeakBytes() const { return m_peak; }
 
+    // What one element read weighs in the work it is counted in: the parser's loop reading an ID
+    // and a size, settling the element (its object, its checks, its place in the tree) and walking
+    // on. Measured at 530-720 ns of processor time under Wine on a quiet machine for the elements
+    // of the element-only shapes of bench/app/shapes/open_shapes_table.py (empty Cues, empty
+    // Clusters, Tags, Chapters, seek heads), bytes read besides: at the 7.5 ns a unit is held to,
+    // about this many units.
+    static constexpr unsigned long long kElementReadUnits = 96;
+    // What a frame handed to a receiver weighs (MkvInputBlock::TakeFrame): a block's frame (or a
+    // lace's last, which ends its block) leaves the track buffer, updates the track's statistics
+    // and its accounts, measured at about 8 us a frame under Wine on a quiet machine with the
+    // receiver's own work (the one_frame_clusters and misplaced_in_clusters shapes) beside the
+    // block's own element read; a frame of a fixed-size lace before its last is copied out of the
+    // block, measured at about 7 us a frame with the receiver's own work (laced_tracks). A lace's
+    // frame weighs less than what it costs so that a valid lace of one-byte frames still opens:
+    // each such frame is a byte of the file, and a file may take 256 units a byte.
+    static constexpr unsigned long long kBlockFrameUnits = 768;
+    static constexpr unsigned long long kLacedFrameUnits = 96;
+
     // The element IDs the parser's loop read.
     unsigned long long Elements() const { return m_elements; }
+    // The elements read at their weight and the other work: what the reading charges.
+    unsigned long long WeightedWork() const { return m_elements * kElementReadUnits + m_work; }
     void AddElement() {
         ++m_elements;
         Watch();
@@ -74,7 +94,7 @@ public:
         if (ReaderMemory* account = Current()) account->AddWork(count);
     }
     // Someone who watches the work of every reading as it is done (the fuzz driver's work cap):
-    // told the elements read and the other work done since it was last told, once they reach
+    // told the elements read (at their weight) and the other work done since it was last told, once they reach
     // kWatchStep. Process-wide; null (the default) watches nothing.
     using WorkWatch = void (*)(unsigned long long done);
     static constexpr unsigned long long kWatchStep = 4096;
@@ -114,7 +134,7 @@ public:
 private:
     void NotePeak();
     void Watch() {
-        if (m_elements + m_work - m_watched >= kWatchStep) TellWatch();
+        if (WeightedWork() - m_watched >= kWatchStep) TellWatch();
     }
     void TellWatch();
 
@@ -125,7 +145,7 @@ private:
     unsigned long long m_peak = 0;
     unsigned long long m_work = 0;
     unsigned long long m_elements = 0;
-    unsigned long long m_watched = 0;  // elements and work the watch was told of
+    unsigned long long m_watched = 0;  // weighted work the watch was told of
 };
 
 // The allocator of the reader's containers: every block of their storage passes the account.

@@ -15,6 +15,7 @@
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Container.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ElementRead.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ElementWalk.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h"
 #include "support/mkv_crafted_shapes.h"
 #include "support/mkv_pull_support.h"
 
@@ -327,7 +328,19 @@ std::vector<Bytes> Seeds() {
     return seeds;
 }
 
+// The readers' rule of a million units and 64 a byte with every element read at its weight (each
+// element read was one unit of that rule), and the frames handed out at theirs: every frame is a
+// byte of the input at least, handed out by the pull of its track and again by the round over the
+// tracks, and each seek hands out a frame more.
+uint64_t WorkCap(const uint8_t*, size_t size) {
+    using MKV::ReaderMemory;
+    constexpr uint64_t kFrameUnits = ReaderMemory::kBlockFrameUnits + ReaderMemory::kLacedFrameUnits;
+    constexpr uint64_t kSeeks = kCueSeeks + 3 * kTracksPulled;
+    return ReaderMemory::kElementReadUnits * ::KYV::fuzz::InputWorkCap(size) +
+           kFrameUnits * (2 * uint64_t{size} + kSeeks);
+}
+
 KYV_FUZZ_TARGET(mkv, "Matroska demuxer: open from memory, pull every track, seek to cues", Run, Seeds, 15000,
-                true, ::KYV::fuzz::kMemoryFollowsInput, ::KYV::fuzz::kWorkFollowsInput);
+                true, ::KYV::fuzz::kMemoryFollowsInput, ::KYV::fuzz::kWorkFollowsInput, &WorkCap);
 
 }  // namespace

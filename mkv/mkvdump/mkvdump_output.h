@@ -12,23 +12,26 @@
 namespace mkvdump {
 
 inline std::string Md5Hex(const unsigned char* bytes, size_t size) {
-    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    // One provider for the process: opening one per call cost more than the hash of a small frame.
+    static const BCRYPT_ALG_HANDLE algorithm = [] {
+        BCRYPT_ALG_HANDLE opened = nullptr;
+        if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&opened, BCRYPT_MD5_ALGORITHM, nullptr, 0)))
+            throw std::runtime_error("no MD5 provider");
+        return opened;
+    }();
     BCRYPT_HASH_HANDLE hash = nullptr;
     UCHAR digest[16] = {};
-    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_MD5_ALGORITHM, nullptr, 0)))
-        throw std::runtime_error("no MD5 provider");
     bool ok = BCRYPT_SUCCESS(BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0));
     // Frames stay far below 4 GiB, so one call takes each.
     ok = ok && BCRYPT_SUCCESS(BCryptHashData(hash, const_cast<PUCHAR>(bytes), static_cast<ULONG>(size), 0));
     ok = ok && BCRYPT_SUCCESS(BCryptFinishHash(hash, digest, sizeof digest, 0));
     if (hash != nullptr) BCryptDestroyHash(hash);
-    BCryptCloseAlgorithmProvider(algorithm, 0);
     if (!ok) throw std::runtime_error("MD5 failed");
-    std::string hex;
-    char two[3];
-    for (UCHAR b : digest) {
-        std::snprintf(two, sizeof two, "%02x", b);
-        hex += two;
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex(2 * sizeof digest, '0');
+    for (size_t i = 0; i < sizeof digest; ++i) {
+        hex[2 * i] = kDigits[digest[i] >> 4];
+        hex[2 * i + 1] = kDigits[digest[i] & 15];
     }
     return hex;
 }

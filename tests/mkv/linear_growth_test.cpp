@@ -131,7 +131,7 @@ TEST_P(LinearGrowth, FourTimesTheElementsCostAboutFourTimesTheWork) {
         << small.elements << " elements read for " << n << ", " << large.elements << " for " << 4 * n;
     EXPECT_LE(large.operations, 4 * small.operations + small.operations / 2 + 64)
         << small.operations << " operations for " << n << ", " << large.operations << " for " << 4 * n;
-    EXPECT_EQ(large.work, large.elements + large.operations);
+    EXPECT_EQ(large.work, large.elements * MKV::ReaderMemory::kElementReadUnits + large.operations);
     EXPECT_LE(large.work, 4 * small.work + small.work / 2 + 64)
         << small.work << " units of work for " << n << ", " << large.work << " for " << 4 * n;
     // Every unit's work is counted: 3n more units cost 3n times a unit's work at least.

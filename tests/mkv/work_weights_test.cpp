@@ -1,0 +1,113 @@
+// What the Matroska reader charges an opening's budget for an element read and for a frame handed
+// out: at least what the work costs at the 7.5 ns a unit is held to (kyv_reader_budget.h), so that
+// a file of nothing but tiny elements or tiny frames meets its allowance in processor time as any
+// other file does. Each case reads n and 4n of a shape and bounds the difference from below by a
+// floor per element or frame that one unit an element or a frame stays far under.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "common/kyv_memory_bytestream.h"
+#include "common/kyv_reader_budget.h"
+#include "common/kyv_trace.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_Container.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h"
+#include "support/mkv_crafted_shapes.h"
+
+using namespace mkvtest;
+
+namespace {
+
+using Demuxer = MKV::ZUNK_VELOMA_KYV_MKV_Container;
+
+void ChargeBudget(unsigned long long units) { KYV::ChargeReaderWork(units); }
+
+struct Charged {
+    unsigned long long units = 0;   // what the budget was charged
+    unsigned long long frames = 0;  // frames handed out
+};
+
+// Opens file under a budget, as the player's opening does, and pulls every frame of every track,
+// one frame of each track in turn.
+Charged ReadAll(const Bytes& file) {
+    KYV::TraceVisibilityChange quiet(false);
+    MKV::ReaderMemory::SetWorkWatch(&ChargeBudget);
+    Charged charged;
+    {
+        KYV::ReaderWorkBudget budget(L"weights.mkv");
+        Demuxer demuxer(new KYV::MemoryByteStream(Bytes(file)));
+        unsigned long long count = 0;
+        demuxer.GetNumberOfTracks(count);
+        std::vector<unsigned long long> numbers;
+        for (unsigned long long i = 0; i < count; ++i) numbers.push_back(demuxer.GetTrackDescription(i).trackNumber);
+        std::vector<bool> ended(numbers.size(), false);
+        for (bool any = true; any;) {
+            any = false;
+            for (size_t i = 0; i < numbers.size(); ++i) {
+                if (ended[i]) continue;
+                MKV::MkvBlockDataVector* data = nullptr;
+                unsigned long long time = 0, duration = 0;
+                bool key = false;
+                if (demuxer.GetNextSample(numbers[i], &data, time, duration, key)) {
+                    ended[i] = true;
+                    continue;
+                }
+                delete data;
+                ++charged.frames;
+                any = true;
+            }
+        }
+        charged.units = budget.Spent();
+    }
+    MKV::ReaderMemory::SetWorkWatch(nullptr);
+    return charged;
+}
+
+// An empty cluster is one element read and five bytes: 500 ns and more of processor time, so 64
+// units at least.
+TEST(WorkWeights, AnElementReadChargesWhatItCosts) {
+    constexpr unsigned long long n = 20000;
+    const Charged small = ReadAll(shapes::TinyClusters(n));
+    const Charged large = ReadAll(shapes::TinyClusters(4 * n));
+    EXPECT_EQ(small.frames, 1u);
+    EXPECT_EQ(large.frames, 1u);
+    EXPECT_GE(large.units - small.units, 3 * n * 64) << small.units << " for " << n << ", " << large.units;
+}
+
+// A cluster of one block of one one-byte frame, handed out: about 8 us of processor time with its
+// three element reads and the receiver's work, so 768 units at least for the frame beside the
+// elements' 3 x 64.
+TEST(WorkWeights, AFrameOfABlockChargesWhatItsDeliveryCosts) {
+    constexpr unsigned long long n = 5000;
+    const Charged small = ReadAll(shapes::OneFrameClusters(n));
+    const Charged large = ReadAll(shapes::OneFrameClusters(4 * n));
+    EXPECT_EQ(small.frames, n);
+    EXPECT_EQ(large.frames, 4 * n);
+    EXPECT_GE(large.units - small.units, 3 * n * (768 + 3 * 64))
+        << small.units << " for " << n << ", " << large.units;
+}
+
+// A track of one fixed-size lace of 200 one-byte frames: each frame handed out copies it out of
+// the lace, 64 units at least a frame (the frames alone, 12,800 a track, leave the track's element
+// reads and its block far behind).
+TEST(WorkWeights, AFrameOfALaceChargesForItsDelivery) {
+    constexpr unsigned long long n = 8;
+    const Charged small = ReadAll(shapes::LacedTracks(n));
+    const Charged large = ReadAll(shapes::LacedTracks(4 * n));
+    EXPECT_EQ(small.frames, 200 * n);
+    EXPECT_EQ(large.frames, 200 * 4 * n);
+    EXPECT_GE(large.units - small.units, 3 * n * 200 * 64) << small.units << " for " << n << ", " << large.units;
+}
+
+// A valid file of tiny laced frames stays well within its allowance: its frames, a byte each, take
+// less than half of what a file may take a byte.
+TEST(WorkWeights, AFileOfOneByteLacedFramesOpens) {
+    const Bytes file = shapes::LacedTracks(1000);
+    const Charged read = ReadAll(file);
+    EXPECT_EQ(read.frames, 200u * 1000);
+    EXPECT_LE(read.units, KYV::ReaderWorkBudget::kPerFileByte / 2 * file.size())
+        << file.size() << " bytes";
+}
+
+}  // namespace
