@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <utility>
 
+#include "common/kyv_reader_budget.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Exceptions.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_MkvUtil.h"
@@ -105,6 +107,7 @@ bool FollowerStands(ContainerParser* parser, unsigned long long position) {
     const unsigned long long element = reader->GetCurrentElementPosition();
     const unsigned long long limit = reader->GetPayloadLimit();
     bool stands = false;
+    std::exception_ptr ending;
     // The place is looked at through the reader's side window: the window stays on the block,
     // whose payload is read next.
     reader->KeepWindow(true);
@@ -115,6 +118,10 @@ bool FollowerStands(ContainerParser* parser, unsigned long long position) {
         reader->ReadID(id);
         stands = id == kVoidId || id == kCrc32Id || recovery->ElementValidInContext(id) ||
                  recovery->StrayElementEnd(parser, id, position) != UNKNOWN_VALUE;
+    } catch (const KYV::reader_work_exceeded&) {
+        ending = std::current_exception();  // the budget's refusal ends the reading: no damage
+    } catch (const KYV::reader_work_stopped&) {
+        ending = std::current_exception();
     } catch (const KYV::exception&) {
         stands = false;
     }
@@ -126,6 +133,7 @@ bool FollowerStands(ContainerParser* parser, unsigned long long position) {
     reader->SetCurrentPosition(at, false);
     reader->SetCurrentElementPosition(element);
     reader->SetPayloadLimit(limit);
+    if (ending) std::rethrow_exception(ending);
     return stands;
 }
 
@@ -141,6 +149,7 @@ bool HoldsClusterId(ContainerParser* parser, unsigned long long from, unsigned l
     constexpr unsigned long long kPiece = 4096;
     unsigned char piece[kPiece + 3];
     bool holds = false;
+    std::exception_ptr ending;
     try {
         for (unsigned long long p = from; p + 4 <= end && !holds; p += kPiece) {
             const unsigned long long ask = std::min<unsigned long long>(kPiece + 3, end - p);
@@ -151,9 +160,15 @@ bool HoldsClusterId(ContainerParser* parser, unsigned long long from, unsigned l
                 holds = std::memcmp(piece + i, id, 4) == 0;
             if (got < ask) break;
         }
+    } catch (const KYV::reader_work_exceeded&) {
+        ending = std::current_exception();  // the budget's refusal ends the reading: no damage
+    } catch (const KYV::reader_work_stopped&) {
+        ending = std::current_exception();
     } catch (const KYV::exception&) {
+        // A stream that fails here: the block's own read fails for that.
     }
     reader->SetCurrentPosition(at, false);
+    if (ending) std::rethrow_exception(ending);
     return holds;
 }
 
