@@ -1,8 +1,8 @@
 // The reads of the block elements: the three block carriers, which hand their block to the block
 // reader, their probing reads, and a block group's key frames.
 //
-// A field of a block's header that fails leaves the block reader at once; the block carrier then
-// recovers once, from its own start.
+// A damaged block (its header or its size) is the block reader's status, not an exception: the
+// block carrier declines the element and recovers once, from its own start, as when a read fails.
 
 #include <utility>
 
@@ -35,12 +35,16 @@ struct CarrierSteps : ReadSteps {
             block = new MkvInputBlock;
             mode = MkvInputBlock::kReadModeNormal;
         }
-        block->Read(parser, kId, mode, &record);
+        if (!block->Read(parser, kId, mode, &record)) {
+            damaged = true;
+            return 0;
+        }
         carrier->Position() = record.position;
         carrier->ElementDataPosition() = record.payloadStart;
         carrier->ElementLength() = record.payloadLength;
         return carrier->ElementDataPosition();
     }
+    bool Declined() const { return damaged; }
     unsigned long long End() const { return carrier->NextElementPosition(); }
     unsigned long long Fail(unsigned long long position, unsigned long long) {
         record = BlockHeaderRecord();  // nothing was filed
@@ -52,6 +56,7 @@ struct CarrierSteps : ReadSteps {
 
     Carrier* carrier;
     BlockHeaderRecord& record;
+    bool damaged = false;
 };
 
 // The probe of a block element: its size fits its parent and the file, its header fields lie

@@ -140,6 +140,7 @@ bool ContainerParser::ReadElement(unsigned long long& id) {
     if (m_trackEntriesHeld > kTrackEntriesBudget) RefuseTrackEntryMemory();
     ReaderMemory::Scope scope(&m_memory);
     unsigned long long start = 0;
+    bool damaged = false;
     try {
         start = m_reader->GetCurrentPosition();
         m_reader->SetCurrentElementPosition(0);
@@ -159,40 +160,52 @@ bool ContainerParser::ReadElement(unsigned long long& id) {
             // An element that may not stand here (one the table does not know, or one of the table
             // in the wrong place), inside a master that it fits, is passed over.
             unsigned long long end = m_recovery.StrayElementEnd(this, id, start);
-            if (end == UNKNOWN_VALUE)
-                KYV_THROW(KYV::matroska_invalid_element_exception, L"Element invalid in this context");
-            NoteDamagePassedOver();
-            m_reader->SetCurrentPosition(end, false);
-            if (m_parserState == 0) m_preParse.ReadUpTo(end);
-            return false;
+            if (end != UNKNOWN_VALUE) {
+                NoteDamagePassedOver();
+                m_reader->SetCurrentPosition(end, false);
+                if (m_parserState == 0) m_preParse.ReadUpTo(end);
+                return false;
+            }
+            // Damage at its place, recovered from as a failed read is, without an exception (which
+            // costs more than the rest of such an element's reading, once an element).
+            damaged = true;
         }
-        LimitPayloadToParent(id);
-        if (!PassOverUnheld(id, start)) {
-            // Attachments, chapters and tags are held up to a budget of their own.
-            const bool unused = m_parserState == 0 && UnusedData(id);
-            const bool track = TrackEntryData(id);
-            const unsigned long long before = m_memory.ObjectBytes();
-            ReadElementPayload(id, kElementStateNormal);
-            if (unused && m_memory.ObjectBytes() > before) m_unusedHeld += m_memory.ObjectBytes() - before;
-            if (track && m_memory.ObjectBytes() > before)
-                m_trackEntriesHeld += m_memory.ObjectBytes() - before;
-        }
-        if (m_parserState == 0) m_preParse.ReadUpTo(m_reader->GetCurrentPosition());
+        if (!damaged) ReadValidElement(id, start);
     } catch (const KYV::exception&) {
-        if (m_memory.ObjectsOverBound()) RefuseElementMemory();  // a refusal, not damage to recover from
-        if (m_trackEntriesHeld > kTrackEntriesBudget) RefuseTrackEntryMemory();
-        // The failed element is the top entry when it entered the stack; an entry that it did not
-        // enter (its master, or the element before it) keeps the end it has, which bounds the
-        // recovery.
-        if (m_recovery.Stack().size() != 0 && m_recovery.LastPositionOnStack() == start)
-            m_recovery.FixStackAfterIdReadError();
-        unsigned long long lastId = m_recovery.LastElementIdOnStack();
-        unsigned long long lastPosition = m_recovery.LastPositionOnStack();
-        m_reader->SetCurrentPosition(lastPosition == UNKNOWN_VALUE ? start : lastPosition, false);
-        m_recovery.RecoverFromReadError(this, lastId, start);
-        NoteDamagePassedOver();
+        damaged = true;
     }
+    if (damaged) RecoverFrom(start);
     return false;
+}
+
+void ContainerParser::ReadValidElement(unsigned long long id, unsigned long long start) {
+    LimitPayloadToParent(id);
+    if (!PassOverUnheld(id, start)) {
+        // Attachments, chapters and tags are held up to a budget of their own.
+        const bool unused = m_parserState == 0 && UnusedData(id);
+        const bool track = TrackEntryData(id);
+        const unsigned long long before = m_memory.ObjectBytes();
+        ReadElementPayload(id, kElementStateNormal);
+        if (unused && m_memory.ObjectBytes() > before) m_unusedHeld += m_memory.ObjectBytes() - before;
+        if (track && m_memory.ObjectBytes() > before)
+            m_trackEntriesHeld += m_memory.ObjectBytes() - before;
+    }
+    if (m_parserState == 0) m_preParse.ReadUpTo(m_reader->GetCurrentPosition());
+}
+
+void ContainerParser::RecoverFrom(unsigned long long start) {
+    if (m_memory.ObjectsOverBound()) RefuseElementMemory();  // a refusal, not damage to recover from
+    if (m_trackEntriesHeld > kTrackEntriesBudget) RefuseTrackEntryMemory();
+    // The failed element is the top entry when it entered the stack; an entry that it did not
+    // enter (its master, or the element before it) keeps the end it has, which bounds the
+    // recovery.
+    if (m_recovery.Stack().size() != 0 && m_recovery.LastPositionOnStack() == start)
+        m_recovery.FixStackAfterIdReadError();
+    unsigned long long lastId = m_recovery.LastElementIdOnStack();
+    unsigned long long lastPosition = m_recovery.LastPositionOnStack();
+    m_reader->SetCurrentPosition(lastPosition == UNKNOWN_VALUE ? start : lastPosition, false);
+    m_recovery.RecoverFromReadError(this, lastId, start);
+    NoteDamagePassedOver();
 }
 
 void ContainerParser::FollowNextCues() {

@@ -171,6 +171,12 @@ public:
     }
 
 private:
+    // The loop's read of an element that may stand where it stands (its ID read from start).
+    void ReadValidElement(unsigned long long id, unsigned long long start);
+    // The loop's recovery from damage at start (a failed read, or an element that may not stand
+    // there and whose size does not fit): from the last element on the stack, as the recovery
+    // resumes; refuses instead a file whose objects passed their bound.
+    void RecoverFrom(unsigned long long start);
     // Passes over, before the dispatch, an element the tree does not hold: an empty master that
     // holds nothing its parent would not hold without it (outside attachments, chapters and
     // tags), or attachments, chapters and tags past their budget (by its size, or its header only when that

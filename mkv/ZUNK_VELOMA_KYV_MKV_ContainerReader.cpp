@@ -433,6 +433,27 @@ unsigned long long ContainerReader::PeekID(unsigned long long position) {
     return id;
 }
 
+unsigned long long ContainerReader::Look(unsigned long long position, unsigned long long count,
+                                         unsigned char* destination) {
+    const unsigned long long at = m_position;
+    m_position = position;
+    unsigned long long delivered = count;
+    try {
+        if (!ReadFromWindow(count, destination)) {
+            // A window of its own that holds the start only: it ends before position, and the fill
+            // starts there, where the reading of what was looked at goes on.
+            const unsigned long long offset = position - m_windowStart;  // wraps to a huge value before it
+            if (!m_windowLent && m_windowKept == 0 && offset < m_windowLength) m_windowLength = offset;
+            delivered = Read(count, destination);
+        }
+    } catch (...) {
+        m_position = at;
+        throw;
+    }
+    m_position = at;
+    return delivered;
+}
+
 bool ContainerReader::IsEndOfFile() {
     if (m_eofPosition == 0) SeekEOF();
     if (m_eofPosition == UNKNOWN_VALUE) {

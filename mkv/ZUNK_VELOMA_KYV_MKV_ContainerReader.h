@@ -59,6 +59,12 @@ public:
     // window or the stream's read-ahead; 0 when no ID can be read there (past the end, a stream
     // that fails there, a first byte of 0 or an ID longer than 4 bytes).
     virtual unsigned long long PeekID(unsigned long long position) = 0;
+    // Up to count bytes from position (fewer at the end of the file), the bytes a read from there
+    // gives, without moving the counter; what the reader holds of the file afterwards holds them
+    // from position on, as after that read, so that reading them next costs nothing more. Throws
+    // what a read throws when the stream fails.
+    virtual unsigned long long Look(unsigned long long position, unsigned long long count,
+                                    unsigned char* destination) = 0;
     virtual bool IsEndOfFile() = 0;
     virtual unsigned long long GetCurrentPosition() = 0;
     virtual unsigned long long GetCurrentElementPosition() = 0;
@@ -110,6 +116,11 @@ public:
     // From the window when it holds the bytes, else a few bytes straight from the stream (in its
     // direct reads): a place looked at far away costs no window of its own.
     unsigned long long PeekID(unsigned long long position) override;
+    // From the window when it holds them all; else the window is filled from position (not from
+    // where it ends, as a read that it holds in part fills it), so that the read of the bytes
+    // looked at follows in it.
+    unsigned long long Look(unsigned long long position, unsigned long long count,
+                            unsigned char* destination) override;
     // Whether the counter stands at or past the end of the file.
     bool IsEndOfFile() override;
     unsigned long long GetCurrentPosition() override { return m_position; }

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <utility>
 
+#include "common/kyv_reader_budget.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Exceptions.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_MkvUtil.h"
@@ -21,12 +23,6 @@ namespace {
 
 // Blocks this small are read at once whatever the memory account says.
 constexpr unsigned long long kSmallBlock = 1024;
-
-[[noreturn]] void ThrowBlockError(const wchar_t* what, unsigned long long position) {
-    KYV::string text;
-    text.format(L"%s (block at %llu)", what, position);
-    KYV_THROW(KYV::matroska_invalid_data_exception, text);
-}
 
 // Freed blocks' memory (with room for the account's header), for the next blocks. The list is
 // shared by the threads; one that finds it in use by another goes to the heap instead of
@@ -89,10 +85,43 @@ bool FrameTime(unsigned long long clusterTimeCode, short relative, unsigned long
     return clusterTimeCode <= UNKNOWN_VALUE - ahead;
 }
 
-// Every header field must lie inside the block's payload.
-void CheckInside(IContainerReader* reader, unsigned long long end, unsigned long long position) {
-    if (reader->GetCurrentPosition() > end)
-        ThrowBlockError(L"Block payload shorter than its header", position);
+// A block element's ID, size field and the fields of its header, looked at before they are read: a
+// damaged block is found from them and costs its caller a status instead of an exception (thrown
+// and caught, one costs tens of microseconds under Wine, many times the rest of a block's read).
+// The ID takes 4 bytes at most, the size field 8, the track number 8, the time code 2, the flags
+// and a lace's count 1 each.
+struct LookedAt {
+    unsigned char bytes[24] = {};
+    unsigned long long count = 0;
+};
+
+// The bytes from position on, up to the file's end; the reader's counter stays. Looked at from the
+// element's start, where the recovery from a damaged block reads again, so that the reader's window
+// holds them all.
+LookedAt LookAt(IContainerReader* reader, unsigned long long position) {
+    LookedAt out;
+    const unsigned long long eof = reader->GetEOFPosition();
+    unsigned long long want = sizeof(out.bytes);
+    if (eof != UNKNOWN_VALUE) want = position >= eof ? 0 : std::min(want, eof - position);
+    if (want != 0) out.count = reader->Look(position, want, out.bytes);
+    return out;
+}
+
+// The length of the variable-length integer whose first byte is first; 0 for none (a first byte
+// of 0 announces more than 8 bytes).
+unsigned long long VintLength(unsigned char first) {
+    if (first == 0) return 0;
+    unsigned long long length = 1;
+    for (unsigned char mask = 0x80; (first & mask) == 0; mask >>= 1) ++length;
+    return length;
+}
+
+// The length of the whole variable-length integer at offset of the count bytes looked at; 0 for
+// none.
+unsigned long long VintAt(const LookedAt& looked, unsigned long long offset, unsigned long long count) {
+    if (offset >= count) return 0;
+    const unsigned long long length = VintLength(looked.bytes[offset]);
+    return length <= count - offset ? length : 0;
 }
 
 // Whether what starts at position may follow a block: an element that may stand there (its size
@@ -105,6 +134,7 @@ bool FollowerStands(ContainerParser* parser, unsigned long long position) {
     const unsigned long long element = reader->GetCurrentElementPosition();
     const unsigned long long limit = reader->GetPayloadLimit();
     bool stands = false;
+    std::exception_ptr ending;
     // The place is looked at through the reader's side window: the window stays on the block,
     // whose payload is read next.
     reader->KeepWindow(true);
@@ -115,6 +145,10 @@ bool FollowerStands(ContainerParser* parser, unsigned long long position) {
         reader->ReadID(id);
         stands = id == kVoidId || id == kCrc32Id || recovery->ElementValidInContext(id) ||
                  recovery->StrayElementEnd(parser, id, position) != UNKNOWN_VALUE;
+    } catch (const KYV::reader_work_exceeded&) {
+        ending = std::current_exception();  // the budget's refusal ends the reading: no damage
+    } catch (const KYV::reader_work_stopped&) {
+        ending = std::current_exception();
     } catch (const KYV::exception&) {
         stands = false;
     }
@@ -126,6 +160,7 @@ bool FollowerStands(ContainerParser* parser, unsigned long long position) {
     reader->SetCurrentPosition(at, false);
     reader->SetCurrentElementPosition(element);
     reader->SetPayloadLimit(limit);
+    if (ending) std::rethrow_exception(ending);
     return stands;
 }
 
@@ -141,6 +176,7 @@ bool HoldsClusterId(ContainerParser* parser, unsigned long long from, unsigned l
     constexpr unsigned long long kPiece = 4096;
     unsigned char piece[kPiece + 3];
     bool holds = false;
+    std::exception_ptr ending;
     try {
         for (unsigned long long p = from; p + 4 <= end && !holds; p += kPiece) {
             const unsigned long long ask = std::min<unsigned long long>(kPiece + 3, end - p);
@@ -151,9 +187,15 @@ bool HoldsClusterId(ContainerParser* parser, unsigned long long from, unsigned l
                 holds = std::memcmp(piece + i, id, 4) == 0;
             if (got < ask) break;
         }
+    } catch (const KYV::reader_work_exceeded&) {
+        ending = std::current_exception();  // the budget's refusal ends the reading: no damage
+    } catch (const KYV::reader_work_stopped&) {
+        ending = std::current_exception();
     } catch (const KYV::exception&) {
+        // A stream that fails here: the block's own read fails for that.
     }
     reader->SetCurrentPosition(at, false);
+    if (ending) std::rethrow_exception(ending);
     return holds;
 }
 
@@ -194,8 +236,8 @@ void MkvInputBlock::DeleteBlockData() {
     m_blockData = nullptr;
 }
 
-unsigned long long MkvInputBlock::Read(ContainerParser* parser, unsigned long long id, _ReadMode mode,
-                                       BlockHeaderRecord* record) {
+bool MkvInputBlock::Read(ContainerParser* parser, unsigned long long id, _ReadMode mode,
+                         BlockHeaderRecord* record) {
     // From here on the block is the reader's: filed, or freed when it is not (errors included).
     std::unique_ptr<MkvInputBlock> self(this);
     IContainerReader* reader = parser->Reader();
@@ -213,13 +255,18 @@ unsigned long long MkvInputBlock::Read(ContainerParser* parser, unsigned long lo
                           : id == MkvEncryptedBlock::m_id ? L"EncryptedBlock"
                                                           : L"SimpleBlock";
 
+    // Damage found here is told by the status: the size field that does not read, a block of
+    // unknown size or one that reaches past its end, the next cluster's start or its header.
+    const unsigned long long idLength = reader->GetCurrentPosition() - reader->GetCurrentElementPosition();
+    const LookedAt looked = LookAt(reader, reader->GetCurrentElementPosition());
+    const unsigned long long sizeLength = VintAt(looked, idLength, looked.count);
+    if (sizeLength == 0) return false;
     MKV::Read(parser, level, name, Position(), ElementDataPosition(), ElementLength(), printXml);
     const unsigned long long position = Position();
-    if (ElementLength() == UNKNOWN_VALUE) ThrowBlockError(L"Block of unknown size", position);
+    if (ElementLength() == UNKNOWN_VALUE) return false;
     const unsigned long long end = ElementDataPosition() + ElementLength();
     const unsigned long long eof = reader->GetEOFPosition();
-    if ((eof != UNKNOWN_VALUE && end > eof) || end > reader->GetPayloadLimit())
-        ThrowBlockError(L"Block reaches past its end", position);
+    if ((eof != UNKNOWN_VALUE && end > eof) || end > reader->GetPayloadLimit()) return false;
     if (!refill && (eof == UNKNOWN_VALUE || end < eof)) {
         // In a cluster of unknown size (a file written live) only the file's end bounds a block: a
         // damaged size would take everything up to where it points, clusters and all, as one frame.
@@ -228,7 +275,7 @@ unsigned long long MkvInputBlock::Read(ContainerParser* parser, unsigned long lo
         bool enclosed = false;
         if (parser->EbmlRecovery()->EnclosingEnd(position, enclosed) == UNKNOWN_VALUE && enclosed &&
             !FollowerStands(parser, end) && HoldsClusterId(parser, ElementDataPosition(), end))
-            ThrowBlockError(L"Block reaches past the next cluster's start", position);
+            return false;
     }
     if (record != nullptr) {
         record->position = position;
@@ -237,16 +284,26 @@ unsigned long long MkvInputBlock::Read(ContainerParser* parser, unsigned long lo
     }
     if (!refill) m_clusterKey = clusters->ActiveClusterKey();
 
+    // The header's fields lie inside the payload: the track number, the time code and, read with
+    // the frames, the flags and a lace's count. Once they do, their reads cannot fail.
+    const unsigned long long fields = idLength + sizeLength;
+    const unsigned long long header = std::min(looked.count, fields + ElementLength());
+    const unsigned long long trackLength = VintAt(looked, fields, header);
+    if (trackLength == 0) return false;
+    const unsigned long long timeEnd = fields + trackLength + 2;
+    if (timeEnd > header) return false;
     MkvFrameTrackNumber trackField;
     trackField.Read(parser, kElementStateBlockField);
-    CheckInside(reader, end, position);
     m_trackNumber = trackField.Value();
     if (record != nullptr) record->trackNumber = m_trackNumber;
-    MkvTrackEntry* entry = parser->Segment()->Tracks()->GetTrackByTrackNumber(m_trackNumber);
+    // A track the file does not hold.
+    MkvTracks* tracks = parser->Segment()->Tracks();
+    const unsigned long long trackIndex = tracks->TrackIndex(m_trackNumber);
+    if (trackIndex >= tracks->TrackEntryCount()) return false;
+    MkvTrackEntry* entry = tracks->TrackEntry(trackIndex);
 
     MkvFrameTimeCode timeField;
     timeField.Read(parser, kElementStateBlockField);
-    CheckInside(reader, end, position);
     // A time before 0 or beyond 2^64 - 1 is handed out at that end; it never becomes the track's
     // last time, so later blocks are not measured against it.
     bool timeKnown = false;
@@ -288,13 +345,14 @@ unsigned long long MkvInputBlock::Read(ContainerParser* parser, unsigned long lo
     // A seek resets the tracks that took something in.
     if (readNow || keep) parser->NoteTrackState(entry);
     if (readNow) {
+        if (timeEnd + 1 > header) return false;
+        const bool laced = (looked.bytes[timeEnd] & 0x06) != 0;
+        if (laced && timeEnd + 2 > header) return false;
         MkvFrameFlag flagField;
         flagField.Read(parser, kElementStateBlockField);
-        CheckInside(reader, end, position);
         const bool settledKey = m_keyFrame;
         DetermineEnvironmentBasedOnFlags(parser, static_cast<signed char>(flagField.Value()),
                                          _MkvEbmlElementLevel(level + 1));
-        CheckInside(reader, end, position);
         if (id == MkvBlock::m_id) m_keyFrame = settledKey;  // bit 0x80 is reserved in a Block
         ReadFrames(self, parser, end - reader->GetCurrentPosition());
         // A re-read of an older block must not let later blocks of lower time in.
@@ -305,7 +363,7 @@ unsigned long long MkvInputBlock::Read(ContainerParser* parser, unsigned long lo
     }
     // The bytes a fixed-size lace leaves behind its frames are the block's too.
     reader->SetCurrentPosition(end, false);
-    return 0;
+    return true;
 }
 
 void MkvInputBlock::DetermineEnvironmentBasedOnFlags(ContainerParser* parser, signed char flags,

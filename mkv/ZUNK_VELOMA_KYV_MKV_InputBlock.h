@@ -56,10 +56,13 @@ public:
     // files it. The block belongs to the block reader from this call on: it goes to its track's
     // frame buffer or is freed, also when the read fails. kReadModeFill re-reads a block queued
     // without its data: its data is read now, under the time code and cluster key of its first
-    // read. record, when given, receives the element's header and track number. Leaves the reader
-    // at the end of the element; errors leave at once. Returns 0.
-    unsigned long long Read(ContainerParser* parser, unsigned long long id, _ReadMode mode,
-                            BlockHeaderRecord* record = nullptr);
+    // read. record, when given, receives the element's header and track number. Returns true and
+    // leaves the reader at the end of the element; false, at once, for a damaged block (a size
+    // field that does not read, an unknown size, a block reaching past its parent, the file or the
+    // next cluster's start, a header that does not fit the payload, a track the file does not
+    // hold), which its caller recovers from as from a failed read, without the cost of an
+    // exception a block. The reader's and the stream's failures still throw.
+    bool Read(ContainerParser* parser, unsigned long long id, _ReadMode mode, BlockHeaderRecord* record = nullptr);
     // Decodes the flags byte (key frame, lacing) and reads the lace count of a laced block.
     void DetermineEnvironmentBasedOnFlags(ContainerParser* parser, signed char flags,
                                           _MkvEbmlElementLevel level);

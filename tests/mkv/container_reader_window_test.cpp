@@ -388,4 +388,30 @@ TEST(ReaderWindowCalls, EachRefillIsChargedAtItsFullSize) {
     EXPECT_LE(account.Work(), 4 * (kWindow + MKV::ContainerReader::kStreamCallWork) + 16);
 }
 
+// A look at bytes the window holds in part (a block's header across its end, looked at before it is
+// read) fills the window from where the look starts: reading them next, and on from there, makes
+// no further call, where a fill from the window's end would be followed by one more for the bytes
+// in front of it.
+TEST(ReaderWindowCalls, ALookAtBytesTheWindowHoldsInPartFillsItFromThere) {
+    const Bytes file = Pattern(3 * kWindow);
+    Counted c(file.size());
+    unsigned char byte = 0;
+    c.reader.Read(1, &byte);  // the window holds the file's first kWindow bytes
+    const int reads = c.stream->reads;
+    c.reader.SetCurrentPosition(100, false);
+    Bytes looked(20);
+    EXPECT_EQ(c.reader.Look(kWindow - 10, looked.size(), looked.data()), looked.size());
+    EXPECT_TRUE(std::equal(looked.begin(), looked.end(), file.begin() + static_cast<long long>(kWindow - 10)));
+    EXPECT_EQ(c.reader.GetCurrentPosition(), 100u);  // the counter stays
+    EXPECT_EQ(c.stream->reads, reads + 1);
+    EXPECT_EQ(c.stream->lastCount, kWindow);
+    Bytes read(kWindow - 1000);
+    c.reader.SetCurrentPosition(kWindow - 10, false);
+    EXPECT_EQ(c.reader.Read(read.size(), read.data()), read.size());
+    EXPECT_TRUE(std::equal(read.begin(), read.end(), file.begin() + static_cast<long long>(kWindow - 10)));
+    // A look inside the window is none either.
+    EXPECT_EQ(c.reader.Look(kWindow + 5, looked.size(), looked.data()), looked.size());
+    EXPECT_EQ(c.stream->reads, reads + 1);
+}
+
 }  // namespace
