@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cwchar>
@@ -11,6 +12,7 @@
 #include <mutex>
 
 #include "common/kyv_reader_budget.h"
+#include "common/kyv_reader_work.h"
 #include "player/DovivozEravereWindowFactory.h"
 #include "player/FrameCacheBudget.h"
 #include "player/RorevirOduveWindow.h"
@@ -380,4 +382,36 @@ TEST_F(PlayerWindowFactory, ValidClipsOfLargePicturesOpenAtEveryThreadCount) {
             EXPECT_LE(made, allowed);
         }
     }
+}
+
+namespace {
+
+DWORD g_openingThread = 0;
+std::atomic<int> g_openingPictures{0};
+void CountOpeningPicture() {
+    if (GetCurrentThreadId() == g_openingThread) ++g_openingPictures;
+}
+
+}  // namespace
+
+// Each sample the opening asks of its reader is a picture about to be read, told to the opening's
+// budget (and a fuzz driver's cap) on the opening thread before the read: the first frame too.
+TEST_F(PlayerWindowFactory, EachSampleTheOpeningReadsTellsItsPicture) {
+    playertest::FractalVideoRecipe recipe;
+    recipe.stream = playertest::SmallStream(32, 16, 4, 4);
+    recipe.carrier = playertest::Carrier::Hwo;
+    const std::wstring path = playertest::WriteFractalVideo(folder.path(), L"told", recipe).path;
+    g_openingThread = GetCurrentThreadId();
+    g_openingPictures = 0;
+    KYV::SetReaderPictureWatch(&CountOpeningPicture);
+    bool becameImage = false;
+    std::unique_ptr<DovivozEravereWindow> window;
+    try {
+        window = Make(path, becameImage);
+    } catch (const KYV::exception& e) {
+        ADD_FAILURE() << testing::PrintToString(std::wstring(e.describe().c_str()));
+    }
+    KYV::SetReaderPictureWatch(nullptr);
+    EXPECT_TRUE(IsVideo(window.get()));
+    EXPECT_GE(g_openingPictures.load(), 1);
 }
