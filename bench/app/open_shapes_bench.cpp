@@ -36,6 +36,7 @@
 #include <cwchar>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/playlist/ActivePlaylist.h"
 #include "common/kyv_error.h"
@@ -348,6 +349,81 @@ BENCHMARK(BM_OpenPlaylistPair)
     ->Args({26000, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// A playlist opens on the window's own thread: a close, an exit or a new open asked meanwhile
+// waits for the whole opening. The time from a request posted as the opening starts (at its first
+// count: the longest wait) to the window's answer to it, for the largest shapes of the two playlist rows above: range(0) 0 the
+// playlist named on every line (16,384 lines), 1 the pair (26,000 missing rows). Past 0.5 s on the
+// clock it misses the goal that the window answers within half a second during any reading.
+constexpr double kAnswerMostMilliseconds = 500.0;
+constexpr UINT kRequest = WM_APP + 1;
+HWND g_answering = nullptr;
+uint64_t g_requestAt = UINT64_MAX;
+LARGE_INTEGER g_requested{};
+
+void add_work_requesting(uint64_t units) {
+    if ((g_work += units) >= g_requestAt && g_requested.QuadPart == 0) {
+        QueryPerformanceCounter(&g_requested);
+        PostMessageW(g_answering, kRequest, 0, 0);
+    }
+}
+
+void BM_AnswerDuringPlaylistOpen(benchmark::State& state) {
+    const bool pair = state.range(0) != 0;
+    const size_t rows = pair ? 26000 : 16384;
+    std::vector<std::wstring> named;
+    for (size_t i = 0; i < rows; ++i)
+        named.push_back((pair ? L"nowhere_" : L"missing_") + std::to_wstring(i) + (pair ? L".playlist" : L".kyv"));
+    const std::wstring inner = scratch(L"answer_inner.playlist");
+    const std::wstring outer = scratch(L"answer_outer.playlist");
+    write_list(inner, named, true);
+    write_list(outer, std::vector<std::wstring>(pair ? 4095 : rows, L"answer_inner.playlist"));
+    auto open = [&] {
+        shell::ActivePlaylist active;
+        try {
+            active.Open(outer);
+        } catch (const KYV::exception&) {
+        } catch (const char*) {
+        }
+    };
+    g_answering = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    const TraceSink traced = set_trace_sink([](const wchar_t*) {});
+    // The whole opening's work first.
+    g_work = 0;
+    SetReaderWorkWatch(&add_work);
+    open();
+    const uint64_t whole = g_work.load();
+    double answered = 0;
+    for (auto _ : state) {
+        g_work = 0;
+        g_requested.QuadPart = 0;
+        g_requestAt = 1;
+        SetReaderWorkWatch(&add_work_requesting);
+        open();
+        SetReaderWorkWatch(nullptr);
+        MSG message;
+        while (PeekMessageW(&message, g_answering, 0, 0, PM_REMOVE)) {
+            if (message.message != kRequest) continue;
+            LARGE_INTEGER now{}, frequency{};
+            QueryPerformanceCounter(&now);
+            QueryPerformanceFrequency(&frequency);
+            answered = static_cast<double>(now.QuadPart - g_requested.QuadPart) * 1000.0 / frequency.QuadPart;
+        }
+        state.SetIterationTime(answered / 1000.0);
+    }
+    g_requestAt = UINT64_MAX;
+    set_trace_sink(traced);
+    DestroyWindow(g_answering);
+    state.counters["answer_ms"] = answered;
+    state.counters["work"] = static_cast<double>(whole);
+    if (answered > kAnswerMostMilliseconds) {
+        char error[160];
+        std::snprintf(error, sizeof error, "the window answers %.0f ms after a request, past %.0f ms", answered,
+                      kAnswerMostMilliseconds);
+        state.SkipWithError(error);
+    }
+}
+BENCHMARK(BM_AnswerDuringPlaylistOpen)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Subtitles beside a clip of about range(0) KiB of the tiniest cues (a number, a time of one
 // millisecond and one letter each), read as the player reads its side files, the lists freed within
