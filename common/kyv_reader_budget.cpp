@@ -77,7 +77,8 @@ void AllowReaderWorkForPicture() {
 }
 
 void AllowReaderMemoryForPictures(uint64_t pictureBytes, uint64_t threads) {
-    AllowReaderMemoryForPictureCount(pictureBytes, saturating_mul(threads, ReaderWorkBudget::kPicturesPerThread));
+    AllowReaderMemoryForPictureCount(pictureBytes,
+                                     saturating_mul(threads, ReaderWorkBudget::kPicturesPerThread));
 }
 
 void AllowReaderMemoryForPictureCount(uint64_t pictureBytes, uint64_t pictures) {

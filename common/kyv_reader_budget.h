@@ -27,15 +27,16 @@
 // the Matroska reader's element read and frame handed out: mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h).
 //
 // Memory that follows the picture (the decoders' two buffers each, the engine's slots, the frame
-// cache's pictures past its own budget) is not charged as work: a valid clip of large pictures is a small file, and a file's bytes say nothing
-// of the memory its pictures take. It is charged to an account of its own (CountReaderPictureMemory),
-// which the picture the stream's header declares allows, told before that memory is made, for every
-// decoding thread the user asked for (AllowReaderMemoryForPictures), and for the pictures the frame
-// cache makes whatever its budget (AllowReaderMemoryForPictureCount). Only what passes that account
-// is charged as work, so memory made before any picture was told meets the work allowance as
-// before. The picture itself is bounded where it is read: the decoder refuses a geometry whose
-// buffers leave 31 bits, the engine a frame whose size leaves 32, the legacy stream a side past
-// 16,384; and the threads are at most 64.
+// cache's pictures past its own budget) is not charged as work: a valid clip of large pictures is a
+// small file, and a file's bytes say nothing of the memory its pictures take. It is charged to an
+// account of its own (CountReaderPictureMemory), which the picture the stream's header declares
+// allows, told before that memory is made, for every decoding thread the user asked for
+// (AllowReaderMemoryForPictures), and for the pictures the frame cache makes whatever its budget
+// (AllowReaderMemoryForPictureCount). Only what passes that account is charged as work, so memory
+// made before any picture was told meets the work allowance as before. The picture itself is
+// bounded where it is read: the decoder refuses a geometry whose buffers leave 31 bits, the engine
+// a frame whose size leaves 32, the legacy stream a side past 16,384; and the threads are at most
+// 64.
 #pragma once
 
 #include <atomic>

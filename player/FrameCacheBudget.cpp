@@ -47,8 +47,10 @@ int CacheableFrames(unsigned long long budgetBytes, unsigned long long frameByte
 
 int CachePicturesPastBudget(unsigned long long budgetBytes, unsigned long long frameBytes, int clipFrames) {
     if (frameBytes == 0) return 0;  // no picture: nothing follows it
-    const long long made = CacheableFrames(budgetBytes, frameBytes, clipFrames, 0) + 1LL + kCacheCompanionPictures;
-    const long long held = static_cast<long long>(std::min<unsigned long long>(budgetBytes / frameBytes, made));
+    const long long made =
+        CacheableFrames(budgetBytes, frameBytes, clipFrames, 0) + 1LL + kCacheCompanionPictures;
+    const long long held =
+        static_cast<long long>(std::min<unsigned long long>(budgetBytes / frameBytes, made));
     return static_cast<int>(made - held);
 }
 

@@ -87,13 +87,15 @@ void VovudivOvavaWindow::Create(const DovivozEravereWindowCreationParameters& pa
     {
         const int width = VideoFrameWidth(), height = VideoFrameHeight();
         const bool unscaled = keeps_unscaled_copies(width, height);
-        const auto area = [](int w, int h) { return 4ull * std::max(w, 0) * static_cast<unsigned>(std::max(h, 0)); };
+        const auto area = [](int w, int h) {
+            return 4ull * std::max(w, 0) * static_cast<unsigned>(std::max(h, 0));
+        };
         charge_cache_pictures(
             area(width, height) + (unscaled ? area(NativeVideoFrameWidth(), NativeVideoFrameHeight()) : 0),
-            CachePicturesPastBudget(FrameCacheBudgetBytes(cache_size_mb),
-                                    CachedFrameBytes(width, height, NativeVideoFrameWidth(),
-                                                     NativeVideoFrameHeight(), unscaled),
-                                    NumberOfVideoFrames()));
+            CachePicturesPastBudget(
+                FrameCacheBudgetBytes(cache_size_mb),
+                CachedFrameBytes(width, height, NativeVideoFrameWidth(), NativeVideoFrameHeight(), unscaled),
+                NumberOfVideoFrames()));
     }
     reading_chain.Restart(content.start_decodable);
     decoding_chain.Restart(content.start_decodable);

@@ -192,9 +192,11 @@ void open_once(benchmark::State& state, uintmax_t bytes, Open open) {
     LARGE_INTEGER end{}, frequency{};
     QueryPerformanceCounter(&end);
     QueryPerformanceFrequency(&frequency);
-    const double stopThread = g_stopPassed ? (thread_processor_seconds() - g_stopThreadSeconds) * 1000.0 : 0.0;
+    const double stopThread =
+        g_stopPassed ? (thread_processor_seconds() - g_stopThreadSeconds) * 1000.0 : 0.0;
     const double stopWall =
-        g_stopPassed ? static_cast<double>(end.QuadPart - g_stopWall.QuadPart) * 1000.0 / frequency.QuadPart : 0.0;
+        g_stopPassed ? static_cast<double>(end.QuadPart - g_stopWall.QuadPart) * 1000.0 / frequency.QuadPart
+                     : 0.0;
     set_trace_sink(traced);
     SetReaderWorkWatch(nullptr);
     g_stopAt = UINT64_MAX;
@@ -202,10 +204,11 @@ void open_once(benchmark::State& state, uintmax_t bytes, Open open) {
     state.counters["stop_wall_ms"] = stopWall;
 
     char figures[260];
-    std::snprintf(figures, sizeof figures,
-                  "(%.3f processor s, %.0f units, %.0f bytes: %.2f ns per unit, %.2f s per MB; stop to end %.1f ms "
-                  "processor, %.1f ms wall)",
-                  processor, units, static_cast<double>(bytes), nsPerUnit, secondsPerMB, stopThread, stopWall);
+    std::snprintf(
+        figures, sizeof figures,
+        "(%.3f processor s, %.0f units, %.0f bytes: %.2f ns per unit, %.2f s per MB; stop to end %.1f ms "
+        "processor, %.1f ms wall)",
+        processor, units, static_cast<double>(bytes), nsPerUnit, secondsPerMB, stopThread, stopWall);
     char error[400];
     if (stopThread > kStopMostMilliseconds) {
         std::snprintf(error, sizeof error, "a stop lands past %.0f ms %s", kStopMostMilliseconds, figures);
@@ -350,11 +353,12 @@ BENCHMARK(BM_OpenPlaylistPair)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// A playlist opens on the window's own thread: a close, an exit or a new open asked meanwhile
-// waits for the whole opening. The time from a request posted as the opening starts (at its first
-// count: the longest wait) to the window's answer to it, for the largest shapes of the two playlist rows above: range(0) 0 the
-// playlist named on every line (16,384 lines), 1 the pair (26,000 missing rows). Past 0.5 s on the
-// clock it misses the goal that the window answers within half a second during any reading.
+// A playlist opens on the window's own thread: a close, an exit or a new open asked meanwhile waits
+// for the whole opening. The time from a request posted as the opening starts (at its first count:
+// the longest wait) to the window's answer to it, for the largest shapes of the two playlist rows
+// above: range(0) 0 the playlist named on every line (16,384 lines), 1 the pair (26,000 missing
+// rows). Past 0.5 s on the clock it misses the goal that the window answers within half a second
+// during any reading.
 constexpr double kAnswerMostMilliseconds = 500.0;
 constexpr UINT kRequest = WM_APP + 1;
 HWND g_answering = nullptr;
@@ -373,7 +377,8 @@ void BM_AnswerDuringPlaylistOpen(benchmark::State& state) {
     const size_t rows = pair ? 26000 : 16384;
     std::vector<std::wstring> named;
     for (size_t i = 0; i < rows; ++i)
-        named.push_back((pair ? L"nowhere_" : L"missing_") + std::to_wstring(i) + (pair ? L".playlist" : L".kyv"));
+        named.push_back((pair ? L"nowhere_" : L"missing_") + std::to_wstring(i) +
+                        (pair ? L".playlist" : L".kyv"));
     const std::wstring inner = scratch(L"answer_inner.playlist");
     const std::wstring outer = scratch(L"answer_outer.playlist");
     write_list(inner, named, true);
@@ -418,12 +423,17 @@ void BM_AnswerDuringPlaylistOpen(benchmark::State& state) {
     state.counters["work"] = static_cast<double>(whole);
     if (answered > kAnswerMostMilliseconds) {
         char error[160];
-        std::snprintf(error, sizeof error, "the window answers %.0f ms after a request, past %.0f ms", answered,
-                      kAnswerMostMilliseconds);
+        std::snprintf(error, sizeof error, "the window answers %.0f ms after a request, past %.0f ms",
+                      answered, kAnswerMostMilliseconds);
         state.SkipWithError(error);
     }
 }
-BENCHMARK(BM_AnswerDuringPlaylistOpen)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnswerDuringPlaylistOpen)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Subtitles beside a clip of about range(0) KiB of the tiniest cues (a number, a time of one
 // millisecond and one letter each), read as the player reads its side files, the lists freed within

@@ -111,8 +111,8 @@ TEST(ReaderWork, TheBitmapLoaderCountsEachRowItFills) {
         ASSERT_TRUE(bitmap.Load(file.wide()));
         EXPECT_EQ(work.units(), 5u * (c.rowBytes + 7));
         // The file it opens widens the budget of the opening under way by its size.
-        EXPECT_EQ(budget.Allowed(), ReaderWorkBudget::kConstant +
-                                        kyvtest::make_bmp(s).size() * ReaderWorkBudget::kPerFileByte);
+        EXPECT_EQ(budget.Allowed(),
+                  ReaderWorkBudget::kConstant + kyvtest::make_bmp(s).size() * ReaderWorkBudget::kPerFileByte);
     }
 }
 

@@ -173,7 +173,8 @@ TEST(SrtTextWork, EachEncodingCountsEveryPassOverItsBytes) {
     const TextCase cases[] = {
         {"UTF-16 LE", Repeated({0xFF, 0xFE}, 'a', 2 * n), [](uint64_t b) { return b + (b - 2); }},
         {"UTF-16 BE", Repeated({0xFE, 0xFF}, 'a', 2 * n), [](uint64_t b) { return b + (b - 2); }},
-        {"UTF-8 with its mark", Repeated({0xEF, 0xBB, 0xBF}, 'a', n), [](uint64_t b) { return b + b + (b - 3); }},
+        {"UTF-8 with its mark", Repeated({0xEF, 0xBB, 0xBF}, 'a', n),
+         [](uint64_t b) { return b + b + (b - 3); }},
         {"plain ASCII", Repeated({}, 'a', n), [](uint64_t b) { return b + b + b; }},
         {"8-bit", Repeated({}, 0xE9, n), [](uint64_t b) { return b + b + b + b; }},
     };

@@ -148,8 +148,8 @@ TEST(FrameCacheBudget, PicturesPastTheBudgetAreTheLeastRingAndItsCompanionsAtMos
         int clip, past;
     };
     const Case cases[] = {
-        {"768 MiB of 1920 x 1080: 128 frames and the free slot fit, the companions do not", 768 * MiB, hd, 5000,
-         2},
+        {"768 MiB of 1920 x 1080: 128 frames and the free slot fit, the companions do not", 768 * MiB, hd,
+         5000, 2},
         {"a short clip the budget holds with room to spare", 768 * MiB, hd, 10, 0},
         {"a clip that fills the budget but for the companions", 127 * hd, hd, 125, 1},
         {"768 MiB of 8192 x 8192: four fit, three frames and the free slot", 768 * MiB, big, 5000, 2},

@@ -326,9 +326,10 @@ TEST_F(PlayerWindowFactory, AHeaderThatDeclaresAPicturePastTheSizeLimitsIsRefuse
 
 // Clips of every picture size from 320 x 180 to 8,192 x 8,192, of two frames each, open at every
 // thread count: the memory that follows the picture (the engine's slots, a worker each at least,
-// the first decoder's two buffers, and the frame cache's pictures past its budget) is allowed by the picture and the threads asked for, told
-// before it is made, whatever the file's few bytes. The legacy stream at every size; the image
-// sequence (whose reader probes its frames with a decoder of its own) and Matroska at the largest.
+// the first decoder's two buffers, and the frame cache's pictures past its budget) is allowed by the picture
+// and the threads asked for, told before it is made, whatever the file's few bytes. The legacy stream at
+// every size; the image sequence (whose reader probes its frames with a decoder of its own) and Matroska at
+// the largest.
 TEST_F(PlayerWindowFactory, ValidClipsOfLargePicturesOpenAtEveryThreadCount) {
     using playertest::Carrier;
     struct Case {
