@@ -77,11 +77,14 @@ void AllowReaderWorkForPicture() {
 }
 
 void AllowReaderMemoryForPictures(uint64_t pictureBytes, uint64_t threads) {
-    if (ReaderWorkBudget* budget = t_budget) {
-        const uint64_t pictures = saturating_mul(threads, ReaderWorkBudget::kPicturesPerThread);
+    AllowReaderMemoryForPictureCount(pictureBytes,
+                                     saturating_mul(threads, ReaderWorkBudget::kPicturesPerThread));
+}
+
+void AllowReaderMemoryForPictureCount(uint64_t pictureBytes, uint64_t pictures) {
+    if (ReaderWorkBudget* budget = t_budget)
         budget->m_pictureAllowed = saturating_add(budget->m_pictureAllowed,
                                                   saturating_mul(ReaderMemoryUnits(pictureBytes), pictures));
-    }
 }
 
 void ChargeReaderPictureMemory(uint64_t units) {

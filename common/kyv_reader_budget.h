@@ -26,15 +26,17 @@
 // place it works hardest at is to be weighed anew (a playlist's row, line and file lookup were, and
 // the Matroska reader's element read and frame handed out: mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h).
 //
-// Memory that follows the picture (the decoders' two buffers each, the engine's slots) is not
-// charged as work: a valid clip of large pictures is a small file, and a file's bytes say nothing
-// of the memory its pictures take. It is charged to an account of its own (CountReaderPictureMemory),
-// which the picture the stream's header declares allows, told before that memory is made, for every
-// decoding thread the user asked for (AllowReaderMemoryForPictures). Only what passes that account
-// is charged as work, so memory made before any picture was told meets the work allowance as
-// before. The picture itself is bounded where it is read: the decoder refuses a geometry whose
-// buffers leave 31 bits, the engine a frame whose size leaves 32, the legacy stream a side past
-// 16,384; and the threads are at most 64.
+// Memory that follows the picture (the decoders' two buffers each, the engine's slots, the frame
+// cache's pictures past its own budget) is not charged as work: a valid clip of large pictures is a
+// small file, and a file's bytes say nothing of the memory its pictures take. It is charged to an
+// account of its own (CountReaderPictureMemory), which the picture the stream's header declares
+// allows, told before that memory is made, for every decoding thread the user asked for
+// (AllowReaderMemoryForPictures), and for the pictures the frame cache makes whatever its budget
+// (AllowReaderMemoryForPictureCount). Only what passes that account is charged as work, so memory
+// made before any picture was told meets the work allowance as before. The picture itself is
+// bounded where it is read: the decoder refuses a geometry whose buffers leave 31 bits, the engine
+// a frame whose size leaves 32, the legacy stream a side past 16,384; and the threads are at most
+// 64.
 #pragma once
 
 #include <atomic>
@@ -99,7 +101,7 @@ private:
     friend void ChargeReaderWork(uint64_t units);
     friend void AllowReaderWorkForFile(uint64_t bytes);
     friend void AllowReaderWorkForPicture();
-    friend void AllowReaderMemoryForPictures(uint64_t pictureBytes, uint64_t threads);
+    friend void AllowReaderMemoryForPictureCount(uint64_t pictureBytes, uint64_t pictures);
     friend void ChargeReaderPictureMemory(uint64_t units);
     [[noreturn]] void Refuse() const;
 
@@ -122,6 +124,8 @@ void AllowReaderWorkForPicture();
 // picture of pictureBytes (4-byte pixels, at the zoom it is decoded at) decoded by threads threads:
 // kPicturesPerThread pictures a thread, four bytes a unit. Told before that memory is made.
 void AllowReaderMemoryForPictures(uint64_t pictureBytes, uint64_t threads);
+// The same for a number of pictures that no thread makes (the frame cache's, whatever its budget).
+void AllowReaderMemoryForPictureCount(uint64_t pictureBytes, uint64_t pictures);
 // Charges memory that follows the picture (units of four bytes) to the budget armed on this thread:
 // to its picture account while that allows it, as work beyond; throws reader_work_exceeded past the
 // work allowance.

@@ -45,6 +45,15 @@ int CacheableFrames(unsigned long long budgetBytes, unsigned long long frameByte
     return static_cast<int>(std::min<long long>(kMaxCachedFrames, std::max<long long>(frames, 0)));
 }
 
+int CachePicturesPastBudget(unsigned long long budgetBytes, unsigned long long frameBytes, int clipFrames) {
+    if (frameBytes == 0) return 0;  // no picture: nothing follows it
+    const long long made =
+        CacheableFrames(budgetBytes, frameBytes, clipFrames, 0) + 1LL + kCacheCompanionPictures;
+    const long long held =
+        static_cast<long long>(std::min<unsigned long long>(budgetBytes / frameBytes, made));
+    return static_cast<int>(made - held);
+}
+
 int FrameCacheSizeForMemoryMB(bool memoryKnown, unsigned long long totalPhysicalBytes) {
     if (!memoryKnown) return kUnknownMemoryDefaultMB;
     const unsigned long long eighth = (totalPhysicalBytes >> 20) >> 3;

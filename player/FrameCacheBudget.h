@@ -30,6 +30,20 @@ unsigned long long CachedFrameBytes(int width, int height, int nativeWidth, int 
 // next), at most the clip's frames, limit (when not 0) and kMaxCachedFrames.
 int CacheableFrames(unsigned long long budgetBytes, unsigned long long frameBytes, int clipFrames, int limit);
 
+// Pictures the cache makes beside its ring's slots: the spare the picture maker writes ahead (one
+// at most) and the loader's own picture, which it gives to the slot it publishes in.
+inline constexpr int kCacheCompanionPictures = 2;
+// The most pictures the cache makes past what its budget holds: a ring at its least (two frames and
+// the free slot) and the companions.
+inline constexpr int kCachePicturesPastBudget = 3 + kCacheCompanionPictures;
+
+// The pictures a cache of budgetBytes makes past what that budget holds, at frameBytes a frame
+// (CachedFrameBytes) for a clip of clipFrames: the ring's slots (CacheableFrames and the free slot)
+// and the companions, less the frames the budget holds. Memory that follows the picture, not the
+// budget the user chose: a header that declares a huge picture makes the ring no larger than its
+// least, and no more than kCachePicturesPastBudget pictures go past the budget whatever the picture.
+int CachePicturesPastBudget(unsigned long long budgetBytes, unsigned long long frameBytes, int clipFrames);
+
 // The frame cache a machine's memory allows: an eighth of its physical memory in MiB, within 512
 // and 4096; 1024 when the memory is unknown.
 int FrameCacheSizeForMemoryMB(bool memoryKnown, unsigned long long totalPhysicalBytes);

@@ -10,6 +10,8 @@
 #include "common/kyv_drawing.h"
 #include "common/kyv_filelib.h"
 #include "common/kyv_geometry.h"
+#include "common/kyv_reader_budget.h"
+#include "common/kyv_reader_work.h"
 #include "common/kyv_trace.h"
 #include "player/FrameCacheBudget.h"
 #include "player/PlayerEngineSlots.h"
@@ -25,6 +27,15 @@ constexpr int kControlRectangles = 9;
 constexpr bool kWrapAround = true;
 // WM_KEYDOWN's lParam: the key was already down before this message (an auto-repeat).
 constexpr long long kKeyWasDownBit = 1LL << 30;
+
+// The frame cache's pictures past its budget follow the picture (the ring at its least and its
+// companions), not the file: the opening's budget is told them and charged them before the first
+// layout makes them, as it is the engine's, at the output size (and its native copy, when kept)
+// the layout lays them out at.
+void charge_cache_pictures(unsigned long long pictureBytes, int picturesPastBudget) {
+    AllowReaderMemoryForPictureCount(pictureBytes, kCachePicturesPastBudget);
+    CountReaderPictureMemory(pictureBytes * static_cast<unsigned long long>(std::max(picturesPastBudget, 0)));
+}
 
 }  // namespace
 
@@ -73,6 +84,19 @@ void VovudivOvavaWindow::Create(const DovivozEravereWindowCreationParameters& pa
     // in once read (take_side_lists).
     start_side_file_reading();
     content.Init(parameters.start_time, parameters.end_time, loop_playback);
+    {
+        const int width = VideoFrameWidth(), height = VideoFrameHeight();
+        const bool unscaled = keeps_unscaled_copies(width, height);
+        const auto area = [](int w, int h) {
+            return 4ull * std::max(w, 0) * static_cast<unsigned>(std::max(h, 0));
+        };
+        charge_cache_pictures(
+            area(width, height) + (unscaled ? area(NativeVideoFrameWidth(), NativeVideoFrameHeight()) : 0),
+            CachePicturesPastBudget(
+                FrameCacheBudgetBytes(cache_size_mb),
+                CachedFrameBytes(width, height, NativeVideoFrameWidth(), NativeVideoFrameHeight(), unscaled),
+                NumberOfVideoFrames()));
+    }
     reading_chain.Restart(content.start_decodable);
     decoding_chain.Restart(content.start_decodable);
     check_side_audio();

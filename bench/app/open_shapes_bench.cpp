@@ -20,6 +20,11 @@
 // 256 x 2^20 units, about 7.5 ns. A row whose unit costs more, or whose megabyte costs more than
 // 2 processor seconds, is an error row (SkipWithError), its figures in its message: the place
 // that charges too little for its work is to be found and weighed anew.
+//
+// Each opening then runs once more, told to stop (ReaderWorkBudget::StopWhen, as a close, an exit
+// or a new open stops a reading) at half of the work its whole reading counted: the time from the
+// stop to the reading's end, of the reading thread's processor and on the clock (stop_cpu_ms,
+// stop_wall_ms). A stop that takes more than 100 ms of processor time is an error row too.
 #include <benchmark/benchmark.h>
 #include <windows.h>
 #include <psapi.h>
@@ -31,9 +36,11 @@
 #include <cwchar>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/playlist/ActivePlaylist.h"
 #include "common/kyv_error.h"
+#include "common/kyv_reader_budget.h"
 #include "common/kyv_reader_work.h"
 #include "common/kyv_trace.h"
 #include "devkit/media/AmplifyingShapes.h"
@@ -60,8 +67,42 @@ constexpr double kSmallestJudgedBytes = 256 * 1024;
 // what its units cost.
 constexpr double kSmallestJudgedProcessorSeconds = 0.05;
 
+// A stop that does not land within this much of the reading thread's processor time after it was
+// set fails the goal that a close, an exit or a new open ends any reading at once.
+constexpr double kStopMostMilliseconds = 100.0;
+
 std::atomic<uint64_t> g_work{0};
 void add_work(uint64_t units) { g_work += units; }
+
+// The stop's run: the reading again, its budget (each one armed on the reading thread) told to stop
+// on g_stop, which is set at the first count after the work passed g_stopAt, as a stop set from
+// another thread just after a count lands: the whole stretch to the next count, then the way out
+// (unwinding, freeing) is what it waits for, timed from the count that passed the point.
+std::atomic<bool> g_stop{false};
+uint64_t g_stopAt = UINT64_MAX;
+bool g_stopPassed = false;
+LARGE_INTEGER g_stopWall{};
+double g_stopThreadSeconds = 0;
+
+double thread_processor_seconds() {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    auto seconds = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
+void add_work_stopping(uint64_t units) {
+    if (ReaderWorkBudget* budget = ReaderWorkBudget::Current()) budget->StopWhen(g_stop);
+    if (g_stopPassed) {
+        g_stop = true;
+    } else if ((g_work += units) >= g_stopAt) {
+        g_stopPassed = true;
+        QueryPerformanceCounter(&g_stopWall);
+        g_stopThreadSeconds = thread_processor_seconds();
+    }
+}
 
 std::wstring scratch(const std::wstring& name) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / L"kyv_open_shapes";
@@ -121,6 +162,7 @@ void open_once(benchmark::State& state, uintmax_t bytes, Open open) {
     const long long heapPeak = mkvdump::PeakSince(heapStart);
     set_trace_sink(before);
     SetReaderWorkWatch(nullptr);
+    const uint64_t units_counted = g_work.load();
     state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["work"] = static_cast<double>(g_work.load());
     state.counters["budget_spent"] = static_cast<double>(g_budgetSpent);
@@ -137,11 +179,41 @@ void open_once(benchmark::State& state, uintmax_t bytes, Open open) {
     const double secondsPerMB = processor / (std::max(static_cast<double>(bytes), kSmallestJudgedBytes) / 1e6);
     state.counters["ns_per_unit"] = nsPerUnit;
     state.counters["processor_s_per_MB"] = secondsPerMB;
-    char figures[200];
-    std::snprintf(figures, sizeof figures, "(%.3f processor s, %.0f units, %.0f bytes: %.2f ns per unit, %.2f s per MB)",
-                  processor, units, static_cast<double>(bytes), nsPerUnit, secondsPerMB);
-    char error[300];
-    if (processor >= kSmallestJudgedProcessorSeconds && nsPerUnit > kNanosecondsPerUnitBound) {
+
+    // The stop's run, at half of the work the whole reading counted (the readers' count: a
+    // budget's own charges, the library's directories, are not told the watch).
+    g_work = 0;
+    g_stop = false;
+    g_stopPassed = false;
+    g_stopAt = std::max<uint64_t>(units_counted / 2, 1);
+    SetReaderWorkWatch(&add_work_stopping);
+    const TraceSink traced = set_trace_sink([](const wchar_t*) {});
+    open();
+    LARGE_INTEGER end{}, frequency{};
+    QueryPerformanceCounter(&end);
+    QueryPerformanceFrequency(&frequency);
+    const double stopThread =
+        g_stopPassed ? (thread_processor_seconds() - g_stopThreadSeconds) * 1000.0 : 0.0;
+    const double stopWall =
+        g_stopPassed ? static_cast<double>(end.QuadPart - g_stopWall.QuadPart) * 1000.0 / frequency.QuadPart
+                     : 0.0;
+    set_trace_sink(traced);
+    SetReaderWorkWatch(nullptr);
+    g_stopAt = UINT64_MAX;
+    state.counters["stop_cpu_ms"] = stopThread;
+    state.counters["stop_wall_ms"] = stopWall;
+
+    char figures[260];
+    std::snprintf(
+        figures, sizeof figures,
+        "(%.3f processor s, %.0f units, %.0f bytes: %.2f ns per unit, %.2f s per MB; stop to end %.1f ms "
+        "processor, %.1f ms wall)",
+        processor, units, static_cast<double>(bytes), nsPerUnit, secondsPerMB, stopThread, stopWall);
+    char error[400];
+    if (stopThread > kStopMostMilliseconds) {
+        std::snprintf(error, sizeof error, "a stop lands past %.0f ms %s", kStopMostMilliseconds, figures);
+        state.SkipWithError(error);
+    } else if (processor >= kSmallestJudgedProcessorSeconds && nsPerUnit > kNanosecondsPerUnitBound) {
         std::snprintf(error, sizeof error, "a unit costs more than %.1f ns %s", kNanosecondsPerUnitBound, figures);
         state.SkipWithError(error);
     } else if (secondsPerMB > kProcessorSecondsPerMB) {
@@ -279,6 +351,88 @@ BENCHMARK(BM_OpenPlaylistPair)
     ->Args({26000, 0})
     ->Args({26000, 1})
     ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A playlist opens on the window's own thread: a close, an exit or a new open asked meanwhile waits
+// for the whole opening. The time from a request posted as the opening starts (at its first count:
+// the longest wait) to the window's answer to it, for the largest shapes of the two playlist rows
+// above: range(0) 0 the playlist named on every line (16,384 lines), 1 the pair (26,000 missing
+// rows). Past 0.5 s on the clock it misses the goal that the window answers within half a second
+// during any reading.
+constexpr double kAnswerMostMilliseconds = 500.0;
+constexpr UINT kRequest = WM_APP + 1;
+HWND g_answering = nullptr;
+uint64_t g_requestAt = UINT64_MAX;
+LARGE_INTEGER g_requested{};
+
+void add_work_requesting(uint64_t units) {
+    if ((g_work += units) >= g_requestAt && g_requested.QuadPart == 0) {
+        QueryPerformanceCounter(&g_requested);
+        PostMessageW(g_answering, kRequest, 0, 0);
+    }
+}
+
+void BM_AnswerDuringPlaylistOpen(benchmark::State& state) {
+    const bool pair = state.range(0) != 0;
+    const size_t rows = pair ? 26000 : 16384;
+    std::vector<std::wstring> named;
+    for (size_t i = 0; i < rows; ++i)
+        named.push_back((pair ? L"nowhere_" : L"missing_") + std::to_wstring(i) +
+                        (pair ? L".playlist" : L".kyv"));
+    const std::wstring inner = scratch(L"answer_inner.playlist");
+    const std::wstring outer = scratch(L"answer_outer.playlist");
+    write_list(inner, named, true);
+    write_list(outer, std::vector<std::wstring>(pair ? 4095 : rows, L"answer_inner.playlist"));
+    auto open = [&] {
+        shell::ActivePlaylist active;
+        try {
+            active.Open(outer);
+        } catch (const KYV::exception&) {
+        } catch (const char*) {
+        }
+    };
+    g_answering = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    const TraceSink traced = set_trace_sink([](const wchar_t*) {});
+    // The whole opening's work first.
+    g_work = 0;
+    SetReaderWorkWatch(&add_work);
+    open();
+    const uint64_t whole = g_work.load();
+    double answered = 0;
+    for (auto _ : state) {
+        g_work = 0;
+        g_requested.QuadPart = 0;
+        g_requestAt = 1;
+        SetReaderWorkWatch(&add_work_requesting);
+        open();
+        SetReaderWorkWatch(nullptr);
+        MSG message;
+        while (PeekMessageW(&message, g_answering, 0, 0, PM_REMOVE)) {
+            if (message.message != kRequest) continue;
+            LARGE_INTEGER now{}, frequency{};
+            QueryPerformanceCounter(&now);
+            QueryPerformanceFrequency(&frequency);
+            answered = static_cast<double>(now.QuadPart - g_requested.QuadPart) * 1000.0 / frequency.QuadPart;
+        }
+        state.SetIterationTime(answered / 1000.0);
+    }
+    g_requestAt = UINT64_MAX;
+    set_trace_sink(traced);
+    DestroyWindow(g_answering);
+    state.counters["answer_ms"] = answered;
+    state.counters["work"] = static_cast<double>(whole);
+    if (answered > kAnswerMostMilliseconds) {
+        char error[160];
+        std::snprintf(error, sizeof error, "the window answers %.0f ms after a request, past %.0f ms",
+                      answered, kAnswerMostMilliseconds);
+        state.SkipWithError(error);
+    }
+}
+BENCHMARK(BM_AnswerDuringPlaylistOpen)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // Subtitles beside a clip of about range(0) KiB of the tiniest cues (a number, a time of one

@@ -2,6 +2,7 @@
 // the rows the bitmap loader fills.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "common/kyv_buffered_bytestream.h"
 #include "common/kyv_file_bytestream.h"
 #include "common/kyv_memory_bytestream.h"
+#include "common/kyv_reader_budget.h"
 #include "support/kyv_bitmap_fixture.h"
 #include "support/kyv_io_test_support.h"
 #include "support/kyv_reader_work_count.h"
@@ -105,8 +107,12 @@ TEST(ReaderWork, TheBitmapLoaderCountsEachRowItFills) {
         file.write(kyvtest::make_bmp(s));
         CBitmap bitmap;
         kyvtest::ReaderWorkCount work;
+        ReaderWorkBudget budget(file.wide());
         ASSERT_TRUE(bitmap.Load(file.wide()));
         EXPECT_EQ(work.units(), 5u * (c.rowBytes + 7));
+        // The file it opens widens the budget of the opening under way by its size.
+        EXPECT_EQ(budget.Allowed(),
+                  ReaderWorkBudget::kConstant + kyvtest::make_bmp(s).size() * ReaderWorkBudget::kPerFileByte);
     }
 }
 
@@ -131,4 +137,43 @@ TEST(ReaderWork, TheBitmapLoaderCountsEachRunItExpands) {
     kyvtest::ReaderWorkCount work;
     ASSERT_TRUE(bitmap.Load(file.wide()));
     EXPECT_EQ(work.units(), expected);
+}
+
+namespace {
+
+// A source that keeps the bytes it delivered into the read-ahead stream's queue (anywhere but the
+// reader's own buffer, which a large read reads into straight), whichever thread filled it.
+class FilledSource : public MemoryByteStream {
+public:
+    FilledSource(std::vector<unsigned char> bytes, const kyvtest::Bytes& reader)
+        : MemoryByteStream(std::move(bytes)), m_from(reader.data()), m_to(reader.data() + reader.size()) {}
+    unsigned long long Read(unsigned char* buffer, unsigned long long count) override {
+        const unsigned long long got = MemoryByteStream::Read(buffer, count);
+        if (buffer < m_from || buffer >= m_to) s_filled += got;
+        return got;
+    }
+    static inline std::atomic<uint64_t> s_filled{0};
+
+private:
+    const unsigned char* m_from;
+    const unsigned char* m_to;
+};
+
+}  // namespace
+
+// A read larger than the queue hands out what is queued (a copy that counts) and reads the rest
+// straight from the source (which counts it): every byte delivered counts once, and each byte the
+// filler read counts again, however much of the file the queue held when the large read came.
+TEST(ReaderWork, ALargeReadCountsTheQueuedBytesItHandsOut) {
+    const size_t size = 200000;
+    FilledSource::s_filled = 0;
+    // Counted from before the stream is made: its filler reads a chunk ahead at once.
+    kyvtest::ReaderWorkCount work;
+    kyvtest::Bytes buffer(size);
+    BufferedByteStream stream(new FilledSource(kyvtest::Bytes(size, 0x5A), buffer), 4096);
+    stream.SetPartialReadPolicy(true);
+    ASSERT_EQ(stream.Read(buffer.data(), 100), 100u);
+    ASSERT_EQ(stream.Read(buffer.data(), size), size - 100);
+    EXPECT_GT(FilledSource::s_filled.load(), 100u);  // a chunk queued for the first read
+    EXPECT_GE(work.units(), size + FilledSource::s_filled.load());
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "common/kyv_reader_budget.h"
 #include "media/ContainerXMLHeader.h"
 #include "media/FragmentedContainerReader.h"
 #include "support/MediaAllocationProbe.h"
@@ -695,4 +696,28 @@ TEST(FragmentedContainerReader, OtherHeaderStreamsEndAtTheirFirstMissingFile) {
     EXPECT_EQ(Next(reader, stream)->GetNumber(), 3u);
     reader.SetPosition(stream, Seconds(4.5 / 25.0));
     EXPECT_EQ(Next(reader, stream)->GetNumber(), 5u);
+}
+
+// A positioning that lands on a key frame past the first file reads that file whole to probe it:
+// its bytes are the reading's work, and its size widens the budget of the opening under way, as
+// any file an opening reads does.
+TEST(FragmentedContainerReader, AKeyFrameProbedByAPositioningIsCountedAndAllowedFor) {
+    CodedSequence seq(16, 16, 4);
+    int key = 0;
+    for (int n = 1; n < 16 && key == 0; ++n)
+        if (seq.Key(n) && seq.frames[static_cast<size_t>(n)].frameType == 1) key = n;
+    ASSERT_GT(key, 0);
+    const uint64_t size = seq.frames[static_cast<size_t>(key)].sample.size();
+    ReaderWorkBudget budget(L"seq.xml");
+    // The probe's decoder is memory of the picture, not work.
+    AllowReaderMemoryForPictures(1ull << 40, 1);
+    const uint64_t allowed = budget.Allowed();
+    const uint64_t spent = budget.Spent();
+    seq.Position(key);
+    // The file, and the picture the probe's decoder is made for.
+    EXPECT_GE(budget.Allowed() - allowed,
+              size * ReaderWorkBudget::kPerFileByte + ReaderWorkBudget::kPerPicture);
+    // The file's first two bytes, then the whole of it.
+    EXPECT_GE(budget.Spent() - spent, 2 + size);
+    EXPECT_EQ(seq.Numbers(1), (std::vector<unsigned long long>{static_cast<unsigned long long>(key) + 1}));
 }

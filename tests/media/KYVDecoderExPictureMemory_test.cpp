@@ -3,13 +3,17 @@
 // buffers. A lower bound on each charge for known work, so that a charge taken away fails here.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "common/kyv_reader_budget.h"
+#include "common/kyv_reader_work.h"
 #include "devkit/media/ZerovurStream.h"
+#include "media/IndependentFrameProbe.h"
 #include "media/KYVDecoderEx.h"
+#include "support/EngineTestSupport.h"
 
 using namespace KYV;
 
@@ -60,4 +64,45 @@ TEST(KYVDecoderExPictureMemory, EachSlotAndTheFirstDecodersBuffersAreChargedBefo
         // The first decoder's two buffers beside the slots (the others are made by their workers).
         EXPECT_GE(few, c.workers * picture + 2 * picture);
     }
+}
+
+namespace {
+
+std::atomic<int> g_picturesTold{0};
+void CountPictureTold() { ++g_picturesTold; }
+
+}  // namespace
+
+// Each frame a worker decodes is a picture its frame's budget allows for, told (to the fuzz driver's
+// cap too) before the decoder writes it: a frame that writes its picture without it has the
+// allowance of a frame of no picture.
+TEST(KYVDecoderExPictureMemory, EachFrameAWorkerDecodesTellsItsPicture) {
+    enginetest::SmallStream s(enginetest::SmallStreamOptions(8, 4, 7));
+    int written = 0;  // a repeated frame reads no payload and writes no picture of its own
+    for (const devkit::ZerovurStreamFrame& frame : s.frames) written += frame.frameType != 2 ? 1 : 0;
+    ASSERT_GT(written, 0);
+    g_picturesTold = 0;
+    SetReaderPictureWatch(&CountPictureTold);
+    {
+        KYVDecoderEx engine(*s.stream, 2, 4, nullptr);
+        EXPECT_EQ(enginetest::DecodeThrough(engine, s.frames, 0, s.frames.size()).size(), s.frames.size());
+    }
+    SetReaderPictureWatch(nullptr);
+    EXPECT_GE(g_picturesTold.load(), written);
+}
+
+// The probe that tells which frames of an image sequence decode alone makes a decoder of the
+// stream's picture at the first key frame it probes: a picture the opening's budget allows for.
+TEST(KYVDecoderExPictureMemory, AKeyFrameProbeTellsThePictureItsDecoderMakes) {
+    enginetest::SmallStream s(enginetest::SmallStreamOptions(4, 4, 7));
+    const devkit::ZerovurStreamFrame& key = s.frames.front();
+    ASSERT_TRUE(key.keyFrame);
+    g_picturesTold = 0;
+    SetReaderPictureWatch(&CountPictureTold);
+    {
+        IndependentFrameProbe probe(*s.stream);
+        EXPECT_TRUE(probe.DecodesAlone(key.sample.data(), key.sample.size()));
+    }
+    SetReaderPictureWatch(nullptr);
+    EXPECT_GE(g_picturesTold.load(), 1);
 }

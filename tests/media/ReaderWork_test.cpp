@@ -6,13 +6,18 @@
 
 #include <png.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
+#include "common/kyv_reader_budget.h"
 #include "media/ContainerXMLHeader.h"
 #include "media/HwoChunks.h"
 #include "media/ReadOnlyMemoryByteStream.h"
+#include "media/SrtText.h"
 #include "media/StillImageProbes.h"
 #include "media/VideoSubtitle.h"
 #include "support/HeaderText.h"
@@ -30,6 +35,9 @@ namespace {
 struct Reading {
     uint64_t least;
     std::function<void()> read;
+    // The file the reader opens itself, whose size widens the budget of an opening under way (none
+    // for a header, whose file the opening has opened already as a byte stream).
+    std::wstring file;
 };
 
 struct ReaderCase {
@@ -64,6 +72,15 @@ Reading HwoChain(size_t n, const kyvtest::TempFolder&) {
     return {n, [payload] { EXPECT_TRUE(hwo::EndsWithChunks(payload->data(), payload->size())); }};
 }
 
+// A payload of 10 n bytes with no chunk id, searched for one to its end, and a chunk after it: each
+// byte searched counts.
+Reading HwoSearch(size_t n, const kyvtest::TempFolder&) {
+    auto payload = std::make_shared<Bytes>(10 * n, 0x11);
+    for (size_t i = 0; i < n; ++i) (*payload)[10 * i] = 'P';  // a letter of an id, never one
+    payload->insert(payload->end(), {'P', 'I', 'C', 'T', 2, 0, 0, 0, 9, 9});
+    return {10 * n, [payload] { EXPECT_TRUE(hwo::EndsWithChunks(payload->data(), payload->size())); }};
+}
+
 // A header of n streams, parsed by a library past the byte streams: its bytes, then each stream.
 Reading XmlHeader(size_t n, const kyvtest::TempFolder& folder) {
     const std::string text = mediatest::HeaderXml(std::vector<mediatest::StreamText>(n));
@@ -79,7 +96,7 @@ Reading XmlHeader(size_t n, const kyvtest::TempFolder& folder) {
 // chunk or its directory, and (TIFF) the n more entries of it.
 Reading Png(size_t n, const kyvtest::TempFolder& folder) {
     const std::wstring path = folder.write(L"work.png", mediatest::PngBytes(8 * n, 4, PNG_COLOR_TYPE_RGB, 8));
-    return {25, [path] { delete ContainerPNG().createVideoMediaStream(path); }};
+    return {25, [path] { delete ContainerPNG().createVideoMediaStream(path); }, path};
 }
 
 Reading Tiff(size_t n, const kyvtest::TempFolder& folder) {
@@ -91,7 +108,7 @@ Reading Tiff(size_t n, const kyvtest::TempFolder& folder) {
     for (size_t i = 0; i < n; ++i) entries.push_back({uint16_t(40000 + i), 3, 1, 0});
     const std::wstring path = folder.write(L"work_" + std::to_wstring(n) + L".tif",
                                            mediatest::HandMadeTiff(entries, 8));
-    return {8 + 12 * entries.size(), [path] { delete ContainerTiff().createVideoMediaStream(path); }};
+    return {8 + 12 * entries.size(), [path] { delete ContainerTiff().createVideoMediaStream(path); }, path};
 }
 
 class ReaderWork : public testing::TestWithParam<ReaderCase> {};
@@ -112,8 +129,98 @@ TEST_P(ReaderWork, IsCountedWhereItIsDoneAndFollowsTheInput) {
     EXPECT_LE(work[1], 4 * work[0] + 1024) << "four times the input, " << work[0] << " then " << work[1];
 }
 
+// A reader that opens a file itself tells the opening's budget its size before it reads it, so
+// that a larger file may take more work: a file told twice or not at all shows here.
+TEST_P(ReaderWork, TellsTheOpeningsBudgetTheFileItOpens) {
+    kyvtest::TempFolder folder;
+    const Reading reading = GetParam().make(100, folder);
+    if (reading.file.empty()) GTEST_SKIP() << "opens no file of its own";
+    const uint64_t size = std::filesystem::file_size(std::filesystem::path(reading.file));
+    ReaderWorkBudget budget(reading.file);
+    reading.read();
+    EXPECT_GE(budget.Allowed(), ReaderWorkBudget::kConstant + size * ReaderWorkBudget::kPerFileByte);
+}
+
 INSTANTIATE_TEST_SUITE_P(, ReaderWork,
                          testing::Values(ReaderCase{"Srt", Srt}, ReaderCase{"HwoChain", HwoChain},
+                                         ReaderCase{"HwoSearch", HwoSearch},
                                          ReaderCase{"XmlHeader", XmlHeader}, ReaderCase{"Png", Png},
                                          ReaderCase{"Tiff", Tiff}),
                          [](const testing::TestParamInfo<ReaderCase>& info) { return info.param.name; });
+
+namespace {
+
+struct TextCase {
+    const char* name;
+    Bytes bytes;
+    // What reading the text counts at least, for b bytes: the stream's bytes, and each pass over
+    // them: the units of UTF-16, the search for a zero byte, the decoding as UTF-8 (a strict
+    // attempt that fails counts its first chunk), the widening of 8-bit text.
+    uint64_t (*least)(uint64_t b);
+};
+
+Bytes Repeated(std::initializer_list<unsigned char> start, unsigned char fill, size_t n) {
+    Bytes bytes(start);
+    bytes.resize(bytes.size() + n, fill);
+    return bytes;
+}
+
+}  // namespace
+
+// Each way a subtitle text is decoded counts the bytes it walks: a pass taken away shows here.
+TEST(SrtTextWork, EachEncodingCountsEveryPassOverItsBytes) {
+    const size_t n = 4000;  // under a chunk: a strict UTF-8 attempt counts all of it at once
+    const TextCase cases[] = {
+        {"UTF-16 LE", Repeated({0xFF, 0xFE}, 'a', 2 * n), [](uint64_t b) { return b + (b - 2); }},
+        {"UTF-16 BE", Repeated({0xFE, 0xFF}, 'a', 2 * n), [](uint64_t b) { return b + (b - 2); }},
+        {"UTF-8 with its mark", Repeated({0xEF, 0xBB, 0xBF}, 'a', n),
+         [](uint64_t b) { return b + b + (b - 3); }},
+        {"plain ASCII", Repeated({}, 'a', n), [](uint64_t b) { return b + b + b; }},
+        {"8-bit", Repeated({}, 0xE9, n), [](uint64_t b) { return b + b + b + b; }},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadOnlyMemoryByteStream stream(c.bytes, L"text.srt");
+        kyvtest::ReaderWorkCount count;
+        const string text = load_srt_text(stream);
+        EXPECT_GE(text.size(), n);
+        EXPECT_GE(count.units(), c.least(c.bytes.size()));
+    }
+}
+
+// Entries out of order are put in order a step at a time, each step counted: the same entries
+// read in reverse order of their times count at least the steps of the two sorts (one to find
+// an overlap, one to keep), less what the counts in thousands leave uncounted, beyond those read
+// in order (whose order is only checked).
+TEST(SrtTextWork, PuttingEntriesInOrderCountsItsSteps) {
+    const size_t n = 20000;
+    auto entries = [n](bool reversed) {
+        std::string text;
+        char entry[96];
+        for (size_t i = 0; i < n; ++i) {
+            const size_t ms = 200 * (reversed ? n - 1 - i : i);
+            std::snprintf(entry, sizeof entry, "%u\n%02u:%02u:%02u,%03u --> %02u:%02u:%02u,%03u\nx\n\n",
+                          unsigned(i + 1), unsigned(ms / 3600000), unsigned(ms / 60000 % 60),
+                          unsigned(ms / 1000 % 60), unsigned(ms % 1000), unsigned((ms + 100) / 3600000),
+                          unsigned((ms + 100) / 60000 % 60), unsigned((ms + 100) / 1000 % 60),
+                          unsigned((ms + 100) % 1000));
+            text += entry;
+        }
+        return AsBytes(text);
+    };
+    uint64_t work[2] = {};
+    for (const bool reversed : {false, true}) {
+        const Bytes bytes = entries(reversed);
+        ReadOnlyMemoryByteStream stream(bytes, L"order.srt");
+        Subtitles list;
+        kyvtest::ReaderWorkCount count;
+        list.LoadSRT(stream);
+        work[reversed] = count.units();
+        ASSERT_EQ(list.Count(), static_cast<int>(n));
+    }
+    ASSERT_EQ(entries(false).size(), entries(true).size());
+    // A sort compares at least n - 1 times; each count holds 4,096 steps.
+    const uint64_t sorts = 2 * (n - 1) - 2 * 4095;
+    const uint64_t orderChecked = n - 1;
+    EXPECT_GE(work[1], work[0] + sorts - orderChecked);
+}

@@ -25,6 +25,7 @@ struct Read {
     bool dng = false;
     bool refused = false;
     uint64_t spent = 0;
+    std::wstring why;  // why it is no DNG
 };
 
 Read ReadUnderBudget(const std::wstring& path) {
@@ -34,6 +35,7 @@ Read ReadUnderBudget(const std::wstring& path) {
         DngInfo info;
         string why;
         read.dng = TryReadDngInfo(path, info, why);
+        read.why = why.c_str();
         budget.Check();
     } catch (const reader_work_exceeded&) {
         read.refused = true;
@@ -95,5 +97,29 @@ TEST(TiffDirectoryWork, APicturesDirectoriesStayFarBelowTheAllowance) {
         EXPECT_TRUE(read.dng);
         EXPECT_FALSE(read.refused);
         EXPECT_LT(read.spent, ReaderWorkBudget::kConstant / 8);
+    }
+}
+
+// A directory of the most entries a picture's may hold is read and charged for them; one entry more
+// and it is refused before the library reads it (two such directories: the SubIFDs list of one
+// would be its only offset, held in place of the list's).
+TEST(TiffDirectoryWork, ADirectoryOfMoreThan1024EntriesIsRefusedUnread) {
+    kyvtest::TempFolder folder;
+    struct Case {
+        size_t entries;
+        bool read;
+    };
+    for (const Case c : {Case{1023, true}, Case{1024, true}, Case{1025, false}}) {
+        SCOPED_TRACE(std::to_string(c.entries) + " entries");
+        const std::wstring path = folder.path(L"entries_" + std::to_wstring(c.entries) + L".dng");
+        ASSERT_TRUE(mediatest::WriteFile(path, devkit::DngDistinctSubIfds(2, c.entries - kPreviewEntries)));
+        const Read read = ReadUnderBudget(path);
+        EXPECT_FALSE(read.refused);
+        EXPECT_FALSE(read.dng);
+        const uint64_t both = (kPreviewEntries + 2 + 2 * c.entries) * kUnitsPerEntry;
+        if (c.read)
+            EXPECT_GE(read.spent, both);
+        else
+            EXPECT_LT(read.spent, both / 2);
     }
 }

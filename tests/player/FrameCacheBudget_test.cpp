@@ -134,3 +134,49 @@ TEST(FrameCacheBudget, TheCacheHoldsWhatTheLentBytesLeave) {
     for (const Case& c : cases)
         EXPECT_EQ(KYV::CacheableFramesBeside(c.budget, c.lent, 6225920, 5000, 0), c.frames) << c.what;
 }
+
+// The cache's pictures past its budget: the ring's slots and the two companions (the spare written
+// ahead, the loader's own picture) less the frames the budget holds; at most the ring at its least
+// and the companions, whatever the picture a header declares.
+TEST(FrameCacheBudget, PicturesPastTheBudgetAreTheLeastRingAndItsCompanionsAtMost) {
+    constexpr unsigned long long hd = 6225920;       // 1920 x 1080 as the budget counts it
+    constexpr unsigned long long big = 201326592;    // 8192 x 8192
+    constexpr unsigned long long huge = 1ULL << 40;  // a header's picture past any memory
+    struct Case {
+        const char* what;
+        unsigned long long budget, frameBytes;
+        int clip, past;
+    };
+    const Case cases[] = {
+        {"768 MiB of 1920 x 1080: 128 frames and the free slot fit, the companions do not", 768 * MiB, hd,
+         5000, 2},
+        {"a short clip the budget holds with room to spare", 768 * MiB, hd, 10, 0},
+        {"a clip that fills the budget but for the companions", 127 * hd, hd, 125, 1},
+        {"768 MiB of 8192 x 8192: four fit, three frames and the free slot", 768 * MiB, big, 5000, 2},
+        {"a frame past the budget: the least ring and the companions", 768 * MiB, huge, 5000, 5},
+        {"no budget at all", 0, hd, 5000, 5},
+        {"one frame of the least ring fits", big, big, 5000, 4},
+        {"two fit", 2 * big, big, 5000, 3},
+        {"a clip of one frame: its slot, the free one and the companions", 0, big, 1, 4},
+        {"an empty clip: the free slot and the companions", 0, big, 0, 3},
+        {"a frame that counts nothing", 768 * MiB, 0, 5000, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KYV::CachePicturesPastBudget(c.budget, c.frameBytes, c.clip), c.past) << c.what;
+        EXPECT_LE(c.past, KYV::kCachePicturesPastBudget) << c.what;
+    }
+    // Whatever the picture, the budget and the clip: no more than the least ring and companions past
+    // the budget, and the ring with its companions is what the budget holds and those pictures.
+    for (unsigned long long frame = 65536; frame <= huge; frame *= 4) {
+        for (const unsigned long long budget : {0ULL, MiB, 512 * MiB, 4096 * MiB}) {
+            for (const int clip : {1, 2, 3, 1000, 100000}) {
+                const int past = KYV::CachePicturesPastBudget(budget, frame, clip);
+                EXPECT_GE(past, 0);
+                EXPECT_LE(past, KYV::kCachePicturesPastBudget) << frame << " " << budget << " " << clip;
+                const unsigned long long made =
+                    KYV::CacheableFrames(budget, frame, clip, 0) + 1ULL + KYV::kCacheCompanionPictures;
+                EXPECT_LE(made * frame, budget + past * frame) << frame << " " << budget << " " << clip;
+            }
+        }
+    }
+}

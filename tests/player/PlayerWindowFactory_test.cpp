@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cwchar>
@@ -11,7 +12,9 @@
 #include <mutex>
 
 #include "common/kyv_reader_budget.h"
+#include "common/kyv_reader_work.h"
 #include "player/DovivozEravereWindowFactory.h"
+#include "player/FrameCacheBudget.h"
 #include "player/RorevirOduveWindow.h"
 #include "player/VovudivOvavaWindow.h"
 #include "support/audio_test_support.h"
@@ -323,9 +326,10 @@ TEST_F(PlayerWindowFactory, AHeaderThatDeclaresAPicturePastTheSizeLimitsIsRefuse
 
 // Clips of every picture size from 320 x 180 to 8,192 x 8,192, of two frames each, open at every
 // thread count: the memory that follows the picture (the engine's slots, a worker each at least,
-// and the first decoder's two buffers) is allowed by the picture and the threads asked for, told
-// before it is made, whatever the file's few bytes. The legacy stream at every size; the image
-// sequence (whose reader probes its frames with a decoder of its own) and Matroska at the largest.
+// the first decoder's two buffers, and the frame cache's pictures past its budget) is allowed by the picture
+// and the threads asked for, told before it is made, whatever the file's few bytes. The legacy stream at
+// every size; the image sequence (whose reader probes its frames with a decoder of its own) and Matroska at
+// the largest.
 TEST_F(PlayerWindowFactory, ValidClipsOfLargePicturesOpenAtEveryThreadCount) {
     using playertest::Carrier;
     struct Case {
@@ -351,11 +355,15 @@ TEST_F(PlayerWindowFactory, ValidClipsOfLargePicturesOpenAtEveryThreadCount) {
         const std::wstring path = playertest::WriteFractalVideo(folder.path(), name, recipe).path;
         // Four bytes a unit.
         const unsigned long long pictureUnits = 1ull * recipe.stream.width * recipe.stream.height;
+        // The frame cache's pictures, of the picture shown.
+        const unsigned long long shownUnits = 1ull * c.width * c.height;
         for (const int threads : {1, 2, 4, 8, 16}) {
             SCOPED_TRACE(testing::PrintToString(name) + " at " + std::to_string(threads) + " threads");
             kyvtest::TraceRecorder trace;
             KYV::DovivozEravereWindowCreationParameters parameters = playertest::OpenParameters(path);
             parameters.threads = threads;
+            // No budget for the frame cache: its ring at its least and the companions are past it.
+            parameters.cache_size_mb = 0;
             bool becameImage = false;
             std::unique_ptr<DovivozEravereWindow> window;
             try {
@@ -367,9 +375,44 @@ TEST_F(PlayerWindowFactory, ValidClipsOfLargePicturesOpenAtEveryThreadCount) {
             window.reset();
             unsigned long long made = 0, allowed = 0;
             ASSERT_TRUE(PictureMemoryTraced(trace, path, made, allowed));
-            EXPECT_EQ(allowed, KYV::ReaderWorkBudget::kPicturesPerThread * threads * pictureUnits);
-            EXPECT_GE(made, (threads + 2ull) * pictureUnits);
+            EXPECT_EQ(allowed, KYV::ReaderWorkBudget::kPicturesPerThread * threads * pictureUnits +
+                                   KYV::kCachePicturesPastBudget * shownUnits);
+            // The engine's slots (a worker each), the first decoder's two buffers, and the cache's
+            // pictures past its budget.
+            EXPECT_GE(made, (threads + 2ull) * pictureUnits + KYV::kCachePicturesPastBudget * shownUnits);
             EXPECT_LE(made, allowed);
         }
     }
+}
+
+namespace {
+
+DWORD g_openingThread = 0;
+std::atomic<int> g_openingPictures{0};
+void CountOpeningPicture() {
+    if (GetCurrentThreadId() == g_openingThread) ++g_openingPictures;
+}
+
+}  // namespace
+
+// Each sample the opening asks of its reader is a picture about to be read, told to the opening's
+// budget (and a fuzz driver's cap) on the opening thread before the read: the first frame too.
+TEST_F(PlayerWindowFactory, EachSampleTheOpeningReadsTellsItsPicture) {
+    playertest::FractalVideoRecipe recipe;
+    recipe.stream = playertest::SmallStream(32, 16, 4, 4);
+    recipe.carrier = playertest::Carrier::Hwo;
+    const std::wstring path = playertest::WriteFractalVideo(folder.path(), L"told", recipe).path;
+    g_openingThread = GetCurrentThreadId();
+    g_openingPictures = 0;
+    KYV::SetReaderPictureWatch(&CountOpeningPicture);
+    bool becameImage = false;
+    std::unique_ptr<DovivozEravereWindow> window;
+    try {
+        window = Make(path, becameImage);
+    } catch (const KYV::exception& e) {
+        ADD_FAILURE() << testing::PrintToString(std::wstring(e.describe().c_str()));
+    }
+    KYV::SetReaderPictureWatch(nullptr);
+    EXPECT_TRUE(IsVideo(window.get()));
+    EXPECT_GE(g_openingPictures.load(), 1);
 }

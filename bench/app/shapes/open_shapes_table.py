@@ -13,13 +13,14 @@ sizes their figures were first given at. Beside each, what ffprobe takes to read
 (-count_frames) and what mkvmerge -J and mkvinfo take: wall seconds and the peak of the resident
 memory of each peer process (GNU time's). The openings of app_bench's open_shapes_bench (the DNG
 whose SubIFDs aim at one directory, the playlist named on every line), one process each, give
-their own figures.
+their own figures, and the time from a stop set at half of their reading's work to the reading's
+end (the reading thread's processor time and the clock's; a Matroska row gives none).
 
 The goal of every row: the opening under 2 s and 64 MiB of heap, or refused as fast with a clear
 message; and the whole reading under 2 processor seconds a megabyte of input (the input taken as at
 least 256 KiB) with no unit of the work budget costing more processor time than the bound
 open_shapes_bench.cpp names (kNanosecondsPerUnitBound, read from there; judged where the reading
-took 50 ms of processor time or more). A row past any of these, or a refusal of a file whose frames a peer reads whole, is flagged
+took 50 ms of processor time or more), and a stop landing within 100 ms of processor time. A row past any of these, or a refusal of a file whose frames a peer reads whole, is flagged
 (MISS) and listed at the end, and the exit code is 1; the reading of every frame past 2 s or
 64 MiB is noted (NOTE). Ours, of the opening (the demuxer made) and of the reading of every frame
 (Wine's start not counted): seconds, the heap's peak (every malloc and free counted, the dump's
@@ -56,6 +57,7 @@ NAMED = {"far_recovery_candidates": [7, 85, 172], "dense_far_recovery_candidates
 SMALL_PROBES = {"stripped_tracks", "far_recovery_candidates"}
 PER_MB_GOAL = 2.0  # processor seconds a megabyte (10^6 bytes) of input
 SMALLEST_JUDGED_BYTES = 256 << 10
+STOP_GOAL_MS = 100  # a stop lands within this much of the reading thread's processor time
 SMALLEST_JUDGED_CPU = 0.05  # processor seconds: the process's times advance in ticks of 15.6 ms
 
 
@@ -150,7 +152,7 @@ def cell(value, form, scale=1):
 
 class Table:
     COLUMNS = ("shape", "count", "bytes", "open s", "open heap MiB", "open work", "all cpu s", "all wall s",
-               "all heap MiB", "all work", "budget %", "ns/unit", "cpu s/MB", "outcome", "ffprobe s", "ffprobe MiB", "ffprobe frames",
+               "all heap MiB", "all work", "budget %", "ns/unit", "cpu s/MB", "stop cpu ms", "stop wall ms", "outcome", "ffprobe s", "ffprobe MiB", "ffprobe frames",
                "mkvmerge s", "mkvmerge MiB", "mkvinfo s", "mkvinfo MiB", "goal")
 
     def __init__(self):
@@ -175,7 +177,8 @@ class Table:
                  cell(row["open_heap"], "%.2f", MIB), cell(row["open_work"], "%d"), cell(row["cpu"], "%.2f"),
                  cell(row["wall"], "%.2f"), cell(row["heap"], "%.2f", MIB), cell(row["work"], "%d"),
                  cell(row["share"], "%.2f", 0.01), cell(row["ns_per_unit"], "%.2f"),
-                 cell(row["cpu_per_mb"], "%.2f"), row["outcome"], cell(ff.get("seconds"), "%.2f"),
+                 cell(row["cpu_per_mb"], "%.2f"), cell(row.get("stop_cpu_ms"), "%.1f"),
+                 cell(row.get("stop_wall_ms"), "%.1f"), row["outcome"], cell(ff.get("seconds"), "%.2f"),
                  cell(ff.get("rss"), "%.1f", MIB), noted(cell(ff.get("frames"), "%d"), ff),
                  cell(mm.get("seconds"), "%.2f"), noted(cell(mm.get("rss"), "%.1f", MIB), mm),
                  cell(mi.get("seconds"), "%.2f"), noted(cell(mi.get("rss"), "%.1f", MIB), mi), row["goal"]]
@@ -194,6 +197,8 @@ class Table:
             why.append("a unit costs %.2f ns, past %.1f" % (row["ns_per_unit"], UNIT_BOUND_NS))
         if row["cpu_per_mb"] is not None and row["cpu_per_mb"] > PER_MB_GOAL:
             why.append("%.2f processor s a MB, past %.1f" % (row["cpu_per_mb"], PER_MB_GOAL))
+        if row.get("stop_cpu_ms") is not None and row["stop_cpu_ms"] > STOP_GOAL_MS:
+            why.append("a stop lands after %.1f ms of processor time, past %d" % (row["stop_cpu_ms"], STOP_GOAL_MS))
         if row.get("error"):
             why.append("benchmark error: " + row["error"])
         if row["refused"] and not row["message"]:
@@ -305,6 +310,10 @@ def bench_rows(args, table):
             if found and "bytes" not in result:
                 result.update(processor_s=float(found.group(1)), budget_spent=int(found.group(2)),
                               bytes=int(found.group(3)))
+            stopped = re.search(r"stop to end ([0-9.]+) ms processor, ([0-9.]+) ms wall", message)
+            if stopped:
+                result.setdefault("stop_cpu_ms", float(stopped.group(1)))
+                result.setdefault("stop_wall_ms", float(stopped.group(2)))
             result.setdefault("refused", 0)
             if "bytes" not in result:
                 row["outcome"] = "error: " + message
@@ -320,7 +329,8 @@ def bench_rows(args, table):
                    heap=int(result["heap_peak_MiB"] * MIB) if "heap_peak_MiB" in result else None, work=work,
                    share=result.get("budget_spent", 0) / allowed if allowed else None,
                    refused=bool(result["refused"]), message=result.get("label", ""))
-        row.update(open_s=row["wall"], open_heap=row["heap"], open_work=row["work"])
+        row.update(open_s=row["wall"], open_heap=row["heap"], open_work=row["work"],
+                   stop_cpu_ms=result.get("stop_cpu_ms"), stop_wall_ms=result.get("stop_wall_ms"))
         row["outcome"] = ("refused: " + row["message"][:90]) if row["refused"] else "opened"
         if row.get("error"):
             row["outcome"] = "error: " + row["error"]
