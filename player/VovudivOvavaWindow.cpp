@@ -13,6 +13,7 @@
 #include "common/kyv_trace.h"
 #include "player/FrameCacheBudget.h"
 #include "player/PlayerEngineSlots.h"
+#include "player/WindowStatistics.h"
 #include "ui/kyv_key_state.h"
 
 namespace KYV {
@@ -141,13 +142,10 @@ void VovudivOvavaWindow::open_statistics_log() {
     string stamp;
     stamp.format(L"_%04d%02d%02d_%02d%02d%02d", year + 1900, month + 1, day, hour, minute, second);
     base += stamp;
-    if (stats_csv_logger.Open(base, statistics)) stats_log_path = base + L".csv";
+    if (stats_csv_logger.Open(base, statistics->List())) stats_log_path = base + L".csv";
 }
 
-void VovudivOvavaWindow::record(int id, double value) {
-    if (content_recorder != nullptr)
-        content_recorder->Set(static_cast<DovivozEravereStatRecorder::StatID>(id), value);
-}
+void VovudivOvavaWindow::record(int id, double value) { statistics->Record(id, value); }
 
 void VovudivOvavaWindow::SetTimeSource(const IPlayerTimeSource* source) {
     input_idle.SetSource(source);  // the controls hide on the same time

@@ -1,9 +1,11 @@
-// The player window's displayed statistics: the list that Create builds, with units, value formats,
-// locked ranges and presentations, and the choice of what each corner shows.
+// The player window's statistics: the list that the opening builds from the player's statistic
+// table, with units, value formats, locked ranges and presentations, and what each corner shows.
+#include "player/WindowStatistics.h"
+
 #include <functional>
 #include <memory>
 
-#include "player/DovivozEravereWindow.h"
+#include "player/PlayerStatistics.h"
 
 namespace KYV {
 
@@ -82,76 +84,124 @@ void build_rows(StatisticGroup group, const ValueFormatFactory& formats, const R
 
 }  // namespace
 
-void DovivozEravereWindow::add_statistic_row(const DovivozEravereStatisticRow& row,
-                                             NumericalStatistic* statistic) {
-    statistics.push_back(statistic);  // owned from here on
-    Broadcaster& recorder = row.base == ZuzidivUdizevStatisticDescriptions::kBufferedReadBase
-                                ? static_cast<Broadcaster&>(buffered_read_recorder)
-                            : row.base == ZuzidivUdizevStatisticDescriptions::kFileReadBase
-                                ? static_cast<Broadcaster&>(file_read_recorder)
-                                : static_cast<Broadcaster&>(*content_recorder);
-    recorder.Subscribe(statistic);
-    row.keep(displayed, statistic);
+namespace {
+// The brushes that the statistics bars of every player window take from their brush maps.
+BrushMapLibrary g_playerBrushMapLibrary;
+}  // namespace
 
-    statistic->SetPresentation(&numeric_presentation);
+WindowStatistics::WindowStatistics() {
+    for (int location = 0; location < 4; ++location)
+        m_corners[location].SetLocation(static_cast<StatisticsDisplay::Location>(location));
+    m_temperate.SetLibrary(&g_playerBrushMapLibrary);
+    m_reverseTemperate.SetLibrary(&g_playerBrushMapLibrary);
+    m_rainbow.SetLibrary(&g_playerBrushMapLibrary);
+}
+
+WindowStatistics::~WindowStatistics() {
+    m_content.reset();
+    // The corners and recorders only point at the statistics: they let go before the statistics go.
+    ExcludeAll();
+    for (Statistic* statistic : m_list) {
+        m_fileRead.Unsubscribe(statistic);
+        m_bufferedRead.Unsubscribe(statistic);
+    }
+    dispose_object_pointer_collection(m_list);
+    m_list.clear();
+}
+
+void WindowStatistics::add_row(const DovivozEravereStatisticRow& row, NumericalStatistic* statistic) {
+    m_list.push_back(statistic);  // owned from here on
+    Broadcaster& recorder = row.base == ZuzidivUdizevStatisticDescriptions::kBufferedReadBase
+                                ? static_cast<Broadcaster&>(m_bufferedRead)
+                            : row.base == ZuzidivUdizevStatisticDescriptions::kFileReadBase
+                                ? static_cast<Broadcaster&>(m_fileRead)
+                                : static_cast<Broadcaster&>(*m_content);
+    recorder.Subscribe(statistic);
+    row.keep(m_displayed, statistic);
+
+    statistic->SetPresentation(&m_numeric);
     switch (row.presentation) {
         case RangedA:
-            statistic->SetPresentation(&ranged_presentations[0]);
+            statistic->SetPresentation(&m_ranged[0]);
             break;
         case RangedB:
-            statistic->SetPresentation(&ranged_presentations[1]);
+            statistic->SetPresentation(&m_ranged[1]);
             break;
         case RangedC:
-            statistic->SetPresentation(&ranged_presentations[2]);
+            statistic->SetPresentation(&m_ranged[2]);
             break;
         case Numeric:
             break;
     }
 }
 
-void DovivozEravereWindow::add_first_statistics() {
+void WindowStatistics::AddFirst() {
+    m_formats.RegisterFormat(new VideoFrameTypeFormat());
+    m_formats.RegisterFormat(new RatioFormat());
+    m_formats.RegisterFormat(new HighPrecisionFormat());
+    m_formats.RegisterFormat(new GopCountFormat());
+
+    m_content = std::make_unique<DovivozEravereStatRecorder>();
+    m_fileRead.SetBaseStatId(ZuzidivUdizevStatisticDescriptions::kFileReadBase);
+    m_bufferedRead.SetBaseStatId(ZuzidivUdizevStatisticDescriptions::kBufferedReadBase);
+
     // The bars: A keeps its own (plain) colouring, B is coloured by the rainbow map, C by the
     // reverse temperate map; neither lets a value run past the bar.
-    ranged_presentations[1].SetBrushMap(&rainbow_brush_map);
-    ranged_presentations[1].SetAllowOverflow(false);
-    ranged_presentations[2].SetBrushMap(&reverse_temperate_brush_map);
-    ranged_presentations[2].SetAllowOverflow(false);
-    build_rows(First, value_formats,
-               [this](const StatisticRow& row, NumericalStatistic* s) { add_statistic_row(row, s); });
+    m_ranged[1].SetBrushMap(&m_rainbow);
+    m_ranged[1].SetAllowOverflow(false);
+    m_ranged[2].SetBrushMap(&m_reverseTemperate);
+    m_ranged[2].SetAllowOverflow(false);
+    build_rows(First, m_formats, [this](const StatisticRow& row, NumericalStatistic* s) { add_row(row, s); });
 }
 
-void DovivozEravereWindow::add_buffered_statistics() {
-    build_rows(Buffered, value_formats,
-               [this](const StatisticRow& row, NumericalStatistic* s) { add_statistic_row(row, s); });
+void WindowStatistics::AddBuffered() {
+    build_rows(Buffered, m_formats, [this](const StatisticRow& row, NumericalStatistic* s) { add_row(row, s); });
 }
 
-void DovivozEravereWindow::add_remaining_statistics() {
-    build_rows(Remaining, value_formats,
-               [this](const StatisticRow& row, NumericalStatistic* s) { add_statistic_row(row, s); });
+void WindowStatistics::AddRemaining() {
+    build_rows(Remaining, m_formats, [this](const StatisticRow& row, NumericalStatistic* s) { add_row(row, s); });
 }
 
-void DovivozEravereWindow::IncludeStatistic(int globalId, StatisticsDisplay::Location location) {
+void WindowStatistics::Record(int id, double value) {
+    if (m_content != nullptr) m_content->Set(static_cast<DovivozEravereStatRecorder::StatID>(id), value);
+}
+
+const Statistic* WindowStatistics::Find(int globalId) const {
+    for (Statistic* statistic : m_list)
+        if (statistic->GetGlobalID() == globalId) return statistic;
+    return nullptr;
+}
+
+void WindowStatistics::Include(int globalId, StatisticsDisplay::Location location, HDC dc) {
     // Only the four corners show statistics; the hidden location and anything else show nothing.
     if (location < StatisticsDisplay::UpperLeft || location > StatisticsDisplay::LowerRight) return;
-    for (Statistic* statistic : statistics) {
+    for (Statistic* statistic : m_list) {
         if (statistic->GetGlobalID() != globalId) continue;
-        StatisticsDisplay& display = statistics_displays[location];
+        StatisticsDisplay& display = m_corners[location];
         display.push_back(statistic);
-        display.Update(dib().dc());
+        display.Update(dc);
         return;
     }
 }
 
-void DovivozEravereWindow::ExcludeAllStatistics() {
-    for (StatisticsDisplay& display : statistics_displays) display.clear();
+void WindowStatistics::ExcludeAll() {
+    for (StatisticsDisplay& display : m_corners) display.clear();
 }
 
-void DovivozEravereWindow::SetStatisticsTextProtection(TextProtectionMode mode) {
-    for (StatisticsDisplay& display : statistics_displays) display.SetTextProtection(mode);
+void WindowStatistics::SetTextProtection(TextProtectionMode mode) {
+    for (StatisticsDisplay& display : m_corners) display.SetTextProtection(mode);
 }
 
-void DovivozEravereWindow::SetStatisticsLineDrawing(bool on) {
-    for (StatisticsDisplay& display : statistics_displays) display.EnableLineDrawing(on);
+void WindowStatistics::SetLineDrawing(bool on) {
+    for (StatisticsDisplay& display : m_corners) display.EnableLineDrawing(on);
+}
+
+void WindowStatistics::Draw(HDC dc, const RECT& rect) {
+    for (StatisticsDisplay& display : m_corners) display.Draw(dc, rect);
+}
+
+void WindowStatistics::Update(HDC dc) {
+    for (StatisticsDisplay& display : m_corners) display.Update(dc);
 }
 
 }  // namespace KYV
