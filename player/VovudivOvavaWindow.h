@@ -20,6 +20,7 @@
 #include "player/DovivozEravereWindow.h"
 #include "player/FrameAccount.h"
 #include "player/FrameCacheBudget.h"
+#include "player/OnScreenControls.h"
 #include "player/OnScreenNotices.h"
 #include "player/PictureMaker.h"
 #include "player/PlayerStopwatch.h"
@@ -306,13 +307,10 @@ protected:
     // drawn after the cache ran dry: the next is due a frame period after it).
     void rebase_clock();
 
-    // On-screen controls.
-    void draw_controls(HDC dc, int width, int height);
-    void draw_pause_play_control(HDC dc, int x, int y);
-    void draw_playbar_control(HDC dc, int x, int y, int length);
-    void draw_playbar_timestamp(HDC dc);
-    void draw_volume_control(HDC dc, int x, int y, VideoPlayerCtlID track);
-    void draw_volume_control_identifier(HDC dc, VideoPlayerCtlID track);
+    // On-screen controls (player/OnScreenControls.h), and what the part asks of the window, in
+    // VovudivOvavaWindowControls.cpp.
+    void draw_controls(HDC dc);
+    class ControlsFace;
     // The focus is on this window or its parent, and the mouse over this window (or over the
     // parent, when that may show them).
     bool mouse_location_shows_controls() const;
@@ -323,12 +321,6 @@ protected:
     // Whether the speech volume control is shown: a speech system with narration or spoken
     // subtitles.
     virtual bool controls_have_speech_volume() const;
-    // A thumb centred on the track at position (0 to 1); returns its rectangle.
-    RECT draw_control_thumb(HDC dc, const RECT& track, double position, bool dragging);
-    // A track framed in black; returns the framed rectangle.
-    RECT draw_control_track(HDC dc, const RECT& track);
-    // Text centred on the tile, white with a black shadow, over the picture at (left, top).
-    void draw_control_label(HDC dc, textual_dibsection& tile, int left, int top, const string& text);
     // Pause, stop the loader, end refilling and step one frame.
     void step_from_key(bool forward);
     // GetCurrentPendingFrame and GetFrameToDraw: written says whether the picture handed out is
@@ -639,7 +631,8 @@ protected:
     StatsCsvLogger stats_csv_logger;
     string stats_log_path;
     bool timer_period_set = false;
-    ZuzidivUdizevControls controls;
+    // The on-screen controls drawn over the picture, their rectangles the base's drawn_controls.
+    OnScreenControls controls{drawn_controls};
     // The side audio being made while the file opens and its first frame is decoded.
     std::unique_ptr<SideAudioOpening> audio_opening;
     // The window the thread making the sound posts kAfterFirstFrameMessage to: made before the
@@ -647,8 +640,6 @@ protected:
     std::atomic<HWND> after_first_frame_listener{nullptr};
     // kAfterFirstFrameMessage is in the queue.
     bool after_first_frame_asked = false;
-    textual_dibsection main_volume_label;
-    textual_dibsection speech_volume_label;
     // Create has set up the clip: sizes before that (the child window is made at 1 x 1) lay out
     // nothing.
     bool playback_ready = false;

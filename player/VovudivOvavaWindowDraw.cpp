@@ -351,8 +351,7 @@ bool VovudivOvavaWindow::controls_visible() const {
     return true;
 }
 
-void VovudivOvavaWindow::draw_overlays_only(HDC dc, int pictureWidth, int pictureHeight,
-                                            MediaSampleDependency dependency) {
+void VovudivOvavaWindow::draw_overlays_only(HDC dc, int, int, MediaSampleDependency dependency) {
     const bool controls = controls_visible();
     if (StatisticsVisible()) {
         RECT area = visible_rect;
@@ -372,12 +371,11 @@ void VovudivOvavaWindow::draw_overlays_only(HDC dc, int pictureWidth, int pictur
         m_dib.get_font(face, size, bold);
         notices.Draw(dc, visible_rect, size);
     }
-    this->controls.timestamp_shown = false;
     if (controls) {
-        draw_controls(dc, pictureWidth, pictureHeight);
+        draw_controls(dc);
         draw_scrollbars(dc);
     } else {
-        for (RECT& r : drawn_controls.rectangles) r = RECT{-1, -1, -1, -1};
+        this->controls.Hide();
     }
     draw_subtitles_and_narration(dc, controls);
     if (refilling)
