@@ -17,6 +17,7 @@
 
 #include "common/kyv_drawing_scoped.h"
 #include "common/kyv_thread.h"
+#include "player/DamageNotices.h"
 #include "player/DovivozEravereWindow.h"
 #include "player/FrameAccount.h"
 #include "player/FrameCacheBudget.h"
@@ -460,14 +461,13 @@ protected:
     // Tells the clip's new length once the loader found the stream's end before its count: the
     // statistics, and a notice when a read error (a file cut short) ended it.
     void tell_early_end();
-    // Shows a notice for each run of frames lost or not decodable that the picture drawn (drawn,
-    // numbered from 1) has come to.
+    // The notices of damage (player/DamageNotices.h), and what the part asks of the window, in
+    // VovudivOvavaWindowDamage.cpp: a notice for each run of frames lost or not decodable that the
+    // picture drawn (drawn, numbered from 1) has come to, and for each run the account has learned
+    // of since the last look that lies next to the frame on screen.
     void tell_damage(int drawn);
-    // Shows a notice for each run the account has learned of since the last look that lies next to
-    // the frame on screen.
     void tell_learned_damage();
-    // The notice of one run; a run that grew from one told before takes over that one's line.
-    void tell_damage_run(const FrameAccount::Run& run);
+    class DamageFace;
     // An idle turn's work after its notices: the refill, the end, the clock's draw.
     void idle_turn();
 
@@ -655,13 +655,8 @@ protected:
     SubtitlesAndNarration side_lists{content.subtitles, content.narration};
     // The clip's length as the statistics and notices last told it.
     int frames_told = 0;
-    // The frame drawn last, as the notices of damaged frames saw it.
-    int damage_watch_frame = 0;
-    // The account's runs of damage at the last look, and its version then.
-    std::vector<FrameAccount::Run> damage_runs_seen;
-    unsigned long long damage_version_seen = 0;
-    // The runs whose notices were shown, each once.
-    std::vector<FrameAccount::Run> damage_runs_told;
+    // The notices of damaged frames, with what they have told.
+    DamageNotices damage_notices;
 
     friend unsigned long thread_load_frames(void* window);
 };
