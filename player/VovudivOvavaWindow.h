@@ -29,7 +29,6 @@
 #include "player/SubtitlesAndNarration.h"
 #include "player/VideoFramesCache.h"
 #include "player/ZuzidivUdizevControls.h"
-#include "statistics/KYVStatsCsvLogger.h"
 
 namespace KYV {
 
@@ -150,7 +149,7 @@ public:
     // already showing starts its time again.
     void ShowTemporaryText(const string& text, double seconds) override { notices.ShowText(text, seconds); }
     // The statistics log's file, empty when none was opened.
-    const string& StatisticsLogPath() const { return stats_log_path; }
+    const string& StatisticsLogPath() const;
 
 protected:
     // Frame cache layout.
@@ -474,7 +473,6 @@ protected:
     // Create's parts.
     void set_player_frame_rate_from(double requested);
     void publish_playback_statistics();
-    void open_statistics_log();
     // The layout of resized, step by step.
     // copiedInto: the layout's first frame is copied into the pending picture (it is not decoded
     // into the cache).
@@ -628,8 +626,6 @@ protected:
     int slot_height = 0;
     std::unique_ptr<IMediaSample> fetched_sample;
     double seconds_played = 0.0;
-    StatsCsvLogger stats_csv_logger;
-    string stats_log_path;
     bool timer_period_set = false;
     // The on-screen controls drawn over the picture, their rectangles the base's drawn_controls.
     OnScreenControls controls{drawn_controls};

@@ -498,7 +498,7 @@ void VovudivOvavaWindow::draw_statistics(HDC dc, bool, const RECT& rect, MediaSa
     statistics->Draw(dc, rect);
     if (statistics->ContentRecorder() != nullptr)
         record(DovivozEravereStatRecorder::kStatisticsRenderTime, watch.elapsed() * 1000.0);
-    stats_csv_logger.WriteRow(statistics->List());
+    statistics->LogRow();
 }
 
 // ---- Statistics font and letter tiles ----

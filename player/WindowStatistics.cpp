@@ -5,6 +5,9 @@
 #include <functional>
 #include <memory>
 
+#include "common/kyv_filelib.h"
+#include "common/kyv_time.h"
+#include "common/kyv_trace.h"
 #include "player/PlayerStatistics.h"
 
 namespace KYV {
@@ -202,6 +205,28 @@ void WindowStatistics::Draw(HDC dc, const RECT& rect) {
 
 void WindowStatistics::Update(HDC dc) {
     for (StatisticsDisplay& display : m_corners) display.Update(dc);
+}
+
+void WindowStatistics::OpenLog(const string& fileSpec) {
+    // Wide all the way: a temporary folder or a file name outside the 8-bit code page still gives
+    // a log the user can find.
+    wchar_t folder[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH) {
+        trace(L"No temporary folder for the statistics log\n");
+        return;
+    }
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    GetCurrentLocalTime(year, month, day, hour, minute, second);
+    string name = filename_from_filespec(fileSpec);
+    if (name.size() > 255) name.resize(255);
+    string base(folder);
+    base += L"VELOMA\\logs\\stats\\stats_";
+    base += name;
+    string stamp;
+    stamp.format(L"_%04d%02d%02d_%02d%02d%02d", year + 1900, month + 1, day, hour, minute, second);
+    base += stamp;
+    if (m_log.Open(base, m_list)) m_log_path = base + L".csv";
 }
 
 }  // namespace KYV

@@ -1,6 +1,7 @@
 // The player window's statistics: the recorders that the window and the file's byte streams report
 // into, the displayed statistics (one per shown row of the player's statistic table), the list that
-// owns them in the table's order, and the four corners that show them with their presentations.
+// owns them in the table's order, the four corners that show them with their presentations, and the
+// log of their values.
 //
 // The window holds this part through a pointer its own header only declares: the shell includes
 // the window's header, and a new row of the table recompiles the player's statistics alone.
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "common/kyv_drawing_brushes.h"
+#include "statistics/KYVStatsCsvLogger.h"
 #include "statistics/PlayerStatRecorder.h"
 #include "statistics/Statistic.h"
 #include "statistics/StatisticPresentation.h"
@@ -91,6 +93,17 @@ public:
     void Update(HDC dc);
     const StatisticsDisplay& Corner(int location) const { return m_corners[location]; }
 
+    // The statistics log: a CSV file of the list's texts in the temporary folder,
+    // "VELOMA\logs\stats\stats_<file name>_<local date and time>.csv", its header line the list's
+    // names (the list as it stands: open it once the opening has listed them). Nothing when there
+    // is no temporary folder or the file cannot be made; the path stays empty then.
+    void OpenLog(const string& fileSpec);
+    // One line of the list's value texts, when the log is open.
+    void LogRow() { m_log.WriteRow(m_list); }
+    void CloseLog() { m_log.Close(); }
+    // The log's file, empty when none was opened.
+    const string& LogPath() const { return m_log_path; }
+
     // The presentations the rows name: Numeric, and the bars RangedA (plain), RangedB (rainbow) and
     // RangedC (reverse temperate).
     const IStatisticPresentation* NumericPresentation() const { return &m_numeric; }
@@ -112,6 +125,8 @@ private:
     RainbowBrushMap m_rainbow;
     StandardNumericStatisticPresentation m_numeric;
     StandardRangedStatisticPresentation m_ranged[3];  // A, B (rainbow), C (reverse temperate)
+    StatsCsvLogger m_log;
+    string m_log_path;
 };
 
 }  // namespace KYV

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 using namespace KYV;
@@ -110,4 +112,35 @@ TEST(WindowStatistics, CornersTakeListedStatisticsAndLetGoOfThemAll) {
     part.ExcludeAll();
     for (int location = 0; location < 4; ++location) EXPECT_TRUE(part.Corner(location).empty());
     EXPECT_EQ(part.List().size(), listed);
+}
+
+TEST(WindowStatistics, TheLogHasTheListsNamesThenALineOfTextsEachRow) {
+    WindowStatistics part;
+    EXPECT_TRUE(part.LogPath().empty());
+    part.AddFirst();
+    part.AddRemaining();
+    part.OpenLog(L"C:\\clips\\clip.kyv");
+    const std::wstring path = part.LogPath();
+    wchar_t folder[MAX_PATH + 1] = {};
+    ASSERT_NE(GetTempPathW(MAX_PATH + 1, folder), 0u);
+    const std::wstring prefix = std::wstring(folder) + L"VELOMA\\logs\\stats\\stats_clip.kyv_";
+    ASSERT_EQ(path.compare(0, prefix.size(), prefix), 0) << std::string(path.begin(), path.end());
+    EXPECT_EQ(path.substr(path.size() - 4), L".csv");
+    part.Record(DovivozEravereStatRecorder::kFrame, 7.0);
+    part.LogRow();
+    part.LogRow();
+    part.CloseLog();
+
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    ASSERT_NE(file, nullptr);
+    std::string text;
+    char chunk[4096];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
+    fclose(file);
+    DeleteFileW(path.c_str());
+    // The header names the list's first statistic; then one line a row.
+    EXPECT_EQ(text.compare(0, 6, "Frame,"), 0) << text.substr(0, 80);
+    size_t lines = 0;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+    EXPECT_EQ(lines, 3u);
 }
