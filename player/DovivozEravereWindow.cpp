@@ -2,35 +2,32 @@
 
 #include <algorithm>
 
+#include "player/WindowStatistics.h"
+
 namespace KYV {
 
-namespace {
-// The brushes that the statistics bars of every player window take from their brush maps.
-BrushMapLibrary g_playerBrushMapLibrary;
-}  // namespace
-
-DovivozEravereWindow::DovivozEravereWindow() {
-    for (int location = 0; location < 4; ++location)
-        statistics_displays[location].SetLocation(static_cast<StatisticsDisplay::Location>(location));
-    temperate_brush_map.SetLibrary(&g_playerBrushMapLibrary);
-    reverse_temperate_brush_map.SetLibrary(&g_playerBrushMapLibrary);
-    rainbow_brush_map.SetLibrary(&g_playerBrushMapLibrary);
-}
+DovivozEravereWindow::DovivozEravereWindow() : statistics(std::make_unique<WindowStatistics>()) {}
 
 DovivozEravereWindow::~DovivozEravereWindow() {
     CancelSpeech();
     release_opened_content();
-    delete content_recorder;
-    content_recorder = nullptr;
-    // The corners and recorders only point at the statistics: they let go before the statistics go.
-    ExcludeAllStatistics();
-    for (Statistic* statistic : statistics) {
-        file_read_recorder.Unsubscribe(statistic);
-        buffered_read_recorder.Unsubscribe(statistic);
-    }
-    dispose_object_pointer_collection(statistics);
-    statistics.clear();
+    // The read-ahead stream that reported into the statistics ended with the content.
+    statistics.reset();
 }
+
+void DovivozEravereWindow::IncludeStatistic(int globalId, StatisticsDisplay::Location location) {
+    statistics->Include(globalId, location, dib().dc());
+}
+
+void DovivozEravereWindow::ExcludeAllStatistics() { statistics->ExcludeAll(); }
+
+void DovivozEravereWindow::SetStatisticsTextProtection(TextProtectionMode mode) {
+    statistics->SetTextProtection(mode);
+}
+
+void DovivozEravereWindow::SetStatisticsLineDrawing(bool on) { statistics->SetLineDrawing(on); }
+
+const Statistic* DovivozEravereWindow::FindStatistic(int globalId) const { return statistics->Find(globalId); }
 
 void DovivozEravereWindow::release_opened_content() noexcept {
     delete decoder;

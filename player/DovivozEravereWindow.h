@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 #include "common/dibsection.h"
@@ -34,34 +33,15 @@
 #include "player/PreparedVideoSample.h"
 #include "player/SideFileReading.h"
 #include "player/TemporaryMessage.h"
-#include "statistics/Statistic.h"
-#include "statistics/StatisticPresentation.h"
 #include "statistics/StatisticsDisplay.h"
-#include "statistics/Stats.h"
-#include "statistics/ValueFormat.h"
 #include "ui/kyv_mouse_tracker.h"
 #include "ui/kyv_window.h"
 
 namespace KYV {
 
-// The window's displayed statistics by meaning, one member per shown row of the player's statistic
-// table (statistics/PlayerStatisticTable.h); null until Create (the two buffered ones stay null
-// without buffered reading). The window's statistics list owns them.
-struct DovivozEravereStatistics {
-// A smoothed statistic is a SmoothNumericalStatistic, every other one a NumericalStatistic.
-#define KYV_SHOWN_STATISTIC_TYPE(when, name, unit, format, rangeFormat, hideUnits, lockLow, lockHigh, \
-                                 presentation, smoothing, valueAsRange)                               \
-    std::conditional_t<(smoothing > 0), SmoothNumericalStatistic, NumericalStatistic>
-#define KYV_CONTENT_STATISTIC(id, enumerator, name, description, member, shown) \
-    KYV_SHOWN_STATISTIC_TYPE shown* member = nullptr;
-#define KYV_READ_RATE_STATISTIC(base, name, description, member, shown) \
-    KYV_SHOWN_STATISTIC_TYPE shown* member = nullptr;
-#include "statistics/PlayerStatisticTable.h"
-#undef KYV_SHOWN_STATISTIC_TYPE
-};
-
-// One row of the statistics list (defined with the list).
-struct DovivozEravereStatisticRow;
+// The window's statistics (player/WindowStatistics.h), which name the rows of the player's
+// statistic table: declared here alone, so that what includes this header never reads the table.
+class WindowStatistics;
 
 class DovivozEravereWindow : public Window, public Broadcaster {
 public:
@@ -238,6 +218,9 @@ public:
     bool IsMouseDragging();
     bool ErrorOccurred() const { return error_occurred.load(std::memory_order_acquire); }
     const FrameRecords& VideoFrameStatistics() const { return frame_statistics; }
+    // The listed statistic of that global identifier (the player's statistic table names them);
+    // null when the window lists none.
+    const Statistic* FindStatistic(int globalId) const;
 
 protected:
     // Whether a decoded frame is copied into picture byte for byte: the decoder's rows are the
@@ -275,19 +258,10 @@ protected:
     // window must exist, as the thread tells it when they are read.
     void start_side_file_reading();
 
-    ValueFormatFactory value_formats;
-    ByteStreamStatRecorder file_read_recorder;
-    ByteStreamStatRecorder buffered_read_recorder;
-    DovivozEravereStatRecorder* content_recorder = nullptr;  // owned
-    DovivozEravereStatistics displayed;
-    std::vector<Statistic*> statistics;  // owned, in list order
+    // The recorders, the displayed statistics, their list and the corners; made with the window,
+    // filled by Create.
+    std::unique_ptr<WindowStatistics> statistics;
     bool statistics_visible = false;
-    StatisticsDisplay statistics_displays[4];  // one per corner location 0 to 3
-    TemperateBrushMap temperate_brush_map;
-    ReverseTemperateBrushMap reverse_temperate_brush_map;
-    RainbowBrushMap rainbow_brush_map;
-    StandardNumericStatisticPresentation numeric_presentation;
-    StandardRangedStatisticPresentation ranged_presentations[3];  // A, B (rainbow), C (reverse temperate)
     bool minimized = false;
     RECT virtual_screen{0, 0, 0, 0};  // empty: not set
     std::atomic<bool> error_occurred{false};
@@ -326,12 +300,6 @@ private:
     void open_content(const DovivozEravereWindowCreationParameters& parameters);
     void create_child_window(const DovivozEravereWindowCreationParameters& parameters);
     void release_opened_content() noexcept;
-    // The statistics list, in its order: the first statistics, the two of buffered reading, the rest.
-    void add_first_statistics();
-    void add_buffered_statistics();
-    void add_remaining_statistics();
-    // Takes the statistic of one row of the list: owns it, subscribes it, gives it its presentation.
-    void add_statistic_row(const DovivozEravereStatisticRow& row, NumericalStatistic* statistic);
     // The integer zoom factor both copies take their row lengths from.
     int decoded_zoom_factor() const;
     // Copies the output-size window at (left, top) of the decoded frame; scales when needed.

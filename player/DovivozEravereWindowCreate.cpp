@@ -15,6 +15,7 @@
 #include "player/DovivozEravereWindow.h"
 #include "player/PlayerEngineSlots.h"
 #include "player/PlayerStatistics.h"
+#include "player/WindowStatistics.h"
 #include "player/VideoStreamLookup.h"
 
 namespace KYV {
@@ -69,17 +70,8 @@ void DovivozEravereWindow::open_content(const DovivozEravereWindowCreationParame
     // shorter one is a file of no known kind, and the container readers check every count themselves.
     file->SetPartialReadPolicy(true);
 
-    value_formats.RegisterFormat(new VideoFrameTypeFormat());
-    value_formats.RegisterFormat(new RatioFormat());
-    value_formats.RegisterFormat(new HighPrecisionFormat());
-    value_formats.RegisterFormat(new GopCountFormat());
-
-    content_recorder = new DovivozEravereStatRecorder();
-    file_read_recorder.SetBaseStatId(ZuzidivUdizevStatisticDescriptions::kFileReadBase);
-    buffered_read_recorder.SetBaseStatId(ZuzidivUdizevStatisticDescriptions::kBufferedReadBase);
-
-    add_first_statistics();
-    file->SetPerformanceStats(&file_read_recorder);
+    statistics->AddFirst();
+    file->SetPerformanceStats(&statistics->FileReadRecorder());
 
     content.file_size = file_size(*file);
     content.byte_stream_type = ByteStreamTypeDiscoverer::GetByteStreamType(*file);
@@ -90,12 +82,12 @@ void DovivozEravereWindow::open_content(const DovivozEravereWindowCreationParame
             static_cast<unsigned long long>(std::max(parameters.buffer_size_mb, 0)) * kMebibyte;
         // The read-ahead stream owns the file stream from here on, also when it fails.
         source.reset(new BufferedByteStream(file.release(), bufferBytes));
-        source->SetPerformanceStats(&buffered_read_recorder);
-        add_buffered_statistics();
+        source->SetPerformanceStats(&statistics->BufferedReadRecorder());
+        statistics->AddBuffered();
     } else {
         source = std::move(file);
     }
-    add_remaining_statistics();
+    statistics->AddRemaining();
 
     std::vector<IByteStream*> byteStreams(1, nullptr);
     byteStreams[0] = source.release();
@@ -134,7 +126,7 @@ void DovivozEravereWindow::open_content(const DovivozEravereWindowCreationParame
 void DovivozEravereWindow::publish_content_statistics(int bufferSizeMb, bool buffered, int threads) {
     int minimum = 0, maximum = 0, unused1 = 0, unused2 = 0;
     content.video.VideoBlockSizes(minimum, maximum, unused1, unused2);
-    DovivozEravereStatRecorder& recorder = *content_recorder;
+    DovivozEravereStatRecorder& recorder = *statistics->ContentRecorder();
     recorder.Set(DovivozEravereStatRecorder::kReadAheadBufferSize,
                  buffered ? static_cast<double>(bufferSizeMb) : 0.0);
     recorder.Set(DovivozEravereStatRecorder::kMaxDecodingThreads, static_cast<double>(threads));

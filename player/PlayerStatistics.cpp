@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "statistics/PlayerStatRecorder.h"
+
 namespace KYV {
 
 namespace {

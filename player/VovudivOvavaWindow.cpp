@@ -15,6 +15,7 @@
 #include "common/kyv_trace.h"
 #include "player/FrameCacheBudget.h"
 #include "player/PlayerEngineSlots.h"
+#include "player/WindowStatistics.h"
 #include "ui/kyv_key_state.h"
 
 namespace KYV {
@@ -54,7 +55,7 @@ VovudivOvavaWindow::~VovudivOvavaWindow() {
     after_first_frame_listener.store(nullptr, std::memory_order_release);
     audio_opening.reset();  // waits for it, and disposes of a side audio never taken
     dispose_audio_system();
-    stats_csv_logger.Close();
+    statistics->CloseLog();
     fetched_sample.reset();
     if (timer_period_set) timeEndPeriod(1);
     CloseHandle(idle_wake);  // the loader that sets it has ended
@@ -102,7 +103,7 @@ void VovudivOvavaWindow::Create(const DovivozEravereWindowCreationParameters& pa
     check_side_audio();
     frame_statistics.Reset(static_cast<size_t>(NumberOfVideoFrames()));
     publish_playback_statistics();
-    if (parameters.log_statistics) open_statistics_log();
+    if (parameters.log_statistics) statistics->OpenLog(content.file_spec);
     playback_ready = true;
 }
 
@@ -146,32 +147,9 @@ void VovudivOvavaWindow::tell_early_end() {
     ShowTemporaryText(text, kNoticeSeconds);
 }
 
-void VovudivOvavaWindow::open_statistics_log() {
-    // Wide all the way: a temporary folder or a file name outside the 8-bit code page still gives
-    // a log the user can find.
-    wchar_t folder[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    if (length == 0 || length > MAX_PATH) {
-        trace(L"No temporary folder for the statistics log\n");
-        return;
-    }
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    GetCurrentLocalTime(year, month, day, hour, minute, second);
-    string name = filename_from_filespec(content.file_spec);
-    if (name.size() > 255) name.resize(255);
-    string base(folder);
-    base += L"VELOMA\\logs\\stats\\stats_";
-    base += name;
-    string stamp;
-    stamp.format(L"_%04d%02d%02d_%02d%02d%02d", year + 1900, month + 1, day, hour, minute, second);
-    base += stamp;
-    if (stats_csv_logger.Open(base, statistics)) stats_log_path = base + L".csv";
-}
+void VovudivOvavaWindow::record(int id, double value) { statistics->Record(id, value); }
 
-void VovudivOvavaWindow::record(int id, double value) {
-    if (content_recorder != nullptr)
-        content_recorder->Set(static_cast<DovivozEravereStatRecorder::StatID>(id), value);
-}
+const string& VovudivOvavaWindow::StatisticsLogPath() const { return statistics->LogPath(); }
 
 void VovudivOvavaWindow::SetTimeSource(const IPlayerTimeSource* source) {
     input_idle.SetSource(source);  // the controls hide on the same time

@@ -17,9 +17,11 @@
 
 #include "common/kyv_drawing_scoped.h"
 #include "common/kyv_thread.h"
+#include "player/DamageNotices.h"
 #include "player/DovivozEravereWindow.h"
 #include "player/FrameAccount.h"
 #include "player/FrameCacheBudget.h"
+#include "player/OnScreenControls.h"
 #include "player/OnScreenNotices.h"
 #include "player/PictureMaker.h"
 #include "player/PlayerStopwatch.h"
@@ -27,7 +29,6 @@
 #include "player/SubtitlesAndNarration.h"
 #include "player/VideoFramesCache.h"
 #include "player/ZuzidivUdizevControls.h"
-#include "statistics/KYVStatsCsvLogger.h"
 
 namespace KYV {
 
@@ -148,7 +149,7 @@ public:
     // already showing starts its time again.
     void ShowTemporaryText(const string& text, double seconds) override { notices.ShowText(text, seconds); }
     // The statistics log's file, empty when none was opened.
-    const string& StatisticsLogPath() const { return stats_log_path; }
+    const string& StatisticsLogPath() const;
 
 protected:
     // Frame cache layout.
@@ -306,13 +307,10 @@ protected:
     // drawn after the cache ran dry: the next is due a frame period after it).
     void rebase_clock();
 
-    // On-screen controls.
-    void draw_controls(HDC dc, int width, int height);
-    void draw_pause_play_control(HDC dc, int x, int y);
-    void draw_playbar_control(HDC dc, int x, int y, int length);
-    void draw_playbar_timestamp(HDC dc);
-    void draw_volume_control(HDC dc, int x, int y, VideoPlayerCtlID track);
-    void draw_volume_control_identifier(HDC dc, VideoPlayerCtlID track);
+    // On-screen controls (player/OnScreenControls.h), and what the part asks of the window, in
+    // VovudivOvavaWindowControls.cpp.
+    void draw_controls(HDC dc);
+    class ControlsFace;
     // The focus is on this window or its parent, and the mouse over this window (or over the
     // parent, when that may show them).
     bool mouse_location_shows_controls() const;
@@ -323,12 +321,6 @@ protected:
     // Whether the speech volume control is shown: a speech system with narration or spoken
     // subtitles.
     virtual bool controls_have_speech_volume() const;
-    // A thumb centred on the track at position (0 to 1); returns its rectangle.
-    RECT draw_control_thumb(HDC dc, const RECT& track, double position, bool dragging);
-    // A track framed in black; returns the framed rectangle.
-    RECT draw_control_track(HDC dc, const RECT& track);
-    // Text centred on the tile, white with a black shadow, over the picture at (left, top).
-    void draw_control_label(HDC dc, textual_dibsection& tile, int left, int top, const string& text);
     // Pause, stop the loader, end refilling and step one frame.
     void step_from_key(bool forward);
     // GetCurrentPendingFrame and GetFrameToDraw: written says whether the picture handed out is
@@ -468,21 +460,19 @@ protected:
     // Tells the clip's new length once the loader found the stream's end before its count: the
     // statistics, and a notice when a read error (a file cut short) ended it.
     void tell_early_end();
-    // Shows a notice for each run of frames lost or not decodable that the picture drawn (drawn,
-    // numbered from 1) has come to.
+    // The notices of damage (player/DamageNotices.h), and what the part asks of the window, in
+    // VovudivOvavaWindowDamage.cpp: a notice for each run of frames lost or not decodable that the
+    // picture drawn (drawn, numbered from 1) has come to, and for each run the account has learned
+    // of since the last look that lies next to the frame on screen.
     void tell_damage(int drawn);
-    // Shows a notice for each run the account has learned of since the last look that lies next to
-    // the frame on screen.
     void tell_learned_damage();
-    // The notice of one run; a run that grew from one told before takes over that one's line.
-    void tell_damage_run(const FrameAccount::Run& run);
+    class DamageFace;
     // An idle turn's work after its notices: the refill, the end, the clock's draw.
     void idle_turn();
 
     // Create's parts.
     void set_player_frame_rate_from(double requested);
     void publish_playback_statistics();
-    void open_statistics_log();
     // The layout of resized, step by step.
     // copiedInto: the layout's first frame is copied into the pending picture (it is not decoded
     // into the cache).
@@ -636,10 +626,9 @@ protected:
     int slot_height = 0;
     std::unique_ptr<IMediaSample> fetched_sample;
     double seconds_played = 0.0;
-    StatsCsvLogger stats_csv_logger;
-    string stats_log_path;
     bool timer_period_set = false;
-    ZuzidivUdizevControls controls;
+    // The on-screen controls drawn over the picture, their rectangles the base's drawn_controls.
+    OnScreenControls controls{drawn_controls};
     // The side audio being made while the file opens and its first frame is decoded.
     std::unique_ptr<SideAudioOpening> audio_opening;
     // The window the thread making the sound posts kAfterFirstFrameMessage to: made before the
@@ -647,8 +636,6 @@ protected:
     std::atomic<HWND> after_first_frame_listener{nullptr};
     // kAfterFirstFrameMessage is in the queue.
     bool after_first_frame_asked = false;
-    textual_dibsection main_volume_label;
-    textual_dibsection speech_volume_label;
     // Create has set up the clip: sizes before that (the child window is made at 1 x 1) lay out
     // nothing.
     bool playback_ready = false;
@@ -664,13 +651,8 @@ protected:
     SubtitlesAndNarration side_lists{content.subtitles, content.narration};
     // The clip's length as the statistics and notices last told it.
     int frames_told = 0;
-    // The frame drawn last, as the notices of damaged frames saw it.
-    int damage_watch_frame = 0;
-    // The account's runs of damage at the last look, and its version then.
-    std::vector<FrameAccount::Run> damage_runs_seen;
-    unsigned long long damage_version_seen = 0;
-    // The runs whose notices were shown, each once.
-    std::vector<FrameAccount::Run> damage_runs_told;
+    // The notices of damaged frames, with what they have told.
+    DamageNotices damage_notices;
 
     friend unsigned long thread_load_frames(void* window);
 };

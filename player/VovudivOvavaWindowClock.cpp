@@ -15,6 +15,7 @@
 #include "common/kyv_trace.h"
 #include "player/PlaybackLead.h"
 #include "player/VovudivOvavaWindow.h"
+#include "player/WindowStatistics.h"
 
 namespace KYV {
 

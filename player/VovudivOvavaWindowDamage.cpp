@@ -1,111 +1,33 @@
-// The notices of damage: the runs of frames that the account knows as lost or not decodable, told
-// as the picture meets them (the last frame before them, the first after them, or a jump across
-// them; runs that touch are met together), and told as soon as the account learns of a run next to
-// the frame on screen, so that damage the picture never crosses (nothing after it can be shown)
-// is told too; in a clip with nothing that can be shown, as soon as it is learned.
-#include <algorithm>
-
-#include "common/kyv_trace.h"
+// The video window's side of the notices of damage (player/DamageNotices): what the part asks of
+// the window.
 #include "player/VovudivOvavaWindow.h"
 
 namespace KYV {
 
-namespace {
+class VovudivOvavaWindow::DamageFace : public DamageNotices::Window {
+public:
+    explicit DamageFace(VovudivOvavaWindow& window) : w(window) {}
 
-string damage_text(const FrameAccount::Run& run) {
-    string text;
-    if (run.state == FrameAccount::State::Undecodable) {
-        if (run.first == run.last)
-            text.format(L"Frame %d cannot be decoded", run.first);
-        else
-            text.format(L"Frames %d to %d cannot be decoded", run.first, run.last);
-    } else if (run.first == run.last) {
-        text.format(L"The file is damaged at frame %d", run.first);
-    } else {
-        text.format(L"The file is damaged at frames %d to %d", run.first, run.last);
+    const FrameAccount& Account() const override { return w.content.account; }
+    void Show(const string& text) override { w.ShowTemporaryText(text, kNoticeSeconds); }
+    void Replace(const string& earlier, const string& text) override {
+        w.notices.ReplaceText(earlier, text, kNoticeSeconds);
     }
-    return text;
-}
+    bool PictureStill() const override { return w.paused || !w.HasVideoFramesLeftToDraw(); }
+    void Redraw() override { w.NotifyListeners(PlayerNotification::kRedraw, &w); }
 
-bool beside(const FrameAccount::Run& span, int frame) {
-    return frame == span.first - 1 || frame == span.last + 1;
-}
-
-// The runs of damage grouped into spans of runs that touch (frames lost, then the frames after
-// them in their group, which cannot be decoded without them): what the picture meets at once.
-std::vector<std::vector<FrameAccount::Run>> spans_of(const std::vector<FrameAccount::Run>& runs) {
-    std::vector<std::vector<FrameAccount::Run>> spans;
-    for (const FrameAccount::Run& run : runs) {
-        if (spans.empty() || spans.back().back().last + 1 != run.first) spans.emplace_back();
-        spans.back().push_back(run);
-    }
-    return spans;
-}
-
-FrameAccount::Run extent(const std::vector<FrameAccount::Run>& span) {
-    return FrameAccount::Run{span.front().first, span.back().last, span.front().state};
-}
-
-}  // namespace
+private:
+    VovudivOvavaWindow& w;
+};
 
 void VovudivOvavaWindow::tell_damage(int drawn) {
-    // Told when the picture comes to a frame next to the damage (the last before it, the first
-    // after it) or jumps across it, so the notice shows as the picture meets it, whichever way,
-    // and not again while the same frame is drawn again.
-    const int from = damage_watch_frame;
-    // The frame the picture shows, not the current frame: a jump while playing moves the current
-    // frame while the redraws before the clock's draw still show the frame on screen.
-    const int to = drawn;
-    damage_watch_frame = to;
-    if (from == to) return;
-    for (const std::vector<FrameAccount::Run>& span : spans_of(content.account.Damage())) {
-        const FrameAccount::Run whole = extent(span);
-        const bool across = std::min(from, to) <= whole.first - 1 && std::max(from, to) >= whole.last + 1;
-        if (!beside(whole, to) && !across) continue;
-        for (const FrameAccount::Run& run : span) tell_damage_run(run);
-    }
-}
-
-void VovudivOvavaWindow::tell_damage_run(const FrameAccount::Run& run) {
-    // A run learned a piece at a time (a frame that cannot be decoded, then the frames of its group
-    // after it, which the loader reaches later) is one account of the damage: its notice corrects
-    // the one told of its first piece in that one's line instead of adding a second.
-    for (auto told = damage_runs_told.begin(); told != damage_runs_told.end(); ++told) {
-        if (*told == run || told->state != run.state || told->first < run.first || told->last > run.last)
-            continue;
-        const FrameAccount::Run piece = *told;
-        damage_runs_told.erase(told);
-        damage_runs_told.push_back(run);
-        notices.ReplaceText(damage_text(piece), damage_text(run), kNoticeSeconds);
-        return;
-    }
-    if (std::find(damage_runs_told.begin(), damage_runs_told.end(), run) == damage_runs_told.end())
-        damage_runs_told.push_back(run);
-    ShowTemporaryText(damage_text(run), kNoticeSeconds);
+    DamageFace face(*this);
+    damage_notices.PictureAt(face, drawn);
 }
 
 void VovudivOvavaWindow::tell_learned_damage() {
-    const unsigned long long version = content.account.DamageVersion();
-    if (version == damage_version_seen) return;
-    damage_version_seen = version;
-    const std::vector<FrameAccount::Run> runs = content.account.Damage();
-    // With no frame of the clip on screen and none that can be shown, the picture never comes next
-    // to any damage: all of it is told as it is learned.
-    const bool nothingToShow = damage_watch_frame < 1 && content.account.NearestShowable(1, 1) == 0;
-    bool told = false;
-    for (const std::vector<FrameAccount::Run>& span : spans_of(runs)) {
-        // Learned while the picture stands next to it: the picture will not come to it again.
-        const bool learned = std::any_of(span.begin(), span.end(), [&](const FrameAccount::Run& run) {
-            return std::find(damage_runs_seen.begin(), damage_runs_seen.end(), run) == damage_runs_seen.end();
-        });
-        const bool besidePicture = damage_watch_frame >= 1 && beside(extent(span), damage_watch_frame);
-        if (!learned || !(besidePicture || nothingToShow)) continue;
-        for (const FrameAccount::Run& run : span) tell_damage_run(run);
-        told = true;
-    }
-    damage_runs_seen = runs;
-    // Paused, or at the end, nothing else draws the picture with its notice.
-    if (told && (paused || !HasVideoFramesLeftToDraw())) NotifyListeners(PlayerNotification::kRedraw, this);
+    DamageFace face(*this);
+    damage_notices.Learned(face);
 }
 
 }  // namespace KYV

@@ -11,6 +11,7 @@
 #include "media/KYVDecoderEx.h"
 #include "player/ExceptionText.h"
 #include "player/VovudivOvavaWindow.h"
+#include "player/WindowStatistics.h"
 
 namespace KYV {
 
@@ -350,8 +351,7 @@ bool VovudivOvavaWindow::controls_visible() const {
     return true;
 }
 
-void VovudivOvavaWindow::draw_overlays_only(HDC dc, int pictureWidth, int pictureHeight,
-                                            MediaSampleDependency dependency) {
+void VovudivOvavaWindow::draw_overlays_only(HDC dc, int, int, MediaSampleDependency dependency) {
     const bool controls = controls_visible();
     if (StatisticsVisible()) {
         RECT area = visible_rect;
@@ -371,12 +371,11 @@ void VovudivOvavaWindow::draw_overlays_only(HDC dc, int pictureWidth, int pictur
         m_dib.get_font(face, size, bold);
         notices.Draw(dc, visible_rect, size);
     }
-    this->controls.timestamp_shown = false;
     if (controls) {
-        draw_controls(dc, pictureWidth, pictureHeight);
+        draw_controls(dc);
         draw_scrollbars(dc);
     } else {
-        for (RECT& r : drawn_controls.rectangles) r = RECT{-1, -1, -1, -1};
+        this->controls.Hide();
     }
     draw_subtitles_and_narration(dc, controls);
     if (refilling)
@@ -424,15 +423,15 @@ void VovudivOvavaWindow::set_frame_statistics(MediaSampleDependency dependency) 
     record(R::kFrame, n);
     record(R::kTimecode, t);
     if (IsNormalAudioAvailable()) record(R::kAudioStreamTimecode, content.audio->GetSessionTime().TotalSeconds());
-    if (displayed.buffered_read_rate != nullptr) {
-        const double physical = value_of(displayed.physical_read_rate);
+    if (statistics->Displayed().buffered_read_rate != nullptr) {
+        const double physical = value_of(statistics->Displayed().physical_read_rate);
         if (physical != 0)
-            record(R::kBufferedVsPhysicalReadRate, value_of(displayed.buffered_read_rate) * 100.0 / physical);
+            record(R::kBufferedVsPhysicalReadRate, value_of(statistics->Displayed().buffered_read_rate) * 100.0 / physical);
     }
     record(R::kFrameDecodeTime, r.decode_ms.load());
     record(R::kFrameCopyTime, r.copy_ms.load());
     record(R::kFrameSize, dataSize / 1024.0);
-    const double frameTotal = std::max(0.0, value_of(displayed.frame_update_time) + total);
+    const double frameTotal = std::max(0.0, value_of(statistics->Displayed().frame_update_time) + total);
     record(R::kFrameTotalTime, frameTotal);
     const double budget = 100.0 * frameTotal / (1000.0 * SecondsPerVideoFrame());
     record(R::kFrameBudget, budget);
@@ -492,14 +491,14 @@ void VovudivOvavaWindow::set_threading_statistic(int n) {
 
 void VovudivOvavaWindow::draw_statistics(HDC dc, bool, const RECT& rect, MediaSampleDependency dependency) {
     stopwatch watch;
-    if (content_recorder != nullptr) {
+    if (statistics->ContentRecorder() != nullptr) {
         set_frame_statistics(dependency);
         record(DovivozEravereStatRecorder::kStatisticsUpdateTime, watch.elapsed() * 1000.0);
     }
-    for (StatisticsDisplay& display : statistics_displays) display.Draw(dc, rect);
-    if (content_recorder != nullptr)
+    statistics->Draw(dc, rect);
+    if (statistics->ContentRecorder() != nullptr)
         record(DovivozEravereStatRecorder::kStatisticsRenderTime, watch.elapsed() * 1000.0);
-    stats_csv_logger.WriteRow(statistics);
+    statistics->LogRow();
 }
 
 // ---- Statistics font and letter tiles ----
@@ -536,7 +535,7 @@ void VovudivOvavaWindow::SetStatisticsFont(const string& face, double size, bool
     if (currentFace == face && currentSize == rounded && currentBold == bold) return;
     m_dib.set_font(face, rounded, bold);
     if (statistics_visible) create_video_frame_type_bitmaps();
-    for (StatisticsDisplay& display : statistics_displays) display.Update(m_dib.dc());
+    statistics->Update(m_dib.dc());
 }
 
 void VovudivOvavaWindow::create_video_frame_type_bitmaps() {

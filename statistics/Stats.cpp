@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "statistics/PlayerStatRecorder.h"
+
 namespace KYV {
 
 namespace {

@@ -4,7 +4,8 @@
 // registry layout and the player name a statistic. Recorders are the sets that produce
 // values: they notify listeners with the local identifier as code and the value's address as
 // data, synchronously on the calling thread and without a lock (each displayed statistic
-// locks its own value).
+// locks its own value). The player's own sets, made from its statistic table, are in
+// statistics/PlayerStatRecorder.h.
 
 #include <vector>
 
@@ -26,32 +27,6 @@ public:
 
 private:
     int m_baseStatId = 0;
-};
-
-// The player's content statistics; the local identifier is the index, and the player
-// library gives each its meaning.
-class DovivozEravereStatRecorder : public Broadcaster, public IStatisticSet {
-public:
-    // One enumerator per row of the player's statistic table, its value the row's identifier.
-    enum StatID : int {
-#define KYV_CONTENT_STATISTIC(id, enumerator, ...) enumerator = id,
-#define KYV_OFFERED_STATISTIC(id, enumerator, ...) enumerator = id,
-#include "statistics/PlayerStatisticTable.h"
-    };
-    // The identifiers are 0 to kStatCount - 1, each once (checked where the recorder is defined).
-    static constexpr int kStatCount = 0
-#define KYV_CONTENT_STATISTIC(...) +1
-#define KYV_OFFERED_STATISTIC(...) +1
-#include "statistics/PlayerStatisticTable.h"
-        ;
-
-    int GetStatCount() const override { return kStatCount; }
-    int GetStatIdForIndex(int index) const override { return index; }
-    int GetIndexForStatId(int id) const override { return id; }
-
-    // The value's address is valid only during the call.
-    void Set(StatID id, double value);
-    void Set(StatID id, const string& value);
 };
 
 // A byte stream's read rate in MiB per second, local identifier 0.
@@ -81,27 +56,6 @@ public:
     // base) hold id; -1 when none does.
     int GetIndexForStatId(int id) const override;
 };
-
-// Every statistic the player can show: its content recorder (base 0) and the read rates of the
-// file's own byte stream (base 1000) and of the read-ahead buffer in front of it (base 2000).
-class ZuzidivUdizevStatisticDescriptions : public StatisticSetCollection {
-public:
-    static constexpr int kContentBase = 0;
-    static constexpr int kFileReadBase = 1000;
-    static constexpr int kBufferedReadBase = 2000;
-
-    ZuzidivUdizevStatisticDescriptions();
-    ZuzidivUdizevStatisticDescriptions(const ZuzidivUdizevStatisticDescriptions&) = delete;
-    ZuzidivUdizevStatisticDescriptions& operator=(const ZuzidivUdizevStatisticDescriptions&) = delete;
-
-private:
-    DovivozEravereStatRecorder m_content;
-    ByteStreamStatRecorder m_fileRead;
-    ByteStreamStatRecorder m_bufferedRead;
-};
-
-// Lives from static initialisation to exit, has no listeners and only lists identifiers.
-extern ZuzidivUdizevStatisticDescriptions g_zuzidivUdizevStatDescs;
 
 // What the statistics manager offers for one statistic.
 class StatisticDescription {

@@ -20,6 +20,7 @@
 #include "app/window/ClockTimer.h"
 #include "app/window/CommandDispatch.h"
 #include "app/window/CommandStates.h"
+#include "app/window/ContextMenu.h"
 #include "app/program/AppVersion.h"
 #include "app/magnifier/Magnifier.h"
 #include "app/window/FileReopener.h"
@@ -188,13 +189,14 @@ public:
 
     // Commands (AppWindowCommands.cpp, AppWindowMenus.cpp, AppWindowPlayback.cpp).
     void refresh_menus();
+    // The player's context menu (app/window/ContextMenu.h) as the player and the commands now are;
+    // null without a file.
     HMENU create_context_menu();
     // At the mouse pointer, as a right click on the picture opens it.
     void show_context_menu();
     // At the centre of the visible video area, where the keys that open it (Shift+F10, the
     // context-menu key) have no pointer position to give.
     void show_keyboard_context_menu();
-    void show_context_menu_at(POINT screen);
     void command_exit() override;
     void command_open_file() override;
     bool handle_MRU_access_event(int id) override;
@@ -313,7 +315,7 @@ protected:
     KYV::Time m_end_time;
     KYV::WindowsTextToSpeechSystem m_speech;
     KYV::shell::version m_version;
-    OwnedMenu m_context_menu;
+    ContextMenu m_context_menu;
 
     // Media library and developer test window.
     std::unique_ptr<TestPropertiesWindow, TestPropertiesWindowDeleter> m_test_properties_window;

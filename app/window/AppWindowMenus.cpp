@@ -1,5 +1,5 @@
 // The checked and greyed state of the menu bar, derived each time from the preferences, the player
-// and the tool windows, and the player's context menu.
+// and the tool windows, and the player's context menu (app/window/ContextMenu) with what it shows.
 #include "app/window/AppCommandTables.h"
 #include "app/window/AppWindow.h"
 #include "app/resources/resource.h"
@@ -72,70 +72,20 @@ CommandFacts AppWindow::command_facts() const {
 
 HMENU AppWindow::create_context_menu() {
     if (!m_player) return nullptr;
-    // The same greys as the menu bar's: a still has no frame to go to and no rate to play at.
-    const CommandFacts facts = command_facts();
-    auto enabled = [&facts](unsigned int id) { return CommandEnabled(id, facts); };
-    HMENU menu = CreatePopupMenu();
-    AppendMenuW(menu, MF_STRING | KYV::menu_flags(false, enabled(ID_VIEW_GO_TO_FRAME)), ID_VIEW_GO_TO_FRAME,
-                L"Go to Frame...");
-
-    HMENU rates = CreatePopupMenu();
-    const double rate = m_player->PlayerVideoFrameRate();
-    for (const FrameRateCommand& row : g_frameRateCmds) {
-        const KYV::string text = std::to_wstring(int(row.framesPerSecond)) + L" fps";
-        AppendMenuW(rates,
-                    MF_STRING | KYV::menu_flags(row.framesPerSecond == rate, enabled(unsigned(row.id))),
-                    UINT_PTR(row.id), text.c_str());
-    }
-    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(rates), L"Frame Rate");
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-
-    AppendMenuW(menu, MF_STRING | KYV::menu_flags(m_player->StatisticsVisible(), true), ID_VIEW_STATISTICS,
-                L"Show Statistics");
-    HMENU sizes = CreatePopupMenu();
-    const double fontSize = m_player->StatisticsFontSize();
-    for (const StatsFontSizeCommand& row : g_statsFontSizes) {
-        const KYV::string text = std::to_wstring(int(row.points));
-        AppendMenuW(sizes, MF_STRING | KYV::menu_flags(row.points == fontSize, true), UINT_PTR(row.id),
-                    text.c_str());
-    }
-    AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sizes), L"Statistics Font Size");
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING | KYV::menu_flags(false, enabled(ID_FILE_PROPERTIES)), ID_FILE_PROPERTIES,
-                L"Properties...");
-
-    KYV::make_menu_modeless(menu);
-    return menu;
+    return ContextMenu::Make({m_player->PlayerVideoFrameRate(), m_player->StatisticsVisible(),
+                              m_player->StatisticsFontSize()},
+                             command_facts());
 }
 
 void AppWindow::show_context_menu() {
     POINT cursor{};
     GetCursorPos(&cursor);
-    show_context_menu_at(cursor);
+    m_context_menu.Show(m_hWnd, cursor, create_context_menu());
 }
 
 void AppWindow::show_keyboard_context_menu() {
     if (!m_player || !m_player->GetHwnd()) return;
-    // The part of the picture that shows: a zoomed or panned picture reaches past the client area.
-    RECT client{};
-    GetClientRect(m_hWnd, &client);
-    RECT picture{};
-    KYV::child_rect(m_player->GetHwnd(), picture);
-    RECT visible{};
-    if (!IntersectRect(&visible, &picture, &client)) visible = client;
-    POINT centre{(visible.left + visible.right) / 2, (visible.top + visible.bottom) / 2};
-    ClientToScreen(m_hWnd, &centre);
-    show_context_menu_at(centre);
-}
-
-void AppWindow::show_context_menu_at(POINT screen) {
-    // A menu still shown is closed first; the new one is kept until the next, so that a modeless
-    // popup delivers its choice even when showing it returns before the choice is made.
-    if (m_context_menu.get()) EndMenu();
-    m_context_menu.reset(create_context_menu());
-    if (!m_context_menu.get()) return;
-    TrackPopupMenu(m_context_menu.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
-                   m_hWnd, nullptr);
+    m_context_menu.Show(m_hWnd, ContextMenu::PictureCentre(m_hWnd, m_player->GetHwnd()), create_context_menu());
 }
 
 }  // namespace KYV::shell

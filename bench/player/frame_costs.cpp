@@ -9,6 +9,7 @@
 
 #include "common/kyv_time.h"
 #include "player/PlaybackLead.h"
+#include "player/WindowStatistics.h"
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
 
@@ -94,7 +95,7 @@ FrameWork MeasureFrameWork(const std::wstring& path) {
         w.DrawFrame(dc, &w.current_frame, w.current_frame.frame);
         if (i < kWarmFrames) continue;
         decodeCopy += seconds * 1000.0;
-        if (w.displayed.frame_blit_time != nullptr) blit += double(*w.displayed.frame_blit_time);
+        if (w.statistics->Displayed().frame_blit_time != nullptr) blit += double(*w.statistics->Displayed().frame_blit_time);
     }
     ReleaseDC(w, dc);
     work.decode_copy_ms = decodeCopy / kTimedFrames;

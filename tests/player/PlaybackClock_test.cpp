@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "player/PlaybackLead.h"
+#include "player/WindowStatistics.h"
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
 #include "support/video_test_clips.h"
@@ -163,12 +164,12 @@ TEST_F(PlaybackClock, AStalledTurnDrawsOneLateFramePerTurnUntilCaughtUp) {
     h.step = 0;
     h.time.Advance(0.100);  // 2.5 frame periods at 25 fps
     h.Window().handle_idle_event();
-    EXPECT_EQ(double(*h.Window().displayed.frame_lag), 2.0);
+    EXPECT_EQ(double(*h.Window().statistics->Displayed().frame_lag), 2.0);
     EXPECT_EQ(Pairs(), 1);
     for (int i = 0; i < 5; ++i) h.Window().handle_idle_event();
     EXPECT_EQ(Pairs(), 2);  // frames are not skipped: one per turn, then nothing due
     EXPECT_EQ(h.Window().CurrentLogicalVideoFrame(), shown + 2);
-    EXPECT_EQ(double(*h.Window().displayed.frame_lag), 0.0);
+    EXPECT_EQ(double(*h.Window().statistics->Displayed().frame_lag), 0.0);
 }
 
 TEST_F(PlaybackClock, LagAcrossTheWrap) {

@@ -423,7 +423,7 @@ TEST_F(PlayerControls, DraggingThePlaybarThumbRedrawsOnEveryMoveAndSeeksOnReleas
         Drag(x, 120);
         EXPECT_GT(h.drawn.size(), draws) << "a move redraws";
         draws = h.drawn.size();
-        EXPECT_NEAR(W().controls.playbar_drag_position, std::clamp(norm(x, left, right), 0.0, 1.0), 1e-12);
+        EXPECT_NEAR(W().controls.Shared().playbar_drag_position, std::clamp(norm(x, left, right), 0.0, 1.0), 1e-12);
         // The thumb follows the mouse with its dragging centre.
         EXPECT_EQ(LastDrawn().at(x, 126), kThumbDragged) << x;
         EXPECT_TRUE(W().seeks.empty());
@@ -442,7 +442,7 @@ TEST_F(PlayerControls, DraggingThePlaybarThumbRedrawsOnEveryMoveAndSeeksOnReleas
     const RECT t2 = R(1);
     Press((t2.left + t2.right) / 2, 126);
     Drag(470, 100);
-    EXPECT_EQ(W().controls.playbar_drag_position, 1.0);
+    EXPECT_EQ(W().controls.Shared().playbar_drag_position, 1.0);
     // Released away from the thumb's new place at the end: no seek.
     Release(470, 100);
     EXPECT_EQ(W().drawn_controls.tracked_index, -1);
@@ -511,7 +511,7 @@ TEST_F(PlayerControls, VolumeControlsSetTheVolumesAndMute) {
     Press((thumb.left + thumb.right) / 2, 126);
     Drag(90, 126);
     const double dragged = norm(90, mainTrack.left + 1, mainTrack.right - 1);
-    EXPECT_NEAR(W().controls.main_volume_drag, dragged, 1e-12);
+    EXPECT_NEAR(W().controls.Shared().main_volume_drag, dragged, 1e-12);
     wchar_t line[64];
     swprintf(line, 64, L"Volume thumb dragged to %.3f\n", dragged);
     EXPECT_TRUE(traces.Contains(line));
@@ -554,14 +554,14 @@ TEST_F(PlayerControls, HoveringShowsTheTimeStampAndTheLabels) {
     Open(true, false);
     const Shot picture = Picture();
     Redraw();
-    EXPECT_FALSE(W().controls.timestamp_shown);
+    EXPECT_FALSE(W().controls.Shared().timestamp_shown);
     const RECT framed = R(2);
     const RECT thumb = R(1);
 
     // Over the track: a darker line at the mouse and the time under the mouse, below the thumb.
     Hover(400, 126);
     const Shot shot = Redraw();
-    EXPECT_TRUE(W().controls.timestamp_shown);
+    EXPECT_TRUE(W().controls.Shared().timestamp_shown);
     EXPECT_EQ(shot.at(400, framed.top + 4), Halved(shot.at(403, framed.top + 4)));
     EXPECT_EQ(shot.at(401, framed.top + 4), Halved(shot.at(403, framed.top + 4)));
     const RECT tile{360, thumb.bottom, 440, thumb.bottom + 15};
@@ -572,7 +572,7 @@ TEST_F(PlayerControls, HoveringShowsTheTimeStampAndTheLabels) {
     // Over the main volume: its label under its track; no time stamp.
     Hover(150, 126);
     const Shot label = Redraw();
-    EXPECT_FALSE(W().controls.timestamp_shown);
+    EXPECT_FALSE(W().controls.Shared().timestamp_shown);
     const RECT& track = R(4);
     const int centre = (track.left + track.right) / 2;
     EXPECT_GT(
@@ -582,7 +582,7 @@ TEST_F(PlayerControls, HoveringShowsTheTimeStampAndTheLabels) {
     // Away from every control: neither.
     Hover(300, 40);
     const Shot plain = Redraw();
-    EXPECT_FALSE(W().controls.timestamp_shown);
+    EXPECT_FALSE(W().controls.Shared().timestamp_shown);
     EXPECT_EQ(plain.differences(picture, RECT{0, thumb.bottom + 1, 480, 160}), 0);
 }
 
@@ -709,7 +709,7 @@ TEST_F(PlayerControls, ScreenshotOfAPlayingWindowWithItsControls) {
     Hover(250, 238);  // over the playbar: its time stamp shows
     const size_t drawn = h.drawn.size();
     ASSERT_TRUE(h.RunUntil([&] { return h.drawn.size() > drawn; }));
-    EXPECT_TRUE(W().controls.timestamp_shown);
+    EXPECT_TRUE(W().controls.Shared().timestamp_shown);
     EXPECT_FALSE(W().IsPaused());
     EXPECT_TRUE(kyvtest::SaveScreenshot(W(), L"player_controls"));
     W().Pause();

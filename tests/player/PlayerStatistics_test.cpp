@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "player/PlayerStatistics.h"
+#include "statistics/PlayerStatRecorder.h"
 #include "tests/common/support/kyv_same_list.h"
 
 using namespace KYV;

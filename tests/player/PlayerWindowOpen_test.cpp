@@ -10,6 +10,7 @@
 #include "media/AudioMediaStream.h"
 #include "player/DovivozEravereWindow.h"
 #include "player/VideoStreamLookup.h"
+#include "player/WindowStatistics.h"
 #include "support/synthetic_stream.h"
 #include "support/HwoWriter.h"
 #include "support/player_fixture_files.h"
@@ -77,7 +78,7 @@ TEST(PlayerWindowOpen, AFractalVideoGetsAnEngineOfNWorkersAndTwiceAsManySlotsUpT
         // A worker's thread starts with its first frame: none has one yet.
         EXPECT_EQ(playertest::ThreadsStartedSince(before).size(), 0u);
         EXPECT_EQ(window.decoding_threads, c.workers);
-        EXPECT_EQ(double(*window.displayed.max_decoding_threads), c.workers);
+        EXPECT_EQ(double(*window.statistics->Displayed().max_decoding_threads), c.workers);
 
         std::unique_ptr<IMediaSample> key(window.content.video.reader->GetNextSample());
         int accepted = 0;
@@ -122,12 +123,12 @@ TEST(PlayerWindowOpen, OpeningFillsTheContentWindowAndStatistics) {
     EXPECT_EQ(window.NativeVideoFrameRate(), 25.0);
 
     // Published while opening: buffer size, threads, block sizes and the file's bandwidth.
-    EXPECT_EQ(double(*window.displayed.read_ahead_buffer_size), 6.0);
-    EXPECT_EQ(window.displayed.block_size->Minimum(), 4.0);
-    EXPECT_EQ(window.displayed.block_size->Maximum(), 8.0);
+    EXPECT_EQ(double(*window.statistics->Displayed().read_ahead_buffer_size), 6.0);
+    EXPECT_EQ(window.statistics->Displayed().block_size->Minimum(), 4.0);
+    EXPECT_EQ(window.statistics->Displayed().block_size->Maximum(), 8.0);
     string blockText;
-    EXPECT_EQ(window.displayed.block_size->Text(blockText), L"4 to 8 px ");
-    EXPECT_DOUBLE_EQ(double(*window.displayed.file_bandwidth), size * 8.0 / 0.24 / 1048576);
+    EXPECT_EQ(window.statistics->Displayed().block_size->Text(blockText), L"4 to 8 px ");
+    EXPECT_DOUBLE_EQ(double(*window.statistics->Displayed().file_bandwidth), size * 8.0 / 0.24 / 1048576);
 
     // The same publication again, watched: 34, 1, 0 (the file name), 12 twice, 17.
     kyvtest::NotificationRecorder recorder;
@@ -135,11 +136,11 @@ TEST(PlayerWindowOpen, OpeningFillsTheContentWindowAndStatistics) {
     recorder.reaction = [&](Broadcaster&, int code) {
         if (code == 0) texts.push_back(*static_cast<const string*>(recorder.data_pointers.back()));
     };
-    window.content_recorder->Subscribe(&recorder);
+    window.statistics->ContentRecorder()->Subscribe(&recorder);
     window.publish_content_statistics(6, true, 4);
     EXPECT_EQ(recorder.codes, (std::vector<int>{34, 1, 0, 12, 12, 17}));
     EXPECT_EQ(texts, std::vector<std::wstring>{L"clip.hwo"});
-    window.content_recorder->Unsubscribe(&recorder);
+    window.statistics->ContentRecorder()->Unsubscribe(&recorder);
 
     // A second window reuses the registered class.
     TestPlayerWindow second;
@@ -198,14 +199,14 @@ TEST(PlayerWindowOpen, WithoutBufferingTheBufferedStatisticsAreMissing) {
     DovivozEravereWindowCreationParameters p = Parameters(video.path);
     p.buffered = false;
     window.Create(p);
-    EXPECT_EQ(window.statistics.size(), ShownWithoutBuffering());
-    EXPECT_EQ(window.displayed.buffered_read_rate, nullptr);
-    EXPECT_EQ(window.displayed.buffered_vs_physical_read_rate, nullptr);
-    for (Statistic* s : window.statistics) {
+    EXPECT_EQ(window.statistics->List().size(), ShownWithoutBuffering());
+    EXPECT_EQ(window.statistics->Displayed().buffered_read_rate, nullptr);
+    EXPECT_EQ(window.statistics->Displayed().buffered_vs_physical_read_rate, nullptr);
+    for (Statistic* s : window.statistics->List()) {
         EXPECT_NE(s->GetGlobalID(), 2000);
         EXPECT_NE(s->GetGlobalID(), 22);
     }
-    EXPECT_EQ(double(*window.displayed.read_ahead_buffer_size), 0.0);
+    EXPECT_EQ(double(*window.statistics->Displayed().read_ahead_buffer_size), 0.0);
 }
 
 namespace {

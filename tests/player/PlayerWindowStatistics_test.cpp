@@ -1,6 +1,7 @@
 // The statistics list an opened window builds, its subscriptions, and the corners' choice of it.
 #include <gtest/gtest.h>
 
+#include "player/WindowStatistics.h"
 #include "support/player_fixture_files.h"
 #include "support/player_test_host.h"
 #include "support/test_player_window.h"
@@ -22,7 +23,7 @@ protected:
     }
 
     Statistic* ById(int id) {
-        for (Statistic* s : window.statistics)
+        for (Statistic* s : window.statistics->List())
             if (s->GetGlobalID() == id) return s;
         return nullptr;
     }
@@ -95,7 +96,7 @@ const Row kRows[] = {
 
 TEST_F(OpenedWindow, TheListHasItsStatisticsInOrderWithUnitsFormatsRangesAndPresentations) {
     std::vector<std::wstring> shown, expected;
-    for (Statistic* s : window.statistics)
+    for (Statistic* s : window.statistics->List())
         shown.push_back(std::to_wstring(s->GetGlobalID()) + L" " + s->GetName());
     for (const Row& row : kRows) expected.push_back(std::to_wstring(row.id) + L" " + row.name);
     ASSERT_TRUE(kyvtest::SameList(shown, expected, kyvtest::Narrow));
@@ -103,7 +104,7 @@ TEST_F(OpenedWindow, TheListHasItsStatisticsInOrderWithUnitsFormatsRangesAndPres
     for (size_t i = 0; i < std::size(kRows); ++i) {
         const Row& row = kRows[i];
         SCOPED_TRACE(testing::PrintToString(std::wstring(row.name)));
-        auto* s = dynamic_cast<NumericalStatistic*>(window.statistics[i]);
+        auto* s = dynamic_cast<NumericalStatistic*>(window.statistics->List()[i]);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->GetGlobalID(), row.id);
         EXPECT_EQ(s->GetLocalID(), row.id % 1000);
@@ -112,11 +113,10 @@ TEST_F(OpenedWindow, TheListHasItsStatisticsInOrderWithUnitsFormatsRangesAndPres
         EXPECT_STREQ(s->GetValueFormat()->GetName(), row.format);
         EXPECT_EQ(s->UnitsShown(), row.unitsShown);
         EXPECT_EQ(s->TracksRange(), collection_contains(rangedIds, row.id));
-        IStatisticPresentation* expected =
-            row.shape == Plain    ? static_cast<IStatisticPresentation*>(&window.numeric_presentation)
-            : row.shape == RangeA ? &window.ranged_presentations[0]
-            : row.shape == RangeB ? &window.ranged_presentations[1]
-                                  : &window.ranged_presentations[2];
+        const IStatisticPresentation* expected = row.shape == Plain    ? window.statistics->NumericPresentation()
+                                                 : row.shape == RangeA ? window.statistics->RangedPresentation(0)
+                                                 : row.shape == RangeB ? window.statistics->RangedPresentation(1)
+                                                                       : window.statistics->RangedPresentation(2);
         EXPECT_EQ(s->Presentation(), expected);
         if (row.high > 0) {
             // Locked: values beyond the range move the value but not its bounds.
@@ -129,11 +129,11 @@ TEST_F(OpenedWindow, TheListHasItsStatisticsInOrderWithUnitsFormatsRangesAndPres
     EXPECT_EQ(dynamic_cast<SmoothNumericalStatistic*>(ById(25))->SampleCount(), 72);
     EXPECT_EQ(ById(0), nullptr);  // offered, never shown
     EXPECT_EQ(ById(20), nullptr);
-    EXPECT_EQ(window.displayed.frame_budget_smoothed, ById(25));
-    EXPECT_EQ(window.displayed.block_size, ById(12));
+    EXPECT_EQ(window.statistics->Displayed().frame_budget_smoothed, ById(25));
+    EXPECT_EQ(window.statistics->Displayed().block_size, ById(12));
     // The player's formats joined the window's registry.
-    EXPECT_STREQ(window.value_formats.GetFormat(L"GOP count")->GetName(), L"GOP count");
-    EXPECT_STREQ(window.value_formats.GetFormat(L"High precision")->GetName(), L"High precision");
+    EXPECT_STREQ(window.statistics->Formats().GetFormat(L"GOP count")->GetName(), L"GOP count");
+    EXPECT_STREQ(window.statistics->Formats().GetFormat(L"High precision")->GetName(), L"High precision");
 }
 
 TEST_F(OpenedWindow, EachShownRowsMemberPointsAtItsStatistic) {
@@ -145,15 +145,15 @@ TEST_F(OpenedWindow, EachShownRowsMemberPointsAtItsStatistic) {
     using Descriptions = ZuzidivUdizevStatisticDescriptions;
     const Kept kept[] = {
 #define KYV_CONTENT_STATISTIC(id, enumerator, name, description, member, shown) \
-    {#member, window.displayed.member, id},
+    {#member, window.statistics->Displayed().member, id},
 #define KYV_READ_RATE_STATISTIC(base, name, description, member, shown) \
-    {#member, window.displayed.member, Descriptions::base + ByteStreamStatRecorder::kReadRate},
+    {#member, window.statistics->Displayed().member, Descriptions::base + ByteStreamStatRecorder::kReadRate},
 #include "statistics/PlayerStatisticTable.h"
     };
     // Every statistic of the list is some row's.
     std::vector<int> kept_ids, listed;
     for (const Kept& k : kept) kept_ids.push_back(k.id);
-    for (Statistic* s : window.statistics) listed.push_back(s->GetGlobalID());
+    for (Statistic* s : window.statistics->List()) listed.push_back(s->GetGlobalID());
     EXPECT_TRUE(kyvtest::SameItems(listed, kept_ids));
     for (const Kept& k : kept) {
         EXPECT_NE(k.pointer, nullptr) << k.member;
@@ -162,22 +162,22 @@ TEST_F(OpenedWindow, EachShownRowsMemberPointsAtItsStatistic) {
 }
 
 TEST_F(OpenedWindow, StatisticsListenToTheirRecorders) {
-    window.content_recorder->Set(DovivozEravereStatRecorder::kFrame, 7.0);
-    window.content_recorder->Set(DovivozEravereStatRecorder::kGOP, -2.0);
-    EXPECT_EQ(double(*window.displayed.frame), 7.0);
+    window.statistics->ContentRecorder()->Set(DovivozEravereStatRecorder::kFrame, 7.0);
+    window.statistics->ContentRecorder()->Set(DovivozEravereStatRecorder::kGOP, -2.0);
+    EXPECT_EQ(double(*window.statistics->Displayed().frame), 7.0);
     string text;
-    EXPECT_EQ(window.displayed.gop->Text(text), L"Calculating... [2]  ");
-    window.file_read_recorder.SetReadRate(3.5);
-    window.buffered_read_recorder.SetReadRate(12.25);
-    EXPECT_EQ(double(*window.displayed.physical_read_rate), 3.5);
-    EXPECT_EQ(double(*window.displayed.buffered_read_rate), 12.25);
-    EXPECT_NE(double(*window.displayed.frame), 3.5);  // the read rates' local identifier 0 is not "Frame"
+    EXPECT_EQ(window.statistics->Displayed().gop->Text(text), L"Calculating... [2]  ");
+    window.statistics->FileReadRecorder().SetReadRate(3.5);
+    window.statistics->BufferedReadRecorder().SetReadRate(12.25);
+    EXPECT_EQ(double(*window.statistics->Displayed().physical_read_rate), 3.5);
+    EXPECT_EQ(double(*window.statistics->Displayed().buffered_read_rate), 12.25);
+    EXPECT_NE(double(*window.statistics->Displayed().frame), 3.5);  // the read rates' local identifier 0 is not "Frame"
 }
 
 TEST_F(OpenedWindow, CornersShowTheIncludedStatisticsInOrder) {
     for (int location = 0; location < 4; ++location) {
-        EXPECT_EQ(window.statistics_displays[location].GetLocation(), location);
-        EXPECT_TRUE(window.statistics_displays[location].empty());
+        EXPECT_EQ(window.statistics->Corner(location).GetLocation(), location);
+        EXPECT_TRUE(window.statistics->Corner(location).empty());
     }
     window.IncludeStatistic(2, StatisticsDisplay::LowerLeft);
     window.IncludeStatistic(14, StatisticsDisplay::LowerLeft);
@@ -192,23 +192,23 @@ TEST_F(OpenedWindow, CornersShowTheIncludedStatisticsInOrder) {
     window.IncludeStatistic(3, static_cast<StatisticsDisplay::Location>(5));
     window.IncludeStatistic(3, static_cast<StatisticsDisplay::Location>(-1));
     window.IncludeStatistic(3, static_cast<StatisticsDisplay::Location>(1000000));
-    EXPECT_TRUE(window.statistics_displays[0].empty());
-    ASSERT_EQ(window.statistics_displays[1].size(), 1u);
-    EXPECT_EQ(window.statistics_displays[1][0], ById(1000));
-    EXPECT_EQ(window.statistics_displays[2], (std::vector<Statistic*>{ById(2), ById(14), ById(2)}));
-    EXPECT_TRUE(window.statistics_displays[3].empty());
+    EXPECT_TRUE(window.statistics->Corner(0).empty());
+    ASSERT_EQ(window.statistics->Corner(1).size(), 1u);
+    EXPECT_EQ(window.statistics->Corner(1)[0], ById(1000));
+    EXPECT_EQ(window.statistics->Corner(2), (std::vector<Statistic*>{ById(2), ById(14), ById(2)}));
+    EXPECT_TRUE(window.statistics->Corner(3).empty());
 
     window.SetStatisticsTextProtection(TextProtectionShadowed);
     window.SetStatisticsLineDrawing(false);
-    for (const StatisticsDisplay& display : window.statistics_displays) {
-        EXPECT_EQ(display.GetTextProtection(), TextProtectionShadowed);
-        EXPECT_FALSE(display.LineDrawing());
+    for (int location = 0; location < 4; ++location) {
+        EXPECT_EQ(window.statistics->Corner(location).GetTextProtection(), TextProtectionShadowed);
+        EXPECT_FALSE(window.statistics->Corner(location).LineDrawing());
     }
 
-    const size_t count = window.statistics.size();
+    const size_t count = window.statistics->List().size();
     window.ExcludeAllStatistics();
-    for (const StatisticsDisplay& display : window.statistics_displays) EXPECT_TRUE(display.empty());
-    EXPECT_EQ(window.statistics.size(), count);
+    for (int location = 0; location < 4; ++location) EXPECT_TRUE(window.statistics->Corner(location).empty());
+    EXPECT_EQ(window.statistics->List().size(), count);
 }
 
 TEST(PlayerWindowStatistics, WithoutBufferingTheBufferedReadRateIsShownNowhere) {
@@ -222,5 +222,5 @@ TEST(PlayerWindowStatistics, WithoutBufferingTheBufferedReadRateIsShownNowhere) 
     window.Create(p);
     window.IncludeStatistic(2000, StatisticsDisplay::UpperLeft);
     window.IncludeStatistic(22, StatisticsDisplay::UpperLeft);
-    EXPECT_TRUE(window.statistics_displays[0].empty());
+    EXPECT_TRUE(window.statistics->Corner(0).empty());
 }

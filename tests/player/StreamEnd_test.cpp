@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "player/DovivozEravere.h"
+#include "player/WindowStatistics.h"
 #include "support/damaged_clips.h"
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
@@ -114,7 +115,7 @@ void PlayToTheEnd(PlaybackHarness& h, int whole, bool loop) {
     for (size_t i = 0; i < shown.size(); ++i)
         ASSERT_EQ(shown[i], static_cast<int>(i % static_cast<size_t>(whole))) << "picture " << i;
     EXPECT_EQ(w.NumberOfVideoFrames(), whole);
-    EXPECT_EQ(double(*w.displayed.frames), whole);
+    EXPECT_EQ(double(*w.statistics->Displayed().frames), whole);
     if (!loop) {
         EXPECT_EQ(shown.size(), static_cast<size_t>(whole));
         EXPECT_TRUE(playertest::WellFormedPlay(h.notifications, whole, false))
@@ -223,7 +224,7 @@ TEST(StreamEnd, ACutFoundWhileTheWindowTurnsIsToldOnce) {
         ASSERT_TRUE(h.RunUntil([&] { return w.NumberOfVideoFrames() == file.whole; }, 200000, 60000));
         for (int i = 0; i < 8; ++i) h.Turn();
         EXPECT_EQ(NoticeCount(w), 1);
-        EXPECT_EQ(double(*w.displayed.frames), file.whole);
+        EXPECT_EQ(double(*w.statistics->Displayed().frames), file.whole);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "player/WindowStatistics.h"
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
 #include "support/video_test_clips.h"
@@ -86,7 +87,7 @@ TEST_F(VideoOverlay, StatisticsCoverTheFourCornersAndLeaveThePictureElsewhere) {
     }
     // Hidden controls can be hit nowhere.
     for (const RECT& r : h.Window().drawn_controls.rectangles) EXPECT_EQ(r.left, -1);
-    EXPECT_EQ(double(*h.Window().displayed.frame), h.Window().CurrentPhysicalVideoFrame());
+    EXPECT_EQ(double(*h.Window().statistics->Displayed().frame), h.Window().CurrentPhysicalVideoFrame());
 
     // A paused window repaints its frame with the overlays: the screenshot for people.
     h.Window().Pause();

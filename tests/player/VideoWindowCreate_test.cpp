@@ -3,6 +3,7 @@
 // which loads once the first frame is on screen.
 #include <gtest/gtest.h>
 
+#include "player/WindowStatistics.h"
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
 #include "support/video_test_clips.h"
@@ -10,6 +11,11 @@
 
 using namespace KYV;
 using playertest::PlaybackHarness;
+
+// The harness reads these two by number, so that the shell's tests that share it are compiled
+// without the statistic table.
+static_assert(playertest::kFrameLagStatistic == DovivozEravereStatRecorder::kFrameLag);
+static_assert(playertest::kFrameBlitTimeStatistic == DovivozEravereStatRecorder::kFrameBlitTime);
 
 TEST(VideoWindowCreate, PlayerFrameRateAndTitle) {
     const playertest::TempClip video(L"rate", 6, 3);
@@ -29,9 +35,9 @@ TEST(VideoWindowCreate, PlayerFrameRateAndTitle) {
         const std::wstring title = w.title();
         ASSERT_GE(title.size(), wcslen(c.title));
         EXPECT_EQ(title.substr(title.size() - wcslen(c.title)), c.title);
-        EXPECT_EQ(double(*w.displayed.frame_rate), c.rate);
-        EXPECT_NEAR(double(*w.displayed.frame_budgeted_time), 1000.0 / c.rate, 1e-9);
-        EXPECT_EQ(double(*w.displayed.frames), 6.0);
+        EXPECT_EQ(double(*w.statistics->Displayed().frame_rate), c.rate);
+        EXPECT_NEAR(double(*w.statistics->Displayed().frame_budgeted_time), 1000.0 / c.rate, 1e-9);
+        EXPECT_EQ(double(*w.statistics->Displayed().frames), 6.0);
         EXPECT_EQ(w.VideoFrameStatistics().size(), 6u);
         EXPECT_FALSE(w.CanSaveVideoFrame() && !w.IsPaused());
     }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/kyv_error.h"
-#include "statistics/Stats.h"
+#include "statistics/PlayerStatRecorder.h"
 #include "support/print_string.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "statistics/Statistic.h"
 #include "statistics/StatisticPresentation.h"
 #include "statistics/StatisticsDisplay.h"
-#include "statistics/Stats.h"
+#include "statistics/PlayerStatRecorder.h"
 #include "support/stat_canvas.h"
 #include "support/print_string.h"
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <vector>
+#include "statistics/PlayerStatRecorder.h"
 #include "support/print_string.h"
 #include "tests/common/support/kyv_same_list.h"
 

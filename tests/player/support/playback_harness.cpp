@@ -9,6 +9,7 @@
 #include "common/kyv_lock_waits.h"
 #include "decoder/BinaryDecoder.h"
 #include "player/IdleWait.h"
+#include "statistics/Statistic.h"
 #include "support/player_test_host.h"
 #include "ui/kyv_window_error.h"
 
@@ -200,7 +201,8 @@ void PlaybackHarness::OnNotify(KYV::Broadcaster&, int code, void*) {
     if (code == kRedraw) InvalidateRect(*window, nullptr, FALSE);
     if (code == kFrameAdvanced && !drawn.empty()) {
         advanced.push_back(drawn.back().frame_number);
-        lags.push_back(window->displayed.frame_lag != nullptr ? static_cast<int>(double(*window->displayed.frame_lag)) : 0);
+        const auto* lag = dynamic_cast<const KYV::NumericalStatistic*>(window->FindStatistic(kFrameLagStatistic));
+        lags.push_back(lag != nullptr ? static_cast<int>(double(*lag)) : 0);
     }
     if (code != kFrameDue) return;
     KYV::dibsection* picture = nullptr;
@@ -225,9 +227,9 @@ void PlaybackHarness::OnNotify(KYV::Broadcaster&, int code, void*) {
     } else {
         window->DrawFrame(dc, sample, *picture);
     }
-    const double blitMs =
-        window->displayed.frame_blit_time != nullptr ? double(*window->displayed.frame_blit_time) : 0.0;
-    if (window->displayed.frame_blit_time != nullptr) {
+    const auto* blit = dynamic_cast<const KYV::NumericalStatistic*>(window->FindStatistic(kFrameBlitTimeStatistic));
+    const double blitMs = blit != nullptr ? double(*blit) : 0.0;
+    if (blit != nullptr) {
         blit_ms_total += blitMs;
         ++blits;
     }

@@ -27,6 +27,13 @@ public:
     std::atomic<double> seconds{1000.0};
 };
 
+// The global identifiers of the statistics the harness reads from the window's list: "Frame lag"
+// and "Frame blit time". Stored numbers, which the player's statistic table keeps (the player's
+// tests check them against it); named here so that the shell's tests, which share the harness,
+// are compiled without the table.
+inline constexpr int kFrameLagStatistic = 21;
+inline constexpr int kFrameBlitTimeStatistic = 38;
+
 // The video window with its inner state reachable.
 class TestVideoWindow : public KYV::VovudivOvavaWindow {
 public:
@@ -38,14 +45,12 @@ public:
     using VovudivOvavaWindow::clock_sum;
     using VovudivOvavaWindow::compute_video_frames_cache_size;
     using VovudivOvavaWindow::content;
-    using VovudivOvavaWindow::content_recorder;
     using VovudivOvavaWindow::controls_auto_hide;
     using VovudivOvavaWindow::controls_position;
     using VovudivOvavaWindow::controls_require_mouse_over;
     using VovudivOvavaWindow::current_frame;
     using VovudivOvavaWindow::current_logical_frame;
     using VovudivOvavaWindow::decoder;
-    using VovudivOvavaWindow::displayed;
     using VovudivOvavaWindow::drawn_controls;
     using VovudivOvavaWindow::drawn_frames;
     using VovudivOvavaWindow::enable_video_frames_loader_thread;
@@ -88,7 +93,6 @@ public:
     using VovudivOvavaWindow::slots_grow_at_once;
     using VovudivOvavaWindow::longest_group_fed;
     using VovudivOvavaWindow::statistics;
-    using VovudivOvavaWindow::statistics_displays;
     using VovudivOvavaWindow::notices;
     using VovudivOvavaWindow::visible_rect;
 };

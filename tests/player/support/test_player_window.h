@@ -15,29 +15,21 @@ class TestPlayerWindow : public KYV::DovivozEravereWindow {
 public:
     // Base members and operations the tests look at.
     using DovivozEravereWindow::bottom_cropping;
-    using DovivozEravereWindow::buffered_read_recorder;
     using DovivozEravereWindow::content;
-    using DovivozEravereWindow::content_recorder;
     using DovivozEravereWindow::copy;
     using DovivozEravereWindow::copy_subrect;
     using DovivozEravereWindow::decoder;
     using DovivozEravereWindow::decoding_threads;
-    using DovivozEravereWindow::displayed;
     using DovivozEravereWindow::drawn_controls;
     using DovivozEravereWindow::error_buffer;
     using DovivozEravereWindow::error_buffer_capacity;
     using DovivozEravereWindow::error_messages;
     using DovivozEravereWindow::error_occurred;
-    using DovivozEravereWindow::file_read_recorder;
     using DovivozEravereWindow::input_idle;
     using DovivozEravereWindow::minimized;
-    using DovivozEravereWindow::numeric_presentation;
     using DovivozEravereWindow::publish_content_statistics;
-    using DovivozEravereWindow::ranged_presentations;
     using DovivozEravereWindow::resize_pixel_surface;
     using DovivozEravereWindow::statistics;
-    using DovivozEravereWindow::statistics_displays;
-    using DovivozEravereWindow::value_formats;
     using DovivozEravereWindow::virtual_screen;
     using DovivozEravereWindow::visible_rect;
 
