@@ -383,7 +383,8 @@ bool MkvInputBlock::TakeFrame(ContainerParser* parser, MkvTrackEntry* entry,
     }
     const unsigned long long index = m_laceNext;
     const unsigned long long size = m_laceFrameSize == 0 ? m_blockData->size() : m_laceFrameSize;
-    auto frame = std::make_unique<MkvBlockDataVector>(prefix.size() + size);
+    // A buffer a receiver handed back when one fits: no allocation for a lace's tiny frames.
+    std::unique_ptr<MkvBlockDataVector> frame(parser->Reader()->NewFrame(prefix.size() + size));
     if (!prefix.empty()) std::memcpy(frame->data(), prefix.data(), prefix.size());
     std::memcpy(frame->data() + prefix.size(),
                 m_blockData->data() + index * (m_laceFrameSize == 0 ? 0 : size), static_cast<size_t>(size));
