@@ -95,15 +95,16 @@ inline std::string JsonText(const wchar_t* wide) {
     return JsonText(narrow);
 }
 
-// Bytes as a JSON string of hex digits.
+// Bytes as a JSON string of hex digits. A track's stripped header may be long, and it is printed
+// with the track's record: digits from a table, not a formatted print a byte.
 inline std::string JsonHex(const std::vector<unsigned char>& bytes) {
-    std::string out = "\"";
-    char pair[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(pair, sizeof pair, "%02x", c);
-        out += pair;
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out(2 * bytes.size() + 2, '"');
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        out[1 + 2 * i] = kDigits[bytes[i] >> 4];
+        out[2 + 2 * i] = kDigits[bytes[i] & 15];
     }
-    return out + "\"";
+    return out;
 }
 
 }  // namespace mkvdump
