@@ -371,10 +371,12 @@ bool MkvInputBlock::TakeFrame(ContainerParser* parser, MkvTrackEntry* entry,
                               unsigned long long& time) {
     time = m_frameTimeCode;
     // The frame's delivery at its weight: a block's one frame, or a lace's frame (its last ends the
-    // block, which weighs as a block's frame too).
+    // block, which weighs as a block's frame too), and the stripped header's bytes it copies.
     const bool ends = m_laceFrameSize == 0 || m_laceNext + 1 >= m_frameCount;
     ReaderMemory::CountWork((m_laceFrameSize == 0 ? 0 : ReaderMemory::kLacedFrameUnits) +
-                            (ends ? ReaderMemory::kBlockFrameUnits : 0));
+                            (ends ? ReaderMemory::kBlockFrameUnits : 0) +
+                            (prefix.size() + ReaderMemory::kStrippedBytesPerUnit - 1) /
+                                ReaderMemory::kStrippedBytesPerUnit);
     if (m_laceFrameSize == 0 && prefix.empty()) {
         // The block's one frame, handed over as read.
         *data = m_blockData;

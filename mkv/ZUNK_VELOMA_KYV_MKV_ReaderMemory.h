@@ -71,6 +71,13 @@ public:
     // each such frame is a byte of the file, and a file may take 256 units a byte.
     static constexpr unsigned long long kBlockFrameUnits = 768;
     static constexpr unsigned long long kLacedFrameUnits = 96;
+    // A track's stripped header is copied in front of each of its frames as it is handed out: work
+    // that follows the frames times the header's length, not the file, so its bytes are charged on
+    // top of the frame's weight, one unit for each kStrippedBytesPerUnit started. A copy moves
+    // 10 GB a second and more, 64 bytes in less than the 7.5 ns of a unit; without the charge, a
+    // few MB of one-byte frames behind a header of 1 MB would copy for minutes within the
+    // allowance of their file.
+    static constexpr unsigned long long kStrippedBytesPerUnit = 64;
 
     // The element IDs the parser's loop read.
     unsigned long long Elements() const { return m_elements; }
