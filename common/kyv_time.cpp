@@ -237,9 +237,15 @@ stopwatch::stopwatch() {
 }
 
 void stopwatch::reset() {
+    // The counter's frequency is fixed at the system's start; asked once, since a query costs as
+    // much as reading the counter, and a frame pull times itself with a watch.
+    static const int64_t frequency = [] {
+        LARGE_INTEGER value;
+        QueryPerformanceFrequency(&value);
+        return value.QuadPart > 0 ? value.QuadPart : int64_t{1};
+    }();
+    m_frequency = frequency;
     LARGE_INTEGER value;
-    QueryPerformanceFrequency(&value);
-    m_frequency = value.QuadPart > 0 ? value.QuadPart : 1;
     QueryPerformanceCounter(&value);
     m_start = value.QuadPart;
 }

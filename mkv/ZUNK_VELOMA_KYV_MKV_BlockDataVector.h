@@ -4,6 +4,7 @@
 // receiver that takes them over releases them with free(), as media samples do. A vector may hold
 // more bytes than its size (a buffer used again for a smaller frame): size() is the frame's.
 
+#include <cstddef>
 #include <vector>
 
 namespace MKV {
@@ -16,6 +17,12 @@ public:
     virtual ~MkvBlockDataVector();
     MkvBlockDataVector(const MkvBlockDataVector&) = delete;
     MkvBlockDataVector& operator=(const MkvBlockDataVector&) = delete;
+
+    // One object is made and deleted per frame handed out, and a lace's tiny frames cost little
+    // else: the memory of deleted objects is kept (a few dozen, for any thread) for the next ones
+    // instead of going back to the heap each time. What is kept at exit is the process's.
+    static void* operator new(size_t size);
+    static void operator delete(void* memory, size_t size) noexcept;
 
     unsigned char& operator[](unsigned long long index) { return m_data[index]; }  // unchecked
     unsigned long long size() const { return m_size; }

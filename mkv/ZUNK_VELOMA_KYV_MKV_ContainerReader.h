@@ -45,6 +45,9 @@ public:
     // On success it replaces what value held (without freeing it); on failure value is unchanged.
     virtual unsigned long long ReadBinary(MkvBlockDataVector*& value, std::vector<unsigned char> prefix,
                                           unsigned long long size) = 0;
+    // A frame buffer of count bytes (contents not set): one a receiver handed back when one fits
+    // without wasting more than it uses (plus a page), else a new one.
+    virtual MkvBlockDataVector* NewFrame(unsigned long long count) = 0;
     virtual unsigned long long ReadVInt(unsigned long long& value, bool keepMarker) = 0;
     virtual unsigned long long ReadInt8(signed char& value) = 0;
     virtual unsigned long long ReadInt16(short& value) = 0;
@@ -156,6 +159,8 @@ public:
     // When the reader goes, what it keeps passes to the readers that come after it, which take
     // from there what their own buffers do not fit.
     void RecycleFrame(MkvBlockDataVector* frame) { m_spareFrames.Keep(frame); }
+    // This reader's handed-back buffers first, then those of the readers gone.
+    MkvBlockDataVector* NewFrame(unsigned long long count) override;
     size_t SpareFrameCount() const { return m_spareFrames.Count(); }
     // How many buffers of readers that are gone wait for the next readers.
     static size_t ReservedFrameCount();
@@ -212,9 +217,6 @@ private:
                                   unsigned char* destination);
     // One timed seek of the stream.
     void SeekStream(unsigned long long position);
-    // A frame buffer of count bytes: a kept one that fits without wasting more than it uses
-    // (plus a page), this reader's own first, else a new one.
-    MkvBlockDataVector* NewFrame(unsigned long long count);
     // Frees the window and forgets where the stream stands.
     void ForgetWindow();
     // Makes the stream's bytes the window when it lends them (the end of the file is measured).

@@ -429,10 +429,12 @@ bool MkvInputBlock::TakeFrame(ContainerParser* parser, MkvTrackEntry* entry,
                               unsigned long long& time) {
     time = m_frameTimeCode;
     // The frame's delivery at its weight: a block's one frame, or a lace's frame (its last ends the
-    // block, which weighs as a block's frame too).
+    // block, which weighs as a block's frame too), and the stripped header's bytes it copies.
     const bool ends = m_laceFrameSize == 0 || m_laceNext + 1 >= m_frameCount;
     ReaderMemory::CountWork((m_laceFrameSize == 0 ? 0 : ReaderMemory::kLacedFrameUnits) +
-                            (ends ? ReaderMemory::kBlockFrameUnits : 0));
+                            (ends ? ReaderMemory::kBlockFrameUnits : 0) +
+                            (prefix.size() + ReaderMemory::kStrippedBytesPerUnit - 1) /
+                                ReaderMemory::kStrippedBytesPerUnit);
     if (m_laceFrameSize == 0 && prefix.empty()) {
         // The block's one frame, handed over as read.
         *data = m_blockData;
@@ -441,7 +443,8 @@ bool MkvInputBlock::TakeFrame(ContainerParser* parser, MkvTrackEntry* entry,
     }
     const unsigned long long index = m_laceNext;
     const unsigned long long size = m_laceFrameSize == 0 ? m_blockData->size() : m_laceFrameSize;
-    auto frame = std::make_unique<MkvBlockDataVector>(prefix.size() + size);
+    // A buffer a receiver handed back when one fits: no allocation for a lace's tiny frames.
+    std::unique_ptr<MkvBlockDataVector> frame(parser->Reader()->NewFrame(prefix.size() + size));
     if (!prefix.empty()) std::memcpy(frame->data(), prefix.data(), prefix.size());
     std::memcpy(frame->data() + prefix.size(),
                 m_blockData->data() + index * (m_laceFrameSize == 0 ? 0 : size), static_cast<size_t>(size));

@@ -66,11 +66,21 @@ public:
     // and its accounts, measured at about 8 us a frame under Wine on a quiet machine with the
     // receiver's own work (the one_frame_clusters and misplaced_in_clusters shapes) beside the
     // block's own element read; a frame of a fixed-size lace before its last is copied out of the
-    // block, measured at about 7 us a frame with the receiver's own work (laced_tracks). A lace's
-    // frame weighs less than what it costs so that a valid lace of one-byte frames still opens:
-    // each such frame is a byte of the file, and a file may take 256 units a byte.
+    // block (into a buffer its receiver handed back when there is one), measured at 1.0 to 1.4 us
+    // a frame with the receiver's own work (laced_tracks through mkvdump --summary) and 1.0 to
+    // 1.1 us without it (bench/mkv BM_MkvFrameDelivery, a receiver that frees its frames) on a
+    // machine loaded 15 to 30 on 8 cores, where a quiet one takes about two thirds: about 128
+    // units. It may weigh no more: each such frame may be a byte of the file, and a file may take
+    // 256 units a byte, of which a valid lace of one-byte frames must leave half.
     static constexpr unsigned long long kBlockFrameUnits = 768;
-    static constexpr unsigned long long kLacedFrameUnits = 96;
+    static constexpr unsigned long long kLacedFrameUnits = 128;
+    // A track's stripped header is copied in front of each of its frames as it is handed out: work
+    // that follows the frames times the header's length, not the file, so its bytes are charged on
+    // top of the frame's weight, one unit for each kStrippedBytesPerUnit started. A copy moves
+    // 10 GB a second and more, 64 bytes in less than the 7.5 ns of a unit; without the charge, a
+    // few MB of one-byte frames behind a header of 1 MB would copy for minutes within the
+    // allowance of their file.
+    static constexpr unsigned long long kStrippedBytesPerUnit = 64;
 
     // The element IDs the parser's loop read.
     unsigned long long Elements() const { return m_elements; }

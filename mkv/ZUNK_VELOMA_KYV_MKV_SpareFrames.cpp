@@ -26,9 +26,12 @@ void MkvSpareFrames::Keep(MkvBlockDataVector* frame) {
     m_frames.push_back(frame);
     m_bytes += frame->capacity();
     while (m_frames.size() > kCount || m_bytes > kBytes) DropOldest();
+    m_count.store(m_frames.size(), std::memory_order_relaxed);
 }
 
 MkvBlockDataVector* MkvSpareFrames::Take(unsigned long long count) {
+    // A frame kept meanwhile by another thread may be missed; the caller makes a new one then.
+    if (m_count.load(std::memory_order_relaxed) == 0) return nullptr;
     std::lock_guard<std::mutex> hold(m_lock);
     for (size_t i = m_frames.size(); i-- > 0;) {
         MkvBlockDataVector* frame = m_frames[i];
@@ -36,6 +39,7 @@ MkvBlockDataVector* MkvSpareFrames::Take(unsigned long long count) {
         if (capacity < count || capacity - count > count + 4096) continue;
         m_frames.erase(m_frames.begin() + static_cast<long long>(i));
         m_bytes -= capacity;
+        m_count.store(m_frames.size(), std::memory_order_relaxed);
         frame->reuse(count);
         return frame;
     }
@@ -48,6 +52,7 @@ void MkvSpareFrames::MoveTo(MkvSpareFrames& other) {
         std::lock_guard<std::mutex> hold(m_lock);
         frames.swap(m_frames);
         m_bytes = 0;
+        m_count.store(0, std::memory_order_relaxed);
     }
     for (MkvBlockDataVector* frame : frames) other.Keep(frame);
 }

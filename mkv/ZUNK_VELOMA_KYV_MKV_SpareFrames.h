@@ -4,6 +4,7 @@
 // more than reading the frame. At most kCount of them and kBytes bytes in all are kept; the
 // oldest go when more come. Any thread may use a list, also while another does.
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -40,6 +41,9 @@ private:
     mutable std::mutex m_lock;
     std::vector<MkvBlockDataVector*> m_frames;  // oldest first
     unsigned long long m_bytes = 0;
+    // How many are kept, for a Take that finds none without taking the lock: a receiver that
+    // frees its frames leaves the list empty, and each frame it is handed asks.
+    std::atomic<size_t> m_count{0};
 };
 
 }  // namespace MKV

@@ -8,7 +8,7 @@
 // earliest, so the others' frames wait in their buffers or are deferred and read again). One line
 // per frame: track, index, time code, duration, key flag, size, MD5 of the bytes, the cluster's
 // position in the segment; --summary prints per track only the count and one MD5 over the
-// frames' lines instead. A track whose pull failed gets its error; with --seeks, for every cue,
+// frames' fields and bytes instead (TrackSummary). A track whose pull failed gets its error; with --seeks, for every cue,
 // the cue's track sought to its time and the first frame it gives. Last: the error that ended
 // the opening, the seconds, the heap's peak, the element IDs the parser read, the parser's other
 // work (its operation count) and the peak of its memory account, the processor seconds, and the
@@ -22,10 +22,12 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
+#include <queue>
 #include <string>
 #include <vector>
 
@@ -104,58 +106,117 @@ std::string TrackJson(MKV::MkvTrackEntry* entry, const MKV::_TrackData& t) {
            ", \"channels\": " + Number(a.channels) + ", \"bit_depth\": " + Number(a.bitDepth) + "}";
 }
 
+// What a frame came with.
+struct Frame {
+    unsigned long long time = 0;
+    unsigned long long duration = 0;
+    unsigned long long size = 0;
+    unsigned long long cluster = MKV::UNKNOWN_VALUE;
+    bool key = false;
+};
+
+// The next frame of a track: its fields into frame and its bytes to use(frame, data); false at the
+// track's end. The bytes are the receiver's: freed here once used, as the player frees them.
+template <class Use>
+bool PullFrame(Demuxer& demuxer, unsigned long long index, unsigned long long number, Frame& frame, Use&& use) {
+    MKV::MkvBlockDataVector* data = nullptr;
+    if (demuxer.GetNextSample(number, &data, frame.time, frame.duration, frame.key)) return false;
+    std::unique_ptr<MKV::MkvBlockDataVector> held(data);
+    struct Release {
+        MKV::MkvBlockDataVector* data;
+        ~Release() { data->clear(); }
+    } release{data};
+    frame.size = data->size();
+    frame.cluster = demuxer.PlayPositions().at(index).clusterKey;
+    use(frame, *data);
+    return true;
+}
+
+std::string FrameLine(unsigned long long number, unsigned long long frameIndex, const Frame& frame,
+                      const std::string& md5) {
+    return "{\"track\": " + std::to_string(number) + ", \"index\": " + std::to_string(frameIndex) +
+           ", \"time\": " + std::to_string(frame.time) + ", \"duration\": " + std::to_string(frame.duration) +
+           ", \"key\": " + (frame.key ? "true" : "false") + ", \"size\": " + std::to_string(frame.size) +
+           ", \"md5\": \"" + md5 + "\", \"cluster\": " + Number(frame.cluster) + "}";
+}
+
 // The next frame of a track as a JSON line; empty at the track's end.
 std::string Pull(Demuxer& demuxer, unsigned long long index, unsigned long long number,
                  unsigned long long frameIndex) {
-    MKV::MkvBlockDataVector* data = nullptr;
-    unsigned long long time = 0;
-    unsigned long long duration = 0;
-    bool key = false;
-    if (demuxer.GetNextSample(number, &data, time, duration, key)) return {};
-    std::unique_ptr<MKV::MkvBlockDataVector> frame(data);
-    std::string md5 = mkvdump::Md5Hex(frame->data(), static_cast<size_t>(frame->size()));
-    std::string line = "{\"track\": " + std::to_string(number) +
-                       ", \"index\": " + std::to_string(frameIndex) + ", \"time\": " + std::to_string(time) +
-                       ", \"duration\": " + std::to_string(duration) +
-                       ", \"key\": " + (key ? "true" : "false") +
-                       ", \"size\": " + std::to_string(frame->size()) + ", \"md5\": \"" + md5 +
-                       "\", \"cluster\": " + Number(demuxer.PlayPositions().at(index).clusterKey) + "}";
-    frame->clear();  // the bytes are the receiver's: released here
+    Frame frame;
+    std::string line;
+    PullFrame(demuxer, index, number, frame, [&](const Frame& f, MKV::MkvBlockDataVector& data) {
+        line = FrameLine(number, frameIndex, f, mkvdump::Md5Hex(data.data(), static_cast<size_t>(data.size())));
+    });
     return line;
 }
+
+// A track's frames summarised: their count and one MD5 over every frame's fields and bytes, fed as
+// each frame comes, so that a summary of many tiny frames costs what the reading does and little
+// more. Each frame gives its time, duration, size and cluster (8 bytes each, least significant
+// first, the cluster's 2^64 - 1 when unknown), its key flag (one byte), then a mark (one byte) and
+// its bytes: mark 1 and the bytes behind the track's stripped header for a frame that begins with
+// that header (which the track's record prints once), mark 0 and all of them for any other.
+struct TrackSummary {
+    unsigned long long count = 0;
+    mkvdump::Md5Stream md5;
+    std::vector<unsigned char> header;  // the track's stripped bytes
+
+    void Add(const Frame& frame, const MKV::MkvBlockDataVector& data) {
+        constexpr size_t kFields = 4 * 8 + 2;
+        // A small frame's bytes go with its fields, in one call.
+        constexpr size_t kWithFields = 256;
+        unsigned char fields[kFields + kWithFields];
+        const unsigned long long values[4] = {frame.time, frame.duration, frame.size, frame.cluster};
+        for (int v = 0; v < 4; ++v)
+            for (int b = 0; b < 8; ++b) fields[8 * v + b] = static_cast<unsigned char>(values[v] >> (8 * b));
+        fields[32] = frame.key ? 1 : 0;
+        const bool stripped = !header.empty() && data.size() >= header.size() &&
+                              std::memcmp(data.data(), header.data(), header.size()) == 0;
+        fields[33] = stripped ? 1 : 0;
+        const size_t skip = stripped ? header.size() : 0;
+        const size_t rest = static_cast<size_t>(data.size()) - skip;
+        if (rest <= kWithFields) {
+            std::memcpy(fields + kFields, data.data() + skip, rest);
+            md5.Add(fields, kFields + rest);
+        } else {
+            md5.Add(fields, kFields);
+            md5.Add(data.data() + skip, rest);
+        }
+        ++count;
+    }
+};
 
 // What the pulls gave: frame lines (or per-track summaries) and per-track errors.
 struct Pulled {
     std::vector<std::string> frames;
     std::vector<std::string> errors;
-    std::map<unsigned long long, std::pair<unsigned long long, std::string>> summary;  // count, lines
-    unsigned long long last = 0;  // time of a track's last frame, for the interleaved order
-
-    void Add(unsigned long long number, const std::string& line, bool summarise) {
-        if (!summarise) {
-            frames.push_back(line);
-            return;
-        }
-        auto& [count, lines] = summary[number];
-        ++count;
-        lines = mkvdump::Md5Hex(reinterpret_cast<const unsigned char*>((lines + line).data()),
-                                lines.size() + line.size());
-    }
+    std::map<unsigned long long, TrackSummary> summary;  // by track number
 };
 
 struct TrackState {
     unsigned long long number = 0;
     unsigned long long next = 0;
     unsigned long long lastTime = 0;
+    TrackSummary* summary = nullptr;  // with --summary
 };
 
 // One frame of the track into pulled; false at its end or its error.
-bool Step(Demuxer& demuxer, unsigned long long index, TrackState& track, Pulled& pulled, bool summarise) {
+bool Step(Demuxer& demuxer, unsigned long long index, TrackState& track, Pulled& pulled) {
     try {
-        std::string line = Pull(demuxer, index, track.number, track.next);
-        if (line.empty()) return false;
-        track.lastTime = std::stoull(line.substr(line.find("\"time\": ") + 8));
-        pulled.Add(track.number, line, summarise);
+        Frame frame;
+        bool more = false;
+        if (track.summary != nullptr) {
+            more = PullFrame(demuxer, index, track.number, frame,
+                             [&](const Frame& f, MKV::MkvBlockDataVector& data) { track.summary->Add(f, data); });
+        } else {
+            more = PullFrame(demuxer, index, track.number, frame, [&](const Frame& f, MKV::MkvBlockDataVector& data) {
+                pulled.frames.push_back(FrameLine(track.number, track.next, f,
+                                                  mkvdump::Md5Hex(data.data(), static_cast<size_t>(data.size()))));
+            });
+        }
+        if (!more) return false;
+        track.lastTime = frame.time;
         ++track.next;
         return true;
     } catch (const KYV::exception& e) {
@@ -172,28 +233,34 @@ void PullTracks(const Options& options, Demuxer& opened, Pulled& pulled) {
     unsigned long long count = 0;
     opened.GetNumberOfTracks(count);
     std::vector<TrackState> tracks(count);
-    for (unsigned long long i = 0; i < count; ++i)
+    for (unsigned long long i = 0; i < count; ++i) {
         tracks[i].number = opened.GetTrackDescription(i).trackNumber;
+        if (!options.summary) continue;
+        TrackSummary& summary = pulled.summary[tracks[i].number];
+        MKV::MkvTracks* entries = opened.Parser()->Segment()->Tracks();
+        summary.header = entries->TrackEntry(i)->HeaderStrippingData();
+        tracks[i].summary = &summary;
+    }
     if (!options.interleaved) {
         for (unsigned long long i = 0; i < count; ++i) {
             // Each track from the start on the one demuxer; the others are not asked for, so
             // they stop taking frames in once their buffers are full. (A demuxer per track
             // would read the file's head once per track: quadratic in the track count.)
             opened.Seek(0, tracks[i].number);
-            while (Step(opened, i, tracks[i], pulled, options.summary)) {
+            while (Step(opened, i, tracks[i], pulled)) {
             }
         }
         return;
     }
-    // The track whose last frame is earliest goes next, the first of them on a tie; kept ordered,
+    // The track whose last frame is earliest goes next, the first of them on a tie; kept in a heap,
     // so a file of many tracks costs its frames, not its frames times its tracks.
-    std::set<std::pair<unsigned long long, unsigned long long>> waiting;  // last time, index
-    for (unsigned long long i = 0; i < count; ++i) waiting.insert({0, i});
+    using Waiting = std::pair<unsigned long long, unsigned long long>;  // last time, index
+    std::priority_queue<Waiting, std::vector<Waiting>, std::greater<Waiting>> waiting;
+    for (unsigned long long i = 0; i < count; ++i) waiting.push({0, i});
     while (!waiting.empty()) {
-        const unsigned long long chosen = waiting.begin()->second;
-        waiting.erase(waiting.begin());
-        if (Step(opened, chosen, tracks[chosen], pulled, options.summary))
-            waiting.insert({tracks[chosen].lastTime, chosen});
+        const unsigned long long chosen = waiting.top().second;
+        waiting.pop();
+        if (Step(opened, chosen, tracks[chosen], pulled)) waiting.push({tracks[chosen].lastTime, chosen});
     }
 }
 
@@ -266,9 +333,10 @@ void Print(const std::wstring& path, const Options& options) {
     } catch (const std::exception& e) {
         error = JsonText(e.what());
     }
-    for (const auto& [number, s] : pulled.summary)
-        summaries.push_back("{\"track\": " + std::to_string(number) +
-                            ", \"frames\": " + std::to_string(s.first) + ", \"md5\": \"" + s.second + "\"}");
+    for (auto& [number, s] : pulled.summary)
+        if (s.count != 0)
+            summaries.push_back("{\"track\": " + std::to_string(number) + ", \"frames\": " +
+                                std::to_string(s.count) + ", \"md5\": \"" + s.md5.Hex() + "\"}");
     std::string out = "{\"duration\": " + std::to_string(duration) +
                       ", \"track_count\": " + std::to_string(count) +
                       ", \"segment_start\": " + std::to_string(segmentStart) +

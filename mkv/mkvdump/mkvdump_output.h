@@ -11,22 +11,18 @@
 
 namespace mkvdump {
 
-inline std::string Md5Hex(const unsigned char* bytes, size_t size) {
-    // One provider for the process: opening one per call cost more than the hash of a small frame.
+// One provider for the process: opening one per call cost more than the hash of a small frame.
+inline BCRYPT_ALG_HANDLE Md5Provider() {
     static const BCRYPT_ALG_HANDLE algorithm = [] {
         BCRYPT_ALG_HANDLE opened = nullptr;
         if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&opened, BCRYPT_MD5_ALGORITHM, nullptr, 0)))
             throw std::runtime_error("no MD5 provider");
         return opened;
     }();
-    BCRYPT_HASH_HANDLE hash = nullptr;
-    UCHAR digest[16] = {};
-    bool ok = BCRYPT_SUCCESS(BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0));
-    // Frames stay far below 4 GiB, so one call takes each.
-    ok = ok && BCRYPT_SUCCESS(BCryptHashData(hash, const_cast<PUCHAR>(bytes), static_cast<ULONG>(size), 0));
-    ok = ok && BCRYPT_SUCCESS(BCryptFinishHash(hash, digest, sizeof digest, 0));
-    if (hash != nullptr) BCryptDestroyHash(hash);
-    if (!ok) throw std::runtime_error("MD5 failed");
+    return algorithm;
+}
+
+inline std::string DigestHex(const UCHAR (&digest)[16]) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string hex(2 * sizeof digest, '0');
     for (size_t i = 0; i < sizeof digest; ++i) {
@@ -34,6 +30,44 @@ inline std::string Md5Hex(const unsigned char* bytes, size_t size) {
         hex[2 * i + 1] = kDigits[digest[i] & 15];
     }
     return hex;
+}
+
+// An MD5 fed piece by piece: a long run of small frames costs their bytes, not a hash object and
+// a text per frame.
+class Md5Stream {
+public:
+    Md5Stream() {
+        if (!BCRYPT_SUCCESS(BCryptCreateHash(Md5Provider(), &m_hash, nullptr, 0, nullptr, 0, 0)))
+            throw std::runtime_error("MD5 failed");
+    }
+    ~Md5Stream() {
+        if (m_hash != nullptr) BCryptDestroyHash(m_hash);
+    }
+    Md5Stream(const Md5Stream&) = delete;
+    Md5Stream& operator=(const Md5Stream&) = delete;
+
+    void Add(const void* bytes, size_t size) {
+        // Frames stay far below 4 GiB, so one call takes each.
+        if (size != 0 &&
+            !BCRYPT_SUCCESS(BCryptHashData(m_hash, static_cast<PUCHAR>(const_cast<void*>(bytes)),
+                                           static_cast<ULONG>(size), 0)))
+            throw std::runtime_error("MD5 failed");
+    }
+    // The digest of what was added, as hex digits; the stream is done with.
+    std::string Hex() {
+        UCHAR digest[16] = {};
+        if (!BCRYPT_SUCCESS(BCryptFinishHash(m_hash, digest, sizeof digest, 0))) throw std::runtime_error("MD5 failed");
+        return DigestHex(digest);
+    }
+
+private:
+    BCRYPT_HASH_HANDLE m_hash = nullptr;
+};
+
+inline std::string Md5Hex(const unsigned char* bytes, size_t size) {
+    Md5Stream hash;
+    hash.Add(bytes, size);
+    return hash.Hex();
 }
 
 inline std::string Md5Hex(const std::vector<unsigned char>& bytes) {
@@ -61,15 +95,16 @@ inline std::string JsonText(const wchar_t* wide) {
     return JsonText(narrow);
 }
 
-// Bytes as a JSON string of hex digits.
+// Bytes as a JSON string of hex digits. A track's stripped header may be long, and it is printed
+// with the track's record: digits from a table, not a formatted print a byte.
 inline std::string JsonHex(const std::vector<unsigned char>& bytes) {
-    std::string out = "\"";
-    char pair[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(pair, sizeof pair, "%02x", c);
-        out += pair;
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out(2 * bytes.size() + 2, '"');
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        out[1 + 2 * i] = kDigits[bytes[i] >> 4];
+        out[2 + 2 * i] = kDigits[bytes[i] & 15];
     }
-    return out + "\"";
+    return out;
 }
 
 }  // namespace mkvdump

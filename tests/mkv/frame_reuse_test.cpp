@@ -11,6 +11,7 @@
 
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Container.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_SpareFrames.h"
+#include "support/mkv_crafted_shapes.h"
 #include "support/mkv_pull_support.h"
 
 using namespace mkvtest;
@@ -138,6 +139,45 @@ TEST(FrameReuse, HandedBackBuffersGiveTheSameFramesAsFreshOnes) {
             }
         EXPECT_EQ(PullAll(file, kind, Giving::kHandBack), fresh);
         EXPECT_EQ(PullAll(file, kind, Giving::kHandBackLate), fresh);
+    }
+}
+
+// A frame cut from a fixed-size lace, and a frame behind a track's stripped header, are made in a
+// buffer the receiver handed back, as a frame read from the file is: a receiver that hands its
+// frames back costs the reader no allocation for a lace's tiny frames.
+TEST(FrameReuse, LacedAndStrippedFramesAreMadeInAHandedBackBuffer) {
+    // Longer than a page: the buffer of such a frame is too large for the block's own one byte,
+    // which the reader reads into a new buffer of its own.
+    const Bytes header(5000, 0x47);
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::vector<Bytes> frames;  // of track 1
+    };
+    const std::vector<Case> cases = {
+        {"lace", shapes::LacedTracks(1, 4), {Bytes{1}, Bytes{1}, Bytes{1}, Bytes{1}}},
+        {"stripped", shapes::StrippedTracks(1, header.size(), 3),
+         {header + Bytes{0}, header + Bytes{1}, header + Bytes{2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Demuxer demuxer(new KYV::MemoryByteStream(c.file));
+        MKV::MkvBlockDataVector* handedBack = nullptr;
+        unsigned char* handedBackBytes = nullptr;
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            MKV::MkvBlockDataVector* data = nullptr;
+            unsigned long long time = 0, duration = 0;
+            bool key = false;
+            ASSERT_FALSE(demuxer.GetNextSample(1, &data, time, duration, key)) << "frame " << i;
+            EXPECT_EQ(Bytes(data->data(), data->data() + data->size()), c.frames[i]) << "frame " << i;
+            if (handedBack != nullptr) {
+                EXPECT_EQ(data, handedBack) << "frame " << i;
+                EXPECT_EQ(data->data(), handedBackBytes) << "frame " << i;
+            }
+            handedBack = data;
+            handedBackBytes = data->data();
+            demuxer.ReleaseSample(data);
+        }
     }
 }
 

@@ -100,6 +100,20 @@ TEST(WorkWeights, AFrameOfALaceChargesForItsDelivery) {
     EXPECT_GE(large.units - small.units, 3 * n * 200 * 64) << small.units << " for " << n << ", " << large.units;
 }
 
+// Tracks of 200 one-byte frames behind a stripped header: each frame handed out copies the header
+// in front of it, one unit for each 64 bytes at least. Two files of the same frames whose headers
+// differ by 64 KiB: the longer headers' frames are charged 400 x 1024 units more (their headers'
+// own reading at the opening charges far less than that).
+TEST(WorkWeights, AFrameBehindAStrippedHeaderChargesForTheHeaderItCopies) {
+    constexpr unsigned long long kTracks = 2, kFrames = 200, kShort = 256, kLong = kShort + 65536;
+    const Charged brief = ReadAll(shapes::StrippedTracks(kTracks, kShort, kFrames));
+    const Charged longer = ReadAll(shapes::StrippedTracks(kTracks, kLong, kFrames));
+    EXPECT_EQ(brief.frames, kTracks * kFrames + 1);
+    EXPECT_EQ(longer.frames, kTracks * kFrames + 1);
+    EXPECT_GE(longer.units - brief.units, kTracks * kFrames * (kLong - kShort) / 64)
+        << brief.units << " with headers of " << kShort << ", " << longer.units << " of " << kLong;
+}
+
 // A valid file of tiny laced frames stays well within its allowance: its frames, a byte each, take
 // less than half of what a file may take a byte.
 TEST(WorkWeights, AFileOfOneByteLacedFramesOpens) {
