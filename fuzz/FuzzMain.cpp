@@ -4,8 +4,9 @@
 //   kyv_fuzz run TARGET [--seed N] [--iterations N] [--seconds N] [--timeout-ms N] [--memcap-mb N]
 //                       [--findings DIR] [--corpus DIR]... [--max-findings N]
 //   kyv_fuzz replay TARGET (--seed N --iteration N | --input FILE) [--timeout-ms N] [--memcap-mb N]
-//   kyv_fuzz ci [--only TARGET] [--findings DIR] [--timeout-ms N] [--scale X]
-//                                        every target (or one) briefly, fixed seeds
+//   kyv_fuzz ci [--only TARGET] [--part K/N] [--findings DIR] [--timeout-ms N] [--scale X]
+//                                        every target (or one) briefly, fixed seeds; --part runs
+//                                        the K-th of N equal runs of each target's inputs
 //
 // Exit code: 0 without findings, 1 with findings, 2 for a wrong command line.
 
@@ -103,14 +104,26 @@ int main(int argc, char** argv) {
         if (command == "list") return List();
         if (command == "ci") {
             // --only names one target, so that CTest can run the targets side by side, each with
-            // a time limit of its own.
+            // a time limit of its own; --part K/N one of N runs that share a target's inputs (each
+            // input follows from the seed and its number alone), side by side too.
             std::string only;
+            uint64_t part = 1, parts = 1;
             std::vector<char*> rest(argv, argv + argc);
-            for (size_t i = 2; i + 1 < rest.size(); ++i) {
-                if (std::strcmp(rest[i], "--only") != 0) continue;
-                only = rest[i + 1];
+            for (size_t i = 2; i + 1 < rest.size();) {
+                if (std::strcmp(rest[i], "--only") == 0) {
+                    only = rest[i + 1];
+                } else if (std::strcmp(rest[i], "--part") == 0) {
+                    const std::string text = rest[i + 1];
+                    const size_t slash = text.find('/');
+                    if (slash == std::string::npos) throw std::invalid_argument("--part takes K/N");
+                    part = Number(text.substr(0, slash).c_str());
+                    parts = Number(text.substr(slash + 1).c_str());
+                    if (part < 1 || part > parts) throw std::invalid_argument("--part K/N needs 1 <= K <= N");
+                } else {
+                    ++i;
+                    continue;
+                }
                 rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i), rest.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-                break;
             }
             if (!only.empty() && FindTarget(only) == nullptr) {
                 std::fprintf(stderr, "no target %s; kyv_fuzz list shows them\n", only.c_str());
@@ -123,8 +136,13 @@ int main(int argc, char** argv) {
                 Options brief = options;
                 brief.target = target.name;
                 brief.seed = kCiSeed;
-                brief.iterations = static_cast<uint64_t>(static_cast<double>(target.ciIterations) * scale);
-                if (brief.iterations == 0) brief.iterations = 1;
+                uint64_t inputs = static_cast<uint64_t>(static_cast<double>(target.ciIterations) * scale);
+                if (inputs == 0) inputs = 1;
+                // The part's share of the inputs, [first, end): the parts together run them all.
+                brief.firstIteration = inputs * (part - 1) / parts;
+                const uint64_t end = inputs * part / parts;
+                if (end == brief.firstIteration) continue;
+                brief.iterations = end - brief.firstIteration;
                 findings += Supervise(brief).findings;
             }
             return findings == 0 ? 0 : 1;

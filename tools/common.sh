@@ -217,14 +217,22 @@ kyv_wine_managed() {
 # the build's Wine server is stopped before the display goes away so no Wine process outlives it.
 kyv_with_display() {
   local rc=0
+  # A Wine server of the prefix started without this display (ctest -N or --show-only lists the
+  # cases of a program built anew through Wine) lives on with a desktop of its own, 1024x768, which
+  # every program started here would join: it goes first.
+  kyv_stop_wine_server
   xvfb-run -a -s "-screen 0 1920x1200x24" bash -c '
     key=$1 run=$2; shift 2
     "$run" reg add "$key" /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
     rc=0; "$@" || rc=$?
     "$run" reg delete "$key" /v Managed /f >/dev/null 2>&1
     exit $rc' bash "$kyv_wine_key" "$KYV_BUILD/wine-run" "$@" || rc=$?
-  KYV_WINEPREFIX="$KYV_BUILD/wineprefix" bash -c '. "$0/tools/wine-env"; "$KYV_WINESERVER" -k >/dev/null 2>&1' "$KYV_ROOT" || true
+  kyv_stop_wine_server
   return $rc
+}
+
+kyv_stop_wine_server() {
+  KYV_WINEPREFIX="$KYV_BUILD/wineprefix" bash -c '. "$0/tools/wine-env"; "$KYV_WINESERVER" -k >/dev/null 2>&1' "$KYV_ROOT" || true
 }
 
 # Runs every test of the build (or those the ctest arguments pick) once, on a virtual display, as

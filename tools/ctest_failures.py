@@ -46,6 +46,10 @@ def failed_tests(console):
                 listing = False
     for line in console.splitlines():
         match = RESULT_LINE.match(line)
+        # A test that skipped itself (its skip code or expression: nothing to check here) did not
+        # fail; ctest lists it apart, under "did not run".
+        if match and match["how"] == "Skipped":
+            continue
         if match and match["name"] not in seen:
             failures.append((match["name"], match["how"]))
             seen.add(match["name"])

@@ -1,6 +1,7 @@
 // Target "ebml": the primitive reader walking a file's IDs and sizes, reading every known leaf
 // with the typed element reads of its type and every block's header fields and frame. Its seeds
-// include a small file of every crafted shape; its memory cap follows each input's size.
+// include the start of a small file of every crafted shape; its memory cap follows each input's
+// size.
 
 #include <memory>
 
@@ -224,6 +225,9 @@ Bytes MatroskaSeed(bool withLace) {
     return w.Bytes_();
 }
 
+// The most of a crafted shape the target starts from (see Seeds).
+constexpr size_t kShapeBytes = 8192;
+
 std::vector<Bytes> Seeds() {
     std::vector<Bytes> seeds = {MatroskaSeed(false), MatroskaSeed(true)};
     // Elements of every value type, a Void and a CRC-32 one after another.
@@ -231,7 +235,15 @@ std::vector<Bytes> Seeds() {
                    'c',  0x73, 0xA4, 0x82, 1,    2,    0x44, 0x61, 0x88, 0, 0, 0,    0,    0,    0,   0,
                    1,    0xEC, 0x82, 0,    0,    0xBF, 0x84, 1,    2,    3, 4, 0xFB, 0x81, 0xFF};
     seeds.push_back(mixed);
-    for (Bytes& shape : mkvtest::shapes::SmallShapes()) seeds.push_back(std::move(shape));
+    // Every shape, cut to its first kShapeBytes. The walk reads a file in order, a byte at a time
+    // where an element fails, and looks no further ahead than the search it starts with: what the
+    // recovery shapes hold past their start (300 kB of filler, there for the demuxer's scan far
+    // ahead, which the mkv target keeps whole) only walks the same bytes again, and took nine
+    // tenths of this target's time.
+    for (Bytes& shape : mkvtest::shapes::SmallShapes()) {
+        if (shape.size() > kShapeBytes) shape.resize(kShapeBytes);
+        seeds.push_back(std::move(shape));
+    }
     return seeds;
 }
 

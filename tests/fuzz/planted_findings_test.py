@@ -5,7 +5,8 @@ size for each way a reader counts its work (the Matroska reader's account; the r
 count, by a byte stream read again and again, by a parse loop, and by a decoder whose cap
 follows the picture its input declares) and unexpected exception are each reported as findings
 with their seed and iteration, and replay from the seed and iteration and from the saved input;
-a clean target, and one that holds what its inputs allow, report nothing.
+a clean target, and one that holds what its inputs allow, report nothing; the brief run's parts
+find what the whole run finds.
 
     planted_findings_test.py WINE_RUN PLANTED_EXE FINDINGS_DIR"""
 
@@ -79,6 +80,23 @@ check(code == 0 and "500 inputs" in out and "0 findings" in out, f"clean target:
 code, out = fuzz("run", "planted_within", "--seed", "7", "--iterations", "300", "--memcap-mb", "512",
                  "--findings", findings)
 check(code == 0 and "300 inputs" in out and "0 findings" in out, f"target within its inputs' rule: {code}\n{out}")
+
+# The brief run's parts (ci --part K/N) run the whole run's inputs between them, each once, and
+# find what it finds at the same iterations.
+def brief(*more):
+    code, out = fuzz("ci", "--only", "planted_crash", "--scale", "3", "--timeout-ms", "1500",
+                     "--findings", os.path.join(findings, "brief"), *more)
+    inputs = re.search(r"^planted_crash: (\d+) inputs", out, re.M)
+    found = [int(i) for i in re.findall(r"FINDING planted_crash crash seed \d+ iteration (\d+)", out)]
+    return (int(inputs.group(1)) if inputs else None), found, out
+
+
+whole_inputs, whole_found, out = brief()
+check(whole_inputs == 300 and 0 < len(whole_found) < 10, f"brief run: {whole_inputs} inputs, {whole_found}\n{out}")
+parts = [brief("--part", f"{k}/3") for k in (1, 2, 3)]
+check([p[0] for p in parts] == [100, 100, 100], f"brief run's parts: {[p[0] for p in parts]} inputs")
+check(sorted(i for p in parts for i in p[1]) == sorted(whole_found),
+      f"brief run's parts found {[p[1] for p in parts]}, the whole run {whole_found}")
 
 for message in failures:
     print("FAIL:", message)

@@ -4,7 +4,10 @@ Wine: the heap the reading takes stays under 64 MiB plus 32 bytes for each byte 
 under 700 MiB), and the file either gives its last frame or is refused with the reader's own error.
 
     crafted_shapes_check.py WINE_RUN MKV_SHAPES_EXE MKVDUMP_EXE SCRATCH [--counts check|issue]
-                            [--only SHAPE ...]
+                            [--only SHAPE ...] [--part K/N]
+
+--part K/N reads the K-th of every N shapes in the tool's list (from 1), so that N checks share the
+shapes and run side by side.
 
 --counts issue reads the counts of the figures given for the reader (large files, minutes); the
 table it prints (file size, heap peak, seconds, outcome) goes into the notes, and the same script
@@ -48,7 +51,11 @@ def main():
     parser.add_argument("scratch")
     parser.add_argument("--counts", choices=["check", "issue"], default="check")
     parser.add_argument("--only", nargs="*")
+    parser.add_argument("--part", default="1/1")
     args = parser.parse_args()
+    part, parts = (int(n) for n in args.part.split("/"))
+    if not 1 <= part <= parts:
+        parser.error("--part K/N needs 1 <= K <= N")
     shutil.rmtree(args.scratch, ignore_errors=True)
     os.makedirs(args.scratch)
     listed = subprocess.run([args.wine_run, args.shapes_exe, "list"], capture_output=True, text=True,
@@ -56,11 +63,15 @@ def main():
     shapes = [line.split() for line in listed if line.strip()]
     counts = CHECK if args.counts == "check" else ISSUE
     problems = []
+    read = 0
     print("| shape | count | file bytes | heap peak | rule | seconds | outcome |")
     print("|---|---|---|---|---|---|---|")
-    for name, mode in shapes:
+    for index, (name, mode) in enumerate(shapes):
         if args.only and name not in args.only:
             continue
+        if index % parts != part - 1:
+            continue
+        read += 1
         for count in counts.get(name, counts["default"]):
             path = os.path.join(args.scratch, "%s_%d.mkv" % (name, count))
             subprocess.run([args.wine_run, args.shapes_exe, name, str(count), fx.windows_path(path)],
@@ -93,6 +104,8 @@ def main():
             if not refused and frames == 0 and not track_refused:
                 problems.append("%s %d: neither a frame nor a refusal: %s %s" % (name, count, doc["error"],
                                                                                  doc["track_errors"]))
+    if read == 0:
+        problems.append("no shape to read in part %d of %d" % (part, parts))
     for p in problems:
         print("FAIL:", p)
     return 1 if problems else 0
