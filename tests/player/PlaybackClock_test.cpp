@@ -120,13 +120,15 @@ TEST_F(PlaybackClock, APausedRefillWaitsForTheWholeCacheWhateverTheSupply) {
 }
 
 TEST_F(PlaybackClock, AFastLoaderStartsTheClockBeforeTheCacheIsFullAndKeepsFilling) {
-    // The loader's own measure: 40 small frames decode far faster than 25 per second.
+    // A loader that supplies far faster than the clip's 25 frames a second. Told, not measured:
+    // on a busy machine the real loader of small frames can fall below 25 a second, and what is
+    // tested here is the start rule, not the machine.
+    h.make_window = [] { return std::make_unique<SuppliedWindow>(1e9); };
     Open(40, true);
     auto& w = h.Window();
     const int target = w.MaxNumberOfVideoFramesCacheable();
     w.Play();
     ASSERT_TRUE(h.RunUntil([&] { return h.counts[kRedraw] > 0; }));
-    EXPECT_GT(w.measured_frame_supply_rate(), 25.0);
     EXPECT_GE(w.NumberOfVideoFramesCached(), 2);
     EXPECT_EQ(h.advanced.size(), 0u);
     // Playing goes on while the loader fills the rest, and the cache ends up full.
