@@ -19,6 +19,8 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "common/kyv_reader_budget.h"
 #include "common/kyv_reader_work.h"
@@ -110,33 +112,52 @@ Outcome Read(const Bytes& file, StreamKind kind, Ending ending, unsigned long lo
     return out;
 }
 
+// A case's file, or files: a place moved by shift bytes (0 to shifts - 1) across the end of the
+// reader's window, so that the window is filled again inside the read looked at, wherever the read
+// starts within a few bytes.
 struct Case {
     const char* name;
-    std::function<Bytes()> file;
+    std::function<Bytes(int shift)> file;
     StreamKind kind = StreamKind::kMemory;
+    int shifts = 1;
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 Bytes Void(size_t payload) { return Element(0xEC, Bytes(payload, 0)); }
 
+// A Void whose size field takes 8 bytes: total bytes in all (at least 9).
+Bytes VoidOf(size_t total) { return Id(0xEC) + Vint(total - 9, 8) + Bytes(total - 9, 0); }
+
+// The bytes of an unknown-size Segment's opening: the EBML header, the Segment's ID and size.
+size_t OpeningBytes() { return shapes::OpenSegment({}).size(); }
+
 // A cluster of time code and one frame of track 1, each byte of it seed.
 Bytes OneFrame(unsigned long long time, unsigned char seed) {
     return Cluster(time, {SimpleBlock(1, 0, true, Bytes{seed})});
 }
 
+void EndsAtEveryCharge(const Bytes& file, StreamKind kind, Ending ending);
+
 class ReadingEndsWhereTheBudgetEndsIt : public testing::TestWithParam<std::tuple<Case, Ending>> {};
 
 TEST_P(ReadingEndsWhereTheBudgetEndsIt, AtEveryCharge) {
     const auto& [c, ending] = GetParam();
-    const Bytes file = c.file();
-    const Outcome whole = Read(file, c.kind, ending, 0);
+    for (int shift = 0; shift < c.shifts; ++shift) {
+        SCOPED_TRACE(testing::Message() << "shift " << shift);
+        EndsAtEveryCharge(c.file(shift), c.kind, ending);
+        if (testing::Test::HasFailure()) return;
+    }
+}
+
+void EndsAtEveryCharge(const Bytes& file, StreamKind kind, Ending ending) {
+    const Outcome whole = Read(file, kind, ending, 0);
     ASSERT_EQ(whole.thrown, "") << "the file reads whole without an ending";
     ASSERT_GT(whole.frames, 0u);
     ASSERT_GT(whole.charges, 1u);
     const std::string expected = ending == Ending::kRefusal ? "refusal" : "stop";
     for (unsigned long long n = 1; n <= whole.charges; ++n) {
-        const Outcome o = Read(file, c.kind, ending, n);
+        const Outcome o = Read(file, kind, ending, n);
         EXPECT_EQ(o.thrown, expected) << "ended at charge " << n << " of " << whole.charges;
         EXPECT_EQ(o.after, 0u) << "charges after the ending at charge " << n << " of " << whole.charges;
         EXPECT_EQ(o.framesAfter, 0u) << "frames after the ending at charge " << n << " of " << whole.charges;
@@ -151,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
             // Many elements in the file's head, one of them damaged: the pre-parse's loop counts
             // every element read, its recovery reads on from the damage.
             Case{"HeadOfManyElements",
-                 [] {
+                 [](int) {
                      return shapes::OpenSegment(Element(kTracksId, shapes::AudioTrack(1)) +
                                                 shapes::Repeated(Void(3), 120) + Bytes{0xAE, 0x9F} +
                                                 shapes::Repeated(Void(3), 120) + OneFrame(0, 1) +
@@ -160,14 +181,14 @@ INSTANTIATE_TEST_SUITE_P(
             // Clusters of a frame each followed by a stray whose size runs past its cluster, and
             // clusters of a damaged block before their frame: the pull's loop recovers from each.
             Case{"DamageInClusters",
-                 [] {
+                 [](int) {
                      const Bytes strays = shapes::StraysInClusters(60, Bytes{0xAE, 0x9F});
                      return strays + OneFrame(600, 0x77) + shapes::SpoiledBlocks(60);
                  }},
             // Frames beyond the reader's window, a file stream: the window is filled again inside
             // the reads of elements and of blocks.
             Case{"BeyondTheWindow",
-                 [] {
+                 [](int) {
                      Bytes clusters;
                      for (unsigned long long c = 0; c < 12; ++c)
                          clusters = clusters + Cluster(c * 10, {SimpleBlock(1, 0, true, Bytes(70001, 0x5A)),
@@ -178,16 +199,33 @@ INSTANTIATE_TEST_SUITE_P(
             // Damage far from where the window stands: the recovery looks at its candidates
             // through the side window, each a read of the stream.
             Case{"RecoveryFarFromTheWindow",
-                 [] {
+                 [](int) {
                      const Bytes head = Element(kTracksId, shapes::AudioTrack(1)) + OneFrame(0, 1);
                      return shapes::OpenSegment(head + Void(300000) + Bytes{0xAE, 0x9F} +
                                                 shapes::Repeated(Bytes{0x1F, 0x43, 0xB6, 0x75, 0x01}, 40) +
                                                 OneFrame(10, 2) + OneFrame(20, 3));
                  }},
-            // A seek head that lists Cues at places beyond the window: each is looked at there.
+            // An empty master in the file's head, passed over by its size, whose size field lies
+            // across the end of the window (the file's first 256 KiB).
+            Case{"EmptyMasterAcrossTheWindowsEnd",
+                 [](int shift) {
+                     const Bytes tracks = Element(kTracksId, shapes::AudioTrack(1));
+                     const size_t cues = MKV::ContainerReader::kWindowSize - 4 + shift - 4;
+                     return shapes::OpenSegment(tracks + VoidOf(cues - OpeningBytes() - tracks.size()) +
+                                                Element(kCuesId, {}) + OneFrame(0, 1) + OneFrame(10, 2));
+                 },
+                 StreamKind::kFile, 8},
+            // A seek head that lists Cues behind the first cluster, beyond the window, where Voids
+            // stand: the pre-parse looks at the ID at each place before it follows it.
             Case{"ListedPlacesBeyondTheWindow",
-                 [] {
-                     return shapes::ListedPlaces(8, kCuesId, [](unsigned long long) { return Void(70000); });
+                 [](int) {
+                     std::vector<std::pair<unsigned long long, unsigned long long>> listed(4, {kCuesId, 0});
+                     const Bytes body = Element(kTracksId, shapes::AudioTrack(1)) + OneFrame(0, 1) +
+                                        Void(300000);
+                     const unsigned long long first = SeekHead(listed).size() + body.size();
+                     for (unsigned long long i = 0; i < listed.size(); ++i) listed[i].second = first + 12 * i;
+                     return shapes::OpenSegment(SeekHead(listed) + body + shapes::Repeated(Void(10), 4) +
+                                                OneFrame(10, 2));
                  },
                  StreamKind::kFile}),
         testing::Values(Ending::kRefusal, Ending::kStop)),
