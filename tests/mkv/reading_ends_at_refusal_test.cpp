@@ -6,7 +6,9 @@
 // Each case is a crafted file whose reading passes such places, read (the pre-parse, then every
 // frame) once with the budget ending it at each of its charges in turn: the first charge, the
 // second, and so on to the last. Whatever charge the ending lands at, the open or the pull throws
-// it, no charge is made after it and no frame is handed out after it. The charges are the ones the
+// it, no charge is made after it and no frame is handed out after it. Past the opening the loader
+// reads each frame under a budget of its own and goes on with the next one when it is refused: the
+// reader, pulled on once the budget is gone, hands out no more frames than the file holds, and ends. The charges are the ones the
 // player's opening makes: the streams' bytes and the Matroska reader's own count, told to the
 // budget of the opening armed on the thread.
 
@@ -76,14 +78,19 @@ struct Outcome {
     size_t frames = 0;
     size_t framesAfter = 0;  // frames handed out once the budget had ended the reading
     std::string thrown;      // what ended the reading: "", "refusal", "stop" or another failure
+    size_t onward = 0;       // frames the reader handed out when pulled on after the ending
 };
+
+// As many frames as pulling on may hand out before it counts as a reading that does not end.
+constexpr size_t kPullsOnward = 100000;
 
 // Opens file (the pre-parse and the seek to its start) and pulls every frame of track 1, the
 // budget ending the reading at charge endAt (0: never).
 Outcome Read(const Bytes& file, StreamKind kind, Ending ending, unsigned long long endAt) {
     KYV::TraceVisibilityChange quiet(false);
     std::atomic<bool> stop{false};
-    KYV::ReaderWorkBudget budget(KYV::string(L"crafted.mkv"));
+    std::optional<KYV::ReaderWorkBudget> armed(std::in_place, KYV::string(L"crafted.mkv"));
+    KYV::ReaderWorkBudget& budget = *armed;
     budget.StopWhen(stop);
     Charges charges{&budget, &stop, ending, endAt};
     g_charges = &charges;
@@ -109,6 +116,14 @@ Outcome Read(const Bytes& file, StreamKind kind, Ending ending, unsigned long lo
     g_charges = nullptr;
     out.charges = charges.made;
     out.after = charges.after;
+    armed.reset();
+    if (puller != nullptr && endAt != 0) {
+        try {
+            while (out.onward < kPullsOnward && puller->Pull(1)) ++out.onward;
+        } catch (const KYV::exception&) {
+            // The frame the ending cut may fail when read on: the reading ends there.
+        }
+    }
     return out;
 }
 
@@ -161,6 +176,7 @@ void EndsAtEveryCharge(const Bytes& file, StreamKind kind, Ending ending) {
         EXPECT_EQ(o.thrown, expected) << "ended at charge " << n << " of " << whole.charges;
         EXPECT_EQ(o.after, 0u) << "charges after the ending at charge " << n << " of " << whole.charges;
         EXPECT_EQ(o.framesAfter, 0u) << "frames after the ending at charge " << n << " of " << whole.charges;
+        EXPECT_LE(o.frames + o.onward, whole.frames) << "pulled on after the ending at charge " << n;
         if (testing::Test::HasFailure()) return;
     }
 }
