@@ -8,9 +8,9 @@
 // second, and so on to the last. Whatever charge the ending lands at, the open or the pull throws
 // it, no charge is made after it and no frame is handed out after it. Past the opening the loader
 // reads each frame under a budget of its own and goes on with the next one when it is refused: the
-// reader, pulled on once the budget is gone, hands out no more frames than the file holds, and ends. The charges are the ones the
-// player's opening makes: the streams' bytes and the Matroska reader's own count, told to the
-// budget of the opening armed on the thread.
+// reader, pulled on once the budget is gone, hands out no more frames than the file holds, and
+// ends. The charges are the ones the player's opening makes: the streams' bytes and the Matroska
+// reader's own count, told to the budget of the opening armed on the thread.
 
 #include <gtest/gtest.h>
 
