@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 
+#include "common/kyv_reader_budget.h"
 #include "common/kyv_time.h"
 #include "common/kyv_trace.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ElementRead.h"
@@ -101,11 +102,17 @@ bool ContainerParser::Parse() {
     if (!m_reader->FindElement(MkvEBML::m_id, true, 1024))
         KYV_THROW(KYV::matroska_invalid_file_exception, L"EBML tag not found");
     m_preParse.Start(m_reader->GetCurrentPosition());
-    // Whatever ends the loop ends the pre-parse only: the file opens with what was read.
+    // Whatever ends the loop ends the pre-parse only: the file opens with what was read. Not the
+    // budget's refusal or a stop: they end the opening, which a file opened on what was read so
+    // far would hide (the pull's next charge would end it later, after frames handed out).
     try {
         unsigned long long id = 0;
         while (!ReadElement(id)) {
         }
+    } catch (const KYV::reader_work_exceeded&) {
+        throw;
+    } catch (const KYV::reader_work_stopped&) {
+        throw;
     } catch (const KYV::exception& e) {
         KYV::trace(L"Pre-parse ended at %llu: %s\n", m_reader->GetCurrentPosition(), e.describe().c_str());
     } catch (const std::exception& e) {
@@ -171,6 +178,10 @@ bool ContainerParser::ReadElement(unsigned long long& id) {
             damaged = true;
         }
         if (!damaged) ReadValidElement(id, start);
+    } catch (const KYV::reader_work_exceeded&) {
+        throw;  // the budget's refusal, and a stop, end the reading: no damage to recover from
+    } catch (const KYV::reader_work_stopped&) {
+        throw;
     } catch (const KYV::exception&) {
         damaged = true;
     }
@@ -229,6 +240,10 @@ bool ContainerParser::PassOverUnheld(unsigned long long id, unsigned long long s
     unsigned long long payloadStart = 0;
     try {
         payloadStart = m_reader->ReadContainer(size);
+    } catch (const KYV::reader_work_exceeded&) {
+        throw;
+    } catch (const KYV::reader_work_stopped&) {
+        throw;
     } catch (const KYV::exception&) {
         m_reader->SetCurrentPosition(afterId, false);
         return false;  // the element's read fails as it would
@@ -273,6 +288,10 @@ void ContainerParser::SkipElement(_elementState state) {
             return;
         }
         PassOverPayload(payloadStart, size);
+    } catch (const KYV::reader_work_exceeded&) {
+        throw;  // not a probe that failed: the reading ends
+    } catch (const KYV::reader_work_stopped&) {
+        throw;
     } catch (...) {
         if (state == kElementStateProbe) {
             m_recovery.ProbeFailed();
@@ -294,6 +313,10 @@ unsigned long long ContainerParser::PassOverHeadElement(unsigned long long id) {
             end = payloadStart + size;
         m_reader->SetCurrentPosition(end, false);
         return end;
+    } catch (const KYV::reader_work_exceeded&) {
+        throw;
+    } catch (const KYV::reader_work_stopped&) {
+        throw;
     } catch (...) {
         return detail::RecoverAfterFailure(this, id, position);
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/kyv_reader_budget.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Exceptions.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Types.h"
@@ -86,6 +87,10 @@ unsigned long long ContainerReader::ReadThroughWindow(unsigned long long count, 
         m_windowStart = position;
         try {
             m_windowLength = ReadStream(position, wanted, m_windowBuffer.get());
+        } catch (const KYV::reader_work_exceeded&) {
+            throw;  // the budget's refusal, and a stop, end the reading: nothing is read again
+        } catch (const KYV::reader_work_stopped&) {
+            throw;
         } catch (...) {
             // The stream failed on bytes beyond the request: what was asked for decides alone.
             m_windowLength = 0;
@@ -422,6 +427,10 @@ unsigned long long ContainerReader::PeekID(unsigned long long position) {
             }
             SetDirectReads(false);
         }
+    } catch (const KYV::reader_work_exceeded&) {
+        throw;  // the budget's refusal, and a stop, end the reading: not a place out of reach
+    } catch (const KYV::reader_work_stopped&) {
+        throw;
     } catch (const KYV::exception&) {
         return 0;  // a place the stream cannot reach
     }

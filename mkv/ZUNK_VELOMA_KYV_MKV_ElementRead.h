@@ -20,6 +20,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/kyv_reader_budget.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_EbmlRecovery.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_MkvUtil.h"
@@ -131,6 +132,10 @@ unsigned long long ReadElement(_elementState state, Steps steps) {
             steps.Settle(result);
             return result;
         }
+    } catch (const KYV::reader_work_exceeded&) {
+        throw;  // the budget's refusal, and a stop, end the reading: no damage to recover from
+    } catch (const KYV::reader_work_stopped&) {
+        throw;
     } catch (...) {
         return steps.Fail(position, result);
     }
