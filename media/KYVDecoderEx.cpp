@@ -212,7 +212,7 @@ bool KYVDecoderEx::SetNextSample(IMediaSample& sample) {
         slot->submission = m_nextSubmission;
         {
             std::lock_guard<std::mutex> completion(m_completionLock);
-            m_unfinished.insert(slot->submission);
+            m_unfinished[slot->submission].worker = worker;
         }
         try {
             m_queue.push_back(slot);

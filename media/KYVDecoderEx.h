@@ -93,7 +93,7 @@ public:
     class WorkingThread;
     class DecoderRecord;
     class AsynCallParameter;
-    class LaterDecode;
+    class DecodeRunning;
     class HeldDropped;
     // Makes one decoder (a new object the engine owns).
     using DecoderFactory = std::function<BinaryDecoder*()>;
@@ -158,12 +158,19 @@ public:
     // Whether the caller waits for the frames in the order it submitted them (a player whose clock
     // stands until its lead is cached). While on, a worker starts a decode only when its
     // submission is the oldest not yet decoded, or when fewer than kDecodesBesideOldest decodes of
-    // later submissions run: each worker decodes a chain of its own, and the frame waited for
-    // would otherwise share the processors with a decode of every other chain and come last. The
-    // frame waited for is then decoded beside at most that many others, however many workers
-    // there are. Off (the default), every worker decodes as soon as it has work. A submission
-    // held back when a Flush, a Rescale or the engine's end comes, or whose decode would begin
-    // while one is under way, is dropped undecoded (the Flush frees its slot).
+    // later submissions run and it is the next one ahead: each worker decodes a chain of its own,
+    // and the frame waited for would otherwise share the processors with a decode of every other
+    // chain and come last. The next one ahead is the earliest submission that a worker with
+    // nothing decoding has next (so the chains after the oldest's are decoded ahead in their
+    // order, not in the order their workers come free), passing over one whose decode would make
+    // its chain's decoder or write one of its pictures for the first time: memory written for the
+    // first time is dear on some machines, and the frame waited for and the pictures it goes into
+    // would share it; such a decode waits until its submission is the oldest, as with one worker.
+    // The frame waited for is then decoded beside at most that many others, however many workers
+    // there are, and never later than with fewer. Off (the default), every worker decodes as soon
+    // as it has work. A submission held back when a Flush, a Rescale or the engine's end comes,
+    // or whose decode would begin while one is under way, is dropped undecoded (the Flush frees
+    // its slot).
     static constexpr unsigned kDecodesBesideOldest = 1;
     virtual void ServeOldestFirst(bool on);
     // Workers holding back a submission now (ServeOldestFirst).
@@ -203,12 +210,35 @@ private:
     // The decoder of the chain the sample joins (under the submission lock, after ChooseWorker):
     // the current chain's, or for a key frame an idle one, the worker's last preferred.
     DecoderRecord* ChooseDecoder(WorkingThread& worker, bool keyFrame);
+    // A submission not yet decoded or failed: its worker, whether the worker has come to it (and
+    // then whether its decode writes memory for the first time), holds it back, and whether its
+    // decode began and ended.
+    struct Turn {
+        const WorkingThread* worker = nullptr;
+        bool arrived = false;
+        bool firstWriting = false;
+        bool held = false;
+        bool begun = false;
+        bool ended = false;
+    };
     // On the worker, before it decodes the slot: waits while the slot is held back for the oldest
     // submission (ServeOldestFirst). False when a Flush or the engine's end drops it:
-    // the worker leaves it alone. True with later set when it decodes as one of the later
-    // submissions, which it counts until EndOfLaterDecode.
-    bool WaitForTurn(SampleEntry& slot, bool& later);
-    void EndOfLaterDecode();
+    // the worker leaves it alone. True when it decodes: its decode runs until EndOfDecode.
+    bool WaitForTurn(SampleEntry& slot);
+    // Under the completion lock: the submission a decode beside the oldest goes to (see
+    // ServeOldestFirst), or none (the largest number).
+    unsigned long long NextAhead() const;
+    // Under the completion lock: the oldest submission whose decode has not ended (the frame the
+    // caller waits for), or none (the largest number).
+    unsigned long long OldestWaitedFor() const;
+    // Under the completion lock: the decodes running of submissions later than that.
+    unsigned DecodesBesideOldest() const;
+    // Under the completion lock: whether the submission's decode may begin now.
+    bool MayBegin(unsigned long long submission, const Turn& turn) const;
+    // On the slot's worker: whether its decode makes its decoder or writes one of the decoder's
+    // pictures for the first time.
+    static bool WritesFirstTime(const SampleEntry& slot);
+    void EndOfDecode(unsigned long long submission);
     // Whether workers holding a submission back drop it (a Flush or the end under way).
     void DropHeld(bool drop);
     // True once the slot is decoded or failed; false when giveUp ended the wait first.
@@ -237,14 +267,12 @@ private:
     std::mutex m_flushLock;         // Flush alone
     std::mutex m_completionLock;    // slots becoming done or failed
     std::condition_variable m_completion;
-    // Under the completion lock: the submission numbers not yet decoded or failed (the first is the
-    // oldest), whether the oldest is served first, the later decodes running, the workers holding
-    // a submission back, and whether those are to drop it (a Flush or the end under way).
-    std::set<unsigned long long> m_unfinished;
+    // Under the completion lock: the submissions not yet decoded or failed by number (the first is
+    // the oldest), whether the oldest is served first, and whether the workers holding a
+    // submission back are to drop it (a Flush or the end under way).
+    std::map<unsigned long long, Turn> m_unfinished;
     unsigned long long m_nextSubmission = 0;  // under the submission lock
     bool m_oldestFirst = false;
-    unsigned m_laterDecodes = 0;
-    size_t m_held = 0;
     bool m_dropHeld = false;
     WorkingThread* m_currentWorker = nullptr;  // given the last submission
     DecoderRecord* m_currentDecoder = nullptr;  // the decoder of m_currentWorker's chain

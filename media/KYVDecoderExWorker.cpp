@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "common/kyv_reader_budget.h"
 #include "media/CodedFrame.h"
@@ -45,44 +46,101 @@ private:
 
 }  // namespace
 
-// Counts a decode of a later submission than the oldest (ServeOldestFirst) until it ends, whatever
-// way it ends.
-class KYVDecoderEx::LaterDecode {
+// Ends a decode begun, whatever way it ends: its worker moves on to its next submission.
+class KYVDecoderEx::DecodeRunning {
 public:
-    LaterDecode(KYVDecoderEx& engine, bool later) : m_engine(later ? &engine : nullptr) {}
-    ~LaterDecode() {
-        if (m_engine != nullptr) m_engine->EndOfLaterDecode();
-    }
-    LaterDecode(const LaterDecode&) = delete;
-    LaterDecode& operator=(const LaterDecode&) = delete;
+    DecodeRunning(KYVDecoderEx& engine, unsigned long long submission) : m_engine(engine), m_submission(submission) {}
+    ~DecodeRunning() { m_engine.EndOfDecode(m_submission); }
+    DecodeRunning(const DecodeRunning&) = delete;
+    DecodeRunning& operator=(const DecodeRunning&) = delete;
 
 private:
-    KYVDecoderEx* m_engine;
+    KYVDecoderEx& m_engine;
+    unsigned long long m_submission;
 };
 
-bool KYVDecoderEx::WaitForTurn(SampleEntry& slot, bool& later) {
+bool KYVDecoderEx::WritesFirstTime(const SampleEntry& slot) {
+    // Only this worker decodes with the chain's decoder, so nothing changes it while the worker
+    // waits.
+    const DecoderRecord* record = slot.decoder;
+    if (record == nullptr) return false;
+    if (!record->decoder) return true;
+    const unsigned char* target = record->decoder->NextPictureBuffer();
+    return target != nullptr && std::find(record->written.begin(), record->written.end(), target) == record->written.end();
+}
+
+unsigned long long KYVDecoderEx::NextAhead() const {
+    // A worker with a decode begun has its next submission behind it; every other worker has come,
+    // or is coming, to its earliest one.
+    std::vector<const WorkingThread*> busy, passed;
+    for (const auto& [number, turn] : m_unfinished)
+        if (turn.begun && !turn.ended) busy.push_back(turn.worker);
+    for (const auto& [number, turn] : m_unfinished) {
+        if (turn.begun) continue;
+        if (std::find(busy.begin(), busy.end(), turn.worker) != busy.end()) continue;
+        if (std::find(passed.begin(), passed.end(), turn.worker) != passed.end()) continue;
+        passed.push_back(turn.worker);
+        // It waits to be the oldest: the one after it goes ahead meanwhile.
+        if (turn.arrived && turn.firstWriting) continue;
+        return number;
+    }
+    return UINT64_MAX;
+}
+
+unsigned long long KYVDecoderEx::OldestWaitedFor() const {
+    // A decode that has ended is as good as finished: its worker only records it.
+    for (const auto& [number, turn] : m_unfinished)
+        if (!turn.ended) return number;
+    return UINT64_MAX;
+}
+
+unsigned KYVDecoderEx::DecodesBesideOldest() const {
+    // Counted now, not when they began: a decode begun ahead that comes to be the oldest's is
+    // beside nothing.
+    const unsigned long long oldest = OldestWaitedFor();
+    unsigned running = 0;
+    for (const auto& [number, turn] : m_unfinished)
+        if (number > oldest && turn.begun && !turn.ended) ++running;
+    return running;
+}
+
+bool KYVDecoderEx::MayBegin(unsigned long long submission, const Turn& turn) const {
+    if (!m_oldestFirst || submission <= OldestWaitedFor()) return true;
+    return !turn.firstWriting && DecodesBesideOldest() < kDecodesBesideOldest && NextAhead() == submission;
+}
+
+bool KYVDecoderEx::WaitForTurn(SampleEntry& slot) {
+    const bool firstWriting = WritesFirstTime(slot);
     std::unique_lock<std::mutex> lock(m_completionLock);
     // A Flush or the end under way: the slot goes undecoded, whether held back or not.
     if (m_dropHeld) return false;
-    // The slot's own number is among the unfinished: the first of them is it when it is the oldest.
-    const auto oldest = [&] { return m_unfinished.empty() || *m_unfinished.begin() >= slot.submission; };
-    const auto free = [&] { return !m_oldestFirst || oldest() || m_laterDecodes < kDecodesBesideOldest; };
-    if (!free()) {
-        ++m_held;
-        m_completion.wait(lock, [&] { return m_dropHeld || free(); });
-        --m_held;
+    const auto found = m_unfinished.find(slot.submission);
+    // Every slot queued has its turn until it is finished: a missing one is served at once.
+    if (found == m_unfinished.end()) return true;
+    Turn& turn = found->second;
+    turn.arrived = true;
+    turn.firstWriting = firstWriting;
+    if (!MayBegin(slot.submission, turn)) {
+        // Its arrival may make a later one the next ahead.
+        m_completion.notify_all();
+        turn.held = true;
+        m_completion.wait(lock, [&] { return m_dropHeld || MayBegin(slot.submission, turn); });
+        turn.held = false;
         if (m_dropHeld) return false;
     }
-    // Counted whether or not the oldest is served first now: it may be from the next moment on.
-    later = !oldest();
-    if (later) ++m_laterDecodes;
+    turn.begun = true;
+    // Its worker is busy now: the next ahead may be another worker's.
+    m_completion.notify_all();
     return true;
 }
 
-void KYVDecoderEx::EndOfLaterDecode() {
+void KYVDecoderEx::EndOfDecode(unsigned long long submission) {
     {
         std::lock_guard<std::mutex> lock(m_completionLock);
-        --m_laterDecodes;
+        // Its worker comes to its next submission: a worker held for the next ahead must not pass
+        // over it meanwhile.
+        const auto turn = m_unfinished.find(submission);
+        if (turn != m_unfinished.end()) turn->second.ended = true;
     }
     m_completion.notify_all();
 }
@@ -97,8 +155,12 @@ void KYVDecoderEx::ServeOldestFirst(bool on) {
 }
 
 size_t KYVDecoderEx::GetNumberOfHeldSubmissions() {
+    // A worker woken to begin, which has not yet taken the lock, holds nothing back any more.
     std::lock_guard<std::mutex> lock(m_completionLock);
-    return m_held;
+    size_t held = 0;
+    for (const auto& [number, turn] : m_unfinished)
+        if (turn.held && !m_dropHeld && !MayBegin(number, turn)) ++held;
+    return held;
 }
 
 KYVDecoderEx::SampleEntry::SampleEntry(unsigned long long size) : bufferSize(size) {
@@ -138,14 +200,13 @@ void KYVDecoderEx::OnInvoke(IAsyncCallParameter& call, AsyncCallHandler& /*handl
     if (parameter == nullptr) media_throw<exception>(L"AsynCallParameter is invalid", "OnInvoke", 390);
     SampleEntry& slot = parameter->slot;
     try {
-        bool later = false;
-        if (!WaitForTurn(slot, later)) {
+        if (!WaitForTurn(slot)) {
             // Dropped (a Flush or the end under way, which frees the slot): never decoded.
             parameter->finished = true;
             return;
         }
         {
-            const LaterDecode counted(*this, later);
+            const DecodeRunning running(*this, slot.submission);
             // Before the slot is finished: once retrieval has a frame, its decoder is free for
             // another chain.
             const DecoderDone done(slot.decoder != nullptr ? &slot.decoder->pending : nullptr);
