@@ -331,6 +331,14 @@ protected:
     // pixels of it still kept in the engine.
     PreparedVideoSample* frame_to_hand_out(const PreparedVideoSample*& copied,
                                            std::shared_ptr<KeptDecodedFrame>& copiedKept);
+    // Whether the tail's picture can take the place of the drawn one's (one layout's, written;
+    // tests may refuse it to look at the copy), and that exchange: the frame due goes to the
+    // screen in its slot's own picture. Caller holds the cache mutex.
+    virtual bool pictures_exchangeable(const PreparedVideoSample& slot, const PreparedVideoSample& drawn) const;
+    void hand_over_tail(PreparedVideoSample& tail, PreparedVideoSample& handed);
+    // A picture of frame number (zero-based) goes back to the free slot of that frame that gave it
+    // to the screen, when there is one without a picture; false when there is none.
+    bool return_picture_home(PreparedVideoSample& from, int number);
 
     // The frame on screen and the cache's tail. The tail is the next frame to draw. The frame on
     // screen is the one DrawFrame drew last, and only DrawFrame changes it: GetCurrentPendingFrame

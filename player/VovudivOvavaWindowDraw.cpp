@@ -195,13 +195,72 @@ PreparedVideoSample* VovudivOvavaWindow::frame_to_hand_out(const PreparedVideoSa
         handed.swap_pictures(*source);
         handed.frame_number = source->frame_number;
         handed.frame_type = source->frame_type;
+    } else if (drawing_due && source == &frame_cache.OldestFrame() && pictures_exchangeable(*source, handed)) {
+        // The frame due goes to the screen in the slot's own picture, as the first one does: a copy
+        // of 8 MB a frame on the UI thread, whose pages the decoding workers and the loader's copies
+        // contend for meanwhile, made its turns late while the cache filled.
+        hand_over_tail(*source, handed);
     } else if (source != &handed) {
+        // The picture written over may be the only one of its frame, whose slot gave it to the
+        // screen: it goes back there first, and the copy makes the drawn one a picture of its own.
+        return_picture_home(handed, handed.frame_number);
         // Written by the copy: its own pixels then.
         handed.kept.reset();
         copied = source;
         copiedKept = source->kept;
     }
     return &handed;
+}
+
+bool VovudivOvavaWindow::pictures_exchangeable(const PreparedVideoSample& slot,
+                                               const PreparedVideoSample& drawn) const {
+    // Pictures of one layout only, and none written with pixels still kept in the engine: those
+    // are read through their hold when copied.
+    if (!slot.frame.exists() || slot.kept || drawn.kept) return false;
+    if (!drawn.frame.exists()) return true;
+    const dibsection& a = slot.frame;
+    const dibsection& b = drawn.frame;
+    if (a.width() != b.width() || a.height() != b.height() || a.colbytes() != b.colbytes()) return false;
+    const bool unscaledA = slot.unscaled_frame.exists(), unscaledB = drawn.unscaled_frame.exists();
+    if (unscaledA != unscaledB) return false;
+    return !unscaledA || (slot.unscaled_frame.width() == drawn.unscaled_frame.width() &&
+                          slot.unscaled_frame.height() == drawn.unscaled_frame.height());
+}
+
+void VovudivOvavaWindow::hand_over_tail(PreparedVideoSample& tail, PreparedVideoSample& handed) {
+    // Caller holds the cache mutex. The tail's picture goes to the pictures drawn, and the slot is
+    // left without one: its frame is found among them (slot_picture) while it is on screen or the
+    // one before it, for a step back. The picture the drawn one gave up held the frame drawn
+    // before that, whose slot gave it to the screen the same way: it goes back there while that
+    // slot still has that frame and no picture, else it waits as a spare, which the loader takes
+    // before it would want a new picture. So no picture is made or let go, and none is copied.
+    const int previous = handed.frame_number;
+    handed.swap_pictures(tail);
+    handed.frame_number = tail.frame_number;
+    handed.frame_type = tail.frame_type;
+    if (!tail.frame.exists()) return;
+    auto given = std::make_unique<PreparedVideoSample>();
+    given->swap_pictures(tail);
+    if (return_picture_home(*given, previous)) return;
+    // One spare at most from here: the loader takes them before anything else's pictures only
+    // when no retired frame has one, and more would only hold memory.
+    if (frame_cache.Spares() > 0) return;
+    if (frame_cache.AddSpare(std::move(given))) frame_cache.Wake();
+}
+
+bool VovudivOvavaWindow::return_picture_home(PreparedVideoSample& from, int number) {
+    // Caller holds the cache mutex. Pixels still kept in the engine never go to a slot unwritten.
+    if (number < 0 || !from.frame.exists() || from.kept) return false;
+    const int size = frame_cache.Size();
+    const int free = size - NumberOfVideoFramesCached();
+    // The free slots, from the one behind the tail back to the head.
+    for (int back = 1; back <= free; ++back) {
+        PreparedVideoSample& slot = frame_cache[(frame_cache.Tail() + size - back) % size];
+        if (slot.frame_number != number || slot.frame.exists()) continue;
+        slot.swap_pictures(from);
+        return true;
+    }
+    return false;
 }
 
 PreparedVideoSample& VovudivOvavaWindow::slot_picture(int slot) {
@@ -217,7 +276,10 @@ PreparedVideoSample& VovudivOvavaWindow::tail_picture() { return slot_picture(fr
 void VovudivOvavaWindow::record_shown(const PreparedVideoSample& sample) {
     resource_lock lock(frame_cache.Mutex());
     if (&sample == &shown_frame()) return;
-    if (&sample != &pending_frame()) copy_prepared(sample, pending_frame());
+    if (&sample != &pending_frame()) {
+        return_picture_home(pending_frame(), pending_frame().frame_number);
+        copy_prepared(sample, pending_frame());
+    }
     shown_index = 1 - shown_index;
 }
 

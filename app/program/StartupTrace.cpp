@@ -56,6 +56,12 @@ void StartupMark(const wchar_t* step) {
     Write("start-up", now, now - g_last, step);
 }
 
+void OpenMark(const wchar_t* step) {
+    if (!StartupTraceEnabled()) return;
+    const double now = Now();
+    Write("open", now, now - g_last, step);
+}
+
 void ExitMark(const wchar_t* step) {
     if (!StartupTraceEnabled()) return;
     const double now = Now();

@@ -5,7 +5,7 @@
 // the step's own milliseconds (since the line before) and its name. Without the variable a step
 // costs the test of a flag. The same variable traces the program's end, each step a line of the
 // same form that begins with "exit" (ExitMark): an exit that keeps a user waiting names the step
-// that waited. GUI thread only.
+// that waited; and the opening of a file ("open", OpenMark). GUI thread only.
 #pragma once
 
 namespace KYV::shell {
@@ -18,5 +18,10 @@ void StartupMark(const wchar_t* step);
 
 // One line for a step of the program's end, as StartupMark.
 void ExitMark(const wchar_t* step);
+
+// One line for a step of opening a file, each of the form "open ...": from the command (the file
+// chosen) to the first frame drawn, so an opening that keeps a user waiting names the step that
+// waited.
+void OpenMark(const wchar_t* step);
 
 }  // namespace KYV::shell

@@ -1,5 +1,6 @@
 // The notifications of the player, the tool windows and the active playlist, and the per-frame
 // draw with the magnifier's feed and the Shift-drag selection outline.
+#include "app/program/StartupTrace.h"
 #include "app/window/AppWindow.h"
 #include "player/PlayerNotifications.h"
 #include "ui/kyv_key_state.h"
@@ -105,6 +106,12 @@ void AppWindow::DrawFrame() {
     KYV::Rect selection;
     if (selecting) GetMouseSelectionRect(selection);
     const std::optional<DrawnFrame> drawn = m_frame_drawing.draw_due(*m_player, selecting ? &selection : nullptr);
+    // The opening's last step in the trace: its first picture drawn (GUI thread only).
+    static unsigned long long firstDrawnOf = ~0ULL;
+    if (drawn && firstDrawnOf != m_file_serial) {
+        firstDrawnOf = m_file_serial;
+        OpenMark(L"first frame drawn");
+    }
     if (drawn) m_tools.run(&ToolWindowRow::frameDrawn, *drawn);
 }
 

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/program/ResourceModule.h"
+#include "app/program/StartupTrace.h"
 #include "app/window/AppWindow.h"
 #include "app/window/PlayerPreferences.h"
 #include "common/kyv_filelib.h"
@@ -33,6 +34,7 @@ void AppWindow::open_file(const KYV::string& path, bool fit, bool loop, bool sho
     // program is back there. Only temporaries of the program's ended processes go.
     const bool bare = path.find_first_of(L"\\/") == KYV::string::npos;
     KYV::remove_abandoned_temporaries(bare ? KYV::string(L".") : KYV::parent_of_filespec(path));
+    OpenMark(L"abandoned temporaries looked for");
     if (KYV::filename_extension_is(path, L"playlist")) {
         open_playlist_file(path);
     } else {
@@ -40,6 +42,7 @@ void AppWindow::open_file(const KYV::string& path, bool fit, bool loop, bool sho
         open_media_file(path, KYV::Time(), KYV::Time(), fit, loop, show);
     }
     m_mru_list.Add(path);
+    OpenMark(L"recent files");
 }
 
 void AppWindow::load_playlist(const KYV::string& path) {
@@ -62,6 +65,7 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
     delete_player();
     invalidate_windows();
     update_windows();
+    OpenMark(L"file before closed, windows redrawn");
     try {
         m_file_path = path;
         m_start_time = start;
@@ -91,6 +95,7 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
             m_player = KYV::CreateDovivozEravereWindow(parameters, becameImage);
             ++m_file_serial;
         }
+        OpenMark(L"player window made");
         std::wcout << L"GUI window opened.\n";
         std::wcout.flush();
 
@@ -105,6 +110,7 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
         apply_stats_list();
         m_player->GetSubtitles().SetDirty(false);
         m_player->SetVirtualScreenRectangle(m_virtual_screen);
+        OpenMark(L"player's preferences and statistics");
 
         KYV::string caption;
         caption.format(L"%s - %s", m_title.c_str(), m_file_path.c_str());
@@ -112,12 +118,15 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
         m_player->focus();
         if (!m_prefs.pauseOnOpen || m_player->NumberOfVideoFrames() == 1) m_player->Play();
         update_menus();
+        OpenMark(L"played, menus");
         if (fit) {
             if (!is_full_screen()) fit_to_children();
             m_player->RelationshipToParentHasChanged();
             m_tools.keep_clear();
         }
+        OpenMark(L"window fitted");
         m_tools.run(&ToolWindowRow::fileOpened);
+        OpenMark(L"tool windows told");
     } catch (...) {
         delete_player();
         throw;

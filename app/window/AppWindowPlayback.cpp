@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/window/AppCommandTables.h"
+#include "app/program/StartupTrace.h"
 #include "app/window/AppWindow.h"
 #include "app/window/FileReopener.h"
 #include "app/window/ShellOpen.h"
@@ -39,8 +40,9 @@ void AppWindow::command_open_file() {
     };
     KYV::string path;
     int filterIndex = 0;
-    if (KYV::GetOpenFilespec(m_hWnd, path, filters, filterIndex, L"Open Media File for Playing", false))
-        open_file(path, true, true, true);
+    if (!KYV::GetOpenFilespec(m_hWnd, path, filters, filterIndex, L"Open Media File for Playing", false)) return;
+    OpenMark(L"file chosen");
+    open_file(path, true, true, true);
 }
 
 bool AppWindow::handle_MRU_access_event(int id) {

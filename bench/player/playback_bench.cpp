@@ -19,9 +19,16 @@
 // time keeping slews by says the run's late frames may be the host's, not the player's. Each late
 // frame is told on the standard error with what the UI thread did and waited on since the frame
 // before it (the harness's trace of each turn: the waits the window asked for and what they took,
-// the look for a message, waits for the player's locks, draws and blits, the messages), and the
-// counters late_wait_over_ms, late_draw_ms, late_lock_ms and late_other_ms sum them by kind. A
-// playback during which the player failed is the benchmark's error, not a row of figures.
+// the look for a message, waits for the player's locks, the window's hand-out of the frame due,
+// draws and blits, and the time the thread stood ready to run with no processor to run on, which
+// Wine on Linux reads from the system's account of the thread, the messages), and the counters
+// late_wait_over_ms, late_draw_ms, late_lock_ms, late_hand_out_ms, late_no_processor_ms and
+// late_other_ms sum them by kind (the time without a processor overlaps the others; "other" is
+// what none of them took). Then the late frames are counted by the second they came in, beside the
+// clock's start and the moment the cache first held all it may (cache_full_ms): late frames of a
+// cache that fills while the clock plays come before it. A playback during which the player
+// failed is the benchmark's error, not a row of figures. The rows play 60 s at 1, 2, 4 and 8
+// threads, and 15 s and 3 s at 4 (to iterate on, and for CI).
 //
 // BM_Playback1088p60Overlay plays the same way with the statistics overlay shown (every statistic
 // in the upper left corner, as a first run of the program lists them), so the cost of drawing it
@@ -152,6 +159,9 @@ struct LateCauses {
     double wait_over_ms = 0.0;  // waits that took longer than the window asked
     double draw_ms = 0.0;       // draws of due frames (blits included)
     double lock_ms = 0.0;       // the player's locks held by the loader or a worker
+    double hand_out_ms = 0.0;   // the window's hand-out of the frames due (GetFrameToDraw)
+    double run_delay_ms = 0.0;  // the turns' time ready to run with no processor to run on
+    double wait_run_delay_ms = 0.0;  // and the waits' (after the wait's end, before the turn)
     double other_ms = 0.0;      // the rest of the turns' work: peeks, messages, the clock's turn
 };
 
@@ -160,6 +170,7 @@ constexpr size_t kLateFramesTold = 60;
 
 void TraceLateFrame(const playertest::PlaybackHarness& h, const LateFrame& late, LateCauses& causes, bool tell) {
     double asked = 0.0, waited = 0.0, over = 0.0, work = 0.0, peeks = 0.0, locks = 0.0, draws = 0.0, blits = 0.0;
+    double handOuts = 0.0, delays = 0.0, waitDelays = 0.0;
     double longestWait = 0.0, longestAsked = 0.0, longestWork = 0.0;
     int turns = 0, lockWaits = 0;
     std::string messages;
@@ -171,6 +182,7 @@ void TraceLateFrame(const playertest::PlaybackHarness& h, const LateFrame& late,
                 asked += t.wait_asked_ms;
                 waited += t.wait_ms;
                 over += std::max(0.0, t.wait_ms - t.wait_asked_ms);
+                waitDelays += t.wait_run_delay_ms;
                 longestWait = t.wait_ms;
                 longestAsked = t.wait_asked_ms;
             }
@@ -185,6 +197,8 @@ void TraceLateFrame(const playertest::PlaybackHarness& h, const LateFrame& late,
         lockWaits += t.lock_waits;
         draws += t.draw_ms;
         blits += t.blit_ms;
+        handOuts += t.hand_out_ms;
+        delays += t.run_delay_ms;
         if (t.message != 0) {
             char text[16];
             std::snprintf(text, sizeof text, " %04x", t.message);
@@ -195,6 +209,7 @@ void TraceLateFrame(const playertest::PlaybackHarness& h, const LateFrame& late,
             asked += t.wait_asked_ms;
             waited += t.wait_ms;
             over += std::max(0.0, t.wait_ms - t.wait_asked_ms);
+            waitDelays += t.wait_run_delay_ms;
             if (t.wait_ms > longestWait) {
                 longestWait = t.wait_ms;
                 longestAsked = t.wait_asked_ms;
@@ -205,14 +220,18 @@ void TraceLateFrame(const playertest::PlaybackHarness& h, const LateFrame& late,
         std::fprintf(stderr,
                  "  late frame at %.3f s, %d periods behind, %.1f ms after the one before: %d turns; waits "
                  "asked %.1f ms, took %.1f (%.1f over; longest %.1f, asked %.1f); work %.1f ms (longest turn "
-                 "%.1f): peeks %.1f, lock waits %.1f (%d), draws %.1f (blits %.1f); messages:%s\n",
+                 "%.1f): peeks %.1f, lock waits %.1f (%d), hand-outs %.1f, draws %.1f (blits %.1f), no processor "
+                 "%.1f (in waits %.1f); messages:%s\n",
                  late.at, late.lag, (late.at - late.previous) * 1000.0, turns, asked, waited, over, longestWait,
-                 longestAsked, work, longestWork, peeks, locks, lockWaits, draws, blits,
+                 longestAsked, work, longestWork, peeks, locks, lockWaits, handOuts, draws, blits, delays, waitDelays,
                  messages.empty() ? " none" : messages.c_str());
     causes.wait_over_ms += over;
     causes.draw_ms += draws;
     causes.lock_ms += locks;
-    causes.other_ms += std::max(0.0, work - draws - locks);
+    causes.hand_out_ms += handOuts;
+    causes.run_delay_ms += delays;
+    causes.wait_run_delay_ms += waitDelays;
+    causes.other_ms += std::max(0.0, work - draws - locks - handOuts - delays);
 }
 
 void Play(benchmark::State& state, bool overlay) {
@@ -234,6 +253,7 @@ void Play(benchmark::State& state, bool overlay) {
         double playbackStart = -1.0;
         int refills = 0;
         bool refilling = true;
+        double cacheFullAt = -1.0;  // when the cache first held all it may after the clock started
         size_t seen = 0;
         // The clock's segments: each end of a refill (7) starts one; frames count from there. The
         // times are those at which the window told of the refill's end and of each frame drawn
@@ -289,6 +309,9 @@ void Play(benchmark::State& state, bool overlay) {
                         lastTurnBegan = n.turn_began;
                     }
                 }
+                if (cacheFullAt < 0 && playbackStart >= 0 &&
+                    w.NumberOfVideoFramesCached() >= w.MaxNumberOfVideoFramesCacheable())
+                    cacheFullAt = h.since_open.elapsed();
                 return run.elapsed() >= seconds;
             },
             1LL << 62, static_cast<unsigned long>(seconds * 1000 + 60000));
@@ -305,6 +328,7 @@ void Play(benchmark::State& state, bool overlay) {
         state.counters["refills"] = refills;
         state.counters["first_frame_ms"] = h.first_draw_seconds * 1000.0;
         state.counters["playback_start_ms"] = playbackStart * 1000.0;
+        state.counters["cache_full_ms"] = cacheFullAt * 1000.0;
         state.counters["frames_played"] = static_cast<double>(drawnFrames);
         state.counters["decode_fps_per_worker"] = timed > 0 && decodeMs > 0 ? 1000.0 * timed / decodeMs : 0.0;
         state.counters["decode_ms"] = timed > 0 ? decodeMs / timed : 0.0;
@@ -325,9 +349,24 @@ void Play(benchmark::State& state, bool overlay) {
                          threads, seconds, lateFrames.size(),
                          lateFrames.size() > kLateFramesTold ? " (the first told)" : "");
         for (size_t i = 0; i < lateFrames.size(); ++i) TraceLateFrame(h, lateFrames[i], causes, i < kLateFramesTold);
+        if (!lateFrames.empty()) {
+            // When they came, by the second since the opening, beside the cache's first fill.
+            std::string bySecond;
+            for (size_t i = 0; i < lateFrames.size();) {
+                const int second = static_cast<int>(lateFrames[i].at);
+                size_t j = i;
+                while (j < lateFrames.size() && static_cast<int>(lateFrames[j].at) == second) ++j;
+                bySecond += " " + std::to_string(second) + "s:" + std::to_string(j - i);
+                i = j;
+            }
+            std::fprintf(stderr, "  late frames by second:%s (the clock started at %.3f s, the cache was full at %.3f s)\n",
+                         bySecond.c_str(), playbackStart, cacheFullAt);
+        }
         state.counters["late_wait_over_ms"] = causes.wait_over_ms;
         state.counters["late_draw_ms"] = causes.draw_ms;
         state.counters["late_lock_ms"] = causes.lock_ms;
+        state.counters["late_hand_out_ms"] = causes.hand_out_ms;
+        state.counters["late_no_processor_ms"] = causes.run_delay_ms + causes.wait_run_delay_ms;
         state.counters["late_other_ms"] = causes.other_ms;
         state.counters["error"] = w.ErrorOccurred() ? 1 : 0;
         state.SetIterationTime(run.elapsed());
@@ -457,6 +496,8 @@ BENCHMARK(BM_Playback1088p60)
     ->Args({1, 60})
     ->Args({2, 60})
     ->Args({4, 60})
+    ->Args({8, 60})
+    ->Args({4, 15})
     ->Args({4, 3})
     ->Apply(TimedByHand<1>);
 // Ten seconds: enough passes over the clip to show the overlay's cost in late and dropped frames.

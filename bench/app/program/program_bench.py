@@ -8,7 +8,11 @@ gives one of 1920x1200) and in the build's Wine prefix:
   the frame cache it sizes for this machine's memory, its own decoding threads), Ctrl+O, the path of
   a 1920x1088 60 fps sample put into the open dialog's field, Enter; from Enter to the sample's first
   frame on screen and to the start of motion (the frame counter drawn into the sample's picture
-  shows another frame);
+  shows another frame); beside it, in the same run, the playback benchmark's own first frame of a
+  1920x1088 60 fps clip opened with the program's defaults (player_bench's
+  BM_Playback1088p60OpeningDefaults), and the ratio of the two, which is to stay within
+  FIRST_FRAME_RATIO_LIMIT (past it the row says MISS and the exit code is 1); and the steps of the
+  program's opening from the file chosen to its first frame drawn (its trace, "open" lines);
 - the command line: from starting the program with the sample's path to its window, the first
   frame and motion;
 - the processor time of a program at rest, over 30 s: the sample paused with Space after motion
@@ -61,6 +65,17 @@ NOTEPAD_TITLE = "Untitled - Notepad"
 OPEN_TITLE = "Open Media File for Playing"
 # A line of the program's start-up trace: since the process began, the step's own time, its name.
 TRACE_LINE = re.compile(r"start-up +([0-9.]+) ms +\+ +([0-9.]+) ms +(.+)$")
+# A line of its trace of an opening, of the same form.
+OPEN_LINE = re.compile(r"open +([0-9.]+) ms +\+ +([0-9.]+) ms +(.+)$")
+OPEN_FIRST_STEP = "file chosen"  # its own time is the dialog's, from the last line before it
+OPEN_TOTAL = "file chosen to first frame drawn"
+# The program's first frame after the open command, at most this many times the playback
+# benchmark's first frame of the same run.
+FIRST_FRAME_RATIO_LIMIT = 3.0
+BENCH_FIRST_FRAME = "BM_Playback1088p60OpeningDefaults"
+FIRST_FRAME_RATIO = "open command: first frame / benchmark's"
+BENCH_FIRST_FRAME_NAME = "benchmark: first frame"
+
 # Limits that only end a failing run; a figure that reaches one is reported as missing.
 LIMIT_S = 120.0
 POLL_S = 0.002  # between two looks at the screen; each look itself takes about a millisecond
@@ -210,6 +225,7 @@ def cpu_seconds(pids):
 class Bench:
     def __init__(self, build, runs, program=None):
         self.h = e2e.Harness(build, "bench_program")
+        self.build = pathlib.Path(build)
         self.program = str(pathlib.Path(program).resolve()) if program else self.h.player_exe
         self.runs = runs
         self.display = xscreen.Display()
@@ -217,6 +233,7 @@ class Bench:
         self.client_offset = None
         self.results = {}
         self.trace = {}  # the start-up trace's steps in order of first appearance: seconds per run
+        self.open_trace = {}  # the same of the open command's opening, from the file chosen on
         self.notes = []
         os.environ["KYV_STARTUP_TRACE"] = "1"  # the players inherit it
 
@@ -277,6 +294,45 @@ class Bench:
         for name, ms in steps.items():
             self.trace.setdefault(name, []).append(ms / 1000.0)
 
+    def keep_open_trace(self, output):
+        """The program's trace of the opening: each step's seconds by name, after the file was chosen,
+        and from the file chosen to the first frame drawn."""
+        steps, chosen, drawn = {}, None, None
+        for line in output.splitlines():
+            match = OPEN_LINE.match(line.strip())
+            if not match:
+                continue
+            name, end = match.group(3), float(match.group(1))
+            if name == OPEN_FIRST_STEP:
+                chosen = end
+            elif chosen is not None and drawn is None:
+                steps[name] = steps.get(name, 0.0) + float(match.group(2))
+                if name == "first frame drawn":
+                    drawn = end
+        if chosen is not None and drawn is not None:
+            steps[OPEN_TOTAL] = drawn - chosen
+        for name, ms in steps.items():
+            self.open_trace.setdefault(name, []).append(ms / 1000.0)
+
+    def bench_first_frame(self):
+        """The playback benchmark's own first frame (seconds, the mean of its openings) of its 1920x1088
+        60 fps clip opened with the program's defaults, on this display and prefix."""
+        exe = self.build / "bench" / "player" / "player_bench.exe"
+        if not exe.exists():
+            raise Missing(f"no {exe}")
+        done = subprocess.run([self.h.wine_run, str(exe), f"--benchmark_filter={BENCH_FIRST_FRAME}",
+                               "--benchmark_format=json"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              stdin=subprocess.DEVNULL, cwd=self.h.work, timeout=600, check=False)
+        text = done.stdout.decode("utf-8", "replace")
+        try:
+            rows = json.loads(text[text.index("{"):])["benchmarks"]
+        except (ValueError, KeyError) as failure:
+            raise Missing(f"{BENCH_FIRST_FRAME} gave no figures ({failure})")
+        row = rows[0] if rows else {}
+        if row.get("error_occurred") or "first_frame_ms" not in row:
+            raise Missing(f"{BENCH_FIRST_FRAME}: {row.get('error_message', 'no first frame')}")
+        return row["first_frame_ms"] / 1000.0
+
     # Opening the sample.
 
     def measure_client_offset(self, player, window, geometry):
@@ -329,6 +385,7 @@ class Bench:
             return first, motion
         finally:
             self.close_player(player)
+            self.keep_open_trace(pathlib.Path(player.log_path).read_text(encoding="utf-8", errors="replace"))
 
     def command_line(self):
         if self.client_offset is None:
@@ -442,6 +499,8 @@ class Bench:
         if "open" in parts or "command-line" in parts:
             for _ in range(self.runs):
                 self.measure(("open command: first frame", "open command: motion"), self.open_command)
+        if "open" in parts:
+            self.measure(BENCH_FIRST_FRAME_NAME, self.bench_first_frame)
         if "command-line" in parts:
             for _ in range(self.runs):
                 self.measure(("command line: window", "command line: first frame", "command line: motion"),
@@ -475,6 +534,15 @@ def summary(values):
         return None
     return {"median": statistics.median(got), "min": got[0], "max": got[-1], "runs": len(got),
             "missing": len(values) - len(got)}
+
+
+def first_frame_ratio(rows):
+    """The median first frame after the open command over the benchmark's first frame of the run."""
+    program = rows.get("open command: first frame", {}).get("summary")
+    own = rows.get(BENCH_FIRST_FRAME_NAME, {}).get("summary")
+    if program is None or own is None or own["median"] <= 0:
+        return None
+    return program["median"] / own["median"]
 
 
 def main():
@@ -511,6 +579,17 @@ def main():
         else:
             extra = f"  ({s['missing']} missing)" if s["missing"] else ""
             print(f"  {name:32} {s['median']:6.2f}   {s['min']:.2f} - {s['max']:.2f}{unit}{extra}")
+    ratio = first_frame_ratio(rows)
+    if ratio is not None:
+        past = ratio > FIRST_FRAME_RATIO_LIMIT
+        print(f"  {FIRST_FRAME_RATIO:32} {ratio:6.2f}   limit {FIRST_FRAME_RATIO_LIMIT:.0f}{'   MISS' if past else ''}")
+        rows[FIRST_FRAME_RATIO] = {"value": ratio, "limit": FIRST_FRAME_RATIO_LIMIT, "past": past}
+    if bench.open_trace:
+        print("The program's opening steps, file chosen to first frame drawn (median and range of seconds; "
+              "KYV_STARTUP_TRACE)")
+        for name, values in bench.open_trace.items():
+            s = summary(values)
+            print(f"  {name:40} {s['median']:6.3f}   {s['min']:.3f} - {s['max']:.3f}")
     if bench.trace:
         print("The program's start-up steps, launch to window (median and range of seconds; KYV_STARTUP_TRACE)")
         for name, values in bench.trace.items():
@@ -522,9 +601,11 @@ def main():
         with open(args.json, "w", encoding="utf-8") as out:
             json.dump({"runs": args.runs, "load_before": load_before, "load_after": load_after,
                        "processors": os.cpu_count(), "fresh memory": fresh, "measurements": rows,
-                       "start-up steps": bench.trace, "notes": bench.notes}, out, indent=1)
-    missing = any(r["summary"] is None for r in rows.values())
-    return 1 if missing else 0
+                       "start-up steps": bench.trace, "opening steps": bench.open_trace, "notes": bench.notes},
+                      out, indent=1)
+    missing = any(r.get("summary", True) is None for r in rows.values())
+    past = rows.get(FIRST_FRAME_RATIO, {}).get("past", False)
+    return 1 if missing or past else 0
 
 
 if __name__ == "__main__":

@@ -85,6 +85,7 @@ void PlaybackHarness::Turn() {
     turn_began = since_open.elapsed();
     const bool tracing = trace_turns && real_time;
     const KYV::LockWaits locksBefore = tracing ? KYV::ThreadLockWaits() : KYV::LockWaits{};
+    const double delayBefore = tracing ? ThreadRunDelaySeconds() : 0.0;
     if (tracing) {
         turn_traces.emplace_back();
         turn_traces.back().began = turn_began;
@@ -96,6 +97,8 @@ void PlaybackHarness::Turn() {
         const KYV::LockWaits after = KYV::ThreadLockWaits();
         t.lock_wait_ms = (after.seconds - locksBefore.seconds) * 1000.0;
         t.lock_waits = static_cast<int>(after.count - locksBefore.count);
+        const double delayAfter = ThreadRunDelaySeconds();
+        if (delayBefore >= 0.0 && delayAfter >= 0.0) t.run_delay_ms = (delayAfter - delayBefore) * 1000.0;
         t.ended = since_open.elapsed();
     };
     MSG msg;
@@ -134,8 +137,15 @@ void PlaybackHarness::Turn() {
             if (tracing)
                 turn_traces.back().wait_asked_ms =
                     std::min(window->IdleWaitSeconds(), KYV::kLongestIdleWaitSeconds) * 1000.0;
+            const double waitDelayBefore = tracing ? ThreadRunDelaySeconds() : 0.0;
             KYV::WaitForNextIdleTurn(*window);
-            if (tracing) turn_traces.back().wait_ms = (since_open.elapsed() - turn_traces.back().ended) * 1000.0;
+            if (tracing) {
+                TurnTrace& t = turn_traces.back();
+                t.wait_ms = (since_open.elapsed() - t.ended) * 1000.0;
+                const double waitDelayAfter = ThreadRunDelaySeconds();
+                if (waitDelayBefore >= 0.0 && waitDelayAfter >= 0.0)
+                    t.wait_run_delay_ms = (waitDelayAfter - waitDelayBefore) * 1000.0;
+            }
         }
         return;
     }
@@ -206,7 +216,10 @@ void PlaybackHarness::OnNotify(KYV::Broadcaster&, int code, void*) {
     }
     if (code != kFrameDue) return;
     KYV::dibsection* picture = nullptr;
+    const double handOutBegan = since_open.elapsed();
     const KYV::PreparedVideoSample* sample = window->GetFrameToDraw(&picture);
+    if (trace_turns && real_time && !turn_traces.empty())
+        turn_traces.back().hand_out_ms += (since_open.elapsed() - handOutBegan) * 1000.0;
     if (sample == nullptr || picture == nullptr) return;
     const double drawBegan = since_open.elapsed();
     HDC dc = GetDC(*window);
@@ -251,6 +264,55 @@ void PlaybackHarness::OnNotify(KYV::Broadcaster&, int code, void*) {
         }
     }
     drawn.push_back(std::move(record));
+}
+
+namespace {
+
+// Under Wine on Linux: the process's and the calling thread's ids on the host, which Windows' own
+// ids are not. A Linux system call straight from the program, made only once Wine said the host
+// is Linux (on Windows the instruction would be one of the system's own calls).
+bool UnderWineOnLinux() {
+    static const bool linux = [] {
+        using HostVersion = void(__cdecl*)(const char**, const char**);
+        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        auto host = ntdll != nullptr ? reinterpret_cast<HostVersion>(reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_host_version")))
+                                     : nullptr;
+        if (host == nullptr) return false;
+        const char* sysname = nullptr;
+        const char* release = nullptr;
+        host(&sysname, &release);
+        return sysname != nullptr && std::strcmp(sysname, "Linux") == 0;
+    }();
+    return linux;
+}
+
+long HostSyscall(long number) {
+    long result = number;
+    __asm__ volatile("syscall" : "+a"(result) : : "rcx", "r11", "memory");
+    return result;
+}
+
+}  // namespace
+
+double ThreadRunDelaySeconds() {
+    // Opened once per thread; each read starts at the file's beginning, where the system writes
+    // the thread's figures anew: the nanoseconds on a processor, waiting for one, and the slices.
+    thread_local HANDLE file = [] {
+        if (!UnderWineOnLinux()) return INVALID_HANDLE_VALUE;
+        constexpr long kGetPid = 39, kGetTid = 186;
+        const std::wstring path = L"Z:\\proc\\" + std::to_wstring(HostSyscall(kGetPid)) + L"\\task\\" +
+                                  std::to_wstring(HostSyscall(kGetTid)) + L"\\schedstat";
+        return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           0, nullptr);
+    }();
+    if (file == INVALID_HANDLE_VALUE) return -1.0;
+    char text[128] = {};
+    DWORD got = 0;
+    OVERLAPPED at{};
+    if (!ReadFile(file, text, sizeof text - 1, &got, &at) || got == 0) return -1.0;
+    unsigned long long running = 0, waiting = 0;
+    if (std::sscanf(text, "%llu %llu", &running, &waiting) != 2) return -1.0;
+    return static_cast<double>(waiting) * 1e-9;
 }
 
 unsigned long long WorkingSetBytes() {

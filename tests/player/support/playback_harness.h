@@ -197,6 +197,12 @@ public:
         int lock_waits = 0;
         double draw_ms = 0.0;       // the listener's draws of due frames
         double blit_ms = 0.0;       // of which the window's blits (statistic 38)
+        double hand_out_ms = 0.0;   // the window's hand-out of the frames drawn (GetFrameToDraw)
+        // The time the thread stood ready to run while others had the processors (under Wine,
+        // the system's own account of the thread; 0 where it cannot be read), during the turn's
+        // work and during the wait after it.
+        double run_delay_ms = 0.0;
+        double wait_run_delay_ms = 0.0;
         double wait_asked_ms = -1.0;  // the wait for the next turn the window asked for (-1: none)
         double wait_ms = 0.0;         // and the time it took
     };
@@ -212,6 +218,11 @@ private:
     double turn_began = 0.0;  // since_open's seconds when the current turn began
     bool real_time = false;
 };
+
+// The seconds the calling thread has stood ready to run while other threads had the processors,
+// since it began: the Linux scheduler's own account of the thread (its schedstat), read through
+// Wine's mapping of the root; negative where it cannot be read (not under Wine on Linux).
+double ThreadRunDelaySeconds();
 
 // The bytes of the process's working set (0 when the system does not say).
 unsigned long long WorkingSetBytes();
