@@ -64,11 +64,7 @@ protected:
     // first draw, however long it takes.
     playertest::TestVideoWindow& Open() {
         video = playertest::WriteClip(folder.path(), L"growth", kFrames, 8);
-        h.make_window = [] {
-            auto w = std::make_unique<playertest::TestVideoWindow>();
-            w->first_draw_wait_seconds = 600.0;
-            return w;
-        };
+        h.make_window = playertest::WindowHeldUntilItsFirstDraw;
         DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
         p.loop = true;
         p.cache_size_mb = 1;
