@@ -72,7 +72,6 @@ public:
     bool SpareToMake();
     // Exchanges to's pictures with the oldest spare's, which then goes; false when there is none.
     bool TakeSpare(PreparedVideoSample& to);
-    int Spares() const { return static_cast<int>(spares.size()); }
     void ClearSpares() {
         spares.clear();
         spare_awaited = false;

@@ -116,9 +116,9 @@ string AcceleratorKeyText(HACCEL table, unsigned int command) {
     for (const ACCEL& key : keys) {
         if (key.cmd != command) continue;
         string text;
-        if (key.fVirt & FCONTROL) text += L"Ctrl-";
-        if (key.fVirt & FALT) text += L"Alt-";
-        if (key.fVirt & FSHIFT) text += L"Shift-";
+        if (key.fVirt & FCONTROL) text += L"Ctrl+";
+        if (key.fVirt & FALT) text += L"Alt+";
+        if (key.fVirt & FSHIFT) text += L"Shift+";
         const WORD code = key.key;
         if (!(key.fVirt & FVIRTKEY) || (code >= L'0' && code <= L'9') || (code >= L'A' && code <= L'Z')) {
             text += wchar_t(code);

@@ -34,7 +34,8 @@ public:
 unsigned int menu_flags(bool checked, bool enabled);
 
 // The keys of the accelerator table that give command, as a menu item shows them after a tab
-// ("Ctrl-1", "Alt-?", "F5"); empty when no key of the table gives it.
+// ("Ctrl+1", "Alt+?", "F5"; each modifier followed by "+", as every menu item writes it); empty
+// when no key of the table gives it.
 string AcceleratorKeyText(HACCEL table, unsigned int command);
 
 // Makes the menu modeless: the system runs no modal loop of its own while it is open, so the

@@ -70,7 +70,7 @@ public:
     // firstKeyCommand + i, when the table has one (before Init, or the view is refreshed).
     void SetShortcuts(HACCEL table, unsigned int firstKeyCommand);
     void Init(HMENU menu, const string& appKey, unsigned int firstCommandId, int capacity);
-    // "&1 path\tCtrl-1" ... with consecutive ids, the key named only where one exists, or a
+    // "&1 path\tCtrl+1" ... with consecutive ids, the key named only where one exists, or a
     // greyed "(Empty)".
     void UpdateFromList() override;
 

@@ -144,6 +144,8 @@ inline constexpr RectKind Rect;  // right never left of left
     EDITED(owner, Bool, enabled, true, L"\\StatsCsvLog", L"Enabled", L"Enable per-frame stats CSV logging",   \
            kNoRestart)
 
+// The console window's keep-on-top state, and its place among the places below: kept and saved
+// as stored settings hold them, read by nothing (the program makes no console window).
 #define KYV_CONSOLE_ROWS(EDITED, STORED, owner)                                                               \
     STORED(owner, Bool, alwaysOnTop, true, L"\\Console", L"AlwaysOnTop")
 

@@ -133,8 +133,6 @@
 #define ID_WINDOW_OPTIONS 32955
 #define ID_OPTIONS_KEEP_ON_TOP 32957  // posted for the options window; also its system menu item
 #define ID_FILE_OPEN_FOLDER 32959
-#define ID_TOGGLE_CONSOLE 32960         // no item
-#define ID_CONSOLE_KEEP_ON_TOP 32961    // the console window's system menu item
 #define ID_MAGNIFIER_KEEP_ON_TOP 32962  // posted for the magnifier window
 #define ID_TOGGLE_MAGNIFIER 32964       // no item
 // Statistics font sizes offered only by the player's context menu.

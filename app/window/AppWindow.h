@@ -111,7 +111,8 @@ public:
     void update_menus() override;
     // After a modal dialog or box, or a tool window's closing: when the thread's focus is on no
     // window, or on one that is hidden or disabled, the main window is activated and the player (or
-    // the main window) takes the focus. A window of the program that has the focus keeps it.
+    // the main window) takes the focus. A window of the program that has the focus keeps it, and
+    // the display is asked again to give it the keys (KYV::AskDisplayFocusAgain).
     void give_keys_back();
     // The greyed-state rule's facts as the window and its player are now, and the rule's answer.
     CommandFacts command_facts() const;

@@ -2,6 +2,7 @@
 #include "app/window/AppWindow.h"
 #include "common/kyv_drawing.h"
 #include "common/kyv_trace.h"
+#include "ui/kyv_display_focus.h"
 #include "ui/kyv_key_state.h"
 #include "ui/kyv_paint_scope.h"
 #include "ui/kyv_win32_convert.h"
@@ -231,7 +232,11 @@ void AppWindow::give_keys_back() {
     if (!CommandDispatch::accepting() || !IsWindowVisible(m_hWnd) || IsIconic(m_hWnd)) return;
     const HWND focus = GetFocus();
     const HWND root = focus ? GetAncestor(focus, GA_ROOT) : nullptr;
-    if (focus && IsWindowVisible(focus) && IsWindowEnabled(focus) && IsWindowEnabled(root)) return;
+    if (focus && IsWindowVisible(focus) && IsWindowEnabled(focus) && IsWindowEnabled(root)) {
+        // The system's focus is right; the display's may have fallen to its root window.
+        KYV::AskDisplayFocusAgain(focus);
+        return;
+    }
     // Activating the main window gives the player the focus (WM_ACTIVATE); the focus is set too,
     // for a main window that was active already.
     SetForegroundWindow(m_hWnd);

@@ -1,6 +1,26 @@
 #include "devkit/media/HwoFile.h"
 
+#include <stdexcept>
+
 namespace KYV::devkit {
+
+HwoHeader HwoHeaderOf(const ZerovurStreamOptions& o) {
+    if (o.rate.Numerator() > 0xFFFF || o.rate.Denominator() > 0xFFFF)
+        throw std::invalid_argument("a legacy HWO stream holds rates of 16-bit numbers");
+    HwoHeader header;
+    header.rateNumerator = static_cast<uint16_t>(o.rate.Numerator());
+    header.rateDenominator = static_cast<uint16_t>(o.rate.Denominator());
+    header.frameWidth = o.width;
+    header.frameHeight = o.height;
+    header.displayWidth = o.displayWidth != 0 ? o.displayWidth : o.width;
+    header.displayHeight = o.displayHeight != 0 ? o.displayHeight : o.height;
+    header.frameCount = o.frameCount;
+    header.maxBlockWidth = o.blockWidth;
+    header.minBlockWidth = o.minBlockWidth;
+    if (!HwoZoomWord(MaxZoomOf(o), o.zoom, header.zoom))
+        throw std::invalid_argument("a legacy HWO stream holds no such zoom levels");
+    return header;
+}
 
 Bytes HwoHeaderBytes(const HwoHeader& h, size_t frameCount) {
     Bytes bytes(h.leading.begin(), h.leading.end());

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "devkit/media/ByteBuilding.h"
+#include "devkit/media/ZerovurStream.h"
 
 namespace KYV::devkit {
 
@@ -25,6 +26,12 @@ struct HwoHeader {
     uint32_t zoom = 0;  // the zoom word (HwoZoomWord)
     uint32_t encodeMethod = 1;
 };
+
+// The header of a stream written with these options: its rate, coded and display sizes, block
+// widths, frame count and the zoom word of its levels (MaxZoomOf) and starting zoom. Throws
+// std::invalid_argument for what the header cannot hold: a rate of more than 16-bit numbers, zoom
+// levels the word cannot name.
+HwoHeader HwoHeaderOf(const ZerovurStreamOptions& stream);
 
 // The header bytes alone (72); frameCount stands in for a header count of -1.
 Bytes HwoHeaderBytes(const HwoHeader& header, size_t frameCount);

@@ -53,17 +53,7 @@ void WriteMatroska(const SampleVideoOptions& options, ZerovurStreamGenerator& ge
 
 std::vector<string> WriteHwo(const SampleVideoOptions& options, ZerovurStreamGenerator& generator) {
     const ZerovurStreamOptions& o = options.stream;
-    HwoHeader header;
-    header.rateNumerator = static_cast<uint16_t>(o.rate.Numerator());
-    header.rateDenominator = static_cast<uint16_t>(o.rate.Denominator());
-    header.frameWidth = o.width;
-    header.frameHeight = o.height;
-    header.displayWidth = o.displayWidth != 0 ? o.displayWidth : o.width;
-    header.displayHeight = o.displayHeight != 0 ? o.displayHeight : o.height;
-    header.frameCount = o.frameCount;
-    header.maxBlockWidth = o.blockWidth;
-    header.minBlockWidth = o.minBlockWidth;
-    HwoZoomWord(generator.MaxZoom(), o.zoom, header.zoom);
+    const HwoHeader header = HwoHeaderOf(o);
     {
         FileByteStream file(options.path, bytestream::mode_write);
         WriteBytes(file, HwoHeaderBytes(header, o.frameCount));

@@ -79,10 +79,12 @@ unsigned int ZerovurStreamGenerator::DisplayHeight() const {
     return m_options.displayHeight != 0 ? m_options.displayHeight : m_options.height;
 }
 
-unsigned int ZerovurStreamGenerator::MaxZoom() const {
-    if (m_options.maxZoom == 1 && m_options.zoom == 1) return 1;
-    return std::max({2u, m_options.zoom, m_options.maxZoom});
+unsigned int MaxZoomOf(const ZerovurStreamOptions& options) {
+    if (options.maxZoom == 1 && options.zoom == 1) return 1;
+    return std::max({2u, options.zoom, options.maxZoom});
 }
+
+unsigned int ZerovurStreamGenerator::MaxZoom() const { return MaxZoomOf(m_options); }
 
 const TestPattern* ZerovurStreamGenerator::Pattern() const { return m_state->pattern.get(); }
 

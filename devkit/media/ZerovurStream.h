@@ -74,6 +74,9 @@ struct ZerovurStreamOptions {
     bool references = false;
 };
 
+// The largest zoom level a stream of these options offers (1 when it has no zoom levels).
+unsigned int MaxZoomOf(const ZerovurStreamOptions& options);
+
 struct ZerovurStreamFrame {
     unsigned int index = 0;  // from 0; the sample number is index + 1
     ZerovurFrameKind kind = ZerovurFrameKind::Key;

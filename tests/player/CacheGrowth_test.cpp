@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/playback_harness.h"
+#include "support/spare_made.h"
 #include "support/player_test_host.h"
 #include "support/reference_pictures.h"
 #include "support/trace_recorder.h"
@@ -49,7 +50,7 @@ Pictures PicturesOf(playertest::TestVideoWindow& w) {
     resource_lock lock(w.frame_cache.Mutex());
     for (int i = 0; i < w.frame_cache.Size(); ++i)
         if (w.frame_cache[i].frame.exists()) ++p.slots;
-    p.spares = w.frame_cache.Spares();
+    p.spares = playertest::SparesWaiting(w.frame_cache);
     for (const PreparedVideoSample& d : w.drawn_frames)
         if (d.frame.exists()) ++p.drawn;
     p.own = w.current_frame.frame.exists();
@@ -63,11 +64,7 @@ protected:
     // first draw, however long it takes.
     playertest::TestVideoWindow& Open() {
         video = playertest::WriteClip(folder.path(), L"growth", kFrames, 8);
-        h.make_window = [] {
-            auto w = std::make_unique<playertest::TestVideoWindow>();
-            w->first_draw_wait_seconds = 600.0;
-            return w;
-        };
+        h.make_window = playertest::WindowHeldUntilItsFirstDraw;
         DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
         p.loop = true;
         p.cache_size_mb = 1;

@@ -51,7 +51,7 @@ TEST_P(PictureMakerWake, WakesTheLoaderOnlyForTheSpareItRestsFor) {
     // Nobody but the maker waits on the event here: it says whether the maker set it.
     EXPECT_EQ(WaitForSingleObject(cache.RoomEvent(), 0) == WAIT_OBJECT_0, c.awaited);
     resource_lock lock(cache.Mutex());
-    EXPECT_EQ(cache.Spares(), 1);
+    EXPECT_EQ(playertest::SparesWaiting(cache), 1);
     PreparedVideoSample spare;
     ASSERT_TRUE(cache.TakeSpare(spare));
     EXPECT_EQ(spare.frame.width(), 64);
@@ -118,7 +118,7 @@ TEST_P(SpareWord, TheMakerMakesForTheLoadersLatestWordAlone) {
         }
     }
     EXPECT_EQ(made, c.made);
-    EXPECT_EQ(cache.Spares(), c.waiting);
+    EXPECT_EQ(playertest::SparesWaiting(cache), c.waiting);
     // Nothing more is made for the words said.
     EXPECT_FALSE(cache.SpareToMake());
 }
@@ -171,7 +171,7 @@ TEST(PictureMaker, LooksAtTheLoadersLastWordAlone) {
         EXPECT_EQ(engine.GetNumberOfSlots(), 6u);
         maker.Stop();
         // Nobody takes spares here: each one made is still in the cache.
-        EXPECT_EQ(cache.Spares(), c.made);
+        EXPECT_EQ(playertest::SparesWaiting(cache), c.made);
     }
 }
 
@@ -190,7 +190,7 @@ TEST(PictureMaker, MakesNoSpareAfterATakeUntilTheLoaderAsksAgain) {
     }
     const auto spares = [&cache] {
         resource_lock lock(cache.Mutex());
-        return cache.Spares();
+        return playertest::SparesWaiting(cache);
     };
     for (int ms = 0; ms < 30000 && spares() == 0; ++ms) Sleep(1);
     ASSERT_EQ(spares(), 1);
@@ -204,7 +204,7 @@ TEST(PictureMaker, MakesNoSpareAfterATakeUntilTheLoaderAsksAgain) {
     ASSERT_EQ(engine.GetNumberOfSlots(), 6u);
     maker.Stop();
     // One made after the take would still be in the cache.
-    EXPECT_EQ(cache.Spares(), 0) << "a spare was made after the take with no word for it";
+    EXPECT_EQ(playertest::SparesWaiting(cache), 0) << "a spare was made after the take with no word for it";
 }
 
 // A window closing waits for its maker: told to stop while it writes slots grown all at once

@@ -12,6 +12,7 @@
 #include "media/KYVDecoderEx.h"
 #include "player/PlaybackLead.h"
 #include "support/playback_harness.h"
+#include "support/spare_made.h"
 #include "support/player_test_host.h"
 #include "support/video_test_clips.h"
 #include "tests/common/support/kyv_io_test_support.h"
@@ -125,7 +126,7 @@ private:
     bool PictureAtHand() {
         if (window.loader_frame.frame.exists()) return true;
         resource_lock lock(window.frame_cache.Mutex());
-        return window.frame_cache.Spares() > 0;
+        return playertest::SparesWaiting(window.frame_cache) > 0;
     }
 };
 

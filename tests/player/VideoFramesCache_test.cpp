@@ -10,6 +10,7 @@
 
 #include "player/VideoFramesCache.h"
 #include "support/playback_harness.h"
+#include "support/spare_made.h"
 #include "support/synthetic_stream.h"
 
 using namespace KYV;
@@ -355,7 +356,7 @@ TEST(VideoFramesCache, EveryPictureTheLoaderTakesSaysWhetherASpareShouldFollow) 
         EXPECT_EQ(w.take_loader_picture(), c.spare);
 
         EXPECT_EQ(w.loader_frame.frame.exists(), c.spare);
-        EXPECT_EQ(cache.Spares(), 0);
+        EXPECT_EQ(playertest::SparesWaiting(cache), 0);
         EXPECT_EQ(cache.SpareToMake(), c.wantedAfter);
         lock.unlock();
         w.picture_maker.Stop();

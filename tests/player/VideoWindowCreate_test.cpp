@@ -65,11 +65,7 @@ TEST(VideoWindowCreate, TheLoaderLoadsNothingBeforeTheFirstFrameIsDrawn) {
     // The first frame comes from the layout; the frames after it wait until it is on screen.
     const playertest::TempClip video(L"first_draw", 30, 5);
     PlaybackHarness h;
-    h.make_window = [] {
-        auto w = std::make_unique<playertest::TestVideoWindow>();
-        w->first_draw_wait_seconds = 600.0;  // only the draw releases it
-        return w;
-    };
+    h.make_window = playertest::WindowHeldUntilItsFirstDraw;
     auto& w = h.OpenFile(video.path);
     ASSERT_TRUE(w.loader_running());
     Sleep(300);  // no message is dispatched, so nothing is drawn

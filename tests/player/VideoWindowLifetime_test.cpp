@@ -128,11 +128,7 @@ TEST(VideoWindowLifetime, ALoaderErrorIsRaisedThroughTheErrorPathWithoutHangOrCr
     PlaybackHarness h;
     // Only the first draw starts the loader: until the harness turns, it reads nothing, so it
     // neither holds the first frame's file while it goes nor reads ahead past the wrap.
-    h.make_window = [] {
-        auto w = std::make_unique<playertest::TestVideoWindow>();
-        w->first_draw_wait_seconds = 600.0;
-        return w;
-    };
+    h.make_window = playertest::WindowHeldUntilItsFirstDraw;
     DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
     p.loop = true;
     p.error_buffer = buffer;

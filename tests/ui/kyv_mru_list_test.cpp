@@ -98,8 +98,8 @@ TEST_F(MruListTest, NewestFirstWithMenuItemsAndStoredValues) {
     EXPECT_EQ(entries(list), (std::vector<std::wstring>{L"C:\\v\\c.zom", L"C:\\v\\b.mkv", L"C:\\v\\a.kyv"}));
     const std::vector<Item> shown = items(menu);
     ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[0].text, L"&1 C:\\v\\c.zom\tCtrl-1");
-    EXPECT_EQ(shown[2].text, L"&3 C:\\v\\a.kyv\tCtrl-3");
+    EXPECT_EQ(shown[0].text, L"&1 C:\\v\\c.zom\tCtrl+1");
+    EXPECT_EQ(shown[2].text, L"&3 C:\\v\\a.kyv\tCtrl+3");
     EXPECT_EQ(shown[0].id, kFirstCommand);
     EXPECT_EQ(shown[2].id, kFirstCommand + 2);
     EXPECT_EQ(shown[1].state & MF_GRAYED, 0u);
@@ -113,7 +113,7 @@ TEST_F(MruListTest, AnEntryEqualIgnoringCaseMovesToTheFrontInTheNewCase) {
     EXPECT_EQ(entries(list), (std::vector<std::wstring>{L"c:\\V\\A.KYV", L"C:\\v\\b.kyv"}));
     EXPECT_EQ(list.Select(1), L"C:\\v\\b.kyv");
     EXPECT_EQ(entries(list), (std::vector<std::wstring>{L"C:\\v\\b.kyv", L"c:\\V\\A.KYV"}));
-    EXPECT_EQ(items(menu)[0].text, L"&1 C:\\v\\b.kyv\tCtrl-1");
+    EXPECT_EQ(items(menu)[0].text, L"&1 C:\\v\\b.kyv\tCtrl+1");
     EXPECT_EQ(stored(key.path())[0], L"File1=C:\\v\\b.kyv");
 }
 
@@ -142,9 +142,9 @@ TEST_F(MruListTest, AnItemNamesAKeyOnlyWhereTheTableHasOne) {
     std::vector<std::wstring> texts;
     for (const Item& item : items(menu)) texts.push_back(item.text);
     EXPECT_EQ(texts, (std::vector<std::wstring>{
-                         L"&1 C:\\c1.kyv\tCtrl-1", L"&2 C:\\c2.kyv\tCtrl-2", L"&3 C:\\c3.kyv\tCtrl-3",
-                         L"&4 C:\\c4.kyv\tCtrl-4", L"&5 C:\\c5.kyv\tCtrl-5", L"&6 C:\\c6.kyv\tCtrl-6",
-                         L"&7 C:\\c7.kyv\tCtrl-7", L"&8 C:\\c8.kyv", L"&9 C:\\c9.kyv", L"&10 C:\\c10.kyv"}));
+                         L"&1 C:\\c1.kyv\tCtrl+1", L"&2 C:\\c2.kyv\tCtrl+2", L"&3 C:\\c3.kyv\tCtrl+3",
+                         L"&4 C:\\c4.kyv\tCtrl+4", L"&5 C:\\c5.kyv\tCtrl+5", L"&6 C:\\c6.kyv\tCtrl+6",
+                         L"&7 C:\\c7.kyv\tCtrl+7", L"&8 C:\\c8.kyv", L"&9 C:\\c9.kyv", L"&10 C:\\c10.kyv"}));
     list.SetShortcuts(nullptr, kFirstKeyCommand);
     EXPECT_EQ(items(menu)[0].text, L"&1 C:\\c1.kyv");
 }
@@ -159,8 +159,8 @@ TEST(AcceleratorKeyText, TheKeysAsAMenuNamesThem) {
     const struct {
         unsigned int command;
         const wchar_t* text;
-    } cases[] = {{1, L"Ctrl-1"},  {2, L"F5"},     {3, L"Alt-?"}, {4, L"Ctrl-Shift-S"},
-                 {5, L"Alt-F12"}, {6, L"Ctrl-G"}, {7, L""}};
+    } cases[] = {{1, L"Ctrl+1"},  {2, L"F5"},     {3, L"Alt+?"}, {4, L"Ctrl+Shift+S"},
+                 {5, L"Alt+F12"}, {6, L"Ctrl+G"}, {7, L""}};
     for (const auto& c : cases)
         EXPECT_EQ(std::wstring(KYV::AcceleratorKeyText(table, c.command)), c.text) << c.command;
     EXPECT_EQ(std::wstring(KYV::AcceleratorKeyText(nullptr, 1)), L"");

@@ -1,16 +1,17 @@
 """Scenarios of single frames: the frame number in the save dialog after steps and Ctrl+G, the
-go-to dialog's range error, saving a frame as BMP and ZOM through the real save dialog, and the
-About box with and without "version.ini"."""
+go-to dialog's range error, saving a frame as BMP and ZOM through the real save dialog, the save
+dialog escaped as it comes up, and the About box with and without "version.ini"."""
 
 import shutil
 import struct
 import subprocess
+import time
 
 import e2e
 from e2e import check, windows_path
 from pictures import Counter, player_child, read_counter
 from scenarios_subtitles import ID_SUBTITLES_SAVE, IDNO, add_subtitle
-from steps import caption_for, go_to, open_sample, press_keys, step, type_into
+from steps import caption_for, go_to, open_sample, press_keys, step, to_front, type_into
 
 SAVE_TITLE = "Save Current Veloma Player Video Frame"
 # Controls of the save dialog (the system's).
@@ -21,6 +22,9 @@ IDM_ABOUT = 104
 SAMPLE_FRAMES = 90
 # The save dialog's file types at the frame's own size.
 ZOM_TYPE, BMP_TYPE = 0, 1
+# Between one key's press or release and the next, as a quick hand spaces them; it only spaces
+# them, nothing is timed by it.
+KEY_SPACING_S = 0.02
 
 
 def save_dialog(h, player):
@@ -131,6 +135,44 @@ def save_frame(h):
     check(still.close() == 0, "exit code after closing")
 
 
+def save_dialog_escaped_at_once(h):
+    """F8 and Escape pressed one right after the other, as a quick hand presses them: the save
+    dialog comes up and goes again before it had the display's focus. Once it has gone, the
+    display's focus is on the main window again and a key there works: Space plays the paused
+    sample. (Wine hands the focus back to the main window at the time of the Escape, earlier than
+    the dialog's own, and the display ignored that; its focus fell to the root window.)"""
+    sample, player = open_sample(h)
+    child = player_child(h, player.main)
+    counter = Counter(h, child, 640, 360)
+    h.driver("focus", child.hwnd)
+    go_to(h, player, "31")
+    frame = counter.wait("paused", 30, "showed frame 31 after Ctrl+G")
+    to_front(h, player.main)
+    display = h.display()
+    display.watch_top_levels()
+    changes = display.top_level_changes()
+    for key in ("F8", "Escape"):
+        for down in (True, False):
+            display.hold(key, down)
+            time.sleep(KEY_SPACING_S)
+
+    def came_and_went():
+        changes.extend(display.top_level_changes())
+        mapped = {window for kind, window in changes if kind == "map"}
+        return any(kind == "unmap" and window in mapped for kind, window in changes)
+
+    h.wait_until("the save dialog to come up and go", came_and_went)
+    check(h.driver("count", e2e.DIALOG_CLASS, SAVE_TITLE)["count"] == "0", "the save dialog stayed")
+    xwindow = int(h.driver("focused", player.main)["xwindow"])
+    h.wait_until(f"the display's focus back on the main window (X window {xwindow})",
+                 lambda: display.focus() == xwindow)
+    h.screenshot("escaped")
+    # Pressed where the display's focus is, as a person's next key goes.
+    display.press("space")
+    counter.wait("playing", lambda value: value is not None and value != frame, "played on after Space")
+    check(player.close() == 0, "exit code after closing")
+
+
 def answer_replace_question(h, title):
     """The save dialog's question whether to replace the existing file, answered Yes."""
     def question():
@@ -239,5 +281,6 @@ SCENARIOS = {
     "FrameNumbers": frame_numbers,
     "SaveFrame": save_frame,
     "SaveWhereWritesFail": save_where_writes_fail,
+    "SaveDialogEscapedAtOnce": save_dialog_escaped_at_once,
     "About": about,
 }

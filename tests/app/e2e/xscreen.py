@@ -9,6 +9,12 @@ import ctypes.util
 IS_VIEWABLE = 2
 Z_PIXMAP = 2
 ALL_PLANES = 0xFFFFFFFFFFFFFFFF
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+UNMAP_NOTIFY, MAP_NOTIFY = 18, 19
+# An XEvent is a union of 24 longs; a map or unmap event names its window after the type, the
+# serial, the sent flag, the display and the window it was reported on.
+X_EVENT_LONGS = 24
+X_EVENT_WINDOW = 5
 
 
 class XWindowAttributes(ctypes.Structure):
@@ -90,6 +96,9 @@ class Display:
         x.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
         x.XDisplayWidth.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XPending.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
         self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
         self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
                                                    ctypes.c_ulong]
@@ -151,6 +160,25 @@ class Display:
     def windows(self):
         """The top-level windows there are now."""
         return set(self._top_levels())
+
+    def watch_top_levels(self):
+        """From now on the display tells this connection of every top-level window mapped or unmapped
+        (top_level_changes): a window that comes and goes between two looks is seen too."""
+        self.x11.XSelectInput(self.display, self.root, SUBSTRUCTURE_NOTIFY_MASK)
+        self.x11.XSync(self.display, 0)
+
+    def top_level_changes(self):
+        """The top-level windows mapped ("map", window) and unmapped ("unmap", window) since the last
+        call, in the display's order, once watch_top_levels asked for them."""
+        self.x11.XSync(self.display, 0)
+        changes = []
+        event = (ctypes.c_long * X_EVENT_LONGS)()
+        while self.x11.XPending(self.display) > 0:
+            self.x11.XNextEvent(self.display, event)
+            kind = event[0] & 0xFFFFFFFF
+            if kind in (MAP_NOTIFY, UNMAP_NOTIFY):
+                changes.append(("map" if kind == MAP_NOTIFY else "unmap", event[X_EVENT_WINDOW] & 0xFFFFFFFFFFFFFFFF))
+        return changes
 
     def stacking(self):
         """The top-level windows in the display's stacking order, the lowest first: what the X

@@ -571,7 +571,8 @@ TEST_F(CommandTest, OpenRecentNamesOnlyKeysThatOpenItsEntries) {
         if (tab == std::wstring::npos) continue;
         named.push_back(i + 1);
         const std::wstring key = item.substr(tab + 1);
-        ASSERT_TRUE(key.size() == 6 && key.rfind(L"Ctrl-", 0) == 0) << item;
+        // Written as every other item of the menu bar writes its key.
+        ASSERT_TRUE(key.size() == 6 && key.rfind(L"Ctrl+", 0) == 0) << item;
         BYTE state[256] = {};
         GetKeyboardState(state);
         const BYTE control = state[VK_CONTROL];

@@ -9,8 +9,8 @@ Bytes HwoFrame(uint8_t frameType, size_t size, unsigned seed) {
     return frame;
 }
 
-Bytes WriteHwo(const HwoHeader& header, const std::vector<Bytes>& frames) {
-    Bytes bytes = HwoHeaderBytes(header, frames.size());
+Bytes WriteHwo(const KYV::devkit::HwoHeader& header, const std::vector<Bytes>& frames) {
+    Bytes bytes = KYV::devkit::HwoHeaderBytes(header, frames.size());
     for (const Bytes& frame : frames) {
         const Bytes chunk = KYV::devkit::HwoChunk(frame, 0xEE);
         bytes.insert(bytes.end(), chunk.begin(), chunk.end());

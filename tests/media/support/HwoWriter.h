@@ -32,7 +32,7 @@ inline Bytes HwoHeaderBytes(const HwoHeader& header, size_t frameCount) {
 }
 
 // Header and chunks; a frame of odd size is followed by the pad byte 0xEE.
-Bytes WriteHwo(const HwoHeader& header, const std::vector<Bytes>& frames);
+Bytes WriteHwo(const KYV::devkit::HwoHeader& header, const std::vector<Bytes>& frames);
 
 // Frame types in order (1 is a key frame), each frame of size 40 + 3 * index bytes (so that one frame makes a
 // stream of 100 bytes or more).

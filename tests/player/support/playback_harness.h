@@ -97,6 +97,14 @@ public:
     using VovudivOvavaWindow::visible_rect;
 };
 
+// A window whose loader reads nothing past the first frame until that frame is drawn, however long
+// that takes: only a draw lets it go on. For PlaybackHarness::make_window.
+inline std::unique_ptr<TestVideoWindow> WindowHeldUntilItsFirstDraw() {
+    auto window = std::make_unique<TestVideoWindow>();
+    window->first_draw_wait_seconds = 600.0;
+    return window;
+}
+
 struct DrawnFrame {
     int frame_number;                 // zero-based
     KYV::MediaSampleDependency type;  // as handed to DrawFrame

@@ -51,25 +51,9 @@ std::wstring with_extension(const std::wstring& name, const wchar_t* extension) 
 }
 
 void write_hwo(const std::wstring& path, const FractalVideoRecipe& recipe, const FractalVideo& video) {
-    const ZerovurStreamOptions& o = recipe.stream;
-    if (o.rate.Numerator() > 0xFFFF || o.rate.Denominator() > 0xFFFF)
-        throw std::invalid_argument("the legacy header keeps 16-bit rates");
-    mediatest::HwoHeader header;
-    header.rateNumerator = static_cast<uint16_t>(o.rate.Numerator());
-    header.rateDenominator = static_cast<uint16_t>(o.rate.Denominator());
-    header.frameWidth = o.width;
-    header.frameHeight = o.height;
-    header.displayWidth = o.displayWidth != 0 ? o.displayWidth : o.width;
-    header.displayHeight = o.displayHeight != 0 ? o.displayHeight : o.height;
+    KYV::devkit::HwoHeader header = KYV::devkit::HwoHeaderOf(recipe.stream);
     header.cropLeft = recipe.cropLeft;
     header.cropTop = recipe.cropTop;
-    header.pixelDepth = 24;
-    header.maxBlockWidth = o.blockWidth;
-    header.minBlockWidth = o.minBlockWidth;
-    // The legacy header's zoom gives the same record as the generator's: levels up to the zoom
-    // (at least 2), starting at the zoom.
-    header.zoom = o.zoom;
-    header.encodeMethod = 1;
     header.frameCount = recipe.claimedFrames;
     std::vector<mediatest::Bytes> frames;
     for (const auto& frame : video.frames) frames.emplace_back(frame.sample.begin(), frame.sample.end());

@@ -1,13 +1,34 @@
-// Has the picture maker write one spare and then joins its thread: once this returns, everything
-// the maker did for that spare is done, the cache's room event set or left alone included.
+// The spares a cache holds, as the loader finds them; and the picture maker made to write one
+// spare, its thread joined: once that returns, everything the maker did for that spare is done,
+// the cache's room event set or left alone included.
 #pragma once
 
 #include <windows.h>
+
+#include <memory>
+#include <vector>
 
 #include "player/PictureMaker.h"
 #include "player/VideoFramesCache.h"
 
 namespace playertest {
+
+// The spares the loader would find now: each taken as the loader takes one, then handed back in
+// the same order, with the word whether the loader rests for one as it was, so the cache holds
+// what it held. Caller holds the cache's mutex.
+inline int SparesWaiting(KYV::VideoFramesCache& cache) {
+    std::vector<std::unique_ptr<KYV::PreparedVideoSample>> taken;
+    for (;;) {
+        auto spare = std::make_unique<KYV::PreparedVideoSample>();
+        if (!cache.TakeSpare(*spare)) break;
+        taken.push_back(std::move(spare));
+    }
+    // Adding nothing reads the word and clears it; the spares handed back would clear it too.
+    const bool awaited = cache.AddSpare(nullptr);
+    for (auto& spare : taken) cache.AddSpare(std::move(spare));
+    cache.SetSpareAwaited(awaited);
+    return static_cast<int>(taken.size());
+}
 
 // The spares the cache holds go first (the maker writes one only for a cache without). False when
 // the maker made none within limitMs, which only a failing test waits for; the maker is stopped
@@ -27,7 +48,7 @@ inline bool MakeOneSpareThenStop(KYV::PictureMaker& maker, KYV::VideoFramesCache
     // Nobody takes spares meanwhile: the one made is the one the cache holds.
     const auto holdsOne = [&cache] {
         KYV::resource_lock lock(cache.Mutex());
-        return cache.Spares() > 0;
+        return SparesWaiting(cache) > 0;
     };
     const ULONGLONG deadline = GetTickCount64() + limitMs;
     bool made = false;
