@@ -1,5 +1,7 @@
 // Opening media files and playlists, closing, the recent-file menu and dropped files.
 #include <iostream>
+#include <optional>
+#include <utility>
 
 #include "app/program/ResourceModule.h"
 #include "app/window/AppWindow.h"
@@ -27,6 +29,13 @@ void AppWindow::delete_player() {
 }
 
 void AppWindow::open_file(const KYV::string& path, bool fit, bool loop, bool show) {
+    if (m_playlist_reading) {
+        // Asked while a playlist is read (a recent file, a dropped or chosen one): the reading
+        // stops and this open runs once it has ended, not inside it.
+        m_playlist_reading->Stop();
+        m_open_after_reading = OpenAsked{path, fit, loop, show};
+        return;
+    }
     if (!m_subtitle_commands.ask_to_save_edits(true)) return;
     // A save killed before its last step left its temporary beside the user's files (a frame, a side
     // file, a playlist): opening a file of that folder, also at the start, is the first time the
@@ -34,7 +43,11 @@ void AppWindow::open_file(const KYV::string& path, bool fit, bool loop, bool sho
     const bool bare = path.find_first_of(L"\\/") == KYV::string::npos;
     KYV::remove_abandoned_temporaries(bare ? KYV::string(L".") : KYV::parent_of_filespec(path));
     if (KYV::filename_extension_is(path, L"playlist")) {
-        open_playlist_file(path);
+        if (!open_playlist_file(path)) {
+            std::optional<OpenAsked> next = std::exchange(m_open_after_reading, std::nullopt);
+            if (next && exists() && !m_quit_code) open_file(next->path, next->fit, next->loop, next->show);
+            return;
+        }
     } else {
         m_active_playlist.Close();
         open_media_file(path, KYV::Time(), KYV::Time(), fit, loop, show);
@@ -42,19 +55,74 @@ void AppWindow::open_file(const KYV::string& path, bool fit, bool loop, bool sho
     m_mru_list.Add(path);
 }
 
-void AppWindow::load_playlist(const KYV::string& path) {
-    m_active_playlist.Open(path);
+bool AppWindow::load_playlist(const KYV::string& path) {
+    m_open_after_reading.reset();
+    PlaylistReading reading(path);
+    m_playlist_reading = &reading;
+    try {
+        answer_while_reading(reading);
+    } catch (...) {
+        m_playlist_reading = nullptr;
+        throw;
+    }
+    m_playlist_reading = nullptr;
+    if (reading.Stopped()) return false;
+    m_active_playlist.Adopt(reading.Take());
     m_active_playlist.Enable(true);
+    return true;
 }
 
-void AppWindow::open_playlist_file(const KYV::string& path) {
-    load_playlist(path);
+void AppWindow::answer_while_reading(PlaylistReading& reading) {
+    const HANDLE ended = reading.Ended();
+    HACCEL accelerators = LoadAcceleratorsW(ResourceModule(), MAKEINTRESOURCEW(kAcceleratorResource));
+    std::optional<int> quit;
+    const bool hadWindow = exists();
+    while (WaitForSingleObject(ended, 0) != WAIT_OBJECT_0) {
+        if ((hadWindow && !exists()) || m_quit_code || quit) reading.Stop();
+        if (reading.Stopped()) {
+            // It ends at its next count; nothing more is taken from the queue meanwhile.
+            WaitForSingleObject(ended, INFINITE);
+            break;
+        }
+        MSG message{};
+        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                quit = static_cast<int>(message.wParam);
+                continue;
+            }
+            try {
+                process_message(message, accelerators);
+            } catch (...) {
+                KYV::ShowCurrentErrorMessage(m_hWnd);
+            }
+            continue;
+        }
+        MsgWaitForMultipleObjectsEx(1, &ended, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+    // The quit message is the main loop's: it goes back for the loop to end on.
+    if (quit) PostQuitMessage(*quit);
+}
+
+void AppWindow::handle_command_event(unsigned int id) {
+    if (m_playlist_reading) {
+        const bool stops = id == IDM_EXIT || id == ID_FILE_CLOSE || id == ID_FILE_OPEN ||
+                           (id >= ID_MRU_FIRST && id <= ID_MRU_LAST);
+        // Nothing else may change the window's state beneath the opening that will replace it.
+        if (!stops) return;
+        m_playlist_reading->Stop();
+    }
+    m_command_dispatch.dispatch(id);
+}
+
+bool AppWindow::open_playlist_file(const KYV::string& path) {
+    if (!load_playlist(path)) return false;
     delete_player();
     if (m_active_playlist.IsEmpty()) throw "The specified playlist was empty.";
     m_active_playlist.Enable(true);
     m_active_playlist.Start();
     for (const ToolWindowRow& row : ToolWindowRows())
         if (row.showsOpenedPlaylist) m_tools.show(row.command);
+    return true;
 }
 
 void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start, const KYV::Time& end,
@@ -158,6 +226,9 @@ void AppWindow::handle_drop_event(HDROP drop) {
 }
 
 void AppWindow::command_close_file() {
+    // A playlist being read is closed with the file: nothing of it is kept.
+    if (m_playlist_reading) m_playlist_reading->Stop();
+    m_open_after_reading.reset();
     KYV::WaitCursor wait;
     KillTimer(m_hWnd, SizeCommands::kScrollbarAutoHideTimerID);
     m_active_playlist.Close();

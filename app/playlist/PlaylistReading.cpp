@@ -1,0 +1,43 @@
+#include "app/playlist/PlaylistReading.h"
+
+#include <utility>
+
+#include "common/kyv_error.h"
+
+namespace KYV::shell {
+
+namespace {
+std::atomic<PlaylistReadSeam> g_seam{nullptr};
+}
+
+PlaylistReadSeam SetPlaylistReadSeam(PlaylistReadSeam seam) { return g_seam.exchange(seam); }
+
+PlaylistReading::PlaylistReading(const KYV::string& path) {
+    m_ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (m_ended == nullptr) throw "the playlist cannot be read: no event for its reading";
+    m_thread = std::thread(&PlaylistReading::run, this, path);
+}
+
+PlaylistReading::~PlaylistReading() {
+    Stop();
+    if (m_thread.joinable()) m_thread.join();
+    CloseHandle(m_ended);
+}
+
+void PlaylistReading::run(KYV::string path) {
+    try {
+        if (const PlaylistReadSeam seam = g_seam.load()) seam(m_stop);
+        m_read.Read(path, m_stop);
+    } catch (...) {
+        m_error = std::current_exception();
+    }
+    SetEvent(m_ended);
+}
+
+const ActivePlaylist& PlaylistReading::Take() {
+    if (m_thread.joinable()) m_thread.join();
+    if (m_error) std::rethrow_exception(m_error);
+    return m_read;
+}
+
+}  // namespace KYV::shell
