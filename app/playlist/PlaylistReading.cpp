@@ -34,6 +34,24 @@ void PlaylistReading::run(KYV::string path) {
     SetEvent(m_ended);
 }
 
+void PlaylistReading::AnswerUntilEnded(const std::function<void(MSG&)>& take,
+                                       const std::function<bool()>& stopping) {
+    while (WaitForSingleObject(m_ended, 0) != WAIT_OBJECT_0) {
+        if (stopping()) Stop();
+        if (Stopped()) {
+            // It ends at its next count.
+            WaitForSingleObject(m_ended, INFINITE);
+            return;
+        }
+        MSG message{};
+        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            take(message);
+            continue;
+        }
+        MsgWaitForMultipleObjectsEx(1, &m_ended, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+}
+
 const ActivePlaylist& PlaylistReading::Take() {
     if (m_thread.joinable()) m_thread.join();
     if (m_error) std::rethrow_exception(m_error);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <thread>
 
 #include "app/playlist/ActivePlaylist.h"
@@ -34,6 +35,10 @@ public:
     bool Stopped() const { return m_stop.load(); }
     // Signalled once the reading has ended (for a wait among the thread's messages).
     HANDLE Ended() const { return m_ended; }
+    // Hands this thread's messages (all of its windows') to take, one at a time, until the reading
+    // ends; before each, stopping is asked, and once it says so the reading is stopped and only its
+    // end is waited for, no message taken meanwhile.
+    void AnswerUntilEnded(const std::function<void(MSG&)>& take, const std::function<bool()>& stopping);
     // Waits for the thread; the playlist read, or what the reading threw (reader_work_stopped
     // when it was stopped).
     const ActivePlaylist& Take();

@@ -73,32 +73,22 @@ bool AppWindow::load_playlist(const KYV::string& path) {
 }
 
 void AppWindow::answer_while_reading(PlaylistReading& reading) {
-    const HANDLE ended = reading.Ended();
     HACCEL accelerators = LoadAcceleratorsW(ResourceModule(), MAKEINTRESOURCEW(kAcceleratorResource));
     std::optional<int> quit;
     const bool hadWindow = exists();
-    while (WaitForSingleObject(ended, 0) != WAIT_OBJECT_0) {
-        if ((hadWindow && !exists()) || m_quit_code || quit) reading.Stop();
-        if (reading.Stopped()) {
-            // It ends at its next count; nothing more is taken from the queue meanwhile.
-            WaitForSingleObject(ended, INFINITE);
-            break;
-        }
-        MSG message{};
-        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    reading.AnswerUntilEnded(
+        [&](MSG& message) {
             if (message.message == WM_QUIT) {
                 quit = static_cast<int>(message.wParam);
-                continue;
+                return;
             }
             try {
                 process_message(message, accelerators);
             } catch (...) {
                 KYV::ShowCurrentErrorMessage(m_hWnd);
             }
-            continue;
-        }
-        MsgWaitForMultipleObjectsEx(1, &ended, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    }
+        },
+        [&] { return (hadWindow && !exists()) || m_quit_code || quit; });
     // The quit message is the main loop's: it goes back for the loop to end on.
     if (quit) PostQuitMessage(*quit);
 }
