@@ -12,16 +12,17 @@ std::atomic<PlaylistReadSeam> g_seam{nullptr};
 
 PlaylistReadSeam SetPlaylistReadSeam(PlaylistReadSeam seam) { return g_seam.exchange(seam); }
 
-PlaylistReading::PlaylistReading(const KYV::string& path) {
+void PlaylistReading::Start() {
+    if (m_ended != nullptr) return;
     m_ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (m_ended == nullptr) throw "the playlist cannot be read: no event for its reading";
-    m_thread = std::thread(&PlaylistReading::run, this, path);
+    m_thread = std::thread(&PlaylistReading::run, this, m_path);
 }
 
 PlaylistReading::~PlaylistReading() {
     Stop();
     if (m_thread.joinable()) m_thread.join();
-    CloseHandle(m_ended);
+    if (m_ended != nullptr) CloseHandle(m_ended);
 }
 
 void PlaylistReading::run(KYV::string path) {

@@ -23,13 +23,15 @@ PlaylistReadSeam SetPlaylistReadSeam(PlaylistReadSeam seam);
 
 class PlaylistReading {
 public:
-    // Starts the thread that flattens the playlist file at path.
-    explicit PlaylistReading(const KYV::string& path);
+    // The reading of the playlist file at path, its thread started by Start.
+    explicit PlaylistReading(const KYV::string& path) : m_path(path) {}
     // Stops the reading and waits for its thread.
     ~PlaylistReading();
     PlaylistReading(const PlaylistReading&) = delete;
     PlaylistReading& operator=(const PlaylistReading&) = delete;
 
+    // Starts the thread that flattens the file (once).
+    void Start();
     // From any thread; the reading ends at its next count.
     void Stop() { m_stop.store(true); }
     bool Stopped() const { return m_stop.load(); }
@@ -46,6 +48,7 @@ public:
 private:
     void run(KYV::string path);
 
+    KYV::string m_path;
     std::atomic<bool> m_stop{false};
     ActivePlaylist m_read{false};
     std::exception_ptr m_error;

@@ -60,12 +60,18 @@ bool AppWindow::load_playlist(const KYV::string& path) {
     PlaylistReading reading(path);
     m_playlist_reading = &reading;
     try {
+        // File > Close (Ctrl+W) stops the reading even with no file open: its accelerator is
+        // translated only while the item is enabled.
+        update_menus();
+        reading.Start();
         answer_while_reading(reading);
     } catch (...) {
         m_playlist_reading = nullptr;
+        update_menus();
         throw;
     }
     m_playlist_reading = nullptr;
+    update_menus();
     if (reading.Stopped()) return false;
     m_active_playlist.Adopt(reading.Take());
     m_active_playlist.Enable(true);

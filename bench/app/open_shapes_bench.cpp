@@ -396,6 +396,7 @@ void BM_AnswerDuringPlaylistOpen(benchmark::State& state) {
     };
     auto open = [&] {
         shell::PlaylistReading reading(outer);
+        reading.Start();
         bool stop = false;
         reading.AnswerUntilEnded(
             [&](MSG& message) {
