@@ -64,12 +64,7 @@ void ActivePlaylist::Open(const KYV::string& path) {
     const KYV::ReaderWorkBudget budget(path);
     try {
         try {
-            KYV::PlaylistItem entry;
-            entry.Enable(true);
-            entry.SetReference(path);
-            std::vector<KYV::string> chain;
-            Append(entry, chain);
-            OpenNarration(entry.GetReference());
+            OpenNarration(flatten(path));
         } catch (...) {
             budget.Check();  // the refusal in place of what a reader made of it
             throw;
@@ -80,6 +75,54 @@ void ActivePlaylist::Open(const KYV::string& path) {
         throw;
     }
     forget_files();
+}
+
+void ActivePlaylist::Read(const KYV::string& path, const std::atomic<bool>& stop) {
+    Close();
+    KYV::ReaderWorkBudget budget(path);
+    budget.StopWhen(stop);
+    try {
+        try {
+            m_readReference = flatten(path);
+        } catch (...) {
+            budget.Check();
+            throw;
+        }
+        budget.Check();
+    } catch (...) {
+        Close();
+        throw;
+    }
+    forget_files();
+}
+
+void ActivePlaylist::Adopt(const ActivePlaylist& read) {
+    Close();
+    for (int i = 0; i < read.Count(); ++i) Append(read.GetConstAt(i));
+    m_actualPlaylist = read.m_actualPlaylist;
+    // The narration is read here, on the thread that speaks it, under a budget of its own.
+    const KYV::ReaderWorkBudget budget(read.m_readReference);
+    try {
+        try {
+            OpenNarration(read.m_readReference);
+        } catch (...) {
+            budget.Check();
+            throw;
+        }
+        budget.Check();
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+KYV::string ActivePlaylist::flatten(const KYV::string& path) {
+    KYV::PlaylistItem entry;
+    entry.Enable(true);
+    entry.SetReference(path);
+    std::vector<KYV::string> chain;
+    Append(entry, chain);
+    return entry.GetReference();
 }
 
 void ActivePlaylist::forget_files() {
@@ -98,6 +141,7 @@ void ActivePlaylist::Close() {
     m_nextIndex = 0;
     m_narrator.Close();
     m_actualPlaylist.clear();
+    m_readReference.clear();
     m_playlistReads = 0;
     m_entriesExamined = 0;
     forget_files();
@@ -184,6 +228,9 @@ std::shared_ptr<KYV::PlaylistDocument> ActivePlaylist::playlist_read(const KYV::
     try {
         document->Archive(KYV::PlaylistDocument::kRead);
     } catch (const KYV::reader_work_exceeded&) {
+        throw;
+    } catch (const KYV::reader_work_stopped&) {
+        m_readPlaylists.erase(place);  // not read: nobody wants the open any more
         throw;
     } catch (...) {
         KYV::trace(L"playlist %s skipped: it cannot be read\n", fullPath.c_str());

@@ -4,6 +4,7 @@
 // playlist's narration beside it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -56,6 +57,13 @@ public:
     // caller and leave the playlist closed; a playlist file that cannot be read or parsed gives an
     // empty playlist.
     void Open(const KYV::string& path);
+    // The open's flattening alone, for a thread of its own (the playlist then belongs to that thread
+    // until it ends, and nothing may listen to it): no narration is read. stop set (from any thread)
+    // ends it at its next count with reader_work_stopped, the playlist left closed.
+    void Read(const KYV::string& path, const std::atomic<bool>& stop);
+    // Takes the entries and the based-on path of a playlist that Read filled, and opens the narration
+    // beside the file it read, as Open does; its errors leave this playlist closed.
+    void Adopt(const ActivePlaylist& read);
     // Empties the list without notification and closes the narrator.
     void Close();
     // Restarts the narrator's clock and the hand-over at the first entry; hands that entry over
@@ -98,6 +106,8 @@ public:
     void OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) override;
 
 private:
+    // Flattens the playlist file at path into the list; the reference as the open entry holds it.
+    KYV::string flatten(const KYV::string& path);
     void OpenNarration(const KYV::string& playlistPath);
     // The playlist file at the full path as this open read it (read now when it is first named);
     // null when it cannot be read or parsed.
@@ -116,6 +126,7 @@ private:
     Narrator m_narrator;
     bool m_looping = true;
     KYV::string m_actualPlaylist;
+    KYV::string m_readReference;  // the file Read flattened, for Adopt
     // Since the last Open or Close: the rows naming playlists and the media entries looked at,
     // each playlist file read (null: it could not be read) and each media file's presence, by the
     // full path in lower case.

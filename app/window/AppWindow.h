@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/playlist/ActivePlaylist.h"
+#include "app/playlist/PlaylistReading.h"
 #include "app/prefs/AppPreferences.h"
 #include "app/resources/resource.h"
 #include "app/window/AppLayout.h"
@@ -106,7 +107,8 @@ public:
     void save_preferences_at_exit();
 
     // The single entry of every command id (menus, accelerators, posted keep-on-top requests).
-    void handle_command_event(unsigned int id) { m_command_dispatch.dispatch(id); }
+    // While a playlist is read, only a close, an exit and an open pass: each stops the reading first.
+    void handle_command_event(unsigned int id);
     // Recomputes every menu item's checked and greyed state.
     void update_menus() override;
     // After a modal dialog or box, or a tool window's closing: when the thread's focus is on no
@@ -144,10 +146,16 @@ public:
 
     // Opening.
     void open_file(const KYV::string& path, bool fit, bool loop, bool show);
-    void open_playlist_file(const KYV::string& path);
+    // False when the reading was stopped (a close, an exit, another open or the window's end came
+    // while it ran): nothing of it is kept and nothing is told.
+    bool open_playlist_file(const KYV::string& path);
     void open_media_file(const KYV::string& path, const KYV::Time& start, const KYV::Time& end, bool fit,
                          bool loop, bool show) override;
-    void load_playlist(const KYV::string& path);
+    // Reads the playlist on a thread of its own while this thread answers its messages; false when
+    // the reading was stopped, the active playlist then left as it was.
+    bool load_playlist(const KYV::string& path);
+    // A playlist is being read (load_playlist): the window answers, but opens nothing else meanwhile.
+    bool reading_playlist() const { return m_playlist_reading != nullptr; }
     void get_library_lists_menu_handles();
     void load_MRU_file_list() override;
     void handle_drop_event(HDROP drop);
@@ -297,6 +305,14 @@ protected:
     std::array<KYV::dibsection, 5> m_control_bitmaps;
     ActivePlaylist m_active_playlist;
     KYV::PlaylistItem m_pending_item;
+    // The playlist reading under way (load_playlist's), and an open asked while it ran, made once
+    // the stopped reading has ended.
+    PlaylistReading* m_playlist_reading = nullptr;
+    struct OpenAsked {
+        KYV::string path;
+        bool fit, loop, show;
+    };
+    std::optional<OpenAsked> m_open_after_reading;
     std::optional<int> m_quit_code;  // set by request_quit until the loop ends
     // The scroll bars over a player larger than the client area.
     ScrollBars m_scroll_bars{*this};
@@ -334,6 +350,10 @@ protected:
 
 private:
     void delete_player();
+    // This thread's messages until the reading ends: a WM_QUIT, a quit asked or the window's end
+    // stops it; the commands (handle_command_event) and opens (open_file) that stop it run as the
+    // loop would run them.
+    void answer_while_reading(PlaylistReading& reading);
     // A preference the open file's player takes only when made: changed at once without a file,
     // and with one only if the person agrees to the question, the file then opened again.
     void change_with_rewind(const wchar_t* question, const std::function<void()>& change);

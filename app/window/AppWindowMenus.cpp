@@ -35,6 +35,7 @@ void AppWindow::refresh_menus() {
 
         const CommandFacts facts = command_facts();
         for (unsigned int id : GreyableCommands()) Enable(menu, id, CommandEnabled(id, facts));
+        if (m_playlist_reading) Enable(menu, ID_FILE_CLOSE, true);
 
         // While no file is open these items keep the check they last had.
         if (open) {
@@ -58,7 +59,11 @@ void AppWindow::refresh_menus() {
     if (m_hWnd) DrawMenuBar(m_hWnd);
 }
 
-bool AppWindow::command_enabled(unsigned int id) const { return CommandEnabled(id, command_facts()); }
+bool AppWindow::command_enabled(unsigned int id) const {
+    // A playlist being read can be closed before any file is open.
+    if (m_playlist_reading && id == ID_FILE_CLOSE) return true;
+    return CommandEnabled(id, command_facts());
+}
 
 CommandFacts AppWindow::command_facts() const {
     CommandFacts facts = PlayerCommandFacts(m_player);

@@ -1,5 +1,7 @@
 // Opening media files and playlists, closing, the recent-file menu and dropped files.
 #include <iostream>
+#include <optional>
+#include <utility>
 
 #include "app/program/ResourceModule.h"
 #include "app/program/StartupTrace.h"
@@ -28,6 +30,13 @@ void AppWindow::delete_player() {
 }
 
 void AppWindow::open_file(const KYV::string& path, bool fit, bool loop, bool show) {
+    if (m_playlist_reading) {
+        // Asked while a playlist is read (a recent file, a dropped or chosen one): the reading
+        // stops and this open runs once it has ended, not inside it.
+        m_playlist_reading->Stop();
+        m_open_after_reading = OpenAsked{path, fit, loop, show};
+        return;
+    }
     if (!m_subtitle_commands.ask_to_save_edits(true)) return;
     // A save killed before its last step left its temporary beside the user's files (a frame, a side
     // file, a playlist): opening a file of that folder, also at the start, is the first time the
@@ -36,7 +45,11 @@ void AppWindow::open_file(const KYV::string& path, bool fit, bool loop, bool sho
     KYV::remove_abandoned_temporaries(bare ? KYV::string(L".") : KYV::parent_of_filespec(path));
     OpenMark(L"abandoned temporaries looked for");
     if (KYV::filename_extension_is(path, L"playlist")) {
-        open_playlist_file(path);
+        if (!open_playlist_file(path)) {
+            std::optional<OpenAsked> next = std::exchange(m_open_after_reading, std::nullopt);
+            if (next && exists() && !m_quit_code) open_file(next->path, next->fit, next->loop, next->show);
+            return;
+        }
     } else {
         m_active_playlist.Close();
         open_media_file(path, KYV::Time(), KYV::Time(), fit, loop, show);
@@ -45,19 +58,70 @@ void AppWindow::open_file(const KYV::string& path, bool fit, bool loop, bool sho
     OpenMark(L"recent files");
 }
 
-void AppWindow::load_playlist(const KYV::string& path) {
-    m_active_playlist.Open(path);
+bool AppWindow::load_playlist(const KYV::string& path) {
+    m_open_after_reading.reset();
+    PlaylistReading reading(path);
+    m_playlist_reading = &reading;
+    try {
+        // File > Close (Ctrl+W) stops the reading even with no file open: its accelerator is
+        // translated only while the item is enabled.
+        update_menus();
+        reading.Start();
+        answer_while_reading(reading);
+    } catch (...) {
+        m_playlist_reading = nullptr;
+        update_menus();
+        throw;
+    }
+    m_playlist_reading = nullptr;
+    update_menus();
+    if (reading.Stopped()) return false;
+    m_active_playlist.Adopt(reading.Take());
     m_active_playlist.Enable(true);
+    return true;
 }
 
-void AppWindow::open_playlist_file(const KYV::string& path) {
-    load_playlist(path);
+void AppWindow::answer_while_reading(PlaylistReading& reading) {
+    HACCEL accelerators = LoadAcceleratorsW(ResourceModule(), MAKEINTRESOURCEW(kAcceleratorResource));
+    std::optional<int> quit;
+    const bool hadWindow = exists();
+    reading.AnswerUntilEnded(
+        [&](MSG& message) {
+            if (message.message == WM_QUIT) {
+                quit = static_cast<int>(message.wParam);
+                return;
+            }
+            try {
+                process_message(message, accelerators);
+            } catch (...) {
+                KYV::ShowCurrentErrorMessage(m_hWnd);
+            }
+        },
+        [&] { return (hadWindow && !exists()) || m_quit_code || quit; });
+    // The quit message is the main loop's: it goes back for the loop to end on.
+    if (quit) PostQuitMessage(*quit);
+}
+
+void AppWindow::handle_command_event(unsigned int id) {
+    if (m_playlist_reading) {
+        const bool stops = id == IDM_EXIT || id == ID_FILE_CLOSE || id == ID_FILE_OPEN ||
+                           (id >= ID_MRU_FIRST && id <= ID_MRU_LAST);
+        // Nothing else may change the window's state beneath the opening that will replace it.
+        if (!stops) return;
+        m_playlist_reading->Stop();
+    }
+    m_command_dispatch.dispatch(id);
+}
+
+bool AppWindow::open_playlist_file(const KYV::string& path) {
+    if (!load_playlist(path)) return false;
     delete_player();
     if (m_active_playlist.IsEmpty()) throw "The specified playlist was empty.";
     m_active_playlist.Enable(true);
     m_active_playlist.Start();
     for (const ToolWindowRow& row : ToolWindowRows())
         if (row.showsOpenedPlaylist) m_tools.show(row.command);
+    return true;
 }
 
 void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start, const KYV::Time& end,
@@ -167,6 +231,9 @@ void AppWindow::handle_drop_event(HDROP drop) {
 }
 
 void AppWindow::command_close_file() {
+    // A playlist being read is closed with the file: nothing of it is kept.
+    if (m_playlist_reading) m_playlist_reading->Stop();
+    m_open_after_reading.reset();
     KYV::WaitCursor wait;
     KillTimer(m_hWnd, SizeCommands::kScrollbarAutoHideTimerID);
     m_active_playlist.Close();

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "app/playlist/ActivePlaylist.h"
+#include "app/playlist/PlaylistReading.h"
 #include "common/kyv_error.h"
 #include "common/kyv_reader_budget.h"
 #include "common/kyv_reader_work.h"
@@ -353,13 +354,16 @@ BENCHMARK(BM_OpenPlaylistPair)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// A playlist opens on the window's own thread: a close, an exit or a new open asked meanwhile waits
-// for the whole opening. The time from a request posted as the opening starts (at its first count:
-// the longest wait) to the window's answer to it, for the largest shapes of the two playlist rows
-// above: range(0) 0 the playlist named on every line (16,384 lines), 1 the pair (26,000 missing
-// rows). Past 0.5 s on the clock it misses the goal that the window answers within half a second
-// during any reading.
+// A playlist opens as the main window opens it (AppWindow::load_playlist): read on a thread of its
+// own (PlaylistReading) while the window's thread takes its messages through the same wait
+// (PlaylistReading::AnswerUntilEnded). The time from a request posted as the opening starts (at
+// its first count) to the window's answer to it, and to the reading's end once the answer stopped
+// it as a close, an exit or a new open does, for the largest shapes of the two playlist rows above:
+// range(0) 0 the playlist named on every line (16,384 lines), 1 the pair (26,000 missing rows).
+// Past 0.5 s to the answer, or 1 s to the end, on the clock, it misses the goal that the window
+// answers within half a second during any reading and the program ends within a second.
 constexpr double kAnswerMostMilliseconds = 500.0;
+constexpr double kEndMostMilliseconds = 1000.0;
 constexpr UINT kRequest = WM_APP + 1;
 HWND g_answering = nullptr;
 uint64_t g_requestAt = UINT64_MAX;
@@ -383,10 +387,27 @@ void BM_AnswerDuringPlaylistOpen(benchmark::State& state) {
     const std::wstring outer = scratch(L"answer_outer.playlist");
     write_list(inner, named, true);
     write_list(outer, std::vector<std::wstring>(pair ? 4095 : rows, L"answer_inner.playlist"));
+    double answered = 0, ended = 0;
+    auto since_request = [] {
+        LARGE_INTEGER now{}, frequency{};
+        QueryPerformanceCounter(&now);
+        QueryPerformanceFrequency(&frequency);
+        return static_cast<double>(now.QuadPart - g_requested.QuadPart) * 1000.0 / frequency.QuadPart;
+    };
     auto open = [&] {
-        shell::ActivePlaylist active;
+        shell::PlaylistReading reading(outer);
+        reading.Start();
+        bool stop = false;
+        reading.AnswerUntilEnded(
+            [&](MSG& message) {
+                if (message.message != kRequest) return;
+                answered = since_request();
+                stop = true;
+            },
+            [&] { return stop; });
+        if (stop) ended = since_request();
         try {
-            active.Open(outer);
+            reading.Take();
         } catch (const KYV::exception&) {
         } catch (const char*) {
         }
@@ -398,33 +419,28 @@ void BM_AnswerDuringPlaylistOpen(benchmark::State& state) {
     SetReaderWorkWatch(&add_work);
     open();
     const uint64_t whole = g_work.load();
-    double answered = 0;
     for (auto _ : state) {
         g_work = 0;
         g_requested.QuadPart = 0;
         g_requestAt = 1;
+        answered = ended = 0;
         SetReaderWorkWatch(&add_work_requesting);
         open();
         SetReaderWorkWatch(nullptr);
-        MSG message;
-        while (PeekMessageW(&message, g_answering, 0, 0, PM_REMOVE)) {
-            if (message.message != kRequest) continue;
-            LARGE_INTEGER now{}, frequency{};
-            QueryPerformanceCounter(&now);
-            QueryPerformanceFrequency(&frequency);
-            answered = static_cast<double>(now.QuadPart - g_requested.QuadPart) * 1000.0 / frequency.QuadPart;
-        }
         state.SetIterationTime(answered / 1000.0);
     }
     g_requestAt = UINT64_MAX;
     set_trace_sink(traced);
     DestroyWindow(g_answering);
     state.counters["answer_ms"] = answered;
+    state.counters["end_ms"] = ended;
     state.counters["work"] = static_cast<double>(whole);
-    if (answered > kAnswerMostMilliseconds) {
-        char error[160];
-        std::snprintf(error, sizeof error, "the window answers %.0f ms after a request, past %.0f ms",
-                      answered, kAnswerMostMilliseconds);
+    if (answered > kAnswerMostMilliseconds || ended > kEndMostMilliseconds || ended == 0) {
+        char error[200];
+        std::snprintf(error, sizeof error,
+                      "the window answers %.0f ms and the reading ends %.0f ms after a request, past %.0f "
+                      "or %.0f ms (0: never)",
+                      answered, ended, kAnswerMostMilliseconds, kEndMostMilliseconds);
         state.SkipWithError(error);
     }
 }
