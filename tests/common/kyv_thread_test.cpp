@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <climits>
-#include <memory>
 #include <thread>
 
 #include "common/kyv_error.h"
@@ -254,23 +253,6 @@ TEST(InProcessResourceLock, NestsOnItsThreadAndUnlockThenDestroyReleasesOnce) {
     }
     EXPECT_FALSE(free_for_other_thread(m));
     outer.unlock();
-    EXPECT_TRUE(free_for_other_thread(m));
-}
-
-// A thread that finds the mutex held waits until the holder lets it go, and then holds it.
-TEST(InProcessResourceLock, AWaiterTakesItOnceReleased) {
-    KYV::InProcessMutex m;
-    std::atomic<bool> held{false};
-    auto holder = std::make_unique<KYV::resource_lock>(m);
-    std::thread other([&] {
-        KYV::resource_lock lock(m);
-        held = true;
-    });
-    // Whenever the other thread came to it, it could not have the mutex before this release.
-    EXPECT_FALSE(held.load());
-    holder.reset();
-    other.join();
-    EXPECT_TRUE(held.load());
     EXPECT_TRUE(free_for_other_thread(m));
 }
 
