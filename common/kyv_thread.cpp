@@ -73,21 +73,66 @@ double Seconds(const LARGE_INTEGER& ticks) {
     return static_cast<double>(ticks.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+// Counts a wait for a lock another thread held, from began to now.
+void CountWait(const LARGE_INTEGER& began) {
+    LARGE_INTEGER ended;
+    ::QueryPerformanceCounter(&ended);
+    ++t_lockWaits.count;
+    ended.QuadPart -= began.QuadPart;
+    t_lockWaits.seconds += Seconds(ended);
+}
+
+CRITICAL_SECTION* Section(unsigned char* storage) {
+    return reinterpret_cast<CRITICAL_SECTION*>(storage);
+}
+
 }  // namespace
 
 LockWaits ThreadLockWaits() { return t_lockWaits; }
+
+InProcessMutex::InProcessMutex() {
+    static_assert(sizeof(CRITICAL_SECTION) <= sizeof(m_section), "room for a critical section");
+    static_assert(alignof(CRITICAL_SECTION) <= 8, "a critical section's alignment");
+    // No spinning: the holds are short, but the machine is often busier than it has processors, and
+    // a spinning waiter would take a processor from the thread it waits for. Since Vista the call
+    // cannot fail.
+    ::InitializeCriticalSectionEx(Section(m_section), 0, CRITICAL_SECTION_NO_DEBUG_INFO);
+}
+
+InProcessMutex::~InProcessMutex() {
+    ::DeleteCriticalSection(Section(m_section));
+}
+
+void InProcessMutex::lock() {
+    ::EnterCriticalSection(Section(m_section));
+}
+
+bool InProcessMutex::try_lock() {
+    return ::TryEnterCriticalSection(Section(m_section)) != FALSE;
+}
+
+void InProcessMutex::unlock() {
+    ::LeaveCriticalSection(Section(m_section));
+}
+
+resource_lock::resource_lock(InProcessMutex& mutex) : m_waitResult(WAIT_OBJECT_0), m_inProcess(&mutex) {
+    if (!mutex.try_lock()) {
+        // Held by another thread: the wait is counted.
+        LARGE_INTEGER began;
+        ::QueryPerformanceCounter(&began);
+        mutex.lock();
+        CountWait(began);
+    }
+}
 
 resource_lock::resource_lock(void* mutex) : m_mutex(mutex) {
     m_waitResult = ::WaitForSingleObject(mutex, 0);
     if (m_waitResult == WAIT_TIMEOUT) {
         // Held by another thread: the wait is counted.
-        LARGE_INTEGER began, ended;
+        LARGE_INTEGER began;
         ::QueryPerformanceCounter(&began);
         m_waitResult = ::WaitForSingleObject(mutex, INFINITE);
-        ::QueryPerformanceCounter(&ended);
-        ++t_lockWaits.count;
-        ended.QuadPart -= began.QuadPart;
-        t_lockWaits.seconds += Seconds(ended);
+        CountWait(began);
     }
     // WAIT_ABANDONED: the previous owner died holding it; the mutex is ours all the same.
     if (m_waitResult != WAIT_OBJECT_0 && m_waitResult != WAIT_ABANDONED) {
@@ -104,6 +149,10 @@ void resource_lock::unlock() {
     if (m_mutex != nullptr) {
         ::ReleaseMutex(m_mutex);
         m_mutex = nullptr;
+    }
+    if (m_inProcess != nullptr) {
+        m_inProcess->unlock();
+        m_inProcess = nullptr;
     }
 }
 

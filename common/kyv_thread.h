@@ -43,11 +43,33 @@ private:
     std::atomic<bool> m_running{false};
 };
 
+// A lock that lives in the process (a Win32 critical section): taking it costs no call into the
+// kernel unless another thread holds it, and under Wine none into Wine's server even then, where
+// each wait for a Win32 mutex is a round trip to the server. Like a Win32 mutex, the thread that
+// holds it may take it again and releases it as often as it took it. It cannot be shared with
+// another process or waited on beside other handles. Meets the standard Lockable requirements.
+class InProcessMutex {
+public:
+    InProcessMutex();
+    ~InProcessMutex();
+    InProcessMutex(const InProcessMutex&) = delete;
+    InProcessMutex& operator=(const InProcessMutex&) = delete;
+
+    void lock();
+    bool try_lock();
+    void unlock();
+
+private:
+    alignas(8) unsigned char m_section[40];  // the CRITICAL_SECTION (checked in the .cpp)
+};
+
 // Holds a Win32 mutex (not owned) from construction until unlock or destruction.
 // An abandoned mutex counts as acquired; a failed wait throws.
+// Given an in-process mutex instead, holds that the same way (its wait result is WAIT_OBJECT_0).
 class resource_lock {
 public:
     explicit resource_lock(void* mutex);
+    explicit resource_lock(InProcessMutex& mutex);
     virtual ~resource_lock();
     resource_lock(const resource_lock&) = delete;
     resource_lock& operator=(const resource_lock&) = delete;
@@ -59,7 +81,8 @@ public:
 
 private:
     unsigned long m_waitResult = 0;
-    void* m_mutex = nullptr;  // set while held; null once released
+    void* m_mutex = nullptr;                // set while held; null once released
+    InProcessMutex* m_inProcess = nullptr;  // likewise, when the lock holds one of those
 };
 
 bool memequal(const void* a, const void* b, unsigned long long length);

@@ -20,19 +20,11 @@ PreparedVideoSample& operator<<(PreparedVideoSample& to, const PreparedVideoSamp
 }
 
 VideoFramesCache::VideoFramesCache() {
-    mutex = CreateMutexW(nullptr, FALSE, nullptr);
     room = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (mutex == nullptr || room == nullptr) {
-        if (mutex != nullptr) CloseHandle(mutex);
-        if (room != nullptr) CloseHandle(room);
-        KYV_THROW(exception, L"can't create video frames cache mutex");
-    }
+    if (room == nullptr) KYV_THROW(exception, L"can't create video frames cache mutex");
 }
 
-VideoFramesCache::~VideoFramesCache() {
-    CloseHandle(mutex);
-    CloseHandle(room);
-}
+VideoFramesCache::~VideoFramesCache() { CloseHandle(room); }
 
 int VideoFramesCache::MoveTail(int delta) {
     const int moved = AdvanceQueueMark(tail, delta);

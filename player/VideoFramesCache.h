@@ -2,11 +2,13 @@
 // playback clock, which shows and retires the frame at the tail. One slot always stays free, so
 // head == tail means empty.
 //
-// None of the operations locks: the two threads take the cache's Win32 mutex (Mutex()) around
-// mark changes and slot copies that may race. The marks are atomic so that the UI thread may read
-// the fill level without the mutex. Every move of the tail and every Clear sets the room event
-// (RoomEvent, auto-reset), on which a loader that has nothing to do waits: a frame retired is the
-// change that gives it work, and it is told of every one without anyone remembering to.
+// None of the operations locks: the two threads take the cache's mutex (Mutex()) around mark
+// changes and slot copies that may race. It is an in-process lock, not a Win32 mutex: the UI thread
+// takes it several times a frame, and under Wine every wait for a kernel mutex, even a free one, is
+// a round trip to Wine's server, which the loader's and the workers' own calls keep busy. The marks are
+// atomic so that the UI thread may read the fill level without the mutex. Every move of the tail and every
+// Clear sets the room event (RoomEvent, auto-reset), on which a loader that has nothing to do waits: a frame
+// retired is the change that gives it work, and it is told of every one without anyone remembering to.
 #pragma once
 
 #include <windows.h>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/kyv_thread.h"
 #include "player/PreparedVideoSample.h"
 
 namespace KYV {
@@ -27,8 +30,7 @@ PreparedVideoSample& operator<<(PreparedVideoSample& to, const PreparedVideoSamp
 
 class VideoFramesCache {
 public:
-    // Throws exception "can't create video frames cache mutex" (also when its room event cannot be
-    // made).
+    // Throws exception "can't create video frames cache mutex" when its room event cannot be made.
     VideoFramesCache();
     virtual ~VideoFramesCache();
     VideoFramesCache(const VideoFramesCache&) = delete;
@@ -80,7 +82,8 @@ public:
         spare_wanted = false;
     }
 
-    HANDLE Mutex() const { return mutex; }
+    // Taken with resource_lock; recursive, like the Win32 mutex it stands for.
+    InProcessMutex& Mutex() const { return mutex; }
     // Set when the tail moves or the ring is cleared, and by Wake for any other news the loader
     // waits for.
     HANDLE RoomEvent() const { return room; }
@@ -91,7 +94,7 @@ public:
     void SetKeepUnscaled(bool keep) { keep_unscaled = keep; }
 
 private:
-    HANDLE mutex = nullptr;
+    mutable InProcessMutex mutex;
     HANDLE room = nullptr;
     // Each slot on the heap: a slot's pictures stay where they are when the ring grows.
     std::vector<std::unique_ptr<PreparedVideoSample>> frames;

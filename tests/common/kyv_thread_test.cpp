@@ -213,8 +213,47 @@ TEST(ResourceLock, AbandonedMutexIsTakenAndReleased) {
     EXPECT_TRUE(free_for_other_thread(m.handle));
 }
 
-TEST(ResourceLock, FailedWaitThrows) {
-    EXPECT_THROW(KYV::resource_lock lock(nullptr), KYV::exception);
+TEST(ResourceLock, FailedWaitThrows) { EXPECT_THROW(KYV::resource_lock lock(nullptr), KYV::exception); }
+
+// ---- KYV::resource_lock on a KYV::InProcessMutex ----
+
+// Whether another thread can take the in-process mutex right now (released again at once).
+bool free_for_other_thread(KYV::InProcessMutex& mutex) {
+    bool taken = false;
+    std::thread other([&] {
+        taken = mutex.try_lock();
+        if (taken) mutex.unlock();
+    });
+    other.join();
+    return taken;
+}
+
+TEST(InProcessResourceLock, HoldsTheMutexUntilDestroyed) {
+    KYV::InProcessMutex m;
+    {
+        KYV::resource_lock lock(m);
+        EXPECT_EQ(static_cast<unsigned long>(WAIT_OBJECT_0), lock.GetWaitResult());
+        EXPECT_FALSE(free_for_other_thread(m));
+    }
+    EXPECT_TRUE(free_for_other_thread(m));
+}
+
+// The frame cache's holds may nest on one thread, as they could on the Win32 mutex it replaced: the
+// holder takes it again at once, and each lock releases only its own hold, once. (Tried first, so
+// that a lock that does not nest fails here instead of hanging.)
+TEST(InProcessResourceLock, NestsOnItsThreadAndUnlockThenDestroyReleasesOnce) {
+    KYV::InProcessMutex m;
+    KYV::resource_lock outer(m);
+    ASSERT_TRUE(m.try_lock());
+    m.unlock();
+    {
+        KYV::resource_lock inner(m);
+        inner.unlock();
+        inner.unlock();
+    }
+    EXPECT_FALSE(free_for_other_thread(m));
+    outer.unlock();
+    EXPECT_TRUE(free_for_other_thread(m));
 }
 
 }  // namespace

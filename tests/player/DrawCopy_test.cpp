@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "player/PlayerNotifications.h"
+#include "support/lock_taken_elsewhere.h"
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
 #include "support/reference_pictures.h"
@@ -30,23 +31,6 @@ constexpr DWORD kLoaderHoldMostMs = 10000;
 // kLoaderHoldMostMs.
 constexpr int kCopiesLooked = 6;
 
-DWORD WINAPI TryMutex(void* mutex) {
-    const DWORD taken = WaitForSingleObject(static_cast<HANDLE>(mutex), kLoaderHoldMostMs);
-    if (taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED) ReleaseMutex(static_cast<HANDLE>(mutex));
-    return taken == WAIT_OBJECT_0 ? 1 : 0;
-}
-
-// Whether another thread can take the mutex while the calling thread waits for it.
-bool FreeForOthers(HANDLE mutex) {
-    const HANDLE thread = CreateThread(nullptr, 0, &TryMutex, mutex, 0, nullptr);
-    if (thread == nullptr) return false;
-    WaitForSingleObject(thread, INFINITE);
-    DWORD code = 0;
-    GetExitCodeThread(thread, &code);
-    CloseHandle(thread);
-    return code == 1;
-}
-
 // Looks at the cache's mutex as each copy for a draw begins, and at the picture it made. Its
 // frames due are copied for their draws, not handed over in their slots' pictures.
 class WatchedCopyWindow : public playertest::TestVideoWindow {
@@ -57,7 +41,8 @@ public:
     void copy_for_draw(const PreparedVideoSample& from, const KeptDecodedFrame* kept,
                        PreparedVideoSample& to) override {
         const bool look = copies < kCopiesLooked && copies_under_mutex == 0;
-        if (look && !FreeForOthers(frame_cache.Mutex())) ++copies_under_mutex;
+        if (look && !playertest::TakenElsewhereWithin(frame_cache.Mutex(), kLoaderHoldMostMs))
+            ++copies_under_mutex;
         VovudivOvavaWindow::copy_for_draw(from, kept, to);
         if (look && reference != nullptr &&
             !playertest::ShowsReference(*this, to.frame, *reference, to.frame_number))

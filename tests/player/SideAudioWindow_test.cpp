@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/audio_test_support.h"
+#include "support/lock_taken_elsewhere.h"
 #include "support/playback_harness.h"
 #include "support/player_test_host.h"
 #include "support/video_test_clips.h"
@@ -328,15 +329,7 @@ TEST_F(SideAudioWindow, TheSoundIsPausedWithoutTheCacheLockHeld) {
     // so the try waits a while: only a lock held across the pause makes it give up.
     int pausesUnderLock = 0;
     audio.on_pause = [&] {
-        HANDLE mutex = w.frame_cache.Mutex();
-        std::thread other([&] {
-            const DWORD r = WaitForSingleObject(mutex, 5000);
-            if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED)
-                ReleaseMutex(mutex);
-            else
-                ++pausesUnderLock;
-        });
-        other.join();
+        if (!playertest::TakenElsewhereWithin(w.frame_cache.Mutex(), 5000)) ++pausesUnderLock;
     };
     const int before = audio.pauses;
     long long result = 0;

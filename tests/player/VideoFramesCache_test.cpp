@@ -5,6 +5,9 @@
 #include <psapi.h>
 
 #include <memory>
+#include <thread>
+#include <type_traits>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +46,43 @@ void PictureInEverySlot(VideoFramesCache& cache, int width, int height, int unsc
 }
 
 }  // namespace
+
+// The UI thread takes the cache's lock several times a frame: it must be a lock of the process, not a
+// kernel object that every take goes to the kernel (and under Wine to its server) for.
+static_assert(std::is_same_v<decltype(std::declval<VideoFramesCache&>().Mutex()), InProcessMutex&>,
+              "the frame cache's lock is an in-process mutex");
+
+// A loader's thread publishes frames under the cache's lock while this thread, as the clock does,
+// shows and retires them under it: every frame comes out once, in order, and the ring never holds
+// more than its free slot allows.
+TEST(VideoFramesCache, LoaderAndClockTakeTheLockInTurn) {
+    VideoFramesCache cache;
+    cache.Resize(4);
+    constexpr int kFrames = 2000;
+    std::thread loader([&] {
+        for (int n = 0; n < kFrames;) {
+            resource_lock lock(cache.Mutex());
+            if (cache.Count() == cache.Size() - 1) continue;
+            cache.NewestFrame().frame_number = n++;
+            cache.MoveHead(1);
+        }
+    });
+    int next = 0;
+    bool inOrder = true, withinRing = true;
+    while (next < kFrames) {
+        resource_lock lock(cache.Mutex());
+        const int count = cache.Count();
+        withinRing = withinRing && count >= 0 && count <= cache.Size() - 1;
+        if (count == 0) continue;
+        inOrder = inOrder && cache.OldestFrame().frame_number == next;
+        ++next;
+        cache.MoveTail(1);
+    }
+    loader.join();
+    EXPECT_TRUE(inOrder);
+    EXPECT_TRUE(withinRing);
+    EXPECT_EQ(cache.Count(), 0);
+}
 
 TEST(VideoFramesCache, MarksMoveAroundTheRing) {
     VideoFramesCache cache;
