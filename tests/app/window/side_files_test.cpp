@@ -62,6 +62,21 @@ protected:
         return out;
     }
 
+    // Until the side files' reading reached the hold, answering the window's messages meanwhile as
+    // the main loop does: the opening returns having started the reading's thread, which gets there
+    // only when it is run. The limit only guards a failing test.
+    void WaitForTheHold(const playertest::HeldSideFiles& held) {
+        const HANDLE reached = held.Reached();
+        const ULONGLONG deadline = GetTickCount64() + 60000;
+        for (;;) {
+            kyvtest::PumpMessages();
+            if (WaitForSingleObject(reached, 0) == WAIT_OBJECT_0) return;
+            const ULONGLONG now = GetTickCount64();
+            ASSERT_LT(now, deadline) << "the side files' reading never reached its hold";
+            MsgWaitForMultipleObjectsEx(1, &reached, DWORD(deadline - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        }
+    }
+
     kyvtest::TempFolder folder;
     std::wstring clip;
     kyvtest::MessageBoxRecorder boxes;
@@ -283,6 +298,7 @@ TEST_F(SideFilesTest, TheCommandsThatEditOrSaveTheListsWaitForThem) {
     kyvtest::PumpMessages();
     ASSERT_TRUE(window->file_is_open());
     ASSERT_TRUE(Player().IsPaused());
+    ASSERT_NO_FATAL_FAILURE(WaitForTheHold(held));
     ASSERT_TRUE(held.Holding());
     EXPECT_FALSE(Player().SideListsTakenIn());
     EXPECT_EQ(Player().GetConstSubtitles().Count(), 0);
@@ -316,6 +332,7 @@ TEST_F(SideFilesTest, AFileClosedOrReplacedWhileItsSideFilesAreHeldLeavesNoReadi
         window->open_file(clip, true, true, true);
         kyvtest::PumpMessages();
         ASSERT_TRUE(window->file_is_open());
+        ASSERT_NO_FATAL_FAILURE(WaitForTheHold(held));
         ASSERT_TRUE(held.Holding());
         const unsigned long reader = held.Thread();
         if (replaced) {
