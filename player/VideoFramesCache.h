@@ -72,6 +72,8 @@ public:
     bool SpareToMake();
     // Exchanges to's pictures with the oldest spare's, which then goes; false when there is none.
     bool TakeSpare(PreparedVideoSample& to);
+    // Whether a spare waits for the loader. Caller holds the mutex.
+    bool HasSpare() const { return !spares.empty(); }
     void ClearSpares() {
         spares.clear();
         spare_awaited = false;

@@ -244,7 +244,7 @@ void VovudivOvavaWindow::hand_over_tail(PreparedVideoSample& tail, PreparedVideo
     if (return_picture_home(*given, previous)) return;
     // One spare at most from here: the loader takes them before anything else's pictures only
     // when no retired frame has one, and more would only hold memory.
-    if (frame_cache.Spares() > 0) return;
+    if (frame_cache.HasSpare()) return;
     if (frame_cache.AddSpare(std::move(given))) frame_cache.Wake();
 }
 
