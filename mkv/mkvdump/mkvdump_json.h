@@ -33,10 +33,20 @@ void AddCues(Cues* list, std::vector<std::string>& cues) {
                        ", \"position\": " + Number(list->CueData(i).cueClusterPosition) + "}");
 }
 
-// Appends ",\n"key": [items, one a line]" to out.
+// Appends ",\n"key": [items, one a line]" to out. Room for all of it is made first and the items
+// are appended in place: a file of ten thousand tracks gives lists of megabytes, and a string made
+// for each item, or growth in steps, cost the dump more than its reading.
 inline void List(std::string& out, const char* key, const std::vector<std::string>& items) {
-    out += std::string(",\n\"") + key + "\": [";
-    for (size_t i = 0; i < items.size(); ++i) out += (i ? ",\n" : "\n") + items[i];
+    size_t size = out.size() + std::char_traits<char>::length(key) + 8;
+    for (const std::string& item : items) size += item.size() + 2;
+    out.reserve(size);
+    out += ",\n\"";
+    out += key;
+    out += "\": [";
+    for (size_t i = 0; i < items.size(); ++i) {
+        out += i ? ",\n" : "\n";
+        out += items[i];
+    }
     out += "]";
 }
 
