@@ -1,38 +1,17 @@
 #include "mkv/ZUNK_VELOMA_KYV_MKV_BlockDataVector.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "mkv/ZUNK_VELOMA_KYV_MKV_SpareMemory.h"
 
 namespace MKV {
 
 namespace {
 
-// Deleted objects' memory, for the next objects. Shared by the threads; one that finds it in use
-// by another goes to the heap instead of waiting.
-class SpareObjects {
-public:
-    static constexpr size_t kKept = 64;
-    static void* Take() {
-        if (s_busy.test_and_set(std::memory_order_acquire)) return nullptr;
-        void* memory = s_count == 0 ? nullptr : s_memory[--s_count];
-        s_busy.clear(std::memory_order_release);
-        return memory;
-    }
-    static bool Keep(void* memory) {
-        if (s_busy.test_and_set(std::memory_order_acquire)) return false;
-        const bool kept = s_count < kKept;
-        if (kept) s_memory[s_count++] = memory;
-        s_busy.clear(std::memory_order_release);
-        return kept;
-    }
-
-private:
-    static inline std::atomic_flag s_busy;
-    static inline void* s_memory[kKept] = {};
-    static inline size_t s_count = 0;
-};
+// Freed frame lists' memory, for the next lists.
+using SpareObjects = SpareMemory<struct BlockDataVectorMemory>;
 
 }  // namespace
 

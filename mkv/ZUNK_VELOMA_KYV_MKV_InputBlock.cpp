@@ -15,6 +15,7 @@
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Exceptions.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_MkvUtil.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_SpareMemory.h"
 #include "mkv/generated/ZUNK_VELOMA_KYV_MKV__GeneratedMkvElements.h"
 
 namespace MKV {
@@ -24,31 +25,8 @@ namespace {
 // Blocks this small are read at once whatever the memory account says.
 constexpr unsigned long long kSmallBlock = 1024;
 
-// Freed blocks' memory (with room for the account's header), for the next blocks. The list is
-// shared by the threads; one that finds it in use by another goes to the heap instead of
-// waiting. What is kept at exit is the process's.
-class SpareBlocks {
-public:
-    static constexpr size_t kKept = 64;
-    static void* Take() {
-        if (s_busy.test_and_set(std::memory_order_acquire)) return nullptr;
-        void* memory = s_count == 0 ? nullptr : s_memory[--s_count];
-        s_busy.clear(std::memory_order_release);
-        return memory;
-    }
-    static bool Keep(void* memory) {
-        if (s_busy.test_and_set(std::memory_order_acquire)) return false;
-        const bool kept = s_count < kKept;
-        if (kept) s_memory[s_count++] = memory;
-        s_busy.clear(std::memory_order_release);
-        return kept;
-    }
-
-private:
-    static inline std::atomic_flag s_busy;
-    static inline void* s_memory[kKept] = {};
-    static inline size_t s_count = 0;
-};
+// Freed blocks' memory (with room for the account's header), for the next blocks.
+using SpareBlocks = SpareMemory<struct InputBlockMemory>;
 
 // The frame duration taken when a track gives none, in nanoseconds.
 constexpr unsigned long long kUnknownFrameDurationNs = 10000000;
