@@ -52,6 +52,24 @@ std::wstring file_key(const KYV::string& fullPath) {
     return key;
 }
 
+// Runs a reading under its budget: a refusal that a reader made into an error of its own is
+// thrown as the refusal, and whatever is thrown runs failed first.
+template <typename Reading, typename Failed>
+void read_under(const KYV::ReaderWorkBudget& budget, Reading&& reading, Failed&& failed) {
+    try {
+        try {
+            reading();
+        } catch (...) {
+            budget.Check();  // the refusal in place of what a reader made of it
+            throw;
+        }
+        budget.Check();
+    } catch (...) {
+        failed();
+        throw;
+    }
+}
+
 }  // namespace
 
 ActivePlaylist::ActivePlaylist(bool looping) : m_looping(looping) {
@@ -62,18 +80,7 @@ void ActivePlaylist::Open(const KYV::string& path) {
     Close();
     // Every playlist file the open reads widens its budget, and every entry looked at is charged.
     const KYV::ReaderWorkBudget budget(path);
-    try {
-        try {
-            OpenNarration(flatten(path));
-        } catch (...) {
-            budget.Check();  // the refusal in place of what a reader made of it
-            throw;
-        }
-        budget.Check();
-    } catch (...) {
-        Close();
-        throw;
-    }
+    read_under(budget, [&] { OpenNarration(flatten(path)); }, [this] { Close(); });
     forget_files();
 }
 
@@ -81,18 +88,7 @@ void ActivePlaylist::Read(const KYV::string& path, const std::atomic<bool>& stop
     Close();
     KYV::ReaderWorkBudget budget(path);
     budget.StopWhen(stop);
-    try {
-        try {
-            m_readReference = flatten(path);
-        } catch (...) {
-            budget.Check();
-            throw;
-        }
-        budget.Check();
-    } catch (...) {
-        Close();
-        throw;
-    }
+    read_under(budget, [&] { m_readReference = flatten(path); }, [this] { Close(); });
     forget_files();
 }
 
@@ -102,18 +98,7 @@ void ActivePlaylist::Adopt(const ActivePlaylist& read) {
     m_actualPlaylist = read.m_actualPlaylist;
     // The narration is read here, on the thread that speaks it, under a budget of its own.
     const KYV::ReaderWorkBudget budget(read.m_readReference);
-    try {
-        try {
-            OpenNarration(read.m_readReference);
-        } catch (...) {
-            budget.Check();
-            throw;
-        }
-        budget.Check();
-    } catch (...) {
-        Close();
-        throw;
-    }
+    read_under(budget, [&] { OpenNarration(read.m_readReference); }, [this] { Close(); });
 }
 
 KYV::string ActivePlaylist::flatten(const KYV::string& path) {
