@@ -22,6 +22,11 @@ gives one of 1920x1200) and in the build's Wine prefix:
   with the playlist shown, "paused, playlist: CPU"; no file with the playlist and the statistics
   manager, "no file, two tool windows: CPU"), which should cost no more than none.
 
+- the exit during a reading: the sample opened from the command line with a subtitle file and a
+  narration file of about 45 MB each beside it, Alt+F4 pressed as soon as the window shows, while
+  they are still being read; from the key to the program's end ("exit during side files"), which is
+  to stay within EXIT_LIMIT_S (past it the row says MISS and the exit code is 1).
+
 Beside them stands what memory written for the first time costs on this machine (a block of 64 MiB
 mapped and written page by page, less a second writing of it; the median of three), so that figures
 of two machines can be compared.
@@ -33,7 +38,7 @@ the median and the range are printed with the machine's load, and every figure i
 (--json FILE).
 
     python3 program_bench.py BUILD_DIR [--runs N] [--json FILE]
-                             [--only window,open,command-line,cpu] [--program EXE]
+                             [--only window,open,command-line,cpu,exit] [--program EXE]
 """
 
 import argparse
@@ -75,6 +80,12 @@ FIRST_FRAME_RATIO_LIMIT = 3.0
 BENCH_FIRST_FRAME = "BM_Playback1088p60OpeningDefaults"
 FIRST_FRAME_RATIO = "open command: first frame / benchmark's"
 BENCH_FIRST_FRAME_NAME = "benchmark: first frame"
+
+# A close during a reading of any size ends the program within this.
+EXIT_LIMIT_S = 1.0
+EXIT_DURING_SIDE_FILES = "exit during side files"
+# Entries of each side file beside the sample of the exit: about 45 MB of cues, each file.
+SIDE_FILE_ENTRIES = 625000
 
 # Limits that only end a failing run; a figure that reaches one is reported as missing.
 LIMIT_S = 120.0
@@ -404,6 +415,49 @@ class Bench:
         finally:
             self.close_player(player)
 
+    # A close during a reading.
+
+    def side_files_clip(self):
+        """The sample in a folder of its own with a subtitle file and a narration file of
+        SIDE_FILE_ENTRIES cues each beside it, written once a run; cues two seconds apart, each
+        lasting one, as many as a day holds."""
+        folder = self.h.work / "side_files"
+        clip = folder / "clip.mkv"
+        if clip.exists():
+            return clip
+        folder.mkdir(parents=True, exist_ok=True)
+        spacing = min(2000, (24 * 3600 * 1000 - 1) // SIDE_FILE_ENTRIES)
+
+        def stamp(ms):
+            return f"{ms // 3600000:02}:{ms // 60000 % 60:02}:{ms // 1000 % 60:02},{ms % 1000:03}"
+
+        text = "".join(f"{i + 1}\r\n{stamp(spacing * i)} --> {stamp(spacing * i + spacing // 2)}\r\n"
+                       f"entry {i + 1} of the side file\r\n\r\n" for i in range(SIDE_FILE_ENTRIES))
+        for name in ("clip.srt", "clip.narration"):
+            (folder / name).write_bytes(text.encode("ascii"))
+        clip.write_bytes(pathlib.Path(self.sample).read_bytes())
+        return clip
+
+    def exit_during_side_files(self):
+        """Seconds from Alt+F4, pressed as the window shows, to the program's end."""
+        clip = self.side_files_clip()
+        self.h.reset_prefix()
+        before = self.display.windows()
+        start = time.monotonic()
+        player = self.h.start_player_program(self.program, e2e.windows_path(clip))
+        try:
+            _, _, geometry = wait_window(self.display, lambda t: t.startswith(e2e.TITLE), start, before)
+            self.display.move_pointer(geometry.x + geometry.width // 2, geometry.y + geometry.height // 2)
+            pressed = time.monotonic()
+            self.display.press("Alt_L", "F4")
+            while player.running():
+                if time.monotonic() - pressed > LIMIT_S:
+                    raise Missing("the program did not end after Alt+F4")
+                time.sleep(POLL_S)
+            return time.monotonic() - pressed
+        finally:
+            self.close_player(player)
+
     # A program at rest.
 
     def rest_processes(self):
@@ -513,6 +567,9 @@ class Bench:
             self.measure("no file: CPU", self.cpu_no_file)
             self.measure("no file, two tool windows: CPU",
                          lambda: self.cpu_no_file("no file, two tool windows", (PLAYLIST, STATISTICS_MANAGER)))
+        if "exit" in parts:
+            for _ in range(self.runs):
+                self.measure(EXIT_DURING_SIDE_FILES, self.exit_during_side_files)
         return load_before, os.getloadavg()
 
     def measure(self, names, step):
@@ -551,12 +608,13 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--json")
     parser.add_argument("--program", help="another build of the player program to time (default: the build's)")
-    parser.add_argument("--only", default="window,open,command-line,cpu",
-                        help="the parts to take, of window, open, command-line and cpu (the last two need "
-                             "the open command's measure of the window's frame, so they take open too)")
+    parser.add_argument("--only", default="window,open,command-line,cpu,exit",
+                        help="the parts to take, of window, open, command-line, cpu and exit (command-line "
+                             "and cpu need the open command's measure of the window's frame, so they take "
+                             "open too)")
     args = parser.parse_args()
     parts = set(args.only.split(","))
-    if not parts or not parts <= {"window", "open", "command-line", "cpu"}:
+    if not parts or not parts <= {"window", "open", "command-line", "cpu", "exit"}:
         parser.error(f"--only: {args.only!r}")
     bench = Bench(args.build, args.runs, args.program)
     try:
@@ -584,6 +642,11 @@ def main():
         past = ratio > FIRST_FRAME_RATIO_LIMIT
         print(f"  {FIRST_FRAME_RATIO:32} {ratio:6.2f}   limit {FIRST_FRAME_RATIO_LIMIT:.0f}{'   MISS' if past else ''}")
         rows[FIRST_FRAME_RATIO] = {"value": ratio, "limit": FIRST_FRAME_RATIO_LIMIT, "past": past}
+    exits = rows.get(EXIT_DURING_SIDE_FILES, {}).get("summary")
+    exit_past = exits is not None and exits["max"] > EXIT_LIMIT_S
+    if exits is not None:
+        print(f"  {EXIT_DURING_SIDE_FILES + ': longest':32} {exits['max']:6.2f}   limit {EXIT_LIMIT_S:.0f}"
+              f"{'   MISS' if exit_past else ''}")
     if bench.open_trace:
         print("The program's opening steps, file chosen to first frame drawn (median and range of seconds; "
               "KYV_STARTUP_TRACE)")
@@ -605,7 +668,7 @@ def main():
                       out, indent=1)
     missing = any(r.get("summary", True) is None for r in rows.values())
     past = rows.get(FIRST_FRAME_RATIO, {}).get("past", False)
-    return 1 if missing or past else 0
+    return 1 if missing or past or exit_past else 0
 
 
 if __name__ == "__main__":
