@@ -85,13 +85,15 @@ bool g_stopPassed = false;
 LARGE_INTEGER g_stopWall{};
 double g_stopThreadSeconds = 0;
 
+// A time of the system's processor counts (100 ns units), in seconds.
+double filetime_seconds(const FILETIME& t) {
+    return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+}
+
 double thread_processor_seconds() {
     FILETIME created{}, exited{}, kernel{}, user{};
     GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
-    auto seconds = [](const FILETIME& t) {
-        return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
-    };
-    return seconds(kernel) + seconds(user);
+    return filetime_seconds(kernel) + filetime_seconds(user);
 }
 
 void add_work_stopping(uint64_t units) {
@@ -121,10 +123,7 @@ double peak_private_mib() {
 double processor_seconds() {
     FILETIME created{}, exited{}, kernel{}, user{};
     GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    auto seconds = [](const FILETIME& t) {
-        return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
-    };
-    return seconds(kernel) + seconds(user);
+    return filetime_seconds(kernel) + filetime_seconds(user);
 }
 
 // The largest account a budget of an opening gave as it ended ("Opening '...' did N of its M work
