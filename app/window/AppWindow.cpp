@@ -28,15 +28,7 @@ KYV::string LoadResourceText(unsigned int id) {
     return KYV::string(buffer);
 }
 
-KYV::MonitorEnumerator g_monitorEnumerator = nullptr;
-
 }  // namespace
-
-void AppWindow::SetMonitorEnumerator(KYV::MonitorEnumerator enumerate) { g_monitorEnumerator = enumerate; }
-
-KYV::MonitorEnumerator AppWindow::MonitorEnumerator() {
-    return g_monitorEnumerator ? g_monitorEnumerator : &KYV::EnumerateDisplayMonitors;
-}
 
 AppWindow::AppWindow(std::unique_ptr<AppPreferences> preferences)
     : m_preferences(std::move(preferences)),
@@ -56,8 +48,6 @@ AppWindow::AppWindow(std::unique_ptr<AppPreferences> preferences)
                           [this](int id) { return m_subtitle_commands.handle_command(id); },
                           [this](int id) { return m_tools.handle_command(id); }}),
       m_tools(*this) {
-    KYV::ToRECT(m_virtual_screen, KYV::DetermineVirtualScreenRectangle(m_monitors, MonitorEnumerator()));
-    KYV::EnumerateWorkAreas(m_work_areas);
     m_active_playlist.SetLooping(m_prefs.playlistHandling.loop);
 }
 
@@ -86,7 +76,8 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
 
     create_os_window(className, width, height);
     set_scrollbar_visibility(false, false);
-    const bool placed = KYV::RestorePlace(m_hWnd, m_prefs.windows.appWindowRect, m_work_areas);
+    const bool placed =
+        KYV::RestorePlace(m_hWnd, m_prefs.windows.appWindowRect, m_monitor_layout.work_areas());
     StartupMark(L"main window made");
 
     // The window is shown and painted first; what it does not need to appear comes after it, still

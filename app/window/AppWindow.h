@@ -28,6 +28,7 @@
 #include "app/window/FrameCommands.h"
 #include "app/window/FrameDrawing.h"
 #include "app/window/LibraryCommands.h"
+#include "app/window/MonitorLayout.h"
 #include "app/window/OwnedMenu.h"
 #include "app/window/PlayerDrags.h"
 #include "app/window/ScrollBars.h"
@@ -124,8 +125,8 @@ public:
     // and made when it is first shown.
     ToolWindowSet& tools() { return m_tools; }
     const ToolWindowSet& tools() const { return m_tools; }
-    // Where a remembered place may put a window: every monitor's work area.
-    const KYV::WinRectGroup& work_areas() const { return m_work_areas; }
+    // The monitors, their bounds and work areas, read again at each display change.
+    const MonitorLayout& monitor_layout() const override { return m_monitor_layout; }
     void create_player_resources();
     void process_command_line(const KYV::string& commandLine);
     void set(ChildWindowResizePolicy policy);
@@ -234,7 +235,6 @@ public:
     HMENU menu() const override { return m_menu; }
     HMENU recent_menu() const { return m_recent_menu; }
     ChildWindowResizePolicy resize_policy() const override { return m_resize_policy; }
-    const RECT& virtual_screen() const override { return m_virtual_screen; }
     const KYV::string& file_path() const override { return m_file_path; }
     unsigned long long file_serial() const override { return m_file_serial; }
     const KYV::Time& start_time() const override { return m_start_time; }
@@ -249,11 +249,6 @@ public:
     SizeCommands& size_commands() { return m_size_commands; }
     // Stream zoom and the header rewrites.
     ZoomCommands& zoom_commands() { return m_zoom_commands; }
-    const KYV::RectangleGroup& monitors() const override { return m_monitors; }
-    // Where the monitors' rectangles come from (tests give layouts of their own); null restores the
-    // system's enumeration. Read at construction and at each display change.
-    static void SetMonitorEnumerator(KYV::MonitorEnumerator enumerate);
-    static KYV::MonitorEnumerator MonitorEnumerator();
 
     // The media library; the developer test window (AppWindowDeveloper.cpp).
     LibraryCommands& library_commands() { return m_library_commands; }
@@ -296,10 +291,9 @@ protected:
     bool m_paused_by_minimize = false;
     KYV::PositionAndSize m_window_position;
     KYV::PositionAndSize m_player_position;
-    KYV::RectangleGroup m_monitors;
-    RECT m_virtual_screen{0, 0, 0, 0};
-    // Where a remembered place may put a window: every monitor's work area.
-    KYV::WinRectGroup m_work_areas;
+    MonitorLayout m_monitor_layout;
+    // The opening hands the player the virtual screen by this name.
+    const RECT& m_virtual_screen = m_monitor_layout.virtual_screen();
     HMENU m_recent_menu = nullptr;
     KYV::MruListForMenu m_mru_list;
     std::array<KYV::dibsection, 5> m_control_bitmaps;

@@ -151,10 +151,8 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             result = 0;
             return true;
         case WM_DISPLAYCHANGE:
-            KYV::ToRECT(m_virtual_screen,
-                        KYV::DetermineVirtualScreenRectangle(m_monitors, MonitorEnumerator()));
-            KYV::EnumerateWorkAreas(m_work_areas);
-            if (m_player) m_player->SetVirtualScreenRectangle(m_virtual_screen);
+            m_monitor_layout.refresh();
+            if (m_player) m_player->SetVirtualScreenRectangle(m_monitor_layout.virtual_screen());
             result = 0;
             return true;
         case WM_KEYUP:
