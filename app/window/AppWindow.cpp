@@ -75,7 +75,7 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
         if (c == L'_') c = L' ';
 
     create_os_window(className, width, height);
-    set_scrollbar_visibility(false, false);
+    m_scroll_bars.hide();
     const bool placed =
         KYV::RestorePlace(m_hWnd, m_prefs.windows.appWindowRect, m_monitor_layout.work_areas());
     StartupMark(L"main window made");
@@ -97,7 +97,7 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
     load_MRU_file_list();
     update_menus();
     m_library_commands.load_libraries();
-    update_scrollbars();
+    m_scroll_bars.update();
     StartupMark(L"menus, recent files, control pictures");
 
     process_command_line(commandLine);
@@ -148,7 +148,7 @@ void AppWindow::process_command_line(const KYV::string& commandLine) {
 void AppWindow::set(ChildWindowResizePolicy policy) {
     m_resize_policy = policy;
     update_menus();
-    update_scrollbars();
+    m_scroll_bars.update();
 }
 
 void AppWindow::choose_resize_policy(ChildWindowResizePolicy policy) {

@@ -30,7 +30,7 @@
 #include "app/window/LibraryCommands.h"
 #include "app/window/MonitorLayout.h"
 #include "app/window/OwnedMenu.h"
-#include "app/window/PlayerDrags.h"
+#include "app/window/MouseSelection.h"
 #include "app/window/ScrollBars.h"
 #include "app/window/SizeCommands.h"
 #include "app/window/SubtitleCommands.h"
@@ -142,8 +142,6 @@ public:
     bool file_is_open() const { return m_player != nullptr; }
     bool is_full_screen() const override;
     bool needs_idle_events() const override;
-    bool can_scroll() const { return can_scroll(true) || can_scroll(false); }
-    bool can_scroll(bool horizontal) const;
 
     // Opening.
     void open_file(const KYV::string& path, bool fit, bool loop, bool show);
@@ -174,12 +172,9 @@ public:
     // counts without the scroll bars the layout before showed, and the layout runs again.
     void resize(int w, int h) override;
     void use_resize_policy(ChildWindowResizePolicy policy) override { m_resize_policy = policy; }
-    void update_scrollbars();
-    void update_scrollbar_thumb(bool horizontal);
-    void set_scrollbar_visibility(bool horizontal, bool vertical);
-    void handle_scroll_event(bool horizontal, int code, int position);
+    // The scroll bars and the panning drag over a player larger than the client area.
+    ScrollBars& scroll_bars() { return m_scroll_bars; }
     void handle_post_zoom() override;
-    void pan_player(int dx, int dy);
     KYV::string describe_player_scaling() const;
 
     // Events, drawing and notifications.
@@ -188,8 +183,6 @@ public:
     void handle_idle_event() override;
     void OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) override;
     void DrawFrame();
-    void GetMouseSelectionRect(KYV::Rect& out) const;
-    void DrawMouseSelection(KYV::dibsection& picture, const KYV::RGB8BitColor& colour) const;
     void apply_stats_list();
     void draw(HDC dc) const;
     void handle_paint_event();
@@ -308,10 +301,9 @@ protected:
     };
     std::optional<OpenAsked> m_open_after_reading;
     std::optional<int> m_quit_code;  // set by request_quit until the loop ends
-    // The scroll bars over a player larger than the client area.
-    ScrollBars m_scroll_bars{*this};
-    // Panning and the Shift-drag selection.
-    PlayerDrags m_drags;
+    // After m_player and m_resize_policy, which they read.
+    ScrollBars m_scroll_bars{*this, m_player, m_resize_policy, [this] { return is_full_screen(); }};
+    MouseSelection m_selection;
     // The due frame into the player, and a file's last picture while the next one opens.
     FrameDrawing m_frame_drawing;
     KYV::string m_file_path;

@@ -176,13 +176,13 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             if (wParam == ClockTimer::kClockTimerID)
                 m_clock_timer.tick();
             else if (wParam == SizeCommands::kScrollbarAutoHideTimerID && !m_scroll_bars.updating())
-                update_scrollbars();
+                m_scroll_bars.update();
             result = 0;
             return true;
         case WM_HSCROLL:
         case WM_VSCROLL:
             if (m_player && m_prefs.playerControls.mouseCanBeOutside) m_player->ResetInputIdleClock();
-            handle_scroll_event(message == WM_HSCROLL, LOWORD(wParam), HIWORD(wParam));
+            m_scroll_bars.scroll(message == WM_HSCROLL, LOWORD(wParam), HIWORD(wParam));
             result = 0;
             return true;
         case WM_CAPTURECHANGED:
