@@ -21,6 +21,7 @@
 #include "app/window/ClockTimer.h"
 #include "app/window/CommandDispatch.h"
 #include "app/window/CommandStates.h"
+#include "app/window/DeveloperTools.h"
 #include "app/window/ContextMenu.h"
 #include "app/program/AppVersion.h"
 #include "app/magnifier/Magnifier.h"
@@ -62,12 +63,6 @@ namespace KYV::shell {
 class MagnifierWindow;
 class PlaylistWindow;
 class VelomaPlayerOptionsWindow;
-
-// Media library and developer test window: the test window is deleted where its class is known.
-class TestPropertiesWindow;
-struct TestPropertiesWindowDeleter {
-    void operator()(TestPropertiesWindow* window) const;
-};
 
 // The window owns its command classes, each with the state of its commands, and gives each the
 // narrow face of itself that it needs: the open file, the layout, the reopening, the commands.
@@ -243,10 +238,9 @@ public:
     // Stream zoom and the header rewrites.
     ZoomCommands& zoom_commands() { return m_zoom_commands; }
 
-    // The media library; the developer test window (AppWindowDeveloper.cpp).
+    // The media library; the developer's test window and dialog.
     LibraryCommands& library_commands() { return m_library_commands; }
-    void create_test_properties_window(bool show);
-    TestPropertiesWindow* test_properties_window() const { return m_test_properties_window.get(); }
+    DeveloperTools& developer_tools() { return m_developer_tools; }
 
 protected:
     void create_os_window(const KYV::string& className, int width, int height);
@@ -268,7 +262,6 @@ protected:
     // Posted once the last modal dialog or box has gone: the keys go back to a window that takes
     // them (give_keys_back).
     static constexpr unsigned int kKeysBackMessage = WM_APP + 0x11;
-    void run_property_dialog_test();
 
     // First: every part below may read them, to the last.
     std::unique_ptr<AppPreferences> m_preferences;
@@ -320,8 +313,7 @@ protected:
     KYV::shell::version m_version;
     ContextMenu m_context_menu;
 
-    // Media library and developer test window.
-    std::unique_ptr<TestPropertiesWindow, TestPropertiesWindowDeleter> m_test_properties_window;
+    DeveloperTools m_developer_tools{*this, *this};
 
     // The command classes, each with the state of its commands.
     FrameCommands m_frame_commands;

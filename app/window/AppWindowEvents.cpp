@@ -161,10 +161,10 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
                 handle_escape_key();
             } else if (wParam == VK_F2 && KYV::IsToolkitKeyDown(VK_SHIFT) &&
                        KYV::IsToolkitKeyDown(VK_CONTROL)) {
-                create_test_properties_window(true);
+                m_developer_tools.open_test_window(true);
             } else if (wParam == VK_F3 && KYV::IsToolkitKeyDown(VK_SHIFT) &&
                        KYV::IsToolkitKeyDown(VK_CONTROL)) {
-                run_property_dialog_test();
+                m_developer_tools.run_property_dialog_test();
             }
             result = 0;
             return true;
