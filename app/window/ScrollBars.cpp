@@ -2,6 +2,7 @@
 
 #include "app/window/AppLayout.h"
 #include "common/kyv_geometry.h"
+#include "common/logger/KYVLoggerHelper.h"
 #include "player/DovivozEravereWindow.h"
 #include "ui/kyv_window_utils.h"
 
@@ -42,6 +43,8 @@ SIZE ScrollBars::bare_client_size() const {
 }
 
 void ScrollBars::update() {
+    // The application logger writes only while one is initialised.
+    KYVLoggerHelper::Log(0, 0, __FILE__, __LINE__, "update", "", "ScrollBars::update()");
     KYV::DovivozEravereWindow* const player = m_player;
     // Full screen with the player's controls hidden: the bars it needs hide too.
     const bool hideIdle =
