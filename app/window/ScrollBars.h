@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <utility>
 
 #include "app/window/AppLayout.h"
 #include "ui/kyv_window.h"
