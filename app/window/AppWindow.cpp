@@ -28,15 +28,7 @@ KYV::string LoadResourceText(unsigned int id) {
     return KYV::string(buffer);
 }
 
-KYV::MonitorEnumerator g_monitorEnumerator = nullptr;
-
 }  // namespace
-
-void AppWindow::SetMonitorEnumerator(KYV::MonitorEnumerator enumerate) { g_monitorEnumerator = enumerate; }
-
-KYV::MonitorEnumerator AppWindow::MonitorEnumerator() {
-    return g_monitorEnumerator ? g_monitorEnumerator : &KYV::EnumerateDisplayMonitors;
-}
 
 AppWindow::AppWindow(std::unique_ptr<AppPreferences> preferences)
     : m_preferences(std::move(preferences)),
@@ -56,8 +48,6 @@ AppWindow::AppWindow(std::unique_ptr<AppPreferences> preferences)
                           [this](int id) { return m_subtitle_commands.handle_command(id); },
                           [this](int id) { return m_tools.handle_command(id); }}),
       m_tools(*this) {
-    KYV::ToRECT(m_virtual_screen, KYV::DetermineVirtualScreenRectangle(m_monitors, MonitorEnumerator()));
-    KYV::EnumerateWorkAreas(m_work_areas);
     m_active_playlist.SetLooping(m_prefs.playlistHandling.loop);
 }
 
@@ -85,8 +75,9 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
         if (c == L'_') c = L' ';
 
     create_os_window(className, width, height);
-    set_scrollbar_visibility(false, false);
-    const bool placed = KYV::RestorePlace(m_hWnd, m_prefs.windows.appWindowRect, m_work_areas);
+    m_scroll_bars.hide();
+    const bool placed =
+        KYV::RestorePlace(m_hWnd, m_prefs.windows.appWindowRect, m_monitor_layout.work_areas());
     StartupMark(L"main window made");
 
     // The window is shown and painted first; what it does not need to appear comes after it, still
@@ -106,7 +97,7 @@ void AppWindow::Create(const KYV::string& commandLine, int width, int height) {
     load_MRU_file_list();
     update_menus();
     m_library_commands.load_libraries();
-    update_scrollbars();
+    m_scroll_bars.update();
     StartupMark(L"menus, recent files, control pictures");
 
     process_command_line(commandLine);
@@ -157,7 +148,7 @@ void AppWindow::process_command_line(const KYV::string& commandLine) {
 void AppWindow::set(ChildWindowResizePolicy policy) {
     m_resize_policy = policy;
     update_menus();
-    update_scrollbars();
+    m_scroll_bars.update();
 }
 
 void AppWindow::choose_resize_policy(ChildWindowResizePolicy policy) {

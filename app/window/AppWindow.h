@@ -21,6 +21,7 @@
 #include "app/window/ClockTimer.h"
 #include "app/window/CommandDispatch.h"
 #include "app/window/CommandStates.h"
+#include "app/window/DeveloperTools.h"
 #include "app/window/ContextMenu.h"
 #include "app/program/AppVersion.h"
 #include "app/magnifier/Magnifier.h"
@@ -28,8 +29,9 @@
 #include "app/window/FrameCommands.h"
 #include "app/window/FrameDrawing.h"
 #include "app/window/LibraryCommands.h"
+#include "app/window/MonitorLayout.h"
 #include "app/window/OwnedMenu.h"
-#include "app/window/PlayerDrags.h"
+#include "app/window/MouseSelection.h"
 #include "app/window/ScrollBars.h"
 #include "app/window/SizeCommands.h"
 #include "app/window/SubtitleCommands.h"
@@ -61,12 +63,6 @@ namespace KYV::shell {
 class MagnifierWindow;
 class PlaylistWindow;
 class VelomaPlayerOptionsWindow;
-
-// Media library and developer test window: the test window is deleted where its class is known.
-class TestPropertiesWindow;
-struct TestPropertiesWindowDeleter {
-    void operator()(TestPropertiesWindow* window) const;
-};
 
 // The window owns its command classes, each with the state of its commands, and gives each the
 // narrow face of itself that it needs: the open file, the layout, the reopening, the commands.
@@ -124,8 +120,8 @@ public:
     // and made when it is first shown.
     ToolWindowSet& tools() { return m_tools; }
     const ToolWindowSet& tools() const { return m_tools; }
-    // Where a remembered place may put a window: every monitor's work area.
-    const KYV::WinRectGroup& work_areas() const { return m_work_areas; }
+    // The monitors, their bounds and work areas, read again at each display change.
+    const MonitorLayout& monitor_layout() const override { return m_monitor_layout; }
     void create_player_resources();
     void process_command_line(const KYV::string& commandLine);
     void set(ChildWindowResizePolicy policy);
@@ -141,8 +137,6 @@ public:
     bool file_is_open() const { return m_player != nullptr; }
     bool is_full_screen() const override;
     bool needs_idle_events() const override;
-    bool can_scroll() const { return can_scroll(true) || can_scroll(false); }
-    bool can_scroll(bool horizontal) const;
 
     // Opening.
     void open_file(const KYV::string& path, bool fit, bool loop, bool show);
@@ -173,12 +167,9 @@ public:
     // counts without the scroll bars the layout before showed, and the layout runs again.
     void resize(int w, int h) override;
     void use_resize_policy(ChildWindowResizePolicy policy) override { m_resize_policy = policy; }
-    void update_scrollbars();
-    void update_scrollbar_thumb(bool horizontal);
-    void set_scrollbar_visibility(bool horizontal, bool vertical);
-    void handle_scroll_event(bool horizontal, int code, int position);
+    // The scroll bars and the panning drag over a player larger than the client area.
+    ScrollBars& scroll_bars() { return m_scroll_bars; }
     void handle_post_zoom() override;
-    void pan_player(int dx, int dy);
     KYV::string describe_player_scaling() const;
 
     // Events, drawing and notifications.
@@ -187,8 +178,6 @@ public:
     void handle_idle_event() override;
     void OnNotify(KYV::Broadcaster& broadcaster, int code, void* data) override;
     void DrawFrame();
-    void GetMouseSelectionRect(KYV::Rect& out) const;
-    void DrawMouseSelection(KYV::dibsection& picture, const KYV::RGB8BitColor& colour) const;
     void apply_stats_list();
     void draw(HDC dc) const;
     void handle_paint_event();
@@ -234,7 +223,6 @@ public:
     HMENU menu() const override { return m_menu; }
     HMENU recent_menu() const { return m_recent_menu; }
     ChildWindowResizePolicy resize_policy() const override { return m_resize_policy; }
-    const RECT& virtual_screen() const override { return m_virtual_screen; }
     const KYV::string& file_path() const override { return m_file_path; }
     unsigned long long file_serial() const override { return m_file_serial; }
     const KYV::Time& start_time() const override { return m_start_time; }
@@ -249,16 +237,10 @@ public:
     SizeCommands& size_commands() { return m_size_commands; }
     // Stream zoom and the header rewrites.
     ZoomCommands& zoom_commands() { return m_zoom_commands; }
-    const KYV::RectangleGroup& monitors() const override { return m_monitors; }
-    // Where the monitors' rectangles come from (tests give layouts of their own); null restores the
-    // system's enumeration. Read at construction and at each display change.
-    static void SetMonitorEnumerator(KYV::MonitorEnumerator enumerate);
-    static KYV::MonitorEnumerator MonitorEnumerator();
 
-    // The media library; the developer test window (AppWindowDeveloper.cpp).
+    // The media library; the developer's test window and dialog.
     LibraryCommands& library_commands() { return m_library_commands; }
-    void create_test_properties_window(bool show);
-    TestPropertiesWindow* test_properties_window() const { return m_test_properties_window.get(); }
+    DeveloperTools& developer_tools() { return m_developer_tools; }
 
 protected:
     void create_os_window(const KYV::string& className, int width, int height);
@@ -280,7 +262,6 @@ protected:
     // Posted once the last modal dialog or box has gone: the keys go back to a window that takes
     // them (give_keys_back).
     static constexpr unsigned int kKeysBackMessage = WM_APP + 0x11;
-    void run_property_dialog_test();
 
     // First: every part below may read them, to the last.
     std::unique_ptr<AppPreferences> m_preferences;
@@ -296,10 +277,9 @@ protected:
     bool m_paused_by_minimize = false;
     KYV::PositionAndSize m_window_position;
     KYV::PositionAndSize m_player_position;
-    KYV::RectangleGroup m_monitors;
-    RECT m_virtual_screen{0, 0, 0, 0};
-    // Where a remembered place may put a window: every monitor's work area.
-    KYV::WinRectGroup m_work_areas;
+    MonitorLayout m_monitor_layout;
+    // The opening hands the player the virtual screen by this name.
+    const RECT& m_virtual_screen = m_monitor_layout.virtual_screen();
     HMENU m_recent_menu = nullptr;
     KYV::MruListForMenu m_mru_list;
     std::array<KYV::dibsection, 5> m_control_bitmaps;
@@ -314,10 +294,9 @@ protected:
     };
     std::optional<OpenAsked> m_open_after_reading;
     std::optional<int> m_quit_code;  // set by request_quit until the loop ends
-    // The scroll bars over a player larger than the client area.
-    ScrollBars m_scroll_bars{*this};
-    // Panning and the Shift-drag selection.
-    PlayerDrags m_drags;
+    // After m_player and m_resize_policy, which they read.
+    ScrollBars m_scroll_bars{*this, m_player, m_resize_policy, [this] { return is_full_screen(); }};
+    MouseSelection m_selection;
     // The due frame into the player, and a file's last picture while the next one opens.
     FrameDrawing m_frame_drawing;
     KYV::string m_file_path;
@@ -334,8 +313,7 @@ protected:
     KYV::shell::version m_version;
     ContextMenu m_context_menu;
 
-    // Media library and developer test window.
-    std::unique_ptr<TestPropertiesWindow, TestPropertiesWindowDeleter> m_test_properties_window;
+    DeveloperTools m_developer_tools{*this, *this};
 
     // The command classes, each with the state of its commands.
     FrameCommands m_frame_commands;

@@ -151,10 +151,8 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             result = 0;
             return true;
         case WM_DISPLAYCHANGE:
-            KYV::ToRECT(m_virtual_screen,
-                        KYV::DetermineVirtualScreenRectangle(m_monitors, MonitorEnumerator()));
-            KYV::EnumerateWorkAreas(m_work_areas);
-            if (m_player) m_player->SetVirtualScreenRectangle(m_virtual_screen);
+            m_monitor_layout.refresh();
+            if (m_player) m_player->SetVirtualScreenRectangle(m_monitor_layout.virtual_screen());
             result = 0;
             return true;
         case WM_KEYUP:
@@ -163,10 +161,10 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
                 handle_escape_key();
             } else if (wParam == VK_F2 && KYV::IsToolkitKeyDown(VK_SHIFT) &&
                        KYV::IsToolkitKeyDown(VK_CONTROL)) {
-                create_test_properties_window(true);
+                m_developer_tools.open_test_window(true);
             } else if (wParam == VK_F3 && KYV::IsToolkitKeyDown(VK_SHIFT) &&
                        KYV::IsToolkitKeyDown(VK_CONTROL)) {
-                run_property_dialog_test();
+                m_developer_tools.run_property_dialog_test();
             }
             result = 0;
             return true;
@@ -178,13 +176,13 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             if (wParam == ClockTimer::kClockTimerID)
                 m_clock_timer.tick();
             else if (wParam == SizeCommands::kScrollbarAutoHideTimerID && !m_scroll_bars.updating())
-                update_scrollbars();
+                m_scroll_bars.update();
             result = 0;
             return true;
         case WM_HSCROLL:
         case WM_VSCROLL:
             if (m_player && m_prefs.playerControls.mouseCanBeOutside) m_player->ResetInputIdleClock();
-            handle_scroll_event(message == WM_HSCROLL, LOWORD(wParam), HIWORD(wParam));
+            m_scroll_bars.scroll(message == WM_HSCROLL, LOWORD(wParam), HIWORD(wParam));
             result = 0;
             return true;
         case WM_CAPTURECHANGED:

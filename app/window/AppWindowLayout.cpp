@@ -1,4 +1,4 @@
-// The player's place in the main window's client area, the scroll bars and panning.
+// The player's place in the main window's client area under the resize policy.
 #include <cstdio>
 
 #include "app/window/AppWindow.h"
@@ -52,7 +52,7 @@ void AppWindow::resized(int width, int height) {
     if (!m_scroll_bars.updating()) {
         // Asked for the client area as it is, the player goes by the one the bars leave.
         const bool current = width == this->width() && height == this->height();
-        update_scrollbars();
+        m_scroll_bars.update();
         if (current) {
             width = this->width();
             height = this->height();
@@ -80,43 +80,11 @@ void AppWindow::resize(int w, int h) {
     resized(width(), height());
 }
 
-void AppWindow::update_scrollbars() {
-    LogLayout("update_scrollbars", "AppWindow::update_scrollbars()");
-    const bool hideIdle = m_player && is_full_screen() &&
-                          m_player->InputIdleSeconds() > KYV::DovivozEravereWindow::kDurationControlsVisibleDuringIdle;
-    m_scroll_bars.update(m_player, m_resize_policy == kKeepChildSize, hideIdle);
-}
-
-void AppWindow::update_scrollbar_thumb(bool horizontal) {
-    if (m_player) m_scroll_bars.place_thumb(*m_player, horizontal);
-}
-
-void AppWindow::set_scrollbar_visibility(bool horizontal, bool vertical) { m_scroll_bars.show(horizontal, vertical); }
-
-void AppWindow::handle_scroll_event(bool horizontal, int code, int position) {
-    if (m_player) m_scroll_bars.scroll(*m_player, horizontal, code, position);
-}
-
-bool AppWindow::can_scroll(bool horizontal) const { return m_scroll_bars.can_scroll(m_player, horizontal); }
-
 void AppWindow::handle_post_zoom() {
-    if (!m_prefs.centerWhenZooming || !m_player || !can_scroll()) return;
+    if (!m_prefs.centerWhenZooming || !m_player || !m_scroll_bars.can_scroll()) return;
     const int w = m_player->width(), h = m_player->height();
     MoveWindow(m_player->GetHwnd(), (width() - w) / 2, (height() - h) / 2, w, h, TRUE);
     m_player->RelationshipToParentHasChanged();
-}
-
-void AppWindow::pan_player(int dx, int dy) {
-    if (!m_player) return;
-    KYV::Rect client;
-    rect(client);
-    const RECT clientRect{client.left, client.top, client.right, client.bottom};
-    if (!m_drags.pan(*m_player, clientRect, dx, dy)) return;
-    m_player->RelationshipToParentHasChanged();
-    invalidate_windows();
-    update_windows();
-    if (can_scroll(true)) update_scrollbar_thumb(true);
-    if (can_scroll(false)) update_scrollbar_thumb(false);
 }
 
 KYV::string AppWindow::describe_player_scaling() const {

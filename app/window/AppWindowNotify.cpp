@@ -18,8 +18,10 @@ void SetArrowCursor() { SetCursor(LoadCursorW(nullptr, IDC_ARROW)); }
 
 // A drag that pans: the cursor shows where the player can move, and the player follows.
 void PanFromTracker(AppWindow& main, const KYV::MouseEventTracker& tracker) {
-    PlayerDrags::ShowPanCursor(main.can_scroll(true), main.can_scroll(false));
-    main.pan_player(tracker.m_dragDelta.x, tracker.m_dragDelta.y);
+    main.scroll_bars().show_pan_cursor();
+    if (!main.scroll_bars().pan(tracker.m_dragDelta.x, tracker.m_dragDelta.y)) return;
+    main.invalidate_windows();
+    main.update_windows();
 }
 
 }  // namespace
@@ -61,7 +63,7 @@ void AppWindow::on_player_notification(int code, void* data) {
             break;
         case PlayerNotification::kLeftPressed:
         case PlayerNotification::kRightPressed:
-            if (m_player) m_drags.begin_pan(*m_player);
+            m_scroll_bars.begin_pan();
             break;
         case PlayerNotification::kLeftClick:
             if (m_player && ShiftHeld()) {
@@ -88,7 +90,7 @@ void AppWindow::on_player_notification(int code, void* data) {
             break;
         case PlayerNotification::kLeftDragEnd:
             if (m_player && ShiftHeld()) {
-                const KYV::Rect& selection = m_drags.finish_selection(*m_player);
+                const KYV::Rect& selection = m_selection.finish_selection(*m_player);
                 const POINT centre{selection.left + selection.Width() / 2, selection.top + selection.Height() / 2};
                 MagnifyAround(*this, &centre);
                 SetArrowCursor();
@@ -104,7 +106,7 @@ void AppWindow::DrawFrame() {
     const bool selecting =
         m_player->IsMouseDragging() && !m_player->GetMouse().was_right_button_used() && ShiftHeld();
     KYV::Rect selection;
-    if (selecting) GetMouseSelectionRect(selection);
+    if (selecting) MouseSelection::SelectionRect(*m_player, selection);
     const std::optional<DrawnFrame> drawn = m_frame_drawing.draw_due(*m_player, selecting ? &selection : nullptr);
     // The opening's last step in the trace: its first picture drawn (GUI thread only).
     static unsigned long long firstDrawnOf = ~0ULL;
@@ -113,17 +115,6 @@ void AppWindow::DrawFrame() {
         OpenMark(L"first frame drawn");
     }
     if (drawn) m_tools.run(&ToolWindowRow::frameDrawn, *drawn);
-}
-
-void AppWindow::GetMouseSelectionRect(KYV::Rect& out) const {
-    if (m_player) PlayerDrags::SelectionRect(*m_player, out);
-}
-
-void AppWindow::DrawMouseSelection(KYV::dibsection& picture, const KYV::RGB8BitColor& colour) const {
-    if (!m_player) return;
-    KYV::Rect r;
-    GetMouseSelectionRect(r);
-    PlayerDrags::DrawSelection(r, picture, colour);
 }
 
 }  // namespace KYV::shell

@@ -1,6 +1,6 @@
 #include "app/window/FrameDrawing.h"
 
-#include "app/window/PlayerDrags.h"
+#include "app/window/MouseSelection.h"
 #include "common/kyv_bitmap_cv.h"
 #include "common/kyv_drawing.h"
 #include "common/kyv_drawing_scoped.h"
@@ -29,7 +29,7 @@ std::optional<DrawnFrame> FrameDrawing::draw_due(KYV::DovivozEravereWindow& play
     const KYV::dibsection* picture = source;
     if (selection) {
         KYV::copy(*source, OverlayDib());
-        PlayerDrags::DrawSelection(*selection, OverlayDib(), KYV::RGB8BitColor(255, 255, 255));
+        MouseSelection::DrawSelection(*selection, OverlayDib(), KYV::RGB8BitColor(255, 255, 255));
         picture = &OverlayDib();
     }
     // Drawn from pixels its picture is not yet written with (a layout's first frame).

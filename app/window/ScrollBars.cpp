@@ -2,6 +2,7 @@
 
 #include "app/window/AppLayout.h"
 #include "common/kyv_geometry.h"
+#include "common/logger/KYVLoggerHelper.h"
 #include "player/DovivozEravereWindow.h"
 #include "ui/kyv_window_utils.h"
 
@@ -41,9 +42,16 @@ SIZE ScrollBars::bare_client_size() const {
     return SIZE{m_owner.width() + (vertical ? bar.cx : 0), m_owner.height() + (horizontal ? bar.cy : 0)};
 }
 
-void ScrollBars::update(KYV::DovivozEravereWindow* player, bool keepsSize, bool hideIdle) {
+void ScrollBars::update() {
+    // The application logger writes only while one is initialised.
+    KYVLoggerHelper::Log(0, 0, __FILE__, __LINE__, "update", "", "ScrollBars::update()");
+    KYV::DovivozEravereWindow* const player = m_player;
+    // Full screen with the player's controls hidden: the bars it needs hide too.
+    const bool hideIdle =
+        player && m_full_screen() &&
+        player->InputIdleSeconds() > KYV::DovivozEravereWindow::kDurationControlsVisibleDuringIdle;
     m_updating_scrollbars = true;
-    if (player && keepsSize) {
+    if (player && m_policy == kKeepChildSize) {
         const int playerWidth = player->width(), playerHeight = player->height();
         // Decided from the client area without bars, so that bars once shown go when the player
         // fits again.
@@ -82,14 +90,19 @@ void ScrollBars::place_thumb(KYV::DovivozEravereWindow& player, bool horizontal)
     const int extent = horizontal ? player.width() - m_owner.width() : player.height() - m_owner.height();
     const BarState state = ReadBar(m_owner.GetHwnd(), bar);
     const double t = extent > 0 ? KYV::norm(offset, 0, extent) : 0.0;
-    SetScrollPos(m_owner.GetHwnd(), bar, AppLayout::ThumbPosition(t, state.min, state.max, state.page), FALSE);
+    SetScrollPos(m_owner.GetHwnd(), bar, AppLayout::ThumbPosition(t, state.min, state.max, state.page),
+                 FALSE);
 }
+
+void ScrollBars::hide() { show(false, false); }
 
 void ScrollBars::show(bool horizontal, bool vertical) {
     KYV::set_scrollbar_visibility(m_owner.GetHwnd(), horizontal, vertical);
 }
 
-void ScrollBars::scroll(KYV::DovivozEravereWindow& player, bool horizontal, int code, int position) {
+void ScrollBars::scroll(bool horizontal, int code, int position) {
+    if (!m_player) return;
+    KYV::DovivozEravereWindow& player = *m_player;
     const HWND window = m_owner.GetHwnd();
     const int bar = horizontal ? SB_HORZ : SB_VERT;
     const BarState state = ReadBar(window, bar);
@@ -111,9 +124,32 @@ void ScrollBars::scroll(KYV::DovivozEravereWindow& player, bool horizontal, int 
     player.RelationshipToParentHasChanged();
 }
 
-bool ScrollBars::can_scroll(const KYV::DovivozEravereWindow* player, bool horizontal) const {
-    if (!player) return false;
-    return horizontal ? m_owner.width() < player->width() : m_owner.height() < player->height();
+bool ScrollBars::can_scroll(bool horizontal) const {
+    if (!m_player) return false;
+    return horizontal ? m_owner.width() < m_player->width() : m_owner.height() < m_player->height();
+}
+
+void ScrollBars::begin_pan() {
+    if (m_player) KYV::child_rect(m_player->GetHwnd(), m_pan_start_rect);
+}
+
+bool ScrollBars::pan(int dx, int dy) {
+    if (!m_player) return false;
+    KYV::Rect client;
+    m_owner.rect(client);
+    AppLayout::LimitPan(m_pan_start_rect, RECT{client.left, client.top, client.right, client.bottom}, dx, dy);
+    if (dx == 0 && dy == 0) return false;
+    m_player->set_position(m_pan_start_rect.left + dx, m_pan_start_rect.top + dy);
+    m_player->RelationshipToParentHasChanged();
+    if (can_scroll(true)) place_thumb(*m_player, true);
+    if (can_scroll(false)) place_thumb(*m_player, false);
+    return true;
+}
+
+void ScrollBars::show_pan_cursor() const {
+    static const wchar_t* const kCursors[4] = {IDC_ARROW, IDC_SIZENS, IDC_SIZEWE, IDC_SIZEALL};
+    const int index = (can_scroll(true) ? 2 : 0) + (can_scroll(false) ? 1 : 0);
+    SetCursor(LoadCursorW(nullptr, kCursors[index]));
 }
 
 }  // namespace KYV::shell

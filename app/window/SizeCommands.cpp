@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/window/MonitorLayout.h"
 #include "app/prefs/PreferencesStore.h"
 #include "app/resources/resource.h"
 #include "app/window/FullScreenLayout.h"
@@ -146,7 +147,8 @@ void SizeCommands::command_set_size_fullscreen(bool fullscreen) {
 RECT SizeCommands::automatic_fullscreen_rect() const {
     RECT desktop{};
     GetWindowRect(GetDesktopWindow(), &desktop);
-    return FullScreenLayout::AutomaticRect(m_host.monitors(), m_host.virtual_screen(), desktop);
+    return FullScreenLayout::AutomaticRect(m_host.monitor_layout().monitors(),
+                                           m_host.monitor_layout().virtual_screen(), desktop);
 }
 
 void SizeCommands::command_autoconfigure_fullscreen() {

@@ -19,6 +19,7 @@ class Window;
 
 namespace KYV::shell {
 
+class MonitorLayout;
 class VelomaPlayerPrefs;
 
 class SizeCommands {
@@ -47,8 +48,8 @@ public:
         virtual void update_windows() = 0;
         virtual void update_menus() = 0;
         virtual void load_MRU_file_list() = 0;
-        virtual const KYV::RectangleGroup& monitors() const = 0;
-        virtual const RECT& virtual_screen() const = 0;
+        // The monitors and their bounds, which the automatic full-screen rectangle follows.
+        virtual const MonitorLayout& monitor_layout() const = 0;
 
     protected:
         ~Host() = default;

@@ -45,7 +45,8 @@ void ToolWindowSet::create(unsigned int command, bool show) {
     tool.window = row->make(m_main, row->keepOnTop(prefs) ? m_main.GetHwnd() : nullptr);
     tool.window->Subscribe(&m_main);
     const PlayerWindowOptions& places = prefs.windows;
-    tool.placed = KYV::RestorePlace(tool.window->GetHwnd(), places.*row->place, m_main.work_areas());
+    tool.placed =
+        KYV::RestorePlace(tool.window->GetHwnd(), places.*row->place, m_main.monitor_layout().work_areas());
     tool.maximise = tool.placed && places.*row->maximised;
     if (show) this->show(command);
 }

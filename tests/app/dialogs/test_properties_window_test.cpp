@@ -61,7 +61,7 @@ protected:
         keys.Hold(VK_CONTROL);
         ReleaseF2();
         keys.ReleaseAll();
-        return *window->test_properties_window();
+        return *window->developer_tools().test_window();
     }
     // The rows of the list's groups, in the list's order.
     static std::vector<KYV::PropertyListWindow*> Groups(TestPropertiesWindow& test) {
@@ -91,7 +91,7 @@ TEST_F(TestWindowTest, CtrlShiftF2OpensANewWindowEachTime) {
     keys.Hold(VK_CONTROL);
     ReleaseF2();
     keys.ReleaseAll();
-    EXPECT_EQ(window->test_properties_window(), nullptr);
+    EXPECT_EQ(window->developer_tools().test_window(), nullptr);
 
     TestPropertiesWindow& first = OpenTestWindow();
     HWND hwnd = first.GetHwnd();
@@ -323,7 +323,7 @@ TEST_F(TestWindowTest, ItsNotificationsChangeNothingInTheProgram) {
     // Closing only hides it; no command reached the main window and the owner stays.
     EXPECT_FALSE(IsWindowVisible(test));
     EXPECT_TRUE(IsWindow(test.GetHwnd()));
-    EXPECT_EQ(window->test_properties_window(), &test);
+    EXPECT_EQ(window->developer_tools().test_window(), &test);
     EXPECT_EQ(GetWindow(test, GW_OWNER), owner);
     EXPECT_TRUE(window->commands.empty());
     test.Unsubscribe(&codes);

@@ -39,7 +39,7 @@ class FullScreenTest : public CommandTest {
 protected:
     void TearDown() override {
         CommandTest::TearDown();
-        AppWindow::SetMonitorEnumerator(nullptr);
+        MonitorLayout::SetEnumerators(nullptr);
     }
     // A new main window with the full-screen rectangle the desktop's, subtitles of 18 windowed and
     // 40 full screen, and the sample open.
@@ -55,7 +55,7 @@ protected:
     // the program's next start.
     void RecreateWindowWith(KYV::MonitorEnumerator enumerate) {
         window.reset();
-        AppWindow::SetMonitorEnumerator(enumerate);
+        MonitorLayout::SetEnumerators(enumerate);
         window = std::make_unique<TestAppWindow>(StoredPreferences());
     }
     static std::wstring Text(HWND control) {

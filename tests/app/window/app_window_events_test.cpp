@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/window/FileReopener.h"
+#include "app/window/MouseSelection.h"
 #include "app/magnifier/MagnifierWindow.h"
 #include "app/playlist/PlaylistWindow.h"
 #include "app/resources/resource.h"
@@ -263,15 +264,21 @@ TEST_F(AppWindowEventsTest, TheSelectionIsCutAtTheFrameAndOutlinedInsideThePictu
     mouse.m_pressPoint = POINT{-20, 50};
     mouse.m_currentPoint = POINT{kSampleWidth + 40, 10};
     KYV::Rect selection;
-    window->GetMouseSelectionRect(selection);
+    MouseSelection::SelectionRect(Player(), selection);
     EXPECT_EQ(selection.left, 0);
     EXPECT_EQ(selection.top, 10);
     EXPECT_EQ(selection.right, kSampleWidth);
     EXPECT_EQ(selection.bottom, 50);
     KYV::dibsection picture;
     picture.create32(kSampleWidth, kSampleHeight);
+    // The outline of the selection as the mouse now makes it, as each picture drawn gets it.
+    auto drawSelection = [&] {
+        KYV::Rect r;
+        MouseSelection::SelectionRect(Player(), r);
+        MouseSelection::DrawSelection(r, picture, KYV::RGB8BitColor(255, 255, 255));
+    };
     memset(picture.pixel_addr(), 0, size_t(picture.rowbytes()) * kSampleHeight);
-    window->DrawMouseSelection(picture, KYV::RGB8BitColor(255, 255, 255));
+    drawSelection();
     auto white = [&](int x, int y) { return picture.pixel_addr()[y * picture.rowbytes() + x * 4] == 255; };
     EXPECT_TRUE(white(0, 10));
     EXPECT_TRUE(white(kSampleWidth - 1, 49));
@@ -283,7 +290,7 @@ TEST_F(AppWindowEventsTest, TheSelectionIsCutAtTheFrameAndOutlinedInsideThePictu
     mouse.m_pressPoint = POINT{30, 5};
     mouse.m_currentPoint = POINT{30, 25};
     memset(picture.pixel_addr(), 0, size_t(picture.rowbytes()) * kSampleHeight);
-    window->DrawMouseSelection(picture, KYV::RGB8BitColor(255, 255, 255));
+    drawSelection();
     int written = 0, outsideEdges = 0;
     for (int y = 0; y < kSampleHeight; ++y) {
         for (int x = 0; x < kSampleWidth; ++x) {
@@ -296,7 +303,7 @@ TEST_F(AppWindowEventsTest, TheSelectionIsCutAtTheFrameAndOutlinedInsideThePictu
     // A selection at the picture's corner writes inside the picture only.
     mouse.m_pressPoint = POINT{kSampleWidth - 1, kSampleHeight - 1};
     mouse.m_currentPoint = POINT{kSampleWidth + 100, kSampleHeight + 100};
-    window->DrawMouseSelection(picture, KYV::RGB8BitColor(255, 255, 255));
+    drawSelection();
     EXPECT_TRUE(white(kSampleWidth - 1, kSampleHeight - 1));
 }
 

@@ -378,7 +378,7 @@ TEST_F(AppWindowTest, AWidePlayerReachesItsEndByTheThumb) {
     MoveWindow(Player().GetHwnd(), 0, 0, 1920, 400, TRUE);
     window->resize(1280, 600);
     kyvtest::PumpMessages();
-    window->update_scrollbars();
+    window->scroll_bars().update();
     const int cw = window->width();
     const int extent = 1920 - cw;
     ASSERT_GT(extent, 0);

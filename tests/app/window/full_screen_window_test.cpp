@@ -52,9 +52,9 @@ TEST_F(FullScreenTest, AutomaticCommandFollowsTheDisplayLayoutAndChecksItsItem) 
     EXPECT_FALSE(Greyed(ID_FULLSCREEN_MANUAL));
 
     // Stacked monitors form no grid: the desktop window's rectangle, once the display changed.
-    AppWindow::SetMonitorEnumerator(&TwoStacked);
+    MonitorLayout::SetEnumerators(&TwoStacked);
     SendMessageW(*window, WM_DISPLAYCHANGE, 24, MAKELPARAM(1920, 2160));
-    ASSERT_EQ(window->monitors().size(), 2u);
+    ASSERT_EQ(window->monitor_layout().monitors().size(), 2u);
     Command(ID_FULLSCREEN_AUTO);
     EXPECT_EQ(RectText(Prefs().fullScreenRect), RectText(DesktopRect()));
     EXPECT_TRUE(Checked(ID_FULLSCREEN_AUTO));

@@ -1,32 +1,31 @@
-// The main window's developer tests: the test properties window, a new one on every
-// Ctrl+Shift+F2, and the modal property dialog's check on Ctrl+Shift+F3.
-#include "app/program/ResourceModule.h"
-#include "app/window/AppWindow.h"
+#include "app/window/DeveloperTools.h"
+
 #include "app/dialogs/TestPropertiesWindow.h"
+#include "app/program/ResourceModule.h"
 #include "common/kyv_trace.h"
 #include "ui/kyv_data_property.h"
 #include "ui/kyv_modal_property_dialog.h"
 
 namespace KYV::shell {
 
-void TestPropertiesWindowDeleter::operator()(TestPropertiesWindow* window) const { delete window; }
+DeveloperTools::DeveloperTools(KYV::Window& owner, KYV::Listener& listener)
+    : m_owner(owner), m_listener(listener) {}
 
-void AppWindow::create_test_properties_window(bool show) {
-    m_test_properties_window.reset();
-    m_test_properties_window.reset(new TestPropertiesWindow());
-    m_test_properties_window->Subscribe(this);
-    // Always owned by the main window, so always above it.
-    m_test_properties_window->Create(m_hWnd, ResourceModule());
-    m_test_properties_window->show(show);
+DeveloperTools::~DeveloperTools() = default;
+
+void DeveloperTools::open_test_window(bool show) {
+    m_test_window.reset();
+    m_test_window = std::make_unique<TestPropertiesWindow>();
+    m_test_window->Subscribe(&m_listener);
+    m_test_window->Create(m_owner.GetHwnd(), ResourceModule());
+    m_test_window->show(show);
 }
 
-// The developer's check of the modal property dialog: three kinds of rows, the edited values kept
-// for the next time and written to the trace.
-void AppWindow::run_property_dialog_test() {
+void DeveloperTools::run_property_dialog_test() {
     static KYV::string* thefile = new KYV::string(L"c:\\localstorage\\test\\something_something.txt");
     static COLORREF theColor = RGB(255, 0, 0);
     KYV::ModalPropertyDialog dialog;
-    dialog.Create(m_hWnd, L"KYV::ModalPropertyDialog Test");
+    dialog.Create(m_owner.GetHwnd(), L"KYV::ModalPropertyDialog Test");
     KYV::TextProperty file;
     file.SetName(L"File to open:");
     file.SetValue(*thefile);

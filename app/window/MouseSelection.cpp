@@ -1,31 +1,14 @@
-#include "app/window/PlayerDrags.h"
+#include "app/window/MouseSelection.h"
 
 #include <algorithm>
 
-#include "app/window/AppLayout.h"
 #include "common/dibsection.h"
 #include "player/DovivozEravereWindow.h"
 #include "ui/kyv_mouse_tracker.h"
-#include "ui/kyv_window_utils.h"
 
 namespace KYV::shell {
 
-void PlayerDrags::begin_pan(KYV::DovivozEravereWindow& player) { KYV::child_rect(player.GetHwnd(), m_pan_start_rect); }
-
-bool PlayerDrags::pan(KYV::DovivozEravereWindow& player, const RECT& client, int dx, int dy) {
-    AppLayout::LimitPan(m_pan_start_rect, client, dx, dy);
-    if (dx == 0 && dy == 0) return false;
-    player.set_position(m_pan_start_rect.left + dx, m_pan_start_rect.top + dy);
-    return true;
-}
-
-void PlayerDrags::ShowPanCursor(bool wider, bool taller) {
-    static const wchar_t* const kCursors[4] = {IDC_ARROW, IDC_SIZENS, IDC_SIZEWE, IDC_SIZEALL};
-    const int index = (wider ? 2 : 0) + (taller ? 1 : 0);
-    SetCursor(LoadCursorW(nullptr, kCursors[index]));
-}
-
-void PlayerDrags::SelectionRect(KYV::DovivozEravereWindow& player, KYV::Rect& out) {
+void MouseSelection::SelectionRect(KYV::DovivozEravereWindow& player, KYV::Rect& out) {
     const KYV::MouseEventTracker& mouse = player.GetMouse();
     out.left = std::min(mouse.m_pressPoint.x, mouse.m_currentPoint.x);
     out.right = std::max(mouse.m_pressPoint.x, mouse.m_currentPoint.x);
@@ -37,7 +20,8 @@ void PlayerDrags::SelectionRect(KYV::DovivozEravereWindow& player, KYV::Rect& ou
     out.bottom = std::min(out.bottom, player.VideoFrameHeight());
 }
 
-void PlayerDrags::DrawSelection(const KYV::Rect& r, KYV::dibsection& picture, const KYV::RGB8BitColor& colour) {
+void MouseSelection::DrawSelection(const KYV::Rect& r, KYV::dibsection& picture,
+                                   const KYV::RGB8BitColor& colour) {
     const int w = picture.width(), h = picture.height();
     auto put = [&](int x, int y) {
         if (x >= 0 && y >= 0 && x < w && y < h)
@@ -53,7 +37,7 @@ void PlayerDrags::DrawSelection(const KYV::Rect& r, KYV::dibsection& picture, co
     }
 }
 
-const KYV::Rect& PlayerDrags::finish_selection(KYV::DovivozEravereWindow& player) {
+const KYV::Rect& MouseSelection::finish_selection(KYV::DovivozEravereWindow& player) {
     SelectionRect(player, m_selection_rect);
     return m_selection_rect;
 }
