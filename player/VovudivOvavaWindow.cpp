@@ -153,11 +153,10 @@ const string& VovudivOvavaWindow::StatisticsLogPath() const { return statistics-
 
 void VovudivOvavaWindow::SetTimeSource(const IPlayerTimeSource* source) {
     input_idle.SetSource(source);  // the controls hide on the same time
-    clock_stopwatch.SetSource(source);
+    clock.SetTimeSource(source);
     play_stopwatch.SetSource(source);
     audio_gate_stopwatch.SetSource(source);
     animation_clock.SetSource(source);
-    lead_clock.SetSource(source);
     notices.SetTimeSource(source);
 }
 

@@ -21,6 +21,7 @@
 #include "player/DovivozEravereWindow.h"
 #include "player/FrameAccount.h"
 #include "player/FrameCacheBudget.h"
+#include "player/FrameClock.h"
 #include "player/OnScreenControls.h"
 #include "player/OnScreenNotices.h"
 #include "player/PictureMaker.h"
@@ -274,21 +275,21 @@ protected:
     // own way when slower (0 before the first); tests may substitute it.
     virtual double measured_chain_supply_rate() const;
 
-    // Clock.
+    // Clock (player/FrameClock.h): the window's calls, which start and reset what runs with it.
+    // The clip the clock counts.
+    FrameClock::Clip clock_clip() const;
+    // The clock and the current frame restart at frame; the sound pauses.
     void reset_clock(int frame);
     // The frames counted as shown: the current frame, or, when frames that cannot be shown lie
     // between it and the cache's next frame, all before that next one (which is due at its time).
     int shown_up_to() const;
-    // The clock's count: the frame it was reset at plus the frames due since (starts the clock).
+    // The clock's count: the frame it was reset at plus the frames due since. The first count after
+    // a reset starts the clock, and with it the side audio, the side streams' positions and the
+    // speech.
     long long clock_sum();
-    // The frame a count stands for: 1 to N in each pass of a looping clip, at most N otherwise.
-    int clock_frame(long long sum) const;
     // The frame due now (1 to N; 0 before the first frame of a clip that does not loop).
     int next_video_frame_to_draw();
-    // The frames due at the count that are not on screen yet, the one on screen being current.
-    long long frame_lag(long long sum, int current) const;
-    // The lag of the frame next in the cache at the count: on a dry cache counted on from where the
-    // cache ran dry (starved_sum, starved_lag), else frame_lag to the frame before it.
+    // The lag of the frame next in the cache at the count (FrameClock::DueLag).
     long long due_lag(long long sum) const;
     bool controls_in_use() const;
     // What a refill's turn draws: the whole picture when it is not on screen yet, the animation's
@@ -297,15 +298,9 @@ protected:
     RefillRedraw refill_redraw_due();
     // The refill animation's step now: twelve a second on the window's time source.
     long long animation_step() const;
-    // The frames a playing refill waits for with cached frames in the cache and target to fill:
-    // its lead, or, once it has had a frame to show for kLeadMostSeconds, the next frame alone.
-    int refill_lead(int cached, int target);
     // Whether a cache run dry under the running clock is left to the loader's supply: the clock
     // draws each frame as it comes, late, instead of standing for a refill.
     bool plays_at_supply() const;
-    // Restarts the clock's count at the frame on screen, its stopwatch running on (a late frame
-    // drawn after the cache ran dry: the next is due a frame period after it).
-    void rebase_clock();
 
     // On-screen controls (player/OnScreenControls.h), and what the part asks of the window, in
     // VovudivOvavaWindowControls.cpp.
@@ -551,33 +546,19 @@ protected:
     std::atomic<int> gop_frame_count{0};
     std::atomic<int> last_gop_length{0};
     double player_frame_rate = 0.0;
-    bool clock_started = false;
     int current_logical_frame = 0;
     double time_last_frame_played = 0.0;
     double time_previous_frame_played = 0.0;
-    PlayerStopwatch clock_stopwatch;
+    // The playback clock's count, started and turned by the idle turns.
+    FrameClock clock;
     PlayerStopwatch play_stopwatch;
-    int clock_base_frame = 0;
     // Notification 3 went out for the end reached: it is told once, until the clip plays again.
     bool end_reported = false;
-    // Frames the clock drew since its last reset.
-    long long clock_frames_drawn = 0;
     // Written by the UI thread; the loader reads it after each frame it publishes and wakes the
     // UI thread only while a refill waits for frames. Both sides are sequentially consistent, as
     // the cache's marks are: a loader that reads it false published before the UI thread set it,
     // and the refill's turn finds that frame in the cache without being woken for it.
     std::atomic<bool> refilling{true};
-    // The clock runs on a dry cache, playing at the loader's supply (plays_at_supply): the loader
-    // wakes the UI thread for each frame it publishes, as for a refill.
-    std::atomic<bool> starved{false};
-    // The clock's count when the cache ran dry, and the lag at it (UI thread).
-    long long starved_sum = 0;
-    long long starved_lag = 0;
-    // Frames the clock drew late since the window opened, after its cache ran dry under it.
-    long long frames_late = 0;
-    // Since a playing refill first had a frame to show (lead_timed), on the window's time source.
-    PlayerStopwatch lead_clock;
-    bool lead_timed = false;
     textual_dibsection frame_type_tiles[6];
     Thread loader_thread;
     std::atomic<int> last_loaded_frame{-1};  // written by the loader

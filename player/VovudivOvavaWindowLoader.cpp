@@ -352,7 +352,7 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     // A refill's turn counts the frame, and a clock playing on a dry cache draws it. Playing
     // otherwise, the clock's turns come at the frames' times and a frame cached ahead changes none
     // of them: waking the UI thread for each would only cost it a turn with nothing to do.
-    if (refilling.load() || starved.load()) SetEvent(idle_wake);
+    if (refilling.load() || clock.Starved()) SetEvent(idle_wake);
     // The frame's whole way, the copy included, less the first writing of fresh memory: that is
     // paid once per picture while the cache grows, and playing, the loader writes into the
     // pictures of retired frames.
@@ -379,7 +379,7 @@ bool VovudivOvavaWindow::read_frame_to_feed(stopwatch& feeding) {
 }
 
 bool VovudivOvavaWindow::awaited_frame_ready() {
-    if (!refilling.load() && !starved.load()) return false;
+    if (!refilling.load() && !clock.Starved()) return false;
     if (!decoder->IsNextSampleFinished()) return false;
     // A picture to take it into: the loader's own, which it makes itself when pictures do not
     // circulate, else one of the ring's (a retired frame's, or a spare the maker wrote). One of a
@@ -402,7 +402,7 @@ void VovudivOvavaWindow::ask_picture_for_refill() {
     // maker. The pass would ask for it after its feeding all the same. A refill into the ring's own
     // pictures (after a seek) gets them back from the slots it publishes into: a spare asked for
     // early there could be one more picture written than the refill needs.
-    if (!refilling.load() && !starved.load()) return;
+    if (!refilling.load() && !clock.Starved()) return;
     if (!pictures_circulate() || loader_frame.frame.exists()) return;
     resource_lock lock(frame_cache.Mutex());
     if (NumberOfVideoFramesCached() < MaxNumberOfVideoFramesCacheable() && !frame_cache.NewestFrame().frame.exists())
