@@ -20,6 +20,7 @@
 #include "player/DamageNotices.h"
 #include "player/DovivozEravereWindow.h"
 #include "player/FrameAccount.h"
+#include "player/FrameCache.h"
 #include "player/FrameCacheBudget.h"
 #include "player/FrameClock.h"
 #include "player/OnScreenControls.h"
@@ -81,11 +82,9 @@ public:
     // Frame cache.
     int NumberOfVideoFramesCached() const override { return frame_cache.Count(); }
     // The ring's frames, less those whose budget the engine's extra slots took since the layout.
-    int MaxNumberOfVideoFramesCacheable() const override {
-        return std::min(frame_cache.Size() - 1, cache_room.load());
-    }
+    int MaxNumberOfVideoFramesCacheable() const override { return cache.Room(); }
     int MaxNumberOfVideoFramesCacheable(int slots) const override { return slots - 1; }
-    void SetVideoFrameCacheSize(int frames) override;
+    void SetVideoFrameCacheSize(int frames) override { cache.SetSize(frames); }
     bool UnscaledFramesAvailable() const override { return frame_cache.KeepsUnscaled(); }
 
     // Drawing.
@@ -153,13 +152,10 @@ public:
     const string& StatisticsLogPath() const;
 
 protected:
-    // Frame cache layout.
-    int compute_video_frames_cache_size(int width, int height, int limit, int& frame_bytes) const;
-    void allocate_video_frames_cache(int width, int height);
+    // Frame cache (player/FrameCache.h): the picture its sizing is told.
+    FrameCache::Picture cache_picture() const;
     void empty_video_frames_cache() { frame_cache.Clear(); }
     void advance_queue_mark(int& mark, int delta) { frame_cache.AdvanceQueueMark(mark, delta); }
-    // Whether a layout for output frames of width x height keeps native-size copies.
-    bool keeps_unscaled_copies(int width, int height) const;
 
     // Frame loader.
     void create_video_frames_loader_thread();
@@ -242,8 +238,6 @@ protected:
     static unsigned long long engine_frame_bytes(KYVDecoderEx& engine);
     // The bytes of the cache's budget that slots of the engine beyond its own take.
     unsigned long long engine_lent_bytes(KYVDecoderEx& engine, size_t slots) const;
-    // Lowers the frames the cache may hold to what its budget holds beside lentBytes.
-    void lend_cache_budget(unsigned long long lentBytes);
     // Releases the pictures of free slots that the frames the cache may hold do not need (cache
     // mutex held); true once the ring holds no more frames and pictures than it may.
     bool trim_ring_pictures();
@@ -514,7 +508,6 @@ protected:
     FrameChain decoding_chain;
     int positioned_frame = 1;  // the frame due where the content was positioned last
     WaitingGraphic waiting_graphic;
-    int cache_size_mb = kDefaultFrameCacheSizeMB;
     // The window's own frame: the picture a paused window shows and saves, and the target of the
     // decoding of seeks and steps. Its picture may be missing while nothing but the cache's first
     // frame has been decoded (see reposition_after_layout); its number and type are always kept.
@@ -601,18 +594,12 @@ protected:
     std::atomic<double> chain_frame_seconds{0.0};
     // Seconds the copy of the frame being delivered spent writing fresh pages (the copying thread's).
     double fresh_page_seconds = 0.0;
-    VideoFramesCache frame_cache;
+    // The frame cache: the ring with its budget and layout; frame_cache names its ring.
+    FrameCache cache;
+    VideoFramesCache& frame_cache = cache.Ring();
     // Writes the pictures the cache grows into and the engine's new slots; runs while the loader
     // runs (started and joined with it).
     PictureMaker picture_maker;
-    // The frames the cache may hold: set by the layout, lowered by the loader as the engine's
-    // slots take their part of the budget.
-    std::atomic<int> cache_room{0};
-    // Bytes one cached frame of the layout counts for (FrameCacheBudget).
-    unsigned long long cached_frame_bytes = 0;
-    // The size of the slots' pictures: the layout's.
-    int slot_width = 0;
-    int slot_height = 0;
     std::unique_ptr<IMediaSample> fetched_sample;
     double seconds_played = 0.0;
     bool timer_period_set = false;

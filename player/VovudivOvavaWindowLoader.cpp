@@ -509,16 +509,9 @@ unsigned long long VovudivOvavaWindow::engine_lent_bytes(KYVDecoderEx& engine, s
 }
 
 unsigned short VovudivOvavaWindow::engine_slots_for(KYVDecoderEx& engine, int longestGroup) const {
-    const unsigned long long allowance =
-        EngineSlotAllowance(FrameCacheBudgetBytes(cache_size_mb), cached_frame_bytes, NumberOfVideoFrames());
+    const unsigned long long allowance = cache.EngineAllowance(NumberOfVideoFrames());
     return PlayerEngineSlots(decoding_threads, longestGroup, engine_frame_bytes(engine), allowance,
                              NumberOfVideoFrames());
-}
-
-void VovudivOvavaWindow::lend_cache_budget(unsigned long long lentBytes) {
-    const int room = CacheableFramesBeside(FrameCacheBudgetBytes(cache_size_mb), lentBytes, cached_frame_bytes,
-                                           NumberOfVideoFrames(), 0);
-    if (room < cache_room.load()) cache_room.store(room);
 }
 
 bool VovudivOvavaWindow::trim_ring_pictures() {
@@ -574,7 +567,7 @@ void VovudivOvavaWindow::grow_engine_slots() {
         const size_t target = engine_slots_for(*decoder, longest_group_fed);
         if (target > have) {
             const size_t next = atOnce ? target : have + 1;
-            lend_cache_budget(engine_lent_bytes(*decoder, next));
+            cache.Lend(NumberOfVideoFrames(), engine_lent_bytes(*decoder, next));
             {
                 resource_lock lock(frame_cache.Mutex());
                 if (!trim_ring_pictures()) return;  // the cache still holds more than it may
@@ -611,7 +604,7 @@ void VovudivOvavaWindow::publish_pictures(PreparedVideoSample& slot, bool circul
         return;
     }
     if (!slot.frame.exists() && frame_cache.TakeSpare(slot)) picture_maker.WantPicture(true);
-    slot.frame.create32(slot_width, slot_height);  // kept when it has that size
+    slot.frame.create32(cache.SlotWidth(), cache.SlotHeight());  // kept when it has that size
     slot.frame << loader_frame.frame;
     if (unscaled && loader_frame.unscaled_frame.exists()) {
         slot.unscaled_frame.create32(loader_frame.unscaled_frame.width(), loader_frame.unscaled_frame.height());
@@ -620,7 +613,7 @@ void VovudivOvavaWindow::publish_pictures(PreparedVideoSample& slot, bool circul
 }
 
 bool VovudivOvavaWindow::pictures_circulate() const {
-    return slot_width == VideoFrameWidth() && slot_height == VideoFrameHeight();
+    return cache.SlotWidth() == VideoFrameWidth() && cache.SlotHeight() == VideoFrameHeight();
 }
 
 void VovudivOvavaWindow::take_retired_pictures() {
@@ -665,8 +658,8 @@ bool VovudivOvavaWindow::take_loader_picture(bool askWhenNone) {
 
 PictureMaker::Layout VovudivOvavaWindow::picture_layout() const {
     PictureMaker::Layout layout;
-    layout.width = slot_width;
-    layout.height = slot_height;
+    layout.width = cache.SlotWidth();
+    layout.height = cache.SlotHeight();
     layout.unscaled = frame_cache.KeepsUnscaled();
     layout.unscaled_width = NativeVideoFrameWidth();
     layout.unscaled_height = NativeVideoFrameHeight();

@@ -37,14 +37,13 @@ inline constexpr int kFrameBlitTimeStatistic = 38;
 // The video window with its inner state reachable.
 class TestVideoWindow : public KYV::VovudivOvavaWindow {
 public:
-    using VovudivOvavaWindow::allocate_video_frames_cache;
     using VovudivOvavaWindow::audio_opening;
     using VovudivOvavaWindow::back_buffer_written;
-    using VovudivOvavaWindow::cache_size_mb;
+    using VovudivOvavaWindow::cache;
+    using VovudivOvavaWindow::cache_picture;
     using VovudivOvavaWindow::clock;
     using VovudivOvavaWindow::clock_clip;
     using VovudivOvavaWindow::clock_sum;
-    using VovudivOvavaWindow::compute_video_frames_cache_size;
     using VovudivOvavaWindow::content;
     using VovudivOvavaWindow::controls_auto_hide;
     using VovudivOvavaWindow::controls_position;
