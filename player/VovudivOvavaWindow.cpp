@@ -190,7 +190,7 @@ void VovudivOvavaWindow::resized(int width, int height) {
     }
     if (decoder != nullptr) decoder->Flush();
     // Frames of another size cost another copy: the loader measures its rate anew.
-    reset_frame_supply();
+    supply.Reset();
 
     int frames = cache.LayoutFrames(cache_picture(), width, height);
     if (decoder != nullptr) {
@@ -375,7 +375,7 @@ void VovudivOvavaWindow::SetCurrentZoomScale(double scale) {
     }
     delete decoder;
     decoder = engine;
-    reset_frame_supply();
+    supply.Reset();
     // The in-flight frames went with the old engine: the layout positions the content again.
     fit_window_to_frame();
     // The new engine gets the slots the old one had grown to, written by the maker as it runs.

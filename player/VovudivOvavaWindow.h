@@ -23,6 +23,7 @@
 #include "player/FrameCache.h"
 #include "player/FrameCacheBudget.h"
 #include "player/FrameClock.h"
+#include "player/LoaderSupply.h"
 #include "player/OnScreenControls.h"
 #include "player/OnScreenNotices.h"
 #include "player/PictureMaker.h"
@@ -256,13 +257,9 @@ protected:
     bool take_loader_picture(bool askWhenNone = true);
     // The pictures the maker makes: those of the layout.
     PictureMaker::Layout picture_layout() const;
-    // The loader's time for one frame from reading to publishing, averaged over recent frames;
-    // forgotten at each layout, whose frame size and copy it measured for.
-    void note_frame_supply(double seconds);
-    // The engine's side of the supply: the decoding time of a frame, averaged over recent frames,
-    // over the workers whose groups the slots hold.
+    // The engine's side of the supply (LoaderSupply::NoteDecoding), over the workers whose groups
+    // the slots hold.
     void note_engine_supply(double decodeSeconds);
-    void reset_frame_supply();
     // Frames per second the loader publishes (0 before the first); tests may substitute it.
     virtual double measured_frame_supply_rate() const;
     // Frames per second that come in order from one group: one worker's decoding, or the loader's
@@ -583,15 +580,10 @@ protected:
     // Playing: paused, nothing retires the frames cached and nothing needs feeding, so the slots
     // do not grow (set by the UI thread, read by the loader).
     std::atomic<bool> slots_may_be_added{false};
-    // Written by the loader, read by the clock (relaxed): seconds per frame published, or 0.
-    std::atomic<double> frame_supply_seconds{0.0};
-    // Written by the loader, read by the clock (relaxed): seconds per frame the engine's workers
-    // deliver, or 0; and the loader's own average decoding time behind it.
-    std::atomic<double> engine_frame_seconds{0.0};
-    double decode_seconds = 0.0;
-    // Written by the loader, read by the clock (relaxed): the average decoding time of one frame by
-    // one worker (decode_seconds), or 0.
-    std::atomic<double> chain_frame_seconds{0.0};
+    // The loader's measure of its supply, which the clock reads: the loader's time per frame
+    // published, forgotten at each layout, whose frame size and copy it measured for, and the
+    // engine's decoding time.
+    LoaderSupply supply;
     // Seconds the copy of the frame being delivered spent writing fresh pages (the copying thread's).
     double fresh_page_seconds = 0.0;
     // The frame cache: the ring with its budget and layout; frame_cache names its ring.

@@ -22,8 +22,6 @@ constexpr float kMebibyte = 1048576.0f;
 constexpr double kSlotPauseSeconds = 0.1;
 // The smallest page the system maps: a write every this many bytes reaches every page.
 constexpr size_t kPageBytes = 4096;
-// Weight of the newest frame in the loader's measure of its time per frame.
-constexpr double kSupplyWeight = 1.0 / 8.0;
 
 // Writes to every page of the picture without changing a byte, and returns the seconds it took.
 // Memory written for the first time costs a page fault per page (on some machines far more than
@@ -356,7 +354,7 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     // The frame's whole way, the copy included, less the first writing of fresh memory: that is
     // paid once per picture while the cache grows, and playing, the loader writes into the
     // pictures of retired frames.
-    if (!firstWriting) note_frame_supply(cycle.elapsed() - fresh_page_seconds);
+    if (!firstWriting) supply.NoteFrame(cycle.elapsed() - fresh_page_seconds);
     return kLoaderGoesOn;
 }
 
@@ -425,52 +423,21 @@ bool VovudivOvavaWindow::slots_may_grow() const {
            slots_may_be_added.load(std::memory_order_relaxed);
 }
 
-void VovudivOvavaWindow::reset_frame_supply() {
-    frame_supply_seconds.store(0.0, std::memory_order_relaxed);
-    engine_frame_seconds.store(0.0, std::memory_order_relaxed);
-    chain_frame_seconds.store(0.0, std::memory_order_relaxed);
-    decode_seconds = 0.0;
-}
-
 void VovudivOvavaWindow::note_engine_supply(double decodeSeconds) {
     // Each worker decodes the frames of a group one after another, and the slots hold the whole
     // groups of so many workers at once: that many frames come per decoding time. Until a key
     // frame has ended a group, one worker is all that is known to be fed.
     if (decodeSeconds <= 0.0) return;
-    decode_seconds = decode_seconds > 0.0 ? decode_seconds + (decodeSeconds - decode_seconds) * kSupplyWeight
-                                          : decodeSeconds;
     long long fed = 1;
     if (group_ended && decoder != nullptr)
         fed = std::clamp<long long>(static_cast<long long>(decoder->GetNumberOfSlots()) / longest_group_fed, 1,
                                     std::max(decoding_threads, 1));
-    engine_frame_seconds.store(decode_seconds / static_cast<double>(fed), std::memory_order_relaxed);
-    chain_frame_seconds.store(decode_seconds, std::memory_order_relaxed);
+    supply.NoteDecoding(decodeSeconds, fed);
 }
 
-void VovudivOvavaWindow::note_frame_supply(double seconds) {
-    seconds = std::max(seconds, 1e-6);
-    const double before = frame_supply_seconds.load(std::memory_order_relaxed);
-    frame_supply_seconds.store(before > 0.0 ? before + (seconds - before) * kSupplyWeight : seconds,
-                               std::memory_order_relaxed);
-}
+double VovudivOvavaWindow::measured_frame_supply_rate() const { return supply.Rate(); }
 
-double VovudivOvavaWindow::measured_frame_supply_rate() const {
-    // The slower of the loader's own way and the engine's decoding: while the cache first fills,
-    // the loader's writing of fresh memory leaves the engine waiting, which then does not show in
-    // the loader's time; once the clock runs, the loader writes into retired pictures and the
-    // engine may be what holds it back.
-    const double seconds = frame_supply_seconds.load(std::memory_order_relaxed);
-    if (seconds <= 0.0) return 0.0;
-    return 1.0 / std::max(seconds, engine_frame_seconds.load(std::memory_order_relaxed));
-}
-
-double VovudivOvavaWindow::measured_chain_supply_rate() const {
-    // The frames of a group are decoded one after another by one worker, however many workers
-    // decode other groups meanwhile: in order, they come no faster than that.
-    const double seconds = frame_supply_seconds.load(std::memory_order_relaxed);
-    if (seconds <= 0.0) return 0.0;
-    return 1.0 / std::max(seconds, chain_frame_seconds.load(std::memory_order_relaxed));
-}
+double VovudivOvavaWindow::measured_chain_supply_rate() const { return supply.ChainRate(); }
 
 // ---- The engine's slots ----
 
