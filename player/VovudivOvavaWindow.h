@@ -1,7 +1,8 @@
 // The player window for video content. The base opens the file, builds the decoding engine and
-// creates the child window; this class makes the clip play: the frame cache, the frame-loader
-// thread that fills it, the playback clock that the shell drives from the UI thread's idle time,
-// seeking and single steps, and the drawing of frames with their overlays.
+// creates the child window; this class makes the clip play: the frame cache (the part FrameCache),
+// the frame-loader thread that fills it (its measure of its supply the part LoaderSupply), the
+// playback clock that the shell drives from the UI thread's idle time (its count the part
+// FrameClock), seeking and single steps, and the drawing of frames with their overlays.
 //
 // Threads: everything runs on the UI thread except the frame loader (thread_load_frames), which
 // reads the content, feeds the engine and publishes frames at the cache's head. The cache's mutex
