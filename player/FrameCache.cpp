@@ -59,7 +59,7 @@ void FrameCache::SetSize(int frames) {
     }
     ring.ClearSpares();
     ring.Resize(frames + 1);
-    room.store(frames);
+    room_frames.store(frames);
 }
 
 void FrameCache::Allocate(const Picture& picture, int width, int height) {
@@ -77,7 +77,58 @@ void FrameCache::Allocate(const Picture& picture, int width, int height) {
 
 void FrameCache::Lend(int clipFrames, unsigned long long lentBytes) {
     const int frames = FramesBeside(clipFrames, lentBytes);
-    if (frames < room.load()) room.store(frames);
+    if (frames < room_frames.load()) room_frames.store(frames);
+}
+
+bool FrameCache::TrimPictures() {
+    // Caller holds the cache mutex. The ring needs pictures for the frames it may hold, the free
+    // slot at the head and the two frames behind the tail that a step back shows; the pictures of
+    // other free slots beyond those go, so that frames given up to the engine's slots give their
+    // memory back. The frames cached are never touched: they go as the clock retires them.
+    const int room = Room();
+    const int size = ring.Size();
+    if (room >= size - 1) return true;
+    int pictures = 0;
+    for (int i = 0; i < size; ++i)
+        if (ring[i].frame.exists()) ++pictures;
+    const int cached = ring.Count();
+    const int free = size - cached;
+    for (int back = 3; back < free && pictures > room + 3; ++back) {
+        PreparedVideoSample& retired = ring[(ring.Tail() + size - back) % size];
+        if (!retired.frame.exists()) continue;
+        retired.frame.destroy();
+        retired.unscaled_frame.destroy();
+        retired.frame_number = -1;
+        --pictures;
+    }
+    return cached <= room && pictures <= room + 3;
+}
+
+void FrameCache::TakeRetiredPictures(PreparedVideoSample& into) {
+    // Caller holds the cache mutex. Writing into memory for the first time costs far more than
+    // decoding into it on some machines (a fresh page per 4 KiB), so the loader decodes next into
+    // the pictures of a frame the clock retired and leaves its own, maybe untouched, ones in that
+    // free slot. Any retired frame's slot will do, not only the one the tail left last: a loader
+    // that fell behind during one slow frame finds several, and were it to take only the newest,
+    // it would decode every other frame into untouched memory and fall further behind. The two
+    // slots just behind the tail keep their frames, the one on screen and the one before it, for
+    // a step back, and the head's slot is the one published into next.
+    const int size = ring.Size();
+    const int free = size - ring.Count();
+    auto same = [](const dibsection& a, const dibsection& b) {
+        return a.exists() && b.exists() && a.width() == b.width() && a.height() == b.height() &&
+               a.colbytes() == b.colbytes();
+    };
+    for (int back = 3; back < free; ++back) {
+        PreparedVideoSample& retired = ring[(ring.Tail() + size - back) % size];
+        if (retired.frame_number < 0 || !retired.frame.exists()) continue;
+        if (into.frame.exists() && !same(retired.frame, into.frame)) continue;
+        retired.frame.swap(into.frame);
+        if (!into.unscaled_frame.exists() || same(retired.unscaled_frame, into.unscaled_frame))
+            retired.unscaled_frame.swap(into.unscaled_frame);
+        retired.frame_number = -1;
+        return;
+    }
 }
 
 }  // namespace KYV

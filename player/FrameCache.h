@@ -60,9 +60,16 @@ public:
     void Allocate(const Picture& picture, int width, int height);
     // The frames the cache may hold: the ring's, less those whose budget the engine's extra slots
     // took since the layout.
-    int Room() const { return std::min(ring.Size() - 1, room.load()); }
+    int Room() const { return std::min(ring.Size() - 1, room_frames.load()); }
     // Lowers the room to what the budget holds beside lentBytes (never raises it).
     void Lend(int clipFrames, unsigned long long lentBytes);
+    // The ring's pictures; the caller holds the ring's mutex.
+    // Lets go the pictures of free slots that the room does not need; true once the ring holds no
+    // more frames and pictures than the room allows.
+    bool TrimPictures();
+    // into (the loader's picture) takes the pictures of a retired frame's free slot, which takes
+    // into's: any but the two just behind the tail and the head's.
+    void TakeRetiredPictures(PreparedVideoSample& into);
     // The size of the slots' pictures: the layout's.
     int SlotWidth() const { return slot_width; }
     int SlotHeight() const { return slot_height; }
@@ -71,7 +78,7 @@ private:
     VideoFramesCache ring;
     int budget_mb = kDefaultFrameCacheSizeMB;
     // Set by the layout, lowered by the loader.
-    std::atomic<int> room{0};
+    std::atomic<int> room_frames{0};
     // Bytes one cached frame of the layout counts for (FrameCacheBudget).
     unsigned long long frame_bytes = 0;
     int slot_width = 0;

@@ -240,9 +240,6 @@ protected:
     static unsigned long long engine_frame_bytes(KYVDecoderEx& engine);
     // The bytes of the cache's budget that slots of the engine beyond its own take.
     unsigned long long engine_lent_bytes(KYVDecoderEx& engine, size_t slots) const;
-    // Releases the pictures of free slots that the frames the cache may hold do not need (cache
-    // mutex held); true once the ring holds no more frames and pictures than it may.
-    bool trim_ring_pictures();
     void grow_engine_slots();
     // Publishing: the loader's pictures go into the slot, exchanged when they are of the slots'
     // size (circulate), else copied (cache mutex held).
@@ -250,8 +247,6 @@ protected:
     // The loader's pictures are of the slots' size, so that they go round between the loader, the
     // slots and the spares.
     bool pictures_circulate() const;
-    // Gives the loader the pictures of a retired frame's free slot (cache mutex held).
-    void take_retired_pictures();
     // The loader's picture for the next frame when it has none of the layout's size (cache mutex
     // held): a retired frame's, else a spare (the maker then makes the next); false when neither is
     // there yet. Without askWhenNone, finding none asks the maker for nothing.

@@ -246,7 +246,7 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
         feedSeconds = pass.elapsed();
         cached = NumberOfVideoFramesCached();
         room = MaxNumberOfVideoFramesCacheable();
-        trim_ring_pictures();
+        cache.TrimPictures();
     }
     if (cached >= room) {
         // A cache that stays full (paused, or a clock that does not draw) does not hold the
@@ -481,30 +481,6 @@ unsigned short VovudivOvavaWindow::engine_slots_for(KYVDecoderEx& engine, int lo
                              NumberOfVideoFrames());
 }
 
-bool VovudivOvavaWindow::trim_ring_pictures() {
-    // Caller holds the cache mutex. The ring needs pictures for the frames it may hold, the free
-    // slot at the head and the two frames behind the tail that a step back shows; the pictures of
-    // other free slots beyond those go, so that frames given up to the engine's slots give their
-    // memory back. The frames cached are never touched: they go as the clock retires them.
-    const int room = MaxNumberOfVideoFramesCacheable();
-    const int size = frame_cache.Size();
-    if (room >= size - 1) return true;
-    int pictures = 0;
-    for (int i = 0; i < size; ++i)
-        if (frame_cache[i].frame.exists()) ++pictures;
-    const int cached = NumberOfVideoFramesCached();
-    const int free = size - cached;
-    for (int back = 3; back < free && pictures > room + 3; ++back) {
-        PreparedVideoSample& retired = frame_cache[(frame_cache.Tail() + size - back) % size];
-        if (!retired.frame.exists()) continue;
-        retired.frame.destroy();
-        retired.unscaled_frame.destroy();
-        retired.frame_number = -1;
-        --pictures;
-    }
-    return cached <= room && pictures <= room + 3;
-}
-
 void VovudivOvavaWindow::grow_engine_slots() {
     // Each new slot's frame buffer is memory written for the first time when a worker first
     // decodes into it, which some machines make slow (see write_drawing_pictures): with 4 workers
@@ -537,7 +513,7 @@ void VovudivOvavaWindow::grow_engine_slots() {
             cache.Lend(NumberOfVideoFrames(), engine_lent_bytes(*decoder, next));
             {
                 resource_lock lock(frame_cache.Mutex());
-                if (!trim_ring_pictures()) return;  // the cache still holds more than it may
+                if (!cache.TrimPictures()) return;  // the cache still holds more than it may
             }
             // The maker writes them and they join; the passes meanwhile go on with the slots there.
             picture_maker.WantSlots(*decoder, next);
@@ -583,35 +559,8 @@ bool VovudivOvavaWindow::pictures_circulate() const {
     return cache.SlotWidth() == VideoFrameWidth() && cache.SlotHeight() == VideoFrameHeight();
 }
 
-void VovudivOvavaWindow::take_retired_pictures() {
-    // Caller holds the cache mutex. Writing into memory for the first time costs far more than
-    // decoding into it on some machines (a fresh page per 4 KiB), so the loader decodes next into
-    // the pictures of a frame the clock retired and leaves its own, maybe untouched, ones in that
-    // free slot. Any retired frame's slot will do, not only the one the tail left last: a loader
-    // that fell behind during one slow frame finds several, and were it to take only the newest,
-    // it would decode every other frame into untouched memory and fall further behind. The two
-    // slots just behind the tail keep their frames, the one on screen and the one before it, for
-    // a step back, and the head's slot is the one published into next.
-    const int size = frame_cache.Size();
-    const int free = size - NumberOfVideoFramesCached();
-    auto same = [](const dibsection& a, const dibsection& b) {
-        return a.exists() && b.exists() && a.width() == b.width() && a.height() == b.height() &&
-               a.colbytes() == b.colbytes();
-    };
-    for (int back = 3; back < free; ++back) {
-        PreparedVideoSample& retired = frame_cache[(frame_cache.Tail() + size - back) % size];
-        if (retired.frame_number < 0 || !retired.frame.exists()) continue;
-        if (loader_frame.frame.exists() && !same(retired.frame, loader_frame.frame)) continue;
-        retired.frame.swap(loader_frame.frame);
-        if (!loader_frame.unscaled_frame.exists() || same(retired.unscaled_frame, loader_frame.unscaled_frame))
-            retired.unscaled_frame.swap(loader_frame.unscaled_frame);
-        retired.frame_number = -1;
-        return;
-    }
-}
-
 bool VovudivOvavaWindow::take_loader_picture(bool askWhenNone) {
-    take_retired_pictures();
+    cache.TakeRetiredPictures(loader_frame);
     if (loader_frame.frame.exists()) return true;
     const bool spare = frame_cache.TakeSpare(loader_frame);
     if (!spare && !askWhenNone) return false;

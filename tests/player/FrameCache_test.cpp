@@ -1,10 +1,13 @@
 // The video window's frame cache through its own face, on pictures the tests tell it: the frames a
 // layout holds of the picture shown within its budget, the native-size copies it keeps, its room
-// lowered by the engine's extra slots until the next layout, and what those slots may take.
+// lowered by the engine's extra slots until the next layout, what those slots may take, and the
+// pictures a full ring lets go when its room is lowered.
 // Frames of 64 x 48 and 128 x 96 count for 64 KiB each (rows of 3 bytes a pixel, raised to 64 KiB).
 #include "player/FrameCache.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace KYV;
 
@@ -90,4 +93,52 @@ TEST(FrameCachePart, TheBudgetBesideTheEnginesSlotsIsCountedInTheLayoutsFrames) 
     LayOut(cache, {64, 48, true, 100}, 64, 48);
     EXPECT_EQ(cache.FramesBeside(100, 4 * kFrame), 11);
     EXPECT_EQ(cache.EngineAllowance(5), kMiB - 6 * kFrame);
+}
+
+TEST(FrameCachePart, AFullRingLetsGoThePicturesItsLoweredRoomNoLongerNeeds) {
+    // A ring of 16 slots with a picture in each (or in the cached frames' alone), its tail at slot 0
+    // and cached frames from there: the pictures of free slots go, from the third behind the tail
+    // backwards, until the room, the head's slot and the two behind the tail (the frame on screen
+    // and the one before) have theirs.
+    struct Case {
+        unsigned long long lent;
+        int cached;
+        bool onlyCached;            // only the cached frames' slots have pictures
+        bool within;                // the ring holds no more than the room allows
+        std::vector<int> pictures;  // the slots that keep a picture
+    };
+    const std::vector<int> all{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const Case cases[] = {
+        {0, 5, false, true, all},  // nothing lent: the room is the ring's
+        {4 * kFrame, 5, false, true, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15}},  // room 11
+        {2 * kMiB, 2, false, true, {0, 1, 2, 14, 15}},                                 // room 2
+        // More frames cached than the room: they stay, and go only as the clock retires them.
+        {4 * kFrame, 13, false, false, all},
+        {4 * kFrame, 13, true, false, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+    };
+    const FrameCache::Picture picture{64, 48, true, 100};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lent << " bytes lent, " << c.cached << " frames cached");
+        FrameCache cache;
+        cache.SetBudgetMB(1);
+        ASSERT_EQ(LayOut(cache, picture, 64, 48), 15);
+        VideoFramesCache& ring = cache.Ring();
+        for (int i = 0; i < ring.Size(); ++i) {
+            if (!c.onlyCached || i < c.cached) ring[i].frame.create32(64, 48);
+            ring[i].frame_number = ring[i].frame.exists() ? i : -1;
+        }
+        ring.MoveHead(c.cached);
+        if (c.lent != 0) cache.Lend(100, c.lent);
+        EXPECT_EQ(cache.TrimPictures(), c.within);
+        std::vector<int> kept;
+        for (int i = 0; i < ring.Size(); ++i) {
+            if (ring[i].frame.exists()) {
+                kept.push_back(i);
+                EXPECT_EQ(ring[i].frame_number, i);
+            } else {
+                EXPECT_EQ(ring[i].frame_number, -1) << "slot " << i;
+            }
+        }
+        EXPECT_EQ(kept, c.pictures);
+    }
 }

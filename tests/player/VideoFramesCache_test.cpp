@@ -298,7 +298,6 @@ public:
     using VovudivOvavaWindow::loader_frame;
     using VovudivOvavaWindow::picture_maker;
     using VovudivOvavaWindow::take_loader_picture;
-    using VovudivOvavaWindow::take_retired_pictures;
 };
 
 }  // namespace
@@ -326,28 +325,29 @@ TEST(VideoFramesCache, TheLoaderTakesAnyRetiredFramesPicturesBeforeItsOwn) {
     constexpr int kTail = 6;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RetiringWindow w;
-        VideoFramesCache& cache = w.frame_cache;
+        FrameCache part;
+        VideoFramesCache& cache = part.Ring();
+        PreparedVideoSample loader;
         cache.Resize(10);
         PictureInEverySlot(cache, 8, 4, 8, 4);
         cache.MoveTail(kTail);
         cache.MoveHead(kTail + c.cached);
         for (int i = 0; i < c.cached; ++i) cache[(kTail + i) % 10].frame_number = 100 + i;
         for (int slot : c.retired) cache[slot].frame_number = slot;
-        w.loader_frame.frame.create32(8, 4);
+        loader.frame.create32(8, 4);
         std::vector<const uint8_t*> before;
         for (int i = 0; i < 10; ++i) before.push_back(cache[i].frame.pixel_addr());
-        const uint8_t* own = w.loader_frame.frame.pixel_addr();
+        const uint8_t* own = loader.frame.pixel_addr();
 
-        w.take_retired_pictures();
+        part.TakeRetiredPictures(loader);
 
         if (c.taken < 0) {
-            EXPECT_EQ(w.loader_frame.frame.pixel_addr(), own);
+            EXPECT_EQ(loader.frame.pixel_addr(), own);
             for (int i = 0; i < 10; ++i) EXPECT_EQ(cache[i].frame.pixel_addr(), before[i]) << "slot " << i;
             for (int slot : c.retired) EXPECT_EQ(cache[slot].frame_number, slot);
             continue;
         }
-        EXPECT_EQ(w.loader_frame.frame.pixel_addr(), before[c.taken]);
+        EXPECT_EQ(loader.frame.pixel_addr(), before[c.taken]);
         EXPECT_EQ(cache[c.taken].frame.pixel_addr(), own);
         EXPECT_EQ(cache[c.taken].frame_number, -1);
         for (int i = 0; i < 10; ++i)
