@@ -10,10 +10,7 @@
 #include "common/kyv_drawing.h"
 #include "common/kyv_filelib.h"
 #include "common/kyv_geometry.h"
-#include "common/kyv_reader_budget.h"
-#include "common/kyv_reader_work.h"
 #include "common/kyv_trace.h"
-#include "player/FrameCacheBudget.h"
 #include "player/PlayerEngineSlots.h"
 #include "player/WindowStatistics.h"
 #include "ui/kyv_key_state.h"
@@ -28,15 +25,6 @@ constexpr int kControlRectangles = 9;
 constexpr bool kWrapAround = true;
 // WM_KEYDOWN's lParam: the key was already down before this message (an auto-repeat).
 constexpr long long kKeyWasDownBit = 1LL << 30;
-
-// The frame cache's pictures past its budget follow the picture (the ring at its least and its
-// companions), not the file: the opening's budget is told them and charged them before the first
-// layout makes them, as it is the engine's, at the output size (and its native copy, when kept)
-// the layout lays them out at.
-void charge_cache_pictures(unsigned long long pictureBytes, int picturesPastBudget) {
-    AllowReaderMemoryForPictureCount(pictureBytes, kCachePicturesPastBudget);
-    CountReaderPictureMemory(pictureBytes * static_cast<unsigned long long>(std::max(picturesPastBudget, 0)));
-}
 
 }  // namespace
 
@@ -67,7 +55,7 @@ void VovudivOvavaWindow::Create(const DovivozEravereWindowCreationParameters& pa
 
     loop_playback = parameters.loop;
     output_to_console = parameters.output_to_console;
-    cache_size_mb = static_cast<int>(std::min<unsigned int>(parameters.cache_size_mb, 0x7FFFFFFF));
+    cache.SetBudgetMB(static_cast<int>(std::min<unsigned int>(parameters.cache_size_mb, 0x7FFFFFFF)));
 
     set_player_frame_rate_from(parameters.frame_rate);
     string suffix;
@@ -85,19 +73,7 @@ void VovudivOvavaWindow::Create(const DovivozEravereWindowCreationParameters& pa
     // in once read (take_side_lists).
     start_side_file_reading();
     content.Init(parameters.start_time, parameters.end_time, loop_playback);
-    {
-        const int width = VideoFrameWidth(), height = VideoFrameHeight();
-        const bool unscaled = keeps_unscaled_copies(width, height);
-        const auto area = [](int w, int h) {
-            return 4ull * std::max(w, 0) * static_cast<unsigned>(std::max(h, 0));
-        };
-        charge_cache_pictures(
-            area(width, height) + (unscaled ? area(NativeVideoFrameWidth(), NativeVideoFrameHeight()) : 0),
-            CachePicturesPastBudget(
-                FrameCacheBudgetBytes(cache_size_mb),
-                CachedFrameBytes(width, height, NativeVideoFrameWidth(), NativeVideoFrameHeight(), unscaled),
-                NumberOfVideoFrames()));
-    }
+    cache.ChargeOpening(cache_picture(), VideoFrameWidth(), VideoFrameHeight());
     reading_chain.Restart(content.start_decodable);
     decoding_chain.Restart(content.start_decodable);
     check_side_audio();
@@ -153,50 +129,18 @@ const string& VovudivOvavaWindow::StatisticsLogPath() const { return statistics-
 
 void VovudivOvavaWindow::SetTimeSource(const IPlayerTimeSource* source) {
     input_idle.SetSource(source);  // the controls hide on the same time
-    clock_stopwatch.SetSource(source);
+    clock.SetTimeSource(source);
     play_stopwatch.SetSource(source);
     audio_gate_stopwatch.SetSource(source);
     animation_clock.SetSource(source);
-    lead_clock.SetSource(source);
     notices.SetTimeSource(source);
 }
 
-// ---- Frame cache layout ----
+// ---- Frame cache ----
 
-bool VovudivOvavaWindow::keeps_unscaled_copies(int width, int height) const {
-    return KeepsUnscaledCopies(keep_unscaled_frames, width, height, NativeVideoFrameWidth(),
-                               NativeVideoFrameHeight());
-}
-
-int VovudivOvavaWindow::compute_video_frames_cache_size(int width, int height, int limit,
-                                                        int& frame_bytes) const {
-    const unsigned long long bytes = CachedFrameBytes(width, height, NativeVideoFrameWidth(),
-                                                      NativeVideoFrameHeight(), keeps_unscaled_copies(width, height));
-    frame_bytes = static_cast<int>(std::min<unsigned long long>(bytes, 0x7FFFFFFF));
-    return CacheableFrames(FrameCacheBudgetBytes(cache_size_mb), bytes, NumberOfVideoFrames(), limit);
-}
-
-void VovudivOvavaWindow::SetVideoFrameCacheSize(int frames) {
-    for (int i = 0; i < frame_cache.Size(); ++i) {
-        frame_cache[i].frame.destroy();
-        frame_cache[i].frame_number = -1;
-    }
-    frame_cache.ClearSpares();
-    frame_cache.Resize(frames + 1);
-    cache_room.store(frames);
-}
-
-void VovudivOvavaWindow::allocate_video_frames_cache(int width, int height) {
-    // The slots' pictures are made when frames first need them (the layout's first frame, the
-    // loader's frames from the spares the maker writes), so that a layout writes no memory for
-    // frames that may never come, and the first frame waits for its own pictures only.
-    frame_cache.SetKeepUnscaled(keeps_unscaled_copies(width, height));
-    slot_width = width;
-    slot_height = height;
-    for (int i = 0; i < frame_cache.Size(); ++i) {
-        frame_cache[i].frame_number = -1;
-        frame_cache[i].unscaled_frame.destroy();
-    }
+FrameCache::Picture VovudivOvavaWindow::cache_picture() const {
+    return FrameCache::Picture{NativeVideoFrameWidth(), NativeVideoFrameHeight(), keep_unscaled_frames,
+                               NumberOfVideoFrames()};
 }
 
 // ---- Layout on a new size ----
@@ -246,17 +190,14 @@ void VovudivOvavaWindow::resized(int width, int height) {
     }
     if (decoder != nullptr) decoder->Flush();
     // Frames of another size cost another copy: the loader measures its rate anew.
-    reset_frame_supply();
+    supply.Reset();
 
-    int frameBytes = 0;
-    int frames = compute_video_frames_cache_size(width, height, 0, frameBytes);
-    cached_frame_bytes = static_cast<unsigned long long>(frameBytes);
+    int frames = cache.LayoutFrames(cache_picture(), width, height);
     if (decoder != nullptr) {
         // Slots the engine has beyond its own (a zoom's new engine starts with them) hold their
         // part of the budget.
         const unsigned long long lent = engine_lent_bytes(*decoder, decoder->GetNumberOfSlots());
-        frames = std::min(frames, CacheableFramesBeside(FrameCacheBudgetBytes(cache_size_mb), lent,
-                                                        cached_frame_bytes, NumberOfVideoFrames(), 0));
+        frames = std::min(frames, cache.FramesBeside(NumberOfVideoFrames(), lent));
     }
     SetVideoFrameCacheSize(frames);
     write_drawing_pictures(width, height, !first_frame_into_cache());
@@ -271,7 +212,7 @@ void VovudivOvavaWindow::resized(int width, int height) {
         make_placeholder_frame(width, height);
     }
     try {
-        allocate_video_frames_cache(width, height);
+        cache.Allocate(cache_picture(), width, height);
         // The emptied ring's first slot, into which the layout decodes its first frame.
         if (first_frame_into_cache()) frame_cache[0].frame.create32(width, height);
     } catch (const char* text) {
@@ -434,7 +375,7 @@ void VovudivOvavaWindow::SetCurrentZoomScale(double scale) {
     }
     delete decoder;
     decoder = engine;
-    reset_frame_supply();
+    supply.Reset();
     // The in-flight frames went with the old engine: the layout positions the content again.
     fit_window_to_frame();
     // The new engine gets the slots the old one had grown to, written by the maker as it runs.

@@ -1,7 +1,8 @@
 // The player window for video content. The base opens the file, builds the decoding engine and
-// creates the child window; this class makes the clip play: the frame cache, the frame-loader
-// thread that fills it, the playback clock that the shell drives from the UI thread's idle time,
-// seeking and single steps, and the drawing of frames with their overlays.
+// creates the child window; this class makes the clip play: the frame cache (the part FrameCache),
+// the frame-loader thread that fills it (its measure of its supply the part LoaderSupply), the
+// playback clock that the shell drives from the UI thread's idle time (its count the part
+// FrameClock), seeking and single steps, and the drawing of frames with their overlays.
 //
 // Threads: everything runs on the UI thread except the frame loader (thread_load_frames), which
 // reads the content, feeds the engine and publishes frames at the cache's head. The cache's mutex
@@ -20,7 +21,10 @@
 #include "player/DamageNotices.h"
 #include "player/DovivozEravereWindow.h"
 #include "player/FrameAccount.h"
+#include "player/FrameCache.h"
 #include "player/FrameCacheBudget.h"
+#include "player/FrameClock.h"
+#include "player/LoaderSupply.h"
 #include "player/OnScreenControls.h"
 #include "player/OnScreenNotices.h"
 #include "player/PictureMaker.h"
@@ -80,11 +84,9 @@ public:
     // Frame cache.
     int NumberOfVideoFramesCached() const override { return frame_cache.Count(); }
     // The ring's frames, less those whose budget the engine's extra slots took since the layout.
-    int MaxNumberOfVideoFramesCacheable() const override {
-        return std::min(frame_cache.Size() - 1, cache_room.load());
-    }
+    int MaxNumberOfVideoFramesCacheable() const override { return cache.Room(); }
     int MaxNumberOfVideoFramesCacheable(int slots) const override { return slots - 1; }
-    void SetVideoFrameCacheSize(int frames) override;
+    void SetVideoFrameCacheSize(int frames) override { cache.SetSize(frames); }
     bool UnscaledFramesAvailable() const override { return frame_cache.KeepsUnscaled(); }
 
     // Drawing.
@@ -152,13 +154,10 @@ public:
     const string& StatisticsLogPath() const;
 
 protected:
-    // Frame cache layout.
-    int compute_video_frames_cache_size(int width, int height, int limit, int& frame_bytes) const;
-    void allocate_video_frames_cache(int width, int height);
+    // Frame cache (player/FrameCache.h): the picture its sizing is told.
+    FrameCache::Picture cache_picture() const;
     void empty_video_frames_cache() { frame_cache.Clear(); }
     void advance_queue_mark(int& mark, int delta) { frame_cache.AdvanceQueueMark(mark, delta); }
-    // Whether a layout for output frames of width x height keeps native-size copies.
-    bool keeps_unscaled_copies(int width, int height) const;
 
     // Frame loader.
     void create_video_frames_loader_thread();
@@ -241,11 +240,6 @@ protected:
     static unsigned long long engine_frame_bytes(KYVDecoderEx& engine);
     // The bytes of the cache's budget that slots of the engine beyond its own take.
     unsigned long long engine_lent_bytes(KYVDecoderEx& engine, size_t slots) const;
-    // Lowers the frames the cache may hold to what its budget holds beside lentBytes.
-    void lend_cache_budget(unsigned long long lentBytes);
-    // Releases the pictures of free slots that the frames the cache may hold do not need (cache
-    // mutex held); true once the ring holds no more frames and pictures than it may.
-    bool trim_ring_pictures();
     void grow_engine_slots();
     // Publishing: the loader's pictures go into the slot, exchanged when they are of the slots'
     // size (circulate), else copied (cache mutex held).
@@ -253,42 +247,36 @@ protected:
     // The loader's pictures are of the slots' size, so that they go round between the loader, the
     // slots and the spares.
     bool pictures_circulate() const;
-    // Gives the loader the pictures of a retired frame's free slot (cache mutex held).
-    void take_retired_pictures();
     // The loader's picture for the next frame when it has none of the layout's size (cache mutex
     // held): a retired frame's, else a spare (the maker then makes the next); false when neither is
     // there yet. Without askWhenNone, finding none asks the maker for nothing.
     bool take_loader_picture(bool askWhenNone = true);
     // The pictures the maker makes: those of the layout.
     PictureMaker::Layout picture_layout() const;
-    // The loader's time for one frame from reading to publishing, averaged over recent frames;
-    // forgotten at each layout, whose frame size and copy it measured for.
-    void note_frame_supply(double seconds);
-    // The engine's side of the supply: the decoding time of a frame, averaged over recent frames,
-    // over the workers whose groups the slots hold.
+    // The engine's side of the supply (LoaderSupply::NoteDecoding), over the workers whose groups
+    // the slots hold.
     void note_engine_supply(double decodeSeconds);
-    void reset_frame_supply();
     // Frames per second the loader publishes (0 before the first); tests may substitute it.
     virtual double measured_frame_supply_rate() const;
     // Frames per second that come in order from one group: one worker's decoding, or the loader's
     // own way when slower (0 before the first); tests may substitute it.
     virtual double measured_chain_supply_rate() const;
 
-    // Clock.
+    // Clock (player/FrameClock.h): the window's calls, which start and reset what runs with it.
+    // The clip the clock counts.
+    FrameClock::Clip clock_clip() const;
+    // The clock and the current frame restart at frame; the sound pauses.
     void reset_clock(int frame);
     // The frames counted as shown: the current frame, or, when frames that cannot be shown lie
     // between it and the cache's next frame, all before that next one (which is due at its time).
     int shown_up_to() const;
-    // The clock's count: the frame it was reset at plus the frames due since (starts the clock).
+    // The clock's count: the frame it was reset at plus the frames due since. The first count after
+    // a reset starts the clock, and with it the side audio, the side streams' positions and the
+    // speech.
     long long clock_sum();
-    // The frame a count stands for: 1 to N in each pass of a looping clip, at most N otherwise.
-    int clock_frame(long long sum) const;
     // The frame due now (1 to N; 0 before the first frame of a clip that does not loop).
     int next_video_frame_to_draw();
-    // The frames due at the count that are not on screen yet, the one on screen being current.
-    long long frame_lag(long long sum, int current) const;
-    // The lag of the frame next in the cache at the count: on a dry cache counted on from where the
-    // cache ran dry (starved_sum, starved_lag), else frame_lag to the frame before it.
+    // The lag of the frame next in the cache at the count (FrameClock::DueLag).
     long long due_lag(long long sum) const;
     bool controls_in_use() const;
     // What a refill's turn draws: the whole picture when it is not on screen yet, the animation's
@@ -297,15 +285,9 @@ protected:
     RefillRedraw refill_redraw_due();
     // The refill animation's step now: twelve a second on the window's time source.
     long long animation_step() const;
-    // The frames a playing refill waits for with cached frames in the cache and target to fill:
-    // its lead, or, once it has had a frame to show for kLeadMostSeconds, the next frame alone.
-    int refill_lead(int cached, int target);
     // Whether a cache run dry under the running clock is left to the loader's supply: the clock
     // draws each frame as it comes, late, instead of standing for a refill.
     bool plays_at_supply() const;
-    // Restarts the clock's count at the frame on screen, its stopwatch running on (a late frame
-    // drawn after the cache ran dry: the next is due a frame period after it).
-    void rebase_clock();
 
     // On-screen controls (player/OnScreenControls.h), and what the part asks of the window, in
     // VovudivOvavaWindowControls.cpp.
@@ -519,7 +501,6 @@ protected:
     FrameChain decoding_chain;
     int positioned_frame = 1;  // the frame due where the content was positioned last
     WaitingGraphic waiting_graphic;
-    int cache_size_mb = kDefaultFrameCacheSizeMB;
     // The window's own frame: the picture a paused window shows and saves, and the target of the
     // decoding of seeks and steps. Its picture may be missing while nothing but the cache's first
     // frame has been decoded (see reposition_after_layout); its number and type are always kept.
@@ -551,33 +532,19 @@ protected:
     std::atomic<int> gop_frame_count{0};
     std::atomic<int> last_gop_length{0};
     double player_frame_rate = 0.0;
-    bool clock_started = false;
     int current_logical_frame = 0;
     double time_last_frame_played = 0.0;
     double time_previous_frame_played = 0.0;
-    PlayerStopwatch clock_stopwatch;
+    // The playback clock's count, started and turned by the idle turns.
+    FrameClock clock;
     PlayerStopwatch play_stopwatch;
-    int clock_base_frame = 0;
     // Notification 3 went out for the end reached: it is told once, until the clip plays again.
     bool end_reported = false;
-    // Frames the clock drew since its last reset.
-    long long clock_frames_drawn = 0;
     // Written by the UI thread; the loader reads it after each frame it publishes and wakes the
     // UI thread only while a refill waits for frames. Both sides are sequentially consistent, as
     // the cache's marks are: a loader that reads it false published before the UI thread set it,
     // and the refill's turn finds that frame in the cache without being woken for it.
     std::atomic<bool> refilling{true};
-    // The clock runs on a dry cache, playing at the loader's supply (plays_at_supply): the loader
-    // wakes the UI thread for each frame it publishes, as for a refill.
-    std::atomic<bool> starved{false};
-    // The clock's count when the cache ran dry, and the lag at it (UI thread).
-    long long starved_sum = 0;
-    long long starved_lag = 0;
-    // Frames the clock drew late since the window opened, after its cache ran dry under it.
-    long long frames_late = 0;
-    // Since a playing refill first had a frame to show (lead_timed), on the window's time source.
-    PlayerStopwatch lead_clock;
-    bool lead_timed = false;
     textual_dibsection frame_type_tiles[6];
     Thread loader_thread;
     std::atomic<int> last_loaded_frame{-1};  // written by the loader
@@ -609,29 +576,18 @@ protected:
     // Playing: paused, nothing retires the frames cached and nothing needs feeding, so the slots
     // do not grow (set by the UI thread, read by the loader).
     std::atomic<bool> slots_may_be_added{false};
-    // Written by the loader, read by the clock (relaxed): seconds per frame published, or 0.
-    std::atomic<double> frame_supply_seconds{0.0};
-    // Written by the loader, read by the clock (relaxed): seconds per frame the engine's workers
-    // deliver, or 0; and the loader's own average decoding time behind it.
-    std::atomic<double> engine_frame_seconds{0.0};
-    double decode_seconds = 0.0;
-    // Written by the loader, read by the clock (relaxed): the average decoding time of one frame by
-    // one worker (decode_seconds), or 0.
-    std::atomic<double> chain_frame_seconds{0.0};
+    // The loader's measure of its supply, which the clock reads: the loader's time per frame
+    // published, forgotten at each layout, whose frame size and copy it measured for, and the
+    // engine's decoding time.
+    LoaderSupply supply;
     // Seconds the copy of the frame being delivered spent writing fresh pages (the copying thread's).
     double fresh_page_seconds = 0.0;
-    VideoFramesCache frame_cache;
+    // The frame cache: the ring with its budget and layout; frame_cache names its ring.
+    FrameCache cache;
+    VideoFramesCache& frame_cache = cache.Ring();
     // Writes the pictures the cache grows into and the engine's new slots; runs while the loader
     // runs (started and joined with it).
     PictureMaker picture_maker;
-    // The frames the cache may hold: set by the layout, lowered by the loader as the engine's
-    // slots take their part of the budget.
-    std::atomic<int> cache_room{0};
-    // Bytes one cached frame of the layout counts for (FrameCacheBudget).
-    unsigned long long cached_frame_bytes = 0;
-    // The size of the slots' pictures: the layout's.
-    int slot_width = 0;
-    int slot_height = 0;
     std::unique_ptr<IMediaSample> fetched_sample;
     double seconds_played = 0.0;
     bool timer_period_set = false;

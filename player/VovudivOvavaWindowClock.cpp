@@ -13,7 +13,6 @@
 
 #include "common/kyv_geometry.h"
 #include "common/kyv_trace.h"
-#include "player/PlaybackLead.h"
 #include "player/VovudivOvavaWindow.h"
 #include "player/WindowStatistics.h"
 
@@ -73,76 +72,40 @@ void VovudivOvavaWindow::SetPlayerVideoFrameRate(double rate) {
 
 void VovudivOvavaWindow::reset_clock(int frame) {
     trace(L"Player clock reset to frame %d\n", frame);
-    clock_base_frame = current_logical_frame = frame;
-    clock_frames_drawn = 0;
-    clock_started = false;
-    starved = false;
-    lead_timed = false;
+    current_logical_frame = frame;
+    clock.Reset(frame);
     if (content.audio != nullptr) {
         content.audio->Pause();
         trace(L"Audio stream told to pause\n");
     }
 }
 
+FrameClock::Clip VovudivOvavaWindow::clock_clip() const {
+    return FrameClock::Clip{NumberOfVideoFrames(), loop_playback, player_frame_rate};
+}
+
 long long VovudivOvavaWindow::clock_sum() {
-    if (!clock_started) {
-        clock_stopwatch.reset();
-        clock_started = true;
+    if (clock.Start()) {
         take_side_audio();
         Time position;
         content.SeekAuxiliaryStreams(normalized_position_to_time(CurrentNormalizedPosition(), position));
         if (IsNarrationAudioAvailable()) CancelSpeech();
     }
-    return static_cast<long long>(clock_base_frame) +
-           static_cast<long long>(player_frame_rate * clock_stopwatch.elapsed());
+    return clock.Count(clock_clip());
 }
 
 long long VovudivOvavaWindow::due_lag(long long sum) const {
-    if (!starved) return frame_lag(sum, shown_up_to());
-    // A frame that comes after the cache ran dry is due by the time since then, not by its place in
-    // a pass: across the wrap of a looping clip, a loader that took a whole pass or more for it would
-    // have it read as on time, or as ahead of the clock and held back. The frames lost between the
-    // one on screen and the one that came were due before it.
-    const int n = NumberOfVideoFrames();
-    long long passed = static_cast<long long>(shown_up_to()) - current_logical_frame;
-    if (loop_playback && n > 0) passed = (passed % n + n) % n;
-    return starved_lag + (sum - starved_sum) - passed;
+    return clock.DueLag(clock_clip(), sum, shown_up_to(), current_logical_frame);
 }
 
-int VovudivOvavaWindow::clock_frame(long long sum) const {
-    const int frames = NumberOfVideoFrames();
-    if (frames <= 0) return 0;
-    // A clip that does not loop stops at its last frame, however late the clock is.
-    if (!loop_playback) return static_cast<int>(std::clamp<long long>(sum, 0, frames));
-    // The frames count from 1: each pass ends on frame N, the sums that are multiples of N.
-    const long long r = sum % frames;
-    return r <= 0 ? static_cast<int>(r + frames) : static_cast<int>(r);
-}
-
-int VovudivOvavaWindow::next_video_frame_to_draw() { return clock_frame(clock_sum()); }
-
-long long VovudivOvavaWindow::frame_lag(long long sum, int current) const {
-    const int n = NumberOfVideoFrames();
-    // A clip that does not loop never wraps: a lag is its real size.
-    if (!loop_playback) return std::clamp<long long>(sum, 0, n) - current;
-    // One frame: its number cannot tell one pass from the next, the frames drawn since the reset
-    // can.
-    if (n <= 1) return sum - (static_cast<long long>(clock_base_frame) + clock_frames_drawn);
-    // Looping: the frames from the one on screen forward to the one due, across the wrap. A
-    // display ahead of the clock (a redraw showed the next frame early) reads as a distance of
-    // most of a pass, which is taken as negative for clips long enough to tell the two apart.
-    const int next = clock_frame(sum);
-    const int ahead = ((next - current) % n + n) % n;
-    if (n >= 3 && ahead > (2 * n) / 3) return ahead - n;
-    return ahead;
-}
+int VovudivOvavaWindow::next_video_frame_to_draw() { return FrameClock::FrameAt(clock_clip(), clock_sum()); }
 
 double VovudivOvavaWindow::IdleWaitSeconds() const {
     if (!needs_idle_events()) return kNoTurnWanted;
     // Something only a turn tells or starts: an error, a clip found shorter, its end, the clock's
     // start, a cache run dry.
     if (m_hWnd == nullptr || ErrorOccurred() || NumberOfVideoFrames() != frames_told ||
-        !HasVideoFramesLeftToDraw() || (!refilling && !paused && !clock_started))
+        !HasVideoFramesLeftToDraw() || (!refilling && !paused && !clock.Started()))
         return 0.0;
     const int cached = NumberOfVideoFramesCached();
     if (refilling) {
@@ -153,14 +116,10 @@ double VovudivOvavaWindow::IdleWaitSeconds() const {
         return std::max(0.0, next - animation_clock.elapsed());
     }
     // Playing at the loader's supply on a dry cache, the loader's wake event says a frame came.
-    if (cached == 0 && !loader_reached_end) return starved ? kNoTurnWanted : 0.0;
+    if (cached == 0 && !loader_reached_end) return clock.Starved() ? kNoTurnWanted : 0.0;
     if (audio_gate_waiting) return kAudioGateRecheckSeconds;
-    const double elapsed = clock_stopwatch.elapsed();
-    const double periods = player_frame_rate * elapsed;
-    const long long sum = static_cast<long long>(clock_base_frame) + static_cast<long long>(periods);
-    if (due_lag(sum) > 0) return 0.0;
-    // The clock's count moves on at the next whole frame period.
-    double wait = (std::floor(periods) + 1.0) / player_frame_rate - elapsed;
+    double wait = clock.UntilDue(clock_clip(), shown_up_to(), current_logical_frame);
+    if (wait <= 0.0) return 0.0;  // a frame is due
     if (player_frame_rate < kSlowFrameRate && controls_in_use())
         wait = std::min(wait, last_blit_time + kControlsRedrawSeconds - play_stopwatch.elapsed());
     return std::max(0.0, wait);
@@ -185,35 +144,8 @@ VovudivOvavaWindow::RefillRedraw VovudivOvavaWindow::refill_redraw_due() {
     return animation_step() != animation_step_drawn ? RefillRedraw::Animation : RefillRedraw::Nothing;
 }
 
-int VovudivOvavaWindow::refill_lead(int cached, int target) {
-    const int lead =
-        ClockStartLead(target, measured_frame_supply_rate(), player_frame_rate, measured_chain_supply_rate());
-    if (cached == 0) {
-        lead_timed = false;
-        return lead;
-    }
-    // However slow the supply, or not yet measured, a refill with a frame to show moves within
-    // kLeadMostSeconds, or once its next frame is there.
-    if (!lead_timed) {
-        lead_clock.reset();
-        lead_timed = true;
-    }
-    if (lead_clock.elapsed() < kLeadMostSeconds) return lead;
-    return std::min(lead, std::min(2, target));
-}
-
 bool VovudivOvavaWindow::plays_at_supply() const {
-    // A refill would wait for a lead that a supply below the rate could never keep: the clip would
-    // stand, play the lead at the rate and stand again. Only a clock that ran, with a loader that
-    // works on: a cache emptied by a seek or a step, or a stopped loader, refills.
-    if (!clock_started || !loader_thread.IsRunning()) return false;
-    return measured_frame_supply_rate() < player_frame_rate;
-}
-
-void VovudivOvavaWindow::rebase_clock() {
-    clock_base_frame = current_logical_frame;
-    clock_frames_drawn = 0;
-    clock_stopwatch.reset();
+    return clock.PlaysAtSupply(clock_clip(), loader_thread.IsRunning(), measured_frame_supply_rate());
 }
 
 bool VovudivOvavaWindow::controls_in_use() const {
@@ -256,7 +188,10 @@ void VovudivOvavaWindow::idle_turn() {
         const int target = std::min(MaxNumberOfVideoFramesCacheable(), NumberOfVideoFramesLeft());
         // Playing starts on a lead the loader keeps ahead of the clock, and the loader fills the
         // rest while the clip plays; a paused window waits for the whole cache.
-        const int needed = paused ? target : refill_lead(cached, target);
+        const int needed = paused
+                               ? target
+                               : clock.RefillLead(clock_clip(), cached, target, measured_frame_supply_rate(),
+                                                  measured_chain_supply_rate());
         // A loader at the end has cached all there is: frames lost to damage never come.
         refilling = cached < needed && !loader_reached_end;
         if (refilling) {
@@ -277,14 +212,13 @@ void VovudivOvavaWindow::idle_turn() {
     } else if (cached == 0 && !loader_reached_end) {
         // Run dry under the clock: the loader may lack busy workers. A cache emptied by a step or
         // a seek before Play says nothing of the loader.
-        if (clock_frames_drawn > 0 || starved) slots_grow_at_once.store(true, std::memory_order_relaxed);
+        if (clock.HasRun()) slots_grow_at_once.store(true, std::memory_order_relaxed);
         if (!paused && plays_at_supply()) {
             // The next frame is drawn when it comes, late: the clip plays at the rate it can.
-            if (!starved) {
-                starved_sum = clock_sum();
-                starved_lag = frame_lag(starved_sum, current_logical_frame);
+            if (!clock.Starved()) {
+                const long long sum = clock_sum();
+                clock.RunDry(sum, clock.Lag(clock_clip(), sum, current_logical_frame));
             }
-            starved = true;
             return;
         }
         refilling = true;
@@ -309,16 +243,7 @@ void VovudivOvavaWindow::idle_turn() {
             FlagScope due(drawing_due);
             NotifyListeners(PlayerNotification::kFrameDue, this);
         }
-        ++clock_frames_drawn;
-        if (starved) {
-            // Drawn after the cache ran dry. A frame later than its period is late by the time the
-            // loader took, which the clock does not make up by hurrying the frames after it.
-            starved = false;
-            if (lag > 1) {
-                ++frames_late;
-                rebase_clock();
-            }
-        }
+        clock.Drew(lag, current_logical_frame);
         seconds_played += SecondsPerVideoFrame();
         if (output_to_console) {
             const int physical = CurrentPhysicalVideoFrame();

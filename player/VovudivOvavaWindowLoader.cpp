@@ -22,8 +22,6 @@ constexpr float kMebibyte = 1048576.0f;
 constexpr double kSlotPauseSeconds = 0.1;
 // The smallest page the system maps: a write every this many bytes reaches every page.
 constexpr size_t kPageBytes = 4096;
-// Weight of the newest frame in the loader's measure of its time per frame.
-constexpr double kSupplyWeight = 1.0 / 8.0;
 
 // Writes to every page of the picture without changing a byte, and returns the seconds it took.
 // Memory written for the first time costs a page fault per page (on some machines far more than
@@ -248,7 +246,7 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
         feedSeconds = pass.elapsed();
         cached = NumberOfVideoFramesCached();
         room = MaxNumberOfVideoFramesCacheable();
-        trim_ring_pictures();
+        cache.TrimPictures();
     }
     if (cached >= room) {
         // A cache that stays full (paused, or a clock that does not draw) does not hold the
@@ -352,11 +350,11 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     // A refill's turn counts the frame, and a clock playing on a dry cache draws it. Playing
     // otherwise, the clock's turns come at the frames' times and a frame cached ahead changes none
     // of them: waking the UI thread for each would only cost it a turn with nothing to do.
-    if (refilling.load() || starved.load()) SetEvent(idle_wake);
+    if (refilling.load() || clock.Starved()) SetEvent(idle_wake);
     // The frame's whole way, the copy included, less the first writing of fresh memory: that is
     // paid once per picture while the cache grows, and playing, the loader writes into the
     // pictures of retired frames.
-    if (!firstWriting) note_frame_supply(cycle.elapsed() - fresh_page_seconds);
+    if (!firstWriting) supply.NoteFrame(cycle.elapsed() - fresh_page_seconds);
     return kLoaderGoesOn;
 }
 
@@ -379,7 +377,7 @@ bool VovudivOvavaWindow::read_frame_to_feed(stopwatch& feeding) {
 }
 
 bool VovudivOvavaWindow::awaited_frame_ready() {
-    if (!refilling.load() && !starved.load()) return false;
+    if (!refilling.load() && !clock.Starved()) return false;
     if (!decoder->IsNextSampleFinished()) return false;
     // A picture to take it into: the loader's own, which it makes itself when pictures do not
     // circulate, else one of the ring's (a retired frame's, or a spare the maker wrote). One of a
@@ -402,7 +400,7 @@ void VovudivOvavaWindow::ask_picture_for_refill() {
     // maker. The pass would ask for it after its feeding all the same. A refill into the ring's own
     // pictures (after a seek) gets them back from the slots it publishes into: a spare asked for
     // early there could be one more picture written than the refill needs.
-    if (!refilling.load() && !starved.load()) return;
+    if (!refilling.load() && !clock.Starved()) return;
     if (!pictures_circulate() || loader_frame.frame.exists()) return;
     resource_lock lock(frame_cache.Mutex());
     if (NumberOfVideoFramesCached() < MaxNumberOfVideoFramesCacheable() && !frame_cache.NewestFrame().frame.exists())
@@ -425,52 +423,21 @@ bool VovudivOvavaWindow::slots_may_grow() const {
            slots_may_be_added.load(std::memory_order_relaxed);
 }
 
-void VovudivOvavaWindow::reset_frame_supply() {
-    frame_supply_seconds.store(0.0, std::memory_order_relaxed);
-    engine_frame_seconds.store(0.0, std::memory_order_relaxed);
-    chain_frame_seconds.store(0.0, std::memory_order_relaxed);
-    decode_seconds = 0.0;
-}
-
 void VovudivOvavaWindow::note_engine_supply(double decodeSeconds) {
     // Each worker decodes the frames of a group one after another, and the slots hold the whole
     // groups of so many workers at once: that many frames come per decoding time. Until a key
     // frame has ended a group, one worker is all that is known to be fed.
     if (decodeSeconds <= 0.0) return;
-    decode_seconds = decode_seconds > 0.0 ? decode_seconds + (decodeSeconds - decode_seconds) * kSupplyWeight
-                                          : decodeSeconds;
     long long fed = 1;
     if (group_ended && decoder != nullptr)
         fed = std::clamp<long long>(static_cast<long long>(decoder->GetNumberOfSlots()) / longest_group_fed, 1,
                                     std::max(decoding_threads, 1));
-    engine_frame_seconds.store(decode_seconds / static_cast<double>(fed), std::memory_order_relaxed);
-    chain_frame_seconds.store(decode_seconds, std::memory_order_relaxed);
+    supply.NoteDecoding(decodeSeconds, fed);
 }
 
-void VovudivOvavaWindow::note_frame_supply(double seconds) {
-    seconds = std::max(seconds, 1e-6);
-    const double before = frame_supply_seconds.load(std::memory_order_relaxed);
-    frame_supply_seconds.store(before > 0.0 ? before + (seconds - before) * kSupplyWeight : seconds,
-                               std::memory_order_relaxed);
-}
+double VovudivOvavaWindow::measured_frame_supply_rate() const { return supply.Rate(); }
 
-double VovudivOvavaWindow::measured_frame_supply_rate() const {
-    // The slower of the loader's own way and the engine's decoding: while the cache first fills,
-    // the loader's writing of fresh memory leaves the engine waiting, which then does not show in
-    // the loader's time; once the clock runs, the loader writes into retired pictures and the
-    // engine may be what holds it back.
-    const double seconds = frame_supply_seconds.load(std::memory_order_relaxed);
-    if (seconds <= 0.0) return 0.0;
-    return 1.0 / std::max(seconds, engine_frame_seconds.load(std::memory_order_relaxed));
-}
-
-double VovudivOvavaWindow::measured_chain_supply_rate() const {
-    // The frames of a group are decoded one after another by one worker, however many workers
-    // decode other groups meanwhile: in order, they come no faster than that.
-    const double seconds = frame_supply_seconds.load(std::memory_order_relaxed);
-    if (seconds <= 0.0) return 0.0;
-    return 1.0 / std::max(seconds, chain_frame_seconds.load(std::memory_order_relaxed));
-}
+double VovudivOvavaWindow::measured_chain_supply_rate() const { return supply.ChainRate(); }
 
 // ---- The engine's slots ----
 
@@ -509,40 +476,9 @@ unsigned long long VovudivOvavaWindow::engine_lent_bytes(KYVDecoderEx& engine, s
 }
 
 unsigned short VovudivOvavaWindow::engine_slots_for(KYVDecoderEx& engine, int longestGroup) const {
-    const unsigned long long allowance =
-        EngineSlotAllowance(FrameCacheBudgetBytes(cache_size_mb), cached_frame_bytes, NumberOfVideoFrames());
+    const unsigned long long allowance = cache.EngineAllowance(NumberOfVideoFrames());
     return PlayerEngineSlots(decoding_threads, longestGroup, engine_frame_bytes(engine), allowance,
                              NumberOfVideoFrames());
-}
-
-void VovudivOvavaWindow::lend_cache_budget(unsigned long long lentBytes) {
-    const int room = CacheableFramesBeside(FrameCacheBudgetBytes(cache_size_mb), lentBytes, cached_frame_bytes,
-                                           NumberOfVideoFrames(), 0);
-    if (room < cache_room.load()) cache_room.store(room);
-}
-
-bool VovudivOvavaWindow::trim_ring_pictures() {
-    // Caller holds the cache mutex. The ring needs pictures for the frames it may hold, the free
-    // slot at the head and the two frames behind the tail that a step back shows; the pictures of
-    // other free slots beyond those go, so that frames given up to the engine's slots give their
-    // memory back. The frames cached are never touched: they go as the clock retires them.
-    const int room = MaxNumberOfVideoFramesCacheable();
-    const int size = frame_cache.Size();
-    if (room >= size - 1) return true;
-    int pictures = 0;
-    for (int i = 0; i < size; ++i)
-        if (frame_cache[i].frame.exists()) ++pictures;
-    const int cached = NumberOfVideoFramesCached();
-    const int free = size - cached;
-    for (int back = 3; back < free && pictures > room + 3; ++back) {
-        PreparedVideoSample& retired = frame_cache[(frame_cache.Tail() + size - back) % size];
-        if (!retired.frame.exists()) continue;
-        retired.frame.destroy();
-        retired.unscaled_frame.destroy();
-        retired.frame_number = -1;
-        --pictures;
-    }
-    return cached <= room && pictures <= room + 3;
 }
 
 void VovudivOvavaWindow::grow_engine_slots() {
@@ -574,10 +510,10 @@ void VovudivOvavaWindow::grow_engine_slots() {
         const size_t target = engine_slots_for(*decoder, longest_group_fed);
         if (target > have) {
             const size_t next = atOnce ? target : have + 1;
-            lend_cache_budget(engine_lent_bytes(*decoder, next));
+            cache.Lend(NumberOfVideoFrames(), engine_lent_bytes(*decoder, next));
             {
                 resource_lock lock(frame_cache.Mutex());
-                if (!trim_ring_pictures()) return;  // the cache still holds more than it may
+                if (!cache.TrimPictures()) return;  // the cache still holds more than it may
             }
             // The maker writes them and they join; the passes meanwhile go on with the slots there.
             picture_maker.WantSlots(*decoder, next);
@@ -611,7 +547,7 @@ void VovudivOvavaWindow::publish_pictures(PreparedVideoSample& slot, bool circul
         return;
     }
     if (!slot.frame.exists() && frame_cache.TakeSpare(slot)) picture_maker.WantPicture(true);
-    slot.frame.create32(slot_width, slot_height);  // kept when it has that size
+    slot.frame.create32(cache.SlotWidth(), cache.SlotHeight());  // kept when it has that size
     slot.frame << loader_frame.frame;
     if (unscaled && loader_frame.unscaled_frame.exists()) {
         slot.unscaled_frame.create32(loader_frame.unscaled_frame.width(), loader_frame.unscaled_frame.height());
@@ -620,38 +556,11 @@ void VovudivOvavaWindow::publish_pictures(PreparedVideoSample& slot, bool circul
 }
 
 bool VovudivOvavaWindow::pictures_circulate() const {
-    return slot_width == VideoFrameWidth() && slot_height == VideoFrameHeight();
-}
-
-void VovudivOvavaWindow::take_retired_pictures() {
-    // Caller holds the cache mutex. Writing into memory for the first time costs far more than
-    // decoding into it on some machines (a fresh page per 4 KiB), so the loader decodes next into
-    // the pictures of a frame the clock retired and leaves its own, maybe untouched, ones in that
-    // free slot. Any retired frame's slot will do, not only the one the tail left last: a loader
-    // that fell behind during one slow frame finds several, and were it to take only the newest,
-    // it would decode every other frame into untouched memory and fall further behind. The two
-    // slots just behind the tail keep their frames, the one on screen and the one before it, for
-    // a step back, and the head's slot is the one published into next.
-    const int size = frame_cache.Size();
-    const int free = size - NumberOfVideoFramesCached();
-    auto same = [](const dibsection& a, const dibsection& b) {
-        return a.exists() && b.exists() && a.width() == b.width() && a.height() == b.height() &&
-               a.colbytes() == b.colbytes();
-    };
-    for (int back = 3; back < free; ++back) {
-        PreparedVideoSample& retired = frame_cache[(frame_cache.Tail() + size - back) % size];
-        if (retired.frame_number < 0 || !retired.frame.exists()) continue;
-        if (loader_frame.frame.exists() && !same(retired.frame, loader_frame.frame)) continue;
-        retired.frame.swap(loader_frame.frame);
-        if (!loader_frame.unscaled_frame.exists() || same(retired.unscaled_frame, loader_frame.unscaled_frame))
-            retired.unscaled_frame.swap(loader_frame.unscaled_frame);
-        retired.frame_number = -1;
-        return;
-    }
+    return cache.SlotWidth() == VideoFrameWidth() && cache.SlotHeight() == VideoFrameHeight();
 }
 
 bool VovudivOvavaWindow::take_loader_picture(bool askWhenNone) {
-    take_retired_pictures();
+    cache.TakeRetiredPictures(loader_frame);
     if (loader_frame.frame.exists()) return true;
     const bool spare = frame_cache.TakeSpare(loader_frame);
     if (!spare && !askWhenNone) return false;
@@ -665,8 +574,8 @@ bool VovudivOvavaWindow::take_loader_picture(bool askWhenNone) {
 
 PictureMaker::Layout VovudivOvavaWindow::picture_layout() const {
     PictureMaker::Layout layout;
-    layout.width = slot_width;
-    layout.height = slot_height;
+    layout.width = cache.SlotWidth();
+    layout.height = cache.SlotHeight();
     layout.unscaled = frame_cache.KeepsUnscaled();
     layout.unscaled_width = NativeVideoFrameWidth();
     layout.unscaled_height = NativeVideoFrameHeight();

@@ -70,7 +70,7 @@ TEST_F(IdleWait, PlayingTheLoopMayWaitUntilTheNextFrameIsDue) {
     int turns = 0;
     for (; turns < 5 && w.IdleWaitSeconds() == 0.0; ++turns) w.handle_idle_event();
     EXPECT_GE(turns, 2);
-    EXPECT_EQ(w.frame_lag(w.clock_sum(), w.CurrentLogicalVideoFrame()), 0);
+    EXPECT_EQ(w.clock.Lag(w.clock_clip(), w.clock_sum(), w.CurrentLogicalVideoFrame()), 0);
     EXPECT_NEAR(w.IdleWaitSeconds(), 0.12 - 0.1, 1e-9);
 }
 

@@ -94,7 +94,7 @@ TEST_F(PlaybackClock, ARefillEndsOnceTheCacheHoldsALeadTheSupplyKeeps) {
         ASSERT_FALSE(h.notifications.empty());
         EXPECT_EQ(h.notifications.back(), kRedraw);
         EXPECT_EQ(h.counts[kCacheRefilling], lead);  // one per turn while refilling
-        EXPECT_EQ(w.clock_base_frame, shown);
+        EXPECT_EQ(w.clock.BaseFrame(), shown);
         EXPECT_EQ(w.next_video_frame_to_draw(), shown);
         h.Close();
     }
@@ -197,7 +197,7 @@ TEST_F(PlaybackClock, LagAcrossTheWrap) {
         w.next_video_frame_to_draw();  // the clock starts now
         h.time.Advance(c.periods / 25.0 + 1e-9);
         EXPECT_EQ(w.next_video_frame_to_draw(), c.next);
-        EXPECT_EQ(w.frame_lag(w.clock_sum(), w.CurrentLogicalVideoFrame()), c.lag);
+        EXPECT_EQ(w.clock.Lag(w.clock_clip(), w.clock_sum(), w.CurrentLogicalVideoFrame()), c.lag);
         h.Close();
     }
 }
@@ -271,7 +271,7 @@ TEST_F(PlaybackClock, ARefillAnnouncesItselfThenResetsTheClock) {
     w.handle_idle_event();
     EXPECT_FALSE(w.IsRefillingVideoFrameCache());
     EXPECT_EQ(h.notifications, std::vector<int>({kRedraw}));
-    EXPECT_EQ(w.clock_base_frame, shown);
+    EXPECT_EQ(w.clock.BaseFrame(), shown);
     EXPECT_EQ(w.next_video_frame_to_draw(), shown);
 }
 

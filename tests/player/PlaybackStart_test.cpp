@@ -213,7 +213,7 @@ TEST_F(PlaybackStart, ASlowSupplyAndAHugeCacheMoveSoonAndPlayOnAtTheSupply) {
     // of more than one frame.
     long long late = 0;
     for (int lag : h.lags) late += lag > 1 ? 1 : 0;
-    EXPECT_EQ(w.frames_late, late);
+    EXPECT_EQ(w.clock.FramesLate(), late);
     EXPECT_GE(late, 1);
     EXPECT_FALSE(w.IsRefillingVideoFrameCache());
 }
@@ -238,7 +238,7 @@ TEST_F(PlaybackStart, AFrameThatComesAWholePassLateIsLate) {
     ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= first + 8; }, 1LL << 40, 60000));
     const long long drawnAfterTheLead = static_cast<long long>(h.advanced.size() - first);
     // The lead's frames are on time; a frame the loader published while they were drawn may be too.
-    EXPECT_GE(w.frames_late, drawnAfterTheLead - 1);
+    EXPECT_GE(w.clock.FramesLate(), drawnAfterTheLead - 1);
     for (size_t i = first + 1; i < h.advanced.size(); ++i)
         EXPECT_EQ(h.advanced[i], (h.advanced[i - 1] + 1) % kFrames) << i;
 }
@@ -302,13 +302,6 @@ public:
     double measured_chain_supply_rate() const override { return 1.0; }
 };
 
-// A window whose cache ran dry under the clock, for the lag of the frame that comes after.
-class StarvedWindow : public playertest::TestVideoWindow {
-public:
-    using VovudivOvavaWindow::starved_lag;
-    using VovudivOvavaWindow::starved_sum;
-};
-
 // A window whose loader reports its supply and the rate of frames in order from one group.
 class RatesWindow : public playertest::TestVideoWindow {
 public:
@@ -347,8 +340,8 @@ TEST_F(PlaybackStart, ACacheRunDryWhilePlayingAsksForThePictureBeforeTheReading)
     }
     w.paused = false;
     w.refilling = false;
-    w.clock_sum();  // the clock runs
-    w.starved = true;
+    w.clock_sum();  // the clock runs, and its cache ran dry at the count 0
+    w.clock.RunDry(0, 0);
     const long long before = w.loader_reads.load();
     h.step = 1.0 / 25;
     w.enable_video_frames_loader_thread(true);
@@ -365,12 +358,11 @@ TEST_F(PlaybackStart, AFrameAfterTheCacheRanDryIsLateByTheTimeSinceThenAcrossThe
     constexpr int kFrames = 6;
     for (const int periods : {1, 3}) {
         SCOPED_TRACE(testing::Message() << periods << " periods after the cache ran dry");
-        h.make_window = [] { return std::make_unique<StarvedWindow>(); };
         video = playertest::WriteClip(folder.path(), L"drywrap", kFrames, kFrames);
         DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
         p.loop = true;
         h.Open(p);
-        auto& w = static_cast<StarvedWindow&>(h.Window());
+        auto& w = h.Window();
         w.Play();
         w.enable_video_frames_loader_thread(false);
         {
@@ -382,16 +374,14 @@ TEST_F(PlaybackStart, AFrameAfterTheCacheRanDryIsLateByTheTimeSinceThenAcrossThe
         }
         w.refilling = false;
         w.reset_clock(kFrames);
-        w.starved_sum = w.clock_sum();
-        w.starved_lag = 0;
-        w.starved = true;
-        const long long late = w.frames_late;
+        w.clock.RunDry(w.clock_sum(), 0);
+        const long long late = w.clock.FramesLate();
         h.lags.clear();
         h.time.Advance((periods + 0.5) / w.PlayerVideoFrameRate());
         w.handle_idle_event();
         ASSERT_EQ(h.lags.size(), 1u);
         EXPECT_EQ(h.lags.back(), periods);
-        EXPECT_EQ(w.frames_late - late, periods > 1 ? 1 : 0);
+        EXPECT_EQ(w.clock.FramesLate() - late, periods > 1 ? 1 : 0);
         EXPECT_EQ(w.CurrentLogicalVideoFrame(), 1);
         h.Close();
     }

@@ -231,9 +231,10 @@ TEST(VideoFramesCache, LayoutHoldsTheBudgetInFramesWithinTheClipAndTheCeiling) {
         SCOPED_TRACE(testing::Message()
                      << c.outW << "x" << c.outH << " budget " << c.budgetMb << " frames " << c.frames);
         LayoutWindow layout(c.nativeW, c.nativeH, c.frames);
-        layout.window.cache_size_mb = c.budgetMb;
+        layout.window.cache.SetBudgetMB(c.budgetMb);
         int bytes = 0;
-        EXPECT_EQ(layout.window.compute_video_frames_cache_size(c.outW, c.outH, c.limit, bytes), c.expected);
+        EXPECT_EQ(layout.window.cache.FramesFor(layout.window.cache_picture(), c.outW, c.outH, c.limit, bytes),
+                  c.expected);
         EXPECT_EQ(bytes, c.frameBytes);
     }
 }
@@ -241,18 +242,18 @@ TEST(VideoFramesCache, LayoutHoldsTheBudgetInFramesWithinTheClipAndTheCeiling) {
 TEST(VideoFramesCache, LayoutMakesOneFreeSlotBeyondTheFrames) {
     LayoutWindow layout(64, 48, 30);
     int bytes = 0;
-    const int frames = layout.window.compute_video_frames_cache_size(64, 48, 0, bytes);
+    const int frames = layout.window.cache.FramesFor(layout.window.cache_picture(), 64, 48, 0, bytes);
     layout.window.SetVideoFrameCacheSize(frames);
     EXPECT_EQ(layout.window.frame_cache.Size(), frames + 1);
     EXPECT_EQ(layout.window.MaxNumberOfVideoFramesCacheable(), frames);
-    layout.window.allocate_video_frames_cache(32, 24);
+    layout.window.cache.Allocate(layout.window.cache_picture(), 32, 24);
     EXPECT_TRUE(layout.window.UnscaledFramesAvailable());
     // The pictures come when frames first need them.
     for (int i = 0; i < layout.window.frame_cache.Size(); ++i) {
         EXPECT_FALSE(layout.window.frame_cache[i].frame.exists()) << "slot " << i;
         EXPECT_FALSE(layout.window.frame_cache[i].unscaled_frame.exists()) << "slot " << i;
     }
-    layout.window.allocate_video_frames_cache(64, 24);
+    layout.window.cache.Allocate(layout.window.cache_picture(), 64, 24);
     EXPECT_FALSE(layout.window.UnscaledFramesAvailable());
     // A second sizing drops the scaled pictures of the old layout.
     layout.window.SetVideoFrameCacheSize(3);
@@ -263,7 +264,7 @@ TEST(VideoFramesCache, LayoutMakesOneFreeSlotBeyondTheFrames) {
 
 TEST(VideoFramesCache, ALayoutCommitsNoMemoryForFramesThatHaveNotCome) {
     LayoutWindow layout(1920, 1080, 5000);
-    layout.window.cache_size_mb = 256;
+    layout.window.cache.SetBudgetMB(256);
     // Wine reports no private usage: there the committed memory of the address space is counted.
     auto privateBytes = [] {
         PROCESS_MEMORY_COUNTERS_EX counters{};
@@ -279,10 +280,10 @@ TEST(VideoFramesCache, ALayoutCommitsNoMemoryForFramesThatHaveNotCome) {
     };
     const double before = privateBytes();
     int bytes = 0;
-    const int frames = layout.window.compute_video_frames_cache_size(1920, 1080, 0, bytes);
+    const int frames = layout.window.cache.FramesFor(layout.window.cache_picture(), 1920, 1080, 0, bytes);
     ASSERT_EQ(frames, 42);  // 256 MiB / 6,225,920 = 43, one free
     layout.window.SetVideoFrameCacheSize(frames);
-    layout.window.allocate_video_frames_cache(1920, 1080);
+    layout.window.cache.Allocate(layout.window.cache_picture(), 1920, 1080);
     // Not one of the 43 slots' 32-bit pictures (it was all of them, 360 MB).
     const double used = privateBytes() - before;
     EXPECT_LT(used, 1920.0 * 1080.0 * 4.0) << used;
@@ -297,7 +298,6 @@ public:
     using VovudivOvavaWindow::loader_frame;
     using VovudivOvavaWindow::picture_maker;
     using VovudivOvavaWindow::take_loader_picture;
-    using VovudivOvavaWindow::take_retired_pictures;
 };
 
 }  // namespace
@@ -325,28 +325,29 @@ TEST(VideoFramesCache, TheLoaderTakesAnyRetiredFramesPicturesBeforeItsOwn) {
     constexpr int kTail = 6;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RetiringWindow w;
-        VideoFramesCache& cache = w.frame_cache;
+        FrameCache part;
+        VideoFramesCache& cache = part.Ring();
+        PreparedVideoSample loader;
         cache.Resize(10);
         PictureInEverySlot(cache, 8, 4, 8, 4);
         cache.MoveTail(kTail);
         cache.MoveHead(kTail + c.cached);
         for (int i = 0; i < c.cached; ++i) cache[(kTail + i) % 10].frame_number = 100 + i;
         for (int slot : c.retired) cache[slot].frame_number = slot;
-        w.loader_frame.frame.create32(8, 4);
+        loader.frame.create32(8, 4);
         std::vector<const uint8_t*> before;
         for (int i = 0; i < 10; ++i) before.push_back(cache[i].frame.pixel_addr());
-        const uint8_t* own = w.loader_frame.frame.pixel_addr();
+        const uint8_t* own = loader.frame.pixel_addr();
 
-        w.take_retired_pictures();
+        part.TakeRetiredPictures(loader);
 
         if (c.taken < 0) {
-            EXPECT_EQ(w.loader_frame.frame.pixel_addr(), own);
+            EXPECT_EQ(loader.frame.pixel_addr(), own);
             for (int i = 0; i < 10; ++i) EXPECT_EQ(cache[i].frame.pixel_addr(), before[i]) << "slot " << i;
             for (int slot : c.retired) EXPECT_EQ(cache[slot].frame_number, slot);
             continue;
         }
-        EXPECT_EQ(w.loader_frame.frame.pixel_addr(), before[c.taken]);
+        EXPECT_EQ(loader.frame.pixel_addr(), before[c.taken]);
         EXPECT_EQ(cache[c.taken].frame.pixel_addr(), own);
         EXPECT_EQ(cache[c.taken].frame_number, -1);
         for (int i = 0; i < 10; ++i)

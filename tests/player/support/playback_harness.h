@@ -37,13 +37,13 @@ inline constexpr int kFrameBlitTimeStatistic = 38;
 // The video window with its inner state reachable.
 class TestVideoWindow : public KYV::VovudivOvavaWindow {
 public:
-    using VovudivOvavaWindow::allocate_video_frames_cache;
     using VovudivOvavaWindow::audio_opening;
     using VovudivOvavaWindow::back_buffer_written;
-    using VovudivOvavaWindow::cache_size_mb;
-    using VovudivOvavaWindow::clock_base_frame;
+    using VovudivOvavaWindow::cache;
+    using VovudivOvavaWindow::cache_picture;
+    using VovudivOvavaWindow::clock;
+    using VovudivOvavaWindow::clock_clip;
     using VovudivOvavaWindow::clock_sum;
-    using VovudivOvavaWindow::compute_video_frames_cache_size;
     using VovudivOvavaWindow::content;
     using VovudivOvavaWindow::controls_auto_hide;
     using VovudivOvavaWindow::controls_position;
@@ -60,9 +60,7 @@ public:
     using VovudivOvavaWindow::fetched_sample;
     using VovudivOvavaWindow::first_draw_wait_seconds;
     using VovudivOvavaWindow::frame_cache;
-    using VovudivOvavaWindow::frame_lag;
     using VovudivOvavaWindow::frame_statistics;
-    using VovudivOvavaWindow::frames_late;
     using VovudivOvavaWindow::input_idle;
     using VovudivOvavaWindow::keep_unscaled_frames;
     using VovudivOvavaWindow::last_blit_time;
@@ -86,7 +84,6 @@ public:
     using VovudivOvavaWindow::reset_clock;
     using VovudivOvavaWindow::seek_to_video_frame;
     using VovudivOvavaWindow::SetVideoFrameCacheSize;
-    using VovudivOvavaWindow::starved;
     using VovudivOvavaWindow::shown_frame;
     using VovudivOvavaWindow::single_step_video_frame;
     using VovudivOvavaWindow::slots_group;
