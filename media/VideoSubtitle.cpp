@@ -1,8 +1,11 @@
 #include "media/VideoSubtitle.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <utility>
 
+#include "common/kyv_disposal.h"
 #include "common/kyv_error.h"
 #include "media/SubtitleOverlaps.h"
 
@@ -68,6 +71,25 @@ void Subtitles::TakeItems(Subtitles& from) {
     const bool wasDirty = from.dirty;
     SetDirty(true);
     SetDirty(wasDirty);
+}
+
+// A few thousand items free in well under a millisecond: fewer are not worth a hand-over, and more
+// are freed that many at a time.
+constexpr size_t kFreedAtOnce = 2048;
+
+void Subtitles::DisposeItems() {
+    if (items.size() > kFreedAtOnce) {
+        auto held = std::make_shared<std::vector<VideoSubtitle>>(std::move(items));
+        DisposeInSteps([held] {
+            const size_t some = std::min(held->size(), kFreedAtOnce);
+            held->erase(held->end() - static_cast<std::ptrdiff_t>(some), held->end());
+            if (!held->empty()) return false;
+            std::vector<VideoSubtitle>().swap(*held);
+            return true;
+        });
+    }
+    Subtitles none;
+    TakeItems(none);
 }
 
 bool Subtitles::IsValid() const {
