@@ -112,10 +112,9 @@ void SideFile::Load(const string& path, Subtitles& list) {
         m_error = string(text);
     }
     m_origin = Origin::kFailed;
-    // Entries read before the fault stay in the list: a half-read file is not shown either.
-    // All at once (one by one, each removal would be a call through the list's table).
-    Subtitles none;
-    list.TakeItems(none);
+    // Entries read before the fault stay in the list: a half-read file is not shown either. They
+    // are freed elsewhere: a reading told to stop is waited for, and they may be most of a large file.
+    list.DisposeItems();
     trace(L"Side file '%s' not loaded: %s\n", path.c_str(), m_error.c_str());
 }
 
