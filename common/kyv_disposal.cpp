@@ -64,9 +64,12 @@ private:
             const bool done = step();
             lock.lock();
             if (!done) continue;
+            // Whatever the step still holds goes outside the lock.
+            std::function<bool()> finished = std::move(m_waiting.front());
             m_waiting.pop_front();
             ++m_done;
             lock.unlock();
+            finished = nullptr;
             m_changed.notify_all();
             lock.lock();
         }

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <utility>
 
 namespace KYV {
 
@@ -23,5 +25,55 @@ size_t PendingDisposals();
 
 // Waits until every hand-over made before the call is freed (tests and benchmarks).
 void WaitForDisposals();
+
+// A buffer of this many bytes or more is freed on the disposal thread (DisposeBuffer): giving back
+// the pages of a buffer of tens of megabytes takes milliseconds, more on a busy machine.
+inline constexpr size_t kDisposedBufferBytes = size_t{1} << 20;
+
+// Frees the buffer (a string or a vector, left empty) on the disposal thread when it holds
+// kDisposedBufferBytes or more, here otherwise (also when the hand-over fails).
+template <typename Buffer>
+void DisposeBuffer(Buffer& buffer) noexcept {
+    if (buffer.capacity() * sizeof(typename Buffer::value_type) >= kDisposedBufferBytes) {
+        try {
+            auto held = std::make_shared<Buffer>(std::move(buffer));
+            DisposeInSteps([held] {
+                Buffer().swap(*held);
+                return true;
+            });
+        } catch (...) {
+        }
+    }
+    Buffer().swap(buffer);
+}
+
+// Frees an object (one that holds a large buffer) on the disposal thread; here when the hand-over
+// fails.
+template <typename T>
+void DisposeObject(std::unique_ptr<T> object) noexcept {
+    if (!object) return;
+    try {
+        auto held = std::make_shared<std::unique_ptr<T>>(std::move(object));
+        DisposeInSteps([held] {
+            held->reset();
+            return true;
+        });
+    } catch (...) {
+    }
+}
+
+// Hands the buffer to DisposeBuffer as the scope ends, by an exception too: a reading that a stop
+// or a refusal ends frees its large buffers elsewhere, and so does one that ends well.
+template <typename Buffer>
+class DisposedAtEnd {
+public:
+    explicit DisposedAtEnd(Buffer& buffer) : m_buffer(buffer) {}
+    ~DisposedAtEnd() { DisposeBuffer(m_buffer); }
+    DisposedAtEnd(const DisposedAtEnd&) = delete;
+    DisposedAtEnd& operator=(const DisposedAtEnd&) = delete;
+
+private:
+    Buffer& m_buffer;
+};
 
 }  // namespace KYV

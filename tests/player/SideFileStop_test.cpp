@@ -142,10 +142,15 @@ TEST(SideFileStop, AWholeReadingCountsEachOfItsStepsAndTheMemoryOfItsEntries) {
     // Each byte read from the file, digested, read again from memory, searched for the text's end
     // and decoded; each character searched for the entries' arrows, and walked for the lines' ends
     // with each line's end (one more line after the last LF); each of the three lines of an entry
-    // looked at; and the memory of each entry with its text ("x" and its end).
+    // looked at; the memory of each entry with its text ("x" and its end); and the looks at the
+    // entries' order and overlaps, every entry a step in each (the order's look and the items'
+    // numbering in the overlaps' check, each entry's reach there, the order's look before the sort
+    // and the list's own Sort), counted 4,096 steps at a time (a last part short of that is not).
+    constexpr uint64_t kStepChunk = 4096;
     const uint64_t least =
         5 * bytes + bytes + (bytes + 1) + 3 * entries +
-        entries * ((sizeof(VideoSubtitle) + sizeof(int) + 2 * sizeof(wchar_t)) / kReaderMemoryBytesPerUnit);
+        entries * ((sizeof(VideoSubtitle) + sizeof(int) + 2 * sizeof(wchar_t)) / kReaderMemoryBytesPerUnit) +
+        (3 * entries - kStepChunk) + (entries - kStepChunk) + (entries - kStepChunk);
     EXPECT_GE(count.units(), least);
 }
 
