@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "tests/common/support/kyv_held_disposal.h"
@@ -49,6 +50,35 @@ TEST(Disposal, AHandOverReturnsWhileTheDisposalThreadIsBusy) {
     held.LetGo();
     KYV::WaitForDisposals();
     EXPECT_TRUE(freed.load());
+    EXPECT_EQ(KYV::PendingDisposals(), 0u);
+}
+
+// A buffer of a MiB or more waits for the disposal thread, a smaller one is freed at once; either
+// is left empty, also when its scope ends by an exception.
+TEST(Disposal, LargeBuffersGoToTheDisposalThreadSmallOnesAreFreedWhereTheyStand) {
+    HeldDisposal held;
+    const size_t waiting = KYV::PendingDisposals();
+    for (const size_t bytes : {KYV::kDisposedBufferBytes - 1, KYV::kDisposedBufferBytes}) {
+        SCOPED_TRACE(bytes);
+        const bool large = bytes >= KYV::kDisposedBufferBytes;
+        std::vector<unsigned char> buffer(bytes, 7);
+        KYV::DisposeBuffer(buffer);
+        EXPECT_TRUE(buffer.empty());
+        EXPECT_EQ(buffer.capacity(), 0u);
+        EXPECT_EQ(KYV::PendingDisposals(), waiting + (large ? 1 : 0));
+
+        std::wstring text(bytes / sizeof(wchar_t) + (large ? 1 : 0), L'x');
+        const size_t before = KYV::PendingDisposals();
+        try {
+            const KYV::DisposedAtEnd<std::wstring> atEnd(text);
+            throw 1;
+        } catch (int) {
+        }
+        EXPECT_TRUE(text.empty());
+        EXPECT_EQ(KYV::PendingDisposals(), before + (large ? 1 : 0));
+    }
+    held.LetGo();
+    KYV::WaitForDisposals();
     EXPECT_EQ(KYV::PendingDisposals(), 0u);
 }
 
