@@ -49,7 +49,8 @@ std::vector<unsigned char> read_whole(const string& path, uint64_t& digest) {
     try {
         // The size now is only a hint (the file may change while it is read): the room for it
         // made at once, within reason.
-        bytes.reserve(static_cast<size_t>(std::min<unsigned long long>(file_size(file), 256ull << 20)) + kChunk);
+        bytes.reserve(static_cast<size_t>(std::min<unsigned long long>(file_size(file), 256ull << 20)) +
+                      kChunk);
         for (;;) {
             const size_t at = bytes.size();
             bytes.resize(at + kChunk);

@@ -128,7 +128,7 @@ private:
     Narrator m_narrator;
     bool m_looping = true;
     KYV::string m_actualPlaylist;
-    KYV::string m_readReference;  // the file Read flattened, for Adopt
+    KYV::string m_readReference;                            // the file Read flattened, for Adopt
     std::unique_ptr<KYV::SpokenSubtitles> m_readNarration;  // what Read loaded, for Adopt
     // Since the last Open or Close: the rows naming playlists and the media entries looked at,
     // each playlist file read (null: it could not be read) and each media file's presence, by the

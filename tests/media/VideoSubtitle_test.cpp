@@ -274,7 +274,8 @@ TEST(Subtitles, DisposeItemsEmptiesTheListAndFreesManyItemsOnTheDisposalThread) 
     for (const int count : {3, 5000}) {
         SCOPED_TRACE(count);
         Subtitles list;
-        for (int i = 0; i < count; ++i) list.Add(item(L"entry " + std::to_wstring(i), 1000 * i, 1000 * i + 500));
+        for (int i = 0; i < count; ++i)
+            list.Add(item(L"entry " + std::to_wstring(i), 1000 * i, 1000 * i + 500));
         list.Seek(ms(0));
         list.DisposeItems();
         EXPECT_EQ(list.Count(), 0);
