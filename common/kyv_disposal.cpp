@@ -31,8 +31,9 @@ public:
                 new std::function<bool()>(std::move(step));
                 return;
             }
-            m_waiting.push_back(std::move(step));
+            // Either may throw; nothing is queued then, and the caller frees what it holds itself.
             if (!m_thread.joinable()) m_thread = std::thread(&Disposal::run, this);
+            m_waiting.push_back(std::move(step));
         }
         m_changed.notify_all();
     }

@@ -17,7 +17,8 @@
 namespace KYV {
 
 // Runs step on the disposal thread, again and again until it returns true; each call frees a part
-// of about a millisecond's work or less. Hand-overs run in their order.
+// of about a millisecond's work or less. Hand-overs run in their order. Throws when the thread
+// cannot be started or the step not queued (nothing is handed over then).
 void DisposeInSteps(std::function<bool()> step);
 
 // The hand-overs not yet freed to their end (the one under way among them).

@@ -81,16 +81,20 @@ constexpr size_t kFreedAtOnce = 2048;
 // The steps of Sort's look at the order counted at once.
 constexpr size_t kSortStepsCounted = 4096;
 
-void Subtitles::DisposeItems() {
+void Subtitles::DisposeItems() noexcept {
     if (items.size() > kFreedAtOnce) {
-        auto held = std::make_shared<std::vector<VideoSubtitle>>(std::move(items));
-        DisposeInSteps([held] {
-            const size_t some = std::min(held->size(), kFreedAtOnce);
-            held->erase(held->end() - static_cast<std::ptrdiff_t>(some), held->end());
-            if (!held->empty()) return false;
-            std::vector<VideoSubtitle>().swap(*held);
-            return true;
-        });
+        try {
+            auto held = std::make_shared<std::vector<VideoSubtitle>>(std::move(items));
+            DisposeInSteps([held] {
+                const size_t some = std::min(held->size(), kFreedAtOnce);
+                held->erase(held->end() - static_cast<std::ptrdiff_t>(some), held->end());
+                if (!held->empty()) return false;
+                std::vector<VideoSubtitle>().swap(*held);
+                return true;
+            });
+        } catch (...) {
+            // Not handed over: the items are freed here after all (destructors call this).
+        }
     }
     Subtitles none;
     TakeItems(none);
