@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/kyv_bytestream.h"
+#include "common/kyv_disposal.h"
 #include "common/kyv_error.h"
 #include "common/kyv_filelib.h"
 #include "common/kyv_reader_work.h"
@@ -97,7 +98,8 @@ bool decode_utf8(const unsigned char* bytes, size_t size, bool strict, string& t
 }
 
 string load_srt_text(IByteStream& stream) {
-    const std::vector<unsigned char> bytes = read_counted(stream);
+    std::vector<unsigned char> bytes = read_counted(stream);
+    const DisposedAtEnd<std::vector<unsigned char>> freedElsewhere(bytes);
     const size_t size = bytes.size();
     string text;
     if (size >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {

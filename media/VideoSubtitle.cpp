@@ -1,9 +1,13 @@
 #include "media/VideoSubtitle.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <utility>
 
+#include "common/kyv_disposal.h"
 #include "common/kyv_error.h"
+#include "common/kyv_reader_work.h"
 #include "media/SubtitleOverlaps.h"
 
 namespace KYV {
@@ -68,6 +72,32 @@ void Subtitles::TakeItems(Subtitles& from) {
     const bool wasDirty = from.dirty;
     SetDirty(true);
     SetDirty(wasDirty);
+}
+
+// A few thousand items free in well under a millisecond: fewer are not worth a hand-over, and more
+// are freed that many at a time.
+constexpr size_t kFreedAtOnce = 2048;
+
+// The steps of Sort's look at the order counted at once.
+constexpr size_t kSortStepsCounted = 4096;
+
+void Subtitles::DisposeItems() noexcept {
+    if (items.size() > kFreedAtOnce) {
+        try {
+            auto held = std::make_shared<std::vector<VideoSubtitle>>(std::move(items));
+            DisposeInSteps([held] {
+                const size_t some = std::min(held->size(), kFreedAtOnce);
+                held->erase(held->end() - static_cast<std::ptrdiff_t>(some), held->end());
+                if (!held->empty()) return false;
+                std::vector<VideoSubtitle>().swap(*held);
+                return true;
+            });
+        } catch (...) {
+            // Not handed over: the items are freed here after all (destructors call this).
+        }
+    }
+    Subtitles none;
+    TakeItems(none);
 }
 
 bool Subtitles::IsValid() const {
@@ -149,8 +179,15 @@ bool Subtitles::CanReplace(const VideoSubtitle& oldItem, const VideoSubtitle& ne
 
 void Subtitles::Sort() {
     // Items read from a file or added one by one are mostly in order already: a stable sort of
-    // them would move every item for nothing.
-    if (!std::is_sorted(items.begin(), items.end())) std::stable_sort(items.begin(), items.end());
+    // them would move every item for nothing. The look counts as a reader's work (a unit a step,
+    // a few thousand at a time), so that a reading that sorts a long list stops or is refused
+    // within it.
+    bool sorted = true;
+    for (size_t i = 1; i < items.size() && sorted; ++i) {
+        if (i % kSortStepsCounted == 0) CountReaderWork(kSortStepsCounted);
+        sorted = !(items[i] < items[i - 1]);
+    }
+    if (!sorted) std::stable_sort(items.begin(), items.end());
     current = nullptr;
 }
 

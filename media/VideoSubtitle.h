@@ -64,6 +64,10 @@ public:
     // `current` and start their cursors again; this list is marked dirty (what its users drew of
     // the old items is out of date) and then takes from's flag.
     void TakeItems(Subtitles& from);
+    // Empties the list as taking the items of an empty list does; many items are freed on the
+    // disposal thread (common/kyv_disposal.h) instead of this one (here when it cannot take them).
+    // Throws nothing.
+    void DisposeItems() noexcept;
 
     // No two items intersect, and `current`, when set on a non-empty list, is one of the items.
     virtual bool IsValid() const;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/kyv_disposal.h"
 #include "common/kyv_error.h"
 #include "common/kyv_file_bytestream.h"
 #include "common/kyv_file_errors.h"
@@ -201,7 +202,11 @@ private:
 bool find_overlap(const std::vector<VideoSubtitle>& items, size_t& first, size_t& second) {
     StepCount step;
     std::vector<size_t> order(items.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const DisposedAtEnd<std::vector<size_t>> freedElsewhere(order);
+    for (size_t i = 0; i < order.size(); ++i) {
+        step();
+        order[i] = i;
+    }
     // Items in file order are mostly sorted already, and then their order is their positions.
     if (!std::is_sorted(items.begin(), items.end(), [&](const VideoSubtitle& a, const VideoSubtitle& b) {
             step();
@@ -212,6 +217,7 @@ bool find_overlap(const std::vector<VideoSubtitle>& items, size_t& first, size_t
             return items[a] < items[b];
         });
     for (size_t i = 0; i < order.size(); ++i) {
+        step();  // an item that reaches none after it is a step too
         const VideoSubtitle& item = items[order[i]];
         for (size_t j = i + 1; j < order.size() && items[order[j]].GetStartTime() < item.GetEndTime(); ++j) {
             step();
@@ -315,7 +321,10 @@ void Subtitles::LoadSRT(const string& path) {
 
 void Subtitles::LoadSRT(IByteStream& stream) {
     const string path = stream.GetFilename();
-    const string whole = load_srt_text(stream);
+    string whole = load_srt_text(stream);
+    // The text (twice the file) is freed elsewhere, however the reading ends: a reading told to stop
+    // ends at once, and one that ends well hands its list over sooner.
+    const DisposedAtEnd<string> freedElsewhere(whole);
     SrtLines lines(whole);
     enum class State { kIndex, kTimes, kText, kMoreText };
     State state = State::kIndex;
@@ -325,6 +334,7 @@ void Subtitles::LoadSRT(IByteStream& stream) {
     int entryLine = 0;  // the line of the entry's index
     // The line of each item read, by position in the items; the items held before have none.
     std::vector<int> itemLines(items.size(), 0);
+    const DisposedAtEnd<std::vector<int>> lineNumbersFreedElsewhere(itemLines);
     // The list's memory counts before it is made, and each entry's text as it is read: a file of
     // many tiny entries costs what they take.
     const size_t most = most_entries(std::wstring_view(whole.data(), whole.size()));
@@ -422,11 +432,12 @@ void Subtitles::LoadSRT(IByteStream& stream) {
     const bool overlap = find_overlap(items, first, second);
     // Sorted here, a step counted at a time; Sort then finds the items in order.
     StepCount step;
-    if (!std::is_sorted(items.begin(), items.end()))
-        std::stable_sort(items.begin(), items.end(), [&](const VideoSubtitle& a, const VideoSubtitle& b) {
-            step();
-            return a < b;
-        });
+    const auto in_order = [&](const VideoSubtitle& a, const VideoSubtitle& b) {
+        step();
+        return a < b;
+    };
+    if (!std::is_sorted(items.begin(), items.end(), in_order))
+        std::stable_sort(items.begin(), items.end(), in_order);
     Sort();
     if (overlap) {
         // Named at the later of the two entries in the file; items held before have no line.

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "common/kyv_disposal.h"
 #include "common/kyv_error.h"
 #include "common/kyv_file_bytestream.h"
 #include "common/kyv_file_errors.h"
@@ -45,17 +46,24 @@ std::vector<unsigned char> read_whole(const string& path, uint64_t& digest) {
                                                                             XXH64_freeState);
     if (!state || XXH64_reset(state.get(), 0) != XXH_OK) throw std::bad_alloc();
     std::vector<unsigned char> bytes;
-    // The size now is only a hint (the file may change while it is read): the room for it made
-    // at once, within reason.
-    bytes.reserve(static_cast<size_t>(std::min<unsigned long long>(file_size(file), 256ull << 20)) + kChunk);
-    for (;;) {
-        const size_t at = bytes.size();
-        bytes.resize(at + kChunk);
-        const unsigned long long got = file.Read(bytes.data() + at, kChunk);
-        bytes.resize(at + static_cast<size_t>(got));
-        if (got == 0) break;
-        CountReaderWork(got);
-        XXH64_update(state.get(), bytes.data() + at, static_cast<size_t>(got));
+    try {
+        // The size now is only a hint (the file may change while it is read): the room for it
+        // made at once, within reason.
+        bytes.reserve(static_cast<size_t>(std::min<unsigned long long>(file_size(file), 256ull << 20)) +
+                      kChunk);
+        for (;;) {
+            const size_t at = bytes.size();
+            bytes.resize(at + kChunk);
+            const unsigned long long got = file.Read(bytes.data() + at, kChunk);
+            bytes.resize(at + static_cast<size_t>(got));
+            if (got == 0) break;
+            CountReaderWork(got);
+            XXH64_update(state.get(), bytes.data() + at, static_cast<size_t>(got));
+        }
+    } catch (...) {
+        // A stopped reading ends at once: the bytes read so far go elsewhere.
+        DisposeBuffer(bytes);
+        throw;
     }
     digest = XXH64_digest(state.get());
     return bytes;
@@ -98,8 +106,14 @@ void SideFile::Load(const string& path, Subtitles& list) {
         std::vector<unsigned char> bytes = read_whole(path, m_seen.digest);
         m_seen.present = true;
         m_seen.size = bytes.size();
-        FileBytes stream(std::move(bytes), path);
-        list.LoadSRT(stream);
+        // The file's bytes go elsewhere once read, however the reading ends (DisposeBuffer).
+        struct Disposed {
+            std::unique_ptr<FileBytes> stream;
+            ~Disposed() {
+                if (stream->data().size() >= kDisposedBufferBytes) DisposeObject(std::move(stream));
+            }
+        } held{std::make_unique<FileBytes>(std::move(bytes), path)};
+        list.LoadSRT(*held.stream);
         m_origin = Origin::kRead;
         return;
     } catch (const exception& e) {
@@ -112,10 +126,9 @@ void SideFile::Load(const string& path, Subtitles& list) {
         m_error = string(text);
     }
     m_origin = Origin::kFailed;
-    // Entries read before the fault stay in the list: a half-read file is not shown either.
-    // All at once (one by one, each removal would be a call through the list's table).
-    Subtitles none;
-    list.TakeItems(none);
+    // Entries read before the fault stay in the list: a half-read file is not shown either. They
+    // are freed elsewhere: a reading told to stop is waited for, and they may be most of a large file.
+    list.DisposeItems();
     trace(L"Side file '%s' not loaded: %s\n", path.c_str(), m_error.c_str());
 }
 

@@ -25,6 +25,9 @@ SideFileReadSeam SetSideFileReadSeam(SideFileReadSeam seam) { return read_seam.e
 
 void ReadSideFiles(const string& videoPath, SideLists& lists, const std::atomic<bool>* stop) {
     read_side_file(SideFilePath(videoPath, L"srt"), lists.subtitles, lists.subtitle_file, stop);
+    // Stopped during the subtitles, the narration is not begun (its whole-file read makes room for
+    // the file before its first count).
+    if (stop != nullptr && stop->load(std::memory_order_acquire)) return;
     read_side_file(SideFilePath(videoPath, L"narration"), lists.narration, lists.narration_file, stop);
 }
 
@@ -52,6 +55,10 @@ SideFileReading::SideFileReading(const string& videoPath, std::function<void()> 
 SideFileReading::~SideFileReading() {
     stop.store(true, std::memory_order_release);
     if (thread.joinable()) thread.join();
+    // Lists nobody took (a close once the subtitles were read whole) are freed elsewhere: the
+    // window that drops the reading answers a close or an exit at once.
+    lists.subtitles.DisposeItems();
+    lists.narration.DisposeItems();
 }
 
 SideLists& SideFileReading::Take() {

@@ -25,7 +25,7 @@ struct SideLists {
 // Reads the side files beside the video into lists (empty) on this thread, each under a reader work
 // budget of its own named by the side file, as an opening's budget allows and charges a file it
 // reads. With stop given, a reading still under way when it is set ends at its next count (its file
-// then counts as failed).
+// then counts as failed, its entries freed on the disposal thread, and a file after it is not begun).
 void ReadSideFiles(const string& videoPath, SideLists& lists, const std::atomic<bool>* stop = nullptr);
 
 // Test seam: called on the reading thread before it reads anything, with the reading's stop flag.
@@ -40,7 +40,8 @@ public:
     // reading was not stopped) it calls told on the thread: the owner learns it can Take. With
     // neither file there, no thread: the reading is done at once and told is called here.
     SideFileReading(const string& videoPath, std::function<void()> told);
-    // Stops the reading and waits for its thread, which ends at the reading's next count.
+    // Stops the reading and waits for its thread, which ends at the reading's next count; lists
+    // read and not taken are freed on the disposal thread (common/kyv_disposal.h).
     ~SideFileReading();
     SideFileReading(const SideFileReading&) = delete;
     SideFileReading& operator=(const SideFileReading&) = delete;

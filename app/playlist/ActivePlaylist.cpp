@@ -90,15 +90,21 @@ void ActivePlaylist::Read(const KYV::string& path, const std::atomic<bool>& stop
     budget.StopWhen(stop);
     read_under(budget, [&] { m_readReference = flatten(path); }, [this] { Close(); });
     forget_files();
+    // The narration too is read here, not where it is spoken: a long one would hold the window that
+    // waits for this reading, and a close or an exit meanwhile would wait for it. It has a budget of
+    // its own, as an open of the file alone would.
+    const KYV::string sideFile = KYV::SideFilePath(m_readReference, L"narration");
+    if (!KYV::file_exists(sideFile)) return;
+    KYV::ReaderWorkBudget narrationBudget(m_readReference);
+    narrationBudget.StopWhen(stop);
+    read_under(narrationBudget, [&] { m_readNarration = Narrator::Load(sideFile); }, [this] { Close(); });
 }
 
-void ActivePlaylist::Adopt(const ActivePlaylist& read) {
+void ActivePlaylist::Adopt(ActivePlaylist& read) {
     Close();
     for (int i = 0; i < read.Count(); ++i) Append(read.GetConstAt(i));
     m_actualPlaylist = read.m_actualPlaylist;
-    // The narration is read here, on the thread that speaks it, under a budget of its own.
-    const KYV::ReaderWorkBudget budget(read.m_readReference);
-    read_under(budget, [&] { OpenNarration(read.m_readReference); }, [this] { Close(); });
+    if (read.m_readNarration) m_narrator.Open(std::move(read.m_readNarration));
 }
 
 KYV::string ActivePlaylist::flatten(const KYV::string& path) {
@@ -127,6 +133,8 @@ void ActivePlaylist::Close() {
     m_narrator.Close();
     m_actualPlaylist.clear();
     m_readReference.clear();
+    if (m_readNarration) m_readNarration->DisposeItems();
+    m_readNarration.reset();
     m_playlistReads = 0;
     m_entriesExamined = 0;
     forget_files();

@@ -57,13 +57,15 @@ public:
     // caller and leave the playlist closed; a playlist file that cannot be read or parsed gives an
     // empty playlist.
     void Open(const KYV::string& path);
-    // The open's flattening alone, for a thread of its own (the playlist then belongs to that thread
-    // until it ends, and nothing may listen to it): no narration is read. stop set (from any thread)
-    // ends it at its next count with reader_work_stopped, the playlist left closed.
+    // The open's reading, for a thread of its own (the playlist then belongs to that thread until it
+    // ends, and nothing may listen to it): the flattening, then the narration file beside the file
+    // (loaded, not yet opened: Adopt opens it), each under a budget of its own. stop set (from any
+    // thread) ends it at its next count with reader_work_stopped, the playlist left closed. The
+    // narrator's errors go to the caller as Open's do.
     void Read(const KYV::string& path, const std::atomic<bool>& stop);
-    // Takes the entries and the based-on path of a playlist that Read filled, and opens the narration
-    // beside the file it read, as Open does; its errors leave this playlist closed.
-    void Adopt(const ActivePlaylist& read);
+    // Takes the entries, the based-on path and the narration of a playlist that Read filled (read
+    // is left without its narration); reads no file.
+    void Adopt(ActivePlaylist& read);
     // Empties the list without notification and closes the narrator.
     void Close();
     // Restarts the narrator's clock and the hand-over at the first entry; hands that entry over
@@ -126,7 +128,8 @@ private:
     Narrator m_narrator;
     bool m_looping = true;
     KYV::string m_actualPlaylist;
-    KYV::string m_readReference;  // the file Read flattened, for Adopt
+    KYV::string m_readReference;                            // the file Read flattened, for Adopt
+    std::unique_ptr<KYV::SpokenSubtitles> m_readNarration;  // what Read loaded, for Adopt
     // Since the last Open or Close: the rows naming playlists and the media entries looked at,
     // each playlist file read (null: it could not be read) and each media file's presence, by the
     // full path in lower case.

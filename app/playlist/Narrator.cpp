@@ -8,21 +8,38 @@ Narrator::~Narrator() { Close(); }
 
 void Narrator::Open(const string& path) {
     Close();
+    Open(Load(path));
+}
+
+std::unique_ptr<SpokenSubtitles> Narrator::Load(const string& path) {
+    auto list = std::make_unique<SpokenSubtitles>();
     try {
-        m_list = std::make_unique<SpokenSubtitles>();
-        m_list->LoadSRT(path);
-        RestartClock();
-        m_current = m_list->GetNext();
-        if (m_current == nullptr) throw "Playlist narration file is empty.";
+        list->LoadSRT(path);
     } catch (...) {
-        Close();
+        // What a reading stopped or refused half way leaves may be most of a large file.
+        list->DisposeItems();
         throw;
+    }
+    if (list->Count() == 0) throw "Playlist narration file is empty.";
+    return list;
+}
+
+void Narrator::Open(std::unique_ptr<SpokenSubtitles> list) {
+    Close();
+    m_list = std::move(list);
+    RestartClock();
+    m_current = m_list->GetNext();
+    if (m_current == nullptr) {
+        Close();
+        throw "Playlist narration file is empty.";
     }
 }
 
 void Narrator::Close() {
     m_current = nullptr;
     m_notice.clear();
+    // A long narration's elements are freed elsewhere: a close or a new open does not wait for them.
+    if (m_list) m_list->DisposeItems();
     m_list.reset();
 }
 

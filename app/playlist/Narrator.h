@@ -29,6 +29,11 @@ public:
     // SRT reading errors and the bare narrow text "Playlist narration file is empty." go to the
     // caller and leave the narrator closed.
     void Open(const string& path);
+    // The loading alone, for any thread (a playlist's reading): the list of the narration file, or
+    // Open's errors. The work is counted as the readers' (a budget armed on the thread stops it).
+    static std::unique_ptr<SpokenSubtitles> Load(const string& path);
+    // Open with a list that Load read: the narrator takes it (not null) and restarts the clock.
+    void Open(std::unique_ptr<SpokenSubtitles> list);
     void Close();
     bool Exists() const { return m_list != nullptr; }
     // Not owned; null speaks nothing (due elements are passed over all the same).

@@ -53,7 +53,7 @@ void PlaylistReading::AnswerUntilEnded(const std::function<void(MSG&)>& take,
     }
 }
 
-const ActivePlaylist& PlaylistReading::Take() {
+ActivePlaylist& PlaylistReading::Take() {
     if (m_thread.joinable()) m_thread.join();
     if (m_error) std::rethrow_exception(m_error);
     return m_read;

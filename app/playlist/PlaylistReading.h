@@ -41,9 +41,9 @@ public:
     // ends; before each, stopping is asked, and once it says so the reading is stopped and only its
     // end is waited for, no message taken meanwhile.
     void AnswerUntilEnded(const std::function<void(MSG&)>& take, const std::function<bool()>& stopping);
-    // Waits for the thread; the playlist read, or what the reading threw (reader_work_stopped
-    // when it was stopped).
-    const ActivePlaylist& Take();
+    // Waits for the thread; the playlist read (its entries and narration to adopt), or what the
+    // reading threw (reader_work_stopped when it was stopped).
+    ActivePlaylist& Take();
 
 private:
     void run(KYV::string path);

@@ -358,7 +358,9 @@ BENCHMARK(BM_OpenPlaylistPair)
 // (PlaylistReading::AnswerUntilEnded). The time from a request posted as the opening starts (at
 // its first count) to the window's answer to it, and to the reading's end once the answer stopped
 // it as a close, an exit or a new open does, for the largest shapes of the two playlist rows above:
-// range(0) 0 the playlist named on every line (16,384 lines), 1 the pair (26,000 missing rows).
+// range(0) 0 the playlist named on every line (16,384 lines), 1 the pair (26,000 missing rows); and
+// 2, a playlist of one entry beside a narration of 625,000 cues (45 MB), the request posted at half
+// the reading's work, inside the narration's reading.
 // Past 0.5 s to the answer, or 1 s to the end, on the clock, it misses the goal that the window
 // answers within half a second during any reading and the program ends within a second.
 constexpr double kAnswerMostMilliseconds = 500.0;
@@ -375,17 +377,41 @@ void add_work_requesting(uint64_t units) {
     }
 }
 
+// The narration beside the one-entry playlist: cues of 0.1 s, 0.1 s apart, each with a text of its
+// own (about 73 bytes a cue).
+void write_narration(const std::wstring& path, unsigned cues) {
+    std::string text;
+    char cue[128];
+    for (unsigned i = 0; i < cues; ++i) {
+        const unsigned ms = i * 200, to = ms + 100;
+        const int n = std::snprintf(cue, sizeof cue,
+                                    "%u\r\n%02u:%02u:%02u,%03u --> %02u:%02u:%02u,%03u\r\nsaid %u\r\n\r\n",
+                                    i + 1, ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000,
+                                    to / 3600000, to / 60000 % 60, to / 1000 % 60, to % 1000, i + 1);
+        text.append(cue, static_cast<size_t>(n));
+    }
+    write_bytes(path, devkit::Bytes(text.begin(), text.end()));
+}
+
 void BM_AnswerDuringPlaylistOpen(benchmark::State& state) {
-    const bool pair = state.range(0) != 0;
+    const bool pair = state.range(0) == 1;
+    const bool narrated = state.range(0) == 2;
     const size_t rows = pair ? 26000 : 16384;
     std::vector<std::wstring> named;
     for (size_t i = 0; i < rows; ++i)
         named.push_back((pair ? L"nowhere_" : L"missing_") + std::to_wstring(i) +
                         (pair ? L".playlist" : L".kyv"));
     const std::wstring inner = scratch(L"answer_inner.playlist");
-    const std::wstring outer = scratch(L"answer_outer.playlist");
-    write_list(inner, named, true);
-    write_list(outer, std::vector<std::wstring>(pair ? 4095 : rows, L"answer_inner.playlist"));
+    const std::wstring outer = scratch(narrated ? L"answer_narrated.playlist" : L"answer_outer.playlist");
+    if (narrated) {
+        const std::wstring entry = scratch(L"answer_narrated.kyv");
+        write_bytes(entry, devkit::Bytes(1, 0));
+        write_list(outer, {entry});
+        write_narration(scratch(L"answer_narrated.narration"), 625000);
+    } else {
+        write_list(inner, named, true);
+        write_list(outer, std::vector<std::wstring>(pair ? 4095 : rows, L"answer_inner.playlist"));
+    }
     double answered = 0, ended = 0;
     auto since_request = [] {
         LARGE_INTEGER now{}, frequency{};
@@ -421,7 +447,7 @@ void BM_AnswerDuringPlaylistOpen(benchmark::State& state) {
     for (auto _ : state) {
         g_work = 0;
         g_requested.QuadPart = 0;
-        g_requestAt = 1;
+        g_requestAt = narrated ? whole / 2 : 1;
         answered = ended = 0;
         SetReaderWorkWatch(&add_work_requesting);
         open();
@@ -446,6 +472,7 @@ void BM_AnswerDuringPlaylistOpen(benchmark::State& state) {
 BENCHMARK(BM_AnswerDuringPlaylistOpen)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "common/kyv_disposal.h"
 #include "common/kyv_error.h"
 #include "media/VideoSubtitle.h"
 #include "support/SubtitleTestSupport.h"
+#include "tests/common/support/kyv_held_disposal.h"
 
 namespace {
 
@@ -262,6 +264,30 @@ TEST(Subtitles, SpokenSubtitlesIsASubtitleList) {
     EXPECT_EQ(narration.Count(), 1);
     std::unique_ptr<Subtitles> owned(new KYV::SpokenSubtitles());
     EXPECT_FALSE(owned->Exists());
+}
+
+// A long list lets its items go to the disposal thread and is empty at once, ready for new items;
+// a short one frees them where it stands.
+TEST(Subtitles, DisposeItemsEmptiesTheListAndFreesManyItemsOnTheDisposalThread) {
+    kyvtest::HeldDisposal held;
+    const size_t waiting = KYV::PendingDisposals();  // the held step
+    for (const int count : {3, 5000}) {
+        SCOPED_TRACE(count);
+        Subtitles list;
+        for (int i = 0; i < count; ++i)
+            list.Add(item(L"entry " + std::to_wstring(i), 1000 * i, 1000 * i + 500));
+        list.Seek(ms(0));
+        list.DisposeItems();
+        EXPECT_EQ(list.Count(), 0);
+        EXPECT_EQ(list.current, nullptr);
+        EXPECT_EQ(list.cursor, 0);
+        EXPECT_EQ(KYV::PendingDisposals(), waiting + (count > 3 ? 1 : 0));
+        list.Add(item(L"new", 0, 1000));
+        EXPECT_EQ(list.Count(), 1);
+    }
+    held.LetGo();
+    KYV::WaitForDisposals();
+    EXPECT_EQ(KYV::PendingDisposals(), 0u);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // point of its work (the file's read and digest, the text's decoding, its splitting into lines,
 // the entries, their order) ends at the count where the stop is seen, having counted at most a
 // chunk of work since the one before; and a whole reading counts at least what each of its steps
-// costs, the memory of its entries too.
+// costs, the memory of its entries too. What a stopped reading leaves, and lists a reading read and
+// nobody took, are freed on the disposal thread: the thread that waits for the stop does not wait
+// for their freeing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,10 +12,12 @@
 #include <cstdio>
 #include <string>
 
+#include "common/kyv_disposal.h"
 #include "common/kyv_reader_work.h"
 #include "media/VideoSubtitle.h"
 #include "player/SideFile.h"
 #include "player/SideFileReading.h"
+#include "tests/common/support/kyv_held_disposal.h"
 #include "tests/common/support/kyv_io_test_support.h"
 #include "tests/common/support/kyv_reader_work_count.h"
 
@@ -138,9 +142,64 @@ TEST(SideFileStop, AWholeReadingCountsEachOfItsStepsAndTheMemoryOfItsEntries) {
     // Each byte read from the file, digested, read again from memory, searched for the text's end
     // and decoded; each character searched for the entries' arrows, and walked for the lines' ends
     // with each line's end (one more line after the last LF); each of the three lines of an entry
-    // looked at; and the memory of each entry with its text ("x" and its end).
+    // looked at; the memory of each entry with its text ("x" and its end); and the looks at the
+    // entries' order and overlaps, every entry a step in each (the order's look and the items'
+    // numbering in the overlaps' check, each entry's reach there, the order's look before the sort
+    // and the list's own Sort), counted 4,096 steps at a time (a last part short of that is not).
+    constexpr uint64_t kStepChunk = 4096;
     const uint64_t least =
         5 * bytes + bytes + (bytes + 1) + 3 * entries +
-        entries * ((sizeof(VideoSubtitle) + sizeof(int) + 2 * sizeof(wchar_t)) / kReaderMemoryBytesPerUnit);
+        entries * ((sizeof(VideoSubtitle) + sizeof(int) + 2 * sizeof(wchar_t)) / kReaderMemoryBytesPerUnit) +
+        (3 * entries - kStepChunk) + (entries - kStepChunk) + (entries - kStepChunk);
     EXPECT_GE(count.units(), least);
+}
+
+// Stopped at its very last count, a reading has made every entry: they go to the disposal thread
+// (held here, so they are seen waiting there), not freed on the reading's thread before it ends.
+TEST(SideFileStop, TheEntriesOfAReadingStoppedAtItsEndAreFreedOnTheDisposalThread) {
+    kyvtest::TempFolder folder;
+    const std::wstring video = folder.path() + L"\\clip.hwo";
+    const size_t entries = 5000;
+    folder.write(L"clip.srt", tiny_entries(entries));
+    uint64_t total = 0;
+    {
+        std::atomic<bool> never{false};
+        StopWatch::Reset(&never, UINT64_MAX);
+        SetReaderWorkWatch(&StopWatch::Watch);
+        SideLists lists;
+        ReadSideFiles(video, lists, &never);
+        SetReaderWorkWatch(nullptr);
+        ASSERT_EQ(lists.subtitles.Count(), static_cast<int>(entries)) << lists.subtitle_file.error().c_str();
+        total = StopWatch::units;
+    }
+    kyvtest::HeldDisposal held;
+    const size_t waiting = PendingDisposals();
+    std::atomic<bool> stop{false};
+    StopWatch::Reset(&stop, total);
+    SetReaderWorkWatch(&StopWatch::Watch);
+    SideLists lists;
+    ReadSideFiles(video, lists, &stop);
+    SetReaderWorkWatch(nullptr);
+    ASSERT_TRUE(stop.load());
+    EXPECT_EQ(lists.subtitle_file.origin(), SideFile::Origin::kFailed);
+    EXPECT_EQ(lists.subtitles.Count(), 0);
+    EXPECT_EQ(PendingDisposals(), waiting + 1) << "the stopped reading's entries were freed where it stopped";
+}
+
+// A reading that read its files whole and is dropped before its lists were taken (the window closed
+// as they came in) leaves them to the disposal thread: the window's close does not free them.
+TEST(SideFileStop, ListsNobodyTookAreFreedOnTheDisposalThread) {
+    kyvtest::TempFolder folder;
+    const std::wstring video = folder.path() + L"\\clip.hwo";
+    folder.write(L"clip.srt", tiny_entries(5000));
+    folder.write(L"clip.narration", tiny_entries(4000));
+    kyvtest::HeldDisposal held;
+    const size_t waiting = PendingDisposals();
+    {
+        std::atomic<bool> told{false};
+        SideFileReading reading(video, [&] { told = true; });
+        // Told once both files are read, before the reading's thread ends.
+        while (!told.load()) Sleep(1);
+    }
+    EXPECT_EQ(PendingDisposals(), waiting + 2);
 }

@@ -22,10 +22,18 @@ gives one of 1920x1200) and in the build's Wine prefix:
   with the playlist shown, "paused, playlist: CPU"; no file with the playlist and the statistics
   manager, "no file, two tool windows: CPU"), which should cost no more than none.
 
-- the exit during a reading: the sample opened from the command line with a subtitle file and a
-  narration file of about 45 MB each beside it, Alt+F4 pressed as soon as the window shows, while
-  they are still being read; from the key to the program's end ("exit during side files"), which is
-  to stay within EXIT_LIMIT_S (past it the row says MISS and the exit code is 1).
+- the exit during a reading: Alt+F4 pressed as soon as the window shows, while the program still
+  reads what its command line named; from the key to the program's end, which is to stay within
+  EXIT_LIMIT_S (past it the row says MISS and the exit code is 1). Four readings: the sample with a
+  subtitle file and a narration file of about 45 MB each beside it ("exit during side files"); a
+  playlist of PLAYLIST_ROWS rows (the sample, then files that are not there) with a narration file
+  of about 45 MB beside it ("exit during playlist reading": the key lands among the rows); a
+  playlist of the sample alone with such a narration ("exit during playlist narration": the key
+  lands in the narration's reading); and a Matroska file of MATROSKA_COPIES copies of a clip of key
+  frames only, joined by mkvmerge with a cue for every frame (about 230 MB, half a million cues,
+  read as it opens: "exit during Matroska opening"). Their fixtures are made once a run, in the
+  run's work folder. A playlist's run whose first entry's first frame was drawn before the key (its
+  reading had ended) is missing, not timed.
 
 Beside them stands what memory written for the first time costs on this machine (a block of 64 MiB
 mapped and written page by page, less a second writing of it; the median of three), so that figures
@@ -86,6 +94,16 @@ EXIT_LIMIT_S = 1.0
 EXIT_DURING_SIDE_FILES = "exit during side files"
 # Entries of each side file beside the sample of the exit: about 45 MB of cues, each file.
 SIDE_FILE_ENTRIES = 625000
+EXIT_DURING_PLAYLIST = "exit during playlist reading"
+# Rows of the playlist of the exit: under the bound of entries an open looks at (100,000), each
+# but the first naming a file of its own that is not there (looked for once each).
+PLAYLIST_ROWS = 99000
+EXIT_DURING_NARRATION = "exit during playlist narration"
+EXIT_DURING_MATROSKA = "exit during Matroska opening"
+# The clip of the Matroska opening: 10,000 key frames of 16x16 (about 4 MB), joined this many times.
+MATROSKA_CLIP = ("--size", "16x16", "--frames", "10000", "--key-interval", "1")
+MATROSKA_COPIES = 50
+EXITS = (EXIT_DURING_SIDE_FILES, EXIT_DURING_PLAYLIST, EXIT_DURING_NARRATION, EXIT_DURING_MATROSKA)
 
 # Limits that only end a failing run; a figure that reaches one is reported as missing.
 LIMIT_S = 120.0
@@ -426,25 +444,64 @@ class Bench:
         if clip.exists():
             return clip
         folder.mkdir(parents=True, exist_ok=True)
-        spacing = min(2000, (24 * 3600 * 1000 - 1) // SIDE_FILE_ENTRIES)
-
-        def stamp(ms):
-            return f"{ms // 3600000:02}:{ms // 60000 % 60:02}:{ms // 1000 % 60:02},{ms % 1000:03}"
-
-        text = "".join(f"{i + 1}\r\n{stamp(spacing * i)} --> {stamp(spacing * i + spacing // 2)}\r\n"
-                       f"entry {i + 1} of the side file\r\n\r\n" for i in range(SIDE_FILE_ENTRIES))
+        text = side_file_text(SIDE_FILE_ENTRIES)
         for name in ("clip.srt", "clip.narration"):
-            (folder / name).write_bytes(text.encode("ascii"))
+            (folder / name).write_bytes(text)
         clip.write_bytes(pathlib.Path(self.sample).read_bytes())
         return clip
 
-    def exit_during_side_files(self):
-        """Seconds from Alt+F4, pressed as the window shows, to the program's end."""
-        clip = self.side_files_clip()
+    def playlist_reading(self, name, rows):
+        """A playlist name.playlist in a folder of its own, the sample its first entry and the other
+        rows (rows in all) files that are not there, with a narration file of SIDE_FILE_ENTRIES cues
+        beside it; written once a run."""
+        folder = self.h.work / "playlist_reading"
+        playlist = folder / f"{name}.playlist"
+        if playlist.exists():
+            return playlist
+        folder.mkdir(parents=True, exist_ok=True)
+        clip = folder / "clip.mkv"
+        if not clip.exists():
+            clip.write_bytes(pathlib.Path(self.sample).read_bytes())
+        (folder / f"{name}.narration").write_bytes(side_file_text(SIDE_FILE_ENTRIES))
+        # The product's playlist file: UTF-16 with a byte-order mark, CR LF lines.
+        lines = ["Playlist 0.3", "", "Name\tReference\tEnabled\tStart\tEnd",
+                 "clip\tclip.mkv\tY\t0:00:00:00.000\tTIL_END"]
+        lines += [f"gone {i}\tgone{i}.mkv\tY\t0:00:00:00.000\tTIL_END" for i in range(1, rows)]
+        temporary = folder / "writing.playlist"
+        temporary.write_bytes("\r\n".join(lines + [""]).encode("utf-16"))
+        os.replace(temporary, playlist)
+        return playlist
+
+    def matroska_opening(self):
+        """MATROSKA_COPIES copies of a clip of key frames joined by mkvmerge with a cue for every
+        frame; written once a run."""
+        folder = self.h.work / "matroska_opening"
+        joined = folder / "joined.mkv"
+        if joined.exists():
+            return joined
+        folder.mkdir(parents=True, exist_ok=True)
+        clip = self.h.sample("keys16.mkv", *MATROSKA_CLIP)
+        args = [str(clip)]
+        for _ in range(MATROSKA_COPIES - 1):
+            args += ["+", str(clip)]
+        temporary = folder / "writing.mkv"
+        done = subprocess.run(["mkvmerge", "-q", "-o", str(temporary), "--cues", "0:all", *args],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                              timeout=600, check=False)
+        # mkvmerge's 1 is a warning: the file is written.
+        if done.returncode not in (0, 1) or not temporary.exists():
+            raise Missing(f"mkvmerge did not join the clip: {done.stdout.decode('utf-8', 'replace')[-300:]}")
+        os.replace(temporary, joined)
+        return joined
+
+    def exit_during(self, path, reading=False):
+        """Seconds from Alt+F4, pressed as the window shows, to the program's end, with path on its
+        command line. reading: path is a playlist, and a run whose first entry's first frame was
+        drawn before the key (the reading had ended) times no reading and is missing."""
         self.h.reset_prefix()
         before = self.display.windows()
         start = time.monotonic()
-        player = self.h.start_player_program(self.program, e2e.windows_path(clip))
+        player = self.h.start_player_program(self.program, e2e.windows_path(path))
         try:
             _, _, geometry = wait_window(self.display, lambda t: t.startswith(e2e.TITLE), start, before)
             self.display.move_pointer(geometry.x + geometry.width // 2, geometry.y + geometry.height // 2)
@@ -454,9 +511,32 @@ class Bench:
                 if time.monotonic() - pressed > LIMIT_S:
                     raise Missing("the program did not end after Alt+F4")
                 time.sleep(POLL_S)
-            return time.monotonic() - pressed
+            seconds = time.monotonic() - pressed
         finally:
             self.close_player(player)
+        if reading:
+            # The trace counts from the process's start, a little after start: a frame it puts
+            # before the key was drawn before it.
+            output = pathlib.Path(player.log_path).read_text(encoding="utf-8", errors="replace")
+            for line in output.splitlines():
+                match = OPEN_LINE.match(line.strip())
+                if not match or match.group(3) != "first frame drawn":
+                    continue
+                if float(match.group(1)) / 1000.0 < pressed - start:
+                    raise Missing("the reading had ended before Alt+F4: nothing of it was timed")
+        return seconds
+
+    def exit_during_side_files(self):
+        return self.exit_during(self.side_files_clip())
+
+    def exit_during_playlist(self):
+        return self.exit_during(self.playlist_reading("many", PLAYLIST_ROWS), reading=True)
+
+    def exit_during_narration(self):
+        return self.exit_during(self.playlist_reading("one", 1), reading=True)
+
+    def exit_during_matroska(self):
+        return self.exit_during(self.matroska_opening())
 
     # A program at rest.
 
@@ -570,6 +650,9 @@ class Bench:
         if "exit" in parts:
             for _ in range(self.runs):
                 self.measure(EXIT_DURING_SIDE_FILES, self.exit_during_side_files)
+                self.measure(EXIT_DURING_PLAYLIST, self.exit_during_playlist)
+                self.measure(EXIT_DURING_NARRATION, self.exit_during_narration)
+                self.measure(EXIT_DURING_MATROSKA, self.exit_during_matroska)
         return load_before, os.getloadavg()
 
     def measure(self, names, step):
@@ -583,6 +666,18 @@ class Bench:
             values = (None,) * len(names)
         for name, value in zip(names, values):
             self.record(name, value)
+
+
+def side_file_text(entries):
+    """An SRT text of entries cues two seconds apart, each lasting one, as many as a day holds
+    (closer when more would reach past a day); ASCII bytes."""
+    spacing = min(2000, (24 * 3600 * 1000 - 1) // entries)
+
+    def stamp(ms):
+        return f"{ms // 3600000:02}:{ms // 60000 % 60:02}:{ms // 1000 % 60:02},{ms % 1000:03}"
+
+    return "".join(f"{i + 1}\r\n{stamp(spacing * i)} --> {stamp(spacing * i + spacing // 2)}\r\n"
+                   f"entry {i + 1} of the side file\r\n\r\n" for i in range(entries)).encode("ascii")
 
 
 def summary(values):
@@ -642,11 +737,14 @@ def main():
         past = ratio > FIRST_FRAME_RATIO_LIMIT
         print(f"  {FIRST_FRAME_RATIO:32} {ratio:6.2f}   limit {FIRST_FRAME_RATIO_LIMIT:.0f}{'   MISS' if past else ''}")
         rows[FIRST_FRAME_RATIO] = {"value": ratio, "limit": FIRST_FRAME_RATIO_LIMIT, "past": past}
-    exits = rows.get(EXIT_DURING_SIDE_FILES, {}).get("summary")
-    exit_past = exits is not None and exits["max"] > EXIT_LIMIT_S
-    if exits is not None:
-        print(f"  {EXIT_DURING_SIDE_FILES + ': longest':32} {exits['max']:6.2f}   limit {EXIT_LIMIT_S:.0f}"
-              f"{'   MISS' if exit_past else ''}")
+    exit_past = False
+    for name in EXITS:
+        exits = rows.get(name, {}).get("summary")
+        if exits is None:
+            continue
+        past = exits["max"] > EXIT_LIMIT_S
+        exit_past = exit_past or past
+        print(f"  {name + ': longest':40} {exits['max']:6.2f}   limit {EXIT_LIMIT_S:.0f}{'   MISS' if past else ''}")
     if bench.open_trace:
         print("The program's opening steps, file chosen to first frame drawn (median and range of seconds; "
               "KYV_STARTUP_TRACE)")

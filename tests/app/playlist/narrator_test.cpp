@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "common/kyv_disposal.h"
 #include "support/playlist_fixtures.h"
+#include "tests/common/support/kyv_held_disposal.h"
 
 using namespace KYV::shell;
 
@@ -201,6 +206,19 @@ TEST_F(NarratorTest, CloseForgetsTheList) {
     EXPECT_EQ(narrator.CurrentElement(), nullptr);
     idle_at(0.5);
     EXPECT_TRUE(speech.spoken.empty());
+}
+
+// A long narration's elements are freed on the disposal thread: closing it (a close, an exit or a
+// new open of the playlist) does not wait for them.
+TEST_F(NarratorTest, CloseLeavesALongListToTheDisposalThread) {
+    std::vector<Cue> many;
+    for (int i = 0; i < 5000; ++i) many.push_back({"said " + std::to_string(i), 2000 * i, 2000 * i + 1000});
+    open(many);
+    kyvtest::HeldDisposal held;
+    const size_t waiting = KYV::PendingDisposals();
+    narrator.Close();
+    EXPECT_FALSE(narrator.Exists());
+    EXPECT_EQ(KYV::PendingDisposals(), waiting + 1);
 }
 
 TEST(Narrator, RunsOnThePerformanceCounterWithoutATimeSource) {
