@@ -110,6 +110,7 @@ unsigned long long ZUNK_VELOMA_KYV_MKV_Container::GetNumberOfTracks(unsigned lon
 _TrackData ZUNK_VELOMA_KYV_MKV_Container::GetTrackDescription(unsigned long long index) {
     ReaderMemory::Scope scope(&m_parser->Memory());
     _TrackData record = m_parser->Segment()->Tracks()->GetTrackByIndex(index)->GetTrackData();
+    m_parser->CountOperations(ReaderMemory::kTrackDescriptionUnits);
     // A file never holds an output frequency of 0 (the element refuses it): 0 is "not given",
     // which means the sampling frequency (also when that is not given either, 8000 Hz).
     if (record.audio.outputSamplingFreq == 0.0) record.audio.outputSamplingFreq = record.audio.samplingFreq;
