@@ -89,6 +89,12 @@ public:
     // file of many tracks cost twice the time a unit is held to.
     static constexpr unsigned long long kTrackDescriptionUnits = 96;
     static constexpr unsigned long long kSeekStartUnits = 128;
+    // A block filed in its track's buffer that a seek throws away (ContainerParser::
+    // ResetTrackStates) is never handed out, so the frame's weight never pays for its filing: a
+    // block's element read and filing took 0.9 to 1.0 us, 0.2 to 0.3 us past its element's
+    // weight, and its freeing 0.13 us, on a machine loaded 10 to 15 on 8 cores (a file of
+    // thousands of tracks, each sought in turn, files the closing cluster's block again for each).
+    static constexpr unsigned long long kBlockDiscardUnits = 64;
 
     // The element IDs the parser's loop read.
     unsigned long long Elements() const { return m_elements; }

@@ -150,6 +150,29 @@ TEST(WorkWeights, ATrackRecordAndASeekChargeWhatTheyCost) {
     EXPECT_GE(charged.sought - charged.described, n * 128) << charged.described << ", " << charged.sought;
 }
 
+// Blocks filed in their tracks' buffers and thrown away by a seek were never handed out: their
+// filing and freeing charge 64 units a block at least. Tracks of 200 frames each, filed while the
+// last track's frame (behind them) is pulled, then a seek of every track.
+TEST(WorkWeights, BlocksASeekThrowsAwayChargeTheirFiling) {
+    constexpr unsigned long long kTracks = 6, kFrames = 200;
+    KYV::TraceVisibilityChange quiet(false);
+    Demuxer demuxer(new KYV::MemoryByteStream(shapes::StrippedTracks(kTracks, 4, kFrames)));
+    MKV::MkvTracks* tracks = demuxer.Parser()->Segment()->Tracks();
+    MKV::MkvBlockDataVector* data = nullptr;
+    unsigned long long time = 0, duration = 0;
+    bool key = false;
+    ASSERT_FALSE(demuxer.GetNextSample(kTracks + 1, &data, time, duration, key));
+    demuxer.ReleaseSample(data);
+    unsigned long long filed = 0;
+    for (unsigned long long i = 0; i < kTracks; ++i) filed += tracks->TrackEntry(i)->FrameCount();
+    ASSERT_EQ(filed, kTracks * kFrames);
+    const unsigned long long before = demuxer.Parser()->Memory().WeightedWork();
+    demuxer.Seek(0ULL);
+    const unsigned long long after = demuxer.Parser()->Memory().WeightedWork();
+    EXPECT_EQ(tracks->TrackEntry(0)->FrameCount(), 0u);
+    EXPECT_GE(after - before, filed * 64) << before << ", " << after;
+}
+
 // A valid file of tiny laced frames stays well within its allowance: its frames, a byte each, take
 // less than half of what a file may take a byte.
 TEST(WorkWeights, AFileOfOneByteLacedFramesOpens) {
