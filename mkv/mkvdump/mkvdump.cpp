@@ -30,6 +30,7 @@
 #include <optional>
 #include <queue>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/kyv_buffered_bytestream.h"
@@ -82,69 +83,68 @@ std::unique_ptr<Demuxer> Open(const std::wstring& path, const Options& options) 
 }
 
 // A track's record, appended in place: a file of ten thousand tracks prints as many, and a string
-// made for each of its forty fields cost the dump more than the track's reading.
+// made for each of its forty fields cost the dump more than the track's reading. Each field's
+// name goes in with its separators as one literal.
 std::string TrackJson(MKV::MkvTrackEntry* entry, const MKV::_TrackData& t) {
     const MKV::_videoTrackData& v = t.video;
     const MKV::_audioTrackData& a = t.audio;
     std::string out;
     out.reserve(900 + 2 * (t.codecPrivate.size() + entry->HeaderStrippingData().size()) + t.codecID.size() +
                 t.language.size() + t.name.size());
-    auto field = [&out](const char* name) {
-        out += out.empty() ? "{\"" : ", \"";
-        out += name;
-        out += "\": ";
-    };
-    auto number = [&](const char* name, unsigned long long value) {
-        field(name);
+    auto put = [&out](std::string_view text) { out.append(text.data(), text.size()); };
+    auto number = [&](std::string_view field, unsigned long long value) {
+        put(field);
         if (value == MKV::UNKNOWN_VALUE) {
-            out += "null";
+            put("null");
             return;
         }
         char digits[24];
         const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
         out.append(digits, end.ptr);
     };
-    number("number", t.trackNumber);
-    number("uid", t.trackUID);
-    number("type", t.trackType);
-    field("codec");
+    number("{\"number\": ", t.trackNumber);
+    number(", \"uid\": ", t.trackUID);
+    number(", \"type\": ", t.trackType);
+    put(", \"codec\": ");
     mkvdump::AppendJsonText(out, t.codecID);
-    field("codec_private");
+    put(", \"codec_private\": ");
     mkvdump::AppendJsonHex(out, t.codecPrivate);
-    number("codec_private_size", t.codecPrivate.size());
-    field("codec_private_md5");
-    out += '"';
-    out += mkvdump::Md5Hex(t.codecPrivate);
-    out += '"';
-    number("default_duration", t.defaultDuration == MKV::UNKNOWN_VALUE ? 0 : t.defaultDuration);
-    field("language");
+    number(", \"codec_private_size\": ", t.codecPrivate.size());
+    put(", \"codec_private_md5\": \"");
+    if (t.codecPrivate.empty())
+        put(mkvdump::kEmptyMd5);
+    else
+        put(mkvdump::Md5Hex(t.codecPrivate));
+    put("\"");
+    number(", \"default_duration\": ", t.defaultDuration == MKV::UNKNOWN_VALUE ? 0 : t.defaultDuration);
+    put(", \"language\": ");
     mkvdump::AppendJsonText(out, t.language);
-    field("name");
+    put(", \"name\": ");
     mkvdump::AppendJsonText(out, t.name);
-    number("flag_enabled", t.flagEnabled);
-    number("flag_default", t.flagDefault);
-    number("flag_forced", t.flagForced);
-    number("flag_lacing", t.flagLacing);
-    field("header_stripping");
+    number(", \"flag_enabled\": ", t.flagEnabled);
+    number(", \"flag_default\": ", t.flagDefault);
+    number(", \"flag_forced\": ", t.flagForced);
+    number(", \"flag_lacing\": ", t.flagLacing);
+    put(", \"header_stripping\": ");
     mkvdump::AppendJsonHex(out, entry->HeaderStrippingData());
-    field("unsupported");
+    put(", \"unsupported\": ");
     mkvdump::AppendJsonText(out, entry->UnsupportedContentEncoding());
-    number("pixel_width", v.pixelWidth);
-    number("pixel_height", v.pixelHeight);
-    number("display_width", v.displayWidth);
-    number("display_height", v.displayHeight);
-    number("display_unit", v.displayUnit);
-    number("crop_top", v.pixelCropTop);
-    number("crop_bottom", v.pixelCropBottom);
-    number("crop_left", v.pixelCropLeft);
-    number("crop_right", v.pixelCropRight);
-    field("sampling_frequency");
-    out += Real(a.samplingFreq);
-    field("output_sampling_frequency");
-    out += Real(a.outputSamplingFreq);
-    number("channels", a.channels);
-    number("bit_depth", a.bitDepth);
-    out += "}";
+    number(", \"pixel_width\": ", v.pixelWidth);
+    number(", \"pixel_height\": ", v.pixelHeight);
+    number(", \"display_width\": ", v.displayWidth);
+    number(", \"display_height\": ", v.displayHeight);
+    number(", \"display_unit\": ", v.displayUnit);
+    number(", \"crop_top\": ", v.pixelCropTop);
+    number(", \"crop_bottom\": ", v.pixelCropBottom);
+    number(", \"crop_left\": ", v.pixelCropLeft);
+    number(", \"crop_right\": ", v.pixelCropRight);
+    put(", \"sampling_frequency\": ");
+    put(Real(a.samplingFreq));
+    put(", \"output_sampling_frequency\": ");
+    put(Real(a.outputSamplingFreq));
+    number(", \"channels\": ", a.channels);
+    number(", \"bit_depth\": ", a.bitDepth);
+    put("}");
     return out;
 }
 
