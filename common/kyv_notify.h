@@ -39,6 +39,8 @@ public:
     virtual void Unsubscribe(Listener* listener, bool deleteListener = false);
     virtual void UnsubscribeListener(Listener* listener, bool deleteListener = false);
     virtual void NotifyListeners(int code, void* data);
+    // Whether anyone listens: a notification to no one may be left out.
+    bool HasListeners() const { return !m_listeners.empty(); }
 
     // A weak link that expires when this broadcaster is destroyed, for listeners that leave it
     // in their own destructor and cannot know whether it went first. A copy has its own.

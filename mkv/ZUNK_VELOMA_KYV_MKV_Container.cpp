@@ -110,6 +110,7 @@ unsigned long long ZUNK_VELOMA_KYV_MKV_Container::GetNumberOfTracks(unsigned lon
 _TrackData ZUNK_VELOMA_KYV_MKV_Container::GetTrackDescription(unsigned long long index) {
     ReaderMemory::Scope scope(&m_parser->Memory());
     _TrackData record = m_parser->Segment()->Tracks()->GetTrackByIndex(index)->GetTrackData();
+    m_parser->CountOperations(ReaderMemory::kTrackDescriptionUnits);
     // A file never holds an output frequency of 0 (the element refuses it): 0 is "not given",
     // which means the sampling frequency (also when that is not given either, 8000 Hz).
     if (record.audio.outputSamplingFreq == 0.0) record.audio.outputSamplingFreq = record.audio.samplingFreq;
@@ -218,23 +219,24 @@ bool ZUNK_VELOMA_KYV_MKV_Container::GetNextSample(unsigned long long trackNumber
     const bool ended =
         entry->GetNextSample(m_parser, data, time, duration, keyFrame, m_playPositions[index].clusterKey);
 
-    // Whole seconds of the time stamp (under the default timecode scale), then milliseconds.
-    KYV::LiberalVariant channel, fetch, read, seek;
-    channel = static_cast<double>(entry->Sample_TimeStamp() / 1000);
-    fetch = entry->Sample_FetchTime() * 1000.0;
-    read = entry->Sample_ReadTime() * 1000.0;
-    seek = entry->Sample_SeekTime() * 1000.0;
+    // Whole seconds of the time stamp (under the default timecode scale), then milliseconds. Each
+    // pull publishes its figures; as reals, without the variants a value would make (a pull of a
+    // tiny frame is a few hundred nanoseconds, of which these were a fifth).
+    const double channel = static_cast<double>(entry->Sample_TimeStamp() / 1000);
+    const double fetch = entry->Sample_FetchTime() * 1000.0;
+    const double read = entry->Sample_ReadTime() * 1000.0;
+    const double seek = entry->Sample_SeekTime() * 1000.0;
     const unsigned long long type = entry->TrackType()->Value();
     if (type == kVideoTrack) {
-        m_videoChannelTime.SetValue(channel, nullptr);
-        m_videoFetchTime.SetValue(fetch, nullptr);
-        m_videoReadTime.SetValue(read, nullptr);
-        m_videoSeekTime.SetValue(seek, nullptr);
+        m_videoChannelTime.SetReals(&channel, 1);
+        m_videoFetchTime.SetReals(&fetch, 1);
+        m_videoReadTime.SetReals(&read, 1);
+        m_videoSeekTime.SetReals(&seek, 1);
     } else if (type == kAudioTrack) {
-        m_audioChannelTime.SetValue(channel, nullptr);
-        m_audioFetchTime.SetValue(fetch, nullptr);
-        m_audioReadTime.SetValue(read, nullptr);
-        m_audioSeekTime.SetValue(seek, nullptr);
+        m_audioChannelTime.SetReals(&channel, 1);
+        m_audioFetchTime.SetReals(&fetch, 1);
+        m_audioReadTime.SetReals(&read, 1);
+        m_audioSeekTime.SetReals(&seek, 1);
     }
     return ended;
 }

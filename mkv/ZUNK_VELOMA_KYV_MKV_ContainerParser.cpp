@@ -362,6 +362,7 @@ void ContainerParser::ResetTrackStates() {
     for (MkvTrackEntry* entry : m_tracksWithState) {
         MkvInputFrameBuffer& buffer = entry->FrameBuffer();
         const unsigned long long held = buffer.DataBytes();
+        CountOperations(buffer.size() * ReaderMemory::kBlockDiscardUnits);
         buffer.clear();
         AdjustReaderMemoryUsed(-static_cast<long long>(held));
         entry->LastBlockAddedTimeCode() = 0;

@@ -200,6 +200,7 @@ const ReaderVector<MkvCues::TrackCue>& MkvCues::CuesOfTrack(ContainerParser* par
 
 void MkvCues::StartReadingAt(ContainerParser* parser, MkvTrackEntry* entry,
                              unsigned long long clusterPosition, bool onCue, unsigned long long cueTime) {
+    parser->CountOperations(ReaderMemory::kSeekStartUnits);
     ManageRuntimeEnvironment(parser, entry);
     // A cluster the cue list names for a time starts at that time: a cluster there without a
     // time code counts from it.

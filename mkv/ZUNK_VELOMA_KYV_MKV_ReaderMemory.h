@@ -81,6 +81,20 @@ public:
     // few MB of one-byte frames behind a header of 1 MB would copy for minutes within the
     // allowance of their file.
     static constexpr unsigned long long kStrippedBytesPerUnit = 64;
+    // A track's record handed to a caller (the demuxer's GetTrackDescription): its texts, bytes
+    // and lists copied out, measured at 0.5 to 0.7 us under Wine (a file of thousands of tracks,
+    // each asked for); and the start of a seek's reading (MkvCues::StartReadingAt: the tracks
+    // that took frames in reset, the reader moved to its cluster), 0.6 to 0.9 us. Neither reads
+    // an element, and a caller may ask for each once a track: without a weight of their own a
+    // file of many tracks cost twice the time a unit is held to.
+    static constexpr unsigned long long kTrackDescriptionUnits = 96;
+    static constexpr unsigned long long kSeekStartUnits = 128;
+    // A block filed in its track's buffer that a seek throws away (ContainerParser::
+    // ResetTrackStates) is never handed out, so the frame's weight never pays for its filing: a
+    // block's element read and filing took 0.9 to 1.0 us, 0.2 to 0.3 us past its element's
+    // weight, and its freeing 0.13 us, on a machine loaded 10 to 15 on 8 cores (a file of
+    // thousands of tracks, each sought in turn, files the closing cluster's block again for each).
+    static constexpr unsigned long long kBlockDiscardUnits = 64;
 
     // The element IDs the parser's loop read.
     unsigned long long Elements() const { return m_elements; }
@@ -109,6 +123,8 @@ public:
     using WorkWatch = void (*)(unsigned long long done);
     static constexpr unsigned long long kWatchStep = 4096;
     static void SetWorkWatch(WorkWatch watch);
+    // The work done since the watch was last told (less than kWatchStep).
+    unsigned long long UntoldWork() const { return WeightedWork() - m_watched; }
 
     // The frame data held in the track buffers (never below 0).
     unsigned long long FrameBytes() const { return m_frames; }

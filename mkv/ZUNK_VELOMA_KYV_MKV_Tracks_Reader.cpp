@@ -10,7 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "common/kyv_time.h"
+#include "common/kyv_counter_stopwatch.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Exceptions.h"
 #include "mkv/generated/ZUNK_VELOMA_KYV_MKV__GeneratedMkvElements.h"
@@ -226,7 +226,9 @@ bool MkvTrackEntry::GetNextSample(ContainerParser* parser, MkvBlockDataVector** 
                     m_unsupportedContentEncoding.c_str());
         KYV_THROW(KYV::matroska_invalid_data_exception, text);
     }
-    KYV::stopwatch watch;
+    // The time-stamp counter's watch: two performance counter readings cost a third of a tiny
+    // frame's pull under Wine.
+    KYV::counter_stopwatch watch;
     IContainerReader* reader = parser->Reader();
     reader->ReadElapsed() = 0.0;
     reader->SeekElapsed() = 0.0;

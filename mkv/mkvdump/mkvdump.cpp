@@ -23,12 +23,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <charconv>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <queue>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/kyv_buffered_bytestream.h"
@@ -80,30 +82,70 @@ std::unique_ptr<Demuxer> Open(const std::wstring& path, const Options& options) 
     return std::make_unique<Demuxer>(stream);
 }
 
+// A track's record, appended in place: a file of ten thousand tracks prints as many, and a string
+// made for each of its forty fields cost the dump more than the track's reading. Each field's
+// name goes in with its separators as one literal.
 std::string TrackJson(MKV::MkvTrackEntry* entry, const MKV::_TrackData& t) {
     const MKV::_videoTrackData& v = t.video;
     const MKV::_audioTrackData& a = t.audio;
-    return "{\"number\": " + Number(t.trackNumber) + ", \"uid\": " + Number(t.trackUID) +
-           ", \"type\": " + Number(t.trackType) + ", \"codec\": " + JsonText(t.codecID) +
-           ", \"codec_private\": " + JsonHex(t.codecPrivate) +
-           ", \"codec_private_size\": " + std::to_string(t.codecPrivate.size()) +
-           ", \"codec_private_md5\": \"" + mkvdump::Md5Hex(t.codecPrivate) + "\"" +
-           ", \"default_duration\": " +
-           std::to_string(t.defaultDuration == MKV::UNKNOWN_VALUE ? 0 : t.defaultDuration) +
-           ", \"language\": " + JsonText(t.language) + ", \"name\": " + JsonText(t.name) +
-           ", \"flag_enabled\": " + Number(t.flagEnabled) + ", \"flag_default\": " + Number(t.flagDefault) +
-           ", \"flag_forced\": " + Number(t.flagForced) + ", \"flag_lacing\": " + Number(t.flagLacing) +
-           ", \"header_stripping\": " + JsonHex(entry->HeaderStrippingData()) +
-           ", \"unsupported\": " + JsonText(entry->UnsupportedContentEncoding()) +
-           ", \"pixel_width\": " + Number(v.pixelWidth) + ", \"pixel_height\": " + Number(v.pixelHeight) +
-           ", \"display_width\": " + Number(v.displayWidth) +
-           ", \"display_height\": " + Number(v.displayHeight) +
-           ", \"display_unit\": " + Number(v.displayUnit) + ", \"crop_top\": " + Number(v.pixelCropTop) +
-           ", \"crop_bottom\": " + Number(v.pixelCropBottom) + ", \"crop_left\": " + Number(v.pixelCropLeft) +
-           ", \"crop_right\": " + Number(v.pixelCropRight) +
-           ", \"sampling_frequency\": " + Real(a.samplingFreq) +
-           ", \"output_sampling_frequency\": " + Real(a.outputSamplingFreq) +
-           ", \"channels\": " + Number(a.channels) + ", \"bit_depth\": " + Number(a.bitDepth) + "}";
+    std::string out;
+    out.reserve(900 + 2 * (t.codecPrivate.size() + entry->HeaderStrippingData().size()) + t.codecID.size() +
+                t.language.size() + t.name.size());
+    auto put = [&out](std::string_view text) { out.append(text.data(), text.size()); };
+    auto number = [&](std::string_view field, unsigned long long value) {
+        put(field);
+        if (value == MKV::UNKNOWN_VALUE) {
+            put("null");
+            return;
+        }
+        char digits[24];
+        const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+        out.append(digits, end.ptr);
+    };
+    number("{\"number\": ", t.trackNumber);
+    number(", \"uid\": ", t.trackUID);
+    number(", \"type\": ", t.trackType);
+    put(", \"codec\": ");
+    mkvdump::AppendJsonText(out, t.codecID);
+    put(", \"codec_private\": ");
+    mkvdump::AppendJsonHex(out, t.codecPrivate);
+    number(", \"codec_private_size\": ", t.codecPrivate.size());
+    put(", \"codec_private_md5\": \"");
+    if (t.codecPrivate.empty())
+        put(mkvdump::kEmptyMd5);
+    else
+        put(mkvdump::Md5Hex(t.codecPrivate));
+    put("\"");
+    number(", \"default_duration\": ", t.defaultDuration == MKV::UNKNOWN_VALUE ? 0 : t.defaultDuration);
+    put(", \"language\": ");
+    mkvdump::AppendJsonText(out, t.language);
+    put(", \"name\": ");
+    mkvdump::AppendJsonText(out, t.name);
+    number(", \"flag_enabled\": ", t.flagEnabled);
+    number(", \"flag_default\": ", t.flagDefault);
+    number(", \"flag_forced\": ", t.flagForced);
+    number(", \"flag_lacing\": ", t.flagLacing);
+    put(", \"header_stripping\": ");
+    mkvdump::AppendJsonHex(out, entry->HeaderStrippingData());
+    put(", \"unsupported\": ");
+    mkvdump::AppendJsonText(out, entry->UnsupportedContentEncoding());
+    number(", \"pixel_width\": ", v.pixelWidth);
+    number(", \"pixel_height\": ", v.pixelHeight);
+    number(", \"display_width\": ", v.displayWidth);
+    number(", \"display_height\": ", v.displayHeight);
+    number(", \"display_unit\": ", v.displayUnit);
+    number(", \"crop_top\": ", v.pixelCropTop);
+    number(", \"crop_bottom\": ", v.pixelCropBottom);
+    number(", \"crop_left\": ", v.pixelCropLeft);
+    number(", \"crop_right\": ", v.pixelCropRight);
+    put(", \"sampling_frequency\": ");
+    put(Real(a.samplingFreq));
+    put(", \"output_sampling_frequency\": ");
+    put(Real(a.outputSamplingFreq));
+    number(", \"channels\": ", a.channels);
+    number(", \"bit_depth\": ", a.bitDepth);
+    put("}");
+    return out;
 }
 
 // What a frame came with.

@@ -1,6 +1,8 @@
 #pragma once
 // The JSON pieces the Matroska dump programs share: numbers (an unknown value as null), reals, a
 // failure's text, the flat cue list and a named list of items.
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,8 +14,14 @@ namespace mkvdump {
 
 inline std::string Number(unsigned long long v) { return v == MKV::UNKNOWN_VALUE ? "null" : std::to_string(v); }
 
+// Six decimals, as "%.6f" prints them; a finite value without the formatted print, which costs
+// hundreds of nanoseconds under Wine (a file of ten thousand tracks prints two a track).
 inline std::string Real(double v) {
-    char text[40];
+    char text[400];
+    if (std::isfinite(v)) {
+        const std::to_chars_result end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 6);
+        if (end.ec == std::errc()) return std::string(text, end.ptr);
+    }
     std::snprintf(text, sizeof text, "%.6f", v);
     return text;
 }

@@ -32,14 +32,15 @@ inline std::string DigestHex(const UCHAR (&digest)[16]) {
     return hex;
 }
 
+// The MD5 of no bytes.
+inline constexpr const char* kEmptyMd5 = "d41d8cd98f00b204e9800998ecf8427e";
+
 // An MD5 fed piece by piece: a long run of small frames costs their bytes, not a hash object and
-// a text per frame.
+// a text per frame. The hash object is made with the first bytes: a file of ten thousand tracks
+// without frames makes none (under Wine each costs microseconds, more than the track's reading).
 class Md5Stream {
 public:
-    Md5Stream() {
-        if (!BCRYPT_SUCCESS(BCryptCreateHash(Md5Provider(), &m_hash, nullptr, 0, nullptr, 0, 0)))
-            throw std::runtime_error("MD5 failed");
-    }
+    Md5Stream() = default;
     ~Md5Stream() {
         if (m_hash != nullptr) BCryptDestroyHash(m_hash);
     }
@@ -47,14 +48,18 @@ public:
     Md5Stream& operator=(const Md5Stream&) = delete;
 
     void Add(const void* bytes, size_t size) {
+        if (size == 0) return;
+        if (m_hash == nullptr &&
+            !BCRYPT_SUCCESS(BCryptCreateHash(Md5Provider(), &m_hash, nullptr, 0, nullptr, 0, 0)))
+            throw std::runtime_error("MD5 failed");
         // Frames stay far below 4 GiB, so one call takes each.
-        if (size != 0 &&
-            !BCRYPT_SUCCESS(BCryptHashData(m_hash, static_cast<PUCHAR>(const_cast<void*>(bytes)),
+        if (!BCRYPT_SUCCESS(BCryptHashData(m_hash, static_cast<PUCHAR>(const_cast<void*>(bytes)),
                                            static_cast<ULONG>(size), 0)))
             throw std::runtime_error("MD5 failed");
     }
     // The digest of what was added, as hex digits; the stream is done with.
     std::string Hex() {
+        if (m_hash == nullptr) return kEmptyMd5;
         UCHAR digest[16] = {};
         if (!BCRYPT_SUCCESS(BCryptFinishHash(m_hash, digest, sizeof digest, 0))) throw std::runtime_error("MD5 failed");
         return DigestHex(digest);
@@ -65,6 +70,7 @@ private:
 };
 
 inline std::string Md5Hex(const unsigned char* bytes, size_t size) {
+    if (size == 0) return kEmptyMd5;
     Md5Stream hash;
     hash.Add(bytes, size);
     return hash.Hex();
@@ -75,18 +81,24 @@ inline std::string Md5Hex(const std::vector<unsigned char>& bytes) {
 }
 
 // A text as a JSON string, byte by byte: anything outside printable ASCII as \u00XX.
-inline std::string JsonText(const std::string& bytes) {
-    std::string out = "\"";
+inline void AppendJsonText(std::string& out, const std::string& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out += '"';
     for (unsigned char c : bytes) {
         if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
             out += static_cast<char>(c);
         } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
+            const char escaped[6] = {'\\', 'u', '0', '0', kDigits[c >> 4], kDigits[c & 15]};
+            out.append(escaped, sizeof escaped);
         }
     }
-    return out + "\"";
+    out += '"';
+}
+
+inline std::string JsonText(const std::string& bytes) {
+    std::string out;
+    AppendJsonText(out, bytes);
+    return out;
 }
 
 inline std::string JsonText(const wchar_t* wide) {
@@ -97,13 +109,19 @@ inline std::string JsonText(const wchar_t* wide) {
 
 // Bytes as a JSON string of hex digits. A track's stripped header may be long, and it is printed
 // with the track's record: digits from a table, not a formatted print a byte.
-inline std::string JsonHex(const std::vector<unsigned char>& bytes) {
+inline void AppendJsonHex(std::string& out, const std::vector<unsigned char>& bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out(2 * bytes.size() + 2, '"');
+    const size_t at = out.size();
+    out.resize(at + 2 * bytes.size() + 2, '"');
     for (size_t i = 0; i < bytes.size(); ++i) {
-        out[1 + 2 * i] = kDigits[bytes[i] >> 4];
-        out[2 + 2 * i] = kDigits[bytes[i] & 15];
+        out[at + 1 + 2 * i] = kDigits[bytes[i] >> 4];
+        out[at + 2 + 2 * i] = kDigits[bytes[i] & 15];
     }
+}
+
+inline std::string JsonHex(const std::vector<unsigned char>& bytes) {
+    std::string out;
+    AppendJsonHex(out, bytes);
     return out;
 }
 

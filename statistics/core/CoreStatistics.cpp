@@ -126,6 +126,68 @@ void StatDefinition::SetValue(const LiberalVariant& value, Time* time) {
     NotifyListeners(kValueAccepted, this);
 }
 
+void StatDefinition::SetReals(const double* values, size_t count) {
+    if (count == 0) return;
+    // A listener is told each value with the definition as it stands after that value.
+    if (HasListeners()) {
+        for (size_t i = 0; i < count; ++i) {
+            LiberalVariant value;
+            value = values[i];
+            SetValue(value, nullptr);
+        }
+        return;
+    }
+    m_value = values[count - 1];
+    m_time = nullptr;
+    const uint64_t before = m_received;
+    m_received += count;
+    const size_t first = before >= m_throwAwayCount ? 0
+                         : m_throwAwayCount - before >= count
+                             ? count
+                             : static_cast<size_t>(m_throwAwayCount - before);
+    // A value is below a real smallest value (above a real largest) in the variants' order only
+    // where it is below (above) as a double: the variants' comparison decides that rare case alone.
+    const bool realMin = m_min.GetVariantType() == kVariantReal;
+    const bool realMax = m_max.GetVariantType() == kVariantReal;
+    bool windowChanged = false;
+    for (size_t i = first; i < count; ++i) {
+        const double x = values[i];
+        if (m_trackMin && (!realMin || x < m_min.GetRealVal())) {
+            LiberalVariant value;
+            value = x;
+            if (value < m_min) m_min = value;
+        }
+        if (m_trackMax && (!realMax || m_max.GetRealVal() < x)) {
+            LiberalVariant value;
+            value = x;
+            if (m_max < value) m_max = value;
+        }
+        if (!m_averaging) continue;
+        if (m_window == 0) {
+            LiberalVariant value;
+            value = x;
+            UpdateAverage(value);
+            continue;
+        }
+        // The window's slots as UpdateAverage fills them; its sum over the same slots in the same
+        // order is made once, after the last value, and not at all when every value repeated the
+        // bits of the one it replaced in a full window.
+        const uint64_t window = static_cast<uint64_t>(m_window);
+        const uint64_t previous = m_averaged;
+        if (++m_averaged > window) m_averaged = window;
+        if (m_ringPosition == m_window) m_ringPosition = 0;
+        double& slot = m_ring[m_ringPosition++];
+        if (m_averaged != previous || std::memcmp(&slot, &x, sizeof x) != 0) windowChanged = true;
+        slot = x;
+    }
+    if (windowChanged) {
+        double sum = 0.0;
+        for (uint64_t i = 0; i < m_averaged; ++i) sum += m_ring[i];
+        m_sum = sum;
+        m_average = sum / static_cast<double>(m_averaged);
+    }
+}
+
 void StatDefinition::SetThrowAwayCount(int count) {
     m_throwAwayCount = count > 0 ? static_cast<uint64_t>(count) : 0;
 }

@@ -52,6 +52,10 @@ public:
     void Initialize(const UniqueStatID& id, StatName name);
     // time may be null; it is kept as a pointer, not copied.
     void SetValue(const LiberalVariant& value, Time* time);
+    // The same as SetValue of each value in turn as a real, without a time, for an owner that
+    // gathers many values and hands them over together: what the definition holds and reports
+    // afterwards is the same to the bit, for a fraction of the work a value while no one listens.
+    void SetReals(const double* values, size_t count);
     // The first count values are stored but not tracked, averaged or announced.
     void SetThrowAwayCount(int count);
     // Back to the state right after Initialize; identifier, row and listeners stay.

@@ -65,8 +65,9 @@ TEST_P(PreParseOfListedPlaces, ReadsEachElementOnceAndEachPlaceOnce) {
     ASSERT_NO_THROW(demuxer = std::make_unique<Demuxer>(new KYV::MemoryByteStream(file)));
     MKV::ContainerParser* parser = demuxer->Parser();
     EXPECT_LE(parser->ElementsRead(), file.size() / 2);
-    // A place looked at, and what follows each element passed over by its size checked.
-    EXPECT_LE(parser->Operations(), 4 * GetParam().count + 16);
+    // A place looked at, and what follows each element passed over by its size checked; and the
+    // opening's seek of every track to its start, at its weight.
+    EXPECT_LE(parser->Operations(), 4 * GetParam().count + 16 + MKV::ReaderMemory::kSeekStartUnits);
     EXPECT_EQ(parser->Segment()->Cues()->CueDataCount(), GetParam().cues);
     MKV::MkvBlockDataVector* data = nullptr;
     unsigned long long time = 0, duration = 0;
@@ -124,8 +125,9 @@ TEST(PreParseOfListedPlaces, OnlyAPlaceWhereCuesStandIsFollowed) {
         MKV::ContainerParser* parser = demuxer.Parser();
         EXPECT_EQ(parser->Segment()->Cues()->CueDataCount(), c.cues);
         // The seek head lists the place six times: it is looked at once (beside the stream call
-        // that finds the file's end, at its weight).
-        EXPECT_LE(parser->Operations(), 8u + MKV::ContainerReader::kStreamCallWork);
+        // that finds the file's end and the opening's seek to the start, at their weights).
+        EXPECT_LE(parser->Operations(),
+                  8u + MKV::ContainerReader::kStreamCallWork + MKV::ReaderMemory::kSeekStartUnits);
         EXPECT_EQ(parser->Segment()->Tags()->Position(), UNKNOWN_VALUE);
     }
 }

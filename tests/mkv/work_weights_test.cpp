@@ -12,6 +12,7 @@
 #include "common/kyv_reader_budget.h"
 #include "common/kyv_trace.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_Container.h"
+#include "mkv/ZUNK_VELOMA_KYV_MKV_ContainerParser.h"
 #include "mkv/ZUNK_VELOMA_KYV_MKV_ReaderMemory.h"
 #include "support/mkv_crafted_shapes.h"
 
@@ -58,7 +59,8 @@ Charged ReadAll(const Bytes& file) {
                 any = true;
             }
         }
-        charged.units = budget.Spent();
+        // The reader tells the budget its work in steps: what it has not told yet counts too.
+        charged.units = budget.Spent() + demuxer.Parser()->Memory().UntoldWork();
     }
     MKV::ReaderMemory::SetWorkWatch(nullptr);
     return charged;
@@ -112,6 +114,63 @@ TEST(WorkWeights, AFrameBehindAStrippedHeaderChargesForTheHeaderItCopies) {
     EXPECT_EQ(longer.frames, kTracks * kFrames + 1);
     EXPECT_GE(longer.units - brief.units, kTracks * kFrames * (kLong - kShort) / 64)
         << brief.units << " with headers of " << kShort << ", " << longer.units << " of " << kLong;
+}
+
+// A file of many tracks, opened: what its reader charged once each track's record was asked for,
+// and once each track was sought to its start besides (the reader's own count, which goes to the
+// budget in steps).
+struct TrackCalls {
+    unsigned long long opened = 0;
+    unsigned long long described = 0;
+    unsigned long long sought = 0;
+};
+
+TrackCalls ChargeOfTrackCalls(unsigned long long tracks) {
+    KYV::TraceVisibilityChange quiet(false);
+    Demuxer demuxer(new KYV::MemoryByteStream(shapes::ManyTracks(tracks)));
+    const MKV::ReaderMemory& memory = demuxer.Parser()->Memory();
+    TrackCalls charged;
+    charged.opened = memory.WeightedWork();
+    std::vector<unsigned long long> numbers;
+    for (unsigned long long i = 0; i < tracks; ++i) numbers.push_back(demuxer.GetTrackDescription(i).trackNumber);
+    charged.described = memory.WeightedWork();
+    for (unsigned long long number : numbers) demuxer.Seek(0, number);
+    charged.sought = memory.WeightedWork();
+    return charged;
+}
+
+// A track's record handed out copies its texts, bytes and lists (0.5 us and more), and a seek
+// resets the tracks and moves the reader (0.6 us and more), neither reading an element: 96 and 128
+// units each at least, so that a file of thousands of tracks, each described and sought, costs
+// no more a unit than any other.
+TEST(WorkWeights, ATrackRecordAndASeekChargeWhatTheyCost) {
+    constexpr unsigned long long n = 500;
+    const TrackCalls charged = ChargeOfTrackCalls(n);
+    EXPECT_GE(charged.described - charged.opened, n * 96) << charged.opened << ", " << charged.described;
+    EXPECT_GE(charged.sought - charged.described, n * 128) << charged.described << ", " << charged.sought;
+}
+
+// Blocks filed in their tracks' buffers and thrown away by a seek were never handed out: their
+// filing and freeing charge 64 units a block at least. Tracks of 200 frames each, filed while the
+// last track's frame (behind them) is pulled, then a seek of every track.
+TEST(WorkWeights, BlocksASeekThrowsAwayChargeTheirFiling) {
+    constexpr unsigned long long kTracks = 6, kFrames = 200;
+    KYV::TraceVisibilityChange quiet(false);
+    Demuxer demuxer(new KYV::MemoryByteStream(shapes::StrippedTracks(kTracks, 4, kFrames)));
+    MKV::MkvTracks* tracks = demuxer.Parser()->Segment()->Tracks();
+    MKV::MkvBlockDataVector* data = nullptr;
+    unsigned long long time = 0, duration = 0;
+    bool key = false;
+    ASSERT_FALSE(demuxer.GetNextSample(kTracks + 1, &data, time, duration, key));
+    demuxer.ReleaseSample(data);
+    unsigned long long filed = 0;
+    for (unsigned long long i = 0; i < kTracks; ++i) filed += tracks->TrackEntry(i)->FrameCount();
+    ASSERT_EQ(filed, kTracks * kFrames);
+    const unsigned long long before = demuxer.Parser()->Memory().WeightedWork();
+    demuxer.Seek(0ULL);
+    const unsigned long long after = demuxer.Parser()->Memory().WeightedWork();
+    EXPECT_EQ(tracks->TrackEntry(0)->FrameCount(), 0u);
+    EXPECT_GE(after - before, filed * 64) << before << ", " << after;
 }
 
 // A valid file of tiny laced frames stays well within its allowance: its frames, a byte each, take

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -158,6 +159,75 @@ TEST(StatDefinition, AverageOverEveryValueRestartsBeforeOverflow) {
     EXPECT_DOUBLE_EQ(huge, all.GetAverageValue().GetRealVal());
     all.SetValue(value_of(0.0), nullptr);
     EXPECT_DOUBLE_EQ(huge / 2, all.GetAverageValue().GetRealVal());
+}
+
+// Values handed over together (SetReals) leave a definition as SetValue of each in turn does, to
+// the bit: its value, count, extremes and average, for rows of every kind of tracking and
+// averaging, in batches of any size that cross the values only stored, wrap the window, repeat
+// the bits a slot holds, come within the variants' tolerance of an extreme and restart a running
+// sum before it overflows.
+TEST(StatDefinition, ValuesHandedOverTogetherLeaveWhatEachInTurnLeaves) {
+    KYV::StatParameters everyValue = KYV::StatDescriptions::getStatParameters(KYV::kStatPhysicalReadRate);
+    everyValue.averaging = KYV::ALL_DATA;
+    KYV::StatParameters integerRow = KYV::StatDescriptions::getStatParameters(KYV::kStatFrameSize);
+    const KYV::StatParameters* rows[] = {
+        &KYV::StatDescriptions::getStatParameters(KYV::kStatVideoSampleFetchTime),  // window 20, CALC
+        &KYV::StatDescriptions::getStatParameters(KYV::kStatVideoChannelTime),      // NONE, NO_AVG
+        &everyValue,                                                               // every value
+        &integerRow,                                                               // integer extremes
+    };
+    const double huge = std::numeric_limits<double>::max() * 0.75;
+    std::vector<double> values;
+    for (int i = 0; i < 130; ++i) {
+        const double v = (i / 25) % 2 == 0 ? 0.1 : (i % 7 == 0 ? 0.3 : 0.1 * (i % 3) - 0.05 * (i % 4));
+        values.push_back(v);
+    }
+    values.insert(values.begin() + 60, {-0.25, -0.25 + 1e-10, -0.25 - 5e-10, 7.5, 7.5 + 1e-10, huge, huge, 0.0});
+    for (const KYV::StatParameters* row : rows) {
+        for (const size_t batch : {size_t{1}, size_t{3}, size_t{10}, size_t{21}, values.size()}) {
+            CustomDefinition each(*row);
+            CustomDefinition together(*row);
+            for (size_t from = 0; from < values.size(); from += batch) {
+                const size_t count = std::min(batch, values.size() - from);
+                for (size_t i = from; i < from + count; ++i) each.SetValue(value_of(values[i]), nullptr);
+                together.SetReals(values.data() + from, count);
+                SCOPED_TRACE("row " + std::to_string(row->id) + ", batch " + std::to_string(batch) + ", at " + std::to_string(from));
+                ASSERT_EQ(each.GetValueCount(), together.GetValueCount());
+                for (auto read : {&StatDefinition::GetValue, &StatDefinition::GetMinValue,
+                                  &StatDefinition::GetMaxValue, &StatDefinition::GetAverageValue}) {
+                    const LiberalVariant& a = (each.*read)();
+                    const LiberalVariant& b = (together.*read)();
+                    ASSERT_EQ(a.GetVariantType(), b.GetVariantType());
+                    if (a.GetVariantType() == KYV::kVariantReal) {
+                        const double x = a.GetRealVal(), y = b.GetRealVal();
+                        ASSERT_EQ(0, std::memcmp(&x, &y, sizeof x)) << x << " against " << y;
+                    } else if (a.GetVariantType() == KYV::kVariantInt) {
+                        ASSERT_EQ(a.GetInt64Val(), b.GetInt64Val());
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A listener hears of every value handed over together, each time with that value in place.
+TEST(StatDefinition, ValuesHandedOverTogetherAreEachAnnounced) {
+    class Values : public KYV::Listener {
+    public:
+        void OnNotify(KYV::Broadcaster&, int code, void* data) override {
+            if (code == StatDefinition::kValueAccepted)
+                seen.push_back(static_cast<StatDefinition*>(data)->GetValue().GetRealVal());
+        }
+        std::vector<double> seen;
+    } listener;
+    StatDefinition fetch(KYV::kStatVideoSampleFetchTime);
+    fetch.SetThrowAwayCount(2);
+    fetch.SubscribeListener(&listener);
+    const double values[] = {1.0, 2.0, 3.0, 4.0, 5.0};
+    fetch.SetReals(values, 5);
+    fetch.UnsubscribeListener(&listener);
+    EXPECT_EQ(listener.seen, (std::vector<double>{3.0, 4.0, 5.0}));
+    EXPECT_EQ(fetch.GetValueCount(), 5u);
 }
 
 TEST(StatDefinition, NegativeWindowIsRefused) {
