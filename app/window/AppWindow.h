@@ -322,6 +322,7 @@ protected:
     FrameDrawing m_frame_drawing;
     KYV::string m_file_path;
     unsigned long long m_file_serial = 0;  // see file_serial
+    unsigned long long m_first_drawn_of = ~0ULL;  // the file serial whose first frame was drawn
     // The side files' news that arrived beneath a modal dialog or box (the file's serial): told
     // once the last one has gone, so that its box shows over no dialog and leaves the focus where
     // keys are taken.

@@ -1,10 +1,15 @@
 // What an opening and a command cost the display: a command repaints none of the main window's
-// frame (a frame repainted is the whole window's under Wine once the thread has been busy).
+// frame (a frame repainted is the whole window's under Wine once the thread has been busy), and the
+// first picture of an opening is on the display as soon as the shell has drawn it, not after the
+// paints of the window's new layout that are queued behind it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "app/resources/resource.h"
+#include "player/PlayerNotifications.h"
 #include "support/app_window_fixture.h"
 #include "ui/support/kyv_message_pump.h"
 
@@ -51,6 +56,71 @@ TEST_F(OpeningPaintTest, ACommandRepaintsNoneOfTheFrame) {
         EXPECT_NE(Checked(ID_PAUSE_ON_OPEN), before);  // the command ran and its check changed
         EXPECT_EQ(counter->frame_paints, 0);
     }
+}
+
+// Points over the player, in its client area's coordinates: a grid inside its edges.
+std::vector<POINT> PointsOver(HWND player) {
+    RECT client{};
+    GetClientRect(player, &client);
+    std::vector<POINT> points;
+    for (int row = 1; row <= 5; ++row)
+        for (int column = 1; column <= 7; ++column)
+            points.push_back(POINT{client.right * column / 8, client.bottom * row / 6});
+    return points;
+}
+
+// Reads, at the first notification after the shell has drawn a picture into the player, what the
+// player's window holds and what the display shows at the same points.
+class FirstPictureWatch : public KYV::Listener {
+public:
+    explicit FirstPictureWatch(HWND player) : m_player(player), m_points(PointsOver(player)) {}
+    void OnNotify(KYV::Broadcaster&, int code, void*) override {
+        if (code != KYV::PlayerNotification::kFrameDue || seen) return;
+        std::vector<COLORREF> own;
+        HDC dc = GetDC(m_player);
+        for (const POINT& p : m_points) own.push_back(GetPixel(dc, p.x, p.y));
+        ReleaseDC(m_player, dc);
+        // One colour at every point: no picture drawn yet (the test pattern has many).
+        if (std::all_of(own.begin(), own.end(), [&](COLORREF c) { return c == own[0]; })) return;
+        HDC screen = GetDC(nullptr);
+        for (const POINT& p : m_points) {
+            POINT at = p;
+            ClientToScreen(m_player, &at);
+            displayed.push_back(GetPixel(screen, at.x, at.y));
+        }
+        ReleaseDC(nullptr, screen);
+        drawn = std::move(own);
+        seen = true;
+    }
+    bool seen = false;
+    std::vector<COLORREF> drawn, displayed;
+
+private:
+    HWND m_player;
+    std::vector<POINT> m_points;
+};
+
+using FirstPictureOnDisplayTest = AppWindowTest;
+
+// Opened as by the open command, the sample plays; what the shell drew first is what the display
+// shows when the draw's notification is over, before the loop has dispatched anything more.
+TEST_F(FirstPictureOnDisplayTest, TheFirstPictureIsOnTheDisplayWhenDrawn) {
+    Create();
+    window->open_file(Sample(), true, true, true);
+    ASSERT_TRUE(window->file_is_open());
+    FirstPictureWatch watch(Player().GetHwnd());
+    Player().Subscribe(&watch);
+    // Each turn as the loop's: what is queued (the new layout's paints) first, then the player's
+    // turn, which draws the first frame once it is decoded. The messages are looked for before
+    // every turn, so the thread has just been idle when the picture is drawn.
+    const ULONGLONG deadline = GetTickCount64() + 60000;
+    while (!watch.seen && GetTickCount64() < deadline) {
+        kyvtest::PumpMessages();
+        if (window->needs_idle_events()) window->handle_idle_event();
+    }
+    Player().Unsubscribe(&watch);
+    ASSERT_TRUE(watch.seen);
+    EXPECT_EQ(watch.displayed, watch.drawn);
 }
 
 }  // namespace
