@@ -172,6 +172,8 @@ public:
     // A client area of w x h for a layout of its own (an opening's fit among them): the frame
     // counts without the scroll bars the layout before showed, and the layout runs again.
     void resize(int w, int h) override;
+    // The window fitted to an opened player, its frame repainted once afterwards (see open_media_file).
+    void fit_to_opened_player();
     void use_resize_policy(ChildWindowResizePolicy policy) override { m_resize_policy = policy; }
     void update_scrollbars();
     void update_scrollbar_thumb(bool horizontal);
@@ -323,6 +325,9 @@ protected:
     KYV::string m_file_path;
     unsigned long long m_file_serial = 0;  // see file_serial
     unsigned long long m_first_drawn_of = ~0ULL;  // the file serial whose first frame was drawn
+    // While an opening fits the window its frame is not repainted; one repaint is owed after it.
+    bool m_frame_paints_held = false;
+    bool m_frame_paint_owed = false;
     // The side files' news that arrived beneath a modal dialog or box (the file's serial): told
     // once the last one has gone, so that its box shows over no dialog and leaves the focus where
     // keys are taken.

@@ -1,5 +1,6 @@
 // The player's place in the main window's client area, the scroll bars and panning.
 #include <cstdio>
+#include <utility>
 
 #include "app/window/AppWindow.h"
 #include "common/logger/KYVLoggerHelper.h"
@@ -78,6 +79,27 @@ void AppWindow::resize(int w, int h) {
     }
     // Also when the size stayed: the bars and the player's place are the new layout's.
     resized(width(), height());
+}
+
+void AppWindow::fit_to_opened_player() {
+    // The fit moves the frame up to three times (the size, the work area, the bars), and each move
+    // repaints the whole frame: under Wine, once the thread has been busy for 50 ms, each repaint
+    // also hands the whole window to the X server. The frame is painted once, when the fit is
+    // over, while the player decodes its first frame: that frame is never shown in a frame of the
+    // window's size before.
+    struct HeldFramePaints {
+        AppWindow& window;
+        explicit HeldFramePaints(AppWindow& w) : window(w) { window.m_frame_paints_held = true; }
+        ~HeldFramePaints() {
+            window.m_frame_paints_held = false;
+            if (std::exchange(window.m_frame_paint_owed, false) && window.exists())
+                RedrawWindow(window.m_hWnd, nullptr, nullptr,
+                             RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOCHILDREN);
+        }
+    } held(*this);
+    if (!is_full_screen()) fit_to_children();
+    m_player->RelationshipToParentHasChanged();
+    m_tools.keep_clear();
 }
 
 void AppWindow::update_scrollbars() {

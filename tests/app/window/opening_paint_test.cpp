@@ -11,18 +11,21 @@
 #include "app/resources/resource.h"
 #include "player/PlayerNotifications.h"
 #include "support/app_window_fixture.h"
+#include "ui/kyv_window_beside.h"
 #include "ui/support/kyv_message_pump.h"
 
 namespace apptest {
 namespace {
 
-// The main window counting the repaints of its frame (caption, menu bar, borders).
+// The main window counting the repaints of its frame (caption, menu bar, borders, scroll bars):
+// the frame paint messages it leaves to the system's handling, which paints the frame.
 class FramePaintCountingWindow : public TestAppWindow {
 public:
     bool handle_window_event(unsigned int message, unsigned long long wParam, long long lParam,
                              long long& result) override {
-        if (message == WM_NCPAINT) ++frame_paints;
-        return TestAppWindow::handle_window_event(message, wParam, lParam, result);
+        const bool handled = TestAppWindow::handle_window_event(message, wParam, lParam, result);
+        if (message == WM_NCPAINT && !handled) ++frame_paints;
+        return handled;
     }
     int frame_paints = 0;
 };
@@ -56,6 +59,31 @@ TEST_F(OpeningPaintTest, ACommandRepaintsNoneOfTheFrame) {
         EXPECT_NE(Checked(ID_PAUSE_ON_OPEN), before);  // the command ran and its check changed
         EXPECT_EQ(counter->frame_paints, 0);
     }
+}
+
+// An opening fits the window to the picture, here one wider than the work area: the window grows,
+// is cut to the work area and takes its scroll bars, and its frame is repainted at none of those
+// steps but once after them, before the opening returns (the first frame is never shown in the
+// frame of the window's size before).
+TEST_F(OpeningPaintTest, AnOpeningsFitRepaintsTheFrameOnceItIsOver) {
+    Create();
+    const RECT work = KYV::WorkAreaOf(*window);
+    const std::wstring wide = SampleOfSize(static_cast<int>(work.right - work.left) + 128, 256, 2);
+    kyvtest::PumpMessages();
+    counter->frame_paints = 0;
+    window->open_file(wide, true, true, true);
+    ASSERT_TRUE(window->file_is_open());
+    EXPECT_EQ(counter->frame_paints, 1);
+    // The fit itself is as before: the window inside the work area, the picture scrolled.
+    RECT outer{};
+    GetWindowRect(*window, &outer);
+    EXPECT_GE(outer.left, work.left);
+    EXPECT_LE(outer.right, work.right);
+    bool horizontal = false, vertical = false;
+    KYV::scrollbar_visibility(*window, horizontal, vertical);
+    EXPECT_TRUE(horizontal);
+    EXPECT_EQ(Player().width(), static_cast<int>(work.right - work.left) + 128);
+    EXPECT_EQ(Player().height(), 256);
 }
 
 // Points over the player, in its client area's coordinates: a grid inside its edges.
