@@ -172,6 +172,9 @@ public:
     // A client area of w x h for a layout of its own (an opening's fit among them): the frame
     // counts without the scroll bars the layout before showed, and the layout runs again.
     void resize(int w, int h) override;
+    // The client area the player's size, as resize makes it, kept inside the work area of the
+    // window's monitor (cut to it when larger) by the same moves of the frame.
+    void fit_to_children() override;
     // The window fitted to an opened player, its frame repainted once afterwards (see open_media_file).
     void fit_to_opened_player();
     void use_resize_policy(ChildWindowResizePolicy policy) override { m_resize_policy = policy; }

@@ -25,9 +25,14 @@ public:
                              long long& result) override {
         const bool handled = TestAppWindow::handle_window_event(message, wParam, lParam, result);
         if (message == WM_NCPAINT && !handled) ++frame_paints;
+        if (message == WM_WINDOWPOSCHANGED) {
+            const auto* place = reinterpret_cast<const WINDOWPOS*>(lParam);
+            if ((place->flags & (SWP_NOSIZE | SWP_NOMOVE)) != (SWP_NOSIZE | SWP_NOMOVE)) ++moves;
+        }
         return handled;
     }
     int frame_paints = 0;
+    int moves = 0;  // changes of the window's place or size
 };
 
 class OpeningPaintTest : public AppWindowTest {
@@ -61,9 +66,9 @@ TEST_F(OpeningPaintTest, ACommandRepaintsNoneOfTheFrame) {
     }
 }
 
-// An opening fits the window to the picture, here one wider than the work area: the window grows,
-// is cut to the work area and takes its scroll bars, and its frame is repainted at none of those
-// steps but once after them, before the opening returns (the first frame is never shown in the
+// An opening fits the window to the picture, here one wider than the work area: the window is
+// moved and sized once, to the work area's width, and takes its scroll bars; its frame is
+// repainted at none of those steps but once after them, before the opening returns (the first frame is never shown in the
 // frame of the window's size before).
 TEST_F(OpeningPaintTest, AnOpeningsFitRepaintsTheFrameOnceItIsOver) {
     Create();
@@ -71,9 +76,12 @@ TEST_F(OpeningPaintTest, AnOpeningsFitRepaintsTheFrameOnceItIsOver) {
     const std::wstring wide = SampleOfSize(static_cast<int>(work.right - work.left) + 128, 256, 2);
     kyvtest::PumpMessages();
     counter->frame_paints = 0;
+    counter->moves = 0;
     window->open_file(wide, true, true, true);
     ASSERT_TRUE(window->file_is_open());
     EXPECT_EQ(counter->frame_paints, 1);
+    // Put at its place and size in one move, not grown past the work area and then cut to it.
+    EXPECT_EQ(counter->moves, 1);
     // The fit itself is as before: the window inside the work area, the picture scrolled.
     RECT outer{};
     GetWindowRect(*window, &outer);
