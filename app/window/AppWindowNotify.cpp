@@ -114,8 +114,8 @@ void AppWindow::DrawFrame() {
     // The opening's last step in the trace: its first picture drawn.
     if (drawn && m_first_drawn_of != m_file_serial) {
         m_first_drawn_of = m_file_serial;
-        // The opening left the window's layout to paint (its frame, the area beside the picture):
-        // the first picture is shown now, not after those paints.
+        // The opening left paints queued (the player's own, the client area beside the picture):
+        // the first picture is shown now, not after them.
         ShowDrawnPixels();
         OpenMark(L"first frame drawn");
     }
