@@ -6,8 +6,6 @@
 
 namespace KYV {
 
-namespace {
-
 // Cut to the work area's size, then moved inside it.
 RECT Inside(int left, int top, int width, int height, const RECT& workArea) {
     width = std::max(0, std::min(width, int(workArea.right - workArea.left)));
@@ -16,8 +14,6 @@ RECT Inside(int left, int top, int width, int height, const RECT& workArea) {
     top = std::clamp(top, int(workArea.top), int(workArea.bottom) - height);
     return RECT{left, top, left + width, top + height};
 }
-
-}  // namespace
 
 RECT RectOver(const RECT& anchor, int width, int height, const RECT& workArea) {
     const int left = anchor.left + (anchor.right - anchor.left - width) / 2;

@@ -10,6 +10,10 @@ namespace KYV {
 // to lie inside workArea.
 RECT RectOver(const RECT& anchor, int width, int height, const RECT& workArea);
 
+// A width x height rectangle at left, top moved (and, when larger than the work area, cut) to lie
+// inside workArea.
+RECT Inside(int left, int top, int width, int height, const RECT& workArea);
+
 // The work area of the monitor that holds most of the window (the nearest one when none does).
 RECT WorkAreaOf(HWND window);
 

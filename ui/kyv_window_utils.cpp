@@ -158,10 +158,10 @@ void set_scrollbar_visibility(HWND window, bool horizontal, bool vertical) {
     if (vertical) wanted |= WS_VSCROLL;
     if (wanted == style) return;
     SetWindowLongW(window, GWL_STYLE, wanted);
-    RECT r{};
-    child_decorated_rect(window, r);
-    MoveWindow(window, r.left, r.top, KYV::width(r) + 1, KYV::height(r) + 1, TRUE);
-    MoveWindow(window, r.left, r.top, KYV::width(r), KYV::height(r), TRUE);
+    // One recomputation of the frame, which the bars are part of: the client area changes, and
+    // the window is told its new size as by a resize.
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 namespace {

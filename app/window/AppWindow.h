@@ -166,6 +166,11 @@ public:
     // A client area of w x h for a layout of its own (an opening's fit among them): the frame
     // counts without the scroll bars the layout before showed, and the layout runs again.
     void resize(int w, int h) override;
+    // The client area the player's size, as resize makes it, kept inside the work area of the
+    // window's monitor (cut to it when larger) by the same moves of the frame.
+    void fit_to_children() override;
+    // The window fitted to an opened player, its frame repainted once afterwards (see open_media_file).
+    void fit_to_opened_player();
     void use_resize_policy(ChildWindowResizePolicy policy) override { m_resize_policy = policy; }
     // The scroll bars and the panning drag over a player larger than the client area.
     ScrollBars& scroll_bars() { return m_scroll_bars; }
@@ -278,8 +283,6 @@ protected:
     KYV::PositionAndSize m_window_position;
     KYV::PositionAndSize m_player_position;
     MonitorLayout m_monitor_layout;
-    // The opening hands the player the virtual screen by this name.
-    const RECT& m_virtual_screen = m_monitor_layout.virtual_screen();
     HMENU m_recent_menu = nullptr;
     KYV::MruListForMenu m_mru_list;
     std::array<KYV::dibsection, 5> m_control_bitmaps;
@@ -301,6 +304,10 @@ protected:
     FrameDrawing m_frame_drawing;
     KYV::string m_file_path;
     unsigned long long m_file_serial = 0;  // see file_serial
+    unsigned long long m_first_drawn_of = ~0ULL;  // the file serial whose first frame was drawn
+    // While an opening fits the window its frame is not repainted; one repaint is owed after it.
+    bool m_frame_paints_held = false;
+    bool m_frame_paint_owed = false;
     // The side files' news that arrived beneath a modal dialog or box (the file's serial): told
     // once the last one has gone, so that its box shows over no dialog and leaves the focus where
     // keys are taken.

@@ -105,6 +105,12 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             m_player->focus();
             result = 0;
             return true;
+        case WM_NCPAINT:
+            // Held while an opening fits the window: repainted once when the fit is over.
+            if (!m_frame_paints_held) return false;
+            m_frame_paint_owed = true;
+            result = 0;
+            return true;
         case WM_PAINT:
             handle_paint_event();
             result = 0;

@@ -1,8 +1,11 @@
 // The player's place in the main window's client area under the resize policy.
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "app/window/AppWindow.h"
 #include "common/logger/KYVLoggerHelper.h"
+#include "ui/kyv_window_beside.h"
 #include "ui/kyv_window_utils.h"
 
 namespace KYV::shell {
@@ -78,6 +81,59 @@ void AppWindow::resize(int w, int h) {
     }
     // Also when the size stayed: the bars and the player's place are the new layout's.
     resized(width(), height());
+}
+
+void AppWindow::fit_to_children() {
+    // As the toolkit's fit (resize, then kept inside the work area), with the frame moved once to
+    // its place and size inside the work area rather than grown first and cut after: each move of
+    // the frame is a resize of the display's window and a layout of the player.
+    HWND child = GetWindow(m_hWnd, GW_CHILD);
+    if (!child) return;
+    int w = 0, h = 0;
+    for (; child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r{};
+        GetClientRect(child, &r);
+        w = std::max(w, static_cast<int>(r.right - r.left));
+        h = std::max(h, static_cast<int>(r.bottom - r.top));
+    }
+    const RECT area = KYV::WorkAreaOf(m_hWnd);
+    // Measured again after each step, as resize does (the bars of the layout before go with the
+    // first, the menu bar may take more or fewer lines at the new width); a window cut to the work
+    // area stays as it was cut.
+    for (int step = 0; step < 3; ++step) {
+        const SIZE bare = m_scroll_bars.bare_client_size();
+        if (bare.cx == w && bare.cy == h) break;
+        RECT now{};
+        GetWindowRect(m_hWnd, &now);
+        const RECT wanted = KYV::Inside(now.left, now.top, decorated_width() + w - bare.cx,
+                                        decorated_height() + h - bare.cy, area);
+        if (EqualRect(&wanted, &now)) break;
+        SetWindowPos(m_hWnd, nullptr, wanted.left, wanted.top, wanted.right - wanted.left,
+                     wanted.bottom - wanted.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    resized(width(), height());
+    invalidate(false);
+}
+
+void AppWindow::fit_to_opened_player() {
+    // The fit moves the frame up to three times (the size, the work area, the bars), and each move
+    // repaints the whole frame: under Wine, once the thread has been busy for 50 ms, each repaint
+    // also hands the whole window to the X server. The frame is painted once, when the fit is
+    // over, while the player decodes its first frame: that frame is never shown in a frame of the
+    // window's size before.
+    struct HeldFramePaints {
+        AppWindow& window;
+        explicit HeldFramePaints(AppWindow& w) : window(w) { window.m_frame_paints_held = true; }
+        ~HeldFramePaints() {
+            window.m_frame_paints_held = false;
+            if (std::exchange(window.m_frame_paint_owed, false) && window.exists())
+                RedrawWindow(window.m_hWnd, nullptr, nullptr,
+                             RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOCHILDREN);
+        }
+    } held(*this);
+    if (!is_full_screen()) fit_to_children();
+    m_player->RelationshipToParentHasChanged();
+    m_tools.keep_clear();
 }
 
 void AppWindow::handle_post_zoom() {

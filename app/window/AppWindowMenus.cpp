@@ -56,7 +56,9 @@ void AppWindow::refresh_menus() {
                 Check(menu, unsigned(row.id), row.points == fontSize);
         }
     }
-    if (m_hWnd) DrawMenuBar(m_hWnd);
+    // Only items of the bar's menus change here, which are drawn as each menu opens: the bar's own
+    // items (the menus' names) stay as they are. A redrawn bar repaints the window's whole frame,
+    // after every command and at every opening.
 }
 
 bool AppWindow::command_enabled(unsigned int id) const {

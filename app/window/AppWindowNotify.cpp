@@ -16,6 +16,11 @@ bool ShiftHeld() { return KYV::IsToolkitKeyDown(VK_SHIFT); }
 
 void SetArrowCursor() { SetCursor(LoadCursorW(nullptr, IDC_ARROW)); }
 
+// What a thread draws into its windows reaches the display once the thread looks for messages and
+// finds none (under Wine: its windows' pictures go to the X server when it is about to wait). A
+// look that waits for nothing hands on what is drawn so far, whatever is queued behind it.
+void ShowDrawnPixels() { MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT); }
+
 // A drag that pans: the cursor shows where the player can move, and the player follows.
 void PanFromTracker(AppWindow& main, const KYV::MouseEventTracker& tracker) {
     main.scroll_bars().show_pan_cursor();
@@ -108,10 +113,12 @@ void AppWindow::DrawFrame() {
     KYV::Rect selection;
     if (selecting) MouseSelection::SelectionRect(*m_player, selection);
     const std::optional<DrawnFrame> drawn = m_frame_drawing.draw_due(*m_player, selecting ? &selection : nullptr);
-    // The opening's last step in the trace: its first picture drawn (GUI thread only).
-    static unsigned long long firstDrawnOf = ~0ULL;
-    if (drawn && firstDrawnOf != m_file_serial) {
-        firstDrawnOf = m_file_serial;
+    // The opening's last step in the trace: its first picture drawn.
+    if (drawn && m_first_drawn_of != m_file_serial) {
+        m_first_drawn_of = m_file_serial;
+        // The opening left paints queued (the player's own, the client area beside the picture):
+        // the first picture is shown now, not after them.
+        ShowDrawnPixels();
         OpenMark(L"first frame drawn");
     }
     if (drawn) m_tools.run(&ToolWindowRow::frameDrawn, *drawn);

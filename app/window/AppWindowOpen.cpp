@@ -173,7 +173,7 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
         PushPlayerPreferences(m_prefs, is_full_screen(), *m_player);
         apply_stats_list();
         m_player->GetSubtitles().SetDirty(false);
-        m_player->SetVirtualScreenRectangle(m_virtual_screen);
+        m_player->SetVirtualScreenRectangle(m_monitor_layout.virtual_screen());
         OpenMark(L"player's preferences and statistics");
 
         KYV::string caption;
@@ -183,11 +183,7 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
         if (!m_prefs.pauseOnOpen || m_player->NumberOfVideoFrames() == 1) m_player->Play();
         update_menus();
         OpenMark(L"played, menus");
-        if (fit) {
-            if (!is_full_screen()) fit_to_children();
-            m_player->RelationshipToParentHasChanged();
-            m_tools.keep_clear();
-        }
+        if (fit) fit_to_opened_player();
         OpenMark(L"window fitted");
         m_tools.run(&ToolWindowRow::fileOpened);
         OpenMark(L"tool windows told");

@@ -28,9 +28,13 @@ public:
         if (KYV::Window::handle_window_event(message, wParam, lParam, result)) return true;
         if (message == kVisit) m_visits->push_back(m_name);
         if (message == WM_SIZE || message == WM_WINDOWPOSCHANGED) ++geometryMessages;
+        if (message == WM_SIZE) sizes.push_back(SIZE{LOWORD(lParam), HIWORD(lParam)});
+        if (message == WM_NCCALCSIZE) ++frameComputations;
         return false;
     }
     int geometryMessages = 0;
+    std::vector<SIZE> sizes;     // the client sizes told, in order
+    int frameComputations = 0;  // WM_NCCALCSIZE
 
 private:
     std::vector<std::wstring>* m_visits;
@@ -186,6 +190,39 @@ TEST(WindowUtils, ScrollBarStylesChangeOnlyWhenAsked) {
     const int before = child.geometryMessages;
     KYV::set_scrollbar_visibility(child, false, true);
     EXPECT_EQ(child.geometryMessages, before);
+}
+
+// A bar shown or hidden recomputes the frame once and tells the window its new client size once:
+// every recomputation of a large top-level window's frame repaints the whole frame, and a size
+// passed through on the way lays the window's contents out for nothing.
+TEST(WindowUtils, AScrollBarChangeRecomputesTheFrameOnce) {
+    HostWindow host(300, 300);
+    NamedChild child(nullptr, L"scrolled");
+    child.Create(host, 10, 10, 120, 80);
+    const struct {
+        bool horizontal, vertical;
+        int width, height;
+    } steps[] = {
+        {false, true, 120 - GetSystemMetrics(SM_CXVSCROLL), 80},
+        {true, true, 120 - GetSystemMetrics(SM_CXVSCROLL), 80 - GetSystemMetrics(SM_CYHSCROLL)},
+        {false, false, 120, 80},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "bars " << step.horizontal << step.vertical);
+        child.sizes.clear();
+        child.frameComputations = 0;
+        KYV::set_scrollbar_visibility(child, step.horizontal, step.vertical);
+        EXPECT_EQ(child.frameComputations, 1);
+        ASSERT_EQ(child.sizes.size(), 1u);
+        EXPECT_EQ(child.sizes[0].cx, step.width);
+        EXPECT_EQ(child.sizes[0].cy, step.height);
+        EXPECT_EQ(child.width(), step.width);
+        EXPECT_EQ(child.height(), step.height);
+        RECT outer{};
+        KYV::child_decorated_rect(child, outer);
+        EXPECT_EQ(outer.right - outer.left, 120);
+        EXPECT_EQ(outer.bottom - outer.top, 80);
+    }
 }
 
 bool two_monitors(KYV::WinRectGroup& monitors) {
