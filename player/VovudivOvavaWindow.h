@@ -217,6 +217,9 @@ protected:
     // The loader's first wait: for the layout's first frame to be drawn, at most
     // first_draw_wait_seconds.
     void wait_for_first_draw();
+    // The loader's start, before the pictures kept in the engine are copied: feeds the next frame
+    // and asks for the picture it goes into, taking no lock of the cache first.
+    void feed_beside_kept_pictures();
     // Waits on the cache's room event as long as a pass said.
     void rest_loader(unsigned long milliseconds);
     // The clock waits for frames (a refill, or a clock on a dry cache), the engine's oldest frame is
@@ -506,6 +509,9 @@ protected:
     // the way to the first picture neither writes the loader's and the engine's memory nor shares
     // the processors with them. Set by the UI thread, read by the loader.
     std::atomic<bool> first_frame_drawn{true};
+    // A layout's first frame was kept in the engine (set as it is kept): the loader starting next
+    // feeds the frame after it before it copies it into the cache (feed_beside_kept_pictures).
+    std::atomic<bool> frame_kept_in_engine{false};
     double first_draw_wait_seconds = 0.2;
     bool paused = true;
     bool output_to_console = false;

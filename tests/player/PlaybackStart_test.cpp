@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "media/KYVDecoderEx.h"
 #include "player/PlaybackLead.h"
 #include "support/playback_harness.h"
 #include "support/spare_made.h"
 #include "support/player_test_host.h"
+#include "support/reference_pictures.h"
 #include "support/video_test_clips.h"
 #include "tests/common/support/kyv_io_test_support.h"
 
@@ -493,6 +495,51 @@ TEST_F(PlaybackStart, TheEngineServesTheFrameTheClockWaitsForFirstOnlyWhilePlayi
             w.enable_video_frames_loader_thread(true);
         ASSERT_TRUE(h.RunUntil([&] { return engine->serving_at_first_feed.load() >= 0; }));
         EXPECT_EQ(engine->serving_at_first_feed.load(), playing ? 1 : 0);
+        h.Close();
+    }
+}
+
+TEST_F(PlaybackStart, TheFrameAfterAnOpeningsFirstIsFedBeforeTheFirstIsCopiedIntoTheCache) {
+    // An opening's first frame goes from its decoder's picture to the screen, and only then into
+    // the cache's picture, which that copy writes for the first time (for a large frame a good part
+    // of a second, under the cache's lock). The frame after it is fed first, so that it decodes
+    // meanwhile instead of after the copy. The copy is held here by the cache's lock, which the UI
+    // thread keeps: the next frame is in the engine all the same, and once the lock is let go the
+    // clip plays on in order, from the first frame's picture.
+    video = playertest::WriteClip(folder.path(), L"beside", 40, 8);
+    for (const bool playing : {false, true}) {
+        SCOPED_TRACE(playing ? "played at once" : "paused");
+        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+        p.loop = true;
+        h.Open(p);
+        h.step = 1.0 / 25;
+        auto& w = h.Window();
+        const std::vector<std::vector<uint8_t>> reference = [&] {
+            unsigned long long bytes = 0;
+            return playertest::ReferenceFrames(*w.decoder, playertest::Samples(video), bytes);
+        }();
+        {
+            resource_lock held(w.frame_cache.Mutex());
+            if (playing) w.Play();
+            ASSERT_TRUE(h.RunUntil([&] { return !h.drawn.empty(); }));
+            const bool fed = h.RunUntil([&] { return w.decoder->GetNumberOfSamplesInFlight() > 0; }, 1LL << 40, 20000);
+            EXPECT_TRUE(fed) << "the next frame waited for the first one's copy into the cache";
+        }
+        ASSERT_TRUE(h.RunUntil([&] {
+            resource_lock lock(w.frame_cache.Mutex());
+            return w.frame_cache[0].kept == nullptr;
+        }));
+        {
+            resource_lock lock(w.frame_cache.Mutex());
+            EXPECT_TRUE(playertest::ShowsReference(w, w.frame_cache[0].frame, reference, 0))
+                << "the first frame's picture in the cache";
+        }
+        if (!playing) w.Play();
+        const size_t first = h.advanced.size();
+        ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= first + 4; }, 1LL << 40, 60000));
+        EXPECT_EQ(h.ShownSince(0).front(), 0);
+        for (size_t i = first + 1; i < h.advanced.size(); ++i)
+            EXPECT_EQ(h.advanced[i], h.advanced[i - 1] + 1) << i;
         h.Close();
     }
 }
