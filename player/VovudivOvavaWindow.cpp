@@ -340,27 +340,43 @@ void VovudivOvavaWindow::ask_for_after_first_frame_work() {
 
 void VovudivOvavaWindow::write_pictures_after_first_frame() {
     if (!pictures_after_first_frame_due) return;
-    resource_lock lock(frame_cache.Mutex());
-    if (!frame_on_screen()) return;
-    pictures_after_first_frame_due = false;
-    // Unless the loader, starting, did so already.
-    write_kept_pictures();
-    if (double_buffered && m_dib.exists()) {
-        clear(m_dib.dc(), RGB(0, 0, 0));
-        back_buffer_written = true;
+    int width = 0, height = 0;
+    {
+        resource_lock lock(frame_cache.Mutex());
+        if (!frame_on_screen()) return;
+        pictures_after_first_frame_due = false;
+        // Unless the loader, starting, did so already.
+        write_kept_pictures();
+        if (double_buffered && m_dib.exists()) {
+            clear(m_dib.dc(), RGB(0, 0, 0));
+            back_buffer_written = true;
+        }
+        // A draw of another frame since may have written the spare already; else it is missing or
+        // of the size before the layout.
+        const dibsection& shown = shown_frame().frame;
+        const dibsection& spare = pending_frame().frame;
+        if (spare.exists() && spare.width() == shown.width() && spare.height() == shown.height()) return;
+        width = shown.width();
+        height = shown.height();
     }
-    // A draw of another frame since may have written the spare already; else it is missing or of
-    // the size before the layout.
-    const dibsection& shown = shown_frame().frame;
-    dibsection& spare = pending_frame().frame;
-    if (spare.exists() && spare.width() == shown.width() && spare.height() == shown.height()) return;
+    // Made and written outside the cache's lock: a picture of a large frame written for the first
+    // time takes a good part of a second, and the loader takes the lock for every frame it caches
+    // while the clock waits for its lead. Only the UI thread changes which picture is the spare.
+    dibsection made;
     try {
-        spare.create32(shown.width(), shown.height());
+        made.create32(width, height);
     } catch (const char*) {
         return;  // no memory for it now: the draw that needs it tries again
     }
-    if (spare.exists()) clear(spare.dc(), RGB(0, 0, 0));
+    if (!made.exists()) return;
+    write_spare_picture(made);
+    resource_lock lock(frame_cache.Mutex());
+    dibsection& spare = pending_frame().frame;
+    if (spare.exists() && spare.width() == width && spare.height() == height) return;
+    spare.swap(made);
 }
+
+void VovudivOvavaWindow::write_spare_picture(dibsection& spare) { clear(spare.dc(), RGB(0, 0, 0)); }
 
 bool VovudivOvavaWindow::first_frame_into_cache() const {
     return current_logical_frame == 0 && frame_cache.Size() >= 2 && content.video.reader != nullptr &&

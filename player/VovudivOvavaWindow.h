@@ -491,6 +491,8 @@ protected:
     // The idle turn's part of the layout once its first frame is on screen: the back buffer and
     // the spare picture.
     void write_pictures_after_first_frame();
+    // Writes the spare picture made for the frame on screen (black), outside the cache's lock.
+    virtual void write_spare_picture(dibsection& spare);
     // What waits for the first frame to be on screen: the pictures above, and the side audio once
     // it is made. Done on idle turns and on a message of the window's own, posted by a draw while
     // such work is due and by the thread making the sound once it is made: a paused window whose

@@ -14,6 +14,7 @@
 #include "player/PlaybackLead.h"
 #include "support/playback_harness.h"
 #include "support/spare_made.h"
+#include "support/lock_taken_elsewhere.h"
 #include "support/player_test_host.h"
 #include "support/reference_pictures.h"
 #include "support/video_test_clips.h"
@@ -542,4 +543,55 @@ TEST_F(PlaybackStart, TheFrameAfterAnOpeningsFirstIsFedBeforeTheFirstIsCopiedInt
             EXPECT_EQ(h.advanced[i], h.advanced[i - 1] + 1) << i;
         h.Close();
     }
+}
+
+namespace {
+
+// A window that notes, as it writes the spare picture after its first frame, whether another
+// thread could take the cache's lock meanwhile.
+class SpareWritingWindow : public playertest::TestVideoWindow {
+protected:
+    void write_spare_picture(dibsection& spare) override {
+        lock_free_while_writing = playertest::TakenElsewhereWithin(frame_cache.Mutex(), 10000);
+        TestVideoWindow::write_spare_picture(spare);
+        ++spares_written;
+    }
+
+public:
+    std::atomic<int> spares_written{0};
+    std::atomic<bool> lock_free_while_writing{false};
+};
+
+}  // namespace
+
+TEST_F(PlaybackStart, TheSparePictureAfterTheFirstFrameIsWrittenWithoutTheCachesLock) {
+    // Once an opening's first frame is on screen the UI thread writes the picture the draws after
+    // it take turns with, for the first time: for a large frame a good part of a second, while the
+    // loader takes the cache's lock for every frame it caches and the clock waits for them. The
+    // lock is free meanwhile, and the spare joins black at the frame's size.
+    video = playertest::WriteClip(folder.path(), L"spare", 40, 8);
+    h.make_window = [] { return std::make_unique<SpareWritingWindow>(); };
+    DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+    p.loop = true;
+    h.Open(p);
+    h.step = 1.0 / 25;
+    auto& w = static_cast<SpareWritingWindow&>(h.Window());
+    ASSERT_TRUE(h.RunUntil([&] { return w.spares_written.load() > 0; }));
+    EXPECT_TRUE(w.lock_free_while_writing.load()) << "the spare was written under the cache's lock";
+    {
+        resource_lock lock(w.frame_cache.Mutex());
+        const dibsection& spare = w.pending_frame().frame;
+        const dibsection& shown = w.shown_frame().frame;
+        ASSERT_TRUE(spare.exists());
+        EXPECT_NE(spare.pixel_addr(), shown.pixel_addr());
+        EXPECT_EQ(spare.width(), shown.width());
+        EXPECT_EQ(spare.height(), shown.height());
+        const uint32_t* pixels = reinterpret_cast<const uint32_t*>(spare.pixel_addr());
+        EXPECT_EQ(std::count(pixels, pixels + size_t(spare.width()) * spare.height(), 0u),
+                  static_cast<long long>(spare.width()) * spare.height());
+    }
+    w.Play();
+    const size_t first = h.advanced.size();
+    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= first + 4; }, 1LL << 40, 60000));
+    EXPECT_EQ(w.spares_written.load(), 1);
 }
