@@ -345,8 +345,10 @@ void VovudivOvavaWindow::write_pictures_after_first_frame() {
         resource_lock lock(frame_cache.Mutex());
         if (!frame_on_screen()) return;
         pictures_after_first_frame_due = false;
-        // Unless the loader, starting, did so already.
-        write_kept_pictures();
+        // A loader that runs copies them as it starts (after feeding the frame after them, see
+        // feed_beside_kept_pictures): copied here, a large frame would hold the cache's lock for a
+        // good part of a second while the loader, and the clock waiting for it, stand.
+        if (!loader_thread.IsRunning()) write_kept_pictures();
         if (double_buffered && m_dib.exists()) {
             clear(m_dib.dc(), RGB(0, 0, 0));
             back_buffer_written = true;

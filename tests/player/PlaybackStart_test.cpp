@@ -14,6 +14,7 @@
 #include "player/PlaybackLead.h"
 #include "support/playback_harness.h"
 #include "support/spare_made.h"
+#include "support/loader_hold.h"
 #include "support/lock_taken_elsewhere.h"
 #include "support/player_test_host.h"
 #include "support/reference_pictures.h"
@@ -132,6 +133,16 @@ private:
         return playertest::SparesWaiting(window.frame_cache) > 0;
     }
 };
+
+// Pictures that still wait for pixels kept in the engine (a layout's first frame, wherever its
+// picture went: the cache's slot or the pictures drawn).
+int KeptLeft(playertest::TestVideoWindow& w) {
+    resource_lock lock(w.frame_cache.Mutex());
+    int kept = w.current_frame.kept != nullptr ? 1 : 0;
+    for (const PreparedVideoSample& drawn : w.drawn_frames) kept += drawn.kept != nullptr ? 1 : 0;
+    for (int i = 0; i < w.frame_cache.Size(); ++i) kept += w.frame_cache[i].kept != nullptr ? 1 : 0;
+    return kept;
+}
 
 class PlaybackStart : public testing::Test {
 protected:
@@ -526,14 +537,11 @@ TEST_F(PlaybackStart, TheFrameAfterAnOpeningsFirstIsFedBeforeTheFirstIsCopiedInt
             const bool fed = h.RunUntil([&] { return w.decoder->GetNumberOfSamplesInFlight() > 0; }, 1LL << 40, 20000);
             EXPECT_TRUE(fed) << "the next frame waited for the first one's copy into the cache";
         }
-        ASSERT_TRUE(h.RunUntil([&] {
-            resource_lock lock(w.frame_cache.Mutex());
-            return w.frame_cache[0].kept == nullptr;
-        }));
+        ASSERT_TRUE(h.RunUntil([&] { return KeptLeft(w) == 0; }));
         {
             resource_lock lock(w.frame_cache.Mutex());
-            EXPECT_TRUE(playertest::ShowsReference(w, w.frame_cache[0].frame, reference, 0))
-                << "the first frame's picture in the cache";
+            EXPECT_TRUE(playertest::ShowsReference(w, w.shown_frame().frame, reference, w.shown_frame().frame_number))
+                << "the picture on screen";
         }
         if (!playing) w.Play();
         const size_t first = h.advanced.size();
@@ -594,4 +602,41 @@ TEST_F(PlaybackStart, TheSparePictureAfterTheFirstFrameIsWrittenWithoutTheCaches
     const size_t first = h.advanced.size();
     ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= first + 4; }, 1LL << 40, 60000));
     EXPECT_EQ(w.spares_written.load(), 1);
+}
+
+TEST_F(PlaybackStart, WhileTheLoaderRunsTheFirstFramesCopyIntoTheCacheIsTheLoaders) {
+    // The opening's first frame, kept in its decoder's picture, is copied into the cache's picture
+    // under the cache's lock. The UI thread's work after the first frame leaves that to a loader
+    // that runs, which copies it beside the next frame's decode: done on the UI thread it would
+    // hold the lock as long while the loader stands. The loader is held here before it starts on
+    // the frames after the first; once let go it copies the frame, and the clip plays in order.
+    video = playertest::WriteClip(folder.path(), L"kept", 40, 8);
+    h.make_window = playertest::WindowHeldUntilItsFirstDraw;
+    DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+    p.loop = true;
+    h.Open(p);
+    h.step = 1.0 / 25;
+    auto& w = h.Window();
+    const std::vector<std::vector<uint8_t>> reference = [&] {
+        unsigned long long bytes = 0;
+        return playertest::ReferenceFrames(*w.decoder, playertest::Samples(video), bytes);
+    }();
+    ASSERT_TRUE(w.loader_thread.IsRunning());
+    playertest::HeldLoader held(w);
+    ASSERT_NE(SuspendThread(w.loader_thread.GetHandle()), static_cast<DWORD>(-1));
+    ASSERT_TRUE(h.RunUntil([&] {
+        resource_lock lock(w.frame_cache.Mutex());
+        return !h.drawn.empty() && w.pending_frame().frame.exists();
+    }));
+    EXPECT_EQ(KeptLeft(w), 1) << "the UI thread copied the first frame out of the engine";
+    held.LetGo();
+    ASSERT_TRUE(h.RunUntil([&] { return KeptLeft(w) == 0; }));
+    {
+        resource_lock lock(w.frame_cache.Mutex());
+        EXPECT_TRUE(playertest::ShowsReference(w, w.shown_frame().frame, reference, 0));
+    }
+    w.Play();
+    const size_t first = h.advanced.size();
+    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= first + 4; }, 1LL << 40, 60000));
+    for (size_t i = first + 1; i < h.advanced.size(); ++i) EXPECT_EQ(h.advanced[i], h.advanced[i - 1] + 1) << i;
 }
