@@ -255,7 +255,7 @@ protected:
     void publish_pictures(PreparedVideoSample& slot, bool circulate);
     // The loader's pictures are of the slots' size, so that they go round between the loader, the
     // slots and the spares.
-    bool pictures_circulate() const;
+    virtual bool pictures_circulate() const;
     // Gives the loader the pictures of a retired frame's free slot (cache mutex held).
     void take_retired_pictures();
     // The loader's picture for the next frame when it has none of the layout's size (cache mutex
@@ -491,8 +491,9 @@ protected:
     // The idle turn's part of the layout once its first frame is on screen: the back buffer and
     // the spare picture.
     void write_pictures_after_first_frame();
-    // Writes the spare picture made for the frame on screen (black), outside the cache's lock.
-    virtual void write_spare_picture(dibsection& spare);
+    // Writes black over the whole of a picture of the UI thread's own (the back buffer, the spare
+    // made for the frame on screen), outside the cache's lock.
+    virtual void write_black_picture(dibsection& picture);
     // What waits for the first frame to be on screen: the pictures above, and the side audio once
     // it is made. Done on idle turns and on a message of the window's own, posted by a draw while
     // such work is due and by the thread making the sound once it is made: a paused window whose

@@ -555,37 +555,48 @@ TEST_F(PlaybackStart, TheFrameAfterAnOpeningsFirstIsFedBeforeTheFirstIsCopiedInt
 
 namespace {
 
-// A window that notes, as it writes the spare picture after its first frame, whether another
-// thread could take the cache's lock meanwhile.
+// A window that notes, as it writes the back buffer and the spare picture after its first frame,
+// whether another thread could take the cache's lock meanwhile; with circulate false, its pictures
+// are taken for another size than the frame's (a player window not of the frame's size): they are
+// copied, not exchanged.
 class SpareWritingWindow : public playertest::TestVideoWindow {
+public:
+    explicit SpareWritingWindow(bool circulate) : circulate(circulate) {}
+
 protected:
-    void write_spare_picture(dibsection& spare) override {
-        lock_free_while_writing = playertest::TakenElsewhereWithin(frame_cache.Mutex(), 10000);
-        TestVideoWindow::write_spare_picture(spare);
-        ++spares_written;
+    bool pictures_circulate() const override { return circulate && TestVideoWindow::pictures_circulate(); }
+    void write_black_picture(dibsection& picture) override {
+        if (!playertest::TakenElsewhereWithin(frame_cache.Mutex(), 10000)) written_under_lock = true;
+        TestVideoWindow::write_black_picture(picture);
+        ++(&picture == &m_dib ? back_buffers_written : spares_written);
     }
 
 public:
+    using TestVideoWindow::double_buffered;
+    const bool circulate;
+    std::atomic<int> back_buffers_written{0};
     std::atomic<int> spares_written{0};
-    std::atomic<bool> lock_free_while_writing{false};
+    std::atomic<bool> written_under_lock{false};
 };
 
 }  // namespace
 
-TEST_F(PlaybackStart, TheSparePictureAfterTheFirstFrameIsWrittenWithoutTheCachesLock) {
-    // Once an opening's first frame is on screen the UI thread writes the picture the draws after
-    // it take turns with, for the first time: for a large frame a good part of a second, while the
-    // loader takes the cache's lock for every frame it caches and the clock waits for them. The
-    // lock is free meanwhile, and the spare joins black at the frame's size.
+TEST_F(PlaybackStart, TheBackBufferAndASpareAfterTheFirstFrameAreWrittenWithoutTheCachesLock) {
+    // Once an opening's first frame is on screen, pictures that are copied rather than exchanged
+    // with the cache's get a spare for the draws after it, which the UI thread writes for the
+    // first time: for a large frame a good part of a second, while the loader takes the cache's
+    // lock for every frame it caches and the clock waits for them. The lock is free meanwhile,
+    // and the spare joins black at the frame's size.
     video = playertest::WriteClip(folder.path(), L"spare", 40, 8);
-    h.make_window = [] { return std::make_unique<SpareWritingWindow>(); };
+    h.make_window = [] { return std::make_unique<SpareWritingWindow>(false); };
     DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
     p.loop = true;
     h.Open(p);
     h.step = 1.0 / 25;
     auto& w = static_cast<SpareWritingWindow&>(h.Window());
     ASSERT_TRUE(h.RunUntil([&] { return w.spares_written.load() > 0; }));
-    EXPECT_TRUE(w.lock_free_while_writing.load()) << "the spare was written under the cache's lock";
+    EXPECT_FALSE(w.written_under_lock.load()) << "a picture was written under the cache's lock";
+    EXPECT_EQ(w.back_buffers_written.load(), w.double_buffered ? 1 : 0);
     {
         resource_lock lock(w.frame_cache.Mutex());
         const dibsection& spare = w.pending_frame().frame;
@@ -639,4 +650,35 @@ TEST_F(PlaybackStart, WhileTheLoaderRunsTheFirstFramesCopyIntoTheCacheIsTheLoade
     const size_t first = h.advanced.size();
     ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= first + 4; }, 1LL << 40, 60000));
     for (size_t i = first + 1; i < h.advanced.size(); ++i) EXPECT_EQ(h.advanced[i], h.advanced[i - 1] + 1) << i;
+}
+
+TEST_F(PlaybackStart, PicturesThatCirculateGetNoSpareFromTheUIThreadAfterTheFirstFrame) {
+    // Playing, pictures of the frame's size change places between the cache and the screen as the
+    // clock draws: the UI thread writes no spare after the first frame (for a large frame it would
+    // stand for a good part of a second, and the clock's start with it). The first hand-over leaves
+    // a slot without a picture, whose picture the maker writes; the clip plays on in order.
+    video = playertest::WriteClip(folder.path(), L"circulate", 40, 8);
+    h.make_window = [] { return std::make_unique<SpareWritingWindow>(true); };
+    DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+    p.loop = true;
+    h.Open(p);
+    h.step = 1.0 / 25;
+    auto& w = static_cast<SpareWritingWindow&>(h.Window());
+    const std::vector<std::vector<uint8_t>> reference = [&] {
+        unsigned long long bytes = 0;
+        return playertest::ReferenceFrames(*w.decoder, playertest::Samples(video), bytes);
+    }();
+    ASSERT_TRUE(w.double_buffered);
+    w.Play();
+    ASSERT_TRUE(h.RunUntil([&] { return w.back_buffer_written; })) << "no work after the first frame";
+    EXPECT_EQ(w.spares_written.load(), 0);
+    EXPECT_EQ(w.back_buffers_written.load(), 1);
+    EXPECT_FALSE(w.written_under_lock.load()) << "the back buffer was written under the cache's lock";
+    const size_t first = h.advanced.size();
+    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= first + 12; }, 1LL << 40, 60000));
+    for (size_t i = first + 1; i < h.advanced.size(); ++i) EXPECT_EQ(h.advanced[i], h.advanced[i - 1] + 1) << i;
+    w.Pause();
+    resource_lock lock(w.frame_cache.Mutex());
+    EXPECT_TRUE(playertest::ShowsReference(w, w.shown_frame().frame, reference, w.shown_frame().frame_number));
+    EXPECT_EQ(w.spares_written.load(), 0);
 }
