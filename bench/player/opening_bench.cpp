@@ -17,7 +17,9 @@
 // BM_OpeningBesideLoadThreads does the same with 1, 2, 4 and 8 decoding threads, and with a
 // 7680x4320 30 fps clip too (clip:2): motion must come no later with more threads than with fewer.
 // A row whose every opening moved later after its first frame than every opening of the same clip
-// with fewer threads (their spreads apart) is an error that names both.
+// with fewer threads (their spreads apart), its median more than kThreadsLaterMs after theirs, is
+// an error that names both: the rows run one after another, and a machine whose load changes
+// meanwhile can part two spreads of five by a few tens of milliseconds.
 //
 // BM_SequenceBesideMatroska opens the same 1000 frames of 320x180 at 25 fps (the sample generator's
 // test pattern) as an image sequence
@@ -64,6 +66,9 @@ constexpr unsigned long kMostWaitMs = 60000;
 constexpr double kMebibyte = 1048576.0;
 // Motion after the first frame may come this late, or after two frames' work when that is longer.
 constexpr double kMotionAfterFirstSeconds = 1.0;
+// How much later a row with more threads may move (median) before its spread, apart from the
+// spread with fewer, is an error.
+constexpr double kThreadsLaterSeconds = 0.1;
 
 KYV::DovivozEravereWindowCreationParameters ProgramDefaults(const std::wstring& path) {
     KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(path);
@@ -115,6 +120,7 @@ double Median(std::vector<double> values) {
 // so far in this run (seconds), for the rows with more threads after them.
 struct Spread {
     double fastest = 0.0;
+    double median = 0.0;
     double slowest = 0.0;
 };
 std::map<std::pair<long long, int>, Spread>& MotionSpreads() {
@@ -123,15 +129,20 @@ std::map<std::pair<long long, int>, Spread>& MotionSpreads() {
 }
 
 // The rows of the clip with fewer threads that moved sooner in every opening than this one did in
-// any: "motion_after_first_ms 412..530 at 4 threads, all later than 180..260 at 1".
+// any, and by more than kThreadsLaterSeconds in the median: "motion_after_first_ms 412..530 (median
+// 470) at 4 threads, all later than 180..260 (median 220) at 1".
 std::string LaterThanFewer(long long clip, int threads, const Spread& mine) {
     std::string later;
     for (const auto& [key, fewer] : MotionSpreads()) {
-        if (key.first != clip || key.second >= threads || mine.fastest <= fewer.slowest) continue;
-        char text[200];
-        std::snprintf(text, sizeof text, "%smotion_after_first_ms %.0f..%.0f at %d threads, all later than %.0f..%.0f at %d",
-                      later.empty() ? "" : "; ", mine.fastest * 1000.0, mine.slowest * 1000.0, threads,
-                      fewer.fastest * 1000.0, fewer.slowest * 1000.0, key.second);
+        if (key.first != clip || key.second >= threads || mine.fastest <= fewer.slowest ||
+            mine.median <= fewer.median + kThreadsLaterSeconds)
+            continue;
+        char text[240];
+        std::snprintf(text, sizeof text,
+                      "%smotion_after_first_ms %.0f..%.0f (median %.0f) at %d threads, all later than %.0f..%.0f "
+                      "(median %.0f) at %d",
+                      later.empty() ? "" : "; ", mine.fastest * 1000.0, mine.slowest * 1000.0, mine.median * 1000.0,
+                      threads, fewer.fastest * 1000.0, fewer.slowest * 1000.0, fewer.median * 1000.0, key.second);
         later += text;
     }
     return later;
@@ -178,7 +189,8 @@ void OpeningBesideLoad(benchmark::State& state, int threads) {
     const playbench::OpeningLimits limits = playbench::LimitsOf(fresh, work, 60.0);
     const double motionAfterFirstLimit = std::max(kMotionAfterFirstSeconds * 1000.0, 2.0 * work.total_ms());
     if (moved && !after.empty()) {
-        const Spread spread{*std::min_element(after.begin(), after.end()), *std::max_element(after.begin(), after.end())};
+        const Spread spread{*std::min_element(after.begin(), after.end()), Median(after),
+                            *std::max_element(after.begin(), after.end())};
         state.counters["first_frame_ms"] = Median(firstFrame) * 1000.0;
         state.counters["motion_ms"] = Median(motion) * 1000.0;
         state.counters["motion_after_first_ms"] = Median(after) * 1000.0;
