@@ -47,9 +47,14 @@ public:
     // buffer first, or until retrieval is done with them: a frame taken soon after it was decoded
     // is never copied, and buffer is not written for it. The lock is held by retrieval while its
     // callback reads the pixels and by the worker (decoding with that decoder) that takes them back.
+    // Both are changed under it; only the worker decoding with the lender makes a borrow, everyone
+    // else only ends one, so that worker reads them without the lock to pass over a borrow its
+    // decode leaves alone: a kept frame's pixels may be read for a long time (a large picture
+    // copied into the cache), and a decode that writes the decoder's other picture must not wait
+    // for that.
     std::mutex pixels;
-    const unsigned char* lent = nullptr;  // guarded by pixels
-    DecoderRecord* lender = nullptr;      // guarded by pixels
+    std::atomic<const unsigned char*> lent{nullptr};
+    std::atomic<DecoderRecord*> lender{nullptr};
     // Kept by retrieval (KeptDecodedFrame) after it was taken off the queue: busy, and out of the
     // queue. Guarded by pixels.
     bool kept = false;

@@ -308,9 +308,15 @@ void KYVDecoderEx::DoTransform(SampleEntry& slot) {
 void KYVDecoderEx::TakeBackLentPixels(DecoderRecord& decoder, const unsigned char* buffer) {
     for (auto it = decoder.borrowers.begin(); it != decoder.borrowers.end();) {
         SampleEntry& slot = **it;
+        // Lent from the picture the decode reads: it stays, and whoever reads it now goes on. Only
+        // this worker lends the decoder's pictures; a borrow ended meanwhile is forgotten next time.
+        if (slot.lender.load() == &decoder && slot.lent.load() != buffer) {
+            ++it;
+            continue;
+        }
         std::lock_guard<std::mutex> lock(slot.pixels);
         if (slot.lender == &decoder && slot.lent != buffer) {
-            ++it;  // lent from the picture the decode reads: it stays
+            ++it;
             continue;
         }
         if (slot.lender == &decoder) {

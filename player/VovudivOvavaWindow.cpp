@@ -281,27 +281,54 @@ void VovudivOvavaWindow::ask_for_after_first_frame_work() {
 
 void VovudivOvavaWindow::write_pictures_after_first_frame() {
     if (!pictures_after_first_frame_due) return;
-    resource_lock lock(frame_cache.Mutex());
-    if (!frame_on_screen()) return;
-    pictures_after_first_frame_due = false;
-    // Unless the loader, starting, did so already.
-    write_kept_pictures();
+    int width = 0, height = 0;
+    {
+        resource_lock lock(frame_cache.Mutex());
+        if (!frame_on_screen()) return;
+        pictures_after_first_frame_due = false;
+        // A loader that runs copies them as it starts (after feeding the frame after them, see
+        // feed_beside_kept_pictures): copied here, a large frame would hold the cache's lock for a
+        // good part of a second while the loader, and the clock waiting for it, stand.
+        if (!loader_thread.IsRunning()) write_kept_pictures();
+        // Playing, pictures of the frame's size change places between the cache and the screen as
+        // the clock draws (hand_over_tail): one the screen lacks leaves the cache a slot without
+        // one, whose picture the maker writes for the loader. Written here, a large frame's would
+        // keep the UI thread, and with it the clock's start, for a good part of a second. Paused,
+        // the draws copy the window's own frame into it.
+        // A draw of another frame since may have written the spare already; else it is missing or
+        // of the size before the layout.
+        const dibsection& shown = shown_frame().frame;
+        const dibsection& spare = pending_frame().frame;
+        if ((paused || !pictures_circulate()) &&
+            !(spare.exists() && spare.width() == shown.width() && spare.height() == shown.height())) {
+            width = shown.width();
+            height = shown.height();
+        }
+    }
+    // The back buffer and the spare are written outside the cache's lock: a picture of a large
+    // window or frame written for the first time takes a good part of a second, and the loader
+    // takes the lock for every frame it caches while the clock waits for its lead. Only the UI
+    // thread uses the back buffer and changes which picture is the spare.
     if (double_buffered && m_dib.exists()) {
-        clear(m_dib.dc(), RGB(0, 0, 0));
+        write_black_picture(m_dib);
         back_buffer_written = true;
     }
-    // A draw of another frame since may have written the spare already; else it is missing or of
-    // the size before the layout.
-    const dibsection& shown = shown_frame().frame;
-    dibsection& spare = pending_frame().frame;
-    if (spare.exists() && spare.width() == shown.width() && spare.height() == shown.height()) return;
+    if (width == 0 || height == 0) return;
+    dibsection made;
     try {
-        spare.create32(shown.width(), shown.height());
+        made.create32(width, height);
     } catch (const char*) {
         return;  // no memory for it now: the draw that needs it tries again
     }
-    if (spare.exists()) clear(spare.dc(), RGB(0, 0, 0));
+    if (!made.exists()) return;
+    write_black_picture(made);
+    resource_lock lock(frame_cache.Mutex());
+    dibsection& spare = pending_frame().frame;
+    if (spare.exists() && spare.width() == width && spare.height() == height) return;
+    spare.swap(made);
 }
+
+void VovudivOvavaWindow::write_black_picture(dibsection& picture) { clear(picture.dc(), RGB(0, 0, 0)); }
 
 bool VovudivOvavaWindow::first_frame_into_cache() const {
     return current_logical_frame == 0 && frame_cache.Size() >= 2 && content.video.reader != nullptr &&

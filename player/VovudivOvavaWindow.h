@@ -216,6 +216,9 @@ protected:
     // The loader's first wait: for the layout's first frame to be drawn, at most
     // first_draw_wait_seconds.
     void wait_for_first_draw();
+    // The loader's start, before the pictures kept in the engine are copied: feeds the next frame
+    // and asks for the picture it goes into, taking no lock of the cache first.
+    void feed_beside_kept_pictures();
     // Waits on the cache's room event as long as a pass said.
     void rest_loader(unsigned long milliseconds);
     // The clock waits for frames (a refill, or a clock on a dry cache), the engine's oldest frame is
@@ -246,7 +249,7 @@ protected:
     void publish_pictures(PreparedVideoSample& slot, bool circulate);
     // The loader's pictures are of the slots' size, so that they go round between the loader, the
     // slots and the spares.
-    bool pictures_circulate() const;
+    virtual bool pictures_circulate() const;
     // The loader's picture for the next frame when it has none of the layout's size (cache mutex
     // held): a retired frame's, else a spare (the maker then makes the next); false when neither is
     // there yet. Without askWhenNone, finding none asks the maker for nothing.
@@ -470,6 +473,9 @@ protected:
     // The idle turn's part of the layout once its first frame is on screen: the back buffer and
     // the spare picture.
     void write_pictures_after_first_frame();
+    // Writes black over the whole of a picture of the UI thread's own (the back buffer, the spare
+    // made for the frame on screen), outside the cache's lock.
+    virtual void write_black_picture(dibsection& picture);
     // What waits for the first frame to be on screen: the pictures above, and the side audio once
     // it is made. Done on idle turns and on a message of the window's own, posted by a draw while
     // such work is due and by the thread making the sound once it is made: a paused window whose
@@ -488,6 +494,9 @@ protected:
     // the way to the first picture neither writes the loader's and the engine's memory nor shares
     // the processors with them. Set by the UI thread, read by the loader.
     std::atomic<bool> first_frame_drawn{true};
+    // A layout's first frame was kept in the engine (set as it is kept): the loader starting next
+    // feeds the frame after it before it copies it into the cache (feed_beside_kept_pictures).
+    std::atomic<bool> frame_kept_in_engine{false};
     double first_draw_wait_seconds = 0.2;
     bool paused = true;
     bool output_to_console = false;

@@ -325,7 +325,14 @@ void VovudivOvavaWindow::DrawFrame(HDC dc, const PreparedVideoSample* sample, co
     // the frame on screen.
     drawing_due = false;
     record_shown(*sample);
-    blit(dc, picture, &picture == &sample->frame ? sample->kept.get() : nullptr, sample->frame_type);
+    std::shared_ptr<KeptDecodedFrame> kept;
+    if (&picture == &sample->frame) {
+        // The loader's start writes pixels kept in the engine into their picture and lets them go:
+        // the draw holds them while it puts them on screen.
+        resource_lock lock(frame_cache.Mutex());
+        kept = sample->kept;
+    }
+    blit(dc, picture, kept.get(), sample->frame_type);
     // A loader waiting for the first draw goes on.
     if (!first_frame_drawn.exchange(true, std::memory_order_acq_rel)) frame_cache.Wake();
     // Paused, the window's own frame is the one to show and save: once it is on screen, it has

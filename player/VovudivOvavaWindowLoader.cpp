@@ -120,8 +120,14 @@ unsigned long thread_load_frames(void* argument) {
     auto* window = static_cast<VovudivOvavaWindow*>(argument);
     window->wait_for_first_draw();
     try {
-        // Before the engine decodes on: the first frame's pixels would otherwise be copied out of
-        // the decoder's picture by the worker about to write it, and once more into the picture.
+        window->feed_beside_kept_pictures();
+    } catch (...) {
+        window->set_fatal_error(kFrameLoaderThread, CurrentExceptionText());
+    }
+    try {
+        // Before the engine decodes past the frame fed beside it: the first frame's pixels would
+        // otherwise be copied out of the decoder's picture by the worker about to write it, and
+        // once more into the picture.
         resource_lock lock(window->frame_cache.Mutex());
         window->write_kept_pictures();
     } catch (...) {
@@ -147,6 +153,25 @@ void VovudivOvavaWindow::wait_for_first_draw() {
         // The draw wakes it (DrawFrame), and so does a stop.
         WaitForSingleObject(frame_cache.RoomEvent(), static_cast<DWORD>(std::ceil(left * 1000.0)));
     }
+}
+
+void VovudivOvavaWindow::feed_beside_kept_pictures() {
+    // A layout's first frame is still in its decoder's picture: copying it into the cache's picture
+    // writes that picture for the first time, which on a large frame (7680 x 4320, 132 MB) takes a
+    // good part of a second, longer on a busy machine. The frame after it decodes meanwhile, into
+    // the decoder's other picture (itself written for the first time), and the maker writes the
+    // picture it goes into: the three first writings run side by side, not one after another. Only
+    // one frame: the decode after it would write over the kept picture and copy it out first. So
+    // it never waits for the cache's lock, which the copy holds.
+    if (!frame_kept_in_engine.exchange(false) || decoder == nullptr || !loader_thread.IsRunning()) return;
+    decoder->ServeOldestFirst(refilling.load() && slots_may_be_added.load(std::memory_order_relaxed));
+    stopwatch reading;
+    if (!read_frame_to_feed(reading) || !decoder->IsAcceptingMoreSamples() || engine_fed_enough()) return;
+    const bool keyFrame = is_key_frame(*fetched_sample);
+    if (!decoder->SetNextSample(*fetched_sample)) return;  // kept for the first pass
+    fetched_sample.release();
+    count_fed_group(keyFrame);
+    ask_picture_for_refill();
 }
 
 void VovudivOvavaWindow::rest_loader(unsigned long milliseconds) {
@@ -670,6 +695,7 @@ void VovudivOvavaWindow::explicit_decode_fetched_video_frame(bool release, Prepa
     if (kept) {
         resource_lock lock(frame_cache.Mutex());
         target.kept = std::move(kept);
+        frame_kept_in_engine.store(true);
     }
     target.frame_type = type;
     count_gop(target.frame_type);

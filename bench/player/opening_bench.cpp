@@ -10,11 +10,16 @@
 // and the blit, frame_work_ms), what a MiB written for the first time costs, the first frame's
 // limit (twice one frame's work and the fresh memory the first frame needs) and motion's limit
 // after the first frame: within a second, or as soon as two frames' work allows when one frame
-// takes longer (motion_after_first_limit_ms). A mean past its limit is the benchmark's error, which
-// names the figure and the limit.
+// takes longer (motion_after_first_limit_ms). The figures are the medians of the openings (their
+// fastest and slowest beside them: a busy machine spreads them by a tenth of a second and more);
+// a median past its limit is the benchmark's error, which names the figure and the limit.
 //
 // BM_OpeningBesideLoadThreads does the same with 1, 2, 4 and 8 decoding threads, and with a
 // 7680x4320 30 fps clip too (clip:2): motion must come no later with more threads than with fewer.
+// A row whose every opening moved later after its first frame than every opening of the same clip
+// with fewer threads (their spreads apart), its median more than kThreadsLaterMs after theirs, is
+// an error that names both: the rows run one after another, and a machine whose load changes
+// meanwhile can part two spreads of five by a few tens of milliseconds.
 //
 // BM_SequenceBesideMatroska opens the same 1000 frames of 320x180 at 25 fps (the sample generator's
 // test pattern) as an image sequence
@@ -34,12 +39,14 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/kyv_error.h"
 #include "common/kyv_time.h"
@@ -59,6 +66,9 @@ constexpr unsigned long kMostWaitMs = 60000;
 constexpr double kMebibyte = 1048576.0;
 // Motion after the first frame may come this late, or after two frames' work when that is longer.
 constexpr double kMotionAfterFirstSeconds = 1.0;
+// How much later a row with more threads may move (median) before its spread, apart from the
+// spread with fewer, is an error.
+constexpr double kThreadsLaterSeconds = 0.1;
 
 KYV::DovivozEravereWindowCreationParameters ProgramDefaults(const std::wstring& path) {
     KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(path);
@@ -99,6 +109,45 @@ Opened OpenAndPlay(const KYV::DovivozEravereWindowCreationParameters& p) {
     return o;
 }
 
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+// The fastest and slowest motion after the first frame of each clip and thread count measured
+// so far in this run (seconds), for the rows with more threads after them.
+struct Spread {
+    double fastest = 0.0;
+    double median = 0.0;
+    double slowest = 0.0;
+};
+std::map<std::pair<long long, int>, Spread>& MotionSpreads() {
+    static std::map<std::pair<long long, int>, Spread> spreads;
+    return spreads;
+}
+
+// The rows of the clip with fewer threads that moved sooner in every opening than this one did in
+// any, and by more than kThreadsLaterSeconds in the median: "motion_after_first_ms 412..530 (median
+// 470) at 4 threads, all later than 180..260 (median 220) at 1".
+std::string LaterThanFewer(long long clip, int threads, const Spread& mine) {
+    std::string later;
+    for (const auto& [key, fewer] : MotionSpreads()) {
+        if (key.first != clip || key.second >= threads || mine.fastest <= fewer.slowest ||
+            mine.median <= fewer.median + kThreadsLaterSeconds)
+            continue;
+        char text[240];
+        std::snprintf(text, sizeof text,
+                      "%smotion_after_first_ms %.0f..%.0f (median %.0f) at %d threads, all later than %.0f..%.0f "
+                      "(median %.0f) at %d",
+                      later.empty() ? "" : "; ", mine.fastest * 1000.0, mine.slowest * 1000.0, mine.median * 1000.0,
+                      threads, fewer.fastest * 1000.0, fewer.slowest * 1000.0, fewer.median * 1000.0, key.second);
+        later += text;
+    }
+    return later;
+}
+
 // threads: the decoding threads, or 0 for the program's default.
 void OpeningBesideLoad(benchmark::State& state, int threads) {
     const playertest::FractalVideo& clip = state.range(0) == 0   ? playbench::Clip1088p60()
@@ -121,31 +170,41 @@ void OpeningBesideLoad(benchmark::State& state, int threads) {
         state.SkipWithError(work.error.c_str());
         return;
     }
-    double firstFrame = 0.0, motion = 0.0, lead = 0.0;
-    int started = 0;
+    std::vector<double> firstFrame, motion, after, lead;
+    bool moved = true;
     for (auto _ : state) {
         playbench::CpuLoad load;
         const Opened o = OpenAndPlay(p);
         state.SetIterationTime(o.motion);
         if (!o.moving) {
             state.SkipWithError("no motion within 60 s of opening");
+            moved = false;
             break;
         }
-        firstFrame += o.first_frame;
-        motion += o.motion;
-        lead += o.lead;
-        ++started;
+        firstFrame.push_back(o.first_frame);
+        motion.push_back(o.motion);
+        after.push_back(o.motion - o.first_frame);
+        lead.push_back(o.lead);
     }
     const playbench::OpeningLimits limits = playbench::LimitsOf(fresh, work, 60.0);
     const double motionAfterFirstLimit = std::max(kMotionAfterFirstSeconds * 1000.0, 2.0 * work.total_ms());
-    if (started > 0) {
-        state.counters["first_frame_ms"] = firstFrame * 1000.0 / started;
-        state.counters["motion_ms"] = motion * 1000.0 / started;
-        state.counters["motion_after_first_ms"] = (motion - firstFrame) * 1000.0 / started;
-        state.counters["lead_frames"] = lead / started;
-        const std::string past = playbench::Exceeded(
-            {{"first_frame_ms", firstFrame * 1000.0 / started, limits.first_frame_ms},
-             {"motion_after_first_ms", (motion - firstFrame) * 1000.0 / started, motionAfterFirstLimit}});
+    if (moved && !after.empty()) {
+        const Spread spread{*std::min_element(after.begin(), after.end()), Median(after),
+                            *std::max_element(after.begin(), after.end())};
+        state.counters["first_frame_ms"] = Median(firstFrame) * 1000.0;
+        state.counters["motion_ms"] = Median(motion) * 1000.0;
+        state.counters["motion_after_first_ms"] = Median(after) * 1000.0;
+        state.counters["motion_after_first_fastest_ms"] = spread.fastest * 1000.0;
+        state.counters["motion_after_first_slowest_ms"] = spread.slowest * 1000.0;
+        state.counters["lead_frames"] = Median(lead);
+        std::string past = playbench::Exceeded(
+            {{"first_frame_ms", Median(firstFrame) * 1000.0, limits.first_frame_ms},
+             {"motion_after_first_ms", Median(after) * 1000.0, motionAfterFirstLimit}});
+        if (threads > 0) {
+            const std::string later = LaterThanFewer(state.range(0), threads, spread);
+            if (!later.empty()) past += (past.empty() ? "" : "; ") + later;
+            MotionSpreads()[{state.range(0), threads}] = spread;
+        }
         if (!past.empty()) state.SkipWithError(past.c_str());
     }
     state.counters["load_threads"] = busy;
@@ -289,13 +348,13 @@ BENCHMARK(BM_OpeningBesideLoad)
     ->ArgNames({"clip"})
     ->Arg(0)
     ->Arg(1)
-    ->Iterations(3)
+    ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpeningBesideLoadThreads)
     ->ArgNames({"clip", "threads"})
     ->ArgsProduct({{0, 1, 2}, {1, 2, 4, 8}})
-    ->Iterations(3)
+    ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SequenceBesideMatroska)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);

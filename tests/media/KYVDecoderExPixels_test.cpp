@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "media/GuardedBuffer.h"
@@ -292,6 +293,42 @@ TEST(KYVDecoderExPixels, AKeptFrameStaysAsDecodedWhileItsDecoderGoesOnAndItsSlot
     for (size_t i = 0; i < 3; ++i) {
         ASSERT_TRUE(w.Submit(i)) << i;
     }
+}
+
+TEST(KYVDecoderExPixels, TheNextDecodeOfAKeptFramesDecoderDoesNotWaitForItsReading) {
+    // A layout's first frame is copied into the cache out of its decoder's picture while the frame
+    // after it decodes into the decoder's other picture: that decode leaves the kept pixels alone and
+    // must not wait for the copy (of a large picture, a good part of a second). The reading is held
+    // until the next frame is decoded; the frame two decodes on writes over the kept picture and
+    // waits for the reading, which then reads the frame as decoded.
+    OneWorker w(4, 4);
+    ASSERT_TRUE(w.Submit(0));
+    w.listener.WaitForDecoded(1);
+    std::unique_ptr<KeptDecodedFrame> kept = RetrieveKept(w.engine, 1);
+    ASSERT_NE(kept, nullptr);
+    Gate reading, readingGoesOn;
+    Picture read;
+    std::thread reader([&] {
+        kept->Read([&](IMediaSample& decoded) {
+            reading.Open();
+            readingGoesOn.Wait();
+            read.resize(decoded.GetDataSize() / 4);
+            std::memcpy(read.data(), decoded.GetData(), read.size() * 4);
+        });
+    });
+    reading.Wait();
+    ASSERT_TRUE(w.Submit(1));
+    const bool decodedBeside = Eventually([&] { return w.listener.Decoded() >= 2; });
+    EXPECT_TRUE(decodedBeside) << "the next frame waited for the kept frame's reading";
+    // The frame after it takes the kept pixels back into the slot's buffer, after the reading.
+    ASSERT_TRUE(w.Submit(2));
+    readingGoesOn.Open();
+    reader.join();
+    EXPECT_EQ(read, w.s.frames[0].reference);
+    w.listener.WaitForDecoded(3);
+    EXPECT_EQ(ReadKept(*kept), w.s.frames[0].reference);
+    EXPECT_EQ(w.Retrieve().picture, w.s.frames[1].reference);
+    EXPECT_EQ(w.Retrieve().picture, w.s.frames[2].reference);
 }
 
 TEST(KYVDecoderExPixels, AKeptFrameOutlivesAFlushARescaleAndTheEngine) {

@@ -8,12 +8,16 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "media/KYVDecoderEx.h"
 #include "player/PlaybackLead.h"
 #include "support/playback_harness.h"
 #include "support/spare_made.h"
+#include "support/loader_hold.h"
+#include "support/lock_taken_elsewhere.h"
 #include "support/player_test_host.h"
+#include "support/reference_pictures.h"
 #include "support/video_test_clips.h"
 #include "tests/common/support/kyv_io_test_support.h"
 
@@ -129,6 +133,16 @@ private:
         return playertest::SparesWaiting(window.frame_cache) > 0;
     }
 };
+
+// Pictures that still wait for pixels kept in the engine (a layout's first frame, wherever its
+// picture went: the cache's slot or the pictures drawn).
+int KeptLeft(playertest::TestVideoWindow& w) {
+    resource_lock lock(w.frame_cache.Mutex());
+    int kept = w.current_frame.kept != nullptr ? 1 : 0;
+    for (const PreparedVideoSample& drawn : w.drawn_frames) kept += drawn.kept != nullptr ? 1 : 0;
+    for (int i = 0; i < w.frame_cache.Size(); ++i) kept += w.frame_cache[i].kept != nullptr ? 1 : 0;
+    return kept;
+}
 
 class PlaybackStart : public testing::Test {
 protected:
@@ -485,4 +499,176 @@ TEST_F(PlaybackStart, TheEngineServesTheFrameTheClockWaitsForFirstOnlyWhilePlayi
         EXPECT_EQ(engine->serving_at_first_feed.load(), playing ? 1 : 0);
         h.Close();
     }
+}
+
+TEST_F(PlaybackStart, TheFrameAfterAnOpeningsFirstIsFedBeforeTheFirstIsCopiedIntoTheCache) {
+    // An opening's first frame goes from its decoder's picture to the screen, and only then into
+    // the cache's picture, which that copy writes for the first time (for a large frame a good part
+    // of a second, under the cache's lock). The frame after it is fed first, so that it decodes
+    // meanwhile instead of after the copy. The copy is held here by the cache's lock, which the UI
+    // thread keeps: the next frame is in the engine all the same, and once the lock is let go the
+    // clip plays on in order, from the first frame's picture.
+    video = playertest::WriteClip(folder.path(), L"beside", 40, 8);
+    for (const bool playing : {false, true}) {
+        SCOPED_TRACE(playing ? "played at once" : "paused");
+        DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+        p.loop = true;
+        h.Open(p);
+        h.step = 1.0 / 25;
+        auto& w = h.Window();
+        const std::vector<std::vector<uint8_t>> reference = [&] {
+            unsigned long long bytes = 0;
+            return playertest::ReferenceFrames(*w.decoder, playertest::Samples(video), bytes);
+        }();
+        {
+            resource_lock held(w.frame_cache.Mutex());
+            if (playing) w.Play();
+            ASSERT_TRUE(h.RunUntil([&] { return !h.drawn.empty(); }));
+            const bool fed = h.RunUntil([&] { return w.decoder->GetNumberOfSamplesInFlight() > 0; }, 1LL << 40, 20000);
+            EXPECT_TRUE(fed) << "the next frame waited for the first one's copy into the cache";
+        }
+        ASSERT_TRUE(h.RunUntil([&] { return KeptLeft(w) == 0; }));
+        {
+            resource_lock lock(w.frame_cache.Mutex());
+            EXPECT_TRUE(playertest::ShowsReference(w, w.shown_frame().frame, reference, w.shown_frame().frame_number))
+                << "the picture on screen";
+        }
+        if (!playing) w.Play();
+        const size_t first = h.advanced.size();
+        ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= first + 4; }, 1LL << 40, 60000));
+        EXPECT_EQ(h.ShownSince(0).front(), 0);
+        for (size_t i = first + 1; i < h.advanced.size(); ++i)
+            EXPECT_EQ(h.advanced[i], h.advanced[i - 1] + 1) << i;
+        h.Close();
+    }
+}
+
+namespace {
+
+// A window that notes, as it writes the back buffer and the spare picture after its first frame,
+// whether another thread could take the cache's lock meanwhile; with circulate false, its pictures
+// are taken for another size than the frame's (a player window not of the frame's size): they are
+// copied, not exchanged.
+class SpareWritingWindow : public playertest::TestVideoWindow {
+public:
+    explicit SpareWritingWindow(bool circulate) : circulate(circulate) {}
+
+protected:
+    bool pictures_circulate() const override { return circulate && TestVideoWindow::pictures_circulate(); }
+    void write_black_picture(dibsection& picture) override {
+        if (!playertest::TakenElsewhereWithin(frame_cache.Mutex(), 10000)) written_under_lock = true;
+        TestVideoWindow::write_black_picture(picture);
+        ++(&picture == &m_dib ? back_buffers_written : spares_written);
+    }
+
+public:
+    using TestVideoWindow::double_buffered;
+    const bool circulate;
+    std::atomic<int> back_buffers_written{0};
+    std::atomic<int> spares_written{0};
+    std::atomic<bool> written_under_lock{false};
+};
+
+}  // namespace
+
+TEST_F(PlaybackStart, TheBackBufferAndASpareAfterTheFirstFrameAreWrittenWithoutTheCachesLock) {
+    // Once an opening's first frame is on screen, pictures that are copied rather than exchanged
+    // with the cache's get a spare for the draws after it, which the UI thread writes for the
+    // first time: for a large frame a good part of a second, while the loader takes the cache's
+    // lock for every frame it caches and the clock waits for them. The lock is free meanwhile,
+    // and the spare joins black at the frame's size.
+    video = playertest::WriteClip(folder.path(), L"spare", 40, 8);
+    h.make_window = [] { return std::make_unique<SpareWritingWindow>(false); };
+    DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+    p.loop = true;
+    h.Open(p);
+    h.step = 1.0 / 25;
+    auto& w = static_cast<SpareWritingWindow&>(h.Window());
+    ASSERT_TRUE(h.RunUntil([&] { return w.spares_written.load() > 0; }));
+    EXPECT_FALSE(w.written_under_lock.load()) << "a picture was written under the cache's lock";
+    EXPECT_EQ(w.back_buffers_written.load(), w.double_buffered ? 1 : 0);
+    {
+        resource_lock lock(w.frame_cache.Mutex());
+        const dibsection& spare = w.pending_frame().frame;
+        const dibsection& shown = w.shown_frame().frame;
+        ASSERT_TRUE(spare.exists());
+        EXPECT_NE(spare.pixel_addr(), shown.pixel_addr());
+        EXPECT_EQ(spare.width(), shown.width());
+        EXPECT_EQ(spare.height(), shown.height());
+        const uint32_t* pixels = reinterpret_cast<const uint32_t*>(spare.pixel_addr());
+        EXPECT_EQ(std::count(pixels, pixels + size_t(spare.width()) * spare.height(), 0u),
+                  static_cast<long long>(spare.width()) * spare.height());
+    }
+    w.Play();
+    const size_t first = h.advanced.size();
+    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= first + 4; }, 1LL << 40, 60000));
+    EXPECT_EQ(w.spares_written.load(), 1);
+}
+
+TEST_F(PlaybackStart, WhileTheLoaderRunsTheFirstFramesCopyIntoTheCacheIsTheLoaders) {
+    // The opening's first frame, kept in its decoder's picture, is copied into the cache's picture
+    // under the cache's lock. The UI thread's work after the first frame leaves that to a loader
+    // that runs, which copies it beside the next frame's decode: done on the UI thread it would
+    // hold the lock as long while the loader stands. The loader is held here before it starts on
+    // the frames after the first; once let go it copies the frame, and the clip plays in order.
+    video = playertest::WriteClip(folder.path(), L"kept", 40, 8);
+    h.make_window = playertest::WindowHeldUntilItsFirstDraw;
+    DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+    p.loop = true;
+    h.Open(p);
+    h.step = 1.0 / 25;
+    auto& w = h.Window();
+    const std::vector<std::vector<uint8_t>> reference = [&] {
+        unsigned long long bytes = 0;
+        return playertest::ReferenceFrames(*w.decoder, playertest::Samples(video), bytes);
+    }();
+    ASSERT_TRUE(w.loader_thread.IsRunning());
+    playertest::HeldLoader held(w);
+    ASSERT_NE(SuspendThread(w.loader_thread.GetHandle()), static_cast<DWORD>(-1));
+    ASSERT_TRUE(h.RunUntil([&] {
+        resource_lock lock(w.frame_cache.Mutex());
+        return !h.drawn.empty() && w.pending_frame().frame.exists();
+    }));
+    EXPECT_EQ(KeptLeft(w), 1) << "the UI thread copied the first frame out of the engine";
+    held.LetGo();
+    ASSERT_TRUE(h.RunUntil([&] { return KeptLeft(w) == 0; }));
+    {
+        resource_lock lock(w.frame_cache.Mutex());
+        EXPECT_TRUE(playertest::ShowsReference(w, w.shown_frame().frame, reference, 0));
+    }
+    w.Play();
+    const size_t first = h.advanced.size();
+    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= first + 4; }, 1LL << 40, 60000));
+    for (size_t i = first + 1; i < h.advanced.size(); ++i) EXPECT_EQ(h.advanced[i], h.advanced[i - 1] + 1) << i;
+}
+
+TEST_F(PlaybackStart, PicturesThatCirculateGetNoSpareFromTheUIThreadAfterTheFirstFrame) {
+    // Playing, pictures of the frame's size change places between the cache and the screen as the
+    // clock draws: the UI thread writes no spare after the first frame (for a large frame it would
+    // stand for a good part of a second, and the clock's start with it). The first hand-over leaves
+    // a slot without a picture, whose picture the maker writes; the clip plays on in order.
+    video = playertest::WriteClip(folder.path(), L"circulate", 40, 8);
+    h.make_window = [] { return std::make_unique<SpareWritingWindow>(true); };
+    DovivozEravereWindowCreationParameters p = playertest::OpenParameters(video.path);
+    p.loop = true;
+    h.Open(p);
+    h.step = 1.0 / 25;
+    auto& w = static_cast<SpareWritingWindow&>(h.Window());
+    const std::vector<std::vector<uint8_t>> reference = [&] {
+        unsigned long long bytes = 0;
+        return playertest::ReferenceFrames(*w.decoder, playertest::Samples(video), bytes);
+    }();
+    ASSERT_TRUE(w.double_buffered);
+    w.Play();
+    ASSERT_TRUE(h.RunUntil([&] { return w.back_buffer_written; })) << "no work after the first frame";
+    EXPECT_EQ(w.spares_written.load(), 0);
+    EXPECT_EQ(w.back_buffers_written.load(), 1);
+    EXPECT_FALSE(w.written_under_lock.load()) << "the back buffer was written under the cache's lock";
+    const size_t first = h.advanced.size();
+    ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= first + 12; }, 1LL << 40, 60000));
+    for (size_t i = first + 1; i < h.advanced.size(); ++i) EXPECT_EQ(h.advanced[i], h.advanced[i - 1] + 1) << i;
+    w.Pause();
+    resource_lock lock(w.frame_cache.Mutex());
+    EXPECT_TRUE(playertest::ShowsReference(w, w.shown_frame().frame, reference, w.shown_frame().frame_number));
+    EXPECT_EQ(w.spares_written.load(), 0);
 }
