@@ -267,6 +267,16 @@ void VovudivOvavaWindow::write_drawing_pictures(int width, int height, bool copi
 }
 
 void VovudivOvavaWindow::after_first_frame_work() {
+    // The loader waiting for the layout's first frame goes on once it is on screen, before the
+    // pictures below are written: they are the UI thread's, and the loader's work runs beside.
+    if (!first_frame_drawn.load(std::memory_order_acquire)) {
+        bool drawn = false;
+        {
+            resource_lock lock(frame_cache.Mutex());
+            drawn = frame_on_screen();
+        }
+        if (drawn && !first_frame_drawn.exchange(true, std::memory_order_acq_rel)) frame_cache.Wake();
+    }
     write_pictures_after_first_frame();
     // Once the first frame is on screen the side audio is taken when it is made: this does not
     // wait for it (the clock's start does).
@@ -275,7 +285,8 @@ void VovudivOvavaWindow::after_first_frame_work() {
 
 void VovudivOvavaWindow::ask_for_after_first_frame_work() {
     if (after_first_frame_asked || m_hWnd == nullptr) return;
-    if (!pictures_after_first_frame_due && !audio_opening) return;
+    if (!pictures_after_first_frame_due && !audio_opening && first_frame_drawn.load(std::memory_order_acquire))
+        return;
     after_first_frame_asked = PostMessageW(m_hWnd, kAfterFirstFrameMessage, 0, 0) != FALSE;
 }
 

@@ -333,13 +333,16 @@ void VovudivOvavaWindow::DrawFrame(HDC dc, const PreparedVideoSample* sample, co
         kept = sample->kept;
     }
     blit(dc, picture, kept.get(), sample->frame_type);
-    // A loader waiting for the first draw goes on.
-    if (!first_frame_drawn.exchange(true, std::memory_order_acq_rel)) frame_cache.Wake();
     // Paused, the window's own frame is the one to show and save: once it is on screen, it has
     // its picture (a layout's first frame is decoded into the cache alone).
     if (paused) copy_current_picture();
-    // No idle turn may follow this draw (paused, the cache full).
+    // No idle turn may follow this draw (paused, the cache full). A loader waiting for the first
+    // draw goes on from there too, once the turn that drew the frame is over: woken here, its
+    // feeding, the engine's decode and the maker's picture would write their fresh memory while
+    // the shell still puts that frame on screen. Without the message it goes on now.
     ask_for_after_first_frame_work();
+    if (!after_first_frame_asked && !first_frame_drawn.exchange(true, std::memory_order_acq_rel))
+        frame_cache.Wake();
 }
 
 void VovudivOvavaWindow::blit(HDC dc, const PreparedVideoSample& sample) {

@@ -144,6 +144,23 @@ TEST_F(CacheGrowth, TheFirstFrameWritesItsOwnPictureAndNoOther) {
     EXPECT_LE(made, w.MaxNumberOfVideoFramesCacheable() + 4);
 }
 
+TEST_F(CacheGrowth, TheLoaderGoesOnOnlyOnceTheTurnThatDrewTheFirstFrameIsOver) {
+    const playertest::LockedTraceRecorder trace;
+    playertest::TestVideoWindow& w = Open();
+    // One turn at a time, up to the one that drew the first frame: until it is over, the loader
+    // neither feeds nor has pictures made, so the frame's turn writes no memory of theirs.
+    for (int turn = 0; turn < 10000 && h.drawn.empty(); ++turn) h.Turn();
+    ASSERT_FALSE(h.drawn.empty());
+    EXPECT_FALSE(w.first_frame_drawn.load()) << "the draw itself let the loader go";
+    EXPECT_EQ(w.loader_passes.load(), 0);
+    EXPECT_EQ(trace.Count(KYV::PictureMaker::kSpareMadeTrace), 0);
+    // The turns after it let it go, and it fills the cache.
+    ASSERT_TRUE(h.RunUntil([&] { return w.first_frame_drawn.load(); }, 1LL << 40, 30000));
+    UntilRested(w);
+    EXPECT_GT(w.loader_passes.load(), 0);
+    ExpectRingPictures(w);
+}
+
 TEST_F(CacheGrowth, ACacheGrowingWhileTheClipPlaysKeepsEveryFrameRightAndInOrder) {
     playertest::TestVideoWindow& w = Open();
     h.keep_pictures = true;

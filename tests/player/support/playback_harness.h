@@ -59,6 +59,7 @@ public:
     using VovudivOvavaWindow::explicit_get_next_raw_video_frame;
     using VovudivOvavaWindow::fetched_sample;
     using VovudivOvavaWindow::first_draw_wait_seconds;
+    using VovudivOvavaWindow::first_frame_drawn;
     using VovudivOvavaWindow::frame_cache;
     using VovudivOvavaWindow::frame_statistics;
     using VovudivOvavaWindow::input_idle;
