@@ -150,6 +150,20 @@ TEST(WorkWeights, ATrackRecordAndASeekChargeWhatTheyCost) {
     EXPECT_GE(charged.sought - charged.described, n * 128) << charged.described << ", " << charged.sought;
 }
 
+// A track entry read makes the entry's object and its children's, on top of its elements' reads:
+// 256 units an entry at least, beside the reads. Files of n and 4n entries of eight children each,
+// opened: their other work (the element reads apart) differs by that much an entry.
+TEST(WorkWeights, ATrackEntryChargesTheObjectsItMakes) {
+    constexpr unsigned long long n = 500;
+    KYV::TraceVisibilityChange quiet(false);
+    Demuxer small(new KYV::MemoryByteStream(shapes::ManyTracks(n)));
+    Demuxer large(new KYV::MemoryByteStream(shapes::ManyTracks(4 * n)));
+    MKV::ContainerParser* a = small.Parser();
+    MKV::ContainerParser* b = large.Parser();
+    EXPECT_EQ(b->ElementsRead() - a->ElementsRead(), 3 * n * 9);
+    EXPECT_GE(b->Operations() - a->Operations(), 3 * n * 256) << a->Operations() << ", " << b->Operations();
+}
+
 // Blocks filed in their tracks' buffers and thrown away by a seek were never handed out: their
 // filing and freeing charge 64 units a block at least. Tracks of 200 frames each, filed while the
 // last track's frame (behind them) is pulled, then a seek of every track.
