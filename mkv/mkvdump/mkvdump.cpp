@@ -64,7 +64,7 @@ using Demuxer = MKV::ZUNK_VELOMA_KYV_MKV_Container;
 struct Options : mkvdump::PullOptions {
     bool summary = false;
     bool budget = false;
-    double repeatFor = 0.0;  // --repeat-for SECONDS: the bare readings' processor time, at least
+    double repeatFor = -1.0;  // --repeat-for SECONDS: the bare readings' processor time, at least (0: one)
 };
 
 // The reader tells its element reads and other work in steps, on the reading thread.
@@ -471,7 +471,7 @@ void Print(const std::wstring& path, const Options& options) {
         out += ", \"opening_work\": " + std::to_string(openingWork) +
                ", \"budget_spent\": " + std::to_string(budget->Spent()) +
                ", \"budget_allowed\": " + std::to_string(budget->Allowed());
-    if (options.repeatFor > 0.0) {
+    if (options.repeatFor >= 0.0) {
         budget.reset();
         MKV::ReaderMemory::SetWorkWatch(options.budget ? &ChargeMatroskaWork : nullptr);
         RepeatBare(path, options, out);
