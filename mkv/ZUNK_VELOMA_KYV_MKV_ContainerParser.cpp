@@ -195,6 +195,7 @@ void ContainerParser::ReadValidElement(unsigned long long id, unsigned long long
         // Attachments, chapters and tags are held up to a budget of their own.
         const bool unused = m_parserState == 0 && UnusedData(id);
         const bool track = TrackEntryData(id);
+        if (id == MkvTrackEntry::m_id) CountOperations(ReaderMemory::kTrackEntryUnits);
         const unsigned long long before = m_memory.ObjectBytes();
         ReadElementPayload(id, kElementStateNormal);
         if (unused && m_memory.ObjectBytes() > before) m_unusedHeld += m_memory.ObjectBytes() - before;

@@ -88,13 +88,27 @@ public:
     // an element, and a caller may ask for each once a track: without a weight of their own a
     // file of many tracks cost twice the time a unit is held to.
     static constexpr unsigned long long kTrackDescriptionUnits = 96;
-    static constexpr unsigned long long kSeekStartUnits = 128;
+    // Read bare (mkvdump --repeat-for), a seek's start alone took 0.9 to 1.0 us on a machine
+    // loaded 9 to 10 on 8 cores, past the 0.96 us a weight of 128 pays at 7.5 ns a unit.
+    static constexpr unsigned long long kSeekStartUnits = 160;
+    // A pull that finds its track's end (MkvTrackEntry::GetNextSample) hands out no frame, so no
+    // frame's weight pays for the pull's own work (its watch, the statistics it publishes, the
+    // reader's look past the last element): 0.4 to 0.5 us measured on a machine loaded 9 to 10
+    // (a file of thousands of tracks, each pulled once more at its end). A track ends once a
+    // seek, or is asked again by a caller that has not seen its end.
+    static constexpr unsigned long long kTrackEndUnits = 64;
     // A block filed in its track's buffer that a seek throws away (ContainerParser::
     // ResetTrackStates) is never handed out, so the frame's weight never pays for its filing: a
     // block's element read and filing took 0.9 to 1.0 us, 0.2 to 0.3 us past its element's
     // weight, and its freeing 0.13 us, on a machine loaded 10 to 15 on 8 cores (a file of
     // thousands of tracks, each sought in turn, files the closing cluster's block again for each).
     static constexpr unsigned long long kBlockDiscardUnits = 64;
+    // A track entry's reading makes the entry's object and its children's (about 2 kB a track:
+    // the generated model holds every child a track may have, with its default) on top of its
+    // elements' reads: a file of thousands of entries, each with eight children, cost 6.8 to
+    // 7.3 us an entry on a machine loaded 3 to 5 on 8 cores, 7.1 to 7.6 ns for each unit its
+    // elements weigh; with this weight at the entry's own element, 5.5 to 6 ns.
+    static constexpr unsigned long long kTrackEntryUnits = 256;
 
     // The element IDs the parser's loop read.
     unsigned long long Elements() const { return m_elements; }

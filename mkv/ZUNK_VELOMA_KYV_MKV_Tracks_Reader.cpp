@@ -268,6 +268,7 @@ bool MkvTrackEntry::GetNextSample(ContainerParser* parser, MkvBlockDataVector** 
         ReReadFrontBlock(parser);
     }
     if (ended) {
+        parser->CountOperations(ReaderMemory::kTrackEndUnits);
         m_sampleTimeStamp = 0;
         m_sampleDuration = 0;
         m_sampleSize = 0;

@@ -1,6 +1,6 @@
 // mkvdump: what the Matroska reader makes of files, through the demuxer, as JSON (one document
 // per file) for comparisons with other programs:
-//     mkvdump [--read-ahead] [--interleaved] [--seeks] [--summary] [--budget] FILE...
+//     mkvdump [--read-ahead] [--interleaved] [--seeks] [--summary] [--budget] [--repeat-for SECONDS] FILE...
 // The file is opened on a plain file stream, or behind the read-ahead stream with --read-ahead.
 // Printed: segment duration (milliseconds) and track count, the segment start and first cluster,
 // every track record, the flat cue list, then the frames: per track, each track sought to its
@@ -17,12 +17,16 @@
 // kyv_reader_budget.h, the Matroska reader's own count charged to it), held over the opening and
 // the pulls both, and prints the work it counted at the end of the opening and at the end with
 // what it allowed; work past it is the reader's refusal, an error like any other. The exit code
-// is 0 also for damaged files.
+// is 0 also for damaged files. --repeat-for SECONDS then reads the file again, bare (the reader's
+// calls without the dump's printing, hashing and heap counting), until those readings took SECONDS
+// of processor time, and prints their count, processor seconds and budget's work: what a unit of
+// the reader's work costs, measured past the steps of the process's times.
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -60,6 +64,7 @@ using Demuxer = MKV::ZUNK_VELOMA_KYV_MKV_Container;
 struct Options : mkvdump::PullOptions {
     bool summary = false;
     bool budget = false;
+    double repeatFor = -1.0;  // --repeat-for SECONDS: the bare readings' processor time, at least (0: one)
 };
 
 // The reader tells its element reads and other work in steps, on the reading thread.
@@ -241,6 +246,7 @@ struct TrackState {
     unsigned long long next = 0;
     unsigned long long lastTime = 0;
     TrackSummary* summary = nullptr;  // with --summary
+    bool bare = false;                 // a bare reading: the frames pulled and let go, nothing kept
 };
 
 // One frame of the track into pulled; false at its end or its error.
@@ -248,7 +254,9 @@ bool Step(Demuxer& demuxer, unsigned long long index, TrackState& track, Pulled&
     try {
         Frame frame;
         bool more = false;
-        if (track.summary != nullptr) {
+        if (track.bare) {
+            more = PullFrame(demuxer, index, track.number, frame, [](const Frame&, MKV::MkvBlockDataVector&) {});
+        } else if (track.summary != nullptr) {
             more = PullFrame(demuxer, index, track.number, frame,
                              [&](const Frame& f, MKV::MkvBlockDataVector& data) { track.summary->Add(f, data); });
         } else {
@@ -271,13 +279,14 @@ bool Step(Demuxer& demuxer, unsigned long long index, TrackState& track, Pulled&
     return false;
 }
 
-void PullTracks(const Options& options, Demuxer& opened, Pulled& pulled) {
+void PullTracks(const Options& options, Demuxer& opened, Pulled& pulled, bool bare = false) {
     unsigned long long count = 0;
     opened.GetNumberOfTracks(count);
     std::vector<TrackState> tracks(count);
     for (unsigned long long i = 0; i < count; ++i) {
         tracks[i].number = opened.GetTrackDescription(i).trackNumber;
-        if (!options.summary) continue;
+        tracks[i].bare = bare;
+        if (bare || !options.summary) continue;
         TrackSummary& summary = pulled.summary[tracks[i].number];
         MKV::MkvTracks* entries = opened.Parser()->Segment()->Tracks();
         summary.header = entries->TrackEntry(i)->HeaderStrippingData();
@@ -306,14 +315,24 @@ void PullTracks(const Options& options, Demuxer& opened, Pulled& pulled) {
     }
 }
 
-// For every cue, its track sought to the cue's time and the first frame it gives.
-void SeekCues(Demuxer& demuxer, std::vector<std::string>& seeks) {
+// For every cue, its track sought to the cue's time and the first frame it gives (bare: the same
+// reader calls, nothing printed).
+void SeekCues(Demuxer& demuxer, std::vector<std::string>& seeks, bool bare = false) {
     MKV::MkvCues* cues = demuxer.Parser()->Segment()->Cues();
     MKV::MkvTracks* tracks = demuxer.Parser()->Segment()->Tracks();
     for (unsigned long long i = 0; i < cues->CueDataCount(); ++i) {
         MKV::_MkvCueData cue = cues->CueData(i);
         unsigned long long index = tracks->TrackIndex(cue.cueTrack);
         if (index >= tracks->TrackEntryCount()) continue;
+        if (bare) {
+            try {
+                demuxer.Seek(cue.cueTime, cue.cueTrack);
+                Frame frame;
+                PullFrame(demuxer, index, cue.cueTrack, frame, [](const Frame&, MKV::MkvBlockDataVector&) {});
+            } catch (const KYV::exception&) {
+            }
+            continue;
+        }
         std::string line = "{\"cue\": " + std::to_string(i) + ", \"track\": " + Number(cue.cueTrack) +
                            ", \"time\": " + std::to_string(cue.cueTime);
         try {
@@ -328,6 +347,48 @@ void SeekCues(Demuxer& demuxer, std::vector<std::string>& seeks) {
         }
         seeks.push_back(line + "}");
     }
+}
+
+// One bare reading of the file: the reader calls of the printed reading, in its order (the
+// opening, every track's record, every track sought and pulled to its end, with --seeks every
+// cue's seek), the demuxer let go at its end, and nothing of the dump's own: no record printed,
+// no frame hashed, no heap counted (the cue list is the parser's, listed by an accessor). The
+// budget's work it took, 0 without --budget.
+unsigned long long BareReading(const std::wstring& path, const Options& options) {
+    std::optional<KYV::ReaderWorkBudget> budget;
+    if (options.budget) budget.emplace(path);
+    try {
+        std::unique_ptr<Demuxer> demuxer = Open(path, options);
+        unsigned long long duration = 0, count = 0;
+        demuxer->GetSegmentDuration(duration);
+        demuxer->GetNumberOfTracks(count);
+        for (unsigned long long i = 0; i < count; ++i) demuxer->GetTrackDescription(i);
+        Pulled pulled;
+        PullTracks(options, *demuxer, pulled, true);
+        std::vector<std::string> none;
+        if (options.seeks) SeekCues(*demuxer, none, true);
+    } catch (const KYV::exception&) {
+    } catch (const std::exception&) {
+    }
+    return budget ? budget->Spent() : 0;
+}
+
+// Bare readings of the file, one after another until their processor time passes seconds (at least
+// one): the process's times advance in steps of 10 to 16 ms, so that a reading of a tenth of a
+// second, timed once, is known to a tenth. Appends their count, processor seconds and work.
+void RepeatBare(const std::wstring& path, const Options& options, std::string& out) {
+    mkvdump::g_heapCounted.store(false);
+    const double start = ProcessorSeconds();
+    double spent = 0.0;
+    unsigned long long readings = 0, work = 0;
+    do {
+        work += BareReading(path, options);
+        ++readings;
+        spent = ProcessorSeconds() - start;
+    } while (spent < options.repeatFor);
+    mkvdump::g_heapCounted.store(true);
+    out += ", \"bare_readings\": " + std::to_string(readings) + ", \"bare_processor_seconds\": " + Real(spent) +
+           ", \"bare_work\": " + std::to_string(work);
 }
 
 void Print(const std::wstring& path, const Options& options) {
@@ -410,6 +471,11 @@ void Print(const std::wstring& path, const Options& options) {
         out += ", \"opening_work\": " + std::to_string(openingWork) +
                ", \"budget_spent\": " + std::to_string(budget->Spent()) +
                ", \"budget_allowed\": " + std::to_string(budget->Allowed());
+    if (options.repeatFor >= 0.0) {
+        budget.reset();
+        MKV::ReaderMemory::SetWorkWatch(options.budget ? &ChargeMatroskaWork : nullptr);
+        RepeatBare(path, options, out);
+    }
     out += "}\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
@@ -419,17 +485,19 @@ void Print(const std::wstring& path, const Options& options) {
 
 int wmain(int argc, wchar_t** argv) {
     Options options;
-    auto own = [&](const std::wstring& arg, int&) {
+    auto own = [&](const std::wstring& arg, int& i) {
         if (arg == L"--summary")
             options.summary = true;
         else if (arg == L"--budget")
             options.budget = true;
+        else if (arg == L"--repeat-for" && i + 1 < argc)
+            options.repeatFor = std::wcstod(argv[++i], nullptr);
         else
             return false;
         return true;
     };
     const std::vector<std::wstring> files = mkvdump::PullArguments(
-        argc, argv, options, "mkvdump [--read-ahead] [--interleaved] [--seeks] [--summary] [--budget] FILE...",
+        argc, argv, options, "mkvdump [--read-ahead] [--interleaved] [--seeks] [--summary] [--budget] [--repeat-for SECONDS] FILE...",
         own);
     if (files.empty()) return 2;
     return mkvdump::PrintEach(files, [&](const std::wstring& path) { Print(path, options); });

@@ -17,9 +17,12 @@ namespace mkvdump {
 
 inline std::atomic<long long> g_heapInUse{0};
 inline std::atomic<long long> g_heapPeak{0};
+// Off while a measure of processor time must not include the count's own work (a block's size
+// asked of the heap at every malloc and free); the heap in use is then no longer known.
+inline std::atomic<bool> g_heapCounted{true};
 
 inline void CountHeap(void* block, long long sign) {
-    if (block == nullptr) return;
+    if (block == nullptr || !g_heapCounted.load(std::memory_order_relaxed)) return;
     long long size = static_cast<long long>(_msize(block));
     long long now = g_heapInUse.fetch_add(sign * size) + sign * size;
     long long peak = g_heapPeak.load();
@@ -49,16 +52,18 @@ void* __wrap_calloc(size_t count, size_t size) {
     return block;
 }
 void* __wrap_realloc(void* block, size_t size) {
-    long long before = block != nullptr ? static_cast<long long>(_msize(block)) : 0;
+    const bool counted = mkvdump::g_heapCounted.load(std::memory_order_relaxed);
+    long long before = counted && block != nullptr ? static_cast<long long>(_msize(block)) : 0;
     void* moved = __real_realloc(block, size);
-    if (moved != nullptr || size == 0) {
+    if (counted && (moved != nullptr || size == 0)) {
         mkvdump::g_heapInUse.fetch_sub(before);
         mkvdump::CountHeap(moved, 1);
     }
     return moved;
 }
 void __wrap_free(void* block) {
-    if (block != nullptr) mkvdump::g_heapInUse.fetch_sub(static_cast<long long>(_msize(block)));
+    if (block != nullptr && mkvdump::g_heapCounted.load(std::memory_order_relaxed))
+        mkvdump::g_heapInUse.fetch_sub(static_cast<long long>(_msize(block)));
     __real_free(block);
 }
 }

@@ -9,6 +9,9 @@ file of one-frame clusters (mkv_shapes), read with the budget and without.
   operations, told in steps of 4096), and the opening's count is part of it.
 - The opening's seconds and heap peak are parts of the whole reading's; without --budget no
   budget figures are printed, and the frames are the same.
+- --repeat-for 0 reads the file once more, bare (without the dump's printing, hashing and heap
+  count), which the table times: that reading does the reader's work of the printed one, unit for
+  unit, so that the table's time a unit leaves none of the reader's work out.
 
 Usage: dump_budget_check.py WINE_RUN MKV_SHAPES_EXE MKVDUMP_EXE SCRATCH
 """
@@ -37,7 +40,7 @@ def main():
                    capture_output=True, check=True, timeout=120)
     size = os.path.getsize(path)
     docs = {}
-    for name, options in (("budget", ["--budget"]), ("plain", [])):
+    for name, options in (("budget", ["--budget"]), ("plain", []), ("bare", ["--budget", "--repeat-for", "0"])):
         result = subprocess.run([wine_run, dump, "--summary"] + options + [fx.windows_path(path)],
                                 capture_output=True, check=True, timeout=120)
         docs[name] = json.loads(result.stdout)
@@ -57,6 +60,12 @@ def main():
          "%f of %f" % (d["opening_seconds"], d["seconds"])),
         ("the opening's heap a part", 0 < d["opening_heap_peak"] <= d["heap_peak"],
          "%d of %d" % (d["opening_heap_peak"], d["heap_peak"])),
+        ("one bare reading of the printed one's work",
+         docs["bare"]["bare_readings"] == 1 and docs["bare"]["bare_work"] == docs["bare"]["budget_spent"] and
+         docs["bare"]["summary"] == d["summary"],
+         "%s readings, %s units for %s" % (docs["bare"].get("bare_readings"), docs["bare"].get("bare_work"),
+                                           docs["bare"].get("budget_spent"))),
+        ("no bare readings unless asked", "bare_work" not in d, sorted(d)),
         ("no budget figures without --budget", not any(k in docs["plain"] for k in
                                                        ("budget_spent", "budget_allowed", "opening_work")),
          sorted(docs["plain"])),

@@ -66,8 +66,10 @@ TEST_P(PreParseOfListedPlaces, ReadsEachElementOnceAndEachPlaceOnce) {
     MKV::ContainerParser* parser = demuxer->Parser();
     EXPECT_LE(parser->ElementsRead(), file.size() / 2);
     // A place looked at, and what follows each element passed over by its size checked; and the
-    // opening's seek of every track to its start, at its weight.
-    EXPECT_LE(parser->Operations(), 4 * GetParam().count + 16 + MKV::ReaderMemory::kSeekStartUnits);
+    // opening's seek of every track to its start and each track entry's objects, at their weights.
+    const unsigned long long entries = parser->Segment()->Tracks()->TrackEntryCount();
+    EXPECT_LE(parser->Operations(), 4 * GetParam().count + 16 + MKV::ReaderMemory::kSeekStartUnits +
+                                        entries * MKV::ReaderMemory::kTrackEntryUnits);
     EXPECT_EQ(parser->Segment()->Cues()->CueDataCount(), GetParam().cues);
     MKV::MkvBlockDataVector* data = nullptr;
     unsigned long long time = 0, duration = 0;
@@ -125,9 +127,12 @@ TEST(PreParseOfListedPlaces, OnlyAPlaceWhereCuesStandIsFollowed) {
         MKV::ContainerParser* parser = demuxer.Parser();
         EXPECT_EQ(parser->Segment()->Cues()->CueDataCount(), c.cues);
         // The seek head lists the place six times: it is looked at once (beside the stream call
-        // that finds the file's end and the opening's seek to the start, at their weights).
-        EXPECT_LE(parser->Operations(),
-                  8u + MKV::ContainerReader::kStreamCallWork + MKV::ReaderMemory::kSeekStartUnits);
+        // that finds the file's end, the opening's seek to the start and the track entry's
+        // objects, at their weights).
+        EXPECT_LE(parser->Operations(), 8u + MKV::ContainerReader::kStreamCallWork +
+                                            MKV::ReaderMemory::kSeekStartUnits +
+                                            parser->Segment()->Tracks()->TrackEntryCount() *
+                                                MKV::ReaderMemory::kTrackEntryUnits);
         EXPECT_EQ(parser->Segment()->Tags()->Position(), UNKNOWN_VALUE);
     }
 }
@@ -159,7 +164,8 @@ TEST(TrackLookups, FindTheirEntryWithoutAWalkFromTheFirstTrackOn) {
     MKV::MkvTracks* tracks = parser.Seg().Tracks();
     ASSERT_EQ(tracks->TrackEntryCount(), kTracks);
     EXPECT_GT(lookups, 4 * kTracks);
-    EXPECT_LE(parser->Operations() - before, 2 * kTracks);
+    // Beside each entry's objects, at their weight.
+    EXPECT_LE(parser->Operations() - before, 2 * kTracks + kTracks * MKV::ReaderMemory::kTrackEntryUnits);
     EXPECT_EQ(tracks->TrackIndex(1), 0u);
     EXPECT_EQ(tracks->TrackIndex(kTracks), kTracks - 1);
 }

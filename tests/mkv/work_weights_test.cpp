@@ -140,14 +140,47 @@ TrackCalls ChargeOfTrackCalls(unsigned long long tracks) {
 }
 
 // A track's record handed out copies its texts, bytes and lists (0.5 us and more), and a seek
-// resets the tracks and moves the reader (0.6 us and more), neither reading an element: 96 and 128
+// resets the tracks and moves the reader (0.9 us and more), neither reading an element: 96 and 160
 // units each at least, so that a file of thousands of tracks, each described and sought, costs
 // no more a unit than any other.
 TEST(WorkWeights, ATrackRecordAndASeekChargeWhatTheyCost) {
     constexpr unsigned long long n = 500;
     const TrackCalls charged = ChargeOfTrackCalls(n);
     EXPECT_GE(charged.described - charged.opened, n * 96) << charged.opened << ", " << charged.described;
-    EXPECT_GE(charged.sought - charged.described, n * 128) << charged.described << ", " << charged.sought;
+    EXPECT_GE(charged.sought - charged.described, n * 160) << charged.described << ", " << charged.sought;
+}
+
+// A pull that finds its track's end hands out no frame, yet does a pull's own work (0.4 us and
+// more): 64 units each at least. The one track of a file pulled past its one frame, then asked
+// again n times.
+TEST(WorkWeights, APullAtATracksEndChargesItsWork) {
+    constexpr unsigned long long n = 500;
+    KYV::TraceVisibilityChange quiet(false);
+    Demuxer demuxer(new KYV::MemoryByteStream(shapes::ManyTracks(1)));
+    MKV::MkvBlockDataVector* data = nullptr;
+    unsigned long long time = 0, duration = 0;
+    bool key = false;
+    ASSERT_FALSE(demuxer.GetNextSample(1, &data, time, duration, key));
+    demuxer.ReleaseSample(data);
+    ASSERT_TRUE(demuxer.GetNextSample(1, &data, time, duration, key));
+    const unsigned long long before = demuxer.Parser()->Memory().WeightedWork();
+    for (unsigned long long i = 0; i < n; ++i) ASSERT_TRUE(demuxer.GetNextSample(1, &data, time, duration, key));
+    const unsigned long long after = demuxer.Parser()->Memory().WeightedWork();
+    EXPECT_GE(after - before, n * 64) << before << ", " << after;
+}
+
+// A track entry read makes the entry's object and its children's, on top of its elements' reads:
+// 256 units an entry at least, beside the reads. Files of n and 4n entries of eight children each,
+// opened: their other work (the element reads apart) differs by that much an entry.
+TEST(WorkWeights, ATrackEntryChargesTheObjectsItMakes) {
+    constexpr unsigned long long n = 500;
+    KYV::TraceVisibilityChange quiet(false);
+    Demuxer small(new KYV::MemoryByteStream(shapes::ManyTracks(n)));
+    Demuxer large(new KYV::MemoryByteStream(shapes::ManyTracks(4 * n)));
+    MKV::ContainerParser* a = small.Parser();
+    MKV::ContainerParser* b = large.Parser();
+    EXPECT_EQ(b->ElementsRead() - a->ElementsRead(), 3 * n * 9);
+    EXPECT_GE(b->Operations() - a->Operations(), 3 * n * 256) << a->Operations() << ", " << b->Operations();
 }
 
 // Blocks filed in their tracks' buffers and thrown away by a seek were never handed out: their

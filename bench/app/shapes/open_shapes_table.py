@@ -25,7 +25,12 @@ took 50 ms of processor time or more), and a stop landing within 100 ms of proce
 64 MiB is noted (NOTE). Ours, of the opening (the demuxer made) and of the reading of every frame
 (Wine's start not counted): seconds, the heap's peak (every malloc and free counted, the dump's
 own records of the tracks included in the second), the budget's work, and the share of its
-allowance the whole reading took.
+allowance the whole reading took. A Matroska file is then read again, bare (mkvdump --repeat-for:
+the reader's calls without the dump's printing, hashing and heap counting), until those readings
+took a second of processor time (--repeat-for): the process's times advance in steps of 10 ms, so
+that a reading of a tenth of a second, timed once, is known to a tenth. Its processor time and
+work a reading, and ns/unit, are the bare readings' (their count beside them); the printed
+reading's processor time, the dump's own work in it, stands apart (dump cpu s).
 """
 import argparse
 import json
@@ -72,10 +77,12 @@ UNIT_BOUND_NS = unit_bound_ns()
 
 
 def unit_cost(row):
-    """(processor ns a unit of the budget's work cost, processor s a megabyte of input cost) of a row."""
+    """(processor ns a unit of the budget's work cost, processor s a megabyte of input cost) of a row.
+    A Matroska row's readings repeated bare give both over all their readings (timed_cpu, timed_work)."""
     if row["cpu"] is None:
         return None, None
-    per_unit = row["cpu"] * 1e9 / row["work"] if row["work"] else None
+    cpu, work = row.get("timed_cpu", row["cpu"]), row.get("timed_work", row["work"])
+    per_unit = cpu * 1e9 / work if work else None
     return per_unit, row["cpu"] / (max(row["bytes"], SMALLEST_JUDGED_BYTES) / 1e6)
 
 
@@ -152,7 +159,7 @@ def cell(value, form, scale=1):
 
 class Table:
     COLUMNS = ("shape", "count", "bytes", "open s", "open heap MiB", "open work", "all cpu s", "all wall s",
-               "all heap MiB", "all work", "budget %", "ns/unit", "cpu s/MB", "stop cpu ms", "stop wall ms", "outcome", "ffprobe s", "ffprobe MiB", "ffprobe frames",
+               "all heap MiB", "all work", "budget %", "readings", "dump cpu s", "ns/unit", "cpu s/MB", "stop cpu ms", "stop wall ms", "outcome", "ffprobe s", "ffprobe MiB", "ffprobe frames",
                "mkvmerge s", "mkvmerge MiB", "mkvinfo s", "mkvinfo MiB", "goal")
 
     def __init__(self):
@@ -176,7 +183,8 @@ class Table:
         cells = [row["shape"], str(row["count"]), str(row["bytes"]), cell(row["open_s"], "%.2f"),
                  cell(row["open_heap"], "%.2f", MIB), cell(row["open_work"], "%d"), cell(row["cpu"], "%.2f"),
                  cell(row["wall"], "%.2f"), cell(row["heap"], "%.2f", MIB), cell(row["work"], "%d"),
-                 cell(row["share"], "%.2f", 0.01), cell(row["ns_per_unit"], "%.2f"),
+                 cell(row["share"], "%.2f", 0.01), cell(row.get("readings"), "%d"),
+                 cell(row.get("dump_cpu"), "%.2f"), cell(row["ns_per_unit"], "%.2f"),
                  cell(row["cpu_per_mb"], "%.2f"), cell(row.get("stop_cpu_ms"), "%.1f"),
                  cell(row.get("stop_wall_ms"), "%.1f"), row["outcome"], cell(ff.get("seconds"), "%.2f"),
                  cell(ff.get("rss"), "%.1f", MIB), noted(cell(ff.get("frames"), "%d"), ff),
@@ -192,7 +200,7 @@ class Table:
             why.append("opening over 2 s")
         if (row["open_heap"] is None and not row.get("error")) or (row["open_heap"] or 0) > GOAL_HEAP:
             why.append("opening over 64 MiB")
-        if (row["ns_per_unit"] is not None and row["cpu"] >= SMALLEST_JUDGED_CPU and
+        if (row["ns_per_unit"] is not None and row.get("timed_cpu", row["cpu"]) >= SMALLEST_JUDGED_CPU and
                 row["ns_per_unit"] > UNIT_BOUND_NS):
             why.append("a unit costs %.2f ns, past %.1f" % (row["ns_per_unit"], UNIT_BOUND_NS))
         if row["cpu_per_mb"] is not None and row["cpu_per_mb"] > PER_MB_GOAL:
@@ -249,7 +257,7 @@ def matroska_rows(args, table, scratch):
         counts = [max(1, int(round((target - fixed) / per))) for target in TARGETS if target > fixed]
         for count in sorted(set(counts + NAMED.get(name, []))):
             path = write(name, count)
-            command = [wine_run, dump, "--summary", "--budget"]
+            command = [wine_run, dump, "--summary", "--budget", "--repeat-for", str(args.repeat_for)]
             command += ["--interleaved"] if mode == "interleaved" else []
             command += ["--read-ahead"] if args.read_ahead else []
             code, out, err, wall, _rss = measured(command + [fx.windows_path(path)], timeout=600)
@@ -268,6 +276,13 @@ def matroska_rows(args, table, scratch):
                            open_work=doc["opening_work"], cpu=doc["processor_seconds"], wall=doc["seconds"],
                            heap=doc["heap_peak"], work=doc["budget_spent"],
                            share=doc["budget_spent"] / doc["budget_allowed"])
+                if doc.get("bare_readings"):
+                    # The printed reading's time holds the dump's own printing and heap count: the
+                    # bare readings' give the reader's, per reading, past the watch's steps.
+                    readings = doc["bare_readings"]
+                    row.update(readings=readings, dump_cpu=row["cpu"], timed_cpu=doc["bare_processor_seconds"],
+                               timed_work=doc["bare_work"], cpu=doc["bare_processor_seconds"] / readings,
+                               work=doc["bare_work"] // readings)
                 row["refused"] = doc["error"] is not None or (frames == 0 and bool(errors))
                 row["message"] = "; ".join(errors)
                 if doc["error"] is not None:
@@ -344,6 +359,8 @@ def main():
     parser.add_argument("--read-ahead", action="store_true", help="our readings behind the read-ahead stream")
     parser.add_argument("--no-peers", action="store_true")
     parser.add_argument("--json", help="the rows, as JSON, to this file too")
+    parser.add_argument("--repeat-for", type=float, default=1.0, metavar="SECONDS",
+                        help="each Matroska file read again, bare, until this much processor time (default 1)")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
     print("load average %.2f %.2f %.2f on %d processors" % (os.getloadavg() + (os.cpu_count(),)))
