@@ -20,6 +20,7 @@
 #include "common/kyv_thread.h"
 #include "player/DamageNotices.h"
 #include "player/DovivozEravereWindow.h"
+#include "player/EngineSlotGrowth.h"
 #include "player/FrameAccount.h"
 #include "player/FrameCache.h"
 #include "player/FrameCacheBudget.h"
@@ -206,8 +207,8 @@ protected:
     void set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text);
     // One pass of the loader; how long it then rests: kLoaderGoesOn, kLoaderRestsUntilWoken (until
     // something changes), or milliseconds.
-    static constexpr unsigned long kLoaderGoesOn = 0;
-    static constexpr unsigned long kLoaderRestsUntilWoken = 0xFFFFFFFFul;
+    static constexpr unsigned long kLoaderGoesOn = EngineSlotGrowth::kGoOn;
+    static constexpr unsigned long kLoaderRestsUntilWoken = EngineSlotGrowth::kUntilWoken;
     static constexpr unsigned long kNoPictureRetryMs = 1;
     unsigned long load_frames_pass();
     // Reads on until fetched_sample holds the next frame to feed, passing over the frames that
@@ -230,20 +231,15 @@ protected:
     // The cache's room holds every frame of the clip, and the frames cached and those in the engine
     // fill it: a frame fed beyond it would be one of the pass the cache holds already.
     virtual bool engine_fed_enough();
-    // Slots could be added for the longest group fed, and the window plays.
-    bool slots_may_grow() const;
     // A sample of the content that owns its bytes (the engine keeps it beyond the reader's buffer).
     static IMediaSample* owning_sample(IMediaSample* sample);
     void count_gop(MediaSampleDependency type);
-    // Groups of pictures fed to the engine, whose slots grow to hold the longest for each worker
-    // once the cache is first full (see grow_engine_slots).
     static bool is_key_frame(IMediaSample& sample);
-    void count_fed_group(bool keyFrame);
-    unsigned short engine_slots_for(KYVDecoderEx& engine, int longestGroup) const;
-    static unsigned long long engine_frame_bytes(KYVDecoderEx& engine);
+    // The growth of the engine's slots (player/EngineSlotGrowth.h), and what the part asks of the
+    // window, in VovudivOvavaWindowLoader.cpp.
+    class SlotsFace;
     // The bytes of the cache's budget that slots of the engine beyond its own take.
     unsigned long long engine_lent_bytes(KYVDecoderEx& engine, size_t slots) const;
-    void grow_engine_slots();
     // Publishing: the loader's pictures go into the slot, exchanged when they are of the slots'
     // size (circulate), else copied (cache mutex held).
     void publish_pictures(PreparedVideoSample& slot, bool circulate);
@@ -256,9 +252,6 @@ protected:
     bool take_loader_picture(bool askWhenNone = true);
     // The pictures the maker makes: those of the layout.
     PictureMaker::Layout picture_layout() const;
-    // The engine's side of the supply (LoaderSupply::NoteDecoding), over the workers whose groups
-    // the slots hold.
-    void note_engine_supply(double decodeSeconds);
     // Frames per second the loader publishes (0 before the first); tests may substitute it.
     virtual double measured_frame_supply_rate() const;
     // Frames per second that come in order from one group: one worker's decoding, or the loader's
@@ -568,23 +561,6 @@ protected:
     std::atomic<unsigned long> loader_rest_limit_ms{0};
     // Pictures the loader made itself (see load_frames_pass), for the tests.
     std::atomic<long long> loader_pictures_made{0};
-    // The loader's count of the group being fed, the longest that a key frame ended, and the one
-    // the slots hold.
-    int fed_group_length = 0;
-    int longest_group_fed = 1;
-    // A key frame has ended a group, so longest_group_fed is a length seen.
-    bool group_ended = false;
-    int slots_group = 1;
-    // The slots' growth (see grow_engine_slots): a slot asked for by the loader, which found the
-    // cache full with none added since it last published a frame or for a tenth of a second; all
-    // of them at once, asked for by the clock when the cache ran dry while playing.
-    bool slot_wanted = false;
-    bool slot_added_since_publish = false;
-    stopwatch since_slot_added;
-    std::atomic<bool> slots_grow_at_once{false};
-    // Playing: paused, nothing retires the frames cached and nothing needs feeding, so the slots
-    // do not grow (set by the UI thread, read by the loader).
-    std::atomic<bool> slots_may_be_added{false};
     // The loader's measure of its supply, which the clock reads: the loader's time per frame
     // published, forgotten at each layout, whose frame size and copy it measured for, and the
     // engine's decoding time.
@@ -597,6 +573,9 @@ protected:
     // Writes the pictures the cache grows into and the engine's new slots; runs while the loader
     // runs (started and joined with it).
     PictureMaker picture_maker;
+    // The engine's slots, which grow with the groups the loader feeds, paid from the cache's budget
+    // and written by the maker.
+    EngineSlotGrowth slot_growth{cache, picture_maker, supply};
     std::unique_ptr<IMediaSample> fetched_sample;
     double seconds_played = 0.0;
     bool timer_period_set = false;

@@ -10,7 +10,6 @@
 #include "common/kyv_trace.h"
 #include "player/ExceptionText.h"
 #include "player/FrameCacheBudget.h"
-#include "player/PlayerEngineSlots.h"
 #include "player/VovudivOvavaWindow.h"
 
 namespace KYV {
@@ -18,8 +17,6 @@ namespace KYV {
 namespace {
 
 constexpr float kMebibyte = 1048576.0f;
-// A cache full this long with no frame published since a slot was added gets the next slot.
-constexpr double kSlotPauseSeconds = 0.1;
 // The smallest page the system maps: a write every this many bytes reaches every page.
 constexpr size_t kPageBytes = 4096;
 
@@ -64,19 +61,25 @@ void record_decode(FramePerformanceInfo& record, const IMediaSample& decoded, in
 
 }  // namespace
 
+// What the growth of the engine's slots (player/EngineSlotGrowth.h) asks of the window.
+class VovudivOvavaWindow::SlotsFace : public EngineSlotGrowth::Window {
+public:
+    explicit SlotsFace(const VovudivOvavaWindow& window) : w(window) {}
+
+    KYVDecoderEx* Engine() const override { return w.decoder; }
+    int ClipFrames() const override { return w.NumberOfVideoFrames(); }
+    int Workers() const override { return w.decoding_threads; }
+    size_t OwnSlots() const override { return w.own_engine_slots(*w.content.video.stream); }
+
+private:
+    const VovudivOvavaWindow& w;
+};
+
 // ---- Thread control ----
 
 void VovudivOvavaWindow::create_video_frames_loader_thread() {
-    // A full cache found before the loader stopped says nothing of the cache it starts on.
-    slot_wanted = false;
     picture_maker.Start(frame_cache, picture_layout());
-    // The slots decided on before: a maker stopped with the loader leaves a growth it was writing
-    // unjoined, and the new one writes it again. Asked only when missing: every seek and step starts
-    // the loader again, and a maker with nothing to add would still wake the loader for it.
-    if (decoder != nullptr) {
-        const size_t decided = engine_slots_for(*decoder, slots_group);
-        if (decoder->GetNumberOfSlots() < decided) picture_maker.WantSlots(*decoder, decided);
-    }
+    slot_growth.LoaderStarts(SlotsFace(*this));
     loader_thread.Start();
     try {
         loader_thread.Create(&thread_load_frames, this);
@@ -164,13 +167,13 @@ void VovudivOvavaWindow::feed_beside_kept_pictures() {
     // one frame: the decode after it would write over the kept picture and copy it out first. So
     // it never waits for the cache's lock, which the copy holds.
     if (!frame_kept_in_engine.exchange(false) || decoder == nullptr || !loader_thread.IsRunning()) return;
-    decoder->ServeOldestFirst(refilling.load() && slots_may_be_added.load(std::memory_order_relaxed));
+    decoder->ServeOldestFirst(refilling.load() && slot_growth.Playing());
     stopwatch reading;
     if (!read_frame_to_feed(reading) || !decoder->IsAcceptingMoreSamples() || engine_fed_enough()) return;
     const bool keyFrame = is_key_frame(*fetched_sample);
     if (!decoder->SetNextSample(*fetched_sample)) return;  // kept for the first pass
     fetched_sample.release();
-    count_fed_group(keyFrame);
+    slot_growth.CountFed(keyFrame);
     ask_picture_for_refill();
 }
 
@@ -247,7 +250,7 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     // one other: each worker has a group of its own, and the next frame in order, sharing the
     // processors with every group's, would come last. Playing, paused or on a dry cache, every
     // worker decodes at once: the frames to come need them all.
-    decoder->ServeOldestFirst(refilling.load() && slots_may_be_added.load(std::memory_order_relaxed));
+    decoder->ServeOldestFirst(refilling.load() && slot_growth.Playing());
     ask_picture_for_refill();
     while (read_frame_to_feed(pass)) {
         if (!loader_thread.IsRunning() || !decoder->IsAcceptingMoreSamples()) break;
@@ -259,10 +262,10 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
         const bool keyFrame = is_key_frame(*fetched_sample);
         if (!decoder->SetNextSample(*fetched_sample)) break;  // kept for the next pass
         fetched_sample.release();
-        count_fed_group(keyFrame);
+        slot_growth.CountFed(keyFrame);
         fed = true;
     }
-    grow_engine_slots();
+    slot_growth.Grow(SlotsFace(*this));
 
     int cached = 0, room = 0;
     double feedSeconds = 0.0;
@@ -273,22 +276,7 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
         room = MaxNumberOfVideoFramesCacheable();
         cache.TrimPictures();
     }
-    if (cached >= room) {
-        // A cache that stays full (paused, or a clock that does not draw) does not hold the
-        // slots back for long: the next slot is wanted once a frame was published since the last
-        // one was added, or a tenth of a second has passed.
-        if (slot_added_since_publish) {
-            const double left = kSlotPauseSeconds - since_slot_added.elapsed();
-            if (left > 0.0 && slots_may_grow()) return static_cast<unsigned long>(std::ceil(left * 1000.0));
-        }
-        if (!slot_wanted && slots_may_grow()) {
-            slot_wanted = true;
-            return kLoaderGoesOn;  // the next pass adds it
-        }
-        // Nothing to do until the clock retires a frame (a slot wanted is added once the cache
-        // holds no more than it may beside it).
-        return kLoaderRestsUntilWoken;
-    }
+    if (cached >= room) return slot_growth.CacheFull(SlotsFace(*this));
 
     // The cache's room was spoken for when the feeding stopped, and the clock has retired a frame
     // since: nothing is in flight, and a retrieval now would find nothing and take it for the
@@ -353,7 +341,8 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     // buffer of each worker, and the loader waited for it: that frame tells nothing of the supply
     // to come (as the first writing of the loader's own pictures, below).
     const bool firstWriting = attribute(*decoded, kSampleDecodeWroteFresh, 0.0) != 0.0;
-    if (!firstWriting) note_engine_supply(attribute(*decoded, kSampleDecodeTime, 0.0) / 1000.0);
+    if (!firstWriting)
+        slot_growth.NoteDecoding(SlotsFace(*this), attribute(*decoded, kSampleDecodeTime, 0.0) / 1000.0);
     pass.reset();
     // Every decoded frame carries its own type, also one fed in an earlier pass.
     loader_frame.frame_type =
@@ -369,7 +358,7 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     slot.frame_number = loader_frame.frame_number;
     slot.frame_type = loader_frame.frame_type;
     frame_cache.MoveHead(1);
-    slot_added_since_publish = false;
+    slot_growth.Published();
     if (circulate) take_loader_picture();
     lock.unlock();
     // A refill's turn counts the frame, and a clock playing on a dry cache draws it. Playing
@@ -443,23 +432,6 @@ bool VovudivOvavaWindow::engine_fed_enough() {
     return held >= static_cast<size_t>(room);
 }
 
-bool VovudivOvavaWindow::slots_may_grow() const {
-    return decoder != nullptr && longest_group_fed > slots_group &&
-           slots_may_be_added.load(std::memory_order_relaxed);
-}
-
-void VovudivOvavaWindow::note_engine_supply(double decodeSeconds) {
-    // Each worker decodes the frames of a group one after another, and the slots hold the whole
-    // groups of so many workers at once: that many frames come per decoding time. Until a key
-    // frame has ended a group, one worker is all that is known to be fed.
-    if (decodeSeconds <= 0.0) return;
-    long long fed = 1;
-    if (group_ended && decoder != nullptr)
-        fed = std::clamp<long long>(static_cast<long long>(decoder->GetNumberOfSlots()) / longest_group_fed, 1,
-                                    std::max(decoding_threads, 1));
-    supply.NoteDecoding(decodeSeconds, fed);
-}
-
 double VovudivOvavaWindow::measured_frame_supply_rate() const { return supply.Rate(); }
 
 double VovudivOvavaWindow::measured_chain_supply_rate() const { return supply.ChainRate(); }
@@ -474,89 +446,8 @@ bool VovudivOvavaWindow::is_key_frame(IMediaSample& sample) {
     }
 }
 
-void VovudivOvavaWindow::count_fed_group(bool keyFrame) {
-    // Only a group that a key frame ended counts: the frames after a key frame that has no
-    // successor (a stream of one group) go to one worker however many slots wait for them.
-    if (keyFrame) {
-        if (fed_group_length > 0) {
-            longest_group_fed = std::max(longest_group_fed, fed_group_length);
-            group_ended = true;
-        }
-        fed_group_length = 1;
-    } else {
-        ++fed_group_length;
-    }
-}
-
-unsigned long long VovudivOvavaWindow::engine_frame_bytes(KYVDecoderEx& engine) {
-    Init_decode_info_typeEX info;
-    unsigned long long frameBytes = 0;
-    engine.BuildInitDecodeInfo(info, frameBytes);
-    return frameBytes;
-}
-
 unsigned long long VovudivOvavaWindow::engine_lent_bytes(KYVDecoderEx& engine, size_t slots) const {
-    const size_t own = own_engine_slots(*content.video.stream);
-    return slots > own ? static_cast<unsigned long long>(slots - own) * engine_frame_bytes(engine) : 0;
-}
-
-unsigned short VovudivOvavaWindow::engine_slots_for(KYVDecoderEx& engine, int longestGroup) const {
-    const unsigned long long allowance = cache.EngineAllowance(NumberOfVideoFrames());
-    return PlayerEngineSlots(decoding_threads, longestGroup, engine_frame_bytes(engine), allowance,
-                             NumberOfVideoFrames());
-}
-
-void VovudivOvavaWindow::grow_engine_slots() {
-    // Each new slot's frame buffer is memory written for the first time when a worker first
-    // decodes into it, which some machines make slow (see write_drawing_pictures): with 4 workers
-    // and groups of 8, 24 slots of a 1920 x 1088 clip are 200 MB, seconds of page faults on a
-    // loaded one, during which the frame in a new slot holds up the frames after it. While the
-    // cache first fills the clock waits on every such page, and decoding with twice the workers'
-    // slots is far faster than that filling anyway; while it plays, a burst of new slots could
-    // drain the cache. So a slot is added each time the loader finds the cache full, at most one
-    // per frame published (or per tenth of a second while nothing is): its pages cost lead the
-    // clock has to spare. A cache run dry while the clock played grows them all at once: more
-    // busy workers may be what the loader lacks.
-    //
-    // The slots' memory comes out of the cache's budget: the cache first gives up the frames
-    // that the new slots take, and the slots are added once it holds no more than that. While
-    // paused, never: nothing retires the frames cached, and nothing needs feeding.
-    const bool atOnce = slots_grow_at_once.load(std::memory_order_relaxed);
-    // No memory for more: the engine decodes on with the slots it has.
-    if (picture_maker.SlotsFailed()) slots_group = std::max(slots_group, longest_group_fed);
-    if (longest_group_fed <= slots_group || decoder == nullptr) {
-        if (atOnce) slots_grow_at_once.store(false, std::memory_order_relaxed);
-        return;
-    }
-    if (!slots_may_grow()) return;  // paused
-    if (!atOnce && !slot_wanted) return;
-    try {
-        const size_t have = decoder->GetNumberOfSlots();
-        const size_t target = engine_slots_for(*decoder, longest_group_fed);
-        if (target > have) {
-            const size_t next = atOnce ? target : have + 1;
-            cache.Lend(NumberOfVideoFrames(), engine_lent_bytes(*decoder, next));
-            {
-                resource_lock lock(frame_cache.Mutex());
-                if (!cache.TrimPictures()) return;  // the cache still holds more than it may
-            }
-            // The maker writes them and they join; the passes meanwhile go on with the slots there.
-            picture_maker.WantSlots(*decoder, next);
-            slot_added_since_publish = true;
-            since_slot_added.reset();
-            if (next < target) {
-                slot_wanted = false;
-                return;
-            }
-        }
-        // Enough for the longest group fed: no growth until a longer one comes.
-        slots_group = longest_group_fed;
-    } catch (const exception&) {
-        // No memory for more: the engine decodes on with the slots it has.
-        slots_group = longest_group_fed;
-    }
-    slot_wanted = false;
-    slots_grow_at_once.store(false, std::memory_order_relaxed);
+    return slot_growth.LentBytes(SlotsFace(*this), engine, slots);
 }
 
 // ---- Pictures changing hands ----

@@ -86,9 +86,7 @@ public:
     using VovudivOvavaWindow::SetVideoFrameCacheSize;
     using VovudivOvavaWindow::shown_frame;
     using VovudivOvavaWindow::single_step_video_frame;
-    using VovudivOvavaWindow::slots_group;
-    using VovudivOvavaWindow::slots_grow_at_once;
-    using VovudivOvavaWindow::longest_group_fed;
+    using VovudivOvavaWindow::slot_growth;
     using VovudivOvavaWindow::statistics;
     using VovudivOvavaWindow::notices;
     using VovudivOvavaWindow::visible_rect;
