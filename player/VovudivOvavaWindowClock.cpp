@@ -145,7 +145,7 @@ VovudivOvavaWindow::RefillRedraw VovudivOvavaWindow::refill_redraw_due() {
 }
 
 bool VovudivOvavaWindow::plays_at_supply() const {
-    return clock.PlaysAtSupply(clock_clip(), loader_thread.IsRunning(), measured_frame_supply_rate());
+    return clock.PlaysAtSupply(clock_clip(), loader.Running(), measured_frame_supply_rate());
 }
 
 bool VovudivOvavaWindow::controls_in_use() const {

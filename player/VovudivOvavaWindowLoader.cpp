@@ -75,87 +75,46 @@ private:
     const VovudivOvavaWindow& w;
 };
 
+// What the loader's thread (player/FrameLoader.h) asks of the window.
+void VovudivOvavaWindow::LoaderFace::LoaderStarting() {
+    w.picture_maker.Start(w.frame_cache, w.picture_layout());
+    w.slot_growth.LoaderStarts(SlotsFace(w));
+}
+
+void VovudivOvavaWindow::LoaderFace::LoaderStopped() { w.picture_maker.Stop(); }
+
+void VovudivOvavaWindow::LoaderFace::WakeForStop() {
+    if (w.decoder != nullptr) w.decoder->WakeRetrieval();
+    w.frame_cache.Wake();
+}
+
+// The draw sets it (DrawFrame), and so does a stop.
+HANDLE VovudivOvavaWindow::LoaderFace::WakeEvent() const { return w.frame_cache.RoomEvent(); }
+
+bool VovudivOvavaWindow::LoaderFace::FirstFrameDrawn() const {
+    return w.first_frame_drawn.load(std::memory_order_acquire);
+}
+
+void VovudivOvavaWindow::LoaderFace::FeedBesideKept() { w.feed_beside_kept_pictures(); }
+
+void VovudivOvavaWindow::LoaderFace::CopyKept() {
+    resource_lock lock(w.frame_cache.Mutex());
+    w.write_kept_pictures();
+}
+
+unsigned long VovudivOvavaWindow::LoaderFace::Pass() { return w.load_frames_pass(); }
+
+void VovudivOvavaWindow::LoaderFace::Failed(const string& text) { w.set_fatal_error(kFrameLoaderThread, text); }
+
 // ---- Thread control ----
 
-void VovudivOvavaWindow::create_video_frames_loader_thread() {
-    picture_maker.Start(frame_cache, picture_layout());
-    slot_growth.LoaderStarts(SlotsFace(*this));
-    loader_thread.Start();
-    try {
-        loader_thread.Create(&thread_load_frames, this);
-    } catch (...) {
-        loader_thread.Stop();
-        picture_maker.Stop();
-        KYV_THROW(cant_create_thread, L"frame loading thread");
-    }
-    SetThreadName("player_frame_loader", static_cast<unsigned int>(loader_thread.GetThreadID()));
-    if (output_to_console) std::printf("Frame loading thread created.\n");
-}
-
-void VovudivOvavaWindow::destroy_video_frames_loader_thread() {
-    // The maker goes with the loader, also one left running by a loader that stopped itself.
-    if (!loader_thread.Exists()) {
-        picture_maker.Stop();
-        return;
-    }
-    // The loader may be waiting for a frame that a worker is still decoding (a large frame can take
-    // a good part of a second): told to stop, it leaves that wait at once.
-    loader_thread.Stop();
-    if (decoder != nullptr) decoder->WakeRetrieval();
-    frame_cache.Wake();
-    loader_thread.Destroy();
-    picture_maker.Stop();
-    if (output_to_console) std::printf("Frame loading thread destroyed.\n");
-}
-
 void VovudivOvavaWindow::enable_video_frames_loader_thread(bool enable) {
-    if (!enable) {
-        // Also joins a loader that stopped itself after an error.
-        destroy_video_frames_loader_thread();
-        return;
-    }
-    if (loader_thread.IsRunning()) return;
-    destroy_video_frames_loader_thread();
-    create_video_frames_loader_thread();
-}
-
-unsigned long thread_load_frames(void* argument) {
-    auto* window = static_cast<VovudivOvavaWindow*>(argument);
-    window->wait_for_first_draw();
-    try {
-        window->feed_beside_kept_pictures();
-    } catch (...) {
-        window->set_fatal_error(kFrameLoaderThread, CurrentExceptionText());
-    }
-    try {
-        // Before the engine decodes past the frame fed beside it: the first frame's pixels would
-        // otherwise be copied out of the decoder's picture by the worker about to write it, and
-        // once more into the picture.
-        resource_lock lock(window->frame_cache.Mutex());
-        window->write_kept_pictures();
-    } catch (...) {
-        window->set_fatal_error(kFrameLoaderThread, CurrentExceptionText());
-    }
-    while (window->loader_thread.IsRunning()) {
-        unsigned long rest = 0;
-        try {
-            rest = window->load_frames_pass();
-        } catch (...) {
-            window->set_fatal_error(kFrameLoaderThread, CurrentExceptionText());
-        }
-        if (rest != 0) window->rest_loader(rest);
-    }
-    return 0;
-}
-
-void VovudivOvavaWindow::wait_for_first_draw() {
-    stopwatch waited;
-    while (loader_thread.IsRunning() && !first_frame_drawn.load(std::memory_order_acquire)) {
-        const double left = first_draw_wait_seconds - waited.elapsed();
-        if (left <= 0.0) break;
-        // The draw wakes it (DrawFrame), and so does a stop.
-        WaitForSingleObject(frame_cache.RoomEvent(), static_cast<DWORD>(std::ceil(left * 1000.0)));
-    }
+    if (enable && loader.Running()) return;
+    // Also joins a loader that stopped itself after an error.
+    if (loader.Stop() && output_to_console) std::printf("Frame loading thread destroyed.\n");
+    if (!enable) return;
+    loader.Start();
+    if (output_to_console) std::printf("Frame loading thread created.\n");
 }
 
 void VovudivOvavaWindow::feed_beside_kept_pictures() {
@@ -166,7 +125,7 @@ void VovudivOvavaWindow::feed_beside_kept_pictures() {
     // picture it goes into: the three first writings run side by side, not one after another. Only
     // one frame: the decode after it would write over the kept picture and copy it out first. So
     // it never waits for the cache's lock, which the copy holds.
-    if (!frame_kept_in_engine.exchange(false) || decoder == nullptr || !loader_thread.IsRunning()) return;
+    if (!frame_kept_in_engine.exchange(false) || decoder == nullptr || !loader.Running()) return;
     decoder->ServeOldestFirst(refilling.load() && slot_growth.Playing());
     stopwatch reading;
     if (!read_frame_to_feed(reading) || !decoder->IsAcceptingMoreSamples() || engine_fed_enough()) return;
@@ -177,27 +136,6 @@ void VovudivOvavaWindow::feed_beside_kept_pictures() {
     ask_picture_for_refill();
 }
 
-void VovudivOvavaWindow::rest_loader(unsigned long milliseconds) {
-    // Everything that gives a loader with nothing to do work again wakes it: the clock retiring a
-    // frame and every other move of the tail or emptying of the cache (the cache's room event), a
-    // picture made for it, and a stop. So it waits without a limit (a paused window with a full
-    // cache costs nothing), or as long as a pass asked.
-    if (!loader_thread.IsRunning()) return;
-    const bool untilWoken = milliseconds == kLoaderRestsUntilWoken;
-    const DWORD limit = untilWoken ? INFINITE : milliseconds;
-    if (untilWoken) {
-        // A change the pass may not have seen (the event set while it ran, or before) is looked
-        // at first.
-        if (WaitForSingleObject(frame_cache.RoomEvent(), 0) == WAIT_OBJECT_0) return;
-        loader_rest_limit_ms.store(limit, std::memory_order_release);
-        loader_resting.store(true, std::memory_order_release);
-    } else {
-        loader_rest_limit_ms.store(limit, std::memory_order_release);
-    }
-    WaitForSingleObject(frame_cache.RoomEvent(), limit);
-    loader_resting.store(false, std::memory_order_release);
-}
-
 void VovudivOvavaWindow::set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text) {
     error_messages[thread] = text;
     // The loader is told to stop before the error is published: whoever raises the error finds it
@@ -205,7 +143,7 @@ void VovudivOvavaWindow::set_fatal_error(VovudivOvavaPlayerThreadID thread, cons
     if (thread == kPlayerThread)
         enable_video_frames_loader_thread(false);
     else
-        loader_thread.Stop();  // a thread cannot join itself
+        loader.TellStop();  // a thread cannot join itself
     error_occurred.store(true, std::memory_order_release);
     SetEvent(idle_wake);
 }
@@ -253,7 +191,7 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     decoder->ServeOldestFirst(refilling.load() && slot_growth.Playing());
     ask_picture_for_refill();
     while (read_frame_to_feed(pass)) {
-        if (!loader_thread.IsRunning() || !decoder->IsAcceptingMoreSamples()) break;
+        if (!loader.Running() || !decoder->IsAcceptingMoreSamples()) break;
         if (engine_fed_enough()) {
             fedEnough = true;
             break;
@@ -312,7 +250,7 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     std::unique_ptr<BaseMediaSample> decoded;
     try {
         decoded.reset(decoder->GetNextSample(this, &loader_frame, &VovudivOvavaWindow::copy,
-                                             [this] { return !loader_thread.IsRunning(); }));
+                                             [this] { return !loader.Running(); }));
     } catch (const frame_decoding_exception& e) {
         // The engine has forgotten it: the frames after it come next, and the clock passes over it.
         trace(L"Frame %llu cannot be decoded: %s\n", e.sample_number(), e.describe().c_str());
@@ -324,7 +262,7 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
         // Null also when the loader was told to stop while it waited: the frame stays in flight.
         // At the stream's end nothing comes until the content is positioned again, which the UI
         // thread does with the loader stopped.
-        if (loader_thread.IsRunning() && !loader_reached_end.exchange(true)) SetEvent(idle_wake);
+        if (loader.Running() && !loader_reached_end.exchange(true)) SetEvent(idle_wake);
         return kLoaderRestsUntilWoken;
     }
     loader_frames.fetch_add(1, std::memory_order_relaxed);
