@@ -1,7 +1,8 @@
-// The frame loader: a thread that reads encoded samples from the content, keeps the decoding engine
-// supplied and publishes finished frames at the frame cache's head; the synchronous fetch and decode
-// that seeks, steps and layouts use while it is stopped; the engine's copy callback; the per-frame
-// timing records; errors recorded for the UI thread.
+// The frame loader's passes, which its thread (the part FrameLoader) runs: they read encoded samples
+// from the content, keep the decoding engine supplied (its slots grown by the part EngineSlotGrowth)
+// and publish finished frames at the frame cache's head; what the two parts ask of the window; the
+// synchronous fetch and decode that seeks, steps and layouts use while the loader is stopped; the
+// engine's copy callback; the per-frame timing records; errors recorded for the UI thread.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
