@@ -300,7 +300,7 @@ void VovudivOvavaWindow::write_pictures_after_first_frame() {
         // A loader that runs copies them as it starts (after feeding the frame after them, see
         // feed_beside_kept_pictures): copied here, a large frame would hold the cache's lock for a
         // good part of a second while the loader, and the clock waiting for it, stand.
-        if (!loader_thread.IsRunning()) write_kept_pictures();
+        if (!loader.Running()) write_kept_pictures();
         // Playing, pictures of the frame's size change places between the cache and the screen as
         // the clock draws (hand_over_tail): one the screen lacks leaves the cache a slot without
         // one, whose picture the maker writes for the loader. Written here, a large frame's would

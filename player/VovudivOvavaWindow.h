@@ -1,11 +1,12 @@
 // The player window for video content. The base opens the file, builds the decoding engine and
 // creates the child window; this class makes the clip play: the frame cache (the part FrameCache),
-// the frame-loader thread that fills it (its measure of its supply the part LoaderSupply), the
+// the frame-loader thread that fills it (the thread the part FrameLoader, its measure of its supply
+// the part LoaderSupply, the engine's slots it grows the part EngineSlotGrowth), the
 // playback clock that the shell drives from the UI thread's idle time (its count the part
 // FrameClock), seeking and single steps, and the drawing of frames with their overlays.
 //
-// Threads: everything runs on the UI thread except the frame loader (thread_load_frames), which
-// reads the content, feeds the engine and publishes frames at the cache's head. The cache's mutex
+// Threads: everything runs on the UI thread except the frame loader (FrameLoader's thread running
+// the window's passes, load_frames_pass), which reads the content, feeds the engine and publishes frames at the cache's head. The cache's mutex
 // guards the marks and the slot pictures that both threads copy; the loader never holds it while it
 // calls the engine. The UI thread touches the content, the engine, fetched_sample and the cache's
 // layout only after enable_video_frames_loader_thread(false) has joined the loader.
@@ -20,10 +21,12 @@
 #include "common/kyv_thread.h"
 #include "player/DamageNotices.h"
 #include "player/DovivozEravereWindow.h"
+#include "player/EngineSlotGrowth.h"
 #include "player/FrameAccount.h"
 #include "player/FrameCache.h"
 #include "player/FrameCacheBudget.h"
 #include "player/FrameClock.h"
+#include "player/FrameLoader.h"
 #include "player/LoaderSupply.h"
 #include "player/OnScreenControls.h"
 #include "player/OnScreenNotices.h"
@@ -35,9 +38,6 @@
 #include "player/ZuzidivUdizevControls.h"
 
 namespace KYV {
-
-// Reads the content and feeds the engine of the window given as argument while its loader runs.
-unsigned long thread_load_frames(void* window);
 
 class VovudivOvavaWindow : public DovivozEravereWindow {
 public:
@@ -160,10 +160,27 @@ protected:
     void advance_queue_mark(int& mark, int delta) { frame_cache.AdvanceQueueMark(mark, delta); }
 
     // Frame loader.
-    void create_video_frames_loader_thread();
-    void destroy_video_frames_loader_thread();
+    // Starts the loader's thread (player/FrameLoader.h) unless it runs; not enabled, joins it, also
+    // one that stopped itself after an error. What the part asks of the window, in
+    // VovudivOvavaWindowLoader.cpp.
     void enable_video_frames_loader_thread(bool enable);
-    bool loader_running() const { return loader_thread.IsRunning(); }
+    bool loader_running() const { return loader.Running(); }
+    class LoaderFace : public FrameLoader::Window {
+    public:
+        explicit LoaderFace(VovudivOvavaWindow& window) : w(window) {}
+        void LoaderStarting() override;
+        void LoaderStopped() override;
+        void WakeForStop() override;
+        HANDLE WakeEvent() const override;
+        bool FirstFrameDrawn() const override;
+        void FeedBesideKept() override;
+        void CopyKept() override;
+        unsigned long Pass() override;
+        void Failed(const string& text) override;
+
+    private:
+        VovudivOvavaWindow& w;
+    };
     static void copy(void* window, void* decoded, void* target);
     // The engine's copy into a prepared frame (tests may slow it). Adds the time spent writing the
     // target's pages for the first time to fresh_page_seconds.
@@ -206,21 +223,17 @@ protected:
     void set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text);
     // One pass of the loader; how long it then rests: kLoaderGoesOn, kLoaderRestsUntilWoken (until
     // something changes), or milliseconds.
-    static constexpr unsigned long kLoaderGoesOn = 0;
-    static constexpr unsigned long kLoaderRestsUntilWoken = 0xFFFFFFFFul;
+    static constexpr unsigned long kLoaderGoesOn = FrameLoader::kGoesOn;
+    static constexpr unsigned long kLoaderRestsUntilWoken = FrameLoader::kRestsUntilWoken;
+    static_assert(kLoaderGoesOn == EngineSlotGrowth::kGoOn && kLoaderRestsUntilWoken == EngineSlotGrowth::kUntilWoken);
     static constexpr unsigned long kNoPictureRetryMs = 1;
     unsigned long load_frames_pass();
     // Reads on until fetched_sample holds the next frame to feed, passing over the frames that
     // cannot be shown (learn_reading); false at the stream's end. feeding restarts at each read.
     bool read_frame_to_feed(stopwatch& feeding);
-    // The loader's first wait: for the layout's first frame to be drawn, at most
-    // first_draw_wait_seconds.
-    void wait_for_first_draw();
     // The loader's start, before the pictures kept in the engine are copied: feeds the next frame
     // and asks for the picture it goes into, taking no lock of the cache first.
     void feed_beside_kept_pictures();
-    // Waits on the cache's room event as long as a pass said.
-    void rest_loader(unsigned long milliseconds);
     // The clock waits for frames (a refill, or a clock on a dry cache), the engine's oldest frame is
     // decoded and a picture for it is at hand (taken from the ring when the loader had none).
     bool awaited_frame_ready();
@@ -230,20 +243,15 @@ protected:
     // The cache's room holds every frame of the clip, and the frames cached and those in the engine
     // fill it: a frame fed beyond it would be one of the pass the cache holds already.
     virtual bool engine_fed_enough();
-    // Slots could be added for the longest group fed, and the window plays.
-    bool slots_may_grow() const;
     // A sample of the content that owns its bytes (the engine keeps it beyond the reader's buffer).
     static IMediaSample* owning_sample(IMediaSample* sample);
     void count_gop(MediaSampleDependency type);
-    // Groups of pictures fed to the engine, whose slots grow to hold the longest for each worker
-    // once the cache is first full (see grow_engine_slots).
     static bool is_key_frame(IMediaSample& sample);
-    void count_fed_group(bool keyFrame);
-    unsigned short engine_slots_for(KYVDecoderEx& engine, int longestGroup) const;
-    static unsigned long long engine_frame_bytes(KYVDecoderEx& engine);
+    // The growth of the engine's slots (player/EngineSlotGrowth.h), and what the part asks of the
+    // window, in VovudivOvavaWindowLoader.cpp.
+    class SlotsFace;
     // The bytes of the cache's budget that slots of the engine beyond its own take.
     unsigned long long engine_lent_bytes(KYVDecoderEx& engine, size_t slots) const;
-    void grow_engine_slots();
     // Publishing: the loader's pictures go into the slot, exchanged when they are of the slots'
     // size (circulate), else copied (cache mutex held).
     void publish_pictures(PreparedVideoSample& slot, bool circulate);
@@ -256,9 +264,6 @@ protected:
     bool take_loader_picture(bool askWhenNone = true);
     // The pictures the maker makes: those of the layout.
     PictureMaker::Layout picture_layout() const;
-    // The engine's side of the supply (LoaderSupply::NoteDecoding), over the workers whose groups
-    // the slots hold.
-    void note_engine_supply(double decodeSeconds);
     // Frames per second the loader publishes (0 before the first); tests may substitute it.
     virtual double measured_frame_supply_rate() const;
     // Frames per second that come in order from one group: one worker's decoding, or the loader's
@@ -490,14 +495,13 @@ protected:
     int peak_active_decoding_threads = 0;
     bool first_resize = true;
     // The first layout's frame has been drawn (or there is none to wait for): until then the
-    // loader's first pass waits, at most first_draw_wait_seconds (tests may lengthen it), so that
+    // loader's first pass waits, at most FrameLoader's first wait (tests may lengthen it), so that
     // the way to the first picture neither writes the loader's and the engine's memory nor shares
     // the processors with them. Set by the UI thread, read by the loader.
     std::atomic<bool> first_frame_drawn{true};
     // A layout's first frame was kept in the engine (set as it is kept): the loader starting next
     // feeds the frame after it before it copies it into the cache (feed_beside_kept_pictures).
     std::atomic<bool> frame_kept_in_engine{false};
-    double first_draw_wait_seconds = 0.2;
     bool paused = true;
     bool output_to_console = false;
     bool loop_playback = false;
@@ -555,36 +559,14 @@ protected:
     // and the refill's turn finds that frame in the cache without being woken for it.
     std::atomic<bool> refilling{true};
     textual_dibsection frame_type_tiles[6];
-    Thread loader_thread;
     std::atomic<int> last_loaded_frame{-1};  // written by the loader
     // The loader's work, for the tests: its passes, the samples it read from the content and the
-    // frames it took from the engine; and whether it rests until something changes.
+    // frames it took from the engine.
     std::atomic<long long> loader_passes{0};
     std::atomic<long long> loader_reads{0};
     std::atomic<long long> loader_frames{0};
-    std::atomic<bool> loader_resting{false};
-    // The limit of the loader's latest rest in milliseconds (INFINITE: until woken), for the tests:
-    // a loader that woke now and then to look would make no pass in a short look at it.
-    std::atomic<unsigned long> loader_rest_limit_ms{0};
     // Pictures the loader made itself (see load_frames_pass), for the tests.
     std::atomic<long long> loader_pictures_made{0};
-    // The loader's count of the group being fed, the longest that a key frame ended, and the one
-    // the slots hold.
-    int fed_group_length = 0;
-    int longest_group_fed = 1;
-    // A key frame has ended a group, so longest_group_fed is a length seen.
-    bool group_ended = false;
-    int slots_group = 1;
-    // The slots' growth (see grow_engine_slots): a slot asked for by the loader, which found the
-    // cache full with none added since it last published a frame or for a tenth of a second; all
-    // of them at once, asked for by the clock when the cache ran dry while playing.
-    bool slot_wanted = false;
-    bool slot_added_since_publish = false;
-    stopwatch since_slot_added;
-    std::atomic<bool> slots_grow_at_once{false};
-    // Playing: paused, nothing retires the frames cached and nothing needs feeding, so the slots
-    // do not grow (set by the UI thread, read by the loader).
-    std::atomic<bool> slots_may_be_added{false};
     // The loader's measure of its supply, which the clock reads: the loader's time per frame
     // published, forgotten at each layout, whose frame size and copy it measured for, and the
     // engine's decoding time.
@@ -597,6 +579,9 @@ protected:
     // Writes the pictures the cache grows into and the engine's new slots; runs while the loader
     // runs (started and joined with it).
     PictureMaker picture_maker;
+    // The engine's slots, which grow with the groups the loader feeds, paid from the cache's budget
+    // and written by the maker.
+    EngineSlotGrowth slot_growth{cache, picture_maker, supply};
     std::unique_ptr<IMediaSample> fetched_sample;
     double seconds_played = 0.0;
     bool timer_period_set = false;
@@ -626,8 +611,11 @@ protected:
     int frames_told = 0;
     // The notices of damaged frames, with what they have told.
     DamageNotices damage_notices;
+    // The loader's thread, and what it asks of the window (the destructor joins it first; declared
+    // last, it also goes first).
+    LoaderFace loader_face{*this};
+    FrameLoader loader{loader_face};
 
-    friend unsigned long thread_load_frames(void* window);
 };
 
 }  // namespace KYV

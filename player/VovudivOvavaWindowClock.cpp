@@ -145,7 +145,7 @@ VovudivOvavaWindow::RefillRedraw VovudivOvavaWindow::refill_redraw_due() {
 }
 
 bool VovudivOvavaWindow::plays_at_supply() const {
-    return clock.PlaysAtSupply(clock_clip(), loader_thread.IsRunning(), measured_frame_supply_rate());
+    return clock.PlaysAtSupply(clock_clip(), loader.Running(), measured_frame_supply_rate());
 }
 
 bool VovudivOvavaWindow::controls_in_use() const {
@@ -212,7 +212,7 @@ void VovudivOvavaWindow::idle_turn() {
     } else if (cached == 0 && !loader_reached_end) {
         // Run dry under the clock: the loader may lack busy workers. A cache emptied by a step or
         // a seek before Play says nothing of the loader.
-        if (clock.HasRun()) slots_grow_at_once.store(true, std::memory_order_relaxed);
+        if (clock.HasRun()) slot_growth.GrowAllAtOnce();
         if (!paused && plays_at_supply()) {
             // The next frame is drawn when it comes, late: the clip plays at the rate it can.
             if (!clock.Starved()) {
@@ -287,7 +287,7 @@ void VovudivOvavaWindow::retire_shown_tail() {
 void VovudivOvavaWindow::Play() {
     if (!paused) return;
     paused = false;
-    slots_may_be_added.store(true, std::memory_order_relaxed);
+    slot_growth.SetPlaying(true);
     end_reported = false;
     if (m_hWnd != nullptr) SetWindowTextW(m_hWnd, m_title.c_str());
     {
@@ -303,7 +303,7 @@ void VovudivOvavaWindow::Play() {
 void VovudivOvavaWindow::Pause() {
     if (paused) return;
     paused = true;
-    slots_may_be_added.store(false, std::memory_order_relaxed);
+    slot_growth.SetPlaying(false);
     CancelSpeech();
     {
         // The frame on screen stays current, and the next frame waits at the tail for playback.

@@ -1,7 +1,8 @@
-// The frame loader: a thread that reads encoded samples from the content, keeps the decoding engine
-// supplied and publishes finished frames at the frame cache's head; the synchronous fetch and decode
-// that seeks, steps and layouts use while it is stopped; the engine's copy callback; the per-frame
-// timing records; errors recorded for the UI thread.
+// The frame loader's passes, which its thread (the part FrameLoader) runs: they read encoded samples
+// from the content, keep the decoding engine supplied (its slots grown by the part EngineSlotGrowth)
+// and publish finished frames at the frame cache's head; what the two parts ask of the window; the
+// synchronous fetch and decode that seeks, steps and layouts use while the loader is stopped; the
+// engine's copy callback; the per-frame timing records; errors recorded for the UI thread.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -10,7 +11,6 @@
 #include "common/kyv_trace.h"
 #include "player/ExceptionText.h"
 #include "player/FrameCacheBudget.h"
-#include "player/PlayerEngineSlots.h"
 #include "player/VovudivOvavaWindow.h"
 
 namespace KYV {
@@ -18,8 +18,6 @@ namespace KYV {
 namespace {
 
 constexpr float kMebibyte = 1048576.0f;
-// A cache full this long with no frame published since a slot was added gets the next slot.
-constexpr double kSlotPauseSeconds = 0.1;
 // The smallest page the system maps: a write every this many bytes reaches every page.
 constexpr size_t kPageBytes = 4096;
 
@@ -64,95 +62,60 @@ void record_decode(FramePerformanceInfo& record, const IMediaSample& decoded, in
 
 }  // namespace
 
+// What the growth of the engine's slots (player/EngineSlotGrowth.h) asks of the window.
+class VovudivOvavaWindow::SlotsFace : public EngineSlotGrowth::Window {
+public:
+    explicit SlotsFace(const VovudivOvavaWindow& window) : w(window) {}
+
+    KYVDecoderEx* Engine() const override { return w.decoder; }
+    int ClipFrames() const override { return w.NumberOfVideoFrames(); }
+    int Workers() const override { return w.decoding_threads; }
+    size_t OwnSlots() const override { return w.own_engine_slots(*w.content.video.stream); }
+
+private:
+    const VovudivOvavaWindow& w;
+};
+
+// What the loader's thread (player/FrameLoader.h) asks of the window.
+void VovudivOvavaWindow::LoaderFace::LoaderStarting() {
+    w.picture_maker.Start(w.frame_cache, w.picture_layout());
+    w.slot_growth.LoaderStarts(SlotsFace(w));
+}
+
+void VovudivOvavaWindow::LoaderFace::LoaderStopped() { w.picture_maker.Stop(); }
+
+void VovudivOvavaWindow::LoaderFace::WakeForStop() {
+    if (w.decoder != nullptr) w.decoder->WakeRetrieval();
+    w.frame_cache.Wake();
+}
+
+// The draw sets it (DrawFrame), and so does a stop.
+HANDLE VovudivOvavaWindow::LoaderFace::WakeEvent() const { return w.frame_cache.RoomEvent(); }
+
+bool VovudivOvavaWindow::LoaderFace::FirstFrameDrawn() const {
+    return w.first_frame_drawn.load(std::memory_order_acquire);
+}
+
+void VovudivOvavaWindow::LoaderFace::FeedBesideKept() { w.feed_beside_kept_pictures(); }
+
+void VovudivOvavaWindow::LoaderFace::CopyKept() {
+    resource_lock lock(w.frame_cache.Mutex());
+    w.write_kept_pictures();
+}
+
+unsigned long VovudivOvavaWindow::LoaderFace::Pass() { return w.load_frames_pass(); }
+
+void VovudivOvavaWindow::LoaderFace::Failed(const string& text) { w.set_fatal_error(kFrameLoaderThread, text); }
+
 // ---- Thread control ----
 
-void VovudivOvavaWindow::create_video_frames_loader_thread() {
-    // A full cache found before the loader stopped says nothing of the cache it starts on.
-    slot_wanted = false;
-    picture_maker.Start(frame_cache, picture_layout());
-    // The slots decided on before: a maker stopped with the loader leaves a growth it was writing
-    // unjoined, and the new one writes it again. Asked only when missing: every seek and step starts
-    // the loader again, and a maker with nothing to add would still wake the loader for it.
-    if (decoder != nullptr) {
-        const size_t decided = engine_slots_for(*decoder, slots_group);
-        if (decoder->GetNumberOfSlots() < decided) picture_maker.WantSlots(*decoder, decided);
-    }
-    loader_thread.Start();
-    try {
-        loader_thread.Create(&thread_load_frames, this);
-    } catch (...) {
-        loader_thread.Stop();
-        picture_maker.Stop();
-        KYV_THROW(cant_create_thread, L"frame loading thread");
-    }
-    SetThreadName("player_frame_loader", static_cast<unsigned int>(loader_thread.GetThreadID()));
-    if (output_to_console) std::printf("Frame loading thread created.\n");
-}
-
-void VovudivOvavaWindow::destroy_video_frames_loader_thread() {
-    // The maker goes with the loader, also one left running by a loader that stopped itself.
-    if (!loader_thread.Exists()) {
-        picture_maker.Stop();
-        return;
-    }
-    // The loader may be waiting for a frame that a worker is still decoding (a large frame can take
-    // a good part of a second): told to stop, it leaves that wait at once.
-    loader_thread.Stop();
-    if (decoder != nullptr) decoder->WakeRetrieval();
-    frame_cache.Wake();
-    loader_thread.Destroy();
-    picture_maker.Stop();
-    if (output_to_console) std::printf("Frame loading thread destroyed.\n");
-}
-
 void VovudivOvavaWindow::enable_video_frames_loader_thread(bool enable) {
-    if (!enable) {
-        // Also joins a loader that stopped itself after an error.
-        destroy_video_frames_loader_thread();
-        return;
-    }
-    if (loader_thread.IsRunning()) return;
-    destroy_video_frames_loader_thread();
-    create_video_frames_loader_thread();
-}
-
-unsigned long thread_load_frames(void* argument) {
-    auto* window = static_cast<VovudivOvavaWindow*>(argument);
-    window->wait_for_first_draw();
-    try {
-        window->feed_beside_kept_pictures();
-    } catch (...) {
-        window->set_fatal_error(kFrameLoaderThread, CurrentExceptionText());
-    }
-    try {
-        // Before the engine decodes past the frame fed beside it: the first frame's pixels would
-        // otherwise be copied out of the decoder's picture by the worker about to write it, and
-        // once more into the picture.
-        resource_lock lock(window->frame_cache.Mutex());
-        window->write_kept_pictures();
-    } catch (...) {
-        window->set_fatal_error(kFrameLoaderThread, CurrentExceptionText());
-    }
-    while (window->loader_thread.IsRunning()) {
-        unsigned long rest = 0;
-        try {
-            rest = window->load_frames_pass();
-        } catch (...) {
-            window->set_fatal_error(kFrameLoaderThread, CurrentExceptionText());
-        }
-        if (rest != 0) window->rest_loader(rest);
-    }
-    return 0;
-}
-
-void VovudivOvavaWindow::wait_for_first_draw() {
-    stopwatch waited;
-    while (loader_thread.IsRunning() && !first_frame_drawn.load(std::memory_order_acquire)) {
-        const double left = first_draw_wait_seconds - waited.elapsed();
-        if (left <= 0.0) break;
-        // The draw wakes it (DrawFrame), and so does a stop.
-        WaitForSingleObject(frame_cache.RoomEvent(), static_cast<DWORD>(std::ceil(left * 1000.0)));
-    }
+    if (enable && loader.Running()) return;
+    // Also joins a loader that stopped itself after an error.
+    if (loader.Stop() && output_to_console) std::printf("Frame loading thread destroyed.\n");
+    if (!enable) return;
+    loader.Start();
+    if (output_to_console) std::printf("Frame loading thread created.\n");
 }
 
 void VovudivOvavaWindow::feed_beside_kept_pictures() {
@@ -163,36 +126,15 @@ void VovudivOvavaWindow::feed_beside_kept_pictures() {
     // picture it goes into: the three first writings run side by side, not one after another. Only
     // one frame: the decode after it would write over the kept picture and copy it out first. So
     // it never waits for the cache's lock, which the copy holds.
-    if (!frame_kept_in_engine.exchange(false) || decoder == nullptr || !loader_thread.IsRunning()) return;
-    decoder->ServeOldestFirst(refilling.load() && slots_may_be_added.load(std::memory_order_relaxed));
+    if (!frame_kept_in_engine.exchange(false) || decoder == nullptr || !loader.Running()) return;
+    decoder->ServeOldestFirst(refilling.load() && slot_growth.Playing());
     stopwatch reading;
     if (!read_frame_to_feed(reading) || !decoder->IsAcceptingMoreSamples() || engine_fed_enough()) return;
     const bool keyFrame = is_key_frame(*fetched_sample);
     if (!decoder->SetNextSample(*fetched_sample)) return;  // kept for the first pass
     fetched_sample.release();
-    count_fed_group(keyFrame);
+    slot_growth.CountFed(keyFrame);
     ask_picture_for_refill();
-}
-
-void VovudivOvavaWindow::rest_loader(unsigned long milliseconds) {
-    // Everything that gives a loader with nothing to do work again wakes it: the clock retiring a
-    // frame and every other move of the tail or emptying of the cache (the cache's room event), a
-    // picture made for it, and a stop. So it waits without a limit (a paused window with a full
-    // cache costs nothing), or as long as a pass asked.
-    if (!loader_thread.IsRunning()) return;
-    const bool untilWoken = milliseconds == kLoaderRestsUntilWoken;
-    const DWORD limit = untilWoken ? INFINITE : milliseconds;
-    if (untilWoken) {
-        // A change the pass may not have seen (the event set while it ran, or before) is looked
-        // at first.
-        if (WaitForSingleObject(frame_cache.RoomEvent(), 0) == WAIT_OBJECT_0) return;
-        loader_rest_limit_ms.store(limit, std::memory_order_release);
-        loader_resting.store(true, std::memory_order_release);
-    } else {
-        loader_rest_limit_ms.store(limit, std::memory_order_release);
-    }
-    WaitForSingleObject(frame_cache.RoomEvent(), limit);
-    loader_resting.store(false, std::memory_order_release);
 }
 
 void VovudivOvavaWindow::set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text) {
@@ -202,7 +144,7 @@ void VovudivOvavaWindow::set_fatal_error(VovudivOvavaPlayerThreadID thread, cons
     if (thread == kPlayerThread)
         enable_video_frames_loader_thread(false);
     else
-        loader_thread.Stop();  // a thread cannot join itself
+        loader.TellStop();  // a thread cannot join itself
     error_occurred.store(true, std::memory_order_release);
     SetEvent(idle_wake);
 }
@@ -247,10 +189,10 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     // one other: each worker has a group of its own, and the next frame in order, sharing the
     // processors with every group's, would come last. Playing, paused or on a dry cache, every
     // worker decodes at once: the frames to come need them all.
-    decoder->ServeOldestFirst(refilling.load() && slots_may_be_added.load(std::memory_order_relaxed));
+    decoder->ServeOldestFirst(refilling.load() && slot_growth.Playing());
     ask_picture_for_refill();
     while (read_frame_to_feed(pass)) {
-        if (!loader_thread.IsRunning() || !decoder->IsAcceptingMoreSamples()) break;
+        if (!loader.Running() || !decoder->IsAcceptingMoreSamples()) break;
         if (engine_fed_enough()) {
             fedEnough = true;
             break;
@@ -259,10 +201,10 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
         const bool keyFrame = is_key_frame(*fetched_sample);
         if (!decoder->SetNextSample(*fetched_sample)) break;  // kept for the next pass
         fetched_sample.release();
-        count_fed_group(keyFrame);
+        slot_growth.CountFed(keyFrame);
         fed = true;
     }
-    grow_engine_slots();
+    slot_growth.Grow(SlotsFace(*this));
 
     int cached = 0, room = 0;
     double feedSeconds = 0.0;
@@ -273,22 +215,7 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
         room = MaxNumberOfVideoFramesCacheable();
         cache.TrimPictures();
     }
-    if (cached >= room) {
-        // A cache that stays full (paused, or a clock that does not draw) does not hold the
-        // slots back for long: the next slot is wanted once a frame was published since the last
-        // one was added, or a tenth of a second has passed.
-        if (slot_added_since_publish) {
-            const double left = kSlotPauseSeconds - since_slot_added.elapsed();
-            if (left > 0.0 && slots_may_grow()) return static_cast<unsigned long>(std::ceil(left * 1000.0));
-        }
-        if (!slot_wanted && slots_may_grow()) {
-            slot_wanted = true;
-            return kLoaderGoesOn;  // the next pass adds it
-        }
-        // Nothing to do until the clock retires a frame (a slot wanted is added once the cache
-        // holds no more than it may beside it).
-        return kLoaderRestsUntilWoken;
-    }
+    if (cached >= room) return slot_growth.CacheFull(SlotsFace(*this));
 
     // The cache's room was spoken for when the feeding stopped, and the clock has retired a frame
     // since: nothing is in flight, and a retrieval now would find nothing and take it for the
@@ -324,7 +251,7 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     std::unique_ptr<BaseMediaSample> decoded;
     try {
         decoded.reset(decoder->GetNextSample(this, &loader_frame, &VovudivOvavaWindow::copy,
-                                             [this] { return !loader_thread.IsRunning(); }));
+                                             [this] { return !loader.Running(); }));
     } catch (const frame_decoding_exception& e) {
         // The engine has forgotten it: the frames after it come next, and the clock passes over it.
         trace(L"Frame %llu cannot be decoded: %s\n", e.sample_number(), e.describe().c_str());
@@ -336,7 +263,7 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
         // Null also when the loader was told to stop while it waited: the frame stays in flight.
         // At the stream's end nothing comes until the content is positioned again, which the UI
         // thread does with the loader stopped.
-        if (loader_thread.IsRunning() && !loader_reached_end.exchange(true)) SetEvent(idle_wake);
+        if (loader.Running() && !loader_reached_end.exchange(true)) SetEvent(idle_wake);
         return kLoaderRestsUntilWoken;
     }
     loader_frames.fetch_add(1, std::memory_order_relaxed);
@@ -353,7 +280,8 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     // buffer of each worker, and the loader waited for it: that frame tells nothing of the supply
     // to come (as the first writing of the loader's own pictures, below).
     const bool firstWriting = attribute(*decoded, kSampleDecodeWroteFresh, 0.0) != 0.0;
-    if (!firstWriting) note_engine_supply(attribute(*decoded, kSampleDecodeTime, 0.0) / 1000.0);
+    if (!firstWriting)
+        slot_growth.NoteDecoding(SlotsFace(*this), attribute(*decoded, kSampleDecodeTime, 0.0) / 1000.0);
     pass.reset();
     // Every decoded frame carries its own type, also one fed in an earlier pass.
     loader_frame.frame_type =
@@ -369,7 +297,7 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     slot.frame_number = loader_frame.frame_number;
     slot.frame_type = loader_frame.frame_type;
     frame_cache.MoveHead(1);
-    slot_added_since_publish = false;
+    slot_growth.Published();
     if (circulate) take_loader_picture();
     lock.unlock();
     // A refill's turn counts the frame, and a clock playing on a dry cache draws it. Playing
@@ -443,23 +371,6 @@ bool VovudivOvavaWindow::engine_fed_enough() {
     return held >= static_cast<size_t>(room);
 }
 
-bool VovudivOvavaWindow::slots_may_grow() const {
-    return decoder != nullptr && longest_group_fed > slots_group &&
-           slots_may_be_added.load(std::memory_order_relaxed);
-}
-
-void VovudivOvavaWindow::note_engine_supply(double decodeSeconds) {
-    // Each worker decodes the frames of a group one after another, and the slots hold the whole
-    // groups of so many workers at once: that many frames come per decoding time. Until a key
-    // frame has ended a group, one worker is all that is known to be fed.
-    if (decodeSeconds <= 0.0) return;
-    long long fed = 1;
-    if (group_ended && decoder != nullptr)
-        fed = std::clamp<long long>(static_cast<long long>(decoder->GetNumberOfSlots()) / longest_group_fed, 1,
-                                    std::max(decoding_threads, 1));
-    supply.NoteDecoding(decodeSeconds, fed);
-}
-
 double VovudivOvavaWindow::measured_frame_supply_rate() const { return supply.Rate(); }
 
 double VovudivOvavaWindow::measured_chain_supply_rate() const { return supply.ChainRate(); }
@@ -474,89 +385,8 @@ bool VovudivOvavaWindow::is_key_frame(IMediaSample& sample) {
     }
 }
 
-void VovudivOvavaWindow::count_fed_group(bool keyFrame) {
-    // Only a group that a key frame ended counts: the frames after a key frame that has no
-    // successor (a stream of one group) go to one worker however many slots wait for them.
-    if (keyFrame) {
-        if (fed_group_length > 0) {
-            longest_group_fed = std::max(longest_group_fed, fed_group_length);
-            group_ended = true;
-        }
-        fed_group_length = 1;
-    } else {
-        ++fed_group_length;
-    }
-}
-
-unsigned long long VovudivOvavaWindow::engine_frame_bytes(KYVDecoderEx& engine) {
-    Init_decode_info_typeEX info;
-    unsigned long long frameBytes = 0;
-    engine.BuildInitDecodeInfo(info, frameBytes);
-    return frameBytes;
-}
-
 unsigned long long VovudivOvavaWindow::engine_lent_bytes(KYVDecoderEx& engine, size_t slots) const {
-    const size_t own = own_engine_slots(*content.video.stream);
-    return slots > own ? static_cast<unsigned long long>(slots - own) * engine_frame_bytes(engine) : 0;
-}
-
-unsigned short VovudivOvavaWindow::engine_slots_for(KYVDecoderEx& engine, int longestGroup) const {
-    const unsigned long long allowance = cache.EngineAllowance(NumberOfVideoFrames());
-    return PlayerEngineSlots(decoding_threads, longestGroup, engine_frame_bytes(engine), allowance,
-                             NumberOfVideoFrames());
-}
-
-void VovudivOvavaWindow::grow_engine_slots() {
-    // Each new slot's frame buffer is memory written for the first time when a worker first
-    // decodes into it, which some machines make slow (see write_drawing_pictures): with 4 workers
-    // and groups of 8, 24 slots of a 1920 x 1088 clip are 200 MB, seconds of page faults on a
-    // loaded one, during which the frame in a new slot holds up the frames after it. While the
-    // cache first fills the clock waits on every such page, and decoding with twice the workers'
-    // slots is far faster than that filling anyway; while it plays, a burst of new slots could
-    // drain the cache. So a slot is added each time the loader finds the cache full, at most one
-    // per frame published (or per tenth of a second while nothing is): its pages cost lead the
-    // clock has to spare. A cache run dry while the clock played grows them all at once: more
-    // busy workers may be what the loader lacks.
-    //
-    // The slots' memory comes out of the cache's budget: the cache first gives up the frames
-    // that the new slots take, and the slots are added once it holds no more than that. While
-    // paused, never: nothing retires the frames cached, and nothing needs feeding.
-    const bool atOnce = slots_grow_at_once.load(std::memory_order_relaxed);
-    // No memory for more: the engine decodes on with the slots it has.
-    if (picture_maker.SlotsFailed()) slots_group = std::max(slots_group, longest_group_fed);
-    if (longest_group_fed <= slots_group || decoder == nullptr) {
-        if (atOnce) slots_grow_at_once.store(false, std::memory_order_relaxed);
-        return;
-    }
-    if (!slots_may_grow()) return;  // paused
-    if (!atOnce && !slot_wanted) return;
-    try {
-        const size_t have = decoder->GetNumberOfSlots();
-        const size_t target = engine_slots_for(*decoder, longest_group_fed);
-        if (target > have) {
-            const size_t next = atOnce ? target : have + 1;
-            cache.Lend(NumberOfVideoFrames(), engine_lent_bytes(*decoder, next));
-            {
-                resource_lock lock(frame_cache.Mutex());
-                if (!cache.TrimPictures()) return;  // the cache still holds more than it may
-            }
-            // The maker writes them and they join; the passes meanwhile go on with the slots there.
-            picture_maker.WantSlots(*decoder, next);
-            slot_added_since_publish = true;
-            since_slot_added.reset();
-            if (next < target) {
-                slot_wanted = false;
-                return;
-            }
-        }
-        // Enough for the longest group fed: no growth until a longer one comes.
-        slots_group = longest_group_fed;
-    } catch (const exception&) {
-        // No memory for more: the engine decodes on with the slots it has.
-        slots_group = longest_group_fed;
-    }
-    slot_wanted = false;
-    slots_grow_at_once.store(false, std::memory_order_relaxed);
+    return slot_growth.LentBytes(SlotsFace(*this), engine, slots);
 }
 
 // ---- Pictures changing hands ----

@@ -78,7 +78,7 @@ protected:
     void UntilRested(playertest::TestVideoWindow& w) {
         ASSERT_TRUE(h.RunUntil(
             [&] {
-                if (h.drawn.empty() || !w.loader_resting.load() ||
+                if (h.drawn.empty() || !w.loader.Resting() ||
                     w.NumberOfVideoFramesCached() < w.MaxNumberOfVideoFramesCacheable())
                     return false;
                 const Pictures p = PicturesOf(w);

@@ -71,7 +71,7 @@ TEST_P(ClipInCache, TheEngineIsFedNoFrameBeyondTheCachesRoom) {
     ASSERT_TRUE(h.RunUntil(
         [&] {
             held();
-            return w.loader_resting.load() && (w.NumberOfVideoFramesCached() >= w.MaxNumberOfVideoFramesCacheable() ||
+            return w.loader.Resting() && (w.NumberOfVideoFramesCached() >= w.MaxNumberOfVideoFramesCacheable() ||
                                                w.NumberOfVideoFramesCached() >= kFrames || w.loader_reached_end.load());
         },
         1LL << 40, 30000))
@@ -124,7 +124,7 @@ TEST(ClipInCacheRace, AFrameRetiredAfterTheFeedingStoppedIsNoEnd) {
     auto& w = static_cast<RetiringWindow&>(h.Window());
     const auto rested = [&] {
         return h.RunUntil(
-            [&] { return w.loader_resting.load() && w.NumberOfVideoFramesCached() >= w.MaxNumberOfVideoFramesCacheable(); },
+            [&] { return w.loader.Resting() && w.NumberOfVideoFramesCached() >= w.MaxNumberOfVideoFramesCacheable(); },
             1LL << 40, 30000);
     };
     // Paused, the cache full of the looping clip's frames, the loader resting.

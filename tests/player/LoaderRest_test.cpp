@@ -77,7 +77,7 @@ protected:
     void UntilNothingToDo(const RestCase& c, playertest::TestVideoWindow& w) {
         ASSERT_TRUE(h.RunUntil(
             [&] {
-                return !h.drawn.empty() && w.loader_resting.load() &&
+                return !h.drawn.empty() && w.loader.Resting() &&
                        (c.loop ? w.NumberOfVideoFramesCached() >= w.MaxNumberOfVideoFramesCacheable()
                                : w.loader_reached_end.load());
             },
@@ -89,8 +89,8 @@ protected:
         ASSERT_TRUE(playertest::HoldLoaderAtRest(h, w)) << WorkOf(w);
         const long long passes = w.loader_passes.load();
         w.frame_cache.Wake();
-        ResumeThread(w.loader_thread.GetHandle());
-        ASSERT_TRUE(h.RunUntil([&] { return w.loader_passes.load() > passes && w.loader_resting.load(); },
+        ResumeThread(w.loader.Handle());
+        ASSERT_TRUE(h.RunUntil([&] { return w.loader_passes.load() > passes && w.loader.Resting(); },
                                1LL << 40, 30000))
             << "the loader did not rest again: " << WorkOf(w);
     }
@@ -119,10 +119,10 @@ TEST_P(LoaderRest, NothingToDoIsNothingDone) {
     const LoaderWork before = WorkOf(w);
     Idle(w);
     EXPECT_EQ(WorkOf(w), before);
-    EXPECT_TRUE(w.loader_resting.load());
+    EXPECT_TRUE(w.loader.Resting());
     // The look above is short: a loader that woke every half second to look about would pass it.
     // The rest it takes says how long it would rest: until woken.
-    EXPECT_EQ(w.loader_rest_limit_ms.load(), static_cast<unsigned long>(INFINITE));
+    EXPECT_EQ(w.loader.RestLimitMs(), static_cast<unsigned long>(INFINITE));
     EXPECT_EQ(w.NumberOfVideoFramesCached(), cached);
     // Paused, the shell's loop waits for messages alone.
     if (!c.play || c.pauseWhilePlaying) {
@@ -144,7 +144,7 @@ TEST_P(LoaderRest, NothingToDoIsNothingDone) {
     const bool woken = WaitForSingleObject(room, 0) == WAIT_OBJECT_0;
     w.picture_maker.Start(w.frame_cache, w.picture_layout());
     if (earlier) SetEvent(room);
-    ResumeThread(w.loader_thread.GetHandle());
+    ResumeThread(w.loader.Handle());
     ASSERT_TRUE(made) << "the maker wrote no spare";
     EXPECT_FALSE(woken) << "the spare woke the loader, which had nothing to do";
 }
@@ -155,7 +155,7 @@ TEST_P(LoaderRest, AFrameRetiredWakesIt) {
     playertest::TestVideoWindow& w = Open(c);
     ASSERT_TRUE(h.RunUntil(
         [&] {
-            return w.loader_resting.load() && w.NumberOfVideoFramesCached() >= w.MaxNumberOfVideoFramesCacheable();
+            return w.loader.Resting() && w.NumberOfVideoFramesCached() >= w.MaxNumberOfVideoFramesCacheable();
         },
         1LL << 40, 30000))
         << WorkOf(w);
@@ -166,7 +166,7 @@ TEST_P(LoaderRest, AFrameRetiredWakesIt) {
     h.step = 1.0 / 25;
     ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= advanced + 3; }, 1LL << 40, 30000));
     h.step = 0;
-    ASSERT_TRUE(h.RunUntil([&] { return w.loader_resting.load() && WorkOf(w).reads > before.reads; },
+    ASSERT_TRUE(h.RunUntil([&] { return w.loader.Resting() && WorkOf(w).reads > before.reads; },
                            1LL << 40, 30000))
         << WorkOf(w);
     EXPECT_GT(WorkOf(w).frames, before.frames);

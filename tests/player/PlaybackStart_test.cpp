@@ -54,9 +54,9 @@ protected:
         const double until = time.Now() + copy_seconds;
         Sleep(kCopyMs);
         // Only the loader waits for the clock: the UI thread's own decodes would stop its turns.
-        if (GetCurrentThreadId() == loader_thread.GetThreadID()) {
+        if (GetCurrentThreadId() == loader.ThreadId()) {
             const ULONGLONG limit = GetTickCount64() + 10000;
-            while (time.Now() < until && loader_thread.IsRunning() && GetTickCount64() < limit) Sleep(1);
+            while (time.Now() < until && loader.Running() && GetTickCount64() < limit) Sleep(1);
         }
         TestVideoWindow::copy(decoded, target);
     }
@@ -75,7 +75,7 @@ public:
 
 protected:
     void copy(IMediaSample& decoded, PreparedVideoSample& target) override {
-        if (GetCurrentThreadId() == loader_thread.GetThreadID()) {
+        if (GetCurrentThreadId() == loader.ThreadId()) {
             long long none = -1;
             reads_at_first_copy.compare_exchange_strong(none, loader_reads.load());
             ++loader_copies;
@@ -622,9 +622,9 @@ TEST_F(PlaybackStart, WhileTheLoaderRunsTheFirstFramesCopyIntoTheCacheIsTheLoade
         unsigned long long bytes = 0;
         return playertest::ReferenceFrames(*w.decoder, playertest::Samples(video), bytes);
     }();
-    ASSERT_TRUE(w.loader_thread.IsRunning());
+    ASSERT_TRUE(w.loader.Running());
     playertest::HeldLoader held(w);
-    ASSERT_NE(SuspendThread(w.loader_thread.GetHandle()), static_cast<DWORD>(-1));
+    ASSERT_NE(SuspendThread(w.loader.Handle()), static_cast<DWORD>(-1));
     ASSERT_TRUE(h.RunUntil([&] {
         resource_lock lock(w.frame_cache.Mutex());
         return !h.drawn.empty() && w.pending_frame().frame.exists();

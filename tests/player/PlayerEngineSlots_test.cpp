@@ -111,7 +111,7 @@ void PlayShortClipOfLargePictures(int threads) {
         most = std::max(most, w.decoder->GetNumberOfSlots());
         return h.advanced.size() >= 96;
     }));
-    EXPECT_GE(w.longest_group_fed, 8);  // the passes were fed as groups
+    EXPECT_GE(w.slot_growth.LongestGroupFed(), 8);  // the passes were fed as groups
     // The picture memory the engine holds: its own two slots a worker at most, not a pass a worker.
     EXPECT_EQ(most, 8u) << most * slotBytes << " bytes of slots";
 }
@@ -154,7 +154,7 @@ TEST(PlayerEngineSlots, ALoaderStartedAgainHasTheSlotsItDecidedOnWritten) {
     ASSERT_EQ(w.decoder->GetNumberOfSlots(), 6u);
     // As a loader stands after deciding on slots for groups of 12 whose writing was cut short.
     w.enable_video_frames_loader_thread(false);
-    w.slots_group = 12;
+    w.slot_growth.DecideFor(12);
     const playertest::LockedTraceRecorder trace;
     w.enable_video_frames_loader_thread(true);
     ASSERT_TRUE(kyvtest::PumpUntil([&] { return trace.MostAfter(KYV::PictureMaker::kSlotsAskedTrace) > 0; }));
@@ -285,7 +285,7 @@ TEST(PlayerEngineSlots, PlayFromACacheEmptiedByAStepGrowsNothingAtOnce) {
     // slots wait for a full cache as always.
     w.Play();
     w.handle_idle_event();
-    EXPECT_FALSE(w.slots_grow_at_once.load());
+    EXPECT_FALSE(w.slot_growth.GrowsAllAtOnce());
     clip.h.step = 1.0 / 25;
     bool grewEarly = false;
     ASSERT_TRUE(clip.h.RunUntil([&] {
@@ -311,7 +311,7 @@ TEST(PlayerEngineSlots, ACacheRunDryUnderTheClockGrowsTheSlotsOnceAtOnce) {
     clip.h.step = 0.5;
     ASSERT_TRUE(clip.h.RunUntil([&] { return w.IsRefillingVideoFrameCache(); }));
     ASSERT_EQ(w.NumberOfVideoFramesCached(), 0);
-    EXPECT_TRUE(w.slots_grow_at_once.load());
+    EXPECT_TRUE(w.slot_growth.GrowsAllAtOnce());
     const size_t before = clip.Slots();
     ASSERT_LT(before, 36u);
     // The loader's first pass asks for all the slots before it publishes a frame; one at a time
@@ -322,6 +322,6 @@ TEST(PlayerEngineSlots, ACacheRunDryUnderTheClockGrowsTheSlotsOnceAtOnce) {
     EXPECT_EQ(trace.MostAfter(KYV::PictureMaker::kSlotsAskedTrace), 36u) << "from " << before;
     EXPECT_TRUE(kyvtest::PumpUntil([&] { return clip.Slots() == 36u; })) << clip.Slots();
     // The request is answered: it does not stand for every later growth.
-    EXPECT_FALSE(w.slots_grow_at_once.load());
+    EXPECT_FALSE(w.slot_growth.GrowsAllAtOnce());
     EXPECT_TRUE(clip.WithinBudget(clip.Slots(), clip.Pictures()));
 }

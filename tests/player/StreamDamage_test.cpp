@@ -131,7 +131,7 @@ TEST(StreamDamage, TheLastFrameBeforeTheDamageBringsItsWholeNoticeHoweverLateThe
     const int start = before - room;  // the cache's room then reaches the frame before the damage
     ASSERT_GT(start, 1);
     w.SeekToVideoFrameHighLevel(start);
-    ASSERT_TRUE(h.RunUntil([&] { return w.loader_resting.load() && w.NumberOfVideoFramesCached() >= room; },
+    ASSERT_TRUE(h.RunUntil([&] { return w.loader.Resting() && w.NumberOfVideoFramesCached() >= room; },
                            200000, 60000))
         << w.NumberOfVideoFramesCached() << " of " << room << " cached";
     ASSERT_EQ(w.CurrentPhysicalVideoFrame(), start);

@@ -58,7 +58,6 @@ public:
     using VovudivOvavaWindow::explicit_decode_fetched_video_frame;
     using VovudivOvavaWindow::explicit_get_next_raw_video_frame;
     using VovudivOvavaWindow::fetched_sample;
-    using VovudivOvavaWindow::first_draw_wait_seconds;
     using VovudivOvavaWindow::first_frame_drawn;
     using VovudivOvavaWindow::frame_cache;
     using VovudivOvavaWindow::frame_statistics;
@@ -71,10 +70,8 @@ public:
     using VovudivOvavaWindow::loader_pictures_made;
     using VovudivOvavaWindow::loader_reached_end;
     using VovudivOvavaWindow::loader_reads;
-    using VovudivOvavaWindow::loader_resting;
-    using VovudivOvavaWindow::loader_rest_limit_ms;
     using VovudivOvavaWindow::loader_running;
-    using VovudivOvavaWindow::loader_thread;
+    using VovudivOvavaWindow::loader;
     using VovudivOvavaWindow::measured_frame_supply_rate;
     using VovudivOvavaWindow::next_video_frame_to_draw;
     using VovudivOvavaWindow::pending_frame;
@@ -87,9 +84,7 @@ public:
     using VovudivOvavaWindow::SetVideoFrameCacheSize;
     using VovudivOvavaWindow::shown_frame;
     using VovudivOvavaWindow::single_step_video_frame;
-    using VovudivOvavaWindow::slots_group;
-    using VovudivOvavaWindow::slots_grow_at_once;
-    using VovudivOvavaWindow::longest_group_fed;
+    using VovudivOvavaWindow::slot_growth;
     using VovudivOvavaWindow::statistics;
     using VovudivOvavaWindow::notices;
     using VovudivOvavaWindow::visible_rect;
@@ -99,7 +94,7 @@ public:
 // that takes: only a draw lets it go on. For PlaybackHarness::make_window.
 inline std::unique_ptr<TestVideoWindow> WindowHeldUntilItsFirstDraw() {
     auto window = std::make_unique<TestVideoWindow>();
-    window->first_draw_wait_seconds = 600.0;
+    window->loader.SetFirstDrawWait(600.0);
     return window;
 }
 
