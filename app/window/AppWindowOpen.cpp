@@ -117,6 +117,7 @@ bool AppWindow::load_playlist(const KYV::string& path) {
 void AppWindow::read_answering(KYV::ReadingUnderWay& reading, const std::function<void()>& read) {
     m_reading = &reading;
     const bool hadWindow = exists();
+    const bool quitAskedBefore = m_quit_code.has_value();
     try {
         // File > Close (Ctrl+W) stops the reading: its accelerator is translated only while the
         // item is enabled.
@@ -139,7 +140,7 @@ void AppWindow::read_answering(KYV::ReadingUnderWay& reading, const std::functio
     m_reading = nullptr;
     // The reading may have ended just as the window went or a quit was asked: nothing more of the
     // opening is made then.
-    if ((hadWindow && !exists()) || m_quit_code) reading.Stop();
+    if ((hadWindow && !exists()) || (!quitAskedBefore && m_quit_code)) reading.Stop();
     if (exists()) update_menus();
     reading.Wait();
     if (reading.Stopped()) KYV_THROW(KYV::reader_work_stopped, L"the opening is no longer wanted");
@@ -149,6 +150,8 @@ void AppWindow::answer_while_reading(KYV::ReadingUnderWay& reading) {
     HACCEL accelerators = LoadAcceleratorsW(ResourceModule(), MAKEINTRESOURCEW(kAcceleratorResource));
     std::optional<int> quit;
     const bool hadWindow = exists();
+    // A quit asked before the reading began (whose loop has not ended yet) is not one asked of it.
+    const bool quitAskedBefore = m_quit_code.has_value();
     reading.AnswerUntilEnded(
         [&](MSG& message) {
             if (message.message == WM_QUIT) {
@@ -161,7 +164,7 @@ void AppWindow::answer_while_reading(KYV::ReadingUnderWay& reading) {
                 KYV::ShowCurrentErrorMessage(m_hWnd);
             }
         },
-        [&] { return (hadWindow && !exists()) || m_quit_code || quit; });
+        [&] { return (hadWindow && !exists()) || (!quitAskedBefore && m_quit_code) || quit; });
     // The quit message is the main loop's: it goes back for the loop to end on.
     if (quit) PostQuitMessage(*quit);
 }
