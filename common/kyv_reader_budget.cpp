@@ -48,6 +48,12 @@ ReaderWorkBudget::~ReaderWorkBudget() {
 
 ReaderWorkBudget* ReaderWorkBudget::Current() { return t_budget; }
 
+ReaderWorkBudgetOnThread::ReaderWorkBudgetOnThread(ReaderWorkBudget* budget) : m_before(t_budget) {
+    t_budget = budget;
+}
+
+ReaderWorkBudgetOnThread::~ReaderWorkBudgetOnThread() { t_budget = m_before; }
+
 void ReaderWorkBudget::Check() const {
     if (m_spent > m_allowed) Refuse();
 }

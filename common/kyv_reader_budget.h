@@ -115,6 +115,21 @@ private:
     ReaderWorkBudget* m_previous;
 };
 
+// Makes budget (null: none) the one armed on this thread for this object's life, then puts back the
+// one before. An opening whose reading runs on a thread of its own carries its budget there, and
+// the thread that waits for it meanwhile (answering its windows' messages) sets it aside: one
+// budget is charged on one thread at a time, and the waiting thread's own work charges nothing.
+class ReaderWorkBudgetOnThread {
+public:
+    explicit ReaderWorkBudgetOnThread(ReaderWorkBudget* budget);
+    ~ReaderWorkBudgetOnThread();
+    ReaderWorkBudgetOnThread(const ReaderWorkBudgetOnThread&) = delete;
+    ReaderWorkBudgetOnThread& operator=(const ReaderWorkBudgetOnThread&) = delete;
+
+private:
+    ReaderWorkBudget* m_before;
+};
+
 // The budget armed on this thread, when there is one, allows more for a file the opening reads
 // (its size in bytes) and for a picture it is about to read (told before the read, whose decoder may
 // make the picture's memory); a picture watch (the fuzz driver's) is told of the picture too.

@@ -80,8 +80,14 @@ public:
     virtual void CancelSpeech();
     virtual void draw_scrollbars(HDC dc) const;
     // Opens the file and creates the child window; the concrete windows continue. Throws on failure,
-    // after releasing the streams, reader and engine it made.
+    // after releasing the streams, reader and engine it made. The file is opened here unless
+    // OpenContent opened it before.
     virtual void Create(const DovivozEravereWindowCreationParameters& parameters);
+    // The part of Create that reads the file (the type probe, the container's opening with its
+    // index, the video stream, the engine), which may take long; it makes no window, so it may run
+    // on another thread than the window's, before Create and never beside it. Throws on failure,
+    // after releasing what it made.
+    void OpenContent(const DovivozEravereWindowCreationParameters& parameters);
     virtual void RelationshipToParentHasChanged();
     virtual void SetVirtualScreenRectangle(const RECT& screen);
     // Escape sends PlayerNotification::kEscape.
@@ -288,6 +294,7 @@ protected:
     FakeWindowControls drawn_controls;
     bool keep_unscaled_frames = true;
     std::unique_ptr<SideFileReading> side_reading;  // while the side files are being read
+    bool content_opened = false;                    // OpenContent has run
     bool side_lists_in = false;                     // see SideListsTakenIn
 
 private:

@@ -39,7 +39,7 @@ double native_rate_of(const IMediaStream& stream) {
 
 }  // namespace
 
-void DovivozEravereWindow::Create(const DovivozEravereWindowCreationParameters& parameters) {
+void DovivozEravereWindow::OpenContent(const DovivozEravereWindowCreationParameters& parameters) {
     // An error buffer of length 0 has no room even for the terminator.
     if (parameters.error_buffer != nullptr && parameters.error_buffer_length >= 1) {
         error_buffer = parameters.error_buffer;
@@ -55,6 +55,16 @@ void DovivozEravereWindow::Create(const DovivozEravereWindowCreationParameters& 
 
     try {
         open_content(parameters);
+    } catch (...) {
+        release_opened_content();
+        throw;
+    }
+    content_opened = true;
+}
+
+void DovivozEravereWindow::Create(const DovivozEravereWindowCreationParameters& parameters) {
+    if (!content_opened) OpenContent(parameters);
+    try {
         create_child_window(parameters);
     } catch (...) {
         release_opened_content();

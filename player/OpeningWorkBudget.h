@@ -14,6 +14,10 @@ public:
     OpeningWorkBudget& operator=(const OpeningWorkBudget&) = delete;
 
     const ReaderWorkBudget& budget() const { return m_budget; }
+    // To carry to the thread that reads the file (ReaderWorkBudgetOnThread).
+    ReaderWorkBudget& budget() { return m_budget; }
+    // Every later charge throws reader_work_stopped once stop is set; stop outlives the budget.
+    void StopWhen(const std::atomic<bool>& stop) { m_budget.StopWhen(stop); }
     // Throws the refusal naming the file when the opening's work passed its budget, also when a
     // reader on the way swallowed it and carried on.
     void Check() const { m_budget.Check(); }

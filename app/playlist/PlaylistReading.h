@@ -6,12 +6,11 @@
 #include <windows.h>
 
 #include <atomic>
-#include <exception>
 #include <functional>
-#include <thread>
 
 #include "app/playlist/ActivePlaylist.h"
 #include "common/kyv_string.h"
+#include "ui/kyv_reading_under_way.h"
 
 namespace KYV::shell {
 
@@ -25,35 +24,34 @@ class PlaylistReading {
 public:
     // The reading of the playlist file at path, its thread started by Start.
     explicit PlaylistReading(const KYV::string& path) : m_path(path) {}
-    // Stops the reading and waits for its thread.
-    ~PlaylistReading();
     PlaylistReading(const PlaylistReading&) = delete;
     PlaylistReading& operator=(const PlaylistReading&) = delete;
 
     // Starts the thread that flattens the file (once).
     void Start();
     // From any thread; the reading ends at its next count.
-    void Stop() { m_stop.store(true); }
-    bool Stopped() const { return m_stop.load(); }
+    void Stop() { m_under_way.Stop(); }
+    bool Stopped() const { return m_under_way.Stopped(); }
     // Signalled once the reading has ended (for a wait among the thread's messages).
-    HANDLE Ended() const { return m_ended; }
+    HANDLE Ended() const { return m_under_way.Ended(); }
     // Hands this thread's messages (all of its windows') to take, one at a time, until the reading
     // ends; before each, stopping is asked, and once it says so the reading is stopped and only its
     // end is waited for, no message taken meanwhile.
-    void AnswerUntilEnded(const std::function<void(MSG&)>& take, const std::function<bool()>& stopping);
+    void AnswerUntilEnded(const std::function<void(MSG&)>& take, const std::function<bool()>& stopping) {
+        m_under_way.AnswerUntilEnded(take, stopping);
+    }
     // Waits for the thread; the playlist read (its entries and narration to adopt), or what the
     // reading threw (reader_work_stopped when it was stopped).
     ActivePlaylist& Take();
+    // The thread and its stop, as every reading under way has them.
+    KYV::ReadingUnderWay& UnderWay() { return m_under_way; }
 
 private:
-    void run(KYV::string path);
-
     KYV::string m_path;
-    std::atomic<bool> m_stop{false};
+    bool m_started = false;
     ActivePlaylist m_read{false};
-    std::exception_ptr m_error;
-    HANDLE m_ended = nullptr;
-    std::thread m_thread;
+    // Last: its end (a stop and a wait for the thread) comes before the playlist it reads into goes.
+    KYV::ReadingUnderWay m_under_way;
 };
 
 }  // namespace KYV::shell

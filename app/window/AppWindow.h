@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "app/playlist/ActivePlaylist.h"
 #include "app/playlist/PlaylistReading.h"
+#include "ui/kyv_reading_under_way.h"
 #include "app/prefs/AppPreferences.h"
 #include "app/resources/resource.h"
 #include "app/window/AppLayout.h"
@@ -59,6 +61,12 @@ class MouseEventTracker;
 }  // namespace KYV
 
 namespace KYV::shell {
+
+// Test seam: called on the thread that reads a media file being opened, before it reads anything,
+// with the opening's stop flag. A test holds the reading there (until the flag is set, as the
+// reading itself would end); the program never sets it. Returns the previous seam.
+using OpeningReadSeam = void (*)(const std::atomic<bool>& stop);
+OpeningReadSeam SetOpeningReadSeam(OpeningReadSeam seam);
 
 class MagnifierWindow;
 class PlaylistWindow;
@@ -148,8 +156,9 @@ public:
     // Reads the playlist on a thread of its own while this thread answers its messages; false when
     // the reading was stopped, the active playlist then left as it was.
     bool load_playlist(const KYV::string& path);
-    // A playlist is being read (load_playlist): the window answers, but opens nothing else meanwhile.
-    bool reading_playlist() const { return m_playlist_reading != nullptr; }
+    // A playlist or a media file is being read (load_playlist, open_media_file): the window
+    // answers, but opens nothing else meanwhile.
+    bool reading_under_way() const { return m_reading != nullptr; }
     void get_library_lists_menu_handles();
     void load_MRU_file_list() override;
     void handle_drop_event(HDROP drop);
@@ -288,9 +297,9 @@ protected:
     std::array<KYV::dibsection, 5> m_control_bitmaps;
     ActivePlaylist m_active_playlist;
     KYV::PlaylistItem m_pending_item;
-    // The playlist reading under way (load_playlist's), and an open asked while it ran, made once
-    // the stopped reading has ended.
-    PlaylistReading* m_playlist_reading = nullptr;
+    // The reading under way (a playlist's, load_playlist, or a media file's opening, open_media),
+    // and an open asked while it ran, made once the stopped reading has ended.
+    KYV::ReadingUnderWay* m_reading = nullptr;
     struct OpenAsked {
         KYV::string path;
         bool fit, loop, show;
@@ -338,7 +347,16 @@ private:
     // This thread's messages until the reading ends: a WM_QUIT, a quit asked or the window's end
     // stops it; the commands (handle_command_event) and opens (open_file) that stop it run as the
     // loop would run them.
-    void answer_while_reading(PlaylistReading& reading);
+    void answer_while_reading(KYV::ReadingUnderWay& reading);
+    // Runs read on the reading's thread while this thread answers (answer_while_reading), then
+    // throws what it threw; reader_work_stopped when the reading was stopped, also when it ended
+    // before the stop was seen (the window went or a quit was asked as it ended).
+    void read_answering(KYV::ReadingUnderWay& reading, const std::function<void()>& read);
+    // open_media_file's work: false when the opening was stopped (nothing of it kept, nothing told).
+    bool open_media(const KYV::string& path, const KYV::Time& start, const KYV::Time& end, bool fit, bool loop,
+                    bool show);
+    // The open asked while a reading ran (m_open_after_reading), once that stopped reading has ended.
+    void open_after_stopped_reading();
     // A preference the open file's player takes only when made: changed at once without a file,
     // and with one only if the person agrees to the question, the file then opened again.
     void change_with_rewind(const wchar_t* question, const std::function<void()>& change);

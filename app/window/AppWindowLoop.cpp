@@ -53,6 +53,12 @@ void AppWindow::open_pending_item() {
         KYV::WaitCursor wait;
         open_media_file(item.GetReference(), item.GetStartTime(), item.GetEndTime(),
                         !m_prefs.playlistHandling.keepWindowSize, false, false);
+        // A close, an exit or another open stopped the opening: nothing of it to show.
+        if (m_player == nullptr) {
+            m_pending_item.SetReference(KYV::string());
+            m_frame_drawing.drop_previous();
+            return;
+        }
         invalidate(false);
         resized(width(), height());
         m_player->show(true);

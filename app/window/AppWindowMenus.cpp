@@ -35,7 +35,7 @@ void AppWindow::refresh_menus() {
 
         const CommandFacts facts = command_facts();
         for (unsigned int id : GreyableCommands()) Enable(menu, id, CommandEnabled(id, facts));
-        if (m_playlist_reading) Enable(menu, ID_FILE_CLOSE, true);
+        if (m_reading) Enable(menu, ID_FILE_CLOSE, true);
 
         // While no file is open these items keep the check they last had.
         if (open) {
@@ -62,8 +62,8 @@ void AppWindow::refresh_menus() {
 }
 
 bool AppWindow::command_enabled(unsigned int id) const {
-    // A playlist being read can be closed before any file is open.
-    if (m_playlist_reading && id == ID_FILE_CLOSE) return true;
+    // A playlist or a file being read can be closed before any file is open.
+    if (m_reading && id == ID_FILE_CLOSE) return true;
     return CommandEnabled(id, command_facts());
 }
 

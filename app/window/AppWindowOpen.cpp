@@ -1,4 +1,6 @@
 // Opening media files and playlists, closing, the recent-file menu and dropped files.
+#include <atomic>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <utility>
@@ -8,6 +10,7 @@
 #include "app/window/AppWindow.h"
 #include "app/window/PlayerPreferences.h"
 #include "common/kyv_filelib.h"
+#include "common/kyv_reader_budget.h"
 #include "common/kyv_whole_file.h"
 #include "player/DovivozEravereWindowFactory.h"
 #include "ui/kyv_dropped_files.h"
@@ -16,6 +19,29 @@
 #include "ui/kyv_window_fonts.h"
 
 namespace KYV::shell {
+
+namespace {
+
+std::atomic<OpeningReadSeam> g_opening_seam{nullptr};
+
+// Where a media file's opening reads it: on a reading's thread while the window answers, the
+// window's own read_answering doing both.
+class OpeningReading final : public KYV::OpeningReadPlace {
+public:
+    using Answering = std::function<void(KYV::ReadingUnderWay&, const std::function<void()>&)>;
+    explicit OpeningReading(Answering answering) : m_answering(std::move(answering)) {}
+    const std::atomic<bool>& StopFlag() const override { return m_under_way.StopFlag(); }
+    void Read(const std::function<void()>& read) override { m_answering(m_under_way, read); }
+    bool Stopped() const { return m_under_way.Stopped(); }
+
+private:
+    Answering m_answering;
+    KYV::ReadingUnderWay m_under_way;
+};
+
+}  // namespace
+
+OpeningReadSeam SetOpeningReadSeam(OpeningReadSeam seam) { return g_opening_seam.exchange(seam); }
 
 void AppWindow::delete_player() {
     m_tools.run(&ToolWindowRow::fileClosed);
@@ -30,10 +56,10 @@ void AppWindow::delete_player() {
 }
 
 void AppWindow::open_file(const KYV::string& path, bool fit, bool loop, bool show) {
-    if (m_playlist_reading) {
-        // Asked while a playlist is read (a recent file, a dropped or chosen one): the reading
-        // stops and this open runs once it has ended, not inside it.
-        m_playlist_reading->Stop();
+    if (m_reading) {
+        // Asked while a playlist or a file is read (a recent file, a dropped or chosen one): the
+        // reading stops and this open runs once it has ended, not inside it.
+        m_reading->Stop();
         m_open_after_reading = OpenAsked{path, fit, loop, show};
         return;
     }
@@ -46,34 +72,41 @@ void AppWindow::open_file(const KYV::string& path, bool fit, bool loop, bool sho
     OpenMark(L"abandoned temporaries looked for");
     if (KYV::filename_extension_is(path, L"playlist")) {
         if (!open_playlist_file(path)) {
-            std::optional<OpenAsked> next = std::exchange(m_open_after_reading, std::nullopt);
-            if (next && exists() && !m_quit_code) open_file(next->path, next->fit, next->loop, next->show);
+            open_after_stopped_reading();
             return;
         }
     } else {
         m_active_playlist.Close();
-        open_media_file(path, KYV::Time(), KYV::Time(), fit, loop, show);
+        if (!open_media(path, KYV::Time(), KYV::Time(), fit, loop, show)) {
+            open_after_stopped_reading();
+            return;
+        }
     }
     m_mru_list.Add(path);
     OpenMark(L"recent files");
 }
 
+void AppWindow::open_after_stopped_reading() {
+    std::optional<OpenAsked> next = std::exchange(m_open_after_reading, std::nullopt);
+    if (next && exists() && !m_quit_code) open_file(next->path, next->fit, next->loop, next->show);
+}
+
 bool AppWindow::load_playlist(const KYV::string& path) {
     m_open_after_reading.reset();
     PlaylistReading reading(path);
-    m_playlist_reading = &reading;
+    m_reading = &reading.UnderWay();
     try {
         // File > Close (Ctrl+W) stops the reading even with no file open: its accelerator is
         // translated only while the item is enabled.
         update_menus();
         reading.Start();
-        answer_while_reading(reading);
+        answer_while_reading(reading.UnderWay());
     } catch (...) {
-        m_playlist_reading = nullptr;
+        m_reading = nullptr;
         update_menus();
         throw;
     }
-    m_playlist_reading = nullptr;
+    m_reading = nullptr;
     update_menus();
     if (reading.Stopped()) return false;
     m_active_playlist.Adopt(reading.Take());
@@ -81,10 +114,44 @@ bool AppWindow::load_playlist(const KYV::string& path) {
     return true;
 }
 
-void AppWindow::answer_while_reading(PlaylistReading& reading) {
+void AppWindow::read_answering(KYV::ReadingUnderWay& reading, const std::function<void()>& read) {
+    m_reading = &reading;
+    const bool hadWindow = exists();
+    const bool quitAskedBefore = m_quit_code.has_value();
+    try {
+        // File > Close (Ctrl+W) stops the reading: its accelerator is translated only while the
+        // item is enabled.
+        update_menus();
+        reading.Start([&read](const std::atomic<bool>& stop) {
+            if (const OpeningReadSeam seam = g_opening_seam.load()) seam(stop);
+            read();
+        });
+        answer_while_reading(reading);
+    } catch (...) {
+        // read lives on this stack: its thread ends before the stack goes.
+        reading.Stop();
+        try {
+            reading.Wait();
+        } catch (...) {
+        }
+        m_reading = nullptr;
+        throw;
+    }
+    m_reading = nullptr;
+    // The reading may have ended just as the window went or a quit was asked: nothing more of the
+    // opening is made then.
+    if ((hadWindow && !exists()) || (!quitAskedBefore && m_quit_code)) reading.Stop();
+    if (exists()) update_menus();
+    reading.Wait();
+    if (reading.Stopped()) KYV_THROW(KYV::reader_work_stopped, L"the opening is no longer wanted");
+}
+
+void AppWindow::answer_while_reading(KYV::ReadingUnderWay& reading) {
     HACCEL accelerators = LoadAcceleratorsW(ResourceModule(), MAKEINTRESOURCEW(kAcceleratorResource));
     std::optional<int> quit;
     const bool hadWindow = exists();
+    // A quit asked before the reading began (whose loop has not ended yet) is not one asked of it.
+    const bool quitAskedBefore = m_quit_code.has_value();
     reading.AnswerUntilEnded(
         [&](MSG& message) {
             if (message.message == WM_QUIT) {
@@ -97,18 +164,18 @@ void AppWindow::answer_while_reading(PlaylistReading& reading) {
                 KYV::ShowCurrentErrorMessage(m_hWnd);
             }
         },
-        [&] { return (hadWindow && !exists()) || m_quit_code || quit; });
+        [&] { return (hadWindow && !exists()) || (!quitAskedBefore && m_quit_code) || quit; });
     // The quit message is the main loop's: it goes back for the loop to end on.
     if (quit) PostQuitMessage(*quit);
 }
 
 void AppWindow::handle_command_event(unsigned int id) {
-    if (m_playlist_reading) {
+    if (m_reading) {
         const bool stops = id == IDM_EXIT || id == ID_FILE_CLOSE || id == ID_FILE_OPEN ||
                            (id >= ID_MRU_FIRST && id <= ID_MRU_LAST);
         // Nothing else may change the window's state beneath the opening that will replace it.
         if (!stops) return;
-        m_playlist_reading->Stop();
+        m_reading->Stop();
     }
     m_command_dispatch.dispatch(id);
 }
@@ -126,6 +193,12 @@ bool AppWindow::open_playlist_file(const KYV::string& path) {
 
 void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start, const KYV::Time& end,
                                 bool fit, bool loop, bool show) {
+    if (!open_media(path, start, end, fit, loop, show)) open_after_stopped_reading();
+}
+
+bool AppWindow::open_media(const KYV::string& path, const KYV::Time& start, const KYV::Time& end, bool fit,
+                           bool loop, bool show) {
+    m_open_after_reading.reset();
     delete_player();
     invalidate_windows();
     update_windows();
@@ -156,7 +229,21 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
             KYV::WaitCursor wait;
             // A one-frame video comes back as a still-image window, which needs nothing else here.
             bool becameImage = false;
-            m_player = KYV::CreateDovivozEravereWindow(parameters, becameImage);
+            // The file is read on a thread of its own while the window answers: a close, an exit
+            // or another open meanwhile stops the reading, and the opening keeps nothing.
+            OpeningReading place(
+                [this](KYV::ReadingUnderWay& reading, const std::function<void()>& read) {
+                    read_answering(reading, read);
+                });
+            try {
+                m_player = KYV::CreateDovivozEravereWindow(parameters, becameImage, &place);
+            } catch (...) {
+                // What was asked instead (done already, or m_open_after_reading) is told nothing
+                // of the opening it stopped, not even an error it met on the way.
+                if (!place.Stopped()) throw;
+                if (exists()) update_menus();
+                return false;
+            }
             ++m_file_serial;
         }
         OpenMark(L"player window made");
@@ -191,6 +278,7 @@ void AppWindow::open_media_file(const KYV::string& path, const KYV::Time& start,
         delete_player();
         throw;
     }
+    return true;
     // The side files are read beside the first picture: the player tells when their lists are in
     // (kSideFilesRead), and what they hold is checked and told then.
 }
@@ -228,7 +316,7 @@ void AppWindow::handle_drop_event(HDROP drop) {
 
 void AppWindow::command_close_file() {
     // A playlist being read is closed with the file: nothing of it is kept.
-    if (m_playlist_reading) m_playlist_reading->Stop();
+    if (m_reading) m_reading->Stop();
     m_open_after_reading.reset();
     KYV::WaitCursor wait;
     KillTimer(m_hWnd, SizeCommands::kScrollbarAutoHideTimerID);

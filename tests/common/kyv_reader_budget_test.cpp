@@ -79,6 +79,39 @@ TEST(ReaderWorkBudget, ChargesOnlyTheThreadThatOpensAndOnlyWhileArmed) {
     EXPECT_NO_THROW(CountReaderWork(ReaderWorkBudget::kConstant + 1));
 }
 
+TEST(ReaderWorkBudget, ACarriedBudgetIsChargedWhereItIsCarriedAndNotWhereItWasSetAside) {
+    std::atomic<bool> stop{false};
+    ReaderWorkBudget budget(L"C:\\clips\\carried.mkv");
+    budget.StopWhen(stop);
+    std::wstring refusal;
+    bool stopped = false;
+    {
+        // The opening's thread waits meanwhile: its own work charges nothing.
+        const ReaderWorkBudgetOnThread aside(nullptr);
+        EXPECT_EQ(ReaderWorkBudget::Current(), nullptr);
+        EXPECT_NO_THROW(CountReaderWork(ReaderWorkBudget::kConstant + 1));
+        std::thread reading([&] {
+            const ReaderWorkBudgetOnThread carried(&budget);
+            CountReaderWork(7);
+            ChargeReaderWork(4);
+            AllowReaderWorkForFile(10);
+            refusal = refusal_of(budget.Allowed());
+            stop = true;
+            try {
+                CountReaderWork(1);
+            } catch (const reader_work_stopped&) {
+                stopped = true;
+            }
+        });
+        reading.join();
+    }
+    EXPECT_EQ(ReaderWorkBudget::Current(), &budget);
+    EXPECT_EQ(budget.Allowed(), ReaderWorkBudget::kConstant + 10 * ReaderWorkBudget::kPerFileByte);
+    EXPECT_NE(refusal.find(L"'C:\\clips\\carried.mkv'"), std::wstring::npos) << refusal;
+    EXPECT_TRUE(stopped) << "the stop asked of the budget did not reach the thread it was carried to";
+    EXPECT_THROW(budget.Check(), reader_work_exceeded);
+}
+
 TEST(ReaderWorkBudget, AFramesBudgetAllowsItsOwnBytesRefusesByTheFrameAndTracesNothing) {
     static std::vector<std::wstring> lines;
     lines.clear();

@@ -9,7 +9,10 @@
 #include <cwchar>
 #include <condition_variable>
 #include <memory>
+#include <exception>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "common/kyv_reader_budget.h"
 #include "common/kyv_reader_work.h"
@@ -142,6 +145,99 @@ TEST_F(PlayerWindowFactory, AFailedOpeningLeavesNoWindowOrThreadBehind) {
                 EXPECT_EQ(playertest::ThreadsStartedSince(threads).size(), 0u);
             }
         }
+    }
+}
+
+namespace {
+
+std::atomic<DWORD> g_placeThread{0};
+
+// Reads on a thread of its own, as the shell's opening does; its stop may be set beforehand.
+class ThreadReadPlace : public OpeningReadPlace {
+public:
+    const std::atomic<bool>& StopFlag() const override { return stop; }
+    void Read(const std::function<void()>& read) override {
+        std::exception_ptr error;
+        std::thread reading([&] {
+            readingThread = GetCurrentThreadId();
+            g_placeThread = GetCurrentThreadId();
+            try {
+                read();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        reading.join();
+        if (error) std::rethrow_exception(error);
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<DWORD> readingThread{0};
+};
+
+// Whether a reader counted on the place's thread while an opening's budget was armed there.
+std::atomic<bool> g_countedWithBudgetElsewhere{false};
+void WatchBudgetElsewhere(uint64_t) {
+    if (GetCurrentThreadId() == g_placeThread.load() && ReaderWorkBudget::Current() != nullptr)
+        g_countedWithBudgetElsewhere = true;
+}
+
+}  // namespace
+
+TEST_F(PlayerWindowFactory, AReadPlaceReadsTheFileOnItsThreadAndTheWindowIsTheCallers) {
+    struct Case {
+        std::wstring path;
+        bool video;
+        bool becomesImage;
+    };
+    const Case cases[] = {{playertest::WriteSampleMatroska(dir + L"placed.mkv", 6), true, false},
+                          {playertest::WriteSampleMatroska(dir + L"placed_one.mkv", 1), false, true},
+                          {playertest::WriteSampleMatroska(dir + L"placed.zom", 1), false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        bool inlineImage = false;
+        const auto here = Make(c.path, inlineImage);
+        ASSERT_NE(here, nullptr);
+        ThreadReadPlace place;
+        g_countedWithBudgetElsewhere = false;
+        g_placeThread = 0;
+        SetReaderWorkWatch(&WatchBudgetElsewhere);
+        bool becameImage = !c.becomesImage;
+        std::unique_ptr<DovivozEravereWindow> w;
+        EXPECT_NO_THROW(w.reset(CreateDovivozEravereWindow(playertest::OpenParameters(c.path), becameImage, &place)));
+        SetReaderWorkWatch(nullptr);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(IsVideo(w.get()), c.video);
+        EXPECT_EQ(IsStill(w.get()), !c.video);
+        EXPECT_EQ(becameImage, c.becomesImage);
+        EXPECT_NE(place.readingThread.load(), 0u);
+        EXPECT_NE(place.readingThread.load(), GetCurrentThreadId());
+        EXPECT_TRUE(g_countedWithBudgetElsewhere) << "the file was not read under the opening's budget there";
+        // The window is the caller's: its messages come to the caller's thread.
+        ASSERT_NE(w->GetHwnd(), nullptr);
+        EXPECT_EQ(GetWindowThreadProcessId(w->GetHwnd(), nullptr), GetCurrentThreadId());
+        // The same opening as one read here.
+        EXPECT_EQ(becameImage, inlineImage);
+        EXPECT_EQ(w->NumberOfVideoFrames(), here->NumberOfVideoFrames());
+        EXPECT_EQ(w->VideoFrameWidth(), here->VideoFrameWidth());
+        EXPECT_EQ(w->VideoFrameHeight(), here->VideoFrameHeight());
+    }
+}
+
+TEST_F(PlayerWindowFactory, AStoppedReadPlaceEndsTheOpeningWithNoWindowLeft) {
+    const std::wstring paths[] = {playertest::WriteSampleMatroska(dir + L"stopped.mkv", 6),
+                                  playertest::WriteSampleMatroska(dir + L"stopped.zom", 1)};
+    const int windows = playertest::PlayerChildWindows(playertest::SharedHost());
+    for (const std::wstring& path : paths) {
+        SCOPED_TRACE(path);
+        ThreadReadPlace place;
+        place.stop = true;
+        bool becameImage = true;
+        DovivozEravereWindow* w = nullptr;
+        EXPECT_THROW(w = CreateDovivozEravereWindow(playertest::OpenParameters(path), becameImage, &place),
+                     reader_work_stopped);
+        EXPECT_EQ(w, nullptr);
+        EXPECT_FALSE(becameImage);
+        EXPECT_EQ(playertest::PlayerChildWindows(playertest::SharedHost()), windows);
     }
 }
 

@@ -100,7 +100,7 @@ TEST_P(PlaylistReadingTest, ARequestDuringTheReadingStopsItAndNothingOfItIsKept)
     // Ctrl+W's accelerator is translated only while File > Close is enabled.
     EXPECT_TRUE(g_closeEnabled) << request.name << ": File > Close was greyed during the reading";
     EXPECT_TRUE(g_sawStop) << request.name << ": the reading went on to its end";
-    EXPECT_FALSE(window->reading_playlist());
+    EXPECT_FALSE(window->reading_under_way());
     EXPECT_TRUE(window->active_playlist().IsEmpty()) << request.name << ": the playlist's entries were kept";
     EXPECT_TRUE(window->pending_item().GetReference().empty()) << request.name;
     EXPECT_EQ(Reading().quit_asked(), request.quits) << request.name;

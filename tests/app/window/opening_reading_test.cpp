@@ -1,0 +1,178 @@
+// A media file's opening read while the main window answers: a close, an exit or another open
+// asked during the reading stops it, no player of it is kept, and what was asked is done. The
+// reading is held at its start (the opening's seam) until its stop is set, and the request is
+// posted to the window as it is held, so the order is fixed whatever the machine's load.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "app/resources/resource.h"
+#include "app/window/AppWindow.h"
+#include "common/kyv_reader_budget.h"
+#include "common/kyv_reader_work.h"
+#include "support/app_window_fixture.h"
+#include "ui/support/kyv_message_pump.h"
+
+namespace {
+
+using namespace apptest;
+
+class OpeningWindow : public TestAppWindow {
+public:
+    bool quit_asked() const { return m_quit_code.has_value(); }
+};
+
+struct Request {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+    bool quits;            // the window's loop ends
+    bool reopens;          // the recent file opens once the reading has ended
+    bool withFile = true;  // a file is open as the held one opens
+};
+
+// What the seam does the first time: posts the request to the window and holds the reading until
+// it is stopped.
+// On the window's own thread nothing could answer the request before the reading ends: it goes on.
+HWND g_window = nullptr;
+HMENU g_menu = nullptr;
+std::atomic<bool> g_closeEnabled{false};
+DWORD g_windowThread = 0;
+UINT g_message = 0;
+WPARAM g_wParam = 0;
+std::atomic<bool> g_held{false};
+std::atomic<bool> g_sawStop{false};
+// The reading's thread, and what the readers' counts on it said once the stop was seen: whether
+// the opening's budget was armed there, and whether a count came after the one the stop ends.
+std::atomic<DWORD> g_readingThread{0};
+std::atomic<bool> g_budgetThere{false};
+std::atomic<bool> g_countedPastStop{false};
+std::atomic<bool> g_countedAfterStop{false};
+
+void WatchCount(uint64_t) {
+    if (!g_sawStop.load() || GetCurrentThreadId() != g_readingThread.load()) return;
+    if (g_countedAfterStop.exchange(true)) {
+        g_countedPastStop = true;
+        return;
+    }
+    g_budgetThere = KYV::ReaderWorkBudget::Current() != nullptr;
+}
+
+void HoldUntilStopped(const std::atomic<bool>& stop) {
+    // Once: the open asked instead (a recent file) is read as any other.
+    if (g_held.exchange(true)) return;
+    g_closeEnabled = (GetMenuState(g_menu, ID_FILE_CLOSE, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) == 0;
+    PostMessageW(g_window, g_message, g_wParam, 0);
+    if (GetCurrentThreadId() == g_windowThread) return;
+    g_readingThread = GetCurrentThreadId();
+    // Only so that a reading nobody stops fails the case instead of holding the suite.
+    const ULONGLONG giveUp = GetTickCount64() + 120000;
+    while (!stop.load() && GetTickCount64() < giveUp) Sleep(1);
+    g_sawStop = stop.load();
+}
+
+// The held file: the sample under a name of its own, so that the recent file is another one.
+const std::wstring& HeldFile() {
+    static std::wstring path;
+    if (path.empty()) {
+        path = Folder().path(L"held_opening.mkv");
+        CopyFileW(Sample().c_str(), path.c_str(), FALSE);
+    }
+    return path;
+}
+
+class OpeningReadingTest : public AppWindowTest, public ::testing::WithParamInterface<Request> {
+protected:
+    void SetUp() override {
+        AppWindowTest::SetUp();
+        window = std::make_unique<OpeningWindow>();
+    }
+    void TearDown() override {
+        KYV::SetReaderWorkWatch(nullptr);
+        SetOpeningReadSeam(previous);
+        MSG quit{};
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        AppWindowTest::TearDown();
+    }
+    OpeningWindow& Opening() { return static_cast<OpeningWindow&>(*window); }
+    OpeningReadSeam previous = nullptr;
+};
+
+TEST_P(OpeningReadingTest, ARequestDuringTheReadingStopsItAndNoPlayerOfItIsKept) {
+    const Request& request = GetParam();
+    Create();
+    if (request.withFile) {
+        window->open_file(Sample(), true, true, true);
+        kyvtest::PumpMessages();
+        ASSERT_TRUE(window->file_is_open());
+    }
+    const std::wstring held = HeldFile();
+    ASSERT_NE(GetFileAttributesW(held.c_str()), INVALID_FILE_ATTRIBUTES);
+
+    g_window = window->GetHwnd();
+    g_menu = window->menu();
+    g_closeEnabled = false;
+    g_windowThread = GetCurrentThreadId();
+    g_message = request.message;
+    g_wParam = request.wParam;
+    g_held = false;
+    g_sawStop = false;
+    g_readingThread = 0;
+    g_budgetThere = false;
+    g_countedPastStop = false;
+    g_countedAfterStop = false;
+    previous = SetOpeningReadSeam(&HoldUntilStopped);
+    KYV::SetReaderWorkWatch(&WatchCount);
+    // No error box: a stopped opening tells nothing.
+    EXPECT_NO_THROW(window->open_file(held, true, true, true)) << request.name;
+    KYV::SetReaderWorkWatch(nullptr);
+    SetOpeningReadSeam(previous);
+
+    EXPECT_TRUE(g_held) << request.name << ": the opening's reading never began";
+    // Ctrl+W's accelerator is translated only while File > Close is enabled.
+    EXPECT_TRUE(g_closeEnabled) << request.name << ": File > Close was greyed during the reading";
+    EXPECT_TRUE(g_sawStop) << request.name << ": the reading went on to its end";
+    // The reading itself ends at its first count once stopped: the opening's budget, with the stop,
+    // is armed on the reading's thread.
+    EXPECT_TRUE(g_countedAfterStop) << request.name;
+    EXPECT_TRUE(g_budgetThere) << request.name << ": the reading's thread read with no budget";
+    EXPECT_FALSE(g_countedPastStop) << request.name << ": the reading went on past the stop";
+    EXPECT_FALSE(window->reading_under_way());
+    EXPECT_EQ(Opening().quit_asked(), request.quits) << request.name;
+    // The stopped file is not recorded among the recent files, nor kept as the open one.
+    if (request.withFile) {
+        ASSERT_GE(window->mru_list().Count(), 1);
+        EXPECT_EQ(std::wstring(window->mru_list()[0]), Sample()) << request.name;
+    } else {
+        EXPECT_EQ(window->mru_list().Count(), 0) << request.name;
+    }
+    if (request.reopens) {
+        ASSERT_TRUE(window->file_is_open()) << request.name;
+        EXPECT_EQ(std::wstring(window->file_path()), Sample());
+    } else {
+        EXPECT_FALSE(window->file_is_open()) << request.name << ": a player of the stopped opening remains";
+    }
+    // Asked to quit, the loop ends at once.
+    if (request.quits) EXPECT_EQ(window->RunEventLoop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, OpeningReadingTest,
+                         ::testing::Values(Request{"close", WM_CLOSE, 0, true, false},
+                                           Request{"exit", WM_COMMAND, IDM_EXIT, true, false},
+                                           Request{"close file", WM_COMMAND, ID_FILE_CLOSE, false, false},
+                                           Request{"recent file", WM_COMMAND, ID_MRU_FIRST, false, true},
+                                           Request{"close without file", WM_COMMAND, ID_FILE_CLOSE, false,
+                                                   false, false}),
+                         [](const ::testing::TestParamInfo<Request>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (c == ' ') c = '_';
+                             return name;
+                         });
+
+}  // namespace
