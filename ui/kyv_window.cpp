@@ -223,16 +223,21 @@ void Window::invalidate(bool erase) {
     InvalidateRect(m_hWnd, nullptr, erase ? TRUE : FALSE);
 }
 
-void Window::fit_to_children() {
-    HWND child = GetWindow(m_hWnd, GW_CHILD);
-    if (!child) return;
-    int w = 0, h = 0;
-    for (; child; child = GetWindow(child, GW_HWNDNEXT)) {
+SIZE Window::children_size() const {
+    SIZE size{0, 0};
+    for (HWND child = GetWindow(m_hWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         RECT r{};
         GetClientRect(child, &r);
-        w = std::max(w, KYV::width(r));
-        h = std::max(h, KYV::height(r));
+        size.cx = std::max(size.cx, static_cast<LONG>(KYV::width(r)));
+        size.cy = std::max(size.cy, static_cast<LONG>(KYV::height(r)));
     }
+    return size;
+}
+
+void Window::fit_to_children() {
+    if (!GetWindow(m_hWnd, GW_CHILD)) return;
+    const SIZE children = children_size();
+    const int w = children.cx, h = children.cy;
     // A framed window that grows stays on its monitor, inside the work area, so that its caption
     // and buttons can be reached; one larger than the work area is cut to it.
     const bool topLevel = !(GetWindowLongW(m_hWnd, GWL_STYLE) & WS_CHILD);

@@ -79,6 +79,9 @@ public:
     virtual int height() const;
     virtual void invalidate(bool erase);
     virtual void fit_to_children();
+    // The largest client width and height among the window's children (0 x 0 without any): the
+    // client area a fit to them makes.
+    SIZE children_size() const;
     virtual void focus();
     virtual void show(bool visible);
 

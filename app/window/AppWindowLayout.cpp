@@ -1,5 +1,4 @@
 // The player's place in the main window's client area under the resize policy.
-#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -87,15 +86,9 @@ void AppWindow::fit_to_children() {
     // As the toolkit's fit (resize, then kept inside the work area), with the frame moved once to
     // its place and size inside the work area rather than grown first and cut after: each move of
     // the frame is a resize of the display's window and a layout of the player.
-    HWND child = GetWindow(m_hWnd, GW_CHILD);
-    if (!child) return;
-    int w = 0, h = 0;
-    for (; child; child = GetWindow(child, GW_HWNDNEXT)) {
-        RECT r{};
-        GetClientRect(child, &r);
-        w = std::max(w, static_cast<int>(r.right - r.left));
-        h = std::max(h, static_cast<int>(r.bottom - r.top));
-    }
+    if (!GetWindow(m_hWnd, GW_CHILD)) return;
+    const SIZE children = children_size();
+    const int w = children.cx, h = children.cy;
     const RECT area = KYV::WorkAreaOf(m_hWnd);
     // Measured again after each step, as resize does (the bars of the layout before go with the
     // first, the menu bar may take more or fewer lines at the new width); a window cut to the work
