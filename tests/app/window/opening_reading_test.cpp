@@ -15,37 +15,17 @@
 #include "common/kyv_reader_budget.h"
 #include "common/kyv_reader_work.h"
 #include "support/app_window_fixture.h"
+#include "support/reading_requests.h"
 #include "ui/support/kyv_message_pump.h"
 
 namespace {
 
 using namespace apptest;
 
-class OpeningWindow : public TestAppWindow {
-public:
-    bool quit_asked() const { return m_quit_code.has_value(); }
-};
-
-struct Request {
-    const char* name;
-    UINT message;
-    WPARAM wParam;
-    bool quits;            // the window's loop ends
-    bool reopens;          // the recent file opens once the reading has ended
-    bool withFile = true;  // a file is open as the held one opens
-};
-
 // What the seam does the first time: posts the request to the window and holds the reading until
 // it is stopped.
-// On the window's own thread nothing could answer the request before the reading ends: it goes on.
-HWND g_window = nullptr;
-HMENU g_menu = nullptr;
-std::atomic<bool> g_closeEnabled{false};
-DWORD g_windowThread = 0;
-UINT g_message = 0;
-WPARAM g_wParam = 0;
+HeldRequest g_request;
 std::atomic<bool> g_held{false};
-std::atomic<bool> g_sawStop{false};
 // The reading's thread, and what the readers' counts on it said once the stop was seen: whether
 // the opening's budget was armed there, and whether a count came after the one the stop ends.
 std::atomic<DWORD> g_readingThread{0};
@@ -54,7 +34,7 @@ std::atomic<bool> g_countedPastStop{false};
 std::atomic<bool> g_countedAfterStop{false};
 
 void WatchCount(uint64_t) {
-    if (!g_sawStop.load() || GetCurrentThreadId() != g_readingThread.load()) return;
+    if (!g_request.sawStop.load() || GetCurrentThreadId() != g_readingThread.load()) return;
     if (g_countedAfterStop.exchange(true)) {
         g_countedPastStop = true;
         return;
@@ -65,14 +45,9 @@ void WatchCount(uint64_t) {
 void HoldUntilStopped(const std::atomic<bool>& stop) {
     // Once: the open asked instead (a recent file) is read as any other.
     if (g_held.exchange(true)) return;
-    g_closeEnabled = (GetMenuState(g_menu, ID_FILE_CLOSE, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) == 0;
-    PostMessageW(g_window, g_message, g_wParam, 0);
-    if (GetCurrentThreadId() == g_windowThread) return;
+    if (!g_request.Post()) return;
     g_readingThread = GetCurrentThreadId();
-    // Only so that a reading nobody stops fails the case instead of holding the suite.
-    const ULONGLONG giveUp = GetTickCount64() + 120000;
-    while (!stop.load() && GetTickCount64() < giveUp) Sleep(1);
-    g_sawStop = stop.load();
+    g_request.HoldUntil(stop);
 }
 
 // The held file: the sample under a name of its own, so that the recent file is another one.
@@ -85,11 +60,11 @@ const std::wstring& HeldFile() {
     return path;
 }
 
-class OpeningReadingTest : public AppWindowTest, public ::testing::WithParamInterface<Request> {
+class OpeningReadingTest : public AppWindowTest, public ::testing::WithParamInterface<ReadingRequest> {
 protected:
     void SetUp() override {
         AppWindowTest::SetUp();
-        window = std::make_unique<OpeningWindow>();
+        window = std::make_unique<ReadingWindow>();
     }
     void TearDown() override {
         KYV::SetReaderWorkWatch(nullptr);
@@ -99,12 +74,12 @@ protected:
         }
         AppWindowTest::TearDown();
     }
-    OpeningWindow& Opening() { return static_cast<OpeningWindow&>(*window); }
+    ReadingWindow& Opening() { return static_cast<ReadingWindow&>(*window); }
     OpeningReadSeam previous = nullptr;
 };
 
 TEST_P(OpeningReadingTest, ARequestDuringTheReadingStopsItAndNoPlayerOfItIsKept) {
-    const Request& request = GetParam();
+    const ReadingRequest& request = GetParam();
     Create();
     if (request.withFile) {
         window->open_file(Sample(), true, true, true);
@@ -114,14 +89,8 @@ TEST_P(OpeningReadingTest, ARequestDuringTheReadingStopsItAndNoPlayerOfItIsKept)
     const std::wstring held = HeldFile();
     ASSERT_NE(GetFileAttributesW(held.c_str()), INVALID_FILE_ATTRIBUTES);
 
-    g_window = window->GetHwnd();
-    g_menu = window->menu();
-    g_closeEnabled = false;
-    g_windowThread = GetCurrentThreadId();
-    g_message = request.message;
-    g_wParam = request.wParam;
+    g_request.Arm(window->GetHwnd(), window->menu(), request);
     g_held = false;
-    g_sawStop = false;
     g_readingThread = 0;
     g_budgetThere = false;
     g_countedPastStop = false;
@@ -135,8 +104,8 @@ TEST_P(OpeningReadingTest, ARequestDuringTheReadingStopsItAndNoPlayerOfItIsKept)
 
     EXPECT_TRUE(g_held) << request.name << ": the opening's reading never began";
     // Ctrl+W's accelerator is translated only while File > Close is enabled.
-    EXPECT_TRUE(g_closeEnabled) << request.name << ": File > Close was greyed during the reading";
-    EXPECT_TRUE(g_sawStop) << request.name << ": the reading went on to its end";
+    EXPECT_TRUE(g_request.closeEnabled) << request.name << ": File > Close was greyed during the reading";
+    EXPECT_TRUE(g_request.sawStop) << request.name << ": the reading went on to its end";
     // The reading itself ends at its first count once stopped: the opening's budget, with the stop,
     // is armed on the reading's thread.
     EXPECT_TRUE(g_countedAfterStop) << request.name;
@@ -161,18 +130,6 @@ TEST_P(OpeningReadingTest, ARequestDuringTheReadingStopsItAndNoPlayerOfItIsKept)
     if (request.quits) EXPECT_EQ(window->RunEventLoop(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, OpeningReadingTest,
-                         ::testing::Values(Request{"close", WM_CLOSE, 0, true, false},
-                                           Request{"exit", WM_COMMAND, IDM_EXIT, true, false},
-                                           Request{"close file", WM_COMMAND, ID_FILE_CLOSE, false, false},
-                                           Request{"recent file", WM_COMMAND, ID_MRU_FIRST, false, true},
-                                           Request{"close without file", WM_COMMAND, ID_FILE_CLOSE, false,
-                                                   false, false}),
-                         [](const ::testing::TestParamInfo<Request>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (c == ' ') c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Requests, OpeningReadingTest, ::testing::ValuesIn(kReadingRequests), ReadingRequestName);
 
 }  // namespace
