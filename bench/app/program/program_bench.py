@@ -34,6 +34,19 @@ gives one of 1920x1200) and in the build's Wine prefix:
   read as it opens: "exit during Matroska opening"). Their fixtures are made once a run, in the
   run's work folder. A playlist's run whose first entry's first frame was drawn before the key (its
   reading had ended) is missing, not timed.
+- the exit after the open dialog: the sample opened from the command line, Ctrl+O, the open dialog
+  closed with Escape, and Alt+F4 pressed as soon as the dialog is hidden; from the key to
+  the program's end, within EXIT_LIMIT_S as the others ("exit after the open dialog"). The dialog
+  leaves the shell's parts in the process (its COM objects, its threads), and its closing may hold
+  the program's thread; either would show here. (Where Wine manages its windows, its default, on
+  a display with no window manager, the dialog's hiding waits 2 s for a manager's word that never
+  comes; every run here has Wine manage none, as the tests do, and a window manager answers at
+  once.)
+- beside every exit, the program's own part of it, from its trace (KYV_STARTUP_TRACE): from its
+  first exit step (the quit it was asked, or the exit chosen) to its last, and the rest of the
+  exit outside those steps: the key's way to the program, a wait of its thread before it took the
+  quit, the process's end after its last step and wine-run's last look at its output (every
+  0.1 s).
 
 Beside them stands what memory written for the first time costs on this machine (a block of 64 MiB
 mapped and written page by page, less a second writing of it; the median of three), so that figures
@@ -103,7 +116,12 @@ EXIT_DURING_MATROSKA = "exit during Matroska opening"
 # The clip of the Matroska opening: 10,000 key frames of 16x16 (about 4 MB), joined this many times.
 MATROSKA_CLIP = ("--size", "16x16", "--frames", "10000", "--key-interval", "1")
 MATROSKA_COPIES = 50
-EXITS = (EXIT_DURING_SIDE_FILES, EXIT_DURING_PLAYLIST, EXIT_DURING_NARRATION, EXIT_DURING_MATROSKA)
+EXIT_AFTER_OPEN_DIALOG = "exit after the open dialog"
+EXITS = (EXIT_DURING_SIDE_FILES, EXIT_DURING_PLAYLIST, EXIT_DURING_NARRATION, EXIT_DURING_MATROSKA,
+         EXIT_AFTER_OPEN_DIALOG)
+# A line of the program's trace of its end, of the same form as the start's.
+EXIT_LINE = re.compile(r"exit +([0-9.]+) ms +\+ +([0-9.]+) ms +(.+)$")
+EXIT_LAST_STEP = "program end"
 
 # Limits that only end a failing run; a figure that reaches one is reported as missing.
 LIMIT_S = 120.0
@@ -263,6 +281,7 @@ class Bench:
         self.results = {}
         self.trace = {}  # the start-up trace's steps in order of first appearance: seconds per run
         self.open_trace = {}  # the same of the open command's opening, from the file chosen on
+        self.exit_trace = {}  # each exit's name: [(seconds of the exit, seconds of the program's own)]
         self.notes = []
         os.environ["KYV_STARTUP_TRACE"] = "1"  # the players inherit it
 
@@ -494,7 +513,7 @@ class Bench:
         os.replace(temporary, joined)
         return joined
 
-    def exit_during(self, path, reading=False):
+    def exit_during(self, name, path, reading=False):
         """Seconds from Alt+F4, pressed as the window shows, to the program's end, with path on its
         command line. reading: path is a playlist, and a run whose first entry's first frame was
         drawn before the key (the reading had ended) times no reading and is missing."""
@@ -505,13 +524,7 @@ class Bench:
         try:
             _, _, geometry = wait_window(self.display, lambda t: t.startswith(e2e.TITLE), start, before)
             self.display.move_pointer(geometry.x + geometry.width // 2, geometry.y + geometry.height // 2)
-            pressed = time.monotonic()
-            self.display.press("Alt_L", "F4")
-            while player.running():
-                if time.monotonic() - pressed > LIMIT_S:
-                    raise Missing("the program did not end after Alt+F4")
-                time.sleep(POLL_S)
-            seconds = time.monotonic() - pressed
+            pressed, seconds = self.alt_f4_to_end(player)
         finally:
             self.close_player(player)
         if reading:
@@ -524,19 +537,79 @@ class Bench:
                     continue
                 if float(match.group(1)) / 1000.0 < pressed - start:
                     raise Missing("the reading had ended before Alt+F4: nothing of it was timed")
+        return self.keep_exit(name, seconds, player)
+
+    def alt_f4_to_end(self, player):
+        """Presses Alt+F4 (into the window under the pointer) and waits for the program's end: the
+        key's time and the seconds from it to the end."""
+        pressed = time.monotonic()
+        self.display.press("Alt_L", "F4")
+        while player.running():
+            if time.monotonic() - pressed > LIMIT_S:
+                raise Missing("the program did not end after Alt+F4")
+            time.sleep(POLL_S)
+        return pressed, time.monotonic() - pressed
+
+    def program_own_exit(self, player):
+        """Seconds of the program's own end in its trace: from its first exit step to its last (the
+        line of each says when its step ended, since the process began); None without both."""
+        output = pathlib.Path(player.log_path).read_text(encoding="utf-8", errors="replace")
+        first = last = None
+        for line in output.splitlines():
+            match = EXIT_LINE.match(line.strip())
+            if not match:
+                continue
+            end = float(match.group(1))
+            if first is None:
+                first = end
+            if match.group(3) == EXIT_LAST_STEP:
+                last = end
+        return None if first is None or last is None else (last - first) / 1000.0
+
+    def exit_after_open_dialog(self):
+        """Seconds from Alt+F4 to the program's end, the key pressed as soon as the open dialog,
+        shown with Ctrl+O over the sample opened from the command line and closed with Escape, is
+        hidden."""
+        self.h.reset_prefix()
+        before = self.display.windows()
+        start = time.monotonic()
+        player = self.h.start_player_program(self.program, e2e.windows_path(self.sample))
+        try:
+            _, _, geometry = wait_window(self.display, lambda t: t.startswith(e2e.TITLE), start, before)
+            # The sample's opening over (its caption shown), so that Ctrl+O finds no reading.
+            player.wait_main_window(caption_for(self.sample))
+            # The pointer over the window: keys go to the window under it (no window manager), and
+            # the dialog shows centred over its owner.
+            self.display.move_pointer(geometry.x + geometry.width // 2, geometry.y + geometry.height // 2)
+            self.display.press("Control_L", "o")
+            dialog = self.h.driver("wait", e2e.DIALOG_CLASS, OPEN_TITLE, str(e2e.WAIT_LIMIT_MS))["hwnd"]
+            self.display.press("Escape")
+            # Gone as the program's windows say, not as the X screen does: the dialog's X window may
+            # stay mapped a while after (Wine waits for a window manager's word when it manages
+            # its windows), and a wait of the program's thread there belongs in the figure.
+            self.h.driver("wait-gone", dialog, str(e2e.WAIT_LIMIT_MS))
+            _, seconds = self.alt_f4_to_end(player)
+        finally:
+            self.close_player(player)
+        return self.keep_exit(EXIT_AFTER_OPEN_DIALOG, seconds, player)
+
+    def keep_exit(self, name, seconds, player):
+        """Keeps the exit's seconds beside the program's own part of it (its trace); the seconds."""
+        self.exit_trace.setdefault(name, []).append((seconds, self.program_own_exit(player)))
         return seconds
 
     def exit_during_side_files(self):
-        return self.exit_during(self.side_files_clip())
+        return self.exit_during(EXIT_DURING_SIDE_FILES, self.side_files_clip())
 
     def exit_during_playlist(self):
-        return self.exit_during(self.playlist_reading("many", PLAYLIST_ROWS), reading=True)
+        return self.exit_during(EXIT_DURING_PLAYLIST, self.playlist_reading("many", PLAYLIST_ROWS),
+                                reading=True)
 
     def exit_during_narration(self):
-        return self.exit_during(self.playlist_reading("one", 1), reading=True)
+        return self.exit_during(EXIT_DURING_NARRATION, self.playlist_reading("one", 1), reading=True)
 
     def exit_during_matroska(self):
-        return self.exit_during(self.matroska_opening())
+        return self.exit_during(EXIT_DURING_MATROSKA, self.matroska_opening())
 
     # A program at rest.
 
@@ -653,6 +726,7 @@ class Bench:
                 self.measure(EXIT_DURING_PLAYLIST, self.exit_during_playlist)
                 self.measure(EXIT_DURING_NARRATION, self.exit_during_narration)
                 self.measure(EXIT_DURING_MATROSKA, self.exit_during_matroska)
+                self.measure(EXIT_AFTER_OPEN_DIALOG, self.exit_after_open_dialog)
         return load_before, os.getloadavg()
 
     def measure(self, names, step):
@@ -686,6 +760,19 @@ def summary(values):
         return None
     return {"median": statistics.median(got), "min": got[0], "max": got[-1], "runs": len(got),
             "missing": len(values) - len(got)}
+
+
+def exit_own_parts(exit_trace):
+    """Each exit's name: (summary of the program's own part, summary of the rest of the exit), over
+    the runs whose trace named both ends (None, None when no run's did)."""
+    parts = {}
+    for name, runs in exit_trace.items():
+        known = [(total, own) for total, own in runs if own is not None]
+        if not known:
+            parts[name] = (None, None)
+            continue
+        parts[name] = (summary([own for _, own in known]), summary([total - own for total, own in known]))
+    return parts
 
 
 def first_frame_ratio(rows):
@@ -751,6 +838,16 @@ def main():
         for name, values in bench.open_trace.items():
             s = summary(values)
             print(f"  {name:40} {s['median']:6.3f}   {s['min']:.3f} - {s['max']:.3f}")
+    exit_parts = exit_own_parts(bench.exit_trace)
+    if exit_parts:
+        print("The program's own part of each exit, from its first exit step to its last, and the rest of the "
+              "exit (median and range of seconds; KYV_STARTUP_TRACE)")
+        for name, (own, rest) in exit_parts.items():
+            if own is None:
+                print(f"  {name:40} the trace named no exit steps")
+                continue
+            print(f"  {name + ': own':40} {own['median']:6.2f}   {own['min']:.2f} - {own['max']:.2f}")
+            print(f"  {name + ': rest':40} {rest['median']:6.2f}   {rest['min']:.2f} - {rest['max']:.2f}")
     if bench.trace:
         print("The program's start-up steps, launch to window (median and range of seconds; KYV_STARTUP_TRACE)")
         for name, values in bench.trace.items():
@@ -762,7 +859,9 @@ def main():
         with open(args.json, "w", encoding="utf-8") as out:
             json.dump({"runs": args.runs, "load_before": load_before, "load_after": load_after,
                        "processors": os.cpu_count(), "fresh memory": fresh, "measurements": rows,
-                       "start-up steps": bench.trace, "opening steps": bench.open_trace, "notes": bench.notes},
+                       "start-up steps": bench.trace, "opening steps": bench.open_trace,
+                       "exit steps": {name: {"exit and own": runs} for name, runs in bench.exit_trace.items()},
+                       "notes": bench.notes},
                       out, indent=1)
     missing = any(r.get("summary", True) is None for r in rows.values())
     past = rows.get(FIRST_FRAME_RATIO, {}).get("past", False)
