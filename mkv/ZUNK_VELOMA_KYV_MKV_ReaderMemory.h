@@ -103,11 +103,15 @@ public:
     // weight, and its freeing 0.13 us, on a machine loaded 10 to 15 on 8 cores (a file of
     // thousands of tracks, each sought in turn, files the closing cluster's block again for each).
     static constexpr unsigned long long kBlockDiscardUnits = 64;
-    // A track entry's reading makes the entry's object and its children's (about 2 kB a track:
-    // the generated model holds every child a track may have, with its default) on top of its
+    // A track entry's reading makes the entry's object and its children's (about 1.4 kB a track
+    // with an audio part: the generated model holds the children a track usually has, each with
+    // its default, and makes the rarely held ones when the file holds one) on top of its
     // elements' reads: a file of thousands of entries, each with eight children, cost 6.8 to
     // 7.3 us an entry on a machine loaded 3 to 5 on 8 cores, 7.1 to 7.6 ns for each unit its
-    // elements weigh; with this weight at the entry's own element, 5.5 to 6 ns.
+    // elements weigh; with this weight at the entry's own element, 5.5 to 6 ns. Since the rarely
+    // held children are made on first use an entry costs 0.7 to 1.0 us less (files of 6,239 and
+    // 12,000 entries, each read whole, loaded 8 to 12), and the whole reading of such a file
+    // 5.7 to 6.3 ns a unit: the weight stays, as that is where it was meant to put them.
     static constexpr unsigned long long kTrackEntryUnits = 256;
 
     // The element IDs the parser's loop read.

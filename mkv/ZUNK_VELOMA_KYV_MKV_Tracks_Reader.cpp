@@ -187,25 +187,25 @@ _TrackData& MkvTrackEntry::GetTrackData() {
     record.flagDefault = TrackFlagDefault()->Value();
     record.flagForced = TrackFlagForced()->Value();
     record.flagLacing = TrackFlagLacing()->Value();
-    record.minCache = TrackMinCache()->Value();
-    record.maxCache = TrackMaxCache()->Value();
+    record.minCache = TrackMinCacheValue();
+    record.maxCache = TrackMaxCacheValue();
     record.defaultDuration = TrackDefaultDuration()->Value();
-    record.trackOffset = TrackOffset()->Value();
-    record.maxBlockAdditionID = MaxBlockAdditionID()->Value();
+    record.trackOffset = TrackOffsetValue();
+    record.maxBlockAdditionID = MaxBlockAdditionIDValue();
     record.name = TrackName()->Value();
     record.language = TrackLanguage()->Value();
     record.codecID = CodecID()->Value();
     record.codecPrivate = CodecPrivateData();
-    record.codecName = CodecName()->Value();
-    record.attachmentLink = TrackAttachmentLink()->Value();
-    record.codecSettings = CodecSettings()->Value();
+    record.codecName = CodecNameValue();
+    record.attachmentLink = TrackAttachmentLinkValue();
+    record.codecSettings = CodecSettingsValue();
     record.codecInfoURLs.clear();
     for (unsigned long long i = 0; i < CodecInfoURLCount(); ++i)
         record.codecInfoURLs.push_back(CodecInfoURL(i)->Value());
     record.codecDownloadURLs.clear();
     for (unsigned long long i = 0; i < CodecDownloadURLCount(); ++i)
         record.codecDownloadURLs.push_back(CodecDownloadURL(i)->Value());
-    record.codecDecodeAll = CodecDecodeAll()->Value();
+    record.codecDecodeAll = CodecDecodeAllValue();
     // A part the file does not hold is read as its defaults, without making it.
     record.video = HasTrackVideo() ? TrackVideo()->GetTrackData() : MkvTrackVideo().GetTrackData();
     record.audio = HasTrackAudio() ? TrackAudio()->GetTrackData() : MkvTrackAudio().GetTrackData();

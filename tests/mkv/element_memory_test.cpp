@@ -90,7 +90,9 @@ TEST(ElementMemory, APartIsMadeOnlyWhenTheFileHoldsIt) {
                                                    Master(kTrackEntryId, {Uint(0xD7, 2), Uint(0x83, 2)}) +
                                                    Master(kTrackEntryId, {Uint(0xD7, 3), Uint(0x83, 2), compression}) +
                                                    Master(kTrackEntryId, {Uint(0xD7, 4), Uint(0x83, 2),
-                                                                          Master(0x6D80, {Master(0x6240, {})})}))}));
+                                                                          Master(0x6D80, {Master(0x6240, {})})}) +
+                                                   Master(kTrackEntryId, {Uint(0xD7, 5), Uint(0x83, 2),
+                                                                          Text(0x258688, "codec"), Uint(0x6DF8, 7)}))}));
     parser->Parse();
     MKV::MkvTrackEntry* withVideo = parser.Entry(0);
     MKV::MkvTrackEntry* plain = parser.Entry(1);
@@ -102,6 +104,11 @@ TEST(ElementMemory, APartIsMadeOnlyWhenTheFileHoldsIt) {
     EXPECT_EQ(withVideo->GetTrackData().video.displayHeight, 48u);
 
     const MKV::_TrackData record = plain->GetTrackData();
+    // Nor are the rarely held values of an entry made for its record: they read as defaults.
+    EXPECT_FALSE(plain->HasCodecName());
+    EXPECT_EQ(record.maxCache, MKV::UNKNOWN_VALUE);
+    EXPECT_EQ(record.codecDecodeAll, 1u);
+    EXPECT_EQ(record.attachmentLink, MKV::UNKNOWN_VALUE);
     EXPECT_FALSE(plain->HasTrackVideo());
     EXPECT_FALSE(plain->HasTrackAudio());
     EXPECT_FALSE(plain->HasTrackOperation());
@@ -109,6 +116,14 @@ TEST(ElementMemory, APartIsMadeOnlyWhenTheFileHoldsIt) {
     EXPECT_EQ(record.video.displayWidth, MKV::UNKNOWN_VALUE);
     EXPECT_EQ(record.audio.samplingFreq, 8000.0);
     EXPECT_EQ(record.audio.channels, 1u);
+
+    MKV::MkvTrackEntry* named = parser.Entry(4);
+    const MKV::_TrackData namedRecord = named->GetTrackData();
+    EXPECT_TRUE(named->HasCodecName());
+    EXPECT_EQ(namedRecord.codecName, "codec");
+    EXPECT_EQ(namedRecord.maxCache, 7u);
+    EXPECT_EQ(namedRecord.codecDecodeAll, 1u);
+    EXPECT_EQ(namedRecord.attachmentLink, MKV::UNKNOWN_VALUE);
 
     EXPECT_EQ(stripped->HeaderStrippingData(), (std::vector<unsigned char>{0x47, 0x48}));
     EXPECT_TRUE(stripped->ContentEncodings()->ContentEncoding(0)->HasContentCompression());
@@ -355,6 +370,63 @@ Bytes AudioEntries(int count) {
 }
 
 }  // namespace
+
+// What one track entry of a long list takes of the entries' own budget, measured as the growth
+// from 2,000 to 8,000 of them (the list's own storage in, the file's head out): little enough
+// that a 1.1 MB file of the shapes' audio entries (about 25,000) and a file of 20,000 video
+// tracks as muxers write them are held whole.
+TEST(ElementMemory, ATrackEntryTakesLittleEnoughOfTheEntriesBudget) {
+    struct Case {
+        const char* name;
+        Bytes (*entry)(unsigned long long number);
+        unsigned long long tracks;  // how many such entries the budget must hold
+    };
+    const Case cases[] = {
+        {"an audio entry of the shapes", [](unsigned long long n) { return shapes::AudioTrack(n); }, 25000},
+        {"a video entry",
+         [](unsigned long long n) {
+             return Master(kTrackEntryId,
+                           {Uint(0xD7, n), Uint(0x73C5, n), Uint(0x83, 1), Uint(0x9C, 0), Text(0x22B59C, "und"),
+                            Text(0x86, "V_MS/VFW/FOURCC"), Uint(0x23E383, 40000000),
+                            Element(0xE0, Uint(0xB0, 1920) + Uint(0xBA, 1080) + Uint(0x54B0, 1920) +
+                                              Uint(0x54BA, 1080))});
+         },
+         20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned long long counts[2] = {2000, 8000};
+        unsigned long long held[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            Bytes entries;
+            for (unsigned long long n = 1; n <= counts[i]; ++n) shapes::Append(entries, c.entry(n));
+            ParserOver parser(File({Element(kTracksId, entries)}));
+            parser->Parse();
+            ASSERT_EQ(parser->Segment()->Tracks()->TrackEntryCount(), counts[i]);
+            held[i] = parser->TrackEntriesHeld();
+        }
+        const unsigned long long perEntry = (held[1] - held[0]) / (counts[1] - counts[0]);
+        EXPECT_LE(perEntry, MKV::ContainerParser::kTrackEntriesBudget / c.tracks);
+    }
+}
+
+// The shapes' many tracks at 1.1 MB (24,959 audio entries) are held within the entries' budget,
+// and each track reads as written.
+TEST(ElementMemory, TheManyTracksShapeAtAMegabyteOpens) {
+    constexpr unsigned long long kTracks = 24959;
+    const Bytes file = shapes::ManyTracks(kTracks);
+    ASSERT_GE(file.size(), 1090000u);
+    ParserOver parser(file);
+    parser->Parse();
+    ASSERT_EQ(parser->Segment()->Tracks()->TrackEntryCount(), kTracks);
+    EXPECT_LE(parser->TrackEntriesHeld(), MKV::ContainerParser::kTrackEntriesBudget);
+    for (unsigned long long i : {0ull, kTracks / 2, kTracks - 1}) {
+        const MKV::_TrackData& record = parser.Entry(i)->GetTrackData();
+        EXPECT_EQ(record.trackNumber, i + 1);
+        EXPECT_EQ(record.codecID, "A_PCM/INT/LIT");
+        EXPECT_EQ(record.audio.bitDepth, 8u);
+    }
+}
 
 // Track entries cost hundreds of bytes of objects for the three bytes of a damaged one: a file of
 // 1 MB of them held 85 MiB of objects before the file's own bound refused it. The entries have a

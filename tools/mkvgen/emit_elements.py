@@ -264,8 +264,16 @@ def emit_accessors(c):
         if c.lazy == "own":
             return [f"    {t}* {n}() {{ return {m} != nullptr ? {m} : MakeChild({m}); }}  // made when absent",
                     f"    bool Has{n}() const {{ return {m} != nullptr; }}"]
-        return [f"    {t}* {n}() {{ return &SharedLazyChildren()->{m}; }}  // made when absent",
-                f"    bool Has{n}() const {{ return m_sharedLazyChildren != nullptr; }}"]
+        out = [f"    {t}* {n}() {{ return &SharedLazyChildren()->{m}; }}  // made when absent",
+               f"    bool Has{n}() const {{ return m_sharedLazyChildren != nullptr; }}"]
+        if not c.is_master and c.default is not None:
+            # A reader's look at the value: the default while the block is absent, which it
+            # does not make.
+            ref = "const std::string&" if c.type == "text" else f"const {value_type(c)}&"
+            out.append(f"    {ref} {n}Value() const {{")
+            out.append(f"        return m_sharedLazyChildren != nullptr ? m_sharedLazyChildren->{m}.Value() : {t}::Default();")
+            out.append("    }")
+        return out
     if not c.repeatable:
         return [f"    {t}* {n}() {{ return &{m}; }}"]
     if "gather" in c.flags:
@@ -461,6 +469,8 @@ def child_write_lines(c, indent="    "):
 
 def condition(c):
     sibling, value = c.opts["if"].split("==")
+    if any(s.name == sibling and s.lazy for s in c.parent.children):
+        raise ValueError(f"{c.cls}: the sibling its writing depends on is made on first use")
     return f"m_{sibling}.Value() == {value}"
 
 

@@ -71,8 +71,10 @@ class Element:
             raise SchemaError(f"line {line}: only a bytes leaf is held as its place")
         if "gather" in self.flags and (etype != "master" or held != "repeatable"):
             raise SchemaError(f"line {line}: only a repeatable master gathers its repetitions' children")
-        if "lazy" in self.opts and (etype != "master" or held != "single"):
-            raise SchemaError(f"line {line}: only a master held once is made on first use")
+        if "lazy" in self.opts and held != "single":
+            raise SchemaError(f"line {line}: only an element held once is made on first use")
+        if self.opts.get("lazy") == "own" and etype != "master":
+            raise SchemaError(f"line {line}: a leaf made on first use shares its parent's block")
 
     @property
     def name(self):
@@ -89,7 +91,8 @@ class Element:
     @property
     def lazy(self):
         """Made by its parent on first use (a read, a write or a change): "own" (through a pointer
-        of its own), "shared" (in one block with its parent's other shared ones), or None."""
+        of its own, a master only), "shared" (in one block with its parent's other shared ones,
+        masters and leaves alike), or None."""
         return self.opts.get("lazy")
 
     @property
