@@ -65,9 +65,9 @@ void VovudivOvavaWindow::Create(const DovivozEravereWindowCreationParameters& pa
     after_first_frame_listener.store(m_hWnd, std::memory_order_release);
 
     create_video_frame_type_bitmaps();
-    // The side audio goes on being made beside the first frame's decoding: the window takes it
-    // once that frame is on screen, or when the clock first starts it (take_side_audio).
-    if (!audio_opening) start_audio_system(content.file_spec);
+    // The side audio is made once the first frame is on screen, and taken once made, or when the
+    // clock first starts it (take_side_audio).
+    side_audio_due = true;
 
     // The side files go on being read beside the first picture's making; the window takes them
     // in once read (take_side_lists).
@@ -278,14 +278,16 @@ void VovudivOvavaWindow::after_first_frame_work() {
         if (drawn && !first_frame_drawn.exchange(true, std::memory_order_acq_rel)) frame_cache.Wake();
     }
     write_pictures_after_first_frame();
-    // Once the first frame is on screen the side audio is taken when it is made: this does not
-    // wait for it (the clock's start does).
+    // Once the first frame is on screen, and the turn that drew it over, the side audio is made,
+    // and taken when it is made: this does not wait for it (the clock's start does).
+    if (!pictures_after_first_frame_due && !first_resize) start_due_side_audio();
     if (!pictures_after_first_frame_due && audio_opening && audio_opening->Made()) take_side_audio();
 }
 
 void VovudivOvavaWindow::ask_for_after_first_frame_work() {
     if (after_first_frame_asked || m_hWnd == nullptr) return;
-    if (!pictures_after_first_frame_due && !audio_opening && first_frame_drawn.load(std::memory_order_acquire))
+    if (!pictures_after_first_frame_due && !audio_opening && !side_audio_due &&
+        first_frame_drawn.load(std::memory_order_acquire))
         return;
     after_first_frame_asked = PostMessageW(m_hWnd, kAfterFirstFrameMessage, 0, 0) != FALSE;
 }

@@ -434,14 +434,17 @@ protected:
     // Puts the recorder's value of a statistic, when the recorder exists.
     void record(int id, double value);
 
-    // Side audio. A video (not a still image) has its side audio made while the engine is made.
-    void video_stream_found(const VELOMAVideoMediaStream& stream) override;
+    // Side audio. A video (not a still image) has its side audio made once its first frame is on
+    // screen: Media Foundation's first look at a file loads its libraries, whose work and loader's
+    // lock the way to the first picture would share.
     void start_audio_system(const string& file);
+    // Starts making the side audio when it is due and not begun.
+    void start_due_side_audio();
     // Takes the side audio being made for the file, when one is, disposing of the one there was:
     // Media Foundation takes a good while to look at a file, which the first frame does not wait
     // for. Taken once that frame is on screen and the sound is made (after_first_frame_work), or
-    // when the clock first starts the sound (waiting for it then), whichever comes first; until
-    // then the window answers as for a sound not ready yet.
+    // when the clock first starts the sound (making it then when not begun, and waiting for it),
+    // whichever comes first; until then the window answers as for a sound not ready yet.
     void take_side_audio();
     void dispose_audio_system() noexcept;
     // Shows the notice when the sound has turned inert since the last look.
@@ -587,8 +590,10 @@ protected:
     bool timer_period_set = false;
     // The on-screen controls drawn over the picture, their rectangles the base's drawn_controls.
     OnScreenControls controls{drawn_controls};
-    // The side audio being made while the file opens and its first frame is decoded.
+    // The side audio being made once the first frame is on screen.
     std::unique_ptr<SideAudioOpening> audio_opening;
+    // A video's side audio is to be made and has not begun (start_due_side_audio).
+    bool side_audio_due = false;
     // The window the thread making the sound posts kAfterFirstFrameMessage to: made before the
     // window, it is told the window once that exists.
     std::atomic<HWND> after_first_frame_listener{nullptr};

@@ -2,6 +2,7 @@
 // when it closes, its volume and muting, the notice when there is no sound to play, and the gate
 // that holds a due frame back while the sound lags.
 #include <algorithm>
+#include <utility>
 
 #include "common/kyv_trace.h"
 #include "player/MMFAudioRendererHelper.h"
@@ -23,12 +24,6 @@ SideAudioFactory SetSideAudioFactory(SideAudioFactory factory) {
     return factory;
 }
 
-void VovudivOvavaWindow::video_stream_found(const VELOMAVideoMediaStream& stream) {
-    // A single sample is a still image: the window is about to give way to the still-image window,
-    // which has no sound.
-    if (stream.GetNumberOfSamples() != 1) start_audio_system(content.file_spec);
-}
-
 void VovudivOvavaWindow::start_audio_system(const string& file) {
     const SideAudioFactory factory = g_side_audio_factory;
     std::atomic<HWND>* listener = &after_first_frame_listener;
@@ -43,7 +38,13 @@ void VovudivOvavaWindow::start_audio_system(const string& file) {
         });
 }
 
+void VovudivOvavaWindow::start_due_side_audio() {
+    if (!std::exchange(side_audio_due, false)) return;
+    start_audio_system(content.file_spec);
+}
+
 void VovudivOvavaWindow::take_side_audio() {
+    start_due_side_audio();
     std::unique_ptr<SideAudioOpening> opening = std::move(audio_opening);
     if (!opening) return;
     dispose_audio_system();

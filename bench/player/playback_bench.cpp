@@ -50,7 +50,8 @@
 // compares the two. BM_Playback1088p60PausedRefill opens the file paused, as with "Pause when
 // Opening", and waits for the whole cache: its time is the refill's, and its counters the pictures
 // drawn meanwhile, in all and per second (every one the same frame, drawn again for the refill
-// animation over it).
+// animation over it). KYV_BENCH_1088P60_FILE names another 1920x1088 60 fps file that every row
+// plays in place of the generated clip (the program measurement sets it to its own sample).
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -73,12 +74,23 @@
 
 namespace {
 
-const playertest::FractalVideo& Clip() { return playbench::Clip1088p60(); }
+// The file the rows play: the generated clip, or another 1920x1088 60 fps file named by
+// KYV_BENCH_1088P60_FILE. The program measurement names its own sample there, so that the
+// program's first frame and this benchmark's are first frames of one file.
+const std::wstring& ClipPath() {
+    static const std::wstring path = [] {
+        wchar_t named[MAX_PATH + 1] = {};
+        const DWORD n = GetEnvironmentVariableW(L"KYV_BENCH_1088P60_FILE", named, MAX_PATH + 1);
+        if (n > 0 && n <= MAX_PATH) return std::wstring(named);
+        return playbench::Clip1088p60().path;
+    }();
+    return path;
+}
 
 // The clip opened in the harness as the shell opens it, looping, in real time; the frame cache of
 // 768 MiB unless the parameters say otherwise.
 void OpenClip(playertest::PlaybackHarness& h, int threads,
-              KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(Clip().path)) {
+              KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(ClipPath())) {
     p.loop = true;
     p.threads = threads;
     h.Open(p, true);
@@ -93,7 +105,7 @@ const playbench::FreshMemory& FreshMemory() {
 const playbench::FrameWork& FrameWork() {
     static const playbench::FrameWork work = [] {
         playertest::SharedHost().resize(1920, 1088);
-        return playbench::MeasureFrameWork(Clip().path);
+        return playbench::MeasureFrameWork(ClipPath());
     }();
     return work;
 }
@@ -106,7 +118,7 @@ void CountCosts(benchmark::State& state) {
 
 // What the program opens a file with on this machine by default.
 KYV::DovivozEravereWindowCreationParameters ProgramDefaults() {
-    KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(Clip().path);
+    KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(ClipPath());
     p.cache_size_mb = static_cast<unsigned int>(KYV::shell::MachineFrameCacheSizeMB());
     KYV::shell::CalcPerformance(p.buffer_size_mb, p.threads);
     return p;
@@ -237,7 +249,7 @@ void TraceLateFrame(const playertest::PlaybackHarness& h, const LateFrame& late,
 void Play(benchmark::State& state, bool overlay) {
     const int threads = static_cast<int>(state.range(0));
     const double seconds = static_cast<double>(state.range(1));
-    Clip();
+    ClipPath();
     playertest::SharedHost().resize(1920, 1088);
     for (auto _ : state) {
         playertest::PlaybackHarness h;
@@ -388,7 +400,7 @@ void BM_Playback1088p60(benchmark::State& state) { Play(state, false); }
 void BM_Playback1088p60Overlay(benchmark::State& state) { Play(state, true); }
 
 void Opening(benchmark::State& state, const KYV::DovivozEravereWindowCreationParameters& parameters) {
-    Clip();
+    ClipPath();
     // Measured before the openings: they are not to meet the pages it wrote.
     const playbench::FreshMemory& fresh = FreshMemory();
     const playbench::FrameWork& work = FrameWork();
@@ -446,7 +458,7 @@ void Opening(benchmark::State& state, const KYV::DovivozEravereWindowCreationPar
 
 void BM_Playback1088p60PausedRefill(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
-    Clip();
+    ClipPath();
     playertest::SharedHost().resize(1920, 1088);
     double refill = 0.0, draws = 0.0;
     int filled = 0;
@@ -474,7 +486,7 @@ void BM_Playback1088p60PausedRefill(benchmark::State& state) {
 }
 
 void BM_Playback1088p60Opening(benchmark::State& state) {
-    KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(Clip().path);
+    KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(ClipPath());
     p.threads = static_cast<int>(state.range(0));
     p.cache_size_mb = 768;
     Opening(state, p);

@@ -84,7 +84,8 @@ protected:
         W().audio_available = audio;
         W().SetControlsRequireMouseOver(false);
         W().SetControlsAutoHide(false);
-        ASSERT_TRUE(h.RunUntil([&] { return !W().IsRefillingVideoFrameCache(); }));
+        // The narration is read beside the first picture: its controls are drawn once it is in.
+        ASSERT_TRUE(h.RunUntil([&] { return !W().IsRefillingVideoFrameCache() && W().SideListsTakenIn(); }));
         h.capture = true;
     }
     ControlsWindow& W() { return playertest::Controls(h); }

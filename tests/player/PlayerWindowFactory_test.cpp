@@ -244,7 +244,7 @@ TEST_F(PlayerWindowFactory, AStoppedReadPlaceEndsTheOpeningWithNoWindowLeft) {
 namespace {
 
 // The side audio the windows make, counted; each is a fake that counts its disposal.
-// The sounds made, on the thread that makes each beside the first frame.
+// The sounds made, on the thread that makes each once the first frame is on screen.
 struct CountedSideAudio {
     static KYV::ISideAudio* make(const KYV::string& path) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -281,10 +281,11 @@ TEST_F(PlayerWindowFactory, AVideoMakesItsSideAudioOnceAStillImageNone) {
         bool opens;
         size_t made;
     };
+    // A refused video makes none: its sound would have been made after its first frame.
     const Case cases[] = {
         {playertest::OpenParameters(video), true, 1},
         {playertest::OpenParameters(one), true, 0},
-        {late, false, 1},
+        {late, false, 0},
     };
     const SideAudioFactory previous = SetSideAudioFactory(&CountedSideAudio::make);
     for (const Case& c : cases) {
@@ -298,7 +299,10 @@ TEST_F(PlayerWindowFactory, AVideoMakesItsSideAudioOnceAStillImageNone) {
         else
             EXPECT_ANY_THROW(w.reset(CreateDovivozEravereWindow(c.parameters, becameImage)));
         if (c.opens && c.made > 0) {
-            // Made beside the first frame, and held by the open window.
+            // Never drawn, the window makes its sound when asked about it (as the clock's start
+            // does), and holds it.
+            string labels, values;
+            w->Properties(labels, values);
             ASSERT_TRUE(CountedSideAudio::WaitForMade(c.made));
             EXPECT_EQ(CountedSideAudio::made.front()->disposed, 0);
         }

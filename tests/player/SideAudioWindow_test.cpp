@@ -41,9 +41,10 @@ protected:
         return L"";
     }
     int Drawn() const { return static_cast<int>(h.drawn.size()); }
-    // Until the first frame is on screen and the window has taken the sound made beside it.
+    // Until the first frame is on screen and the window has taken the sound made after it.
     void ShowFirstFrame() {
-        ASSERT_TRUE(h.RunUntil([&] { return Drawn() > 0 && !h.Window().audio_opening; }));
+        auto& w = h.Window();
+        ASSERT_TRUE(h.RunUntil([&] { return Drawn() > 0 && !w.side_audio_due && !w.audio_opening; }));
     }
     // Waits, paused, until the whole clip is cached: no refill (with its redraws) comes later.
     void FillCache() {
@@ -98,19 +99,21 @@ TEST_F(SideAudioWindow, TheFirstFrameIsShownWhileTheSoundIsBeingMade) {
     EXPECT_GE(audio.pauses, 1);
 }
 
-TEST_F(SideAudioWindow, TheSoundMadeBeforeTheFirstFrameIsTakenAfterItsDrawWithoutAnotherTurn) {
-    kyvtest::Gate made;
-    scope.HoldMaking(&made);
+// Media Foundation's first look at a file loads its libraries: the way to the first picture
+// (the file's opening, the first frame's decode and draw) does not share the processors with it.
+// Begun only once the first frame is on screen, the sound is then made and taken on messages
+// alone, with no idle turn after the draw: all a paused window whose cache is full gets.
+TEST_F(SideAudioWindow, TheSoundIsMadeOnlyOnceTheFirstFrameIsOnScreen) {
     Open(10, false);
     auto& w = h.Window();
-    made.Open();
-    // Made before any message of the window is dispatched, so that the draw comes after the
-    // message the making posts: the window's last turn and message are the first frame's draw.
-    for (int ms = 0; ms < 10000 && !w.audio_opening->Made(); ++ms) Sleep(1);
-    ASSERT_TRUE(w.audio_opening->Made());
+    // Opened and laid out, its first frame decoded: nothing of the sound begun.
+    EXPECT_FALSE(w.audio_opening) << "the sound was being made before the first frame";
+    EXPECT_TRUE(w.side_audio_due);
+    EXPECT_TRUE(audio.plays.empty());
     ASSERT_TRUE(h.RunUntil([&] { return Drawn() > 0; }));
-    ASSERT_TRUE(kyvtest::PumpUntil([&] { return !w.audio_opening && w.back_buffer_written; }))
-        << "taken: " << !w.audio_opening << ", back buffer written: " << w.back_buffer_written;
+    ASSERT_TRUE(kyvtest::PumpUntil([&] { return !w.side_audio_due && !w.audio_opening && w.back_buffer_written; }))
+        << "begun: " << !w.side_audio_due << ", taken: " << !w.audio_opening
+        << ", back buffer written: " << w.back_buffer_written;
     ASSERT_FALSE(audio.plays.empty());
     EXPECT_EQ(audio.plays.front(), 0.0);
 }
@@ -123,8 +126,9 @@ TEST_F(SideAudioWindow, TheClockStartWaitsForASoundStillBeingMade) {
     LockedTraceRecorder trace;
     Open(10, false);
     auto& w = h.Window();
-    ASSERT_TRUE(h.RunUntil([&] { return Drawn() > 0; }));
-    ASSERT_TRUE(w.audio_opening && !w.audio_opening->Made());
+    // The sound begun after the first frame, and held in its making.
+    ASSERT_TRUE(h.RunUntil([&] { return Drawn() > 0 && w.audio_opening; }));
+    ASSERT_FALSE(w.audio_opening->Made());
     bool waited = false;
     std::thread maker([&] {
         waited = trace.WaitForLine(VovudivOvavaWindow::kSideAudioWaitTrace, std::chrono::seconds(10));

@@ -8,9 +8,9 @@ gives one of 1920x1200) and in the build's Wine prefix:
   the frame cache it sizes for this machine's memory, its own decoding threads), Ctrl+O, the path of
   a 1920x1088 60 fps sample put into the open dialog's field, Enter; from Enter to the sample's first
   frame on screen and to the start of motion (the frame counter drawn into the sample's picture
-  shows another frame); beside it, in the same run, the playback benchmark's own first frame of a
-  1920x1088 60 fps clip opened with the program's defaults (player_bench's
-  BM_Playback1088p60OpeningDefaults), and the ratio of the two, which is to stay within
+  shows another frame); beside it, in the same run, the playback benchmark's own first frame of the
+  same sample opened with the program's defaults (player_bench's BM_Playback1088p60OpeningDefaults,
+  told the sample's path by KYV_BENCH_1088P60_FILE), and the ratio of the two, which is to stay within
   FIRST_FRAME_RATIO_LIMIT (past it the row says MISS and the exit code is 1); and the steps of the
   program's opening from the file chosen to its first frame drawn (its trace, "open" lines);
 - the command line: from starting the program with the sample's path to its window, the first
@@ -363,14 +363,17 @@ class Bench:
             self.open_trace.setdefault(name, []).append(ms / 1000.0)
 
     def bench_first_frame(self):
-        """The playback benchmark's own first frame (seconds, the mean of its openings) of its 1920x1088
-        60 fps clip opened with the program's defaults, on this display and prefix."""
+        """The playback benchmark's own first frame (seconds, the mean of its openings) of the sample
+        the open command opens, opened with the program's defaults, on this display and prefix."""
         exe = self.build / "bench" / "player" / "player_bench.exe"
         if not exe.exists():
             raise Missing(f"no {exe}")
+        # The program's own sample: the two first frames are first frames of one file.
+        environment = dict(os.environ, KYV_BENCH_1088P60_FILE=e2e.windows_path(self.sample))
         done = subprocess.run([self.h.wine_run, str(exe), f"--benchmark_filter={BENCH_FIRST_FRAME}",
                                "--benchmark_format=json"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                              stdin=subprocess.DEVNULL, cwd=self.h.work, timeout=600, check=False)
+                              stdin=subprocess.DEVNULL, cwd=self.h.work, timeout=600, check=False,
+                              env=environment)
         text = done.stdout.decode("utf-8", "replace")
         try:
             rows = json.loads(text[text.index("{"):])["benchmarks"]

@@ -38,6 +38,7 @@ inline constexpr int kFrameBlitTimeStatistic = 38;
 class TestVideoWindow : public KYV::VovudivOvavaWindow {
 public:
     using VovudivOvavaWindow::audio_opening;
+    using VovudivOvavaWindow::side_audio_due;
     using VovudivOvavaWindow::back_buffer_written;
     using VovudivOvavaWindow::cache;
     using VovudivOvavaWindow::cache_picture;
