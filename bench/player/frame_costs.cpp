@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <string>
 #include <vector>
 
 #include "common/kyv_time.h"
@@ -62,7 +64,17 @@ FrameWork MeasureFrameWork(const std::wstring& path) {
     playertest::PlaybackHarness h;
     KYV::DovivozEravereWindowCreationParameters p = playertest::OpenParameters(path);
     p.threads = 1;
-    h.Open(p, true);
+    // A file that cannot be opened makes every row that sets its figures beside this one an
+    // error, never an end of the whole benchmark program.
+    try {
+        h.Open(p, true);
+    } catch (const std::exception& e) {
+        work.error = std::string("the clip did not open: ") + e.what();
+        return work;
+    } catch (...) {
+        work.error = "the clip did not open";
+        return work;
+    }
     playertest::TestVideoWindow& w = h.Window();
     if (!h.RunUntil([&] { return !h.drawn.empty(); }, 1LL << 62, 60000)) {
         work.error = "no first picture within 60 s of opening";

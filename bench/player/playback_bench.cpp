@@ -87,6 +87,14 @@ const std::wstring& ClipPath() {
     return path;
 }
 
+// A row of a file that is not there reports an error instead of ending the benchmark program
+// at its first opening.
+bool ClipIsThere(benchmark::State& state) {
+    if (GetFileAttributesW(ClipPath().c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    state.SkipWithError("the clip to play is not there (KYV_BENCH_1088P60_FILE)");
+    return false;
+}
+
 // The clip opened in the harness as the shell opens it, looping, in real time; the frame cache of
 // 768 MiB unless the parameters say otherwise.
 void OpenClip(playertest::PlaybackHarness& h, int threads,
@@ -249,7 +257,7 @@ void TraceLateFrame(const playertest::PlaybackHarness& h, const LateFrame& late,
 void Play(benchmark::State& state, bool overlay) {
     const int threads = static_cast<int>(state.range(0));
     const double seconds = static_cast<double>(state.range(1));
-    ClipPath();
+    if (!ClipIsThere(state)) return;
     playertest::SharedHost().resize(1920, 1088);
     for (auto _ : state) {
         playertest::PlaybackHarness h;
@@ -400,7 +408,7 @@ void BM_Playback1088p60(benchmark::State& state) { Play(state, false); }
 void BM_Playback1088p60Overlay(benchmark::State& state) { Play(state, true); }
 
 void Opening(benchmark::State& state, const KYV::DovivozEravereWindowCreationParameters& parameters) {
-    ClipPath();
+    if (!ClipIsThere(state)) return;
     // Measured before the openings: they are not to meet the pages it wrote.
     const playbench::FreshMemory& fresh = FreshMemory();
     const playbench::FrameWork& work = FrameWork();
@@ -458,7 +466,7 @@ void Opening(benchmark::State& state, const KYV::DovivozEravereWindowCreationPar
 
 void BM_Playback1088p60PausedRefill(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
-    ClipPath();
+    if (!ClipIsThere(state)) return;
     playertest::SharedHost().resize(1920, 1088);
     double refill = 0.0, draws = 0.0;
     int filled = 0;

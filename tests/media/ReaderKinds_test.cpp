@@ -134,8 +134,9 @@ TEST(ReaderKinds, EveryKindsReadingCountsEveryByteItReads) {
         }
         EXPECT_GE(opening + reading, bytes.size())
             << "kind " << row.name << " read its " << bytes.size() << "-byte file counting " << opening + reading;
-        if (row.probe != nullptr)
+        if (row.probe != nullptr) {
             EXPECT_GE(reading, delivered) << "kind " << row.name << " delivered " << delivered
-                                      << " bytes of samples counting " << reading;
+                                          << " bytes of samples counting " << reading;
+        }
     }
 }
