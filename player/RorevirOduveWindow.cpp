@@ -3,6 +3,7 @@
 #include "player/RorevirOduveWindow.h"
 
 #include "player/FrameFiles.h"
+#include "player/OpeningStepSeam.h"
 #include "player/VideoFramesCache.h"
 
 namespace KYV {
@@ -19,6 +20,10 @@ RorevirOduveWindow::~RorevirOduveWindow() {
 void RorevirOduveWindow::Create(const DovivozEravereWindowCreationParameters& parameters) {
     DovivozEravereWindow::Create(parameters);
     start_side_file_reading();
+}
+
+void RorevirOduveWindow::read_opened_clip(const DovivozEravereWindowCreationParameters&) {
+    OpeningStepBegins(OpeningStep::kStillPicture);
     content.Init(Time(), Time(), false);
     std::unique_ptr<IMediaSample> first(content.GetNextVideoFrame());
     auto* sample = dynamic_cast<BaseMediaSample*>(first.get());

@@ -436,6 +436,8 @@ protected:
 
     // Side audio. A video (not a still image) has its side audio made while the engine is made.
     void video_stream_found(const VELOMAVideoMediaStream& stream) override;
+    // Moves the reader to the clip's start (DovivozEravere::Init); nothing for a one-frame stream.
+    void read_opened_clip(const DovivozEravereWindowCreationParameters& parameters) override;
     void start_audio_system(const string& file);
     // Takes the side audio being made for the file, when one is, disposing of the one there was:
     // Media Foundation takes a good while to look at a file, which the first frame does not wait
