@@ -6,8 +6,9 @@
 namespace KYV {
 
 enum class OpeningStep {
-    kClipStart,     // the video's reader moved to the clip's first frame
-    kStillPicture,  // a still image's one frame read
+    kClipStart,         // the video's reader moved to the clip's first frame
+    kStillPicture,      // a still image's one frame read
+    kStillFirstDecode,  // that frame decoded for the first layout
 };
 
 using OpeningStepSeam = void (*)(OpeningStep step);

@@ -2,6 +2,8 @@
 // saving it and its fixed answers.
 #include "player/RorevirOduveWindow.h"
 
+#include <utility>
+
 #include "player/FrameFiles.h"
 #include "player/OpeningStepSeam.h"
 #include "player/VideoFramesCache.h"
@@ -30,6 +32,15 @@ void RorevirOduveWindow::read_opened_clip(const DovivozEravereWindowCreationPara
     if (sample == nullptr) KYV_THROW(data_exception, L"no content found");
     // The reader may lend its own buffer; the frame is decoded again long after the next read.
     encoded_frame.reset(new BaseMediaSample(*sample, kCopyModeCopied));
+    // The first layout is at the output size: the frame is decoded for it here, beside the
+    // answering window, and the layout only copies it into the back buffer. A large picture's
+    // decode takes the window's thread most of a second.
+    OpeningStepBegins(OpeningStep::kStillFirstDecode);
+    prepared_frame.frame.create32(VideoFrameWidth(), VideoFrameHeight());
+    if (prepared_frame.frame.exists()) {
+        decode_frame();
+        decoded_ahead = true;
+    }
 }
 
 bool RorevirOduveWindow::handle_window_event(unsigned int message, unsigned long long wParam,
@@ -39,9 +50,15 @@ bool RorevirOduveWindow::handle_window_event(unsigned int message, unsigned long
 
 void RorevirOduveWindow::resized(int width, int height) {
     resize_pixel_surface(m_dib, width, height);
-    prepared_frame.frame.create32(width, height);
+    const bool ahead = std::exchange(decoded_ahead, false) && prepared_frame.frame.width() == width &&
+                       prepared_frame.frame.height() == height;
+    if (!ahead) prepared_frame.frame.create32(width, height);
     RelationshipToParentHasChanged();
-    if (encoded_frame && prepared_frame.frame.exists()) decode_frame();
+    if (ahead) {
+        if (m_dib.exists()) m_dib << prepared_frame.frame;
+    } else if (encoded_frame && prepared_frame.frame.exists()) {
+        decode_frame();
+    }
     // The new picture is shown also when the size came from a move that asked for no repaint.
     if (m_hWnd != nullptr) InvalidateRect(m_hWnd, nullptr, FALSE);
 }

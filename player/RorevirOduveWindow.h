@@ -74,7 +74,8 @@ public:
     void DrawFrame(HDC, const PreparedVideoSample*, const dibsection&) override {}
 
 protected:
-    // The one frame read, kept encoded: on the opening's reading thread.
+    // The one frame read, kept encoded, and decoded at the output size for the first layout: on
+    // the opening's reading thread.
     void read_opened_clip(const DovivozEravereWindowCreationParameters& parameters) override;
     // The engine's callback: window, decoded sample, prepared frame.
     static void copy(void* window, void* decoded, void* target);
@@ -85,6 +86,7 @@ protected:
     std::unique_ptr<BaseMediaSample> encoded_frame;  // null until Create finds it
     PreparedVideoSample prepared_frame;              // the decoded frame at the window's size
     dibsection unscaled_frame;                       // at the native size, when the output is smaller
+    bool decoded_ahead = false;  // prepared_frame holds the opening's decode, not yet in the back buffer
 };
 
 }  // namespace KYV

@@ -158,6 +158,7 @@ const HeldStep kHeldSteps[] = {
     {"clip start", KYV::OpeningStep::kClipStart, nullptr},
     {"still picture", KYV::OpeningStep::kStillPicture, L"held_still.zom"},
     {"one frame video", KYV::OpeningStep::kStillPicture, L"held_one_frame.mkv"},
+    {"still decode", KYV::OpeningStep::kStillFirstDecode, L"held_still_decode.zom"},
 };
 
 std::atomic<const std::atomic<bool>*> g_stepStop{nullptr};
