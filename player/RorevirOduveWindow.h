@@ -3,9 +3,9 @@
 // decoded on the UI thread whenever the size or the zoom changes, kept in the back buffer and
 // painted from there. The rest of the player interface answers as for a paused one-frame video.
 //
-// Threads: the frame is read with the rest of the opening (on its reading thread when the shell
-// opens the file); everything else runs on the UI thread, the decoding engine's workers decoding
-// the frame while the UI thread waits for it.
+// Threads: the frame is read, and decoded for the first layout, with the rest of the opening (on
+// its reading thread when the shell opens the file); everything else runs on the UI thread, the
+// decoding engine's workers decoding the frame while the UI thread waits for it.
 #pragma once
 
 #include <memory>
