@@ -94,7 +94,8 @@ public:
     // window opened, shown by the still-image window): the container, the engine and the
     // statistics they report into pass over from it, which keeps nothing of the opening, and only
     // this window's read_opened_clip reads the file again. May run where OpenContent may.
-    void TakeOpenedContent(DovivozEravereWindow& from, const DovivozEravereWindowCreationParameters& parameters);
+    void TakeOpenedContent(DovivozEravereWindow& from,
+                           const DovivozEravereWindowCreationParameters& parameters);
     virtual void RelationshipToParentHasChanged();
     virtual void SetVirtualScreenRectangle(const RECT& screen);
     // Escape sends PlayerNotification::kEscape.

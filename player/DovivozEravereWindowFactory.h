@@ -12,8 +12,9 @@ namespace KYV {
 
 // Where an opening reads its file when the caller's thread must go on answering meanwhile: the
 // part that may take long (DovivozEravereWindow::OpenContent: the container's opening, its index,
-// the move to the clip's start, a still image's frame) is handed to Read, which runs it elsewhere (on a thread of its own) and returns once it has
-// ended. The window itself is made on the caller's thread, which owns it.
+// the move to the clip's start, a still image's frame and its first decode) is handed to Read,
+// which runs it elsewhere (on a thread of its own) and returns once it has ended. The window itself
+// is made on the caller's thread, which owns it.
 class OpeningReadPlace {
 public:
     virtual ~OpeningReadPlace() = default;

@@ -230,5 +230,6 @@ TEST_P(OpeningStepsTest, ARequestDuringTheStepStopsTheOpening) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, OpeningStepsTest,
-                         ::testing::Combine(::testing::ValuesIn(kHeldSteps), ::testing::ValuesIn(kReadingRequests)),
+                         ::testing::Combine(::testing::ValuesIn(kHeldSteps),
+                                            ::testing::ValuesIn(kReadingRequests)),
                          StepAndRequestName);
