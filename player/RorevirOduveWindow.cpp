@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "common/kyv_reader_budget.h"
 #include "player/FrameFiles.h"
 #include "player/OpeningStepSeam.h"
 #include "player/VideoFramesCache.h"
@@ -37,9 +38,17 @@ void RorevirOduveWindow::read_opened_clip(const DovivozEravereWindowCreationPara
     // decode takes the window's thread most of a second.
     OpeningStepBegins(OpeningStep::kStillFirstDecode);
     prepared_frame.frame.create32(VideoFrameWidth(), VideoFrameHeight());
-    if (prepared_frame.frame.exists()) {
+    if (!prepared_frame.frame.exists()) return;
+    try {
         decode_frame();
         decoded_ahead = true;
+    } catch (const reader_work_stopped&) {
+        throw;
+    } catch (const reader_work_exceeded&) {
+        throw;
+    } catch (...) {
+        // A frame that fails to decode opens all the same, as it did when only the layout decoded
+        // it: the layout decodes it again and meets the failure there.
     }
 }
 
