@@ -84,10 +84,18 @@ public:
     // OpenContent opened it before.
     virtual void Create(const DovivozEravereWindowCreationParameters& parameters);
     // The part of Create that reads the file (the type probe, the container's opening with its
-    // index, the video stream, the engine), which may take long; it makes no window, so it may run
-    // on another thread than the window's, before Create and never beside it. Throws on failure,
-    // after releasing what it made.
+    // index, the video stream, the engine, then the concrete window's read_opened_clip), which may
+    // take long; it makes no window, so it may run on another thread than the window's, before
+    // Create and never beside it. Throws on failure, after releasing what it made.
     void OpenContent(const DovivozEravereWindowCreationParameters& parameters);
+    // Whether the opened file's video stream holds a single frame (a still image).
+    bool OpenedStreamHoldsOneFrame() const;
+    // OpenContent for a file that another window opened already (a one-frame video the video
+    // window opened, shown by the still-image window): the container, the engine and the
+    // statistics they report into pass over from it, which keeps nothing of the opening, and only
+    // this window's read_opened_clip reads the file again. May run where OpenContent may.
+    void TakeOpenedContent(DovivozEravereWindow& from,
+                           const DovivozEravereWindowCreationParameters& parameters);
     virtual void RelationshipToParentHasChanged();
     virtual void SetVirtualScreenRectangle(const RECT& screen);
     // Escape sends PlayerNotification::kEscape.
@@ -244,6 +252,10 @@ protected:
     // Opening: the file's video stream is known and the engine is made next (the longest step of
     // opening); a concrete window may start work of its own meanwhile.
     virtual void video_stream_found(const VELOMAVideoMediaStream& /*stream*/) {}
+    // Opening, once the container and the engine are made: what the concrete window reads of the
+    // clip before its window is made (the clip's start, a still image's frame). Runs on the
+    // opening's reading thread, under its budget and stop, like the rest of OpenContent.
+    virtual void read_opened_clip(const DovivozEravereWindowCreationParameters& /*parameters*/) {}
     // Sets the video stream's zoom to scale and makes an engine for it; when that fails the stream
     // goes back to its old zoom (the old engine still decodes at it) and the failure is passed on.
     KYVDecoderEx* new_engine_at_zoom(double scale);
@@ -304,6 +316,7 @@ private:
     void offer_mouse_event(int code);
     void handle_mouse_button(unsigned int message, long long lParam);
     // Parts of Create.
+    void take_parameters(const DovivozEravereWindowCreationParameters& parameters);
     void open_content(const DovivozEravereWindowCreationParameters& parameters);
     void create_child_window(const DovivozEravereWindowCreationParameters& parameters);
     void release_opened_content() noexcept;

@@ -1,9 +1,11 @@
 // Opening a file in a player window: the byte streams, the container reader, the fractal video
 // stream and its reader, the decoding engine, the statistics and the Win32 child window.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "common/kyv_buffered_bytestream.h"
 #include "common/kyv_file_bytestream.h"
@@ -13,6 +15,7 @@
 #include "media/ByteStreamTypeDiscoverer.h"
 #include "media/MediaContainerFactory.h"
 #include "player/DovivozEravereWindow.h"
+#include "player/OpeningStepSeam.h"
 #include "player/PlayerEngineSlots.h"
 #include "player/PlayerStatistics.h"
 #include "player/WindowStatistics.h"
@@ -37,9 +40,17 @@ double native_rate_of(const IMediaStream& stream) {
     return std::fabs(rate - rounded) <= 1e-6 ? static_cast<double>(rounded) : rate;
 }
 
+std::atomic<OpeningStepSeam> g_opening_step_seam{nullptr};
+
 }  // namespace
 
-void DovivozEravereWindow::OpenContent(const DovivozEravereWindowCreationParameters& parameters) {
+OpeningStepSeam SetOpeningStepSeam(OpeningStepSeam seam) { return g_opening_step_seam.exchange(seam); }
+
+void OpeningStepBegins(OpeningStep step) {
+    if (const OpeningStepSeam seam = g_opening_step_seam.load()) seam(step);
+}
+
+void DovivozEravereWindow::take_parameters(const DovivozEravereWindowCreationParameters& parameters) {
     // An error buffer of length 0 has no room even for the terminator.
     if (parameters.error_buffer != nullptr && parameters.error_buffer_length >= 1) {
         error_buffer = parameters.error_buffer;
@@ -52,9 +63,38 @@ void DovivozEravereWindow::OpenContent(const DovivozEravereWindowCreationParamet
     speech_system = parameters.speech_system;
     // 0 workers would never decode, and large counts overflow the engine's 16-bit counts.
     decoding_threads = std::clamp(parameters.threads, kMinDecodingThreads, kMaxDecodingThreads);
+}
 
+void DovivozEravereWindow::OpenContent(const DovivozEravereWindowCreationParameters& parameters) {
+    take_parameters(parameters);
     try {
         open_content(parameters);
+        read_opened_clip(parameters);
+    } catch (...) {
+        release_opened_content();
+        throw;
+    }
+    content_opened = true;
+}
+
+bool DovivozEravereWindow::OpenedStreamHoldsOneFrame() const {
+    return content.video.stream != nullptr && content.video.stream->GetNumberOfSamples() == 1;
+}
+
+void DovivozEravereWindow::TakeOpenedContent(DovivozEravereWindow& from,
+                                             const DovivozEravereWindowCreationParameters& parameters) {
+    take_parameters(parameters);
+    // What open_content made: the read-ahead stream reports into the statistics, which go with it.
+    content.file_size = from.content.file_size;
+    content.byte_stream_type = from.content.byte_stream_type;
+    std::swap(content.container, from.content.container);
+    std::swap(content.video, from.content.video);
+    std::swap(decoder, from.decoder);
+    std::swap(statistics, from.statistics);
+    from.content_opened = false;
+    from.release_opened_content();
+    try {
+        read_opened_clip(parameters);
     } catch (...) {
         release_opened_content();
         throw;

@@ -1,5 +1,6 @@
 #include "player/DovivozEravereWindowFactory.h"
 
+#include <functional>
 #include <memory>
 
 #include "common/kyv_filelib.h"
@@ -11,22 +12,28 @@ namespace KYV {
 
 namespace {
 
-// Create on a window that the factory still owns: a throw deletes it (its child window, loader,
-// engine and reader with it) before the error passes on. With a place, the file is read there
-// first, the opening's budget carried to it and set aside here meanwhile: the messages this thread
-// answers while it waits are no part of the opening.
-std::unique_ptr<DovivozEravereWindow> created(std::unique_ptr<DovivozEravereWindow> window,
-                                              const DovivozEravereWindowCreationParameters& parameters,
-                                              OpeningReadPlace* place, ReaderWorkBudget& budget) {
-    if (place != nullptr) {
-        DovivozEravereWindow& opening = *window;
-        const ReaderWorkBudgetOnThread aside(nullptr);
-        place->Read([&] {
-            const ReaderWorkBudgetOnThread carried(&budget);
-            opening.OpenContent(parameters);
-        });
+// Runs read, a part of the opening that reads the file: at the place when there is one, the
+// opening's budget carried to it and set aside here meanwhile (the messages this thread answers
+// while it waits are no part of the opening); else here.
+void read_at(OpeningReadPlace* place, ReaderWorkBudget& budget, const std::function<void()>& read) {
+    if (place == nullptr) {
+        read();
+        return;
     }
-    window->Create(parameters);
+    const ReaderWorkBudgetOnThread aside(nullptr);
+    place->Read([&] {
+        const ReaderWorkBudgetOnThread carried(&budget);
+        read();
+    });
+}
+
+// The file opened and read in a window that the factory still owns: a throw deletes it (its child
+// window, loader, engine and reader with it) before the error passes on.
+std::unique_ptr<DovivozEravereWindow> opened(std::unique_ptr<DovivozEravereWindow> window,
+                                             const DovivozEravereWindowCreationParameters& parameters,
+                                             OpeningReadPlace* place, ReaderWorkBudget& budget) {
+    DovivozEravereWindow& opening = *window;
+    read_at(place, budget, [&] { opening.OpenContent(parameters); });
     return window;
 }
 
@@ -34,15 +41,27 @@ std::unique_ptr<DovivozEravereWindow> created_for(const string& path,
                                                   const DovivozEravereWindowCreationParameters& parameters,
                                                   bool& becameImage, OpeningReadPlace* place,
                                                   ReaderWorkBudget& budget) {
-    if (filename_extension_is(path, L"zom"))
-        return created(std::make_unique<RorevirOduveWindow>(), parameters, place, budget);
-    try {
-        return created(std::make_unique<VovudivOvavaWindow>(), parameters, place, budget);
-    } catch (const video_is_image&) {
-        // The video window has gone; its single frame is shown as a still image.
+    if (filename_extension_is(path, L"zom")) {
+        std::unique_ptr<DovivozEravereWindow> still =
+            opened(std::make_unique<RorevirOduveWindow>(), parameters, place, budget);
+        still->Create(parameters);
+        return still;
     }
+    std::unique_ptr<DovivozEravereWindow> video =
+        opened(std::make_unique<VovudivOvavaWindow>(), parameters, place, budget);
+    if (!video->OpenedStreamHoldsOneFrame()) {
+        video->Create(parameters);
+        return video;
+    }
+    // A single frame is shown as a still image. The file is read once: the still-image window takes
+    // the container and the engine the video window opened, and reads only its frame.
+    std::unique_ptr<DovivozEravereWindow> still = std::make_unique<RorevirOduveWindow>();
+    DovivozEravereWindow& image = *still;
+    read_at(place, budget, [&] { image.TakeOpenedContent(*video, parameters); });
+    video.reset();
+    still->Create(parameters);
     becameImage = true;
-    return created(std::make_unique<RorevirOduveWindow>(), parameters, place, budget);
+    return still;
 }
 
 }  // namespace

@@ -11,9 +11,10 @@
 namespace KYV {
 
 // Where an opening reads its file when the caller's thread must go on answering meanwhile: the
-// part that may take long (DovivozEravereWindow::OpenContent: the container's opening, its index)
-// is handed to Read, which runs it elsewhere (on a thread of its own) and returns once it has
-// ended. The window itself is made on the caller's thread, which owns it.
+// part that may take long (DovivozEravereWindow::OpenContent: the container's opening, its index,
+// the move to the clip's start, a still image's frame and its first decode) is handed to Read,
+// which runs it elsewhere (on a thread of its own) and returns once it has ended. The window itself
+// is made on the caller's thread, which owns it.
 class OpeningReadPlace {
 public:
     virtual ~OpeningReadPlace() = default;
@@ -21,7 +22,8 @@ public:
     // reader_work_stopped at its next count, on whichever thread it reads. Lives as long as the place.
     virtual const std::atomic<bool>& StopFlag() const = 0;
     // Runs read to its end, then throws what it threw. read may be handed over more than once in
-    // one opening (a one-frame video read again as a still image), one after the other.
+    // one opening (a one-frame video's frame read for the still image that shows it), one after the
+    // other.
     virtual void Read(const std::function<void()>& read) = 0;
 };
 

@@ -2,7 +2,11 @@
 // saving it and its fixed answers.
 #include "player/RorevirOduveWindow.h"
 
+#include <utility>
+
+#include "common/kyv_reader_budget.h"
 #include "player/FrameFiles.h"
+#include "player/OpeningStepSeam.h"
 #include "player/VideoFramesCache.h"
 
 namespace KYV {
@@ -19,12 +23,33 @@ RorevirOduveWindow::~RorevirOduveWindow() {
 void RorevirOduveWindow::Create(const DovivozEravereWindowCreationParameters& parameters) {
     DovivozEravereWindow::Create(parameters);
     start_side_file_reading();
+}
+
+void RorevirOduveWindow::read_opened_clip(const DovivozEravereWindowCreationParameters&) {
+    OpeningStepBegins(OpeningStep::kStillPicture);
     content.Init(Time(), Time(), false);
     std::unique_ptr<IMediaSample> first(content.GetNextVideoFrame());
     auto* sample = dynamic_cast<BaseMediaSample*>(first.get());
     if (sample == nullptr) KYV_THROW(data_exception, L"no content found");
     // The reader may lend its own buffer; the frame is decoded again long after the next read.
     encoded_frame.reset(new BaseMediaSample(*sample, kCopyModeCopied));
+    // The first layout is at the output size: the frame is decoded for it here, beside the
+    // answering window, and the layout only copies it into the back buffer. A large picture's
+    // decode takes the window's thread most of a second.
+    OpeningStepBegins(OpeningStep::kStillFirstDecode);
+    prepared_frame.frame.create32(VideoFrameWidth(), VideoFrameHeight());
+    if (!prepared_frame.frame.exists()) return;
+    try {
+        decode_frame();
+        decoded_ahead = true;
+    } catch (const reader_work_stopped&) {
+        throw;
+    } catch (const reader_work_exceeded&) {
+        throw;
+    } catch (...) {
+        // A frame that fails to decode opens all the same, as it did when only the layout decoded
+        // it: the layout decodes it again and meets the failure there.
+    }
 }
 
 bool RorevirOduveWindow::handle_window_event(unsigned int message, unsigned long long wParam,
@@ -34,9 +59,15 @@ bool RorevirOduveWindow::handle_window_event(unsigned int message, unsigned long
 
 void RorevirOduveWindow::resized(int width, int height) {
     resize_pixel_surface(m_dib, width, height);
-    prepared_frame.frame.create32(width, height);
+    const bool ahead = std::exchange(decoded_ahead, false) && prepared_frame.frame.width() == width &&
+                       prepared_frame.frame.height() == height;
+    if (!ahead) prepared_frame.frame.create32(width, height);
     RelationshipToParentHasChanged();
-    if (encoded_frame && prepared_frame.frame.exists()) decode_frame();
+    if (ahead) {
+        if (m_dib.exists()) m_dib << prepared_frame.frame;
+    } else if (encoded_frame && prepared_frame.frame.exists()) {
+        decode_frame();
+    }
     // The new picture is shown also when the size came from a move that asked for no repaint.
     if (m_hWnd != nullptr) InvalidateRect(m_hWnd, nullptr, FALSE);
 }

@@ -3,8 +3,9 @@
 // decoded on the UI thread whenever the size or the zoom changes, kept in the back buffer and
 // painted from there. The rest of the player interface answers as for a paused one-frame video.
 //
-// Threads: everything runs on the UI thread; the decoding engine's workers decode the frame while
-// the UI thread waits for it.
+// Threads: the frame is read, and decoded for the first layout, with the rest of the opening (on
+// its reading thread when the shell opens the file); everything else runs on the UI thread, the
+// decoding engine's workers decoding the frame while the UI thread waits for it.
 #pragma once
 
 #include <memory>
@@ -28,8 +29,8 @@ public:
     void handle_paint_event(HDC dc) override;
     // No on-screen controls: every mouse notification goes to the shell.
     bool handle_mouse_event(int) override { return false; }
-    // Opens the file and reads its one frame. Throws data_exception "no content found" when
-    // there is none.
+    // Opens the file and reads its one frame (read_opened_clip, unless OpenContent or
+    // TakeOpenedContent did). Throws data_exception "no content found" when there is none.
     void Create(const DovivozEravereWindowCreationParameters& parameters) override;
 
     bool IsPaused() const override { return true; }
@@ -73,6 +74,9 @@ public:
     void DrawFrame(HDC, const PreparedVideoSample*, const dibsection&) override {}
 
 protected:
+    // The one frame read, kept encoded, and decoded at the output size for the first layout: on
+    // the opening's reading thread.
+    void read_opened_clip(const DovivozEravereWindowCreationParameters& parameters) override;
     // The engine's callback: window, decoded sample, prepared frame.
     static void copy(void* window, void* decoded, void* target);
     void copy_decoded(IMediaSample& decoded, PreparedVideoSample& target);
@@ -82,6 +86,7 @@ protected:
     std::unique_ptr<BaseMediaSample> encoded_frame;  // null until Create finds it
     PreparedVideoSample prepared_frame;              // the decoded frame at the window's size
     dibsection unscaled_frame;                       // at the native size, when the output is smaller
+    bool decoded_ahead = false;  // prepared_frame holds the opening's decode, not yet in the back buffer
 };
 
 }  // namespace KYV

@@ -11,6 +11,7 @@
 #include "common/kyv_filelib.h"
 #include "common/kyv_geometry.h"
 #include "common/kyv_trace.h"
+#include "player/OpeningStepSeam.h"
 #include "player/PlayerEngineSlots.h"
 #include "player/WindowStatistics.h"
 #include "ui/kyv_key_state.h"
@@ -72,7 +73,6 @@ void VovudivOvavaWindow::Create(const DovivozEravereWindowCreationParameters& pa
     // The side files go on being read beside the first picture's making; the window takes them
     // in once read (take_side_lists).
     start_side_file_reading();
-    content.Init(parameters.start_time, parameters.end_time, loop_playback);
     cache.ChargeOpening(cache_picture(), VideoFrameWidth(), VideoFrameHeight());
     reading_chain.Restart(content.start_decodable);
     decoding_chain.Restart(content.start_decodable);
@@ -81,6 +81,15 @@ void VovudivOvavaWindow::Create(const DovivozEravereWindowCreationParameters& pa
     publish_playback_statistics();
     if (parameters.log_statistics) statistics->OpenLog(content.file_spec);
     playback_ready = true;
+}
+
+void VovudivOvavaWindow::read_opened_clip(const DovivozEravereWindowCreationParameters& parameters) {
+    // A single frame is a still image: the still-image window reads it.
+    if (OpenedStreamHoldsOneFrame()) return;
+    // The move to the clip's start reads (a Matroska walk over the clusters of a file without
+    // cues, the frames before the first key frame): with the rest of the opening's reading.
+    OpeningStepBegins(OpeningStep::kClipStart);
+    content.Init(parameters.start_time, parameters.end_time, parameters.loop);
 }
 
 void VovudivOvavaWindow::set_player_frame_rate_from(double requested) {

@@ -434,6 +434,8 @@ protected:
     // Puts the recorder's value of a statistic, when the recorder exists.
     void record(int id, double value);
 
+    // Moves the reader to the clip's start (DovivozEravere::Init); nothing for a one-frame stream.
+    void read_opened_clip(const DovivozEravereWindowCreationParameters& parameters) override;
     // Side audio. A video (not a still image) has its side audio made once its first frame is on
     // screen: Media Foundation's first look at a file loads its libraries, whose work and loader's
     // lock the way to the first picture would share.

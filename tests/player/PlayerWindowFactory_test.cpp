@@ -516,3 +516,50 @@ TEST_F(PlayerWindowFactory, EachSampleTheOpeningReadsTellsItsPicture) {
     EXPECT_TRUE(IsVideo(window.get()));
     EXPECT_GE(g_openingPictures.load(), 1);
 }
+
+namespace {
+
+std::atomic<unsigned long long> g_openingWork{0};
+void CountOpeningWork(uint64_t units) {
+    if (GetCurrentThreadId() == g_openingThread) g_openingWork += units;
+}
+
+}  // namespace
+
+// A one-frame video is shown as a still image without being opened twice: its opening reads what
+// the same bytes read as a still image do, picture for picture and unit for unit.
+TEST_F(PlayerWindowFactory, AOneFrameVideoIsReadOnce) {
+    const std::wstring video = playertest::WriteSampleMatroska(dir + L"once.mkv", 1);
+    const std::wstring image = dir + L"once.zom";
+    playertest::WriteBytes(image, playertest::ReadBytes(video));
+    g_openingThread = GetCurrentThreadId();
+    struct Read {
+        unsigned long long work;
+        int pictures;
+        bool becameImage;
+    };
+    auto read = [](const std::wstring& path) {
+        g_openingWork = 0;
+        g_openingPictures = 0;
+        KYV::SetReaderWorkWatch(&CountOpeningWork);
+        KYV::SetReaderPictureWatch(&CountOpeningPicture);
+        // Without the read-ahead, whose thread's share of the reading follows the machine's load.
+        DovivozEravereWindowCreationParameters parameters = playertest::OpenParameters(path);
+        parameters.buffered = false;
+        bool becameImage = false;
+        std::unique_ptr<DovivozEravereWindow> window;
+        EXPECT_NO_THROW(window.reset(CreateDovivozEravereWindow(parameters, becameImage)));
+        KYV::SetReaderWorkWatch(nullptr);
+        KYV::SetReaderPictureWatch(nullptr);
+        EXPECT_TRUE(IsStill(window.get()));
+        return Read{g_openingWork.load(), g_openingPictures.load(), becameImage};
+    };
+    const Read asImage = read(image);
+    const Read asVideo = read(video);
+    EXPECT_FALSE(asImage.becameImage);
+    EXPECT_TRUE(asVideo.becameImage);
+    EXPECT_GT(asImage.work, 0u);
+    EXPECT_EQ(asVideo.work, asImage.work);
+    EXPECT_GE(asImage.pictures, 1);
+    EXPECT_EQ(asVideo.pictures, asImage.pictures);
+}
