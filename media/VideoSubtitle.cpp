@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "common/kyv_disposal.h"
 #include "common/kyv_error.h"
@@ -78,8 +80,13 @@ void Subtitles::TakeItems(Subtitles& from) {
 // are freed that many at a time.
 constexpr size_t kFreedAtOnce = 2048;
 
-// The steps of Sort's look at the order counted at once.
+// The steps of Sort's look at the order, and the comparisons of its sort, counted at once.
 constexpr size_t kSortStepsCounted = 4096;
+// A comparison of the sort of an unsorted list, with its share of the moves into the order found:
+// 18 to 29 processor ns on a busy machine (bench/media/subtitle_bench.cpp, BM_SubtitlesSortUnsorted,
+// the longer the list the more), so 5 units, well under the 7.5 ns a unit the work budget holds
+// every unit to (common/kyv_reader_budget.h).
+constexpr uint64_t kSortComparisonWeight = 5;
 
 void Subtitles::DisposeItems() noexcept {
     if (items.size() > kFreedAtOnce) {
@@ -137,7 +144,13 @@ void Subtitles::Add(const VideoSubtitle& item) {
     if (!CanAdd(item)) KYV_THROW(data_exception, L"cannot add subtitle; temporal overlap");
     current = nullptr;  // the append may move the items
     items.push_back(item);
-    Sort();
+    try {
+        Sort();
+    } catch (...) {
+        // Stopped or refused within the sort, which left the items as they were: the list too.
+        items.pop_back();
+        throw;
+    }
     SetDirty(true);
 }
 
@@ -187,8 +200,31 @@ void Subtitles::Sort() {
         if (i % kSortStepsCounted == 0) CountReaderWork(kSortStepsCounted);
         sorted = !(items[i] < items[i - 1]);
     }
-    if (!sorted) std::stable_sort(items.begin(), items.end());
+    if (!sorted) SortCounted();
     current = nullptr;
+}
+
+void Subtitles::SortCounted() {
+    // The order is found over the items' places, every comparison counted at its weight (a few
+    // thousand at a time, well under a millisecond's work), and the items are moved into it only
+    // once it is known: a count that throws (a stop, a refusal) leaves them as they were, where a
+    // sort of the items themselves would leave some of them in its scratch room.
+    std::vector<const VideoSubtitle*> order(items.size());
+    for (size_t i = 0; i < items.size(); ++i) order[i] = &items[i];
+    size_t compared = 0;
+    std::stable_sort(order.begin(), order.end(), [&compared](const VideoSubtitle* a, const VideoSubtitle* b) {
+        if (++compared == kSortStepsCounted) {
+            CountReaderWork(kSortStepsCounted * kSortComparisonWeight);
+            compared = 0;
+        }
+        return *a < *b;
+    });
+    CountReaderWork(compared * kSortComparisonWeight);
+    std::vector<VideoSubtitle> inOrder;
+    inOrder.reserve(items.size());
+    for (const VideoSubtitle* item : order)
+        inOrder.push_back(std::move(items[static_cast<size_t>(item - items.data())]));
+    items.swap(inOrder);
 }
 
 void Subtitles::Seek(const Time& time) {

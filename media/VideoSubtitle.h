@@ -20,6 +20,9 @@ public:
     VideoSubtitle(const string& text, const Time& start, const Time& end);
     VideoSubtitle(const VideoSubtitle& other) = default;
     VideoSubtitle& operator=(const VideoSubtitle& other) = default;
+    // Moved, not copied, as a list's items are sorted or its room grows.
+    VideoSubtitle(VideoSubtitle&& other) = default;
+    VideoSubtitle& operator=(VideoSubtitle&& other) = default;
     virtual ~VideoSubtitle() = default;
 
     const string& GetText() const { return m_text; }
@@ -122,6 +125,10 @@ public:
     int cursor = 0;                    // index of the item GetNext hands out next
 
 protected:
+    // The stable sort of an unsorted list, counted as a reader's work; a count that throws leaves
+    // the items as they were.
+    void SortCounted();
+
     std::vector<VideoSubtitle> items;  // ascending start after every Add, Sort and LoadSRT
     bool dirty = true;                 // changed since loaded or saved, or picture out of date
 };

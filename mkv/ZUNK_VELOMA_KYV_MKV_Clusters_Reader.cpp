@@ -115,6 +115,7 @@ bool MkvClusters::GetNextSample(ContainerParser* parser, unsigned long long&) {
     KYV::LiberalVariant megabytes;
     megabytes = static_cast<double>(parser->ReaderMemoryUse()) / 1000000.0;
     m_memoryStatistic.SetValue(megabytes, nullptr);
+    parser->CountOperations(ReaderMemory::kClusterPassUnits);
     return ended;
 }
 

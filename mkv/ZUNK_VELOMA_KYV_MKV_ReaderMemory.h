@@ -97,6 +97,13 @@ public:
     // (a file of thousands of tracks, each pulled once more at its end). A track ends once a
     // seek, or is asked again by a caller that has not seen its end.
     static constexpr unsigned long long kTrackEndUnits = 64;
+    // A pass of the cluster reader for a pull (MkvClusters::GetNextSample) publishes the reader's
+    // memory as a statistic, through a variant, besides its element reads. A pull after a seek
+    // that finds no frame of its track makes two passes (one reads the block it files for another
+    // track, one finds the end) and paid for them nothing: 0.24 us a pull (0.04 to 0.45 in three
+    // bare runs of bench/mkv BM_MkvSeekAndPull, each track of many sought and pulled, against the
+    // same without the statistic, on a machine loaded 10 to 15), at 6.4 to 6.7 ns a unit in all.
+    static constexpr unsigned long long kClusterPassUnits = 24;
     // A block filed in its track's buffer that a seek throws away (ContainerParser::
     // ResetTrackStates) is never handed out, so the frame's weight never pays for its filing: a
     // block's element read and filing took 0.9 to 1.0 us, 0.2 to 0.3 us past its element's

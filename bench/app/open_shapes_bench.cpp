@@ -21,6 +21,14 @@
 // 2 processor seconds, is an error row (SkipWithError), its figures in its message: the place
 // that charges too little for its work is to be found and weighed anew.
 //
+// The processor time of one opening is known to the process's steps of time (10 to 16 ms), so that
+// a reading of a tenth of a second, timed once, is known to a tenth: each opening is read again,
+// the same way, until those readings took a second of processor time (KYV_BENCH_REPEAT_FOR
+// seconds; 0: one reading), without the heap's count, and the processor time and ns a unit are
+// theirs (readings, repeat_processor_s and repeat_work their count, time and work in all;
+// once_processor_s the first reading's). Each of them does the first reading's work, unit for
+// unit (the host check OpenShapesRepeatedReadings).
+//
 // Each opening then runs once more, told to stop (ReaderWorkBudget::StopWhen, as a close, an exit
 // or a new open stops a reading) at half of the work its whole reading counted: the time from the
 // stop to the reading's end, of the reading thread's processor and on the clock (stop_cpu_ms,
@@ -32,6 +40,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
@@ -40,6 +49,7 @@
 
 #include "app/playlist/ActivePlaylist.h"
 #include "app/playlist/PlaylistReading.h"
+#include "common/kyv_disposal.h"
 #include "common/kyv_error.h"
 #include "common/kyv_reader_budget.h"
 #include "common/kyv_reader_work.h"
@@ -163,20 +173,55 @@ void open_once(benchmark::State& state, uintmax_t bytes, Open open) {
     set_trace_sink(before);
     SetReaderWorkWatch(nullptr);
     const uint64_t units_counted = g_work.load();
+    // The units of a reading: what the budget counted, or the readers' count where no budget told
+    // its account.
+    const uint64_t units = g_budgetSpent != 0 ? g_budgetSpent : units_counted;
     state.counters["bytes"] = static_cast<double>(bytes);
-    state.counters["work"] = static_cast<double>(g_work.load());
+    state.counters["work"] = static_cast<double>(units_counted);
     state.counters["budget_spent"] = static_cast<double>(g_budgetSpent);
     state.counters["budget_allowed"] = static_cast<double>(g_budgetAllowed);
     state.counters["refused"] = why.empty() ? 0 : 1;
-    state.counters["processor_s"] = processor;
+    state.counters["once_processor_s"] = processor;
     state.counters["heap_peak_MiB"] = static_cast<double>(heapPeak) / 1048576.0;
     state.counters["peak_MiB"] = peak_private_mib();
     if (!why.empty()) state.SetLabel(narrow(why));
-    // The unit's cost: the processor time over what the budget counted, or over the readers' count
-    // where no budget told its account.
-    const double units = static_cast<double>(g_budgetSpent != 0 ? g_budgetSpent : g_work.load());
-    const double nsPerUnit = units > 0 ? processor * 1e9 / units : 0;
-    const double secondsPerMB = processor / (std::max(static_cast<double>(bytes), kSmallestJudgedBytes) / 1e6);
+
+    // The same reading again until the readings took repeatFor of processor time (one at least),
+    // the heap not counted: its count asks the heap a block's size at every malloc and free.
+    const char* repeatText = std::getenv("KYV_BENCH_REPEAT_FOR");
+    const double repeatFor = repeatText != nullptr ? std::atof(repeatText) : 1.0;
+    const TraceSink repeating = set_trace_sink(&read_budget_line);
+    SetReaderWorkWatch(&add_work);
+    mkvdump::g_heapCounted.store(false);
+    const double repeatStart = processor_seconds();
+    double repeated = 0;
+    uint64_t readings = 0, repeatWork = 0, repeatCounted = 0;
+    bool repeatRefused = false;
+    do {
+        g_work = 0;
+        g_budgetSpent = g_budgetAllowed = 0;
+        repeatRefused = !open().empty() || repeatRefused;
+        repeatWork += g_budgetSpent != 0 ? g_budgetSpent : g_work.load();
+        repeatCounted += g_work.load();
+        ++readings;
+        // The lists a reading hands to the disposal thread are freed within its time.
+        while (PendingDisposals() != 0) Sleep(1);
+        repeated = processor_seconds() - repeatStart;
+    } while (repeated < repeatFor);
+    mkvdump::g_heapCounted.store(true);
+    SetReaderWorkWatch(nullptr);
+    set_trace_sink(repeating);
+    state.counters["readings"] = static_cast<double>(readings);
+    state.counters["repeat_processor_s"] = repeated;
+    state.counters["repeat_work"] = static_cast<double>(repeatWork);
+    state.counters["repeat_counted"] = static_cast<double>(repeatCounted);
+    state.counters["repeat_refused"] = repeatRefused ? 1 : 0;
+
+    // A reading's processor time and the unit's cost, from the repeated readings.
+    const double perReading = repeated / static_cast<double>(readings);
+    const double nsPerUnit = repeatWork > 0 ? repeated * 1e9 / static_cast<double>(repeatWork) : 0;
+    const double secondsPerMB = perReading / (std::max(static_cast<double>(bytes), kSmallestJudgedBytes) / 1e6);
+    state.counters["processor_s"] = perReading;
     state.counters["ns_per_unit"] = nsPerUnit;
     state.counters["processor_s_per_MB"] = secondsPerMB;
 
@@ -207,13 +252,14 @@ void open_once(benchmark::State& state, uintmax_t bytes, Open open) {
     std::snprintf(
         figures, sizeof figures,
         "(%.3f processor s, %.0f units, %.0f bytes: %.2f ns per unit, %.2f s per MB; stop to end %.1f ms "
-        "processor, %.1f ms wall)",
-        processor, units, static_cast<double>(bytes), nsPerUnit, secondsPerMB, stopThread, stopWall);
+        "processor, %.1f ms wall; %llu readings of %.3f processor s)",
+        perReading, static_cast<double>(units), static_cast<double>(bytes), nsPerUnit, secondsPerMB, stopThread,
+        stopWall, static_cast<unsigned long long>(readings), repeated);
     char error[400];
     if (stopThread > kStopMostMilliseconds) {
         std::snprintf(error, sizeof error, "a stop lands past %.0f ms %s", kStopMostMilliseconds, figures);
         state.SkipWithError(error);
-    } else if (processor >= kSmallestJudgedProcessorSeconds && nsPerUnit > kNanosecondsPerUnitBound) {
+    } else if (repeated >= kSmallestJudgedProcessorSeconds && nsPerUnit > kNanosecondsPerUnitBound) {
         std::snprintf(error, sizeof error, "a unit costs more than %.1f ns %s", kNanosecondsPerUnitBound, figures);
         state.SkipWithError(error);
     } else if (secondsPerMB > kProcessorSecondsPerMB) {

@@ -7,6 +7,11 @@
 // Matroska reader does: its samples adopt the bytes).
 //   laced_tracks: tracks of one fixed-size lace of 200 one-byte frames each;
 //   stripped_tracks: tracks of 200 one-byte frames that each lose a 64 KiB header.
+// BM_MkvSeekAndPull splits the reading of a file of many tracks (many_tracks, each track sought to
+// its start and pulled to its end, as mkvdump reads it track by track) between its steps: every
+// track sought alone (0), sought and pulled (1), and pulled once more at its end besides (2), the
+// demuxer opened and the tracks described outside the timing. Each gives the processor time and the units charged a track, with the
+// element reads among them, and so what a pull after a seek costs a unit.
 
 #include <benchmark/benchmark.h>
 
@@ -92,5 +97,58 @@ void BM_MkvFrameDelivery(benchmark::State& state) {
 BENCHMARK(BM_MkvFrameDelivery)
     ->ArgsProduct({{kLaced, kStripped}, {kHandBack, kFree}})
     ->Unit(benchmark::kMillisecond);
+
+void BM_MkvSeekAndPull(benchmark::State& state) {
+    const bool pull = state.range(0) != 0;
+    const int pullsAtTheEnd = state.range(0) == 2 ? 1 : 0;
+    static const mkvtest::Bytes file = mkvtest::shapes::ManyTracks(6239);  // 274 kB, as the table reads it
+    KYV::TraceVisibilityChange quiet(false);
+    unsigned long long units = 0, elements = 0, tracks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* demuxer = new Demuxer(new KYV::MemoryByteStream(mkvtest::Bytes(file)));
+        unsigned long long count = 0;
+        demuxer->GetNumberOfTracks(count);
+        std::vector<unsigned long long> numbers;
+        for (unsigned long long i = 0; i < count; ++i) numbers.push_back(demuxer->GetTrackDescription(i).trackNumber);
+        const MKV::ReaderMemory& memory = demuxer->Parser()->Memory();
+        const unsigned long long before = memory.WeightedWork();
+        const unsigned long long elementsBefore = demuxer->Parser()->ElementsRead();
+        state.ResumeTiming();
+        for (unsigned long long number : numbers) {
+            demuxer->Seek(0, number);
+            if (!pull) continue;
+            for (;;) {
+                MKV::MkvBlockDataVector* data = nullptr;
+                unsigned long long time = 0, duration = 0;
+                bool key = false;
+                if (demuxer->GetNextSample(number, &data, time, duration, key)) break;
+                demuxer->ReleaseSample(data);
+            }
+            for (int i = 0; i < pullsAtTheEnd; ++i) {
+                MKV::MkvBlockDataVector* data = nullptr;
+                unsigned long long time = 0, duration = 0;
+                bool key = false;
+                demuxer->GetNextSample(number, &data, time, duration, key);
+            }
+        }
+        state.PauseTiming();
+        units += memory.WeightedWork() - before;
+        elements += demuxer->Parser()->ElementsRead() - elementsBefore;
+        tracks += count;
+        delete demuxer;
+        state.ResumeTiming();
+    }
+    state.SetLabel(!pull ? "sought" : pullsAtTheEnd == 0 ? "sought and pulled" : "sought, pulled, once more at the end");
+    state.counters["units_per_track"] = static_cast<double>(units) / static_cast<double>(tracks);
+    state.counters["elements_per_track"] = static_cast<double>(elements) / static_cast<double>(tracks);
+    // Processor nanoseconds a track and a unit: the inverse of a rate over the processor time.
+    state.counters["track_ns"] =
+        benchmark::Counter(static_cast<double>(tracks) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["unit_ns"] =
+        benchmark::Counter(static_cast<double>(units) * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_MkvSeekAndPull)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -6,12 +6,17 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "common/kyv_reader_budget.h"
 #include "media/ContainerXMLHeader.h"
@@ -23,6 +28,7 @@
 #include "support/HeaderText.h"
 #include "support/ImageFiles.h"
 #include "support/MediaTestSupport.h"
+#include "support/SubtitleTestSupport.h"
 #include "tests/common/support/kyv_io_test_support.h"
 #include "tests/common/support/kyv_reader_work_count.h"
 
@@ -223,4 +229,95 @@ TEST(SrtTextWork, PuttingEntriesInOrderCountsItsSteps) {
     const uint64_t sorts = 2 * (n - 1) - 2 * 4095;
     const uint64_t orderChecked = n - 1;
     EXPECT_GE(work[1], work[0] + sorts - orderChecked);
+}
+
+namespace {
+
+// A list whose items stand out of order, as no call of the list leaves them: n items of their own
+// texts, 200 ms apart, shuffled.
+class ShuffledSubtitles : public Subtitles {
+public:
+    ShuffledSubtitles(size_t n, unsigned seed) {
+        for (size_t i = 0; i < n; ++i)
+            items.push_back(kyvtest::item(L"x" + std::to_wstring(i), 200 * static_cast<long long>(i),
+                                          200 * static_cast<long long>(i) + 100));
+        std::shuffle(items.begin(), items.end(), std::mt19937(seed));
+    }
+};
+
+// Counts every unit and sets g_stop once more than g_stopPast were counted.
+std::atomic<uint64_t> g_counted{0};
+std::atomic<uint64_t> g_stopPast{UINT64_MAX};
+std::atomic<bool> g_stop{false};
+void count_and_stop(uint64_t units) {
+    if ((g_counted += units) > g_stopPast) g_stop = true;
+}
+
+}  // namespace
+
+// The sort of a list out of order counts each of its comparisons at their weight: 5 units each,
+// on top of the look at the order that found it unsorted. A shuffled list of n items takes at
+// least log2(n!) comparisons (what telling its n! orders apart takes; the list's merge sort takes
+// 8% more on these, so a weight of 4 falls short), so five times that at least, and the items end
+// in the order of a plain stable sort of the same list.
+TEST(SubtitlesSortWork, AListOutOfOrderCountsEachComparisonAtItsWeight) {
+    for (const size_t n : {size_t(3000), size_t(20000)}) {
+        SCOPED_TRACE(n);
+        ShuffledSubtitles list(n, 7);
+        std::vector<kyvtest::Entry> expected = kyvtest::entries(list);
+        std::stable_sort(
+            expected.begin(), expected.end(),
+            [](const kyvtest::Entry& a, const kyvtest::Entry& b) { return std::get<1>(a) < std::get<1>(b); });
+        kyvtest::ReaderWorkCount count;
+        list.Sort();
+        const uint64_t counted = count.units();
+        EXPECT_EQ(kyvtest::entries(list), expected);
+        const double leastComparisons = std::lgamma(static_cast<double>(n) + 1.0) / std::log(2.0);
+        EXPECT_GE(static_cast<double>(counted), 5.0 * leastComparisons) << counted << " units";
+    }
+}
+
+// A stop met within the sort (ReaderWorkBudget::StopWhen, as a close stops a reading) ends it at
+// its next count and leaves the items as they were: a sort called on its own keeps their order,
+// and an item added before them is taken away again.
+TEST(SubtitlesSortWork, AStopWithinTheSortLeavesTheListAsItWas) {
+    const size_t n = 20000;
+    struct Case {
+        const char* name;
+        bool sortedFirst;  // the list put in order before the edit
+        std::function<void(Subtitles&)> edit;
+    };
+    const Case cases[] = {
+        {"a list out of order sorted", false, [](Subtitles& list) { list.Sort(); }},
+        {"an item added in front of a list in order", true,
+         [](Subtitles& list) { list.Add(kyvtest::item(L"first", 0, 50)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShuffledSubtitles edited(n, 11);
+        if (c.sortedFirst) {
+            edited.Sort();
+            edited.Remove(0);
+        }
+        const std::vector<kyvtest::Entry> before = kyvtest::entries(edited);
+        g_counted = 0;
+        g_stop = false;
+        // Past the look at the order (a unit an item at most), inside the sort.
+        g_stopPast = 2 * n;
+        SetReaderWorkWatch(&count_and_stop);
+        bool stopped = false;
+        {
+            ReaderWorkBudget budget(L"edit.srt");
+            budget.StopWhen(g_stop);
+            try {
+                c.edit(edited);
+            } catch (const reader_work_stopped&) {
+                stopped = true;
+            }
+        }
+        SetReaderWorkWatch(nullptr);
+        g_stopPast = UINT64_MAX;
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(kyvtest::entries(edited), before);
+    }
 }

@@ -169,6 +169,36 @@ TEST(WorkWeights, APullAtATracksEndChargesItsWork) {
     EXPECT_GE(after - before, n * 64) << before << ", " << after;
 }
 
+// A pull after a seek that finds no frame of its track passes over the cluster twice (the block it
+// files for another track, then the end), and each pass publishes the reader's memory (0.12 us and
+// more): 24 units a pass beside its element reads, and the track's end its 64. Every track of a
+// file of many tracks sought and pulled, the one track with a frame left out.
+TEST(WorkWeights, APullAfterASeekChargesItsPassesOverTheCluster) {
+    constexpr unsigned long long n = 500;
+    KYV::TraceVisibilityChange quiet(false);
+    Demuxer demuxer(new KYV::MemoryByteStream(shapes::ManyTracks(n)));
+    MKV::ContainerParser* parser = demuxer.Parser();
+    std::vector<unsigned long long> numbers;
+    for (unsigned long long i = 0; i < n; ++i) numbers.push_back(demuxer.GetTrackDescription(i).trackNumber);
+    unsigned long long pulls = 0, charged = 0;
+    for (unsigned long long number : numbers) {
+        demuxer.Seek(0, number);
+        const unsigned long long before = parser->Operations();
+        MKV::MkvBlockDataVector* data = nullptr;
+        unsigned long long time = 0, duration = 0;
+        bool key = false;
+        const bool ended = demuxer.GetNextSample(number, &data, time, duration, key);
+        if (!ended) {
+            demuxer.ReleaseSample(data);
+            continue;
+        }
+        charged += parser->Operations() - before;
+        ++pulls;
+    }
+    EXPECT_EQ(pulls, n - 1);
+    EXPECT_GE(charged, pulls * (2 * 24 + 64)) << pulls << " pulls";
+}
+
 // A track entry read makes the entry's object and its children's, on top of its elements' reads:
 // 256 units an entry at least, beside the reads. Files of n and 4n entries of eight children each,
 // opened: their other work (the element reads apart) differs by that much an entry.

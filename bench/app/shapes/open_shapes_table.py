@@ -30,7 +30,10 @@ the reader's calls without the dump's printing, hashing and heap counting), unti
 took a second of processor time (--repeat-for): the process's times advance in steps of 10 ms, so
 that a reading of a tenth of a second, timed once, is known to a tenth. Its processor time and
 work a reading, and ns/unit, are the bare readings' (their count beside them); the printed
-reading's processor time, the dump's own work in it, stands apart (dump cpu s).
+reading's processor time, the dump's own work in it, stands apart (once cpu s). The openings of
+app_bench are read again the same way, each as it was read first (KYV_BENCH_REPEAT_FOR, from
+--repeat-for), without the heap's count: their processor time a reading and ns/unit are the
+repeated readings', the first reading's processor time stands apart (once cpu s).
 """
 import argparse
 import json
@@ -159,7 +162,7 @@ def cell(value, form, scale=1):
 
 class Table:
     COLUMNS = ("shape", "count", "bytes", "open s", "open heap MiB", "open work", "all cpu s", "all wall s",
-               "all heap MiB", "all work", "budget %", "readings", "dump cpu s", "ns/unit", "cpu s/MB", "stop cpu ms", "stop wall ms", "outcome", "ffprobe s", "ffprobe MiB", "ffprobe frames",
+               "all heap MiB", "all work", "budget %", "readings", "once cpu s", "ns/unit", "cpu s/MB", "stop cpu ms", "stop wall ms", "outcome", "ffprobe s", "ffprobe MiB", "ffprobe frames",
                "mkvmerge s", "mkvmerge MiB", "mkvinfo s", "mkvinfo MiB", "goal")
 
     def __init__(self):
@@ -184,7 +187,7 @@ class Table:
                  cell(row["open_heap"], "%.2f", MIB), cell(row["open_work"], "%d"), cell(row["cpu"], "%.2f"),
                  cell(row["wall"], "%.2f"), cell(row["heap"], "%.2f", MIB), cell(row["work"], "%d"),
                  cell(row["share"], "%.2f", 0.01), cell(row.get("readings"), "%d"),
-                 cell(row.get("dump_cpu"), "%.2f"), cell(row["ns_per_unit"], "%.2f"),
+                 cell(row.get("once_cpu"), "%.2f"), cell(row["ns_per_unit"], "%.2f"),
                  cell(row["cpu_per_mb"], "%.2f"), cell(row.get("stop_cpu_ms"), "%.1f"),
                  cell(row.get("stop_wall_ms"), "%.1f"), row["outcome"], cell(ff.get("seconds"), "%.2f"),
                  cell(ff.get("rss"), "%.1f", MIB), noted(cell(ff.get("frames"), "%d"), ff),
@@ -280,7 +283,7 @@ def matroska_rows(args, table, scratch):
                     # The printed reading's time holds the dump's own printing and heap count: the
                     # bare readings' give the reader's, per reading, past the watch's steps.
                     readings = doc["bare_readings"]
-                    row.update(readings=readings, dump_cpu=row["cpu"], timed_cpu=doc["bare_processor_seconds"],
+                    row.update(readings=readings, once_cpu=row["cpu"], timed_cpu=doc["bare_processor_seconds"],
                                timed_work=doc["bare_work"], cpu=doc["bare_processor_seconds"] / readings,
                                work=doc["bare_work"] // readings)
                 row["refused"] = doc["error"] is not None or (frames == 0 and bool(errors))
@@ -298,6 +301,8 @@ def matroska_rows(args, table, scratch):
 def bench_rows(args, table):
     wine_run = os.path.join(args.build, "wine-run")
     bench = os.path.join(args.build, "bench", "app", "app_bench.exe")
+    # Each opening read again for this much processor time (Wine hands the variable over).
+    os.environ["KYV_BENCH_REPEAT_FOR"] = str(args.repeat_for)
     listed = subprocess.run([wine_run, bench, "--benchmark_list_tests", "--benchmark_filter=BM_Open"],
                             capture_output=True, text=True, check=True).stdout
     for case in [l.strip() for l in listed.splitlines() if l.strip()]:
@@ -325,6 +330,12 @@ def bench_rows(args, table):
             if found and "bytes" not in result:
                 result.update(processor_s=float(found.group(1)), budget_spent=int(found.group(2)),
                               bytes=int(found.group(3)))
+            repeated = re.search(r"([0-9]+) readings of ([0-9.]+) processor s", message)
+            if repeated:
+                result.setdefault("readings", int(repeated.group(1)))
+                result.setdefault("repeat_processor_s", float(repeated.group(2)))
+                if found:
+                    result.setdefault("repeat_work", int(found.group(2)) * int(repeated.group(1)))
             stopped = re.search(r"stop to end ([0-9.]+) ms processor, ([0-9.]+) ms wall", message)
             if stopped:
                 result.setdefault("stop_cpu_ms", float(stopped.group(1)))
@@ -346,6 +357,10 @@ def bench_rows(args, table):
                    refused=bool(result["refused"]), message=result.get("label", ""))
         row.update(open_s=row["wall"], open_heap=row["heap"], open_work=row["work"],
                    stop_cpu_ms=result.get("stop_cpu_ms"), stop_wall_ms=result.get("stop_wall_ms"))
+        if result.get("readings"):
+            # The processor time a reading and ns/unit are the repeated readings'.
+            row.update(readings=int(result["readings"]), once_cpu=result.get("once_processor_s"),
+                       timed_cpu=result["repeat_processor_s"], timed_work=int(result["repeat_work"]))
         row["outcome"] = ("refused: " + row["message"][:90]) if row["refused"] else "opened"
         if row.get("error"):
             row["outcome"] = "error: " + row["error"]
