@@ -8,8 +8,10 @@
 //   name        the enumerator is kByteStream<name>
 //   number      stored (saved statistics, the player's account of its file): never renumbered and
 //               never reused; 0 (unknown) and 4 (given once, refused) have no row
-//   head        the ByteStreamTypeDiscoverer test of the first 100 bytes; discovery tries the rows'
-//               tests in this order, so a test that another kind's bytes also pass comes after it
+//   head        the test of the first 100 bytes: a ByteStreamTypeDiscoverer static, or a static of
+//               the kind's own class (declared with it, defined in the reader's own file);
+//               discovery tries the rows' tests in this order, so a test that another kind's bytes
+//               also pass comes after it
 //   discovered  false for a kind only its probe tells apart (a DNG begins as a TIFF)
 //   make        the container factory's maker (media/ReaderKinds.cpp)
 //   probe       a still image's stream from the first file of a sequence (media/ReaderKinds.cpp),

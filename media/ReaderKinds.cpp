@@ -24,11 +24,17 @@ VideoMediaStream* ProbeTiffOrDng(const string& firstFile) {
     return nullptr;
 }
 
-// The fuzz target is checked where the build lists the targets (fuzz/CMakeLists.txt).
+// The rows are resolved in the discoverer's scope: a head test is one of its own, or a function
+// declared beside the kind's reader (a probe class's static). The fuzz target is checked where the
+// build lists the targets (fuzz/CMakeLists.txt).
+struct Rows : D {
+    static const ReaderKind all[];
+};
 #define KYV_READER_KIND(name, number, head, discovered, make, probe, fuzz) \
-    ReaderKind{kByteStream##name, #name, &D::head, discovered, make, probe},
-const ReaderKind kRows[] = {KYV_READER_KIND_ROWS(KYV_READER_KIND)};
+    ReaderKind{kByteStream##name, #name, &head, discovered, make, probe},
+const ReaderKind Rows::all[] = {KYV_READER_KIND_ROWS(KYV_READER_KIND)};
 #undef KYV_READER_KIND
+const std::span<const ReaderKind> kRows(Rows::all);
 
 }  // namespace
 

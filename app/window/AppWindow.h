@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "app/playlist/ActivePlaylist.h"
-#include "app/playlist/PlaylistReading.h"
 #include "ui/kyv_reading_under_way.h"
 #include "app/prefs/AppPreferences.h"
 #include "app/resources/resource.h"
+#include "app/window/AnsweredReadings.h"
 #include "app/window/AppLayout.h"
 #include "app/window/ClockTimer.h"
 #include "app/window/CommandDispatch.h"
@@ -153,10 +153,7 @@ public:
     bool open_playlist_file(const KYV::string& path);
     void open_media_file(const KYV::string& path, const KYV::Time& start, const KYV::Time& end, bool fit,
                          bool loop, bool show) override;
-    // Reads the playlist on a thread of its own while this thread answers its messages; false when
-    // the reading was stopped, the active playlist then left as it was.
-    bool load_playlist(const KYV::string& path);
-    // A playlist or a media file is being read (load_playlist, open_media_file): the window
+    // A playlist or a media file is being read (open_playlist_file, open_media_file): the window
     // answers, but opens nothing else meanwhile.
     bool reading_under_way() const { return m_reading != nullptr; }
     void get_library_lists_menu_handles();
@@ -297,8 +294,8 @@ protected:
     std::array<KYV::dibsection, 5> m_control_bitmaps;
     ActivePlaylist m_active_playlist;
     KYV::PlaylistItem m_pending_item;
-    // The reading under way (a playlist's, load_playlist, or a media file's opening, open_media),
-    // and an open asked while it ran, made once the stopped reading has ended.
+    // The reading under way (a playlist's or a media file's opening, open_media), and an open
+    // asked while it ran, made once the stopped reading has ended.
     KYV::ReadingUnderWay* m_reading = nullptr;
     struct OpenAsked {
         KYV::string path;
@@ -331,6 +328,22 @@ protected:
 
     DeveloperTools m_developer_tools{*this, *this};
 
+    // The readings the window answers beside, through the window's answers to them.
+    class ReadingsFace : public AnsweredReadings::Window {
+    public:
+        explicit ReadingsFace(AppWindow& window) : w(window) {}
+        void reading_under_way(KYV::ReadingUnderWay* reading) override;
+        void take(MSG& message, HACCEL accelerators) override { w.process_message(message, accelerators); }
+        void show_current_error() override;
+        bool exists() const override { return w.exists(); }
+        bool quit_asked() const override { return w.m_quit_code.has_value(); }
+
+    private:
+        AppWindow& w;
+    };
+    ReadingsFace m_readings_face{*this};
+    AnsweredReadings m_readings{m_readings_face};
+
     // The command classes, each with the state of its commands.
     FrameCommands m_frame_commands;
     SubtitleCommands m_subtitle_commands;
@@ -344,11 +357,7 @@ protected:
 
 private:
     void delete_player();
-    // This thread's messages until the reading ends: a WM_QUIT, a quit asked or the window's end
-    // stops it; the commands (handle_command_event) and opens (open_file) that stop it run as the
-    // loop would run them.
-    void answer_while_reading(KYV::ReadingUnderWay& reading);
-    // Runs read on the reading's thread while this thread answers (answer_while_reading), then
+    // Runs read on the reading's thread while this thread answers (AnsweredReadings), then
     // throws what it threw; reader_work_stopped when the reading was stopped, also when it ended
     // before the stop was seen (the window went or a quit was asked as it ended).
     void read_answering(KYV::ReadingUnderWay& reading, const std::function<void()>& read);

@@ -91,29 +91,6 @@ void AppWindow::open_after_stopped_reading() {
     if (next && exists() && !m_quit_code) open_file(next->path, next->fit, next->loop, next->show);
 }
 
-bool AppWindow::load_playlist(const KYV::string& path) {
-    m_open_after_reading.reset();
-    PlaylistReading reading(path);
-    m_reading = &reading.UnderWay();
-    try {
-        // File > Close (Ctrl+W) stops the reading even with no file open: its accelerator is
-        // translated only while the item is enabled.
-        update_menus();
-        reading.Start();
-        answer_while_reading(reading.UnderWay());
-    } catch (...) {
-        m_reading = nullptr;
-        update_menus();
-        throw;
-    }
-    m_reading = nullptr;
-    update_menus();
-    if (reading.Stopped()) return false;
-    m_active_playlist.Adopt(reading.Take());
-    m_active_playlist.Enable(true);
-    return true;
-}
-
 void AppWindow::read_answering(KYV::ReadingUnderWay& reading, const std::function<void()>& read) {
     m_reading = &reading;
     const bool hadWindow = exists();
@@ -126,7 +103,7 @@ void AppWindow::read_answering(KYV::ReadingUnderWay& reading, const std::functio
             if (const OpeningReadSeam seam = g_opening_seam.load()) seam(stop);
             read();
         });
-        answer_while_reading(reading);
+        m_readings.answer_until_ended(reading);
     } catch (...) {
         // read lives on this stack: its thread ends before the stack goes.
         reading.Stop();
@@ -146,28 +123,12 @@ void AppWindow::read_answering(KYV::ReadingUnderWay& reading, const std::functio
     if (reading.Stopped()) KYV_THROW(KYV::reader_work_stopped, L"the opening is no longer wanted");
 }
 
-void AppWindow::answer_while_reading(KYV::ReadingUnderWay& reading) {
-    HACCEL accelerators = LoadAcceleratorsW(ResourceModule(), MAKEINTRESOURCEW(kAcceleratorResource));
-    std::optional<int> quit;
-    const bool hadWindow = exists();
-    // A quit asked before the reading began (whose loop has not ended yet) is not one asked of it.
-    const bool quitAskedBefore = m_quit_code.has_value();
-    reading.AnswerUntilEnded(
-        [&](MSG& message) {
-            if (message.message == WM_QUIT) {
-                quit = static_cast<int>(message.wParam);
-                return;
-            }
-            try {
-                process_message(message, accelerators);
-            } catch (...) {
-                KYV::ShowCurrentErrorMessage(m_hWnd);
-            }
-        },
-        [&] { return (hadWindow && !exists()) || (!quitAskedBefore && m_quit_code) || quit; });
-    // The quit message is the main loop's: it goes back for the loop to end on.
-    if (quit) PostQuitMessage(*quit);
+void AppWindow::ReadingsFace::reading_under_way(KYV::ReadingUnderWay* reading) {
+    w.m_reading = reading;
+    w.update_menus();
 }
+
+void AppWindow::ReadingsFace::show_current_error() { KYV::ShowCurrentErrorMessage(w.m_hWnd); }
 
 void AppWindow::handle_command_event(unsigned int id) {
     if (m_reading) {
@@ -181,7 +142,8 @@ void AppWindow::handle_command_event(unsigned int id) {
 }
 
 bool AppWindow::open_playlist_file(const KYV::string& path) {
-    if (!load_playlist(path)) return false;
+    m_open_after_reading.reset();
+    if (!m_readings.read_playlist(path, m_active_playlist)) return false;
     delete_player();
     if (m_active_playlist.IsEmpty()) throw "The specified playlist was empty.";
     m_active_playlist.Enable(true);

@@ -5,6 +5,7 @@
 
 #include "common/kyv_file_bytestream.h"
 #include "media/ByteStreamTypeDiscoverer.h"
+#include "media/ReaderKinds.h"
 #include "support/HwoWriter.h"
 #include "support/MediaTestSupport.h"
 #include "tests/common/support/kyv_io_test_support.h"
@@ -62,6 +63,14 @@ TEST(ByteStreamTypeDiscoverer, FirstHundredBytesTellTheKind) {
         {"PICT at 71", FirstBytes({{71, Text("PICT")}}), kByteStreamUnknown},
     };
     for (const Case& c : cases) EXPECT_EQ(Discover(c.bytes), c.kind) << c.what;
+    // Every kind that discovery tells names its case here (a kind only its probe tells apart has none).
+    for (const ReaderKind& row : ReaderKinds()) {
+        bool named = false;
+        for (const Case& c : cases) named = named || c.kind == row.kind;
+        EXPECT_EQ(named, row.discovered) << "kind " << row.name
+                                         << (row.discovered ? " has no case of its first bytes in this table"
+                                                            : " is told only by its probe, yet discovery gives it");
+    }
     // The kinds are stored numbers.
     EXPECT_EQ(std::vector<int>({kByteStreamUnknown, kByteStreamLegacyHWO, kByteStreamMKV, kByteStreamWAVE,
                                 kByteStreamUnassigned, kByteStreamXMLHeader, kByteStreamBMP, kByteStreamTIFF,

@@ -205,8 +205,15 @@ def context_menu_keys(h):
     check(player.close() == 0, "exit code after closing")
 
 
-# Where the main window and the tool windows are moved before the exit (screen of 1920x1200).
+# Where the main window and the tool windows are moved before the exit (screen of 1920x1200): the
+# main window's first, then one a window, in the rows' order.
 PLACES = [(120, 90), (1000, 40), (1060, 420), (1120, 760), (40, 700)]
+
+
+def places_for(count):
+    """count places: PLACES, then a new one for each window more, down a column of the screen's
+    middle that none of PLACES takes."""
+    return (PLACES + [(560, 60 + 110 * i) for i in range(count)])[:count]
 # The registry value of the main window's place (a tool window's is its row's).
 MAIN_PLACE = "AppWindowRect"
 
@@ -294,8 +301,8 @@ def every_window_then_exit(h):
                                                    str(e2e.WAIT_LIMIT_MS))["hwnd"]
     # New places, as a person drags the windows: written only when the program ends.
     places = {}
-    check(len(PLACES) > len(windows), f"{len(windows)} tool windows, places for {len(PLACES) - 1}")
-    for (name, hwnd), (x, y) in zip([("main", player.main), *windows.items()], PLACES):
+    moved = [("main", player.main), *windows.items()]
+    for (name, hwnd), (x, y) in zip(moved, places_for(len(moved)), strict=True):
         h.driver("move", hwnd, str(x), str(y))
         places[name] = h.driver("info", hwnd).rect("window")
         check((places[name].left, places[name].top) == (x, y), f"{name} not moved to {x},{y}: {places[name]}")
