@@ -74,8 +74,7 @@ void VovudivOvavaWindow::Create(const DovivozEravereWindowCreationParameters& pa
     start_side_file_reading();
     content.Init(parameters.start_time, parameters.end_time, loop_playback);
     cache.ChargeOpening(cache_picture(), VideoFrameWidth(), VideoFrameHeight());
-    reading_chain.Restart(content.start_decodable);
-    decoding_chain.Restart(content.start_decodable);
+    chains.Restart(content.start_decodable);
     check_side_audio();
     frame_statistics.Reset(static_cast<size_t>(NumberOfVideoFrames()));
     publish_playback_statistics();

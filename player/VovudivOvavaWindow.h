@@ -25,6 +25,7 @@
 #include "player/FrameAccount.h"
 #include "player/FrameCache.h"
 #include "player/FrameCacheBudget.h"
+#include "player/FrameChains.h"
 #include "player/FrameClock.h"
 #include "player/FrameLoader.h"
 #include "player/LoaderSupply.h"
@@ -208,18 +209,9 @@ protected:
     void explicit_decode_fetched_video_frame(bool release, PreparedVideoSample& target);
     // explicit_decode_fetched_video_frame, but a frame that cannot be shown gives false: one that
     // cannot be decoded leaves current_frame (or target) with the last picture decoded. The
-    // account learns it (learn_decoding).
+    // account learns it (FrameChains::LearnDecoding).
     bool decode_fetched_or_pass(bool release);
     bool decode_fetched_or_pass(bool release, PreparedVideoSample& target);
-    // Whether the frame numbered number, whose decoding was tried in the stream's order, can be
-    // shown: it decoded, and it is a key frame or every frame of its group before it was read and
-    // decoded. The account learns the frames that cannot.
-    bool learn_decoding(unsigned long long number, bool key, bool decoded);
-    // Whether the frame just read, next in the stream's order, can be shown once it decodes: not
-    // when a frame of its group before it was lost. The account learns the frames that cannot.
-    bool learn_reading(IMediaSample& sample);
-    // The account learns that the frame numbered number cannot be shown.
-    void note_unshowable(unsigned long long number);
     void set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text);
     // One pass of the loader; how long it then rests: kLoaderGoesOn, kLoaderRestsUntilWoken (until
     // something changes), or milliseconds.
@@ -229,7 +221,7 @@ protected:
     static constexpr unsigned long kNoPictureRetryMs = 1;
     unsigned long load_frames_pass();
     // Reads on until fetched_sample holds the next frame to feed, passing over the frames that
-    // cannot be shown (learn_reading); false at the stream's end. feeding restarts at each read.
+    // cannot be shown (FrameChains::LearnReading); false at the stream's end. feeding restarts at each read.
     bool read_frame_to_feed(stopwatch& feeding);
     // The loader's start, before the pictures kept in the engine are copied: feeds the next frame
     // and asks for the picture it goes into, taking no lock of the cache first.
@@ -246,7 +238,6 @@ protected:
     // A sample of the content that owns its bytes (the engine keeps it beyond the reader's buffer).
     static IMediaSample* owning_sample(IMediaSample* sample);
     void count_gop(MediaSampleDependency type);
-    static bool is_key_frame(IMediaSample& sample);
     // The growth of the engine's slots (player/EngineSlotGrowth.h), and what the part asks of the
     // window, in VovudivOvavaWindowLoader.cpp.
     class SlotsFace;
@@ -507,11 +498,10 @@ protected:
     bool loop_playback = false;
     std::atomic<bool> loader_reached_end{false};
     // The frames read and the frames decoded since the content was positioned, each in the
-    // stream's order (see FrameChain): reading tells of the frames after frames lost, decoding
-    // also of those after frames that failed. Written by whoever reads and decodes (the loader
-    // while it runs, else the UI thread); a positioning restarts both.
-    FrameChain reading_chain;
-    FrameChain decoding_chain;
+    // stream's order, and what the account learns from them (player/FrameChains.h). Written by
+    // whoever reads and decodes (the loader while it runs, else the UI thread); a positioning
+    // restarts both.
+    FrameChains chains{content.account};
     int positioned_frame = 1;  // the frame due where the content was positioned last
     WaitingGraphic waiting_graphic;
     // The window's own frame: the picture a paused window shows and saves, and the target of the

@@ -130,7 +130,7 @@ void VovudivOvavaWindow::feed_beside_kept_pictures() {
     decoder->ServeOldestFirst(refilling.load() && slot_growth.Playing());
     stopwatch reading;
     if (!read_frame_to_feed(reading) || !decoder->IsAcceptingMoreSamples() || engine_fed_enough()) return;
-    const bool keyFrame = is_key_frame(*fetched_sample);
+    const bool keyFrame = FrameChains::IsKeyFrame(*fetched_sample);
     if (!decoder->SetNextSample(*fetched_sample)) return;  // kept for the first pass
     fetched_sample.release();
     slot_growth.CountFed(keyFrame);
@@ -198,7 +198,7 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
             break;
         }
         if (fed && awaited_frame_ready()) break;
-        const bool keyFrame = is_key_frame(*fetched_sample);
+        const bool keyFrame = FrameChains::IsKeyFrame(*fetched_sample);
         if (!decoder->SetNextSample(*fetched_sample)) break;  // kept for the next pass
         fetched_sample.release();
         slot_growth.CountFed(keyFrame);
@@ -255,7 +255,7 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     } catch (const frame_decoding_exception& e) {
         // The engine has forgotten it: the frames after it come next, and the clock passes over it.
         trace(L"Frame %llu cannot be decoded: %s\n", e.sample_number(), e.describe().c_str());
-        learn_decoding(e.sample_number(), e.key_frame(), false);
+        chains.LearnDecoding(e.sample_number(), e.key_frame(), false);
         SetEvent(idle_wake);  // the account has news for the notices
         return kLoaderGoesOn;
     }
@@ -269,7 +269,7 @@ unsigned long VovudivOvavaWindow::load_frames_pass() {
     loader_frames.fetch_add(1, std::memory_order_relaxed);
     // A frame of a group whose key frame could not be decoded decoded from pictures it was not
     // made from: it is not published.
-    if (!learn_decoding(decoded->GetNumber(), is_key_frame(*decoded), true)) return kLoaderGoesOn;
+    if (!chains.LearnDecoding(decoded->GetNumber(), FrameChains::IsKeyFrame(*decoded), true)) return kLoaderGoesOn;
     last_loaded_frame = static_cast<int>(decoded->GetNumber()) - 1;
     FramePerformanceInfo* r = record_of(frame_statistics, last_loaded_frame);
     if (r != nullptr) {
@@ -323,7 +323,7 @@ bool VovudivOvavaWindow::read_frame_to_feed(stopwatch& feeding) {
             r != nullptr && number >= 1 && number <= frame_statistics.size())
             record_read(*r, *sample, true, seconds);
         // Never decoded: nothing could show it.
-        if (!learn_reading(*sample)) continue;
+        if (!chains.LearnReading(*sample)) continue;
         fetched_sample.reset(owning_sample(sample.release()));
     }
     return true;
@@ -376,14 +376,6 @@ double VovudivOvavaWindow::measured_frame_supply_rate() const { return supply.Ra
 double VovudivOvavaWindow::measured_chain_supply_rate() const { return supply.ChainRate(); }
 
 // ---- The engine's slots ----
-
-bool VovudivOvavaWindow::is_key_frame(IMediaSample& sample) {
-    try {
-        return sample.IsKeyFrame();
-    } catch (const exception&) {
-        return false;  // as the engine takes it: a frame that follows its predecessor
-    }
-}
 
 unsigned long long VovudivOvavaWindow::engine_lent_bytes(KYVDecoderEx& engine, size_t slots) const {
     return slot_growth.LentBytes(SlotsFace(*this), engine, slots);
@@ -475,9 +467,8 @@ void VovudivOvavaWindow::explicit_get_next_raw_video_frame(bool wrap) {
                       L"video stream empty after wrapping around to read first frame");
     }
     const double seconds = watch.elapsed();
-    // Kept in step for the loader, which reads on from here. The account learns nothing here: the
-    // decoding that follows does, and a frame read on the way back to a key frame is no damage.
-    reading_chain.Next(fetched_sample->GetNumber(), is_key_frame(*fetched_sample));
+    // Kept in step for the loader, which reads on from here.
+    chains.KeepReadingInStep(*fetched_sample);
     last_loaded_frame = static_cast<int>(fetched_sample->GetNumber()) - 1;
     if (FramePerformanceInfo* r = record_of(frame_statistics, last_loaded_frame)) {
         record_read(*r, *fetched_sample, true, seconds);
@@ -545,39 +536,16 @@ bool VovudivOvavaWindow::decode_fetched_or_pass(bool release) {
 bool VovudivOvavaWindow::decode_fetched_or_pass(bool release, PreparedVideoSample& target) {
     if (!fetched_sample) KYV_THROW(exception, L"no fetched video frame to decode");
     const unsigned long long number = fetched_sample->GetNumber();
-    const bool key = is_key_frame(*fetched_sample);
+    const bool key = FrameChains::IsKeyFrame(*fetched_sample);
     try {
         explicit_decode_fetched_video_frame(release, target);
     } catch (const frame_decoding_exception& e) {
         // The target keeps the last picture decoded; the decoders go on from their own state.
         trace(L"Frame %llu cannot be decoded: %s\n", e.sample_number(), e.describe().c_str());
         if (release) fetched_sample.reset();
-        return learn_decoding(number, key, false);
+        return chains.LearnDecoding(number, key, false);
     }
-    return learn_decoding(number, key, true);
+    return chains.LearnDecoding(number, key, true);
 }
 
-bool VovudivOvavaWindow::learn_decoding(unsigned long long number, bool key, bool decoded) {
-    // Frames are decoded in the order of the stream from a key frame on, each from the pictures of
-    // the frames before it in its group. A frame is shown only when every one of them was read and
-    // decoded: after a frame that was lost (the numbers jump) or that cannot be decoded, its
-    // decoder holds pictures the frames after it were not made from, and they are passed over up
-    // to the next key frame.
-    const bool shown = decoding_chain.Next(number, key, decoded);
-    if (!shown) note_unshowable(number);
-    return shown;
-}
-
-bool VovudivOvavaWindow::learn_reading(IMediaSample& sample) {
-    const unsigned long long number = sample.GetNumber();
-    const bool showable = reading_chain.Next(number, is_key_frame(sample));
-    if (!showable) note_unshowable(number);
-    return showable;
-}
-
-void VovudivOvavaWindow::note_unshowable(unsigned long long number) {
-    if (number >= 1 && number <= 0x7FFFFFFFull)
-        content.account.Note(static_cast<int>(number), static_cast<int>(number),
-                             FrameAccount::State::Undecodable);
-}
 }  // namespace KYV

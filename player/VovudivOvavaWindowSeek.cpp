@@ -44,8 +44,7 @@ void VovudivOvavaWindow::position_content(const Time& position) {
     // fetch_from_key_frame: decoding starts at one, or at the first frame after damage).
     positioned_frame = content.FrameDueAt(position);
     const bool chainStart = positioned_frame <= 1 && content.start_decodable;
-    reading_chain.Restart(chainStart);
-    decoding_chain.Restart(chainStart);
+    chains.Restart(chainStart);
 }
 
 bool VovudivOvavaWindow::fetch_from_key_frame(Time position) {
@@ -56,7 +55,7 @@ bool VovudivOvavaWindow::fetch_from_key_frame(Time position) {
         position_content(position);
         if (!fetch_next()) return false;
         const int number = static_cast<int>(fetched_sample->GetNumber());
-        if (positioned_frame <= 1 || number > positioned_frame || is_key_frame(*fetched_sample)) return true;
+        if (positioned_frame <= 1 || number > positioned_frame || FrameChains::IsKeyFrame(*fetched_sample)) return true;
         video_frame_number_to_time(std::max(1, std::min(positioned_frame, number) - back), position);
     }
 }
