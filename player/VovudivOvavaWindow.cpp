@@ -224,7 +224,7 @@ void VovudivOvavaWindow::resized(int width, int height) {
     refilling = false;
     empty_video_frames_cache();
     // The content is positioned again: the end the loader found may lie ahead once more.
-    loader_reached_end = false;
+    passes.SetReachedEnd(false);
     RelationshipToParentHasChanged();
     reposition_after_layout(paused, width, height);
     // The opened window's first frame is drawn before the loader starts on the frames after it.

@@ -30,7 +30,7 @@ public:
             // clock left before the first frame (nothing drawn yet) counted on that frame waiting
             // in the cache, and an end the loader found lies ahead once more.
             w.reset_clock(static_cast<int>(w.fetched_sample->GetNumber()));
-            w.loader_reached_end = false;
+            w.passes.SetReachedEnd(false);
         }
         return std::move(w.fetched_sample);
     }

@@ -93,7 +93,7 @@ void VovudivOvavaWindow::SeekToVideoFrameHighLevel(int frame) {
     // the cache: also the last frame of a clip is drawn before its end is told.
     fetched_sample.reset();
     empty_video_frames_cache();
-    loader_reached_end = false;
+    passes.SetReachedEnd(false);
     if (paused) {
         reset_clock(landed);
         NotifyListeners(PlayerNotification::kRedraw, this);
@@ -218,7 +218,7 @@ void VovudivOvavaWindow::settle_on(int landed, bool release) {
     reset_clock(reached);
     if (release || landed == 0) fetched_sample.reset();
     empty_video_frames_cache();
-    loader_reached_end = false;
+    passes.SetReachedEnd(false);
     NotifyListeners(PlayerNotification::kRedraw, this);
     NotifyListeners(PlayerNotification::kUpdate, this);
 }
