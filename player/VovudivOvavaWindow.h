@@ -37,6 +37,7 @@
 #include "player/PlayerStopwatch.h"
 #include "player/SideAudioOpening.h"
 #include "player/SubtitlesAndNarration.h"
+#include "player/SynchronousDecoding.h"
 #include "player/VideoFramesCache.h"
 #include "player/ZuzidivUdizevControls.h"
 
@@ -187,7 +188,6 @@ protected:
     // The loader's passes (player/LoaderPasses.h), and what the part asks of the window, in
     // VovudivOvavaWindowLoader.cpp.
     class PassesFace;
-    static void copy(void* window, void* decoded, void* target);
     // The engine's copy into a prepared frame (tests may slow it). Tells the loader's passes the
     // time spent writing the target's pages for the first time.
     virtual void copy(IMediaSample& decoded, PreparedVideoSample& target);
@@ -197,8 +197,6 @@ protected:
     // cache's mutex is let go (see frame_handed_out).
     virtual void copy_for_draw(const PreparedVideoSample& from, const KeptDecodedFrame* kept,
                                PreparedVideoSample& to);
-    // The callback of a frame kept in the engine: the target learns its number alone.
-    static void note_number(void* window, void* decoded, void* target);
     // Frames kept in the engine (PreparedVideoSample::kept): sample's picture written with its
     // pixels, which the engine then has back; every such frame of the window's. Caller holds the
     // cache mutex. The loader does this first when it starts, so none of its own ways meets one.
@@ -207,16 +205,27 @@ protected:
     // The cache's frames kept in the engine let go: a layout empties the cache, and the engine's
     // flush need not save them. Caller holds the cache mutex.
     void let_go_cached_kept_frames();
-    void explicit_get_next_raw_video_frame(bool wrap);
+    // The synchronous fetch and decode (player/SynchronousDecoding.h), and what the part asks of
+    // the window, in VovudivOvavaWindowLoader.cpp.
+    class DecodingFace : public SynchronousDecoding::Window {
+    public:
+        explicit DecodingFace(VovudivOvavaWindow& window) : w(window) {}
+        KYVDecoderEx& Engine() const override;
+        IMediaSample* NextVideoFrame() override;
+        void PositionAtStart() override;
+        void WriteKept(PreparedVideoSample& target) override;
+        bool MayKeep(const PreparedVideoSample& target) const override;
+        void Copy(IMediaSample& decoded, PreparedVideoSample& target) override;
+
+    private:
+        VovudivOvavaWindow& w;
+    };
     // Decodes the fetched sample into current_frame (giving it a picture first when it has none).
     void explicit_decode_fetched_video_frame(bool release);
-    // The same into target, which has its picture at the output size.
-    void explicit_decode_fetched_video_frame(bool release, PreparedVideoSample& target);
-    // explicit_decode_fetched_video_frame, but a frame that cannot be shown gives false: one that
-    // cannot be decoded leaves current_frame (or target) with the last picture decoded. The
-    // account learns it (FrameChains::LearnDecoding).
+    // The same, but a frame that cannot be shown gives false: one that cannot be decoded leaves
+    // current_frame with the last picture decoded. The account learns it
+    // (FrameChains::LearnDecoding).
     bool decode_fetched_or_pass(bool release);
-    bool decode_fetched_or_pass(bool release, PreparedVideoSample& target);
     void set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text);
     // The cache's room holds every frame of the clip, and the frames cached and those in the engine
     // fill it (LoaderPasses::FedEnough; tests may look).
@@ -535,6 +544,9 @@ protected:
     std::unique_ptr<IMediaSample> fetched_sample;
     // The loader's passes: reading, feeding the engine and publishing frames at the cache's head.
     LoaderPasses passes{cache, picture_maker, slot_growth, supply, loader_pictures, chains, frame_statistics, fetched_sample};
+    // The fetch and decode of seeks, steps and layouts while the loader is stopped.
+    DecodingFace decoding_face{*this};
+    SynchronousDecoding decoding{decoding_face, frame_cache, passes, chains, frame_statistics, fetched_sample};
     double seconds_played = 0.0;
     bool timer_period_set = false;
     // The on-screen controls drawn over the picture, their rectangles the base's drawn_controls.

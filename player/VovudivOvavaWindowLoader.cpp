@@ -155,16 +155,6 @@ unsigned long long VovudivOvavaWindow::engine_lent_bytes(KYVDecoderEx& engine, s
 
 // ---- Copy callback ----
 
-void VovudivOvavaWindow::copy(void* window, void* decoded, void* target) {
-    static_cast<VovudivOvavaWindow*>(window)->copy(*static_cast<BaseMediaSample*>(decoded),
-                                                   *static_cast<PreparedVideoSample*>(target));
-}
-
-void VovudivOvavaWindow::note_number(void*, void* decoded, void* target) {
-    static_cast<PreparedVideoSample*>(target)->frame_number =
-        static_cast<int32_t>(static_cast<BaseMediaSample*>(decoded)->GetNumber()) - 1;
-}
-
 void VovudivOvavaWindow::copy(IMediaSample& decoded, PreparedVideoSample& target) {
     passes.AddFreshPages(fault_in(target.frame));
     DovivozEravereWindow::copy(decoded, target.frame);
@@ -178,99 +168,30 @@ void VovudivOvavaWindow::copy(IMediaSample& decoded, PreparedVideoSample& target
 
 // ---- Synchronous path ----
 
-void VovudivOvavaWindow::explicit_get_next_raw_video_frame(bool wrap) {
-    fetched_sample.reset();
-    stopwatch watch;
-    fetched_sample.reset(content.GetNextVideoFrame());
-    if (!fetched_sample) {
-        if (!wrap) KYV_THROW(unexpected_eof_exception, L"");
-        position_content(Time());
-        fetched_sample.reset(content.GetNextVideoFrame());
-        if (!fetched_sample)
-            KYV_THROW(unexpected_eof_exception,
-                      L"video stream empty after wrapping around to read first frame");
-    }
-    const double seconds = watch.elapsed();
-    // Kept in step for the loader, which reads on from here.
-    chains.KeepReadingInStep(*fetched_sample);
-    const int loaded = static_cast<int>(fetched_sample->GetNumber()) - 1;
-    passes.NoteLoaded(loaded);
-    if (FramePerformanceInfo* r = record_of(frame_statistics, loaded)) {
-        record_read(*r, *fetched_sample, true, seconds);
-        r->load_ms = 0.0f;
-    }
+// What the synchronous decoding (player/SynchronousDecoding.h) asks of the window.
+KYVDecoderEx& VovudivOvavaWindow::DecodingFace::Engine() const { return *w.decoder; }
+
+IMediaSample* VovudivOvavaWindow::DecodingFace::NextVideoFrame() { return w.content.GetNextVideoFrame(); }
+
+void VovudivOvavaWindow::DecodingFace::PositionAtStart() { w.position_content(Time()); }
+
+void VovudivOvavaWindow::DecodingFace::WriteKept(PreparedVideoSample& target) { w.write_kept_picture(target); }
+
+bool VovudivOvavaWindow::DecodingFace::MayKeep(const PreparedVideoSample& target) const {
+    return &target != &w.current_frame && !w.frame_cache.KeepsUnscaled() && w.decoded_is_picture(target.frame);
 }
+
+void VovudivOvavaWindow::DecodingFace::Copy(IMediaSample& decoded, PreparedVideoSample& target) { w.copy(decoded, target); }
 
 void VovudivOvavaWindow::explicit_decode_fetched_video_frame(bool release) {
     // A frame that cannot be decoded leaves the picture as it was: it is the current frame's.
     make_current_picture();
-    explicit_decode_fetched_video_frame(release, current_frame);
-}
-
-void VovudivOvavaWindow::explicit_decode_fetched_video_frame(bool release, PreparedVideoSample& target) {
-    if (!fetched_sample) KYV_THROW(exception, L"no fetched video frame to decode");
-    std::map<AttributeID, LiberalVariant> info;
-    MediaSampleDependency type = target.frame_type;
-    try {
-        KYVDecoderEx::GetSampleInfo(*fetched_sample, info);
-        type = static_cast<MediaSampleDependency>(static_cast<int>(info[kSampleInfoFrameType]));
-    } catch (const exception&) {
-        // A damaged frame: the engine fails on it too, and says which frame it was.
-    }
-    {
-        // A frame that cannot be decoded leaves the target the picture decoded before.
-        resource_lock lock(frame_cache.Mutex());
-        write_kept_picture(target);
-    }
-    decoder->Flush();
-    auto* base = dynamic_cast<BaseMediaSample*>(fetched_sample.get());
-    if (base == nullptr) KYV_THROW(exception, L"fetched video frame is not a media sample");
-    std::unique_ptr<IMediaSample> copy(new BaseMediaSample(*base, kCopyModeCopied));
-    if (!decoder->SetNextSample(*copy)) KYV_THROW(exception, L"decoding engine refused the video frame");
-    copy.release();
-    // A layout's first frame, decoded into the cache, stays in the engine until it is on screen: the
-    // way to the first picture writes the decoder's picture alone (DrawFrame draws from there). Only
-    // a frame whose rows are the picture's (no crop, no scaling, no native-size copies) is kept.
-    const bool keep =
-        &target != &current_frame && !frame_cache.KeepsUnscaled() && decoded_is_picture(target.frame);
-    const KYVDecoderExCopyCallback copy_callback = &VovudivOvavaWindow::copy;
-    std::unique_ptr<KeptDecodedFrame> kept;
-    std::unique_ptr<BaseMediaSample> decoded(decoder->GetNextSample(
-        this, &target, keep ? &VovudivOvavaWindow::note_number : copy_callback, {},
-        keep ? &kept : nullptr));
-    if (kept) {
-        resource_lock lock(frame_cache.Mutex());
-        target.kept = std::move(kept);
-        passes.KeptInEngine();
-    }
-    target.frame_type = type;
-    passes.CountGroup(target.frame_type);
-    if (release) fetched_sample.reset();
-    if (!decoded) return;
-    if (FramePerformanceInfo* r = record_of(frame_statistics, target.frame_number)) {
-        record_decode(*r, *decoded, decoder->GetNumberOfActiveThread());
-        r->copy_ms = 0.0f;
-    }
+    decoding.Decode(release, current_frame);
 }
 
 bool VovudivOvavaWindow::decode_fetched_or_pass(bool release) {
     make_current_picture();
-    return decode_fetched_or_pass(release, current_frame);
-}
-
-bool VovudivOvavaWindow::decode_fetched_or_pass(bool release, PreparedVideoSample& target) {
-    if (!fetched_sample) KYV_THROW(exception, L"no fetched video frame to decode");
-    const unsigned long long number = fetched_sample->GetNumber();
-    const bool key = FrameChains::IsKeyFrame(*fetched_sample);
-    try {
-        explicit_decode_fetched_video_frame(release, target);
-    } catch (const frame_decoding_exception& e) {
-        // The target keeps the last picture decoded; the decoders go on from their own state.
-        trace(L"Frame %llu cannot be decoded: %s\n", e.sample_number(), e.describe().c_str());
-        if (release) fetched_sample.reset();
-        return chains.LearnDecoding(number, key, false);
-    }
-    return chains.LearnDecoding(number, key, true);
+    return decoding.DecodeOrPass(release, current_frame);
 }
 
 }  // namespace KYV

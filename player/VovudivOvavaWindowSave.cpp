@@ -23,7 +23,7 @@ public:
             w.seek_to_video_frame(w.CurrentPhysicalVideoFrame(), false);
         } else {
             w.position_content(Time());
-            w.explicit_get_next_raw_video_frame(false);
+            w.decoding.Fetch(false);
             w.explicit_decode_fetched_video_frame(false);
             w.empty_video_frames_cache();
             // The content stands at the first frame with the cache emptied, as after a seek. A

@@ -189,7 +189,7 @@ int VovudivOvavaWindow::land_by_decoding(int wanted, int direction, bool jump, i
 
 bool VovudivOvavaWindow::fetch_next() {
     try {
-        explicit_get_next_raw_video_frame(false);
+        decoding.Fetch(false);
         return true;
     } catch (const unexpected_eof_exception&) {
         return false;

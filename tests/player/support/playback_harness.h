@@ -56,7 +56,7 @@ public:
     using VovudivOvavaWindow::enable_video_frames_loader_thread;
     using VovudivOvavaWindow::error_messages;
     using VovudivOvavaWindow::explicit_decode_fetched_video_frame;
-    using VovudivOvavaWindow::explicit_get_next_raw_video_frame;
+    using VovudivOvavaWindow::decoding;
     using VovudivOvavaWindow::fetched_sample;
     using VovudivOvavaWindow::first_frame_drawn;
     using VovudivOvavaWindow::frame_cache;
