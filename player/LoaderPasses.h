@@ -37,8 +37,7 @@ public:
         virtual KYVDecoderEx* Engine() const = 0;
         // The content's next encoded sample, null at the stream's end.
         virtual IMediaSample* NextVideoFrame() = 0;
-        // The clip's frames, and the output frame's size.
-        virtual int ClipFrames() const = 0;
+        // The output frame's size.
         virtual int FrameWidth() const = 0;
         virtual int FrameHeight() const = 0;
         // The clock waits for frames: a refill counts them, or it plays on a dry cache.

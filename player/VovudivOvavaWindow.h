@@ -1,15 +1,19 @@
 // The player window for video content. The base opens the file, builds the decoding engine and
 // creates the child window; this class makes the clip play: the frame cache (the part FrameCache),
-// the frame-loader thread that fills it (the thread the part FrameLoader, its measure of its supply
-// the part LoaderSupply, the engine's slots it grows the part EngineSlotGrowth), the
-// playback clock that the shell drives from the UI thread's idle time (its count the part
-// FrameClock), seeking and single steps, and the drawing of frames with their overlays.
+// the frame-loader thread that fills it (the thread the part FrameLoader, the passes it runs the
+// part LoaderPasses, its picture the part LoaderPictures, its measure of its supply the part
+// LoaderSupply, the engine's slots it grows the part EngineSlotGrowth), what reading and decoding
+// learn of the frames that can be shown (the part FrameChains), the playback clock that the shell
+// drives from the UI thread's idle time (its count the part FrameClock), seeking and single steps
+// (their fetch and decode the part SynchronousDecoding), and the drawing of frames with their
+// overlays.
 //
 // Threads: everything runs on the UI thread except the frame loader (FrameLoader's thread running
-// the passes, LoaderPasses), which reads the content, feeds the engine and publishes frames at the cache's head. The cache's mutex
-// guards the marks and the slot pictures that both threads copy; the loader never holds it while it
-// calls the engine. The UI thread touches the content, the engine, fetched_sample and the cache's
-// layout only after enable_video_frames_loader_thread(false) has joined the loader.
+// the passes, LoaderPasses), which reads the content, feeds the engine and publishes frames at the
+// cache's head. The cache's mutex guards the marks and the slot pictures that both threads copy;
+// the loader never holds it while it calls the engine. The UI thread touches the content, the
+// engine, fetched_sample and the cache's layout only after enable_video_frames_loader_thread(false)
+// has joined the loader.
 #pragma once
 
 #include <algorithm>

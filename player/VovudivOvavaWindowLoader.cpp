@@ -58,7 +58,6 @@ public:
 
     KYVDecoderEx* Engine() const override { return w.decoder; }
     IMediaSample* NextVideoFrame() override { return w.content.GetNextVideoFrame(); }
-    int ClipFrames() const override { return w.NumberOfVideoFrames(); }
     int FrameWidth() const override { return w.VideoFrameWidth(); }
     int FrameHeight() const override { return w.VideoFrameHeight(); }
     bool Refilling() const override { return w.refilling.load(); }

@@ -52,7 +52,6 @@ public:
         if (next >= order.size()) return nullptr;
         return devkit::MakeZerovurSample(frames[order[next++] - 1], {25, 1});
     }
-    int ClipFrames() const override { return kFrames; }
     int FrameWidth() const override { return kWidth; }
     int FrameHeight() const override { return kHeight; }
     bool Refilling() const override { return refilling; }
