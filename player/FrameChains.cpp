@@ -18,7 +18,9 @@ bool FrameChains::LearnReading(IMediaSample& sample) {
     return showable;
 }
 
-void FrameChains::KeepReadingInStep(IMediaSample& sample) { reading.Next(sample.GetNumber(), IsKeyFrame(sample)); }
+void FrameChains::KeepReadingInStep(IMediaSample& sample) {
+    reading.Next(sample.GetNumber(), IsKeyFrame(sample));
+}
 
 bool FrameChains::LearnDecoding(unsigned long long number, bool key, bool decoded) {
     // Frames are decoded in the order of the stream from a key frame on, each from the pictures of

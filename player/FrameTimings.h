@@ -22,7 +22,8 @@ inline double attribute(const IMediaSample& sample, MediaSampleAttributeID id, d
     return sample.IsAttributeAvailable(id) ? static_cast<double>(sample.GetAttributeValue(id)) : otherwise;
 }
 
-inline void record_read(FramePerformanceInfo& record, const IMediaSample& sample, bool timed, double seconds) {
+inline void record_read(FramePerformanceInfo& record, const IMediaSample& sample, bool timed,
+                        double seconds) {
     constexpr float kMebibyte = 1048576.0f;
     record.data_size = sample.GetDataSize();
     if (timed) record.read_ms = static_cast<float>(seconds * 1000.0);

@@ -23,7 +23,8 @@ void LoaderPasses::FeedBesideKept(Window& window) {
     if (!frame_kept_in_engine.exchange(false) || decoder == nullptr || !window.Running()) return;
     decoder->ServeOldestFirst(window.Refilling() && growth.Playing());
     stopwatch reading;
-    if (!ReadFrameToFeed(window, reading) || !decoder->IsAcceptingMoreSamples() || window.EngineFedEnough()) return;
+    if (!ReadFrameToFeed(window, reading) || !decoder->IsAcceptingMoreSamples() || window.EngineFedEnough())
+        return;
     const bool keyFrame = FrameChains::IsKeyFrame(*fetched);
     if (!decoder->SetNextSample(*fetched)) return;  // kept for the first pass
     fetched.release();
@@ -229,8 +230,7 @@ void LoaderPasses::ask_picture_for_refill(const Window& window) {
     if (!window.Refilling() && !window.ClockStarved()) return;
     if (!window.PicturesCirculate() || pictures.Frame().frame.exists()) return;
     resource_lock lock(cache.Ring().Mutex());
-    if (cache.Ring().Count() < cache.Room() && !cache.Ring().NewestFrame().frame.exists())
-        pictures.Take();
+    if (cache.Ring().Count() < cache.Room() && !cache.Ring().NewestFrame().frame.exists()) pictures.Take();
 }
 
 bool LoaderPasses::FedEnough(int clipFrames, KYVDecoderEx& engine) const {
@@ -239,12 +239,14 @@ bool LoaderPasses::FedEnough(int clipFrames, KYVDecoderEx& engine) const {
     // of the clip (written there as their decoders write on). It is fed as the clock retires frames.
     const int room = cache.Room();
     if (clipFrames <= 0 || room < clipFrames) return false;
-    const size_t held = static_cast<size_t>(std::max(cache.Ring().Count(), 0)) + engine.GetNumberOfSamplesInFlight();
+    const size_t held =
+        static_cast<size_t>(std::max(cache.Ring().Count(), 0)) + engine.GetNumberOfSamplesInFlight();
     return held >= static_cast<size_t>(room);
 }
 
 void LoaderPasses::Copy(void* window, void* decoded, void* target) {
-    static_cast<Window*>(window)->Copy(*static_cast<BaseMediaSample*>(decoded), *static_cast<PreparedVideoSample*>(target));
+    static_cast<Window*>(window)->Copy(*static_cast<BaseMediaSample*>(decoded),
+                                       *static_cast<PreparedVideoSample*>(target));
 }
 
 }  // namespace KYV

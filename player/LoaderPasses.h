@@ -66,8 +66,14 @@ public:
     LoaderPasses(FrameCache& cache, PictureMaker& maker, EngineSlotGrowth& growth, LoaderSupply& supply,
                  LoaderPictures& pictures, FrameChains& chains, FrameRecords& records,
                  std::unique_ptr<IMediaSample>& fetched)
-        : cache(cache), maker(maker), growth(growth), supply(supply), pictures(pictures), chains(chains),
-          records(records), fetched(fetched) {}
+        : cache(cache),
+          maker(maker),
+          growth(growth),
+          supply(supply),
+          pictures(pictures),
+          chains(chains),
+          records(records),
+          fetched(fetched) {}
 
     // One pass; how long the loader then rests: kGoesOn, kRestsUntilWoken (until something
     // changes), or milliseconds.

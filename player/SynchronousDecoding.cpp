@@ -62,9 +62,9 @@ void SynchronousDecoding::Decode(bool release, PreparedVideoSample& target) {
     const bool keep = window.MayKeep(target);
     const KYVDecoderExCopyCallback copy_callback = &SynchronousDecoding::copy;
     std::unique_ptr<KeptDecodedFrame> kept;
-    std::unique_ptr<BaseMediaSample> decoded(engine.GetNextSample(
-        &window, &target, keep ? &SynchronousDecoding::note_number : copy_callback, {},
-        keep ? &kept : nullptr));
+    std::unique_ptr<BaseMediaSample> decoded(
+        engine.GetNextSample(&window, &target, keep ? &SynchronousDecoding::note_number : copy_callback, {},
+                             keep ? &kept : nullptr));
     if (kept) {
         resource_lock lock(ring.Mutex());
         target.kept = std::move(kept);
@@ -96,7 +96,8 @@ bool SynchronousDecoding::DecodeOrPass(bool release, PreparedVideoSample& target
 }
 
 void SynchronousDecoding::copy(void* window, void* decoded, void* target) {
-    static_cast<Window*>(window)->Copy(*static_cast<BaseMediaSample*>(decoded), *static_cast<PreparedVideoSample*>(target));
+    static_cast<Window*>(window)->Copy(*static_cast<BaseMediaSample*>(decoded),
+                                       *static_cast<PreparedVideoSample*>(target));
 }
 
 void SynchronousDecoding::note_number(void*, void* decoded, void* target) {

@@ -547,7 +547,8 @@ protected:
     // loader is stopped.
     std::unique_ptr<IMediaSample> fetched_sample;
     // The loader's passes: reading, feeding the engine and publishing frames at the cache's head.
-    LoaderPasses passes{cache, picture_maker, slot_growth, supply, loader_pictures, chains, frame_statistics, fetched_sample};
+    LoaderPasses passes{cache, picture_maker, slot_growth, supply,
+                        loader_pictures, chains, frame_statistics, fetched_sample};
     // The fetch and decode of seeks, steps and layouts while the loader is stopped.
     DecodingFace decoding_face{*this};
     SynchronousDecoding decoding{decoding_face, frame_cache, passes, chains, frame_statistics, fetched_sample};

@@ -37,6 +37,10 @@ double fault_in(const dibsection& picture) {
 
 using namespace frame_timings;
 
+// The passes' rests are the thread's.
+static_assert(LoaderPasses::kGoesOn == FrameLoader::kGoesOn &&
+              LoaderPasses::kRestsUntilWoken == FrameLoader::kRestsUntilWoken);
+
 // What the growth of the engine's slots (player/EngineSlotGrowth.h) asks of the window.
 class VovudivOvavaWindow::SlotsFace : public EngineSlotGrowth::Window {
 public:
@@ -76,7 +80,8 @@ private:
 
 // What the loader's thread (player/FrameLoader.h) asks of the window.
 void VovudivOvavaWindow::LoaderFace::LoaderStarting() {
-    w.picture_maker.Start(w.frame_cache, w.loader_pictures.Layout(w.NativeVideoFrameWidth(), w.NativeVideoFrameHeight()));
+    w.picture_maker.Start(w.frame_cache,
+                          w.loader_pictures.Layout(w.NativeVideoFrameWidth(), w.NativeVideoFrameHeight()));
     w.slot_growth.LoaderStarts(SlotsFace(w));
 }
 
@@ -180,7 +185,9 @@ bool VovudivOvavaWindow::DecodingFace::MayKeep(const PreparedVideoSample& target
     return &target != &w.current_frame && !w.frame_cache.KeepsUnscaled() && w.decoded_is_picture(target.frame);
 }
 
-void VovudivOvavaWindow::DecodingFace::Copy(IMediaSample& decoded, PreparedVideoSample& target) { w.copy(decoded, target); }
+void VovudivOvavaWindow::DecodingFace::Copy(IMediaSample& decoded, PreparedVideoSample& target) {
+    w.copy(decoded, target);
+}
 
 void VovudivOvavaWindow::explicit_decode_fetched_video_frame(bool release) {
     // A frame that cannot be decoded leaves the picture as it was: it is the current frame's.

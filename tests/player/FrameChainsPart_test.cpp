@@ -49,7 +49,8 @@ std::vector<Frame> FramesOf(const std::string& text) {
         const std::string word = text.substr(at, end - at);
         size_t digits = 0;
         while (digits < word.size() && word[digits] >= '0' && word[digits] <= '9') ++digits;
-        frames.push_back({std::stoull(word.substr(0, digits)), word[digits], word.find('x') != std::string::npos});
+        frames.push_back(
+            {std::stoull(word.substr(0, digits)), word[digits], word.find('x') != std::string::npos});
         at = end + 1;
     }
     return frames;
@@ -69,8 +70,8 @@ std::string Undecodable(const FrameAccount& account) {
 TEST(FrameChainsPart, AFrameLostOrFailedTakesItsGroupUpToTheNextKeyFrame) {
     struct Case {
         const char* what;
-        bool reading;       // the frames are read (else decoded)
-        bool atClipStart;   // the positioning's
+        bool reading;      // the frames are read (else decoded)
+        bool atClipStart;  // the positioning's
         const char* frames;
         const char* shown;  // per frame, 1 shown
         const char* account;
@@ -99,7 +100,10 @@ TEST(FrameChainsPart, AFrameLostOrFailedTakesItsGroupUpToTheNextKeyFrame) {
         for (const Frame& f : FramesOf(c.frames)) {
             Sample sample(f.number, f.type == 'K', f.type == '?');
             const bool key = FrameChains::IsKeyFrame(sample);
-            shown += (c.reading ? chains.LearnReading(sample) : chains.LearnDecoding(f.number, key, !f.failed)) ? '1' : '0';
+            shown +=
+                (c.reading ? chains.LearnReading(sample) : chains.LearnDecoding(f.number, key, !f.failed))
+                    ? '1'
+                    : '0';
         }
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(Undecodable(account), c.account);
@@ -133,7 +137,8 @@ TEST(FrameChainsPart, APositioningStartsBothChainsAgain) {
     Sample first(1, true), lost(3, false);
     EXPECT_TRUE(chains.LearnReading(first));
     EXPECT_FALSE(chains.LearnReading(lost));
-    EXPECT_TRUE(chains.LearnDecoding(3, false, true)) << "decoding's chain is its own: nothing was decoded before 3";
+    EXPECT_TRUE(chains.LearnDecoding(3, false, true))
+        << "decoding's chain is its own: nothing was decoded before 3";
     // Back at the clip's start, the frames follow one another again in both chains.
     chains.Restart(true);
     Sample again(1, false), second(2, false);

@@ -41,7 +41,8 @@ private:
 // wakes of the UI thread counted.
 class FakeWindow : public LoaderPasses::Window {
 public:
-    FakeWindow(const std::vector<devkit::ZerovurStreamFrame>& frames, KYVDecoderEx& engine, LoaderPasses& part)
+    FakeWindow(const std::vector<devkit::ZerovurStreamFrame>& frames, KYVDecoderEx& engine,
+               LoaderPasses& part)
         : frames(frames), engine(engine), part(part), slots(engine) {
         for (int n = 1; n <= kFrames; ++n) order.push_back(n);
     }
@@ -169,7 +170,10 @@ TEST(LoaderPassesPart, TheFramesAfterAFrameLostAreNeitherFedNorPublished) {
         const char* unshowable;  // the account's runs
     };
     const Case cases[] = {
-        {"6 lost: 7 and 8 follow it in its group", {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12}, {1, 2, 3, 4, 5, 9, 10, 11, 12}, "7-8"},
+        {"6 lost: 7 and 8 follow it in its group",
+         {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12},
+         {1, 2, 3, 4, 5, 9, 10, 11, 12},
+         "7-8"},
         {"the key frame 5 lost", {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12}, {1, 2, 3, 4, 9, 10, 11, 12}, "6-8"},
         {"the last frame lost", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, ""},
     };

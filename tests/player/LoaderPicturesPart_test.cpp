@@ -39,14 +39,15 @@ struct Pictures {
     static void Fill(dibsection& picture, uint32_t value, int width = kWidth, int height = kHeight) {
         picture.create32(width, height);
         for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(picture.pixel_addr() + static_cast<size_t>(y) * picture.rowbytes());
+            auto* row = reinterpret_cast<uint32_t*>(picture.pixel_addr() +
+                                                    static_cast<size_t>(y) * picture.rowbytes());
             for (int x = 0; x < width; ++x) row[x] = value;
         }
     }
     static bool AllAre(const dibsection& picture, uint32_t value) {
         for (int y = 0; y < picture.height(); ++y) {
-            const auto* row =
-                reinterpret_cast<const uint32_t*>(picture.pixel_addr() + static_cast<size_t>(y) * picture.rowbytes());
+            const auto* row = reinterpret_cast<const uint32_t*>(picture.pixel_addr() +
+                                                                static_cast<size_t>(y) * picture.rowbytes());
             for (int x = 0; x < picture.width(); ++x)
                 if (row[x] != value) return false;
         }
@@ -65,10 +66,10 @@ TEST(LoaderPicturesPart, PicturesOfTheSlotsSizeChangePlacesOthersAreCopied) {
     struct Case {
         const char* what;
         bool circulate;
-        bool slot_picture;  // the slot has a picture of its own
-        bool spare;         // a spare waits
-        bool taken;         // the slot ends with the loader's picture itself
-        bool spare_in_slot; // the slot ends with the spare's picture
+        bool slot_picture;   // the slot has a picture of its own
+        bool spare;          // a spare waits
+        bool taken;          // the slot ends with the loader's picture itself
+        bool spare_in_slot;  // the slot ends with the spare's picture
     };
     const Case cases[] = {
         {"circulating into a slot without a picture", true, false, false, true, false},
@@ -101,7 +102,8 @@ TEST(LoaderPicturesPart, PicturesOfTheSlotsSizeChangePlacesOthersAreCopied) {
         EXPECT_EQ(slot.frame.pixel_addr() == spareAt, c.spare_in_slot);
         if (c.circulate) {
             // The loader has the slot's picture back, or none.
-            EXPECT_EQ(p.part.Frame().frame.exists() ? p.part.Frame().frame.pixel_addr() : nullptr, slotBefore);
+            EXPECT_EQ(p.part.Frame().frame.exists() ? p.part.Frame().frame.pixel_addr() : nullptr,
+                      slotBefore);
         } else {
             EXPECT_EQ(p.part.Frame().frame.pixel_addr(), loaderBefore) << "the loader keeps its own";
             if (c.slot_picture) EXPECT_EQ(slot.frame.pixel_addr(), slotBefore);

@@ -46,7 +46,9 @@ public:
     void WriteKept(PreparedVideoSample& target) override {
         if (!target.kept) return;
         ++kept_written;
-        target.kept->Read([&](IMediaSample& decoded) { std::memcpy(target.frame.pixel_addr(), decoded.GetData(), decoded.GetDataSize()); });
+        target.kept->Read([&](IMediaSample& decoded) {
+            std::memcpy(target.frame.pixel_addr(), decoded.GetData(), decoded.GetDataSize());
+        });
         target.kept.reset();
     }
     bool MayKeep(const PreparedVideoSample&) const override { return may_keep; }
@@ -71,7 +73,8 @@ private:
 };
 
 struct Decoding {
-    Decoding() : s(enginetest::SmallStreamOptions(kFrames, kKeyInterval, 11)), engine(*s.stream, 2, 4, nullptr) {
+    Decoding()
+        : s(enginetest::SmallStreamOptions(kFrames, kKeyInterval, 11)), engine(*s.stream, 2, 4, nullptr) {
         cache.SetSize(4);
         account.Reset(kFrames);
         chains.Restart(true);
