@@ -74,8 +74,7 @@ void VovudivOvavaWindow::Create(const DovivozEravereWindowCreationParameters& pa
     // in once read (take_side_lists).
     start_side_file_reading();
     cache.ChargeOpening(cache_picture(), VideoFrameWidth(), VideoFrameHeight());
-    reading_chain.Restart(content.start_decodable);
-    decoding_chain.Restart(content.start_decodable);
+    chains.Restart(content.start_decodable);
     check_side_audio();
     frame_statistics.Reset(static_cast<size_t>(NumberOfVideoFrames()));
     publish_playback_statistics();
@@ -234,7 +233,7 @@ void VovudivOvavaWindow::resized(int width, int height) {
     refilling = false;
     empty_video_frames_cache();
     // The content is positioned again: the end the loader found may lie ahead once more.
-    loader_reached_end = false;
+    passes.SetReachedEnd(false);
     RelationshipToParentHasChanged();
     reposition_after_layout(paused, width, height);
     // The opened window's first frame is drawn before the loader starts on the frames after it.
@@ -309,7 +308,7 @@ void VovudivOvavaWindow::write_pictures_after_first_frame() {
         if (!frame_on_screen()) return;
         pictures_after_first_frame_due = false;
         // A loader that runs copies them as it starts (after feeding the frame after them, see
-        // feed_beside_kept_pictures): copied here, a large frame would hold the cache's lock for a
+        // LoaderPasses::FeedBesideKept): copied here, a large frame would hold the cache's lock for a
         // good part of a second while the loader, and the clock waiting for it, stand.
         if (!loader.Running()) write_kept_pictures();
         // Playing, pictures of the frame's size change places between the cache and the screen as
@@ -378,9 +377,9 @@ void VovudivOvavaWindow::reposition_after_layout(bool wasPaused, int width, int 
     // and so, opening, is a first frame that cannot be: the first one after it that can opens the
     // clip. One pass over the clip at most: a clip with nothing to show opens on the placeholder.
     for (int fetched = 0, frames = std::max(NumberOfVideoFrames(), 1); fetched <= frames; ++fetched) {
-        if (!positioned) explicit_get_next_raw_video_frame(kWrapAround);
+        if (!positioned) decoding.Fetch(kWrapAround);
         positioned = false;
-        decoded = decode_fetched_or_pass(false, target);
+        decoded = decoding.DecodeOrPass(false, target);
         if (decoded && static_cast<long long>(fetched_sample->GetNumber()) >= current_logical_frame) break;
     }
     const int number = static_cast<int>(fetched_sample->GetNumber());

@@ -1,15 +1,19 @@
 // The player window for video content. The base opens the file, builds the decoding engine and
 // creates the child window; this class makes the clip play: the frame cache (the part FrameCache),
-// the frame-loader thread that fills it (the thread the part FrameLoader, its measure of its supply
-// the part LoaderSupply, the engine's slots it grows the part EngineSlotGrowth), the
-// playback clock that the shell drives from the UI thread's idle time (its count the part
-// FrameClock), seeking and single steps, and the drawing of frames with their overlays.
+// the frame-loader thread that fills it (the thread the part FrameLoader, the passes it runs the
+// part LoaderPasses, its picture the part LoaderPictures, its measure of its supply the part
+// LoaderSupply, the engine's slots it grows the part EngineSlotGrowth), what reading and decoding
+// learn of the frames that can be shown (the part FrameChains), the playback clock that the shell
+// drives from the UI thread's idle time (its count the part FrameClock), seeking and single steps
+// (their fetch and decode the part SynchronousDecoding), and the drawing of frames with their
+// overlays.
 //
 // Threads: everything runs on the UI thread except the frame loader (FrameLoader's thread running
-// the window's passes, load_frames_pass), which reads the content, feeds the engine and publishes frames at the cache's head. The cache's mutex
-// guards the marks and the slot pictures that both threads copy; the loader never holds it while it
-// calls the engine. The UI thread touches the content, the engine, fetched_sample and the cache's
-// layout only after enable_video_frames_loader_thread(false) has joined the loader.
+// the passes, LoaderPasses), which reads the content, feeds the engine and publishes frames at the
+// cache's head. The cache's mutex guards the marks and the slot pictures that both threads copy;
+// the loader never holds it while it calls the engine. The UI thread touches the content, the
+// engine, fetched_sample and the cache's layout only after enable_video_frames_loader_thread(false)
+// has joined the loader.
 #pragma once
 
 #include <algorithm>
@@ -25,8 +29,11 @@
 #include "player/FrameAccount.h"
 #include "player/FrameCache.h"
 #include "player/FrameCacheBudget.h"
+#include "player/FrameChains.h"
 #include "player/FrameClock.h"
 #include "player/FrameLoader.h"
+#include "player/LoaderPasses.h"
+#include "player/LoaderPictures.h"
 #include "player/LoaderSupply.h"
 #include "player/OnScreenControls.h"
 #include "player/OnScreenNotices.h"
@@ -34,6 +41,7 @@
 #include "player/PlayerStopwatch.h"
 #include "player/SideAudioOpening.h"
 #include "player/SubtitlesAndNarration.h"
+#include "player/SynchronousDecoding.h"
 #include "player/VideoFramesCache.h"
 #include "player/ZuzidivUdizevControls.h"
 
@@ -181,9 +189,11 @@ protected:
     private:
         VovudivOvavaWindow& w;
     };
-    static void copy(void* window, void* decoded, void* target);
-    // The engine's copy into a prepared frame (tests may slow it). Adds the time spent writing the
-    // target's pages for the first time to fresh_page_seconds.
+    // The loader's passes (player/LoaderPasses.h), and what the part asks of the window, in
+    // VovudivOvavaWindowLoader.cpp.
+    class PassesFace;
+    // The engine's copy into a prepared frame (tests may slow it). Tells the loader's passes the
+    // time spent writing the target's pages for the first time.
     virtual void copy(IMediaSample& decoded, PreparedVideoSample& target);
     // The copy of the frame handed out to be drawn into the picture the shell draws next (tests
     // look at the cache's mutex during it): from's picture, or kept's pixels while from's picture
@@ -191,8 +201,6 @@ protected:
     // cache's mutex is let go (see frame_handed_out).
     virtual void copy_for_draw(const PreparedVideoSample& from, const KeptDecodedFrame* kept,
                                PreparedVideoSample& to);
-    // The callback of a frame kept in the engine: the target learns its number alone.
-    static void note_number(void* window, void* decoded, void* target);
     // Frames kept in the engine (PreparedVideoSample::kept): sample's picture written with its
     // pixels, which the engine then has back; every such frame of the window's. Caller holds the
     // cache mutex. The loader does this first when it starts, so none of its own ways meets one.
@@ -201,69 +209,39 @@ protected:
     // The cache's frames kept in the engine let go: a layout empties the cache, and the engine's
     // flush need not save them. Caller holds the cache mutex.
     void let_go_cached_kept_frames();
-    void explicit_get_next_raw_video_frame(bool wrap);
+    // The synchronous fetch and decode (player/SynchronousDecoding.h), and what the part asks of
+    // the window, in VovudivOvavaWindowLoader.cpp.
+    class DecodingFace : public SynchronousDecoding::Window {
+    public:
+        explicit DecodingFace(VovudivOvavaWindow& window) : w(window) {}
+        KYVDecoderEx& Engine() const override;
+        IMediaSample* NextVideoFrame() override;
+        void PositionAtStart() override;
+        void WriteKept(PreparedVideoSample& target) override;
+        bool MayKeep(const PreparedVideoSample& target) const override;
+        void Copy(IMediaSample& decoded, PreparedVideoSample& target) override;
+
+    private:
+        VovudivOvavaWindow& w;
+    };
     // Decodes the fetched sample into current_frame (giving it a picture first when it has none).
     void explicit_decode_fetched_video_frame(bool release);
-    // The same into target, which has its picture at the output size.
-    void explicit_decode_fetched_video_frame(bool release, PreparedVideoSample& target);
-    // explicit_decode_fetched_video_frame, but a frame that cannot be shown gives false: one that
-    // cannot be decoded leaves current_frame (or target) with the last picture decoded. The
-    // account learns it (learn_decoding).
+    // The same, but a frame that cannot be shown gives false: one that cannot be decoded leaves
+    // current_frame with the last picture decoded. The account learns it
+    // (FrameChains::LearnDecoding).
     bool decode_fetched_or_pass(bool release);
-    bool decode_fetched_or_pass(bool release, PreparedVideoSample& target);
-    // Whether the frame numbered number, whose decoding was tried in the stream's order, can be
-    // shown: it decoded, and it is a key frame or every frame of its group before it was read and
-    // decoded. The account learns the frames that cannot.
-    bool learn_decoding(unsigned long long number, bool key, bool decoded);
-    // Whether the frame just read, next in the stream's order, can be shown once it decodes: not
-    // when a frame of its group before it was lost. The account learns the frames that cannot.
-    bool learn_reading(IMediaSample& sample);
-    // The account learns that the frame numbered number cannot be shown.
-    void note_unshowable(unsigned long long number);
     void set_fatal_error(VovudivOvavaPlayerThreadID thread, const string& text);
-    // One pass of the loader; how long it then rests: kLoaderGoesOn, kLoaderRestsUntilWoken (until
-    // something changes), or milliseconds.
-    static constexpr unsigned long kLoaderGoesOn = FrameLoader::kGoesOn;
-    static constexpr unsigned long kLoaderRestsUntilWoken = FrameLoader::kRestsUntilWoken;
-    static_assert(kLoaderGoesOn == EngineSlotGrowth::kGoOn && kLoaderRestsUntilWoken == EngineSlotGrowth::kUntilWoken);
-    static constexpr unsigned long kNoPictureRetryMs = 1;
-    unsigned long load_frames_pass();
-    // Reads on until fetched_sample holds the next frame to feed, passing over the frames that
-    // cannot be shown (learn_reading); false at the stream's end. feeding restarts at each read.
-    bool read_frame_to_feed(stopwatch& feeding);
-    // The loader's start, before the pictures kept in the engine are copied: feeds the next frame
-    // and asks for the picture it goes into, taking no lock of the cache first.
-    void feed_beside_kept_pictures();
-    // The clock waits for frames (a refill, or a clock on a dry cache), the engine's oldest frame is
-    // decoded and a picture for it is at hand (taken from the ring when the loader had none).
-    bool awaited_frame_ready();
-    // While the clock waits for frames and the loader has no picture, takes one or asks the maker
-    // for it before the pass reads.
-    void ask_picture_for_refill();
     // The cache's room holds every frame of the clip, and the frames cached and those in the engine
-    // fill it: a frame fed beyond it would be one of the pass the cache holds already.
+    // fill it (LoaderPasses::FedEnough; tests may look).
     virtual bool engine_fed_enough();
-    // A sample of the content that owns its bytes (the engine keeps it beyond the reader's buffer).
-    static IMediaSample* owning_sample(IMediaSample* sample);
-    void count_gop(MediaSampleDependency type);
-    static bool is_key_frame(IMediaSample& sample);
     // The growth of the engine's slots (player/EngineSlotGrowth.h), and what the part asks of the
     // window, in VovudivOvavaWindowLoader.cpp.
     class SlotsFace;
     // The bytes of the cache's budget that slots of the engine beyond its own take.
     unsigned long long engine_lent_bytes(KYVDecoderEx& engine, size_t slots) const;
-    // Publishing: the loader's pictures go into the slot, exchanged when they are of the slots'
-    // size (circulate), else copied (cache mutex held).
-    void publish_pictures(PreparedVideoSample& slot, bool circulate);
     // The loader's pictures are of the slots' size, so that they go round between the loader, the
-    // slots and the spares.
+    // slots and the spares (LoaderPictures::Circulate; tests may refuse it).
     virtual bool pictures_circulate() const;
-    // The loader's picture for the next frame when it has none of the layout's size (cache mutex
-    // held): a retired frame's, else a spare (the maker then makes the next); false when neither is
-    // there yet. Without askWhenNone, finding none asks the maker for nothing.
-    bool take_loader_picture(bool askWhenNone = true);
-    // The pictures the maker makes: those of the layout.
-    PictureMaker::Layout picture_layout() const;
     // Frames per second the loader publishes (0 before the first); tests may substitute it.
     virtual double measured_frame_supply_rate() const;
     // Frames per second that come in order from one group: one worker's decoding, or the loader's
@@ -504,19 +482,14 @@ protected:
     // the way to the first picture neither writes the loader's and the engine's memory nor shares
     // the processors with them. Set by the UI thread, read by the loader.
     std::atomic<bool> first_frame_drawn{true};
-    // A layout's first frame was kept in the engine (set as it is kept): the loader starting next
-    // feeds the frame after it before it copies it into the cache (feed_beside_kept_pictures).
-    std::atomic<bool> frame_kept_in_engine{false};
     bool paused = true;
     bool output_to_console = false;
     bool loop_playback = false;
-    std::atomic<bool> loader_reached_end{false};
     // The frames read and the frames decoded since the content was positioned, each in the
-    // stream's order (see FrameChain): reading tells of the frames after frames lost, decoding
-    // also of those after frames that failed. Written by whoever reads and decodes (the loader
-    // while it runs, else the UI thread); a positioning restarts both.
-    FrameChain reading_chain;
-    FrameChain decoding_chain;
+    // stream's order, and what the account learns from them (player/FrameChains.h). Written by
+    // whoever reads and decodes (the loader while it runs, else the UI thread); a positioning
+    // restarts both.
+    FrameChains chains{content.account};
     int positioned_frame = 1;  // the frame due where the content was positioned last
     WaitingGraphic waiting_graphic;
     // The window's own frame: the picture a paused window shows and saves, and the target of the
@@ -545,10 +518,6 @@ protected:
     long long animation_step_drawn = -1;
     // Set by the loader when an idle turn has news to see (auto-reset; the shell's loop waits on it).
     HANDLE idle_wake = nullptr;
-    PreparedVideoSample loader_frame;
-    // Written by the loader, read on the UI thread.
-    std::atomic<int> gop_frame_count{0};
-    std::atomic<int> last_gop_length{0};
     double player_frame_rate = 0.0;
     int current_logical_frame = 0;
     double time_last_frame_played = 0.0;
@@ -564,20 +533,10 @@ protected:
     // and the refill's turn finds that frame in the cache without being woken for it.
     std::atomic<bool> refilling{true};
     textual_dibsection frame_type_tiles[6];
-    std::atomic<int> last_loaded_frame{-1};  // written by the loader
-    // The loader's work, for the tests: its passes, the samples it read from the content and the
-    // frames it took from the engine.
-    std::atomic<long long> loader_passes{0};
-    std::atomic<long long> loader_reads{0};
-    std::atomic<long long> loader_frames{0};
-    // Pictures the loader made itself (see load_frames_pass), for the tests.
-    std::atomic<long long> loader_pictures_made{0};
     // The loader's measure of its supply, which the clock reads: the loader's time per frame
     // published, forgotten at each layout, whose frame size and copy it measured for, and the
     // engine's decoding time.
     LoaderSupply supply;
-    // Seconds the copy of the frame being delivered spent writing fresh pages (the copying thread's).
-    double fresh_page_seconds = 0.0;
     // The frame cache: the ring with its budget and layout; frame_cache names its ring.
     FrameCache cache;
     VideoFramesCache& frame_cache = cache.Ring();
@@ -587,7 +546,17 @@ protected:
     // The engine's slots, which grow with the groups the loader feeds, paid from the cache's budget
     // and written by the maker.
     EngineSlotGrowth slot_growth{cache, picture_maker, supply};
+    // The loader's picture and the pictures changing hands between it, the slots and the spares.
+    LoaderPictures loader_pictures{cache, picture_maker};
+    // The sample read ahead: the loader's passes read it, and the synchronous decoding while the
+    // loader is stopped.
     std::unique_ptr<IMediaSample> fetched_sample;
+    // The loader's passes: reading, feeding the engine and publishing frames at the cache's head.
+    LoaderPasses passes{cache, picture_maker, slot_growth, supply,
+                        loader_pictures, chains, frame_statistics, fetched_sample};
+    // The fetch and decode of seeks, steps and layouts while the loader is stopped.
+    DecodingFace decoding_face{*this};
+    SynchronousDecoding decoding{decoding_face, frame_cache, passes, chains, frame_statistics, fetched_sample};
     double seconds_played = 0.0;
     bool timer_period_set = false;
     // The on-screen controls drawn over the picture, their rectangles the base's drawn_controls.

@@ -116,7 +116,7 @@ double VovudivOvavaWindow::IdleWaitSeconds() const {
         return std::max(0.0, next - animation_clock.elapsed());
     }
     // Playing at the loader's supply on a dry cache, the loader's wake event says a frame came.
-    if (cached == 0 && !loader_reached_end) return clock.Starved() ? kNoTurnWanted : 0.0;
+    if (cached == 0 && !passes.ReachedEnd()) return clock.Starved() ? kNoTurnWanted : 0.0;
     if (audio_gate_waiting) return kAudioGateRecheckSeconds;
     double wait = clock.UntilDue(clock_clip(), shown_up_to(), current_logical_frame);
     if (wait <= 0.0) return 0.0;  // a frame is due
@@ -193,7 +193,7 @@ void VovudivOvavaWindow::idle_turn() {
                                : clock.RefillLead(clock_clip(), cached, target, measured_frame_supply_rate(),
                                                   measured_chain_supply_rate());
         // A loader at the end has cached all there is: frames lost to damage never come.
-        refilling = cached < needed && !loader_reached_end;
+        refilling = cached < needed && !passes.ReachedEnd();
         if (refilling) {
             // The picture is drawn again only when it or the animation over it changed, and for a
             // step of the animation only the animation's rectangle (twelve times a second, for
@@ -209,7 +209,7 @@ void VovudivOvavaWindow::idle_turn() {
         if (output_to_console) std::printf(" done, cache refilled.\n");
         reset_clock(current_logical_frame);
         NotifyListeners(PlayerNotification::kRedraw, this);
-    } else if (cached == 0 && !loader_reached_end) {
+    } else if (cached == 0 && !passes.ReachedEnd()) {
         // Run dry under the clock: the loader may lack busy workers. A cache emptied by a step or
         // a seek before Play says nothing of the loader.
         if (clock.HasRun()) slot_growth.GrowAllAtOnce();

@@ -23,14 +23,14 @@ public:
             w.seek_to_video_frame(w.CurrentPhysicalVideoFrame(), false);
         } else {
             w.position_content(Time());
-            w.explicit_get_next_raw_video_frame(false);
+            w.decoding.Fetch(false);
             w.explicit_decode_fetched_video_frame(false);
             w.empty_video_frames_cache();
             // The content stands at the first frame with the cache emptied, as after a seek. A
             // clock left before the first frame (nothing drawn yet) counted on that frame waiting
             // in the cache, and an end the loader found lies ahead once more.
             w.reset_clock(static_cast<int>(w.fetched_sample->GetNumber()));
-            w.loader_reached_end = false;
+            w.passes.SetReachedEnd(false);
         }
         return std::move(w.fetched_sample);
     }

@@ -44,8 +44,7 @@ void VovudivOvavaWindow::position_content(const Time& position) {
     // fetch_from_key_frame: decoding starts at one, or at the first frame after damage).
     positioned_frame = content.FrameDueAt(position);
     const bool chainStart = positioned_frame <= 1 && content.start_decodable;
-    reading_chain.Restart(chainStart);
-    decoding_chain.Restart(chainStart);
+    chains.Restart(chainStart);
 }
 
 bool VovudivOvavaWindow::fetch_from_key_frame(Time position) {
@@ -56,7 +55,7 @@ bool VovudivOvavaWindow::fetch_from_key_frame(Time position) {
         position_content(position);
         if (!fetch_next()) return false;
         const int number = static_cast<int>(fetched_sample->GetNumber());
-        if (positioned_frame <= 1 || number > positioned_frame || is_key_frame(*fetched_sample)) return true;
+        if (positioned_frame <= 1 || number > positioned_frame || FrameChains::IsKeyFrame(*fetched_sample)) return true;
         video_frame_number_to_time(std::max(1, std::min(positioned_frame, number) - back), position);
     }
 }
@@ -94,7 +93,7 @@ void VovudivOvavaWindow::SeekToVideoFrameHighLevel(int frame) {
     // the cache: also the last frame of a clip is drawn before its end is told.
     fetched_sample.reset();
     empty_video_frames_cache();
-    loader_reached_end = false;
+    passes.SetReachedEnd(false);
     if (paused) {
         reset_clock(landed);
         NotifyListeners(PlayerNotification::kRedraw, this);
@@ -190,7 +189,7 @@ int VovudivOvavaWindow::land_by_decoding(int wanted, int direction, bool jump, i
 
 bool VovudivOvavaWindow::fetch_next() {
     try {
-        explicit_get_next_raw_video_frame(false);
+        decoding.Fetch(false);
         return true;
     } catch (const unexpected_eof_exception&) {
         return false;
@@ -219,7 +218,7 @@ void VovudivOvavaWindow::settle_on(int landed, bool release) {
     reset_clock(reached);
     if (release || landed == 0) fetched_sample.reset();
     empty_video_frames_cache();
-    loader_reached_end = false;
+    passes.SetReachedEnd(false);
     NotifyListeners(PlayerNotification::kRedraw, this);
     NotifyListeners(PlayerNotification::kUpdate, this);
 }

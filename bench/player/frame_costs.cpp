@@ -90,7 +90,7 @@ FrameWork MeasureFrameWork(const std::wstring& path) {
     double decodeCopy = 0.0, blit = 0.0;
     for (int i = 0; i < kWarmFrames + kTimedFrames; ++i) {
         const unsigned long long due = static_cast<unsigned long long>(i) + 2;
-        w.explicit_get_next_raw_video_frame(true);
+        w.decoding.Fetch(true);
         if (w.fetched_sample->GetNumber() != due) {
             work.error = "frame " + std::to_string(w.fetched_sample->GetNumber()) + " read where frame " +
                          std::to_string(due) + " was due";

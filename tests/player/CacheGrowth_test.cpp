@@ -54,7 +54,7 @@ Pictures PicturesOf(playertest::TestVideoWindow& w) {
     for (const PreparedVideoSample& d : w.drawn_frames)
         if (d.frame.exists()) ++p.drawn;
     p.own = w.current_frame.frame.exists();
-    p.loader = w.loader_frame.frame.exists();
+    p.loader = w.loader_pictures.Frame().frame.exists();
     return p;
 }
 
@@ -121,7 +121,7 @@ TEST_F(CacheGrowth, TheFirstFrameWritesItsOwnPictureAndNoOther) {
     EXPECT_EQ(first.spares, 0);
     EXPECT_EQ(first.drawn, 0);
     EXPECT_FALSE(first.own);
-    EXPECT_EQ(w.loader_passes.load(), 0) << "the loader went before the first draw";
+    EXPECT_EQ(w.passes.Passes(), 0) << "the loader went before the first draw";
     EXPECT_EQ(trace.Count(KYV::PictureMaker::kSpareMadeTrace), 0);
     ASSERT_TRUE(w.dib().exists());
     EXPECT_EQ(BackBufferWritten(w), 0.0) << "the layout wrote the back buffer";
@@ -138,7 +138,7 @@ TEST_F(CacheGrowth, TheFirstFrameWritesItsOwnPictureAndNoOther) {
     EXPECT_EQ(BackBufferWritten(w), 1.0);
     EXPECT_TRUE(w.back_buffer_written);
     // The ring's other pictures are the maker's: the loader wrote none itself.
-    EXPECT_EQ(w.loader_pictures_made.load(), 0);
+    EXPECT_EQ(w.passes.PicturesMade(), 0);
     const int made = trace.Count(KYV::PictureMaker::kSpareMadeTrace);
     EXPECT_GE(made, w.NumberOfVideoFramesCached() - 1);
     EXPECT_LE(made, w.MaxNumberOfVideoFramesCacheable() + 4);
@@ -152,12 +152,12 @@ TEST_F(CacheGrowth, TheLoaderGoesOnOnlyOnceTheTurnThatDrewTheFirstFrameIsOver) {
     for (int turn = 0; turn < 10000 && h.drawn.empty(); ++turn) h.Turn();
     ASSERT_FALSE(h.drawn.empty());
     EXPECT_FALSE(w.first_frame_drawn.load()) << "the draw itself let the loader go";
-    EXPECT_EQ(w.loader_passes.load(), 0);
+    EXPECT_EQ(w.passes.Passes(), 0);
     EXPECT_EQ(trace.Count(KYV::PictureMaker::kSpareMadeTrace), 0);
     // The turns after it let it go, and it fills the cache.
     ASSERT_TRUE(h.RunUntil([&] { return w.first_frame_drawn.load(); }, 1LL << 40, 30000));
     UntilRested(w);
-    EXPECT_GT(w.loader_passes.load(), 0);
+    EXPECT_GT(w.passes.Passes(), 0);
     ExpectRingPictures(w);
 }
 
@@ -179,7 +179,7 @@ TEST_F(CacheGrowth, ACacheGrowingWhileTheClipPlaysKeepsEveryFrameRightAndInOrder
     }
     EXPECT_GE(compared, 2 * kFrames);
     EXPECT_TRUE(w.content.account.Damage().empty());
-    EXPECT_EQ(w.loader_pictures_made.load(), 0);
+    EXPECT_EQ(w.passes.PicturesMade(), 0);
     ExpectRingPictures(w);
 }
 
@@ -195,7 +195,7 @@ TEST_F(CacheGrowth, TheRefillAfterASeekTakesThePicturesTheRingHas) {
     EXPECT_EQ(w.NumberOfVideoFramesCached(), w.MaxNumberOfVideoFramesCacheable());
     // Fifteen frames refilled into the pictures there were, at most the one spare made again.
     EXPECT_LE(trace.Count(KYV::PictureMaker::kSpareMadeTrace), 1) << "the refill wrote new pictures";
-    EXPECT_EQ(w.loader_pictures_made.load(), 0);
+    EXPECT_EQ(w.passes.PicturesMade(), 0);
     EXPECT_LE(PicturesOf(w).total(), before.total() + 1);
     ExpectRingPictures(w);
 }

@@ -72,7 +72,7 @@ TEST_P(ClipInCache, TheEngineIsFedNoFrameBeyondTheCachesRoom) {
         [&] {
             held();
             return w.loader.Resting() && (w.NumberOfVideoFramesCached() >= w.MaxNumberOfVideoFramesCacheable() ||
-                                               w.NumberOfVideoFramesCached() >= kFrames || w.loader_reached_end.load());
+                                               w.NumberOfVideoFramesCached() >= kFrames || w.passes.ReachedEnd());
         },
         1LL << 40, 30000))
         << w.NumberOfVideoFramesCached() << " cached";
@@ -136,7 +136,7 @@ TEST(ClipInCacheRace, AFrameRetiredAfterTheFeedingStoppedIsNoEnd) {
         ASSERT_TRUE(h.RunUntil([&] { return !w.retire_once.load(); }, 1LL << 40, 30000));
         // The frame that took the retired one's place is fed and cached; the stream goes on.
         ASSERT_TRUE(rested()) << w.NumberOfVideoFramesCached() << " cached";
-        EXPECT_FALSE(w.loader_reached_end.load());
+        EXPECT_FALSE(w.passes.ReachedEnd());
         EXPECT_EQ(w.decoder->GetNumberOfSamplesInFlight(), 0u);
     }
 }

@@ -33,7 +33,7 @@ std::ostream& operator<<(std::ostream& os, const LoaderWork& w) {
 }
 
 LoaderWork WorkOf(playertest::TestVideoWindow& w) {
-    return {w.loader_passes.load(), w.loader_reads.load(), w.loader_frames.load()};
+    return {w.passes.Passes(), w.passes.Reads(), w.passes.Frames()};
 }
 
 struct RestCase {
@@ -79,7 +79,7 @@ protected:
             [&] {
                 return !h.drawn.empty() && w.loader.Resting() &&
                        (c.loop ? w.NumberOfVideoFramesCached() >= w.MaxNumberOfVideoFramesCacheable()
-                               : w.loader_reached_end.load());
+                               : w.passes.ReachedEnd());
             },
             1LL << 40, 30000))
             << "the loader never rested: " << WorkOf(w) << ", " << w.NumberOfVideoFramesCached() << " cached";
@@ -87,10 +87,10 @@ protected:
         // loader that has not yet said that it no longer rests. Held at rest, it is woken once more
         // and let go; once it rests after a pass begun since, every wake-up before was taken.
         ASSERT_TRUE(playertest::HoldLoaderAtRest(h, w)) << WorkOf(w);
-        const long long passes = w.loader_passes.load();
+        const long long passes = w.passes.Passes();
         w.frame_cache.Wake();
         ResumeThread(w.loader.Handle());
-        ASSERT_TRUE(h.RunUntil([&] { return w.loader_passes.load() > passes && w.loader.Resting(); },
+        ASSERT_TRUE(h.RunUntil([&] { return w.passes.Passes() > passes && w.loader.Resting(); },
                                1LL << 40, 30000))
             << "the loader did not rest again: " << WorkOf(w);
     }
@@ -139,10 +139,10 @@ TEST_P(LoaderRest, NothingToDoIsNothingDone) {
     // that goes with it stays for the loader.
     w.picture_maker.Stop();
     const bool earlier = WaitForSingleObject(room, 0) == WAIT_OBJECT_0;
-    w.picture_maker.Start(w.frame_cache, w.picture_layout());
+    w.picture_maker.Start(w.frame_cache, w.loader_pictures.Layout(w.NativeVideoFrameWidth(), w.NativeVideoFrameHeight()));
     const bool made = playertest::MakeOneSpareThenStop(w.picture_maker, w.frame_cache);
     const bool woken = WaitForSingleObject(room, 0) == WAIT_OBJECT_0;
-    w.picture_maker.Start(w.frame_cache, w.picture_layout());
+    w.picture_maker.Start(w.frame_cache, w.loader_pictures.Layout(w.NativeVideoFrameWidth(), w.NativeVideoFrameHeight()));
     if (earlier) SetEvent(room);
     ResumeThread(w.loader.Handle());
     ASSERT_TRUE(made) << "the maker wrote no spare";

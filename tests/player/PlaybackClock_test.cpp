@@ -286,7 +286,7 @@ TEST_F(PlaybackClock, TheRedrawsOfARefillWhilePlayingShowTheFrameOnScreen) {
     // so the cache refills, redrawing on each turn.
     w.enable_video_frames_loader_thread(false);
     // Nor has it met the clip's end: a loader at the end has cached all there is, and ends a refill.
-    w.loader_reached_end = false;
+    w.passes.SetReachedEnd(false);
     const int hidden = w.NumberOfVideoFramesCached() - 1;
     ASSERT_GT(hidden, 2);
     w.frame_cache.MoveHead(-hidden);

@@ -77,7 +77,7 @@ protected:
     void copy(IMediaSample& decoded, PreparedVideoSample& target) override {
         if (GetCurrentThreadId() == loader.ThreadId()) {
             long long none = -1;
-            reads_at_first_copy.compare_exchange_strong(none, loader_reads.load());
+            reads_at_first_copy.compare_exchange_strong(none, passes.Reads());
             ++loader_copies;
         }
         TestVideoWindow::copy(decoded, target);
@@ -128,7 +128,7 @@ public:
 private:
     // Asked on the loader's thread: its own picture is its to look at.
     bool PictureAtHand() {
-        if (window.loader_frame.frame.exists()) return true;
+        if (window.loader_pictures.Frame().frame.exists()) return true;
         resource_lock lock(window.frame_cache.Mutex());
         return playertest::SparesWaiting(window.frame_cache) > 0;
     }
@@ -284,15 +284,15 @@ TEST_F(PlaybackStart, AFrameDecodedForTheRefillIsCachedBeforeTheEngineIsFilled) 
         if (c.pictureAtHand) {
             // A picture to take the first frame into is at hand, as it is once the maker has
             // written one: the loader waits for nothing else.
-            w.loader_frame.frame.create32(w.VideoFrameWidth(), w.VideoFrameHeight());
+            w.loader_pictures.Frame().frame.create32(w.VideoFrameWidth(), w.VideoFrameHeight());
         } else {
             // None, and no spare: the maker writes one when the loader asks.
-            w.loader_frame.frame.destroy();
+            w.loader_pictures.Frame().frame.destroy();
             resource_lock lock(w.frame_cache.Mutex());
             PreparedVideoSample taken;
             while (w.frame_cache.TakeSpare(taken)) taken.frame.destroy();
         }
-        const long long before = w.loader_reads.load();
+        const long long before = w.passes.Reads();
         h.step = 1.0 / 25;
         w.Play();
         ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 20; }));
@@ -348,7 +348,7 @@ TEST_F(PlaybackStart, ACacheRunDryWhilePlayingAsksForThePictureBeforeTheReading)
         resource_lock lock(w.frame_cache.Mutex());
         w.frame_cache.MoveTail(w.frame_cache.Count());
         ASSERT_FALSE(w.frame_cache.NewestFrame().frame.exists());
-        w.loader_frame.frame.destroy();
+        w.loader_pictures.Frame().frame.destroy();
         PreparedVideoSample taken;
         while (w.frame_cache.TakeSpare(taken)) taken.frame.destroy();
     }
@@ -356,7 +356,7 @@ TEST_F(PlaybackStart, ACacheRunDryWhilePlayingAsksForThePictureBeforeTheReading)
     w.refilling = false;
     w.clock_sum();  // the clock runs, and its cache ran dry at the count 0
     w.clock.RunDry(0, 0);
-    const long long before = w.loader_reads.load();
+    const long long before = w.passes.Reads();
     h.step = 1.0 / 25;
     w.enable_video_frames_loader_thread(true);
     ASSERT_TRUE(h.RunUntil([&] { return h.advanced.size() >= 4; }));

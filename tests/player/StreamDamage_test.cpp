@@ -221,7 +221,7 @@ TEST(StreamDamage, ThePictureComingNextToTheDamageOrJumpingAcrossItBringsTheNoti
         const Shown model = ShownOf(clip, w);
         // The paused window fills its cache with the whole clip: the reader has met the damage.
         ASSERT_TRUE(
-            h.RunUntil([&] { return w.loader_reached_end.load() && !w.needs_idle_events(); }, 200000, 60000));
+            h.RunUntil([&] { return w.passes.ReachedEnd() && !w.needs_idle_events(); }, 200000, 60000));
         const int before = clip.lost.front() - 1, after = model.after;
         struct Case {
             int target;
@@ -247,7 +247,7 @@ TEST(StreamDamage, ThePictureComingNextToTheDamageOrJumpingAcrossItBringsTheNoti
 
 TEST(StreamDamage, AJumpWithinTheCacheAcrossTheDamageShowsTheFrameSought) {
     OnEachCarrier(0, [](const playertest::DamagedClip& clip, PlaybackHarness& h, auto& w) {
-        const auto filled = [&] { return w.loader_reached_end.load() && !w.needs_idle_events(); };
+        const auto filled = [&] { return w.passes.ReachedEnd() && !w.needs_idle_events(); };
         const int before = clip.lost.front() - 1, after = ShownOf(clip, w).after;
         // Paused before the damage with the rest of the clip cached behind it, the lost frames missing.
         ASSERT_TRUE(h.RunUntil(filled, 200000, 60000));
@@ -270,7 +270,7 @@ TEST(StreamDamage, APausedClipFillsTheCacheWithWhatIsLeftAndStopsAskingForIdleTu
         ASSERT_GE(w.MaxNumberOfVideoFramesCacheable(), static_cast<int>(kFrames));
         // The loader delivers every frame left and finds the end: the refill is complete then,
         // though the cache holds fewer frames than the clip counts.
-        ASSERT_TRUE(h.RunUntil([&] { return w.loader_reached_end.load(); }, 200000, 60000));
+        ASSERT_TRUE(h.RunUntil([&] { return w.passes.ReachedEnd(); }, 200000, 60000));
         for (int i = 0; i < 8; ++i) h.Turn();
         EXPECT_FALSE(w.needs_idle_events());
         EXPECT_FALSE(w.IsRefillingVideoFrameCache());

@@ -345,7 +345,7 @@ TEST(StreamEnd, ASeekBeforeTheEndIsFoundLandsOnTheTargetOrTheLastWholeFrame) {
         }
         ASSERT_TRUE(h.RunUntil([&] { return h.counts[kNoFramesLeft] > 0; }, 200000, 20000))
             << "frames " << w.NumberOfVideoFrames() << ", at " << w.CurrentLogicalVideoFrame() << ", cached "
-            << w.NumberOfVideoFramesCached() << ", the loader at the end " << w.loader_reached_end.load();
+            << w.NumberOfVideoFramesCached() << ", the loader at the end " << w.passes.ReachedEnd();
         // From the frame landed on, every frame to the last whole one, once each. Playing, the
         // redraws before the clock draws the target show the frame that was on screen.
         std::vector<int> shown;

@@ -152,14 +152,14 @@ TEST_F(VideoFrameSave, AZomOfTheFirstFrameBeforeAnyDrawLeavesTheWindowAtThatFram
     // The whole clip is cached; the loader's mark once it has decoded the last frame (the cache
     // here holds exactly the clip, so it never asks for one more). Nothing has been drawn yet: the
     // clock stands before the first frame, as the first layout leaves it.
-    W().loader_reached_end = true;
+    W().passes.SetReachedEnd(true);
     W().reset_clock(0);
     W().SaveCurrentVideoFrame(In(L"untouched.zom"), kFrameFormatZOM);
     ASSERT_TRUE(file_exists(In(L"untouched.zom")));
     EXPECT_FALSE(W().loader_running());
     EXPECT_EQ(W().NumberOfVideoFramesCached(), 0);
     EXPECT_EQ(W().CurrentPhysicalVideoFrame(), 1);
-    EXPECT_FALSE(W().loader_reached_end);
+    EXPECT_FALSE(W().passes.ReachedEnd());
     // Playing goes on from the next frame: every following frame shown once, in order. A refill's
     // redraws before it show the frame on screen, the first.
     h.drawn.clear();

@@ -295,9 +295,8 @@ namespace {
 class RetiringWindow : public VovudivOvavaWindow {
 public:
     using VovudivOvavaWindow::frame_cache;
-    using VovudivOvavaWindow::loader_frame;
+    using VovudivOvavaWindow::loader_pictures;
     using VovudivOvavaWindow::picture_maker;
-    using VovudivOvavaWindow::take_loader_picture;
 };
 
 }  // namespace
@@ -394,9 +393,9 @@ TEST(VideoFramesCache, EveryPictureTheLoaderTakesSaysWhetherASpareShouldFollow) 
         }
         cache.WantSpare(c.wantedBefore);
 
-        EXPECT_EQ(w.take_loader_picture(), c.spare);
+        EXPECT_EQ(w.loader_pictures.Take(), c.spare);
 
-        EXPECT_EQ(w.loader_frame.frame.exists(), c.spare);
+        EXPECT_EQ(w.loader_pictures.Frame().frame.exists(), c.spare);
         EXPECT_EQ(playertest::SparesWaiting(cache), 0);
         EXPECT_EQ(cache.SpareToMake(), c.wantedAfter);
         lock.unlock();

@@ -353,7 +353,7 @@ TEST_F(VideoSeek, StepsAtTheEdgesAndInBetween) {
 TEST_F(VideoSeek, AForwardStepAfterTheLoaderDecodedAheadKeepsThePictureChain) {
     PlayFrames(3);
     ASSERT_TRUE(kyvtest::PumpUntil(
-        [&] { return W().loader_reached_end.load() || W().NumberOfVideoFramesCached() > 8; }));
+        [&] { return W().passes.ReachedEnd() || W().NumberOfVideoFramesCached() > 8; }));
     PrepareStep();
     // The ring is emptied under the loader's feet: the next frame must be decoded from before it.
     W().frame_cache.Clear();

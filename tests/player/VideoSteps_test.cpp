@@ -69,7 +69,7 @@ protected:
                 case 'f': {  // time passes while the loader brings a frame
                     const int before = W().NumberOfVideoFramesCached();
                     kyvtest::PumpUntil([&] {
-                        return W().NumberOfVideoFramesCached() > before || W().loader_reached_end.load() ||
+                        return W().NumberOfVideoFramesCached() > before || W().passes.ReachedEnd() ||
                                !W().loader_running() ||
                                W().NumberOfVideoFramesCached() >= W().MaxNumberOfVideoFramesCacheable();
                     });

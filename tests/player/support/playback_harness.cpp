@@ -160,7 +160,7 @@ bool PlaybackHarness::ClockWouldOutrunLoader() {
     // loader has not reached the end; the tail of the cache is always the next frame to draw.
     TestVideoWindow& w = *window;
     return !w.IsPaused() && !w.IsRefillingVideoFrameCache() && w.HasVideoFramesLeftToDraw() &&
-           w.NumberOfVideoFramesCached() == 0 && !w.loader_reached_end && w.loader_running();
+           w.NumberOfVideoFramesCached() == 0 && !w.passes.ReachedEnd() && w.loader_running();
 }
 
 void PlaybackHarness::WaitForLoader() {
