@@ -5,8 +5,15 @@
 namespace KYV {
 
 namespace {
-// Weight of the newest frame in the measures of time per frame.
+// Weight of the newest frame in the measures of time per frame, once that many frames were
+// measured; the frames before them weigh alike (the plain average of those measured so far).
 constexpr double kSupplyWeight = 1.0 / 8.0;
+
+// The newest measure, the measures counted so far (count of them, this one included) folded in.
+double folded(double average, double newest, long long& count) {
+    ++count;
+    return average + (newest - average) * std::max(kSupplyWeight, 1.0 / static_cast<double>(count));
+}
 }  // namespace
 
 void LoaderSupply::Reset() {
@@ -14,20 +21,20 @@ void LoaderSupply::Reset() {
     engine_frame_seconds.store(0.0, std::memory_order_relaxed);
     chain_frame_seconds.store(0.0, std::memory_order_relaxed);
     decode_seconds = 0.0;
+    decodes_noted = 0;
+    frames_noted = 0;
 }
 
 void LoaderSupply::NoteDecoding(double decodeSeconds, long long workers) {
     if (decodeSeconds <= 0.0) return;
-    decode_seconds = decode_seconds > 0.0 ? decode_seconds + (decodeSeconds - decode_seconds) * kSupplyWeight
-                                          : decodeSeconds;
+    decode_seconds = folded(decode_seconds, decodeSeconds, decodes_noted);
     engine_frame_seconds.store(decode_seconds / static_cast<double>(workers), std::memory_order_relaxed);
     chain_frame_seconds.store(decode_seconds, std::memory_order_relaxed);
 }
 
 void LoaderSupply::NoteFrame(double seconds) {
     seconds = std::max(seconds, 1e-6);
-    const double before = frame_seconds.load(std::memory_order_relaxed);
-    frame_seconds.store(before > 0.0 ? before + (seconds - before) * kSupplyWeight : seconds,
+    frame_seconds.store(folded(frame_seconds.load(std::memory_order_relaxed), seconds, frames_noted),
                         std::memory_order_relaxed);
 }
 

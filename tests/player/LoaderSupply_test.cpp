@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "player/PlaybackLead.h"
+
 using namespace KYV;
 
 TEST(LoaderSupplyPart, NothingIsKnownBeforeTheLoadersFirstFrame) {
@@ -23,14 +27,20 @@ TEST(LoaderSupplyPart, NothingIsKnownBeforeTheLoadersFirstFrame) {
     EXPECT_NEAR(supply.Rate(), 1e6, 1e-3);
 }
 
-TEST(LoaderSupplyPart, EachMeasureIsTheAverageOfRecentFramesTheNewestAnEighth) {
+TEST(LoaderSupplyPart, TheFirstEightFramesWeighAlikeThenTheNewestAnEighth) {
     LoaderSupply supply;
     supply.NoteFrame(0.1);
     EXPECT_NEAR(supply.Rate(), 10.0, 1e-9) << "the first frame is the measure";
     supply.NoteFrame(0.02);
-    EXPECT_NEAR(supply.Rate(), 1.0 / 0.09, 1e-9);
+    EXPECT_NEAR(supply.Rate(), 1.0 / 0.06, 1e-9) << "the second weighs as much as the first";
     supply.NoteFrame(0.09);
-    EXPECT_NEAR(supply.Rate(), 1.0 / 0.09, 1e-9);
+    EXPECT_NEAR(supply.Rate(), 1.0 / 0.07, 1e-9);
+    for (int i = 0; i < 5; ++i) supply.NoteFrame(0.07);
+    EXPECT_NEAR(supply.Rate(), 1.0 / 0.07, 1e-9) << "eight frames averaged";
+    supply.NoteFrame(0.15);
+    EXPECT_NEAR(supply.Rate(), 1.0 / 0.08, 1e-9) << "the ninth weighs an eighth";
+    supply.NoteFrame(0.08);
+    EXPECT_NEAR(supply.Rate(), 1.0 / 0.08, 1e-9);
     // The engine's decoding likewise, and a time of 0 tells nothing.
     supply.NoteDecoding(0.4, 1);
     EXPECT_NEAR(supply.ChainRate(), 2.5, 1e-9);
@@ -38,7 +48,31 @@ TEST(LoaderSupplyPart, EachMeasureIsTheAverageOfRecentFramesTheNewestAnEighth) {
     supply.NoteDecoding(-0.3, 1);
     EXPECT_NEAR(supply.ChainRate(), 2.5, 1e-9);
     supply.NoteDecoding(1.2, 1);
-    EXPECT_NEAR(supply.ChainRate(), 1.0 / 0.5, 1e-9);
+    EXPECT_NEAR(supply.ChainRate(), 1.0 / 0.8, 1e-9);
+    for (int i = 0; i < 6; ++i) supply.NoteDecoding(0.8, 1);
+    supply.NoteDecoding(1.6, 1);
+    EXPECT_NEAR(supply.ChainRate(), 1.0 / 0.9, 1e-9) << "the ninth decode weighs an eighth";
+}
+
+// A 3840x2160 clip at 30 fps: the first frame measured after an opening is decoded beside the
+// opening's writings of fresh memory (the first frame's copy, the spares) and takes 60 ms; the
+// frames after it take 20 ms, a supply of 50 frames a second. Measured on the first frames, the
+// supply is above the rate: the clock waits for its cushion, not for the frames a slow supply
+// brings in the longest wait.
+TEST(LoaderSupplyPart, AnOpeningsOneSlowFrameDoesNotPutTheSupplyBelowTheRate) {
+    const double rate = 30.0;
+    const int target = 60;
+    LoaderSupply supply;
+    supply.NoteFrame(0.06);
+    supply.NoteDecoding(0.06, 1);
+    for (int i = 0; i < 3; ++i) {
+        supply.NoteFrame(0.02);
+        supply.NoteDecoding(0.02, 1);
+    }
+    EXPECT_GE(supply.Rate(), rate);
+    EXPECT_GE(supply.ChainRate(), rate);
+    const int cushion = static_cast<int>(std::ceil(rate * kLeadCushionSeconds));
+    EXPECT_EQ(ClockStartLead(target, supply.Rate(), rate, supply.ChainRate()), cushion);
 }
 
 TEST(LoaderSupplyPart, TheSupplyIsTheSlowerOfTheLoaderAndItsWorkersAndOneGroupComesAtOneWorkers) {
