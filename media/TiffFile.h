@@ -7,6 +7,7 @@
 #include <tiffio.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "common/kyv_string.h"
 
@@ -31,12 +32,17 @@ public:
     // (ChargeReaderWork), and throws as any charge does.
     bool SetSubDirectory(uint64_t offset);
 
+    // What the library reads the file through, and the tags of the directory it is about to read
+    // that it would otherwise register one by one (media/TiffFile.cpp).
+    struct Source;
+
 private:
-    bool DirectoryWithinBound(FILE* file, uint64_t offset);
+    bool DirectoryWithinBound(uint64_t offset);
 
     static int OnError(TIFF* tiff, void* self, const char* module, const char* format, va_list args);
     static int OnWarning(TIFF* tiff, void* self, const char* module, const char* format, va_list args);
 
+    std::unique_ptr<Source> m_source;  // outlives the library's handle: it closes the file
     TIFF* m_tiff = nullptr;
     string m_firstError;
 };
