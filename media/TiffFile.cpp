@@ -55,16 +55,22 @@ constexpr uint64_t kMostDirectoryEntries = 1024;
 // entries, all at once, as a tag whose values are not read (RegisterTags): the table is sorted once
 // a directory, and no value of a tag none of our readers asks for is read or kept. A directory of
 // 1,024 entries now takes about 0.5 ms (its search for duplicate tags still grows with their
-// square), one of 60 about 50 us, nearly all of it the setting up of any directory.
+// square), one of 60 about 50 us, nearly all of it the setting up of any directory: its table of
+// fields made anew, and the look at the directory here (about 27 us a directory of one entry, a
+// third of it the look, under a load of 6 on 8 cores).
 // Each entry the file can hold is charged as in the largest directory, a bound that follows the
 // file: 7,344 units, what an entry cost before the registration was moved here. It is kept rather
 // than lowered to the cost: about 0.1 ns a unit now (bench/app/open_shapes_bench.cpp's DNG rows),
 // far under the bound of a unit, so that a file of many large directories, or of offsets that name
 // overlapping ones, is still refused early, while a picture's few directories of a hundred entries
-// cost a few million units, nothing beside their allowance. The fuzz driver's count (every byte the
-// library and the look at a directory read) is left as it is: it looks for our own loops that
-// multiply the input, and the library's work is not one.
+// cost a few million units, nothing beside their allowance. Each directory is charged its setting
+// up besides, 16,384 units: with an entry's, about 1.1 ns a unit for a file of directories of one
+// entry each (the DngOneEntrySubIfds rows), which cost 3.6 ns a unit, 1.2 processor seconds a
+// megabyte, charged their entries alone. The fuzz driver's count (every byte the library and the
+// look at a directory read) is left as it is: it looks for our own loops that multiply the input,
+// and the library's work is not one.
 constexpr uint64_t kUnitsPerEntry = 7344;
+constexpr uint64_t kUnitsPerDirectory = 16384;
 constexpr uint64_t kEntryBytes = 12;
 constexpr uint64_t kBigEntryBytes = 20;
 // The library's field_bit of a tag whose entries it passes over (FIELD_IGNORE in its own headers,
@@ -285,7 +291,7 @@ bool TiffFile::DirectoryWithinBound(uint64_t offset) {
                                 kMostDirectoryEntries);
         return false;
     }
-    ChargeReaderWork(kUnitsPerEntry * directory.held);
+    ChargeReaderWork(kUnitsPerDirectory + kUnitsPerEntry * directory.held);
     return true;
 }
 

@@ -21,6 +21,8 @@ namespace {
 
 // The charge of one entry, whatever the directory's size: what it costs in the largest one read.
 constexpr uint64_t kUnitsPerEntry = 6 * (1024 + 200);
+// The charge of setting up a directory, whatever it holds.
+constexpr uint64_t kUnitsPerDirectory = 16384;
 // A preview's entries beside the private tags of every directory of the shapes.
 constexpr uint64_t kPreviewEntries = 10;
 
@@ -69,8 +71,28 @@ TEST(TiffDirectoryWork, EveryDirectoryReadIsChargedForEachEntry) {
         const uint64_t entries = (kPreviewEntries + 2) + c.directories * (kPreviewEntries + c.tags);
         EXPECT_GE(read.spent, entries * kUnitsPerEntry) << c.directories << " directories of " << c.tags;
         // The directories' charges alone, apart from the bytes read: the weight of an entry, whole.
-        EXPECT_GE(read.spent - read.counted, entries * kUnitsPerEntry) << c.directories << " directories of " << c.tags;
+        EXPECT_GE(read.spent - read.counted, (1 + c.directories) * kUnitsPerDirectory + entries * kUnitsPerEntry)
+            << c.directories << " directories of " << c.tags;
     }
+}
+
+// Setting up a directory costs the library as much as a few entries do, whatever it holds: each
+// directory read is charged for it beside its entries. Files of n and 4n directories of one entry
+// each; the charges alone (apart from the bytes read) differ by both weights a directory.
+TEST(TiffDirectoryWork, EveryDirectoryReadIsChargedForItsSettingUp) {
+    kyvtest::TempFolder folder;
+    constexpr uint64_t n = 100;
+    Read reads[2];
+    for (const uint64_t k : {uint64_t{1}, uint64_t{4}}) {
+        const std::wstring path = folder.path(L"one_entry_" + std::to_wstring(k * n) + L".dng");
+        ASSERT_TRUE(mediatest::WriteFile(path, devkit::DngOneEntrySubIfds(k * n)));
+        reads[k == 1 ? 0 : 1] = ReadUnderBudget(path);
+        EXPECT_FALSE(reads[k == 1 ? 0 : 1].refused);
+        EXPECT_FALSE(reads[k == 1 ? 0 : 1].dng);
+    }
+    const uint64_t small = reads[0].spent - reads[0].counted;
+    const uint64_t large = reads[1].spent - reads[1].counted;
+    EXPECT_GE(large - small, 3 * n * (kUnitsPerDirectory + kUnitsPerEntry)) << small << ", " << large;
 }
 
 TEST(TiffDirectoryWork, ACountPastTheFilesEndIsChargedForWhatTheFileHolds) {
@@ -82,7 +104,7 @@ TEST(TiffDirectoryWork, ACountPastTheFilesEndIsChargedForWhatTheFileHolds) {
     const std::wstring path = folder.path(L"claims.dng");
     ASSERT_TRUE(mediatest::WriteFile(path, bytes));
     const Read read = ReadUnderBudget(path);
-    EXPECT_LE(read.spent, (bytes.size() / 12 + 1) * kUnitsPerEntry + bytes.size());
+    EXPECT_LE(read.spent, kUnitsPerDirectory + (bytes.size() / 12 + 1) * kUnitsPerEntry + bytes.size());
 }
 
 TEST(TiffDirectoryWork, ManyLargeDirectoriesAreRefused) {
