@@ -23,6 +23,14 @@ struct TiffFile::Source {
         uint16_t tag;
         uint16_t type;
     };
+    // The file's header as a look at a directory needs it, read at the first look.
+    struct Header {
+        bool read = false;  // and of a TIFF
+        bool bigEndian = false;
+        bool big = false;  // BigTIFF
+        uint64_t firstAt = 0;
+        uint64_t fileSize = 0;
+    };
     static constexpr size_t kNameSize = 12;  // "Tag 65535"
 
     ~Source() {
@@ -31,6 +39,7 @@ struct TiffFile::Source {
     void RegisterTags(TIFF* tiff);
 
     FILE* file = nullptr;  // closed by the library once it opened it
+    Header header;
     // The first entry of each tag of the directory about to be read, in the directory's order.
     std::vector<Tag> tags;
     // What was registered for the directory the library reads now; the library keeps the names.
@@ -56,15 +65,15 @@ constexpr uint64_t kMostDirectoryEntries = 1024;
 // a directory, and no value of a tag none of our readers asks for is read or kept. A directory of
 // 1,024 entries now takes about 0.5 ms (its search for duplicate tags still grows with their
 // square), one of 60 about 50 us, nearly all of it the setting up of any directory: its table of
-// fields made anew, and the look at the directory here (about 27 us a directory of one entry, a
-// third of it the look, under a load of 6 on 8 cores).
+// fields made anew, and the look at the directory here (about 20 us a directory of one entry under
+// a load of 8 on 8 cores; the look reads the file's header once, not at every directory).
 // Each entry the file can hold is charged as in the largest directory, a bound that follows the
 // file: 7,344 units, what an entry cost before the registration was moved here. It is kept rather
 // than lowered to the cost: about 0.1 ns a unit now (bench/app/open_shapes_bench.cpp's DNG rows),
 // far under the bound of a unit, so that a file of many large directories, or of offsets that name
 // overlapping ones, is still refused early, while a picture's few directories of a hundred entries
 // cost a few million units, nothing beside their allowance. Each directory is charged its setting
-// up besides, 16,384 units: with an entry's, about 1.1 ns a unit for a file of directories of one
+// up besides, 16,384 units: with an entry's, about 0.9 ns a unit for a file of directories of one
 // entry each (the DngOneEntrySubIfds rows), which cost 3.6 ns a unit, 1.2 processor seconds a
 // megabyte, charged their entries alone. The fuzz driver's count (every byte the library and the
 // look at a directory read) is left as it is: it looks for our own loops that multiply the input,
@@ -103,28 +112,36 @@ struct Directory {
 // The directory at offset (0: the first), as the file's header and the directory read it: its count
 // of entries (0 when the header or the count cannot be read), and, when the count is within
 // kMostDirectoryEntries, the first entry of each tag among the entries the file holds, put in tags.
-// The file's place is left as it was; the bytes read count as the reader's work.
-Directory PeekAtDirectory(FILE* file, uint64_t offset, std::vector<TiffFile::Source::Tag>& tags) {
+// The header is read at the first look only. The file's place is left as it was; the bytes read
+// count as the reader's work.
+Directory PeekAtDirectory(FILE* file, TiffFile::Source::Header& header, uint64_t offset, std::vector<TiffFile::Source::Tag>& tags) {
     Directory directory;
     tags.clear();
     const long long at = _ftelli64(file);
-    unsigned char header[16] = {};
-    unsigned char count[8] = {};
-    if (_fseeki64(file, 0, SEEK_SET) == 0 && std::fread(header, 1, sizeof header, file) >= 8 &&
-        (header[0] == 'I' || header[0] == 'M')) {
-        CountReaderWork(sizeof header);
-        const bool bigEndian = header[0] == 'M';
-        const bool big = Unsigned(header + 2, 2, bigEndian) == 43;
-        if (offset == 0) offset = big ? Unsigned(header + 8, 8, bigEndian) : Unsigned(header + 4, 4, bigEndian);
-        const int size = big ? 8 : 2;
-        const uint64_t entryBytes = big ? kBigEntryBytes : kEntryBytes;
+    if (!header.read) {
+        unsigned char bytes[16] = {};
+        if (_fseeki64(file, 0, SEEK_SET) == 0 && std::fread(bytes, 1, sizeof bytes, file) >= 8 &&
+            (bytes[0] == 'I' || bytes[0] == 'M')) {
+            CountReaderWork(sizeof bytes);
+            header.read = true;
+            header.bigEndian = bytes[0] == 'M';
+            header.big = Unsigned(bytes + 2, 2, header.bigEndian) == 43;
+            header.firstAt = header.big ? Unsigned(bytes + 8, 8, header.bigEndian) : Unsigned(bytes + 4, 4, header.bigEndian);
+            header.fileSize = FileSize(file);
+        }
+    }
+    if (header.read) {
+        if (offset == 0) offset = header.firstAt;
+        const int size = header.big ? 8 : 2;
+        const uint64_t entryBytes = header.big ? kBigEntryBytes : kEntryBytes;
+        unsigned char count[8] = {};
         if (offset <= static_cast<uint64_t>(INT64_MAX) &&
             _fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0 &&
             std::fread(count, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size)) {
             CountReaderWork(static_cast<uint64_t>(size));
-            directory.entries = Unsigned(count, size, bigEndian);
+            directory.entries = Unsigned(count, size, header.bigEndian);
             // The library reads no more entries than the file holds after the count.
-            const uint64_t fileSize = FileSize(file);
+            const uint64_t fileSize = header.fileSize;
             directory.held = std::min(directory.entries, fileSize > offset ? (fileSize - offset) / entryBytes : 0);
         }
         if (directory.entries <= kMostDirectoryEntries && directory.held > 0) {
@@ -133,10 +150,10 @@ Directory PeekAtDirectory(FILE* file, uint64_t offset, std::vector<TiffFile::Sou
             CountReaderWork(read);
             std::bitset<65536> seen;
             for (size_t i = 0; i + entryBytes <= read; i += entryBytes) {
-                const auto tag = static_cast<uint16_t>(Unsigned(&bytes[i], 2, bigEndian));
+                const auto tag = static_cast<uint16_t>(Unsigned(&bytes[i], 2, header.bigEndian));
                 if (seen.test(tag)) continue;  // the library reads the first entry of a tag only
                 seen.set(tag);
-                tags.push_back({tag, static_cast<uint16_t>(Unsigned(&bytes[i + 2], 2, bigEndian))});
+                tags.push_back({tag, static_cast<uint16_t>(Unsigned(&bytes[i + 2], 2, header.bigEndian))});
             }
         }
     }
@@ -284,7 +301,7 @@ bool TiffFile::DirectoryWithinBound(uint64_t offset) {
     // A file the library opened by itself (it could not be opened here) has no directory read
     // beyond its first: none could be charged.
     if (m_source->file == nullptr) return false;
-    const Directory directory = PeekAtDirectory(m_source->file, offset, m_source->tags);
+    const Directory directory = PeekAtDirectory(m_source->file, m_source->header, offset, m_source->tags);
     if (directory.entries > kMostDirectoryEntries) {
         if (m_firstError.empty())
             m_firstError.format(L"a directory holds %llu entries, more than %llu", directory.entries,
