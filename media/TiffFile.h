@@ -1,7 +1,9 @@
 // libtiff over a file opened by its wide name and read through reads that count as the reader's
 // work (common/kyv_reader_work.h). The library's errors and warnings are kept here instead of
 // being printed, and no single allocation of the library may exceed the file's size by more than
-// its own bookkeeping.
+// its own bookkeeping. Tags the library does not define are passed over: registered all at once
+// before it reads each directory, so that it neither sorts its table of fields for each of them
+// nor keeps their values.
 #pragma once
 
 #include <tiffio.h>
