@@ -1,12 +1,15 @@
 // libtiff over a file opened by its wide name and read through reads that count as the reader's
 // work (common/kyv_reader_work.h). The library's errors and warnings are kept here instead of
 // being printed, and no single allocation of the library may exceed the file's size by more than
-// its own bookkeeping.
+// its own bookkeeping. Tags the library does not define are passed over: registered all at once
+// before it reads each directory, so that it neither sorts its table of fields for each of them
+// nor keeps their values.
 #pragma once
 
 #include <tiffio.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "common/kyv_string.h"
 
@@ -31,12 +34,17 @@ public:
     // (ChargeReaderWork), and throws as any charge does.
     bool SetSubDirectory(uint64_t offset);
 
+    // What the library reads the file through, and the tags of the directory it is about to read
+    // that it would otherwise register one by one (media/TiffFile.cpp).
+    struct Source;
+
 private:
-    bool DirectoryWithinBound(FILE* file, uint64_t offset);
+    bool DirectoryWithinBound(uint64_t offset);
 
     static int OnError(TIFF* tiff, void* self, const char* module, const char* format, va_list args);
     static int OnWarning(TIFF* tiff, void* self, const char* module, const char* format, va_list args);
 
+    std::unique_ptr<Source> m_source;  // outlives the library's handle: it closes the file
     TIFF* m_tiff = nullptr;
     string m_firstError;
 };

@@ -324,6 +324,13 @@ BENCHMARK(BM_OpenDngDistinctSubIfds)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// range(0) distinct directories of one entry each: the library's setting up of a directory, whatever
+// it holds, many times over.
+void BM_OpenDngOneEntrySubIfds(benchmark::State& state) {
+    open_dng_once(state, scratch(L"one_entry.dng"), devkit::DngOneEntrySubIfds(static_cast<size_t>(state.range(0))));
+}
+BENCHMARK(BM_OpenDngOneEntrySubIfds)->Arg(11900)->Arg(47600)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void write_list(const std::wstring& path, const std::vector<std::wstring>& references, bool enabled = true) {
     PlaylistDocument document;
     document.SetFilespec(path);

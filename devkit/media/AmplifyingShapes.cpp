@@ -76,4 +76,24 @@ Bytes DngDistinctSubIfds(size_t directories, size_t privateTags) {
     return b;
 }
 
+Bytes DngOneEntrySubIfds(size_t directories) {
+    constexpr uint32_t kPixelsAt = 8;
+    constexpr uint32_t kFirstAt = 12;
+    std::vector<Entry> first = Preview(kPixelsAt);
+    const uint32_t listAt = kFirstAt + 2 + 12 * static_cast<uint32_t>(first.size() + 2) + 4;
+    first.push_back({330, 4, static_cast<uint32_t>(directories), listAt});  // SubIFDs
+    first.push_back({50706, 1, 4, 0x00000401});                             // DNGVersion 1.4.0.0
+    const std::vector<Entry> each = {{254, 4, 1, 1}};
+    constexpr uint32_t kDirectorySize = 2 + 12 + 4;
+    const uint32_t firstDirectoryAt = listAt + 4 * static_cast<uint32_t>(directories);
+
+    Bytes b = {'I', 'I', 42, 0};
+    AppendLE32(b, kFirstAt);
+    AppendLE32(b, 0);  // the pixels
+    AppendDirectory(b, first);
+    for (size_t i = 0; i < directories; ++i) AppendLE32(b, firstDirectoryAt + static_cast<uint32_t>(i) * kDirectorySize);
+    for (size_t i = 0; i < directories; ++i) AppendDirectory(b, each);
+    return b;
+}
+
 }  // namespace KYV::devkit

@@ -18,4 +18,9 @@ Bytes DngSubIfdsAimedAtOnePlace(size_t offsets, size_t privateTags);
 // the library reads and registers every one of them, and the file has no main image.
 Bytes DngDistinctSubIfds(size_t directories, size_t privateTags);
 
+// A DNG first directory as above whose SubIFDs list names directories directories (at most 65,535)
+// of one entry each (NewSubFileType 1), 18 bytes a directory: what the library does to set up any
+// directory it reads, many times over, and the file has no main image.
+Bytes DngOneEntrySubIfds(size_t directories);
+
 }  // namespace KYV::devkit
