@@ -69,8 +69,8 @@ void AsyncCallHandler::StartWorker() {
     m_worker = new std::thread(&AsyncCallHandler::Run, this);
 }
 
-void AsyncCallHandler::Stop() {
-    std::unique_lock<std::mutex> stopLock(m_stopMutex);
+void AsyncCallHandler::TellStop() {
+    std::lock_guard<std::mutex> stopLock(m_stopMutex);
     // Set also when no worker ever started, so that none starts after.
     m_stop.store(true);
     if (m_worker == nullptr) {
@@ -81,6 +81,14 @@ void AsyncCallHandler::Stop() {
         std::lock_guard<std::mutex> queueLock(m_queueMutex);
     }
     m_workCondition.notify_one();
+}
+
+void AsyncCallHandler::Stop() {
+    TellStop();
+    std::unique_lock<std::mutex> stopLock(m_stopMutex);
+    if (m_worker == nullptr) {
+        return;
+    }
     m_stoppedCondition.wait(stopLock, [this] { return m_workerEnded; });
     // The worker has nothing left but its return; join so its thread is gone before the members.
     m_worker->join();

@@ -61,6 +61,10 @@ public:
     virtual void WaitUntilIdle();
     // Ends the worker after the call it is running, if any; queued calls stay queued.
     virtual void Stop();
+    // Stop's first half, which returns at once: the worker is told to end after the call it is
+    // running, and Stop then waits for it. An owner of several handlers tells every worker before
+    // it waits for any, so that their ends overlap instead of adding up.
+    virtual void TellStop();
     // The worker's kernel thread identifier; 0 before the first call and once stopped.
     virtual unsigned long GetThreadID();
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace KYV {
 
@@ -61,6 +62,22 @@ void DisposeObject(std::unique_ptr<T> object) noexcept {
         });
     } catch (...) {
     }
+}
+
+// Frees the objects of a list (each holding a large buffer, such as a picture) on the disposal
+// thread, one a step; here when the hand-over fails. The list is left empty.
+template <typename T>
+void DisposeEach(std::vector<std::unique_ptr<T>>& objects) noexcept {
+    if (objects.empty()) return;
+    try {
+        auto held = std::make_shared<std::vector<std::unique_ptr<T>>>(std::move(objects));
+        DisposeInSteps([held] {
+            if (!held->empty()) held->pop_back();
+            return held->empty();
+        });
+    } catch (...) {
+    }
+    objects.clear();
 }
 
 // Hands the buffer to DisposeBuffer as the scope ends, by an exception too: a reading that a stop

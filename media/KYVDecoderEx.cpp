@@ -145,6 +145,15 @@ void KYVDecoderEx::ReleaseAll() noexcept {
     } catch (...) {
         // A lock that could not be taken: no worker waits on it either.
     }
+    // Every worker is told before any is waited for: each wakes to its end on its own turn of the
+    // processors, which on a busy machine would otherwise add up, one after another.
+    for (const std::unique_ptr<WorkingThread>& worker : m_workers) {
+        try {
+            worker->handler.TellStop();
+        } catch (...) {
+            // Stop below tells it again.
+        }
+    }
     for (const std::unique_ptr<WorkingThread>& worker : m_workers) {
         try {
             worker->handler.Stop();

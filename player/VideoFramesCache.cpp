@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/kyv_disposal.h"
 #include "common/kyv_error.h"
 
 namespace KYV {
@@ -24,7 +25,18 @@ VideoFramesCache::VideoFramesCache() {
     if (room == nullptr) KYV_THROW(exception, L"can't create video frames cache mutex");
 }
 
-VideoFramesCache::~VideoFramesCache() { CloseHandle(room); }
+VideoFramesCache::~VideoFramesCache() {
+    // A full ring is hundreds of megabytes of pictures, whose pages take a good tenth of a second to
+    // give back on a busy machine: the window's close or the program's end would wait for them, and
+    // the engine's workers, deleted after the ring, would be told to stop only then. The pictures go
+    // to the disposal thread; the frames kept in the engine are let go here, on the thread that
+    // deletes the engine, as before.
+    for (auto& slot : frames) slot->kept.reset();
+    for (auto& spare : spares) spare->kept.reset();
+    DisposeEach(frames);
+    DisposeEach(spares);
+    CloseHandle(room);
+}
 
 int VideoFramesCache::MoveTail(int delta) {
     const int moved = AdvanceQueueMark(tail, delta);

@@ -314,6 +314,28 @@ TEST_F(AsyncCallHandlerTest, StopWaitsForTheRunningCall) {
     EXPECT_EQ(0u, handler.GetThreadID());
 }
 
+// Stop's first half: told while a call runs, the handler returns at once (its owner goes on to tell
+// its other workers), and the worker ends after that call without running the next; Stop then joins.
+TEST_F(AsyncCallHandlerTest, TellStopReturnsWhileTheCallRunsAndTheWorkerEndsAfterIt) {
+    Gate gate;
+    AsyncCallHandler handler(listener, "test");
+    Queue(handler, "running", Action::kBlock, &gate);
+    ASSERT_TRUE(log.WaitFor("entered running"));
+    Queue(handler, "queued");
+    std::thread teller([&] {
+        handler.TellStop();
+        log.Add("told");
+    });
+    const bool told = log.WaitFor("told");
+    gate.Open();
+    teller.join();
+    EXPECT_TRUE(told);
+    EXPECT_LT(log.IndexOf("told"), log.IndexOf("finished running"));
+    handler.Stop();
+    EXPECT_EQ(0u, handler.GetThreadID());
+    EXPECT_EQ(0, log.Count("invoke queued"));
+}
+
 TEST_F(AsyncCallHandlerTest, DestructionDeletesEveryCallOnce) {
     Gate gate;
     auto handler = std::make_unique<AsyncCallHandler>(listener, "test");

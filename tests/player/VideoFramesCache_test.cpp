@@ -8,6 +8,7 @@
 #include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "support/playback_harness.h"
 #include "support/spare_made.h"
 #include "support/synthetic_stream.h"
+#include "tests/common/support/kyv_held_disposal.h"
 
 using namespace KYV;
 
@@ -155,6 +157,34 @@ TEST(VideoFramesCache, SlotsKeepTheirPicturesWhenTheRingGrows) {
     EXPECT_FALSE(cache.IsEmpty());
     cache.Resize(0);
     EXPECT_TRUE(cache.IsEmpty());
+}
+
+// A ring that goes (a window closed, the program ending) leaves its pictures, slots and spares alike,
+// to the disposal thread: the thread that deletes it goes on to the engine behind it without
+// waiting for hundreds of megabytes of pages to be given back. Held, the disposal thread has freed
+// none of them when the deletion returns; let go, it frees every one.
+TEST(VideoFramesCache, ARingThatGoesLeavesItsPicturesToTheDisposalThread) {
+    kyvtest::HeldDisposal held;
+    std::vector<HDC> pictures;
+    {
+        VideoFramesCache cache;
+        cache.Resize(3);
+        cache.SetKeepUnscaled(true);
+        PictureInEverySlot(cache, 16, 8, 32, 16);
+        auto spare = std::make_unique<PreparedVideoSample>();
+        spare->frame.create32(16, 8);
+        pictures.push_back(spare->frame.dc());
+        cache.AddSpare(std::move(spare));
+        for (int i = 0; i < cache.Size(); ++i) {
+            pictures.push_back(cache[i].frame.dc());
+            pictures.push_back(cache[i].unscaled_frame.dc());
+        }
+    }
+    ASSERT_EQ(pictures.size(), 7u);
+    for (HDC picture : pictures) EXPECT_EQ(GetObjectType(picture), static_cast<DWORD>(OBJ_MEMDC));
+    held.LetGo();
+    WaitForDisposals();
+    for (HDC picture : pictures) EXPECT_EQ(GetObjectType(picture), 0u);
 }
 
 TEST(VideoFramesCache, CopyOperatorsCopyPictureNumberAndTypeOnly) {
