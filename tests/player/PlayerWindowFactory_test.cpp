@@ -18,6 +18,7 @@
 #include "common/kyv_reader_work.h"
 #include "player/DovivozEravereWindowFactory.h"
 #include "player/FrameCacheBudget.h"
+#include "player/OpeningStepSeam.h"
 #include "player/RorevirOduveWindow.h"
 #include "player/VovudivOvavaWindow.h"
 #include "support/audio_test_support.h"
@@ -237,6 +238,62 @@ TEST_F(PlayerWindowFactory, AStoppedReadPlaceEndsTheOpeningWithNoWindowLeft) {
                      reader_work_stopped);
         EXPECT_EQ(w, nullptr);
         EXPECT_FALSE(becameImage);
+        EXPECT_EQ(playertest::PlayerChildWindows(playertest::SharedHost()), windows);
+    }
+}
+
+namespace {
+
+// A stop set by the work watch in the middle of a still's first decode, at its second count of
+// work (a row of blocks, on the engine's worker): what is counted after it is seen, not timed.
+struct StillDecodeStop {
+    std::atomic<bool> decoding{false};
+    std::atomic<int> counted{0};
+    std::atomic<int> countedAfterStop{0};
+    std::atomic<bool>* stop = nullptr;
+};
+StillDecodeStop* g_stillDecodeStop = nullptr;
+
+void NoteStillDecode(OpeningStep step) {
+    if (step == OpeningStep::kStillFirstDecode) g_stillDecodeStop->decoding = true;
+}
+
+void StopInStillDecode(uint64_t units) {
+    StillDecodeStop& s = *g_stillDecodeStop;
+    if (!s.decoding.load() || units == 0) return;
+    if (s.stop->load()) {
+        ++s.countedAfterStop;
+        return;
+    }
+    if (++s.counted == 2) s.stop->store(true);
+}
+
+}  // namespace
+
+TEST_F(PlayerWindowFactory, AStopDuringAStillsFirstDecodeEndsItAndTheOpening) {
+    // 32 rows of blocks of 8 pixels.
+    const std::wstring paths[] = {playertest::WriteSampleMatroska(dir + L"decoding.zom", 1, 256, 256),
+                                  playertest::WriteSampleMatroska(dir + L"decoding_one.mkv", 1, 256, 256)};
+    const int windows = playertest::PlayerChildWindows(playertest::SharedHost());
+    for (const std::wstring& path : paths) {
+        SCOPED_TRACE(path);
+        ThreadReadPlace place;
+        StillDecodeStop seen;
+        seen.stop = &place.stop;
+        g_stillDecodeStop = &seen;
+        const OpeningStepSeam before = SetOpeningStepSeam(&NoteStillDecode);
+        SetReaderWorkWatch(&StopInStillDecode);
+        bool becameImage = false;
+        DovivozEravereWindow* w = nullptr;
+        EXPECT_THROW(w = CreateDovivozEravereWindow(playertest::OpenParameters(path), becameImage, &place),
+                     reader_work_stopped);
+        SetReaderWorkWatch(nullptr);
+        SetOpeningStepSeam(before);
+        g_stillDecodeStop = nullptr;
+        delete w;
+        EXPECT_EQ(seen.counted.load(), 2);
+        // The count that saw the stop ended the decode: no row after it.
+        EXPECT_EQ(seen.countedAfterStop.load(), 0);
         EXPECT_EQ(playertest::PlayerChildWindows(playertest::SharedHost()), windows);
     }
 }
