@@ -155,7 +155,9 @@ TEST_P(KYVDecoderExReading, TheReadingsStopEndsTheDecodeAtItsNextCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, KYVDecoderExReading, ::testing::ValuesIn(kStopCases),
-                         [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(KYVDecoderExReadingBudget, AFrameNotOfAReadingIgnoresTheStopOfTheBudgetOnItsSubmitter) {
     // The loader's frames are submitted where no reading's budget is carried: their decode ends
@@ -174,7 +176,8 @@ TEST(KYVDecoderExReadingBudget, AFrameNotOfAReadingIgnoresTheStopOfTheBudgetOnIt
     ASSERT_TRUE(engine.SetNextSample(*sample));
     sample.release();
     enginetest::Picture picture;
-    std::unique_ptr<BaseMediaSample> decoded(engine.GetNextSample(nullptr, &picture, enginetest::CopyPicture));
+    std::unique_ptr<BaseMediaSample> decoded(
+        engine.GetNextSample(nullptr, &picture, enginetest::CopyPicture));
     ASSERT_NE(decoded, nullptr);
     EXPECT_EQ(picture, s.frames[0].reference);
     EXPECT_EQ(reading.Spent(), 0u);
