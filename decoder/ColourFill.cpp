@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/kyv_reader_work.h"
 #include "decoder/FaultGuard.h"
 #include "decoder/FrameUtils.h"
 
@@ -80,6 +81,9 @@ int64_t DecodeBlocks(KYVDecodingContext* c) {
             rowEnd += rowEndStep;
             dest += nextRow;
             if (dest >= end) break;
+            // A row of blocks is a bounded part of the picture: a reading no longer wanted ends
+            // between two (a count of nothing; the fractal pass counts the rows' work).
+            KYV::CountReaderWork(0);
         }
         // The next 32-bit fetch must hold a whole code.
         if (cursor.bitOffset > refill) KYVNormalizeCursor(cursor);

@@ -1,8 +1,10 @@
 // Colour-fill block kernels and the whole-frame copy and fill.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "common/kyv_reader_work.h"
 #include "decoder/ColourFill.h"
 #include "decoder/FaultGuard.h"
 
@@ -25,6 +27,23 @@ uint8_t* CopyBlock(KYVDecodingContext* ctx, uint8_t* dest, int64_t displacement,
 }
 
 using S = KYVDecodingContextStats;
+
+// The whole-picture writes go in bands of this many bytes, a fraction of a millisecond each even
+// on memory written for the first time: between two bands a reading that is no longer wanted ends
+// (a count of nothing, common/kyv_reader_work.h). The writing itself is the picture's cost, charged
+// as its memory was made (a unit per four bytes), so the bands charge nothing more.
+constexpr size_t kWholePictureBand = size_t{1} << 20;
+
+// write(offset, bytes) over [0, area) band by band, the reading asked between two bands.
+template <typename Write>
+void InBands(size_t area, Write write) {
+    for (size_t done = 0; done < area;) {
+        const size_t band = std::min(kWholePictureBand, area - done);
+        write(done, band);
+        done += band;
+        if (done < area) KYV::CountReaderWork(0);
+    }
+}
 
 }  // namespace
 
@@ -71,7 +90,10 @@ KYVColourFillKernel recursive_cf_procs[10] = {
 // The whole frame, including a last odd pixel that 8-byte words would leave out.
 void do_static_cf(KYVDecodingContext* ctx) {
     if (ctx->statsEnabled && ctx->stats) ++ctx->stats->do_static_cf;
-    std::memcpy(ctx->Next_framebufptr, ctx->Current_framebufptr, static_cast<size_t>(ctx->Framebufarea));
+    uint8_t* const to = ctx->Next_framebufptr;
+    const uint8_t* const from = ctx->Current_framebufptr;
+    InBands(static_cast<size_t>(ctx->Framebufarea),
+            [&](size_t offset, size_t bytes) { std::memcpy(to + offset, from + offset, bytes); });
 }
 
 void do_start_from_gray(KYVDecodingContext* ctx) {
@@ -79,9 +101,14 @@ void do_start_from_gray(KYVDecodingContext* ctx) {
     const uint64_t pair = (uint64_t{ctx->Gray_dword} << 32) | ctx->Gray_dword;
     uint8_t* p = ctx->Next_framebufptr;
     const size_t area = static_cast<size_t>(ctx->Framebufarea);
-    size_t i = 0;
-    for (; i + 8 <= area; i += 8) std::memcpy(p + i, &pair, 8);
-    if (i < area) std::memcpy(p + i, &ctx->Gray_dword, area - i);
+    // Bands are whole 8-byte words: the pattern of each goes on where the one before it ended.
+    static_assert(kWholePictureBand % 8 == 0);
+    InBands(area, [&](size_t offset, size_t bytes) {
+        size_t i = offset;
+        const size_t bandEnd = offset + bytes;
+        for (; i + 8 <= bandEnd; i += 8) std::memcpy(p + i, &pair, 8);
+        if (i < bandEnd) std::memcpy(p + i, &ctx->Gray_dword, bandEnd - i);
+    });
 }
 
 KYVByteRange KYVFrameAllocation(const KYVDecodingContext* ctx, const uint8_t* frame) {

@@ -197,10 +197,18 @@ std::vector<std::shared_ptr<KYVDecoderEx::SampleEntry>> KYVDecoderEx::MakeSlots(
     return slots;
 }
 
-bool KYVDecoderEx::SetNextSample(IMediaSample& sample) {
+bool KYVDecoderEx::SetNextSample(IMediaSample& sample) { return Submit(sample, nullptr); }
+
+bool KYVDecoderEx::SetNextSampleOfReading(IMediaSample& sample, ReaderWorkBudget& reading) {
+    return Submit(sample, &reading);
+}
+
+bool KYVDecoderEx::Submit(IMediaSample& sample, ReaderWorkBudget* reading) {
     std::lock_guard<std::mutex> submission(m_submissionLock);
     SampleEntry* slot = ClaimIdleSlot(sample);
     if (slot == nullptr) return false;
+    // Seen by the worker through the hand-over of the call below.
+    slot->reading = reading;
     std::unique_ptr<AsynCallParameter> call;
     WorkingThread* worker = nullptr;
     try {

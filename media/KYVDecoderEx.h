@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "common/AsyncCallHandler.h"
+#include "common/kyv_reader_budget.h"
 #include "common/kyv_time.h"
 #include "common/kyv_variant.h"
 #include "decoder/BinaryDecoder.h"
@@ -117,6 +118,15 @@ public:
     // True when a slot was idle: the engine then owns sample (a heap object) and deletes it once
     // decoded or flushed. False leaves it to the caller.
     virtual bool SetNextSample(IMediaSample& sample);
+    // As above, for a frame whose decode is part of a reading under way on the calling thread (an
+    // opening's first picture): its worker charges the decode's work to reading, carried to it for
+    // the decode instead of the budget of a frame of its own, so that the reading's stop
+    // (ReaderWorkBudget::StopWhen) ends the decode at its next count, between two rows of blocks or
+    // two bands of the picture, and its refusal refuses it. A decode so ended fails as a damaged
+    // frame does (retrieval throws frame_decoding_exception and hands out no picture). The caller
+    // retrieves the frame, or flushes, before reading ends, and charges nothing to reading
+    // meanwhile: one budget is charged on one thread at a time.
+    bool SetNextSampleOfReading(IMediaSample& sample, ReaderWorkBudget& reading);
     // The oldest submission, once decoded: callback(a, decoded, b) is called, then a new sample with
     // the decoded frame's attributes (and the copy time) is returned; it borrows the slot's buffer,
     // which is reused by later submissions. Null at once when nothing is in flight. A submission
@@ -202,6 +212,7 @@ protected:
     virtual void DoTransform(SampleEntry& slot);
 
 private:
+    bool Submit(IMediaSample& sample, ReaderWorkBudget* reading);
     static void RefuseOversizedFrame(unsigned long long size, const char* function);
     std::unique_ptr<BinaryDecoder> MakeDecoder(const Init_decode_info_typeEX& info) const;
     std::vector<std::shared_ptr<SampleEntry>> MakeSlots(size_t count, unsigned long long size) const;

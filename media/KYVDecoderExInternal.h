@@ -37,6 +37,9 @@ public:
     WorkingThread* worker = nullptr;          // given this slot; null when idle or decoded
     DecoderRecord* decoder = nullptr;         // the decoder of its chain; null when idle or decoded
     unsigned long long submission = 0;       // the submission's number, in the order of submission
+    // The reading whose work the submission's decode is (SetNextSampleOfReading), or null: set as
+    // the slot is claimed, read by its worker only while the decode runs.
+    ReaderWorkBudget* reading = nullptr;
     std::atomic<bool> busy{false};
     std::atomic<bool> done{false};
     std::atomic<bool> failed{false};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "common/kyv_reader_budget.h"
@@ -256,13 +257,21 @@ void KYVDecoderEx::DoTransform(SampleEntry& slot) {
     // again.
     if (!record.decoder) record.UseDecoder(MakeDecoder(slot.worker->record));
     BinaryDecoder& decoder = *record.decoder;
-    // The frame's own budget, its decoder's memory made already (of the picture the opening
-    // accepted): a decode whose work runs away fails this frame as damage does, and the worker goes
-    // on with the next.
-    string frame;
-    frame.format(L"decoding frame %llu", input.GetNumber());
-    const ReaderWorkBudget budget(ReaderWorkBudget::ForFrame{}, frame, size);
-    AllowReaderWorkForPicture();
+    // A reading's frame is that reading's work: its budget is carried here for the decode (its
+    // picture told when the reading read the frame), so that its stop ends the decode within a
+    // row or a band. Any other frame has a budget of its own, its decoder's memory made already (of
+    // the picture the opening accepted): a decode whose work runs away fails this frame as damage
+    // does, and the worker goes on with the next.
+    std::optional<ReaderWorkBudgetOnThread> carried;
+    std::optional<ReaderWorkBudget> own;
+    if (slot.reading != nullptr) {
+        carried.emplace(slot.reading);
+    } else {
+        string frame;
+        frame.format(L"decoding frame %llu", input.GetNumber());
+        own.emplace(ReaderWorkBudget::ForFrame{}, frame, size);
+        AllowReaderWorkForPicture();
+    }
     const unsigned char* target = decoder.NextPictureBuffer();
     TakeBackLentPixels(record, target);
     // Its first writing pays for fresh memory, once (a decoder writes its two buffers in turn).

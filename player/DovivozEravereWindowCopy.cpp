@@ -13,6 +13,7 @@ using std::min;
 #include <gdiplus.h>
 
 #include "common/kyv_drawing.h"
+#include "common/kyv_reader_work.h"
 #include "player/DovivozEravereWindow.h"
 #include "player/VideoFramesCache.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 constexpr int kCheckerSquare = 64;
 constexpr uint64_t kBytesPerPixel = 4;
+constexpr uint64_t kCopyBandBytes = uint64_t{1} << 20;
 
 bool is_32_bit(const dibsection& surface) { return surface.exists() && surface.header()->biBitCount == 32; }
 
@@ -99,11 +101,21 @@ void DovivozEravereWindow::copy_window(IMediaSample& decoded, dibsection& surfac
     uint8_t* destination = surface.pixel_addr();
     const uint64_t stride = static_cast<uint64_t>(surface.rowbytes());
     const uint64_t rowBytes = uint64_t(outWidth) * kBytesPerPixel;
+    // Rows of about a mebibyte at a time: a reading that no longer wants the picture (a still's
+    // first decode, copied on its opening's thread) ends between two bands, at a count of nothing
+    // (the copy is the picture's cost, charged as its memory was made).
+    const uint64_t bandRows = std::max<uint64_t>(1, kCopyBandBytes / std::max<uint64_t>(rowBytes, 1));
     if (left == 0 && sourceRow == stride) {
-        std::memcpy(destination, source, static_cast<size_t>(sourceRow * uint64_t(outHeight)));
+        for (uint64_t row = 0; row < uint64_t(outHeight); row += bandRows) {
+            if (row > 0) CountReaderWork(0);
+            const uint64_t rows = std::min(bandRows, uint64_t(outHeight) - row);
+            std::memcpy(destination + row * stride, source + row * sourceRow,
+                        static_cast<size_t>(rows * sourceRow));
+        }
         return;
     }
     for (int row = 0; row < outHeight; ++row) {
+        if (row > 0 && uint64_t(row) % bandRows == 0) CountReaderWork(0);
         std::memcpy(destination, source, static_cast<size_t>(rowBytes));
         source += sourceRow;
         destination += stride;

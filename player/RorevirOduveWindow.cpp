@@ -40,7 +40,9 @@ void RorevirOduveWindow::read_opened_clip(const DovivozEravereWindowCreationPara
     prepared_frame.frame.create32(VideoFrameWidth(), VideoFrameHeight());
     if (!prepared_frame.frame.exists()) return;
     try {
-        decode_frame();
+        // The decode is the opening's work: a close, an exit or another open meanwhile ends it
+        // within a row of blocks, and the budget counts it.
+        decode_frame(ReaderWorkBudget::Current());
         decoded_ahead = true;
     } catch (const reader_work_stopped&) {
         throw;
@@ -48,7 +50,10 @@ void RorevirOduveWindow::read_opened_clip(const DovivozEravereWindowCreationPara
         throw;
     } catch (...) {
         // A frame that fails to decode opens all the same, as it did when only the layout decoded
-        // it: the layout decodes it again and meets the failure there.
+        // it: the layout decodes it again and meets the failure there. The engine tells a decode
+        // the opening's stop or refusal ended as a failed frame: the opening's next count says
+        // which, and ends it (the half-made picture is never handed out).
+        ChargeReaderWork(0);
     }
 }
 
@@ -72,10 +77,12 @@ void RorevirOduveWindow::resized(int width, int height) {
     if (m_hWnd != nullptr) InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
-void RorevirOduveWindow::decode_frame() {
+void RorevirOduveWindow::decode_frame(ReaderWorkBudget* reading) {
     if (decoder == nullptr) KYV_THROW(exception, L"no decoding engine for the still image");
     std::unique_ptr<IMediaSample> submitted(new BaseMediaSample(*encoded_frame, kCopyModeCopied));
-    if (!decoder->SetNextSample(*submitted)) KYV_THROW(exception, L"decoding engine refused the still image");
+    const bool taken = reading != nullptr ? decoder->SetNextSampleOfReading(*submitted, *reading)
+                                          : decoder->SetNextSample(*submitted);
+    if (!taken) KYV_THROW(exception, L"decoding engine refused the still image");
     submitted.release();  // the engine's from here on
     std::unique_ptr<BaseMediaSample> done(
         decoder->GetNextSample(this, &prepared_frame, &RorevirOduveWindow::copy));

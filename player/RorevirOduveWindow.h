@@ -80,8 +80,9 @@ protected:
     // The engine's callback: window, decoded sample, prepared frame.
     static void copy(void* window, void* decoded, void* target);
     void copy_decoded(IMediaSample& decoded, PreparedVideoSample& target);
-    // Hands a copy of the encoded frame to the engine and waits for the picture.
-    void decode_frame();
+    // Hands a copy of the encoded frame to the engine and waits for the picture; a decode that is
+    // a reading's work (reading, armed on this thread) is charged to it and ends at its stop.
+    void decode_frame(ReaderWorkBudget* reading = nullptr);
 
     std::unique_ptr<BaseMediaSample> encoded_frame;  // null until Create finds it
     PreparedVideoSample prepared_frame;              // the decoded frame at the window's size

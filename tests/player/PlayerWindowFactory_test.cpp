@@ -18,6 +18,7 @@
 #include "common/kyv_reader_work.h"
 #include "player/DovivozEravereWindowFactory.h"
 #include "player/FrameCacheBudget.h"
+#include "player/OpeningStepSeam.h"
 #include "player/RorevirOduveWindow.h"
 #include "player/VovudivOvavaWindow.h"
 #include "support/audio_test_support.h"
@@ -237,6 +238,77 @@ TEST_F(PlayerWindowFactory, AStoppedReadPlaceEndsTheOpeningWithNoWindowLeft) {
                      reader_work_stopped);
         EXPECT_EQ(w, nullptr);
         EXPECT_FALSE(becameImage);
+        EXPECT_EQ(playertest::PlayerChildWindows(playertest::SharedHost()), windows);
+    }
+}
+
+namespace {
+
+// A stop set by the work watch in the middle of a still's first decode: at its second count of
+// work (a row of blocks, on the engine's worker), or at the first band of its copy into the
+// opening's picture (a count of nothing on the reading's thread). What is counted after it is
+// seen, not timed.
+struct StillDecodeStop {
+    bool inCopy = false;
+    DWORD readingThread = 0;  // the place's, once known
+    std::atomic<bool> decoding{false};
+    std::atomic<int> counted{0};
+    std::atomic<int> countedAfterStop{0};
+    std::atomic<bool>* stop = nullptr;
+};
+StillDecodeStop* g_stillDecodeStop = nullptr;
+
+void NoteStillDecode(OpeningStep step) {
+    if (step != OpeningStep::kStillFirstDecode) return;
+    g_stillDecodeStop->readingThread = GetCurrentThreadId();
+    g_stillDecodeStop->decoding = true;
+}
+
+void StopInStillDecode(uint64_t units) {
+    StillDecodeStop& s = *g_stillDecodeStop;
+    if (!s.decoding.load()) return;
+    const bool copying = units == 0 && GetCurrentThreadId() == s.readingThread;
+    if (s.inCopy ? !copying : units == 0) return;
+    if (s.stop->load()) {
+        ++s.countedAfterStop;
+        return;
+    }
+    if (++s.counted == (s.inCopy ? 1 : 2)) s.stop->store(true);
+}
+
+}  // namespace
+
+TEST_F(PlayerWindowFactory, AStopDuringAStillsFirstDecodeEndsItAndTheOpening) {
+    struct Case {
+        const wchar_t* name;
+        bool inCopy;
+        unsigned side;  // 32 rows of blocks of 8 pixels at 256; 4 MiB to copy at 1024
+    };
+    const Case cases[] = {{L"decoding.zom", false, 256},
+                          {L"decoding_one.mkv", false, 256},
+                          {L"copying.zom", true, 1024}};
+    const int windows = playertest::PlayerChildWindows(playertest::SharedHost());
+    for (const Case& c : cases) {
+        const std::wstring path = playertest::WriteSampleMatroska(dir + c.name, 1, c.side, c.side);
+        SCOPED_TRACE(path);
+        ThreadReadPlace place;
+        StillDecodeStop seen;
+        seen.inCopy = c.inCopy;
+        seen.stop = &place.stop;
+        g_stillDecodeStop = &seen;
+        const OpeningStepSeam before = SetOpeningStepSeam(&NoteStillDecode);
+        SetReaderWorkWatch(&StopInStillDecode);
+        bool becameImage = false;
+        DovivozEravereWindow* w = nullptr;
+        EXPECT_THROW(w = CreateDovivozEravereWindow(playertest::OpenParameters(path), becameImage, &place),
+                     reader_work_stopped);
+        SetReaderWorkWatch(nullptr);
+        SetOpeningStepSeam(before);
+        g_stillDecodeStop = nullptr;
+        delete w;
+        EXPECT_EQ(seen.counted.load(), c.inCopy ? 1 : 2);
+        // The count that saw the stop ended the decode or the copy: nothing of it after.
+        EXPECT_EQ(seen.countedAfterStop.load(), 0);
         EXPECT_EQ(playertest::PlayerChildWindows(playertest::SharedHost()), windows);
     }
 }
