@@ -4,7 +4,9 @@
 // reads. Work past the allowance ends the opening with reader_work_exceeded naming the file, and
 // every later charge throws again, so that a reader that swallows one refusal meets the next.
 // Past the opening, each frame the loader reads and each frame a worker decodes has a budget of its
-// own (ForFrame), so that no damaged frame keeps a thread busy beyond what one frame may take.
+// own (ForFrame), so that no damaged frame keeps a thread busy beyond what one frame may take. The
+// one decode an opening asks of a worker (a still's first frame) is the opening's work instead:
+// it is charged to the opening's budget and ends at its stop.
 //
 // What a unit is: a weighted charge, not a time. The readers count where the work is done, each
 // place with its weight: a byte a byte stream delivers, one step of parsing that reads no bytes (a
