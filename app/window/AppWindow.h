@@ -118,8 +118,16 @@ public:
     // After a modal dialog or box, or a tool window's closing: when the thread's focus is on no
     // window, or on one that is hidden or disabled, the main window is activated and the player (or
     // the main window) takes the focus. A window of the program that has the focus keeps it, and
-    // the display is asked again to give it the keys (KYV::AskDisplayFocusAgain).
-    void give_keys_back();
+    // the display is asked again to give it the keys (KYV::AskDisplayFocusAgain). True when the
+    // focus was right and the display was asked again.
+    bool give_keys_back();
+    // The display asked again for the focus a few times more, each later than the one before
+    // (kKeysBackTimerID): a request is stamped with the time of the message being handled, and the
+    // display ignores one stamped before its own last change of the focus. The dialog's window going
+    // makes that change when the display comes to it, which on a busy machine may be after the
+    // message asking again was posted: only a later request then gets through.
+    void ask_keys_back_later();
+    void ask_keys_back_again();
     // The greyed-state rule's facts as the window and its player are now, and the rule's answer.
     CommandFacts command_facts() const;
     bool command_enabled(unsigned int id) const override;
@@ -273,6 +281,11 @@ protected:
     // Posted once the last modal dialog or box has gone: the keys go back to a window that takes
     // them (give_keys_back).
     static constexpr unsigned int kKeysBackMessage = WM_APP + 0x11;
+    static constexpr UINT_PTR kKeysBackTimerID = 9003;
+    // The first ask again after the posted one, and how many more, each after twice the wait
+    // before it (50 ms to 1.6 s: the display has been asked for some 3 s after the dialog went).
+    static constexpr UINT kKeysBackFirstWaitMs = 50;
+    static constexpr int kKeysBackAsks = 6;
 
     // First: every part below may read them, to the last.
     std::unique_ptr<AppPreferences> m_preferences;
@@ -286,6 +299,9 @@ protected:
     // The playback clock's idle turns inside the system's modal loops; after m_player, which it reads.
     ClockTimer m_clock_timer{*this, m_player};
     bool m_paused_by_minimize = false;
+    // The asks again still to come after a dialog went, and the wait before the next.
+    int m_keys_back_asks_left = 0;
+    UINT m_keys_back_wait_ms = 0;
     KYV::PositionAndSize m_window_position;
     KYV::PositionAndSize m_player_position;
     MonitorLayout m_monitor_layout;

@@ -129,7 +129,7 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
             result = 0;
             return true;
         case kKeysBackMessage:
-            give_keys_back();
+            if (give_keys_back()) ask_keys_back_later();
             result = 0;
             return true;
         case WM_CLOSE:
@@ -183,6 +183,8 @@ bool AppWindow::handle_window_event(unsigned int message, unsigned long long wPa
                 m_clock_timer.tick();
             else if (wParam == SizeCommands::kScrollbarAutoHideTimerID && !m_scroll_bars.updating())
                 m_scroll_bars.update();
+            else if (wParam == kKeysBackTimerID)
+                ask_keys_back_again();
             result = 0;
             return true;
         case WM_HSCROLL:
@@ -232,20 +234,41 @@ void AppWindow::handle_idle_event() {
     if (!notice.empty() && m_player) m_player->ShowTemporaryText(notice, kNarrationNoticeSeconds);
 }
 
-void AppWindow::give_keys_back() {
-    if (!CommandDispatch::accepting() || !IsWindowVisible(m_hWnd) || IsIconic(m_hWnd)) return;
+bool AppWindow::give_keys_back() {
+    if (!CommandDispatch::accepting() || !IsWindowVisible(m_hWnd) || IsIconic(m_hWnd)) return false;
     const HWND focus = GetFocus();
     const HWND root = focus ? GetAncestor(focus, GA_ROOT) : nullptr;
     if (focus && IsWindowVisible(focus) && IsWindowEnabled(focus) && IsWindowEnabled(root)) {
         // The system's focus is right; the display's may have fallen to its root window.
-        KYV::AskDisplayFocusAgain(focus);
-        return;
+        return KYV::AskDisplayFocusAgain(focus);
     }
     // Activating the main window gives the player the focus (WM_ACTIVATE); the focus is set too,
     // for a main window that was active already.
     SetForegroundWindow(m_hWnd);
     SetActiveWindow(m_hWnd);
     ::SetFocus(m_player ? m_player->GetHwnd() : m_hWnd);
+    return false;
+}
+
+void AppWindow::ask_keys_back_later() {
+    m_keys_back_asks_left = kKeysBackAsks;
+    m_keys_back_wait_ms = kKeysBackFirstWaitMs;
+    SetTimer(m_hWnd, kKeysBackTimerID, m_keys_back_wait_ms, nullptr);
+}
+
+void AppWindow::ask_keys_back_again() {
+    // The timer's message bears the time it is taken at: later than the dialog's going. Only the
+    // window the keys went back to is asked for, while it is still in front with the focus and
+    // nothing (a menu, a drag) holds the mouse, whose loop a focus moved off and back would end.
+    const bool asked =
+        CommandDispatch::accepting() && GetCapture() == nullptr && KYV::AskDisplayFocusAgain(GetFocus());
+    if (!asked || --m_keys_back_asks_left <= 0) {
+        m_keys_back_asks_left = 0;
+        KillTimer(m_hWnd, kKeysBackTimerID);
+        return;
+    }
+    m_keys_back_wait_ms *= 2;
+    SetTimer(m_hWnd, kKeysBackTimerID, m_keys_back_wait_ms, nullptr);
 }
 
 void AppWindow::handle_escape_key() {
