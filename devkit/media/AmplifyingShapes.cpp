@@ -54,16 +54,18 @@ Bytes DngSubIfdsAimedAtOnePlace(size_t offsets, size_t privateTags) {
     return b;
 }
 
-Bytes DngDistinctSubIfds(size_t directories, size_t privateTags) {
-    constexpr uint32_t kPixelsAt = 8;
+namespace {
+
+// Where the pixels of a shape of distinct sub-directories are, for every directory's preview.
+constexpr uint32_t kDistinctPixelsAt = 8;
+
+// A DNG whose first directory lists `directories` sub-directories, each its own copy of `each`.
+Bytes DngOfDistinctSubIfds(size_t directories, const std::vector<Entry>& each) {
     constexpr uint32_t kFirstAt = 12;
-    std::vector<Entry> first = Preview(kPixelsAt);
+    std::vector<Entry> first = Preview(kDistinctPixelsAt);
     const uint32_t listAt = kFirstAt + 2 + 12 * static_cast<uint32_t>(first.size() + 2) + 4;
     first.push_back({330, 4, static_cast<uint32_t>(directories), listAt});  // SubIFDs
     first.push_back({50706, 1, 4, 0x00000401});                             // DNGVersion 1.4.0.0
-    std::vector<Entry> each = Preview(kPixelsAt);
-    for (size_t i = 0; i < privateTags; ++i)
-        each.push_back({static_cast<uint16_t>(40000 + i), 3, 1, static_cast<uint32_t>(i)});
     const uint32_t directorySize = 2 + 12 * static_cast<uint32_t>(each.size()) + 4;
     const uint32_t firstDirectoryAt = listAt + 4 * static_cast<uint32_t>(directories);
 
@@ -76,24 +78,15 @@ Bytes DngDistinctSubIfds(size_t directories, size_t privateTags) {
     return b;
 }
 
-Bytes DngOneEntrySubIfds(size_t directories) {
-    constexpr uint32_t kPixelsAt = 8;
-    constexpr uint32_t kFirstAt = 12;
-    std::vector<Entry> first = Preview(kPixelsAt);
-    const uint32_t listAt = kFirstAt + 2 + 12 * static_cast<uint32_t>(first.size() + 2) + 4;
-    first.push_back({330, 4, static_cast<uint32_t>(directories), listAt});  // SubIFDs
-    first.push_back({50706, 1, 4, 0x00000401});                             // DNGVersion 1.4.0.0
-    const std::vector<Entry> each = {{254, 4, 1, 1}};
-    constexpr uint32_t kDirectorySize = 2 + 12 + 4;
-    const uint32_t firstDirectoryAt = listAt + 4 * static_cast<uint32_t>(directories);
+}  // namespace
 
-    Bytes b = {'I', 'I', 42, 0};
-    AppendLE32(b, kFirstAt);
-    AppendLE32(b, 0);  // the pixels
-    AppendDirectory(b, first);
-    for (size_t i = 0; i < directories; ++i) AppendLE32(b, firstDirectoryAt + static_cast<uint32_t>(i) * kDirectorySize);
-    for (size_t i = 0; i < directories; ++i) AppendDirectory(b, each);
-    return b;
+Bytes DngDistinctSubIfds(size_t directories, size_t privateTags) {
+    std::vector<Entry> each = Preview(kDistinctPixelsAt);
+    for (size_t i = 0; i < privateTags; ++i)
+        each.push_back({static_cast<uint16_t>(40000 + i), 3, 1, static_cast<uint32_t>(i)});
+    return DngOfDistinctSubIfds(directories, each);
 }
+
+Bytes DngOneEntrySubIfds(size_t directories) { return DngOfDistinctSubIfds(directories, {{254, 4, 1, 1}}); }
 
 }  // namespace KYV::devkit
