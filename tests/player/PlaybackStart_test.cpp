@@ -443,7 +443,7 @@ TEST_F(PlaybackStart, MoreDecodingThreadsNeverStartTheClockLater) {
             }
             EXPECT_FALSE(w.IsRefillingVideoFrameCache());
             EXPECT_LE(since, before + 1e-9) << "with fewer threads " << before << " s";
-            if (decode < 1.0) EXPECT_LE(since, 1.0 + kStep);
+            if (decode < 1.0) { EXPECT_LE(since, 1.0 + kStep); }
             before = since;
             h.Close();
         }

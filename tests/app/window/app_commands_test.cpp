@@ -85,7 +85,7 @@ TEST_F(CommandTest, MenuStatesWithAndWithoutAFile) {
     for (unsigned int id : never) EXPECT_FALSE(Greyed(id)) << id;
     // Nor is a tool window's item (the magnifier has none).
     for (const ToolWindowRow& row : ToolWindowRows())
-        if (Exists(row.command)) EXPECT_FALSE(Greyed(row.command)) << RowName(row.command);
+        if (Exists(row.command)) { EXPECT_FALSE(Greyed(row.command)) << RowName(row.command); }
 
     window->open_file(Sample(), true, true, true);
     kyvtest::PumpMessages();
@@ -100,7 +100,7 @@ TEST_F(CommandTest, MenuStatesWithAndWithoutAFile) {
     EXPECT_TRUE(Greyed(ID_ACCESS_PLAYLIST_FILE));  // no playlist
     for (unsigned int id : never) EXPECT_FALSE(Greyed(id)) << id;
     for (const ToolWindowRow& row : ToolWindowRows())
-        if (Exists(row.command)) EXPECT_FALSE(Greyed(row.command)) << RowName(row.command);
+        if (Exists(row.command)) { EXPECT_FALSE(Greyed(row.command)) << RowName(row.command); }
 
     // 30 fps chosen: that item alone checked; statistics shown: checked.
     Command(ID_FRAMERATE_30);

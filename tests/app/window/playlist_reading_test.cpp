@@ -82,10 +82,11 @@ TEST_P(PlaylistReadingTest, ARequestDuringTheReadingStopsItAndNothingOfItIsKept)
         EXPECT_TRUE(window->file_is_open()) << request.name;
         EXPECT_EQ(std::wstring(window->file_path()), Sample());
     }
-    if (request.message == WM_COMMAND && request.wParam == ID_FILE_CLOSE)
+    if (request.message == WM_COMMAND && request.wParam == ID_FILE_CLOSE) {
         EXPECT_FALSE(window->file_is_open());
+    }
     // Asked to quit, the loop ends at once.
-    if (request.quits) EXPECT_EQ(window->RunEventLoop(), 0);
+    if (request.quits) { EXPECT_EQ(window->RunEventLoop(), 0); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, PlaylistReadingTest, ::testing::ValuesIn(kReadingRequests), ReadingRequestName);
