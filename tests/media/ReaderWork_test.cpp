@@ -43,7 +43,7 @@ struct Reading {
     std::function<void()> read;
     // The file the reader opens itself, whose size widens the budget of an opening under way (none
     // for a header, whose file the opening has opened already as a byte stream).
-    std::wstring file;
+    std::wstring file = {};
 };
 
 struct ReaderCase {

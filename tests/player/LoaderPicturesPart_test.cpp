@@ -106,7 +106,7 @@ TEST(LoaderPicturesPart, PicturesOfTheSlotsSizeChangePlacesOthersAreCopied) {
                       slotBefore);
         } else {
             EXPECT_EQ(p.part.Frame().frame.pixel_addr(), loaderBefore) << "the loader keeps its own";
-            if (c.slot_picture) EXPECT_EQ(slot.frame.pixel_addr(), slotBefore);
+            if (c.slot_picture) { EXPECT_EQ(slot.frame.pixel_addr(), slotBefore); }
         }
         // A spare taken for a copy asks the maker for the next.
         EXPECT_EQ(p.cache.Ring().SpareToMake(), c.spare);
@@ -155,7 +155,7 @@ TEST(LoaderPicturesPart, TheNextPictureIsARetiredFramesBeforeASpareAndNoneAsksOn
 
         const uint8_t* at = p.part.Frame().frame.exists() ? p.part.Frame().frame.pixel_addr() : nullptr;
         EXPECT_EQ(at, c.retired ? retiredAt : spareAt);
-        if (c.retired) EXPECT_EQ(ring[2].frame_number, -1) << "the retired frame's slot is free";
+        if (c.retired) { EXPECT_EQ(ring[2].frame_number, -1) << "the retired frame's slot is free"; }
         EXPECT_EQ(playertest::SparesWaiting(ring), c.spare && c.retired ? 1 : 0);
         EXPECT_EQ(ring.SpareToMake(), c.asked);
     }

@@ -33,7 +33,7 @@ struct SubtitleStep {
     bool calculate = false;
     int button = IDOK;
     // Run on the driver's thread when the dialog is found, before its fields are filled.
-    std::function<void(HWND dialog)> first;
+    std::function<void(HWND dialog)> first = {};
 };
 
 struct SubtitleDialogSeen {
