@@ -79,4 +79,12 @@ struct HeldRequest {
     }
 };
 
+// A request that quits posts WM_QUIT, which the window's loop may not have taken before the test
+// ends: the next test's loop would end at once on it.
+inline void DropPostedQuits() {
+    MSG quit{};
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
 }  // namespace apptest

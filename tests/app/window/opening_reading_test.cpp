@@ -71,9 +71,7 @@ protected:
     void TearDown() override {
         KYV::SetReaderWorkWatch(nullptr);
         SetOpeningReadSeam(previous);
-        MSG quit{};
-        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
+        DropPostedQuits();
         AppWindowTest::TearDown();
     }
     ReadingWindow& Opening() { return static_cast<ReadingWindow&>(*window); }
@@ -190,9 +188,7 @@ protected:
     void TearDown() override {
         KYV::SetReaderWorkWatch(nullptr);
         KYV::SetOpeningStepSeam(previous);
-        MSG quit{};
-        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
+        DropPostedQuits();
         AppWindowTest::TearDown();
     }
     KYV::OpeningStepSeam previous = nullptr;

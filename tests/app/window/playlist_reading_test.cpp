@@ -39,9 +39,7 @@ protected:
     }
     void TearDown() override {
         SetPlaylistReadSeam(previous);
-        MSG quit{};
-        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
+        DropPostedQuits();
         AppWindowTest::TearDown();
     }
     ReadingWindow& Reading() { return static_cast<ReadingWindow&>(*window); }
